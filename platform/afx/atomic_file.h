@@ -1,0 +1,11 @@
+// Writes a data file whole: a temporary file in the same folder, flushed, then renamed over the old one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Returns false and leaves any old file untouched when any step fails.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
