@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("shuohe-sim: no peer is built yet.");
+  return 0;
+}

@@ -1,0 +1,2 @@
+// The simulator's build identity, printed by shuohe-sim --version.
+extern const char kSimVersion[] = "shuohe-sim 1";
