@@ -2,6 +2,7 @@
 // (futures), plus the wizard's formula, block and command rows; the popup draws and searches them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

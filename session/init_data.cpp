@@ -10,6 +10,7 @@
 #include "platform/afx/atomic_file.h"
 #include "session/code_search_rows.h"
 #include "session/code_tables.h"
+#include "session/common_utils.h"
 #include "session/futures_varieties.h"
 #include "session/input_log.h"
 #include "session/quote_store.h"
@@ -165,16 +166,6 @@ void ReadContract(const uint8_t* r, int index, ST_CodeRec& rec, ST_QhContract& c
   rec.number = static_cast<int16_t>(index);
 }
 
-bool IsOptionLike(int index) {
-  uint8_t kind = g_pQhContracts[index].kindFlags;
-  return g_pQhCodes[index].market <= MKT_EXCHANGE_LAST && !(kind & QH_KIND_FUTURES) && (kind & QH_KIND_OPTION_LIKE);
-}
-
-int IdLength(const ST_QhContract& c) {
-  const void* end = std::memchr(c.instrumentId, 0, QH_INSTRUMENT_LEN);
-  return end ? static_cast<int>(static_cast<const char*>(end) - c.instrumentId) : QH_INSTRUMENT_LEN;
-}
-
 void PointTablesAtStore() {
   Tables& t = Store();
   g_pQhCodes = t.qhCodes.empty() ? nullptr : t.qhCodes.data();
@@ -201,7 +192,7 @@ int32_t LocalDate(int64_t t) {
 
 }  // namespace
 
-CInitData::CInitData(CInitDataHost* host, std::string appDir) : m_host(host), m_appDir(std::move(appDir)) {}
+CInitData::CInitData(CInitDataHost* host) : m_host(host) {}
 
 bool CInitData::ProcInitData(const uint8_t* packet, size_t length) {
   if (length < 2) return true;
@@ -217,11 +208,11 @@ bool CInitData::ProcInitData(const uint8_t* packet, size_t length) {
 
 void CInitData::WriteCache(const char* name, const uint8_t* p, size_t length) {
   // A cache that cannot be written only costs the next start its fallback.
-  WriteFileAtomic(m_appDir + "/" + name, p, length);
+  WriteFileAtomic(std::string(g_strAppDir) + name, p, length);
 }
 
 int CInitData::LoadInitDataFile(const char* name) {
-  std::string path = m_appDir + "/" + name;
+  std::string path = std::string(g_strAppDir) + name;
   if (::access(path.c_str(), F_OK) != 0) return -1;
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return 0;
@@ -588,6 +579,26 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
   m_tQhInitTime = Read32(p + 10);
   UpdateFutVarities();
   return true;
+}
+
+void FreeInitDataTables() {
+  Store() = Tables{};
+  PointTablesAtStore();
+  g_pZqCodes = nullptr;
+  g_nZqCodes = 0;
+  SetZqHqArrays(nullptr, 0, 0);
+  g_pZqRefPrices = nullptr;
+  g_pZqFinance = nullptr;
+  g_nZqRefPrices = 0;
+  g_zqNumberMaps[0].clear();
+  g_zqNumberMaps[1].clear();
+  g_shMarketHead = ST_MarketHead{};
+  g_szMarketHead = ST_MarketHead{};
+  FixPzSortArray.clear();
+  ExtPzSortArray.clear();
+  g_nFixPzOthers = g_nExtPzOptions = g_nQhOptionLikeFirst = 0;
+  g_codeSearchRows.Clear();
+  g_pSelectedCode = nullptr;
 }
 
 void MakeInitRequest(uint16_t type, int32_t time, uint8_t out[INIT_REQUEST_SIZE]) {

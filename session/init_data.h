@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "session/market_records.h"
@@ -42,8 +41,8 @@ struct ST_QhContractInit {
   uint8_t decimals;
   int32_t priceBase;
   int32_t openInterest;  // a combination with a full id: the rest of the id, NUL-terminated
-  char abbr[4];
-  int16_t optionSeries;  // option-like contracts
+  char abbr[2];          // bytes 45-48 hold the 4-byte abbreviation of the code record ...
+  int16_t optionSeries;  // ... and option-like contracts their series index in the last two
 };
 static_assert(sizeof(ST_QhContractInit) == 49);
 
@@ -95,7 +94,8 @@ class CInitDataHost {
 // The initial-data state the frame keeps, with the processing over it.
 class CInitData {
  public:
-  explicit CInitData(CInitDataHost* host, std::string appDir);
+  // Cache files live in the application directory (g_strAppDir).
+  explicit CInitData(CInitDataHost* host);
 
   // Acts on 0x102, 0x8101 and 0x8106; other types and malformed packets change nothing.
   // Returns false only for a refused packet of one of those types.
@@ -129,8 +129,10 @@ class CInitData {
   void WriteCache(const char* name, const uint8_t* p, size_t length);
 
   CInitDataHost* m_host;
-  std::string m_appDir;
 };
+
+// Frees every table initial data built and clears the table globals (the frame's destruction).
+void FreeInitDataTables();
 
 // The 19-byte request of one initial-data type with the time of the data held.
 void MakeInitRequest(uint16_t type, int32_t time, uint8_t out[INIT_REQUEST_SIZE]);

@@ -2,16 +2,21 @@
 
 #include <cstdio>
 
+#include "session/common_utils.h"
+
 namespace {
 
-void LogToStderr(const char* source, const char* reason, size_t length) {
-  std::fprintf(stderr, "refused %s (%zu bytes): %s\n", source, length, reason);
+void LogToFile(const char* source, const char* reason, size_t length) {
+  char line[256];
+  std::snprintf(line, sizeof line, "refused %s (%zu bytes): %s", source, length, reason);
+  if (g_strLogFile.IsEmpty()) std::fprintf(stderr, "%s\n", line);
+  else WriteLog(line);
 }
 
-BadInputSink g_sink = LogToStderr;
+BadInputSink g_sink = LogToFile;
 
 }  // namespace
 
-void SetBadInputSink(BadInputSink sink) { g_sink = sink ? sink : LogToStderr; }
+void SetBadInputSink(BadInputSink sink) { g_sink = sink ? sink : LogToFile; }
 
 void LogBadInput(const char* source, const char* reason, size_t length) { g_sink(source, reason, length); }

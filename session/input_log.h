@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-// Where refusals go; the default appends to stderr. The frame points it at its log file.
+// Where refusals go; the default writes log.txt (stderr before the application directory is set).
 using BadInputSink = void (*)(const char* source, const char* reason, size_t length);
 void SetBadInputSink(BadInputSink sink);
 
