@@ -242,7 +242,31 @@ uint32_t FullMask(const int32_t* words, int lastWord) {
   return mask;
 }
 
+void AddFullStock(CSimPushWriter& w, const CSimMarket& m, int s, uint8_t flags) {
+  const SimStock& st = m.Stocks()[static_cast<size_t>(s)];
+  uint32_t mask = FullMask(st.words, 30) | (7u << 27) | (1u << 31);
+  SimBigOrders blocks[2];
+  for (int b = 0; b < 2; ++b) blocks[b] = {st.bigCount[b], st.bigAmount[b], st.bigVolume[b]};
+  int16_t index = static_cast<int16_t>(s < m.ShanghaiTotal() ? s : s - m.ShanghaiTotal());
+  w.AddStock(flags | 0x01, st.market, index, mask, st.words, st.bigCount[0] ? &blocks[0] : nullptr,
+             st.bigCount[1] ? &blocks[1] : nullptr);
+}
+
+void AddFullContract(CSimPushWriter& w, const CSimMarket& m, int c, uint8_t flags) {
+  const SimContract& ct = m.Contracts()[static_cast<size_t>(c)];
+  uint32_t mask = 1u | FullMask(ct.words, 30) | (0x1Fu << 27);
+  w.AddFutures(flags | 0x01, ct.market, static_cast<int16_t>(c), mask, ct.priceBase, ct.words);
+}
+
 }  // namespace
+
+SimPacket EncodeSnapshotPush(const CSimMarket& m, int firstStock, int nStocks, int firstContract, int nContracts) {
+  CSimPushWriter w;
+  int stocks = static_cast<int>(m.Stocks().size()), contracts = static_cast<int>(m.Contracts().size());
+  for (int s = firstStock; s < firstStock + nStocks && s < stocks; ++s) AddFullStock(w, m, s, 0);
+  for (int c = firstContract; c < firstContract + nContracts && c < contracts; ++c) AddFullContract(w, m, c, 0);
+  return w.Take();
+}
 
 SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEvery) {
   CSimPushWriter w;
@@ -261,11 +285,7 @@ SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEve
     if (st.words[8] < old) flags |= 0x04;
     int16_t index = static_cast<int16_t>(s < shTotal ? s : s - shTotal);
     if (m.Random(static_cast<uint32_t>(fullEvery)) == 0) {
-      mask = FullMask(st.words, 30) | (7u << 27) | (1u << 31);
-      SimBigOrders blocks[2];
-      for (int b = 0; b < 2; ++b) blocks[b] = {st.bigCount[b], st.bigAmount[b], st.bigVolume[b]};
-      w.AddStock(flags | 0x01, st.market, index, mask, st.words, st.bigCount[0] ? &blocks[0] : nullptr,
-                 st.bigCount[1] ? &blocks[1] : nullptr);
+      AddFullStock(w, m, s, flags);
     } else {
       w.AddStock(flags, st.market, index, mask | (1u << 31), st.words);
     }
@@ -281,8 +301,7 @@ SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEve
     if (ct.words[8] > old) flags |= 0x02;
     if (ct.words[8] < old) flags |= 0x04;
     if (m.Random(static_cast<uint32_t>(fullEvery)) == 0) {
-      mask = 1u | FullMask(ct.words, 30) | (0x1Fu << 27);
-      w.AddFutures(flags | 0x01, ct.market, static_cast<int16_t>(c), mask, ct.priceBase, ct.words);
+      AddFullContract(w, m, c, flags);
     } else {
       w.AddFutures(flags, ct.market, static_cast<int16_t>(c), mask | (1u << 31), ct.priceBase, ct.words);
     }

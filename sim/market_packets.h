@@ -41,6 +41,9 @@ class CSimPushWriter {
   int16_t m_futures = 0;
 };
 
+// Full entries of a range of stocks and contracts, as a client gets them when it subscribes.
+SimPacket EncodeSnapshotPush(const CSimMarket& market, int firstStock, int nStocks, int firstContract, int nContracts);
+
 // Walks nStocks stocks and nFutures contracts picked at random and encodes their changes; about one
 // entry in fullEvery is a full entry.
 SimPacket EncodeRandomPush(CSimMarket& market, int nStocks, int nFutures, int fullEvery);
