@@ -256,6 +256,9 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
       g_zqNumberMaps[0].assign(static_cast<size_t>(l.m1), -1);
       g_zqNumberMaps[1].assign(static_cast<size_t>(l.m2), -1);
     } catch (const std::bad_alloc&) {
+      g_pZqCodes = nullptr;
+      g_nZqCodes = 0;
+      SetZqHqArrays(nullptr, 0, 0);
       m_host->FatalError("内存不够,系统退出!");
       return true;
     }
@@ -472,6 +475,8 @@ void CInitData::FillQhTables(const uint8_t* p, int32_t m) {
   for (int32_t i = 0; i < m; ++i) {
     const uint8_t* r = recs + kContractSize * static_cast<size_t>(i);
     ST_QhContract& c = t.qhContracts[static_cast<size_t>(i)];
+    c.link = -1;
+    c.varity = -1;
     ReadContract(r, i, t.qhCodes[static_cast<size_t>(i)], c, t.qhHq[static_cast<size_t>(i)]);
     if (r[0] > MKT_EXCHANGE_LAST) others.push_back(i);
     else if (c.kindFlags & QH_KIND_FUTURES) futures.push_back(i);
