@@ -39,7 +39,7 @@ TEST_F(SessionTables, FindCodeRecRepairsOrTrustsTheHint) {
     ST_ContractKey k = Key(c.market, c.code, c.hint);
     ST_CodeRec* r = FindCodeRec(&k, c.trust);
     EXPECT_EQ(Code(r), c.wantCode ? c.wantCode : "(null)");
-    EXPECT_EQ(k.index, c.wantHint);
+    EXPECT_EQ(+k.index, c.wantHint);
     EXPECT_EQ(Code(k), c.wantKeyCode);
   }
   ST_ContractKey empty{};
@@ -236,12 +236,12 @@ TEST_F(SessionTables, ResolveRelativeContractOnExchangeVarieties) {
     EXPECT_EQ(k.selector, c.wantSelector);
     if (c.want >= 0) {
       EXPECT_EQ(Code(k), Code(&qh_[c.want]));
-      EXPECT_EQ(k.index, c.want);
+      EXPECT_EQ(+k.index, c.want);
     }
   }
   ST_ContractKey real = QhKey(QH_CU1907);
   EXPECT_EQ(ResolveRelativeContract(&real), 1);
-  EXPECT_EQ(real.index, QH_CU1907);
+  EXPECT_EQ(+real.index, QH_CU1907);
 }
 
 TEST_F(SessionTables, MainContractWithoutOpenInterestIsNotResolved) {
@@ -261,11 +261,11 @@ TEST_F(SessionTables, OverflowingVarietySearchesBetweenTheLastSlots) {
   SetOpenInterest(QH_CU1907, 10);
   ST_ContractKey main = Key('0', "117000", -1, SEL_MAIN);
   EXPECT_EQ(ResolveRelativeContract(&main), 1);
-  EXPECT_EQ(main.index, QH_CU1906);
+  EXPECT_EQ(+main.index, QH_CU1906);
   pzKeys_[0].flags = 0;
   main = Key('0', "117000", -1, SEL_MAIN);
   ASSERT_EQ(ResolveRelativeContract(&main), 1);
-  EXPECT_EQ(main.index, QH_CU1907);
+  EXPECT_EQ(+main.index, QH_CU1907);
 
   // n-th contract: all 24 slots walked without order 3, which lies between slots 22 and 23.
   for (int i = 0; i < PZ_SLOTS; ++i) pzSlots_[1].slot[i] = QH_IF1906;
@@ -276,7 +276,7 @@ TEST_F(SessionTables, OverflowingVarietySearchesBetweenTheLastSlots) {
   pzKeys_[1].flags = PZ_FLAG_OVERFLOW;
   third = Key('5', "IF0000", -1, 3);
   EXPECT_EQ(ResolveRelativeContract(&third), 1);
-  EXPECT_EQ(third.index, QH_IF1909);
+  EXPECT_EQ(+third.index, QH_IF1909);
 }
 
 TEST_F(SessionTables, ResolveRelativeContractMonthCodedCountsListedMonths) {
@@ -299,7 +299,7 @@ TEST_F(SessionTables, ResolveRelativeContractMonthCodedCountsListedMonths) {
     EXPECT_EQ(ResolveRelativeContract(&k), c.result);
     if (c.want) {
       EXPECT_EQ(Code(k), c.want);
-      EXPECT_EQ(k.index, SearchCodeRec(&k));
+      EXPECT_EQ(+k.index, SearchCodeRec(&k));
       EXPECT_EQ(k.selector, c.selector == SEL_ALL ? 1 : c.selector);
     } else {
       EXPECT_EQ(Code(k), "AB0000");
@@ -362,7 +362,7 @@ TEST_F(SessionTables, InstrumentCodesMapToKeys) {
   ST_ContractKey k{};
   EXPECT_EQ(FindContractByInstrumentCode(&k, "IF1907"), &qh_[QH_IF1907]);
   EXPECT_EQ(Code(k), "IF0907");
-  EXPECT_EQ(k.index, QH_IF1907);
+  EXPECT_EQ(+k.index, QH_IF1907);
   EXPECT_EQ(k.selector, 0);
   EXPECT_EQ(FindContractByInstrumentCode(&k, "IF190"), nullptr);  // a prefix is not the id
   EXPECT_EQ(FindContractByInstrumentCode(&k, ""), nullptr);

@@ -95,14 +95,14 @@ TEST_F(Varieties, UpdateLinksContractsAndCreatesMissingVarieties) {
   const ST_FutVarity& created = g_futVarities[2];
   EXPECT_EQ(memcmp(&created, "5IF0", 4), 0);
   EXPECT_STREQ(created.letters, "IF");
-  EXPECT_DOUBLE_EQ(created.priceTick, 0.2);
-  EXPECT_EQ(created.lotSize, 300);
-  EXPECT_EQ(created.defaultLots, 1);
-  EXPECT_EQ(created.stopLossPoints, 0);
+  EXPECT_DOUBLE_EQ(+created.priceTick, 0.2);
+  EXPECT_EQ(+created.lotSize, 300);
+  EXPECT_EQ(+created.defaultLots, 1);
+  EXPECT_EQ(+created.stopLossPoints, 0);
   EXPECT_EQ(ReadAppFile(FUT_VARITY_FILE), Bytes(g_futVarities));
 
   const int want[QH_COUNT] = {0, 0, 0, 2, 2, 2, -1, -1, -1, -1, -1, -1};  // AB lacks the listed flag
-  for (int i = 0; i < QH_COUNT; ++i) EXPECT_EQ(contracts_[i].varity, want[i]) << i;
+  for (int i = 0; i < QH_COUNT; ++i) EXPECT_EQ(+contracts_[i].varity, want[i]) << i;
 
   // A second variety of market '5' goes after the first one.
   memcpy(qh_[QH_IF1909].code, "TF0909", 6);
@@ -112,8 +112,8 @@ TEST_F(Varieties, UpdateLinksContractsAndCreatesMissingVarieties) {
   UpdateFutVarities();
   ASSERT_EQ(g_futVarities.size(), 5u);
   EXPECT_EQ(memcmp(&g_futVarities[4], "5TF0", 4), 0);
-  EXPECT_EQ(contracts_[QH_IF1909].varity, 4);
-  EXPECT_EQ(contracts_[QH_IF1906].varity, 3);
+  EXPECT_EQ(+contracts_[QH_IF1909].varity, 4);
+  EXPECT_EQ(+contracts_[QH_IF1906].varity, 3);
 
   // Nothing new: the file is not written again.
   WriteAppFile(FUT_VARITY_FILE, "marker");
@@ -124,6 +124,6 @@ TEST_F(Varieties, UpdateLinksContractsAndCreatesMissingVarieties) {
 TEST_F(Varieties, UpdateDoesNothingWithoutATable) {
   UpdateFutVarities();
   EXPECT_TRUE(g_futVarities.empty());
-  EXPECT_EQ(contracts_[QH_CU1905].varity, -1);
+  EXPECT_EQ(+contracts_[QH_CU1905].varity, -1);
   EXPECT_EQ(ReadAppFile(FUT_VARITY_FILE), "");
 }
