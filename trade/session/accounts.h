@@ -1,5 +1,4 @@
-// Brokers, gateway servers and remembered accounts of DiDerav.ini, the account record of a logged-in
-// account, and the account lookup by slot hint and id.
+// Brokers, servers and remembered accounts of DiDerav.ini, the logged-in account record and its lookup.
 #pragma once
 
 #include <cstdint>
@@ -123,8 +122,6 @@ struct ST_TradeAccountRec {
 static_assert(sizeof(ST_TradeAccountRec) == 365);
 
 #pragma pack(pop)
-
-using CMarginRatioArray = CArray<ST_MarginRatio, const ST_MarginRatio&>;
 
 // An account in the panel's account array: the record, all zero when new, with the objects it owns
 // (released by the panel when the record goes).
