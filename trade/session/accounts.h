@@ -6,6 +6,7 @@
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/afx/types.h"
+#include "trade/session/gateway_wire.h"
 #include "trade/session/trade_records.h"
 
 class CGatewayConnection;
@@ -72,20 +73,7 @@ struct ST_TradeAccountRec {
   char password[ACC_PASSWORD_LEN];   // trading password, held in memory only
   uint8_t loginOption[3];            // 0; the option word and byte of the gateway login entry
   uint8_t brokerType;                // copied from the broker at login
-  // Funds block, laid out as the gateway's funds answer.
-  double prevBalance;
-  double available;
-  double closeProfit;
-  double positionProfit;
-  double margin;
-  double deliveryMargin;
-  double frozenMargin;
-  double fundsKept[2];
-  double netDeposit;  // deposits minus withdrawals
-  double commission;
-  double equity;
-  float riskRatio;
-  uint8_t fundsByte;
+  ST_GwFundsRec funds;       // the gateway's funds answer as it stands; CTP fills the same fields
   double ctpFunds[2];        // two figures of the CTP funds answer
   uint8_t foreignFunds[88];  // the foreign-currency side (CTP)
   uint8_t state;             // ACC_STATE_*
