@@ -402,7 +402,9 @@ int ResolveRelativeContract(ST_ContractKey* key) {
   }
   Today today = GetToday();
   if (sel == SEL_MAIN) return ResolveMainByMonth(key, slots, today);
-  return ResolveNthMonth(key, *pz, sel, today);
+  if (!ResolveNthMonth(key, *pz, sel, today)) return 0;
+  key->selector = static_cast<uint8_t>(sel);
+  return 1;
 }
 
 int GetInstrumentCode(int index, char* buf) {
