@@ -379,7 +379,8 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     changed = std::memcmp(&g_pQhCodes[i], r, kKeyBytes) != 0 || g_pQhCodes[i].priceBase != Read32(r + offsetof(ST_QhContractInit, priceBase));
   }
   if (!kept && g_pQhCodes) {
-    g_codeSearchRows.RemoveKeys(CODE_ID_QH, 0x7FFFFFFF);
+    // Only the contract rows: the formula and command rows entered with the first futures data stay.
+    g_codeSearchRows.RemoveKeys(CODE_ID_QH, CODE_ID_QH + 0xFFFF);
     t.qhCodes.clear();
     t.qhContracts.clear();
     t.qhHq.clear();
