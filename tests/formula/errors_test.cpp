@@ -96,8 +96,7 @@ TEST(FormerCompilerErrors, FullTablesAreCountedErrors) {
   std::string pool = "X:=DRAWTEXT(C>O,L,'" + std::string(300, 'x') + "')";
   std::string many;
   for (int i = 0; i < 110; ++i) many += pool + ";";
-  EXPECT_EQ(Compile(many).text.substr(0, 50), std::string("错误,行号 1 : 字符串区字节数超出上限32767\r\n").substr(0, 50));
-  EXPECT_EQ(Compile(many).result, 1);
+  EXPECT_EQ(Compile(many).text, "错误,行号 1 : 字符串区字节数超出上限32767\r\n错误,行号 1 : 缺少')'\r\n");
 }
 
 }  // namespace
