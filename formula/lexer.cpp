@@ -228,7 +228,11 @@ int CFormerLexer::Number(FormerSemValue* value) {
 // long is an identifier.
 int CFormerLexer::Word(FormerSemValue* value) {
   size_t start = pos_;
-  while (IsIdentChar(Peek())) ++pos_;
+  // A GBK character is taken whole, so that a trail byte such as '@' or '|' stays inside the name.
+  while (IsIdentChar(Peek())) {
+    int trail = Peek(1);
+    pos_ += (Peek() >= 0x81 && Peek() <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F) ? 2 : 1;
+  }
   std::string_view w = source_.substr(start, pos_ - start);
   if (w.size() == 1 && w[0] >= 'A' && w[0] <= 'E' && Peek() == '.') {
     ++pos_;

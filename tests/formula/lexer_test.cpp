@@ -91,6 +91,7 @@ TEST(FormerLexer, Lexemes) {
       {"'ab' \"x'y\" '''", "text 1..2 ab | text 6..8 x'y | text 12..12 '"},
       {"C // a comment ; X\nO", "bar 4 | bar 1"},
       {"\xC2\xF2\xC8\xEB:=1", "ident | = | int 1"},
+      {"\x81\x40X\x95\x7C:C", "ident | : | bar 4"},
       {"& | ! \x01", " # 警告,行号 1 : 非法字符 '0x26',跳过\r\n警告,行号 1 : 非法字符 '0x7c',跳过\r\n"
                     "警告,行号 1 : 非法字符 '0x21',跳过\r\n警告,行号 1 : 非法字符 '0x01',跳过\r\n"},
       {"1E999", "real inf # 错误,行号 1 : number too big\r\n"},
