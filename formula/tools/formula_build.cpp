@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/tools/starter.h"
+#include "formula/starter_file.h"
 #include "platform/afx/atomic_file.h"
 
 namespace fs = std::filesystem;

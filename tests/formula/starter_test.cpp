@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "formula/tools/starter.h"
+#include "formula/starter_file.h"
 #include "platform/afx/atomic_file.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "formula/tools/starter.h"
+#include "formula/starter_file.h"
 
 #include <iconv.h>
 
