@@ -72,10 +72,13 @@ bool ParseStarterFormula(std::string_view text, FormerEdit* edit, std::string* e
     } else if (key == "param") {
       ST_FormerParam& p = edit->header.aParams[params < FORMER_MAX_PARAMS ? params : 0];
       std::string name, note;
-      ok = params < FORMER_MAX_PARAMS && bool(values >> name >> p.fMin >> p.fMax >> p.fDefault);
+      float low = 0, high = 0, value = 0;
+      ok = params < FORMER_MAX_PARAMS && bool(values >> name >> low >> high >> value);
       values >> note;
       ok = ok && CopyField(name, p.szName, sizeof p.szName) && CopyField(note, p.szNote, sizeof p.szNote);
-      p.fValue = p.fDefault;
+      p.fMin = low;
+      p.fMax = high;
+      p.fDefault = p.fValue = value;
       ++params;
     } else if (key == "overlay") {
       int mode = -1;

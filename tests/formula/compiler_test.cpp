@@ -73,7 +73,7 @@ TEST(FormerCompiler, EmptyFormulaIs329Bytes) {
     }
   }
   EXPECT_EQ(img.Header().cDecimals, ' ');
-  EXPECT_EQ(img.Header().aParams[0].fValue, FLT_MAX);
+  EXPECT_EQ(float(img.Header().aParams[0].fValue), FLT_MAX);
 }
 
 // What was compiled, as the dump lists it.

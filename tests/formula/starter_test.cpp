@@ -49,10 +49,10 @@ TEST(FormerStarter, TheBuiltStoreHoldsTheWholeSet) {
   ASSERT_GE(ma, 0);
   ST_FormerBody h = store.GetFormerImage(ma)->Header();
   EXPECT_STREQ(h.aParams[0].szName, "P1");
-  EXPECT_EQ(h.aParams[0].fValue, 5);
-  EXPECT_EQ(h.aParams[4].fValue, FLT_MAX);
+  EXPECT_EQ(float(h.aParams[0].fValue), 5);
+  EXPECT_EQ(float(h.aParams[4].fValue), FLT_MAX);
   EXPECT_EQ(h.nOverlay, 1);
-  EXPECT_EQ(h.nStmts, 4);
+  EXPECT_EQ(int(h.nStmts), 4);
   EXPECT_EQ(store.Record(store.FindFormer("RATIO"))->nKind, 5);
   std::string cfg;
   ASSERT_TRUE(ReadWholeFile((fs::path(SHUOHE_BINARY_DIR) / "dist" / "former.cfg").string(), cfg));

@@ -165,7 +165,7 @@ TEST_F(FormerStoreTest, HeaderOnlySaves) {
   // A parameter's range is taken into the stored image.
   o.header.aParams[0].fMax = 55;
   EXPECT_EQ(s->SaveFormer(o, FORMER_SOURCE_UNCHANGED), FORMER_SAVE_HEADER_ONLY);
-  EXPECT_EQ(Reload()->GetFormerImage(0)->Header().aParams[0].fMax, 55);
+  EXPECT_EQ(float(Reload()->GetFormerImage(0)->Header().aParams[0].fMax), 55);
 
   // A new formula whose source was never typed stores nothing.
   FormerEdit fresh = Edit("NEW", "");
@@ -208,8 +208,8 @@ TEST_F(FormerStoreTest, SystemFormulasGetALiveImageAndKeepTheirStoredOne) {
   // A changed parameter block of a system formula is written back.
   a.header.aParams[0].fDefault = 9;
   ASSERT_EQ(s->SaveFormer(a, FORMER_SOURCE_CHANGED), 0);
-  EXPECT_EQ(Reload()->GetFormerImage(0)->Header().aParams[0].fDefault, 9);
-  EXPECT_EQ(Reload()->GetFormerImage(0)->Header().nNodes, 1);
+  EXPECT_EQ(float(Reload()->GetFormerImage(0)->Header().aParams[0].fDefault), 9);
+  EXPECT_EQ(int(Reload()->GetFormerImage(0)->Header().nNodes), 1);
 }
 
 TEST_F(FormerStoreTest, DamagedFilesAreReportedAndNeverRun) {
