@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -141,6 +142,21 @@ TEST(FormerCompiler, ParametersAreWordsOfTheirOwnFormula) {
   EXPECT_NE(r.result, 0);
   ASSERT_FALSE(r.messages.empty());
   EXPECT_EQ(r.messages[0].text, "使用未知函数");
+}
+
+// Compilations share nothing, so two threads compiling at once get what each would get alone.
+TEST(FormerCompiler, TwoCompilationsAtOnceDoNotMeet) {
+  const char* sources[2] = {"X:=C-O;M:MA(X,5),COLORRED;", "K:SMA(C,3,1);D:SMA(K,3,1);J:3*K-2*D;"};
+  const std::string want[2] = {Dump(sources[0]), Dump(sources[1])};
+  bool same[2] = {true, true};
+  auto run = [&](int which) {
+    for (int i = 0; i < 200; ++i) same[which] = same[which] && Dump(sources[which]) == want[which];
+  };
+  std::thread a(run, 0), b(run, 1);
+  a.join();
+  b.join();
+  EXPECT_TRUE(same[0]);
+  EXPECT_TRUE(same[1]);
 }
 
 }  // namespace
