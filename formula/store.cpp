@@ -185,7 +185,8 @@ bool CFormerStore::Commit(Entries& next) {
     r.dwLive = 0;
     idx.append(reinterpret_cast<const char*>(&r), sizeof r);
   }
-  std::filesystem::create_directories(dir_);
+  std::error_code ec;
+  std::filesystem::create_directories(dir_, ec);
   const std::string conPath = ResolvePath(dir_ + "former.con"), idxPath = ResolvePath(dir_ + "former.idx");
   if (!WriteFileAtomic(conPath, con.data(), con.size())) {
     Fail(200, 550, "打开文件former.con失败!");
@@ -232,7 +233,7 @@ void CFormerStore::WriteFormerText(const std::string& path, const std::string& b
 
 void CFormerStore::MoveTexts(const std::string& from, const std::string& to) {
   std::error_code ec;
-  if (std::filesystem::exists(SourcePath(from))) {
+  if (std::filesystem::exists(SourcePath(from), ec)) {
     std::filesystem::rename(SourcePath(from), SourcePath(to), ec);
     if (ec) Fail(50, 960, "公式源文件改名失败!");
   }
