@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "session/common_utils.h"
 
 namespace {
 
@@ -175,7 +178,14 @@ struct Lookback {
 void SetFormerErrorLog(FormerErrorLogFn log) { ErrorLog() = std::move(log); }
 
 void FormerErrorLog(int level, int position, int place, const char* text) {
-  if (ErrorLog()) ErrorLog()(level, position, place, text);
+  if (ErrorLog()) {
+    ErrorLog()(level, position, place, text);
+    return;
+  }
+  char line[320];
+  if (text) std::snprintf(line, sizeof line, "程度:%d, 位置:%d/%d, %s", level, position, place, text);
+  else std::snprintf(line, sizeof line, "程度:%d, 位置:%d/%d", level, position, place);
+  WriteLog(line);
 }
 
 bool IsConstTree(const FormerImage& img, int tree) {

@@ -43,8 +43,8 @@ struct FormerLookbackWork {
 int CalcTreeLookback(const FormerImage& image, int tree, FormerLookbackWork& work, const float* params,
                      int* uses);
 
-// Where the compiler and the walks send their log lines (level, position, place, text or null); the
-// application installs its error log writer. Without one nothing is written.
+// Where the formula code sends its error log lines (level, position, place, text or null). Without a
+// writer installed the line "程度:%d, 位置:%d/%d, %s" goes to log.txt.
 using FormerErrorLogFn = std::function<void(int level, int position, int place, const char* text)>;
 void SetFormerErrorLog(FormerErrorLogFn log);
 void FormerErrorLog(int level, int position, int place, const char* text);
