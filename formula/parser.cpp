@@ -34,7 +34,6 @@ bool CFormerParser::Begin(const ST_FormerBody& body, std::string_view source, ui
   body_ = body;
   kind_ = kind;
   errors_ = 0;
-  liveNodes_ = 0;
   nodes_.clear();
   stmts_.clear();
   args_.clear();
@@ -130,7 +129,6 @@ bool CFormerParser::TextValue(int first, int last, int16_t type, ST_FormerValue*
 bool CFormerParser::Leaf(const ST_FormerValue& value, int* node) {
   if (!Limit(nodes_.size(), FORMER_MAX_NODES, "表达式节点数")) return false;
   nodes_.push_back(BuildNode{value, -1, -1});
-  ++liveNodes_;
   *node = int(nodes_.size() - 1);
   return true;
 }

@@ -93,7 +93,6 @@ class CFormerParser {
   ST_FormerBody body_{};
   uint8_t kind_ = 0;
   int errors_ = 0;
-  int liveNodes_ = 0;
   std::vector<BuildNode> nodes_;
   std::vector<BuildStmt> stmts_;
   std::vector<ST_FormerArg> args_;

@@ -100,3 +100,36 @@ TEST(FormerCompilerErrors, FullTablesAreCountedErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every prefix of a real formula, and seeded soups of its words, compile or fail cleanly; whatever
+// compiles is a sound image.
+TEST(FormerCompilerErrors, ShortAndHostileSources) {
+  const std::string full =
+      "LC:=REF(CLOSE,1);RSI1:SMA(MAX(CLOSE-LC,0),6,1)/SMA(ABS(CLOSE-LC),6,1)*100,COLORRED,LINETHICK2;\n"
+      "X:=IF(C>O AND NOT V<1,'文字',A.C);DRAWTEXT(X>1,L,\"买\"),COLOR00FF00;Y:ZIG(3,10)+FINANCE(3);";
+  auto check = [](const std::string& source) {
+    FormerCompileResult r = Compile(source, 5);
+    if (r.result == 0) {
+      EXPECT_TRUE(CheckFormerImage(r.image.block.data(), r.image.block.size(), 0)) << source;
+    } else {
+      EXPECT_TRUE(r.image.block.empty()) << source;
+    }
+  };
+  for (size_t n = 0; n <= full.size(); ++n) check(full.substr(0, n));
+  const char* words[] = {"C", "O", "MA(", "(", ")", ",", ";", ":=", ":", "+", "-", "*", "/", ">", "<=", "=",
+                         "AND", "NOT", "X", "Y", "1", "2.5", "'t'", "COLORRED", "A.", "REF(", "\n", "&", "IF("};
+  uint32_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    std::string source;
+    int length = 1 + int(seed % 40);
+    for (int k = 0; k < length; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      source += words[(seed >> 16) % (sizeof words / sizeof *words)];
+    }
+    check(source);
+  }
+}
+
+}  // namespace
