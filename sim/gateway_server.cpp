@@ -83,6 +83,11 @@ void SimGateway::DropClients() {
   for (auto& s : m_sessions) ::shutdown(s->fd, SHUT_RDWR);
 }
 
+int SimGateway::ActiveSessions() const {
+  std::lock_guard lock(m_mutex);
+  return static_cast<int>(m_sessions.size());
+}
+
 std::string SimGateway::LastHello() const {
   std::lock_guard lock(m_mutex);
   return m_lastHello;

@@ -61,6 +61,7 @@ class SimGateway {
   int Logins() const { return m_logins; }
   int SettlementConfirms() const { return m_confirms; }
   int PacketsIn() const { return m_packetsIn; }
+  int ActiveSessions() const;
   std::string LastHello() const;
 
  private:

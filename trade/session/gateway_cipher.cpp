@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 
+#include "platform/afx/clock.h"
 #include "trade/session/gateway_crc.h"
 
 namespace {
@@ -39,9 +39,7 @@ bool SetGwFixedKey(const char* text) {
 }
 
 void MakeSessionKey(char out[9]) {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  std::srand(static_cast<unsigned>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000));
+  std::srand(GetTickCount());
   int a = std::rand();
   int b = std::rand();
   if (a >= 10000) a %= 10000;
