@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/afx/clock.h"
+#include "platform/afx/profile.h"
 #include "trade/session/gateway_crc.h"
 
 namespace {
@@ -36,6 +37,14 @@ bool SetGwFixedKey(const char* text) {
   std::lock_guard lock(g_keyMutex);
   std::memcpy(g_fixedKey, text, 8);
   return true;
+}
+
+bool LoadGwFixedKey(const char* tradeIni) {
+  char value[64] = {};
+  GetPrivateProfileString(kGwFixedKeySection, kGwFixedKeyEntry, kGwFixedKeyDefault, value, sizeof value, tradeIni);
+  if (SetGwFixedKey(value)) return true;
+  SetGwFixedKey(kGwFixedKeyDefault);
+  return false;
 }
 
 void MakeSessionKey(char out[9]) {

@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+
+#include "trade/session/trade_records.h"
 
 namespace {
 
@@ -186,6 +189,13 @@ std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, 
 
 std::vector<uint8_t> BuildGwAccountRequest(uint16_t code, uint16_t seq, uint16_t slot, uint16_t accountId) {
   return Bytes(ST_GwAccountReq{MakeHead(code, sizeof(ST_GwAccountReq), seq, 0, 1), slot, accountId});
+}
+
+ST_GwOrderFields GwOrderFieldsOf(const ST_WtOrder& order) {
+  static_assert(offsetof(ST_WtOrder, slot) == 10 && offsetof(ST_WtOrder, orderNo) == 10 + sizeof(ST_GwOrderFields));
+  ST_GwOrderFields fields;
+  std::memcpy(&fields, reinterpret_cast<const uint8_t*>(&order) + offsetof(ST_WtOrder, slot), sizeof fields);
+  return fields;
 }
 
 std::vector<uint8_t> BuildGwOrderInsert(uint16_t seq, uint8_t decimals, const ST_GwOrderFields& order) {

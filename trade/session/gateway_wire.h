@@ -283,6 +283,10 @@ std::vector<uint8_t> BuildGwHelloFor(const std::string& s1, const std::string& s
 std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, uint16_t count);
 // Funds, positions, orders and trades queries, the settlement confirm and the logout.
 std::vector<uint8_t> BuildGwAccountRequest(uint16_t code, uint16_t seq, uint16_t slot, uint16_t accountId);
+struct ST_WtOrder;
+// The order's bytes 10 to 58 as an insert or a cancel carries them.
+ST_GwOrderFields GwOrderFieldsOf(const ST_WtOrder& order);
+
 std::vector<uint8_t> BuildGwOrderInsert(uint16_t seq, uint8_t decimals, const ST_GwOrderFields& order);
 std::vector<uint8_t> BuildGwOrderCancel(uint16_t seq, uint8_t decimals, const ST_GwOrderFields& order,
                                         int32_t openQuantity, int32_t orderNo, int32_t exchangeOrderNo);

@@ -8,6 +8,10 @@
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/session/gateway_wire.h"
+#include "trade/session/trade_records.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -228,4 +232,47 @@ TEST(GatewayRequests, HelloAddressFields) {
   const std::vector<uint8_t> hello = BuildGwHelloFor("a", "b", "127.0.0.1");
   const std::string tail(hello.begin() + 13, hello.end() - 1);
   EXPECT_EQ(tail, "7F000001 " + mac);
+}
+
+TEST(GatewayDes, FixedKeyFromTheTradeSettings) {
+  char path[] = "/tmp/gwkeyXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  uint8_t key[8];
+  struct Case {
+    const char* file;
+    bool ok;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"[System]\r\nGwFixedKey=Abc$1234\r\n", true, "Abc$1234"},
+      {"[System]\r\nOther=1\r\n", true, kGwFixedKeyDefault},
+      {"[System]\r\nGwFixedKey=toolongkey\r\n", false, kGwFixedKeyDefault},
+  };
+  for (const Case& c : cases) {
+    FILE* f = std::fopen(path, "wb");
+    std::fputs(c.file, f);
+    std::fclose(f);
+    EXPECT_EQ(LoadGwFixedKey(path), c.ok) << c.file;
+    GetGwFixedKey(key);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 8), c.key) << c.file;
+  }
+  std::remove(path);
+  SetGwFixedKey(kGwFixedKeyDefault);
+}
+
+TEST(GatewayRequests, OrderFieldsAreTheOrderRecordsBytes) {
+  ST_WtOrder order{};
+  order.slot = 2;
+  order.accountId = 0x0105;
+  order.exchange = '0';
+  std::memcpy(order.instrument, "cu2601", 6);
+  order.flags = 0x03;
+  order.price = 1.5;
+  order.qty = 3;
+  order.orderNo = 99;  // not part of the request
+  const ST_GwOrderFields f = GwOrderFieldsOf(order);
+  EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(&f), sizeof f), kSampleOrderHex);
+  EXPECT_EQ(std::memcmp(&f, reinterpret_cast<const uint8_t*>(&order) + 10, 49), 0);
 }
