@@ -33,7 +33,7 @@ T Peek(const Bytes& b, size_t offset) {
   return v;
 }
 template <typename T>
-void Poke(Bytes& b, size_t offset, const T& v) {
+void Poke(Bytes& b, size_t offset, T v) {
   if (b.size() < offset + sizeof v) b.resize(offset + sizeof v);
   __builtin_memcpy(b.data() + offset, &v, sizeof v);
 }

@@ -145,7 +145,7 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
 
   Login("880001", "111111");
   ASSERT_TRUE(WaitFor(GW_NOTICE | 1));
-  GwRspLogin login;
+  GwRspLogin login{};
   ASSERT_EQ(owner.Of(GW_RSP_LOGIN | 1).size(), 1u);
   ASSERT_TRUE(GwReadRspLogin(owner.Of(GW_RSP_LOGIN | 1)[0].data(), owner.Of(GW_RSP_LOGIN | 1)[0].size(), &login));
   EXPECT_STREQ(login.accountName, "ZhangSan");
@@ -158,31 +158,31 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
   // An order that crosses the ask fills at once; one below it rests until cancelled.
   Send(BuildGwOrderInsert(100, 0, Order(0x00, 72010, 2)));
   ASSERT_TRUE(WaitFor(GW_RTN_ORDER | 1, 2));
-  GwRspOrderInsert ack;
+  GwRspOrderInsert ack{};
   ASSERT_TRUE(GwReadRspOrderInsert(owner.Of(GW_RSP_ORDER_INSERT | 1)[0].data(), 27, &ack));
   EXPECT_EQ(ack.seq, 100);
   EXPECT_EQ(ack.status, 'a');
-  ST_GwTradeReport fill;
+  ST_GwTradeReport fill{};
   ASSERT_TRUE(GwReadBody(owner.Of(GW_RTN_TRADE | 1)[0].data(), owner.Of(GW_RTN_TRADE | 1)[0].size(), &fill));
-  EXPECT_EQ(fill.orderNo, ack.orderNo);
-  EXPECT_EQ(fill.quantity, 2);
-  EXPECT_DOUBLE_EQ(fill.price, 72010);
-  ST_GwOrderReport done;
+  EXPECT_EQ(+fill.orderNo, ack.orderNo);
+  EXPECT_EQ(+fill.quantity, 2);
+  EXPECT_DOUBLE_EQ(+fill.price, 72010);
+  ST_GwOrderReport done{};
   ASSERT_TRUE(GwReadBody(owner.Of(GW_RTN_ORDER | 1)[1].data(), owner.Of(GW_RTN_ORDER | 1)[1].size(), &done));
   EXPECT_EQ(done.status, 'c');
-  EXPECT_EQ(done.filledQuantity, 2);
+  EXPECT_EQ(+done.filledQuantity, 2);
 
   Send(BuildGwOrderInsert(101, 0, Order(0x00, 71000, 1)));
   ASSERT_TRUE(WaitFor(GW_RSP_ORDER_INSERT | 1, 2));
-  GwRspOrderInsert resting;
+  GwRspOrderInsert resting{};
   ASSERT_TRUE(GwReadRspOrderInsert(owner.Of(GW_RSP_ORDER_INSERT | 1)[1].data(), 27, &resting));
   Send(BuildGwOrderCancel(102, 0, Order(0x00, 71000, 1), 1, resting.orderNo, 0));
   ASSERT_TRUE(WaitFor(GW_RTN_ORDER_CANCELLED | 1));
-  GwRspOrderCancel cancelled;
+  GwRspOrderCancel cancelled{};
   ASSERT_TRUE(GwReadRspOrderCancel(owner.Of(GW_RSP_ORDER_CANCEL | 1)[0].data(), 18, &cancelled));
   EXPECT_EQ(cancelled.seq, 102);
   EXPECT_EQ(cancelled.orderNo, static_cast<uint16_t>(resting.orderNo));
-  ST_GwOrderReport gone;
+  ST_GwOrderReport gone{};
   ASSERT_TRUE(GwReadBody(owner.Of(GW_RTN_ORDER_CANCELLED | 1)[0].data(), 100, &gone));
   EXPECT_EQ(gone.status, 'd');
 
@@ -200,19 +200,19 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
   Send(BuildGwAccountRequest(GW_SETTLEMENT_CONFIRM, 108, 0, 7));
   ASSERT_TRUE(WaitFor(GW_RSP_MAX_VOLUME | 1));
   ASSERT_TRUE(WaitFor(GW_RSP_QRY_TRADES | 1));
-  ST_GwFundsRec funds;
+  ST_GwFundsRec funds{};
   ASSERT_TRUE(GwReadBody(owner.Of(GW_RSP_QRY_FUNDS | 1)[0].data(), 119, &funds));
-  EXPECT_GT(funds.margin, 0);
-  ST_GwPositionSide side;
+  EXPECT_GT(+funds.margin, 0);
+  ST_GwPositionSide side{};
   const auto positions = owner.Of(GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT | 1);
   ASSERT_EQ(positions.size(), 1u);
   ASSERT_TRUE(GwReadBody(positions[0].data(), positions[0].size(), &side));
   EXPECT_STREQ(side.instrument, "cu2601");
-  EXPECT_EQ(side.position, 2);
+  EXPECT_EQ(+side.position, 2);
   EXPECT_EQ(side.flags & 1, 0);
   EXPECT_EQ(owner.Of(GW_RSP_QRY_ORDERS | 1).size(), 2u);
   EXPECT_EQ(owner.Of(GW_RSP_QRY_TRADES | 1).size(), 1u);
-  GwRspMaxVolume max;
+  GwRspMaxVolume max{};
   ASSERT_TRUE(GwReadRspMaxVolume(owner.Of(GW_RSP_MAX_VOLUME | 1)[0].data(), 33, &max));
   EXPECT_GT(max.hands, 0);
   EXPECT_TRUE(PumpMessagesUntil([&] { return gateway->SettlementConfirms() == 1; }, 5000));
@@ -255,7 +255,7 @@ TEST_F(GatewayConnectionTest, GarbageAndHostileFramesChangeNothing) {
   EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
   const auto lies = owner.Of(GW_RTN_ORDER | 1);
   ASSERT_EQ(lies.size(), 1u);
-  ST_GwOrderReport report;
+  ST_GwOrderReport report{};
   EXPECT_FALSE(GwReadBody(lies[0].data(), lies[0].size(), &report));
 }
 
