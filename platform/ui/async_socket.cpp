@@ -89,7 +89,7 @@ struct CAsyncSocket::Impl {
       if (self->events & FD_READ) self->owner->OnReceive(0);
       if (self->owner) {
         self->inRead = false;
-        if (self->readCalled || !(self->events & FD_READ)) self->Arm();
+        if (self->readCalled) self->Arm();
       }
     } else {
       self->connected = false;

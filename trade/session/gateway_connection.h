@@ -86,7 +86,9 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   void OnConnect(bool success);
   void OnReceive();
 
-  WPARAM AccountParam() const { return MAKELONG(static_cast<WORD>(m_nSlotHint), static_cast<WORD>(m_nAccountId)); }
+  WPARAM AccountParam() const {
+    return MAKELONG(static_cast<WORD>(m_nSlotHint.load()), static_cast<WORD>(m_nAccountId.load()));
+  }
   int QueuedFrames() const;
 
   HWND m_hOwner;
@@ -98,8 +100,9 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   uint8_t m_nBroker = 0;
   int32_t m_tConnect = 0;
   int32_t m_tLastReceive = 0;
-  int16_t m_nSlotHint = 0;
-  int16_t m_nAccountId = 0;
+  // Read by SendPacket on other threads when it posts the pump message.
+  std::atomic<int16_t> m_nSlotHint{0};
+  std::atomic<int16_t> m_nAccountId{0};
   int32_t m_nPacketsIn = 0;
   CString m_strS1;
   CString m_strS2;
