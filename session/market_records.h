@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // Market byte: the first byte of every key and code record.
 constexpr uint8_t MKT_SH = 0x10;        // Shanghai, low nibble = category 0-5 (0 = indices)
@@ -202,6 +203,19 @@ struct ST_QhHq {
 static_assert(sizeof(ST_QhHq) == 128);
 
 #pragma pack(pop)
+
+// The wire form of a key: stocks carry their code, futures the key's futures-table index.
+inline ST_WireKey MakeWireKey(const ST_ContractKey& key) {
+  ST_WireKey w{};
+  w.market = key.market;
+  if (IsQhMarket(key.market)) {
+    int32_t index = key.index;
+    memcpy(reinterpret_cast<uint8_t*>(&w) + 1, &index, sizeof index);
+  } else {
+    memcpy(w.code, key.code, sizeof w.code);
+  }
+  return w;
+}
 
 // Change marks of both live quote records.
 constexpr uint16_t HQ_MARK_CHANGED = 0x01;

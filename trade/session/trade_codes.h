@@ -1,5 +1,4 @@
-// The codes shared by the trade records: exchanges, order flags and statuses, trigger and arbitrage
-// states, origins and follow-ups, with the list texts and ranks that belong to them.
+// The codes shared by the trade records, with their list texts and the status ranks.
 #pragma once
 
 #include <cstdint>

@@ -17,14 +17,13 @@ void ClearLegPlaceholders(ST_TaoliOrder& order) {
   }
 }
 
-const ST_MarginRatio* FindMarginRatio(const ST_MarginRatio* ratios, int count, const ST_ContractKey& key,
-                                      int* index) {
+const ST_MarginRatio* FindMarginRatio(const CMarginRatioArray* ratios, const ST_ContractKey& key, int* index) {
   if (!ratios) return nullptr;
-  for (int i = 0; i < count; ++i) {
-    const ST_ContractKey& k = ratios[i].key;
+  for (int i = 0; i < ratios->GetSize(); ++i) {
+    const ST_ContractKey& k = (*ratios)[i].key;
     if (k.market == key.market && std::memcmp(k.code, key.code, sizeof(k.code)) == 0) {
       if (index) *index = i;
-      return &ratios[i];
+      return &(*ratios)[i];
     }
   }
   return nullptr;

@@ -1,11 +1,11 @@
-// The trade records the trade panel keeps and writes raw into the per-day trade files: orders,
-// conditional and arbitrage orders, positions, fills, exercise requests and margin ratios.
+// The trade records the panel keeps and writes raw into the per-day files, and their array rules.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/afx/collections.h"
 #include "session/market_records.h"
 #include "trade/session/trade_codes.h"
 
@@ -251,9 +251,11 @@ void SetWtStatus(ST_WtOrder& order, char status);
 // Clears the leg placeholders of a record read from a file, which may hold any old address.
 void ClearLegPlaceholders(ST_TaoliOrder& order);
 
+using CMarginRatioArray = CArray<ST_MarginRatio, const ST_MarginRatio&>;
+
 // The first margin ratio whose market byte and code equal the key's, or nullptr (also for a
 // missing array); index, when given, receives its position.
-const ST_MarginRatio* FindMarginRatio(const ST_MarginRatio* ratios, int count, const ST_ContractKey& key,
+const ST_MarginRatio* FindMarginRatio(const CMarginRatioArray* ratios, const ST_ContractKey& key,
                                       int* index = nullptr);
 
 // Grow-by of the panel's record arrays; 0 is the default rule (size / 8 within 4..1024).

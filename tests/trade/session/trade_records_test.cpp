@@ -112,9 +112,12 @@ TEST(TradeRecords, NewOrdersAreZeroWithNoFollowUp) {
   ST_CfTrigger trigger;
   EXPECT_EQ(trigger.order.followUp, -1);
   EXPECT_TRUE(AllZeroExcept(trigger, offsetof(ST_WtOrder, followUp), 2));
-  ST_WtOrder* grown = new ST_WtOrder[3]();
-  EXPECT_EQ(grown[2].followUp, -1);
-  delete[] grown;
+  CArray<ST_WtOrder, const ST_WtOrder&> orders;
+  orders.SetSize(3, TradeArrayGrowBy(TradeArray::Order));
+  EXPECT_EQ(orders[2].followUp, -1);
+  CArray<ST_CfTrigger, const ST_CfTrigger&> triggers;
+  triggers.SetSize(2, TradeArrayGrowBy(TradeArray::Trigger));
+  EXPECT_EQ(triggers[1].order.followUp, -1);
 
   EXPECT_TRUE(AllZeroExcept(ST_TaoliOrder{}, 0, 0));
   EXPECT_TRUE(AllZeroExcept(ST_CcPosition{}, 0, 0));
@@ -179,12 +182,12 @@ TEST(TradeRecords, FinalStatusDropsAHeldCancel) {
 }
 
 TEST(TradeRecords, MarginRatioMatchesMarketAndCodeOnly) {
-  ST_MarginRatio ratios[3];
-  const char* codes[] = {"rb2410", "cu2405", "cu2405"};
-  for (int i = 0; i < 3; ++i) {
-    ratios[i].key.market = EXCH_SHFE;
-    std::memcpy(ratios[i].key.code, codes[i], 6);
-    ratios[i].ratio = 0.1 * (i + 1);
+  CMarginRatioArray ratios;
+  for (const char* code : {"rb2410", "cu2405", "cu2405"}) {
+    ST_MarginRatio r;
+    r.key.market = EXCH_SHFE;
+    std::memcpy(r.key.code, code, 6);
+    ratios.Add(r);
   }
   ST_ContractKey key{};
   key.market = EXCH_SHFE;
@@ -192,13 +195,13 @@ TEST(TradeRecords, MarginRatioMatchesMarketAndCodeOnly) {
   key.index = 77;     // not compared
   key.selector = 3;   // not compared
   int index = -1;
-  const ST_MarginRatio* found = FindMarginRatio(ratios, 3, key, &index);
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(index, 1);  // the first match
+  const ST_MarginRatio* found = FindMarginRatio(&ratios, key, &index);
+  EXPECT_EQ(found, &ratios[1]);  // the first match
+  EXPECT_EQ(index, 1);
 
   key.market = EXCH_INE;
-  EXPECT_EQ(FindMarginRatio(ratios, 3, key), nullptr);
-  EXPECT_EQ(FindMarginRatio(nullptr, 0, key), nullptr);
+  EXPECT_EQ(FindMarginRatio(&ratios, key), nullptr);
+  EXPECT_EQ(FindMarginRatio(nullptr, key), nullptr);
 }
 
 TEST(TradeRecords, GrowByOfEachArray) {
