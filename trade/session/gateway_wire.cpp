@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "trade/session/accounts.h"
 #include "trade/session/trade_records.h"
 
 namespace {
@@ -178,6 +179,19 @@ std::vector<uint8_t> BuildGwHelloFor(const std::string& s1, const std::string& s
   std::string mac;
   if (GetAdapterMacText(localAddress, &mac) != 0) return BuildGwHello(s1, s2, "", " ");
   return BuildGwHello(s1, s2, GwAddressHex(localAddress), mac);
+}
+
+ST_GwLoginEntry GwLoginEntryOf(const ST_TradeAccountRec& account) {
+  ST_GwLoginEntry e{};
+  static_assert(sizeof e.userId == sizeof account.userId && sizeof e.password == sizeof account.password &&
+                sizeof account.loginOption == 3);
+  e.slot = account.slot;
+  e.accountId = account.accountId;
+  std::memcpy(e.userId, account.userId, sizeof e.userId);
+  std::memcpy(e.password, account.password, sizeof e.password);
+  std::memcpy(&e.optionWord, account.loginOption, 2);
+  e.optionByte = account.loginOption[2];
+  return e;
 }
 
 std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, uint16_t count) {

@@ -280,6 +280,10 @@ std::vector<uint8_t> BuildGwHello(const std::string& s1, const std::string& s2, 
 // The hello of a socket whose local address is `localAddress`, with the adapter lookup.
 std::vector<uint8_t> BuildGwHelloFor(const std::string& s1, const std::string& s2, const char* localAddress);
 
+struct ST_TradeAccountRec;
+// The login entry of an account: slot, id, user id, password and the login options as they stand.
+ST_GwLoginEntry GwLoginEntryOf(const ST_TradeAccountRec& account);
+
 std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, uint16_t count);
 // Funds, positions, orders and trades queries, the settlement confirm and the logout.
 std::vector<uint8_t> BuildGwAccountRequest(uint16_t code, uint16_t seq, uint16_t slot, uint16_t accountId);

@@ -8,6 +8,7 @@
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/session/gateway_wire.h"
+#include "trade/session/accounts.h"
 #include "trade/session/trade_records.h"
 
 #include <cstdio>
@@ -260,6 +261,20 @@ TEST(GatewayDes, FixedKeyFromTheTradeSettings) {
   }
   std::remove(path);
   SetGwFixedKey(kGwFixedKeyDefault);
+}
+
+TEST(GatewayRequests, LoginEntryComesFromTheAccount) {
+  ST_TradeAccount account;
+  account.slot = 1;
+  account.accountId = 7;
+  std::memcpy(account.userId, "880001", 6);
+  std::memcpy(account.password, "pw", 2);
+  account.loginOption[0] = 0x01;
+  account.loginOption[1] = 0x02;
+  account.loginOption[2] = 0x03;
+  const ST_GwLoginEntry e = GwLoginEntryOf(account);
+  EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(&e), sizeof e),
+            Join({"01 00", "07 00", Field("880001", 18), Field("pw", 14), "01 02", "03"}));
 }
 
 TEST(GatewayRequests, OrderFieldsAreTheOrderRecordsBytes) {

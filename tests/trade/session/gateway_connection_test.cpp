@@ -11,6 +11,7 @@
 #include "platform/ui/wnd.h"
 #include "sim/gateway_server.h"
 #include "sim/proxy_server.h"
+#include "trade/session/accounts.h"
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_connection.h"
 #include "trade/session/gateway_wire.h"
@@ -100,11 +101,11 @@ class GatewayConnectionTest : public ::testing::Test {
   }
 
   void Login(const char* user, const char* password) {
-    ST_GwLoginEntry e{};
-    e.slot = 0;
-    e.accountId = 7;
-    std::strncpy(e.userId, user, sizeof e.userId - 1);
-    std::strncpy(e.password, password, sizeof e.password - 1);
+    ST_TradeAccount account;
+    account.accountId = 7;
+    std::strncpy(account.userId, user, sizeof account.userId - 1);
+    std::strncpy(account.password, password, sizeof account.password - 1);
+    const ST_GwLoginEntry e = GwLoginEntryOf(account);
     const Bytes login = BuildGwLogin(1, &e, 1);
     ASSERT_EQ(conn->SendEnciphered(login.data(), static_cast<int>(login.size())), 1);
   }
