@@ -1,9 +1,11 @@
 #include "trade/session/gateway_connection.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "platform/ui/message.h"
+#include "session/common_utils.h"
 #include "trade/session/gateway_cipher.h"
 
 namespace {
@@ -75,7 +77,12 @@ int CGatewayConnection::Connect(LPCTSTR host, int port) {
 
   m_pSocket = new CGatewaySocket;
   m_pSocket->m_pOwner = this;
-  m_pSocket->Create();
+  m_bLoggedBadHead = m_bLoggedBadEnvelope = false;
+  if (!m_pSocket->Create()) {
+    char line[48];
+    std::snprintf(line, sizeof line, "GetLastError:%d", CAsyncSocket::GetLastError());
+    WriteLog(line);
+  }
   m_pSocket->AsyncSelect(FD_ALL_EVENTS);
 
   const int32_t proxyType = g_nProxyType;
@@ -84,7 +91,6 @@ int CGatewayConnection::Connect(LPCTSTR host, int port) {
   if (viaProxy) {
     m_proxyTarget = GwProxyTarget{proxyType, host, static_cast<uint16_t>(port), (LPCTSTR)g_strProxyUser,
                                   (LPCTSTR)g_strProxyPwd};
-    m_nSocksStep = 0;
     done = m_pSocket->Connect(g_strProxyHost, static_cast<UINT>(g_nProxyPort));
   } else {
     m_proxyTarget = GwProxyTarget{};
@@ -127,7 +133,6 @@ void CGatewayConnection::StartProxyHandshake() {
     DestroySocket();
     return;
   }
-  m_nSocksStep = 1;
 }
 
 bool CGatewayConnection::SendRaw(const std::vector<uint8_t>& bytes) {
@@ -160,7 +165,6 @@ void CGatewayConnection::OnProxyReceive() {
       if (closed) DestroySocket();
       return;
     case CGwProxyHandshake::kSend:
-      ++m_nSocksStep;
       if (!SendRaw(out)) DestroySocket();
       return;
     case CGwProxyHandshake::kFailed:
@@ -211,6 +215,14 @@ void CGatewayConnection::OnGwKeepAlive() {
   ++m_nPacketsIn;
 }
 
+void CGatewayConnection::LogOnce(bool& logged, const char* text) {
+  if (logged) return;
+  logged = true;
+  WriteLog(text);
+}
+
+void CGatewayConnection::OnGwSkippedByte() { LogOnce(m_bLoggedBadHead, "Gateway: bytes without a frame head skipped"); }
+
 void CGatewayConnection::OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t length) {
   m_nBytesIn += static_cast<int32_t>(length);
   ++m_nPacketsIn;
@@ -220,7 +232,10 @@ void CGatewayConnection::OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t 
     uint8_t fixedKey[8];
     GetGwFixedKey(fixedKey);
     plain = GwOpenEnvelope(payload.get(), length, fixedKey);
-    if (plain <= 0) return;
+    if (plain <= 0) {
+      LogOnce(m_bLoggedBadEnvelope, "Gateway: envelope with a bad length or checksum dropped");
+      return;
+    }
   }
   ST_GwIncoming incoming{payload.get(), static_cast<int32_t>(plain), static_cast<int32_t>(plain)};
   if (::SendMessage(m_hOwner, UM_GW_PACKET, AccountParam(), reinterpret_cast<LPARAM>(&incoming)) != 0)

@@ -126,6 +126,9 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   void Deliver(const uint8_t* data, size_t length);
   void Post(UINT message);
   void OnGwKeepAlive() override;
+  void OnGwSkippedByte() override;
+  // Bad input is logged once per link, so a noisy peer cannot flood the log.
+  void LogOnce(bool& logged, const char* text);
   void OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t length) override;
 
   mutable std::recursive_mutex m_queueMutex;
@@ -137,6 +140,7 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   int32_t m_tWatchdog = 0;
   GwProxyTarget m_proxyTarget;
   CGwProxyHandshake m_proxy;
-  uint8_t m_nSocksStep = 0;
+  bool m_bLoggedBadHead = false;
+  bool m_bLoggedBadEnvelope = false;
   std::thread::id m_mainThread;
 };

@@ -92,6 +92,7 @@ void CGwFrameReader::Feed(const uint8_t* data, size_t length, Listener& listener
       if (!GwIsFrameHead(m_head, &n)) {
         std::memmove(m_head, m_head + 1, kGwFrameHeadSize - 1);
         m_nHeadCount = kGwFrameHeadSize - 1;
+        listener.OnGwSkippedByte();
         continue;
       }
       m_nHeadCount = 0;

@@ -245,6 +245,8 @@ class CGwFrameReader {
    public:
     virtual ~Listener() = default;
     virtual void OnGwKeepAlive() {}
+    // A byte that starts no valid frame head was dropped.
+    virtual void OnGwSkippedByte() {}
     // The payload is new[]-allocated and now belongs to the listener.
     virtual void OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t length) = 0;
   };

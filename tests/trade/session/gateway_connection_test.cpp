@@ -408,6 +408,8 @@ struct ProxyCase {
   bool succeeds;
 };
 
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
+
 class GatewayProxyTest : public GatewayConnectionTest, public ::testing::WithParamInterface<ProxyCase> {};
 
 TEST_P(GatewayProxyTest, Handshake) {
