@@ -129,10 +129,7 @@ void CGatewayConnection::OnConnect(bool success) {
 void CGatewayConnection::StartProxyHandshake() {
   m_nState = GWS_PROXY_HANDSHAKE;
   const std::vector<uint8_t> request = m_proxy.Start(m_proxyTarget);
-  if (request.empty() || !SendRaw(request)) {
-    DestroySocket();
-    return;
-  }
+  if (request.empty() || !SendRaw(request)) DestroySocket();
 }
 
 bool CGatewayConnection::SendRaw(const std::vector<uint8_t>& bytes) {
