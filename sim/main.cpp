@@ -1,7 +1,14 @@
 #include "sim/gateway_server.h"
+#include "sim/market_packets.h"
+#include "sim/market_service.h"
 #include "sim/quote_server.h"
 
+#include <chrono>
 #include <csignal>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +77,23 @@ int main(int argc, char** argv) {
   quoteServer = std::make_unique<QuoteServer>(quote);
   if (quoteAccounts.empty()) quoteAccounts.emplace_back("guest", "guest");
   for (const auto& [user, password] : quoteAccounts) quoteServer->AddAccount(user, password);
+  // The market of today, served to every client; pushes go to the clients that took the futures data.
+  time_t now = std::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  CSimMarket market(static_cast<uint32_t>(seed),
+                    (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday,
+                    static_cast<int32_t>(now));
+  std::mutex marketMutex;
+  std::set<int> pushClients;
+  QuoteServer* server = quoteServer.get();
+  quoteServer->SetPacketHandler([&](int client, const uint8_t* packet, size_t size) {
+    std::lock_guard<std::mutex> lock(marketMutex);
+    for (const SimPacket& reply : AnswerMarketRequest(market, packet, size)) {
+      server->Push(client, reply.data(), reply.size());
+      if (reply[0] == 0x01 && reply[1] == 0x81) pushClients.insert(client);
+    }
+  });
   if (!quoteServer->Start()) {
     std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", quotePort);
     return 1;
@@ -88,7 +112,13 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) ::pause();
+  while (!g_stop) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::lock_guard<std::mutex> lock(marketMutex);
+    SimPacket push = EncodeRandomPush(market, 120, 80, 10);
+    for (int client : quoteServer->LoggedInClients())
+      if (pushClients.count(client)) quoteServer->Push(client, push.data(), push.size());
+  }
   if (gateway) gateway->Stop();
   quoteServer->Stop();
   return 0;
