@@ -1,3 +1,4 @@
+#include "sim/gateway_server.h"
 #include "sim/market_packets.h"
 #include "sim/market_service.h"
 #include "sim/quote_server.h"
@@ -27,15 +28,18 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 void Usage() {
-  std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--seed S] [--version]\n"
+  std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--gateway-port N]\n"
+            "                  [--seed S] [--version]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
-            "  Without --quote-account it knows one account, guest:guest.");
+            "  Without --quote-account it knows one account, guest:guest.\n"
+            "  The trading gateway listens on 127.0.0.1:N (0 = off).");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int quotePort = -1;
+  int gatewayPort = 0;
   unsigned long seed = 1;
   QuoteServerOptions quote;
   std::unique_ptr<QuoteServer> quoteServer;
@@ -56,6 +60,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       quoteAccounts.emplace_back(a.substr(0, colon), a.substr(colon + 1));
+    } else if (arg == "--gateway-port" && hasValue) {
+      gatewayPort = std::atoi(argv[++i]);
     } else if (arg == "--seed" && hasValue) {
       seed = std::strtoul(argv[++i], nullptr, 10);
     } else {
@@ -94,6 +100,16 @@ int main(int argc, char** argv) {
   }
   std::printf("shuohe-sim: seed %lu, quote server on 127.0.0.1:%u\n", seed, quoteServer->Port());
   std::fflush(stdout);
+  std::unique_ptr<sim::SimGateway> gateway;
+  if (gatewayPort > 0 && gatewayPort < 65536) {
+    gateway = std::make_unique<sim::SimGateway>();
+    if (!gateway->Start(static_cast<uint16_t>(gatewayPort))) {
+      std::fprintf(stderr, "shuohe-sim: cannot listen on gateway port %d\n", gatewayPort);
+      return 1;
+    }
+    std::printf("shuohe-sim: trading gateway on 127.0.0.1:%u\n", gateway->Port());
+    std::fflush(stdout);
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   while (!g_stop) {
@@ -103,6 +119,7 @@ int main(int argc, char** argv) {
     for (int client : quoteServer->LoggedInClients())
       if (pushClients.count(client)) quoteServer->Push(client, push.data(), push.size());
   }
+  if (gateway) gateway->Stop();
   quoteServer->Stop();
   return 0;
 }

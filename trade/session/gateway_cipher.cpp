@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 
+#include "platform/afx/clock.h"
+#include "platform/afx/profile.h"
 #include "trade/session/gateway_crc.h"
 
 namespace {
@@ -38,10 +39,16 @@ bool SetGwFixedKey(const char* text) {
   return true;
 }
 
+bool LoadGwFixedKey(const char* tradeIni) {
+  char value[64] = {};
+  GetPrivateProfileString(kGwFixedKeySection, kGwFixedKeyEntry, kGwFixedKeyDefault, value, sizeof value, tradeIni);
+  if (SetGwFixedKey(value)) return true;
+  SetGwFixedKey(kGwFixedKeyDefault);
+  return false;
+}
+
 void MakeSessionKey(char out[9]) {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  std::srand(static_cast<unsigned>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000));
+  std::srand(GetTickCount());
   int a = std::rand();
   int b = std::rand();
   if (a >= 10000) a %= 10000;

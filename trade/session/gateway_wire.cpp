@@ -8,7 +8,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+
+#include "trade/session/accounts.h"
+#include "trade/session/trade_records.h"
 
 namespace {
 
@@ -88,6 +92,7 @@ void CGwFrameReader::Feed(const uint8_t* data, size_t length, Listener& listener
       if (!GwIsFrameHead(m_head, &n)) {
         std::memmove(m_head, m_head + 1, kGwFrameHeadSize - 1);
         m_nHeadCount = kGwFrameHeadSize - 1;
+        listener.OnGwSkippedByte();
         continue;
       }
       m_nHeadCount = 0;
@@ -177,6 +182,19 @@ std::vector<uint8_t> BuildGwHelloFor(const std::string& s1, const std::string& s
   return BuildGwHello(s1, s2, GwAddressHex(localAddress), mac);
 }
 
+ST_GwLoginEntry GwLoginEntryOf(const ST_TradeAccountRec& account) {
+  ST_GwLoginEntry e{};
+  static_assert(sizeof e.userId == sizeof account.userId && sizeof e.password == sizeof account.password &&
+                sizeof account.loginOption == 3);
+  e.slot = account.slot;
+  e.accountId = account.accountId;
+  std::memcpy(e.userId, account.userId, sizeof e.userId);
+  std::memcpy(e.password, account.password, sizeof e.password);
+  std::memcpy(&e.optionWord, account.loginOption, 2);
+  e.optionByte = account.loginOption[2];
+  return e;
+}
+
 std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, uint16_t count) {
   const size_t length = sizeof(ST_GwPacketHead) + size_t{count} * sizeof(ST_GwLoginEntry);
   std::vector<uint8_t> out = Bytes(MakeHead(GW_LOGIN, length, seq, 0, count));
@@ -186,6 +204,13 @@ std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, 
 
 std::vector<uint8_t> BuildGwAccountRequest(uint16_t code, uint16_t seq, uint16_t slot, uint16_t accountId) {
   return Bytes(ST_GwAccountReq{MakeHead(code, sizeof(ST_GwAccountReq), seq, 0, 1), slot, accountId});
+}
+
+ST_GwOrderFields GwOrderFieldsOf(const ST_WtOrder& order) {
+  static_assert(offsetof(ST_WtOrder, slot) == 10 && offsetof(ST_WtOrder, orderNo) == 10 + sizeof(ST_GwOrderFields));
+  ST_GwOrderFields fields;
+  std::memcpy(&fields, reinterpret_cast<const uint8_t*>(&order) + offsetof(ST_WtOrder, slot), sizeof fields);
+  return fields;
 }
 
 std::vector<uint8_t> BuildGwOrderInsert(uint16_t seq, uint8_t decimals, const ST_GwOrderFields& order) {
