@@ -6,18 +6,6 @@
 
 namespace {
 
-template <typename T>
-T ReadAt(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename T>
-void WriteAt(uint8_t* p, const T& v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
 // Table positions from the counts of a header whose counts are not negative.
 struct Layout {
   size_t args, pool, attrs, stmts, nodes, end;
@@ -60,15 +48,15 @@ bool PoolTextOk(const uint8_t* pool, int poolLen, int32_t offset) {
 ST_FormerValue MakeFormerNumber(double d) {
   ST_FormerValue v{};
   v.nType = FORMER_NODE_NUMBER;
-  std::memcpy(v.abData, &d, 8);
+  StoreLE(v.abData, d);
   return v;
 }
 
 ST_FormerValue MakeFormerInts(int16_t type, int32_t first, int32_t second) {
   ST_FormerValue v{};
   v.nType = type;
-  std::memcpy(v.abData, &first, 4);
-  std::memcpy(v.abData + 4, &second, 4);
+  StoreLE(v.abData, first);
+  StoreLE(v.abData + 4, second);
   return v;
 }
 
@@ -100,10 +88,10 @@ size_t FormerImage::AttrsAt() const { return LayoutOf(Header()).attrs; }
 size_t FormerImage::StmtsAt() const { return LayoutOf(Header()).stmts; }
 size_t FormerImage::NodesAt() const { return LayoutOf(Header()).nodes; }
 
-ST_FormerArg FormerImage::Arg(int i) const { return ReadAt<ST_FormerArg>(block.data() + ArgsAt() + 10 * size_t(i)); }
-ST_FormerAttr FormerImage::Attr(int i) const { return ReadAt<ST_FormerAttr>(block.data() + AttrsAt() + 6 * size_t(i)); }
-ST_FormerStmt FormerImage::Stmt(int i) const { return ReadAt<ST_FormerStmt>(block.data() + StmtsAt() + 11 * size_t(i)); }
-ST_FormerNode FormerImage::Node(int i) const { return ReadAt<ST_FormerNode>(block.data() + NodesAt() + 10 * size_t(i)); }
+ST_FormerArg FormerImage::Arg(int i) const { return LoadLE<ST_FormerArg>(block.data() + ArgsAt() + 10 * size_t(i)); }
+ST_FormerAttr FormerImage::Attr(int i) const { return LoadLE<ST_FormerAttr>(block.data() + AttrsAt() + 6 * size_t(i)); }
+ST_FormerStmt FormerImage::Stmt(int i) const { return LoadLE<ST_FormerStmt>(block.data() + StmtsAt() + 11 * size_t(i)); }
+ST_FormerNode FormerImage::Node(int i) const { return LoadLE<ST_FormerNode>(block.data() + NodesAt() + 10 * size_t(i)); }
 
 int FormerImage::NodeIndex(uint32_t address) const {
   ST_FormerBody h = Header();
@@ -159,7 +147,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
   // Each node has at most one parent and operands follow their node, so every walk ends.
   std::vector<uint8_t> parents(size_t(nodes), 0);
   for (int i = 0; i < nodes; ++i) {
-    ST_FormerNode n = ReadAt<ST_FormerNode>(block + l.nodes + 10 * size_t(i));
+    ST_FormerNode n = LoadLE<ST_FormerNode>(block + l.nodes + 10 * size_t(i));
     if (FormerIsOperator(n.nType)) {
       if (!KnownOperator(n.nType)) return false;
       int operands = FormerIsUnary(n.nType) ? 1 : 2;
@@ -179,7 +167,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
     }
   }
   for (int i = 0; i < h.nArgs; ++i) {
-    ST_FormerArg a = ReadAt<ST_FormerArg>(block + l.args + 10 * size_t(i));
+    ST_FormerArg a = LoadLE<ST_FormerArg>(block + l.args + 10 * size_t(i));
     if (!KnownLeaf(a.nType)) return false;
     if ((a.nType == FORMER_NODE_STRING || a.nType == FORMER_NODE_COMPOSITE) &&
         !PoolTextOk(pool, h.nPool, FormerValueInt(a, 0)))
@@ -190,7 +178,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
 
   std::vector<int> stack;
   for (int s = 0; s < h.nStmts; ++s) {
-    ST_FormerStmt st = ReadAt<ST_FormerStmt>(block + l.stmts + 11 * size_t(s));
+    ST_FormerStmt st = LoadLE<ST_FormerStmt>(block + l.stmts + 11 * size_t(s));
     if (st.nKind != FORMER_STMT_VAR && st.nKind != FORMER_STMT_LINE) return false;
     if (st.nName != -1 && !PoolTextOk(pool, h.nPool, st.nName)) return false;
     if (!argsOk(st.nFirstAttr, st.nLastAttr, h.nAttrs)) return false;
@@ -201,7 +189,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
     while (!stack.empty()) {
       int i = stack.back();
       stack.pop_back();
-      ST_FormerNode n = ReadAt<ST_FormerNode>(block + l.nodes + 10 * size_t(i));
+      ST_FormerNode n = LoadLE<ST_FormerNode>(block + l.nodes + 10 * size_t(i));
       if (FormerIsOperator(n.nType)) {
         stack.push_back(nodeIndex(FormerNodeOperand(n, 0)));
         if (!FormerIsUnary(n.nType)) stack.push_back(nodeIndex(FormerNodeOperand(n, 1)));
@@ -209,7 +197,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
         if (FormerValueInt(n, 0) < 0 || FormerValueInt(n, 0) >= s) return false;
       } else if (n.nType == FORMER_NODE_CALL && FormerCallField(n, 1) >= 0) {
         for (int a = FormerCallField(n, 1); a <= FormerCallField(n, 2); ++a) {
-          ST_FormerArg arg = ReadAt<ST_FormerArg>(block + l.args + 10 * size_t(a));
+          ST_FormerArg arg = LoadLE<ST_FormerArg>(block + l.args + 10 * size_t(a));
           if (arg.nType == FORMER_NODE_VAR && (FormerValueInt(arg, 0) < 0 || FormerValueInt(arg, 0) >= s))
             return false;
         }
@@ -231,14 +219,14 @@ void RelocateFormerImage(uint8_t* block, size_t length, uint32_t delta) {
   if (l.end > length) return;
   for (int s = 0; s < h.nStmts; ++s) {
     uint8_t* p = block + l.stmts + 11 * size_t(s);
-    WriteAt<uint32_t>(p, ReadAt<uint32_t>(p) + delta);
+    StoreLE<uint32_t>(p, LoadLE<uint32_t>(p) + delta);
   }
   for (int i = 0; i < h.nNodes; ++i) {
     uint8_t* p = block + l.nodes + 10 * size_t(i);
-    int16_t type = ReadAt<int16_t>(p);
+    int16_t type = LoadLE<int16_t>(p);
     if (!FormerIsOperator(type)) continue;
-    WriteAt<uint32_t>(p + 2, ReadAt<uint32_t>(p + 2) + delta);
-    if (!FormerIsUnary(type)) WriteAt<uint32_t>(p + 6, ReadAt<uint32_t>(p + 6) + delta);
+    StoreLE<uint32_t>(p + 2, LoadLE<uint32_t>(p + 2) + delta);
+    if (!FormerIsUnary(type)) StoreLE<uint32_t>(p + 6, LoadLE<uint32_t>(p + 6) + delta);
   }
 }
 

@@ -3,9 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/afx/bytes.h"
 
 #pragma pack(push, 1)
 
@@ -130,32 +131,17 @@ constexpr int FORMER_MAX_NODES = 32767;
 constexpr int FORMER_MAX_POOL = 32767;
 
 // Value payloads.
-inline double FormerValueNumber(const ST_FormerValue& v) {
-  double d;
-  std::memcpy(&d, v.abData, 8);
-  return d;
-}
-inline int32_t FormerValueInt(const ST_FormerValue& v, int which) {
-  int32_t n;
-  std::memcpy(&n, v.abData + 4 * which, 4);
-  return n;
-}
+inline double FormerValueNumber(const ST_FormerValue& v) { return LoadLE<double>(v.abData); }
+inline int32_t FormerValueInt(const ST_FormerValue& v, int which) { return LoadLE<int32_t>(v.abData + 4 * which); }
 ST_FormerValue MakeFormerNumber(double d);
 ST_FormerValue MakeFormerInts(int16_t type, int32_t first, int32_t second);
 
 // Operator operands (addresses) and call fields.
 inline bool FormerIsOperator(int16_t type) { return type < 1000; }
 inline bool FormerIsUnary(int16_t type) { return type == FORMER_NODE_NEG || type == FORMER_NODE_NOT; }
-inline uint32_t FormerNodeOperand(const ST_FormerNode& n, int which) {
-  uint32_t a;
-  std::memcpy(&a, n.abData + 4 * which, 4);
-  return a;
-}
-inline int16_t FormerCallField(const ST_FormerNode& n, int which) {  // 0 id, 1 first, 2 last, 3 warm-up
-  int16_t v;
-  std::memcpy(&v, n.abData + 2 * which, 2);
-  return v;
-}
+inline uint32_t FormerNodeOperand(const ST_FormerNode& n, int which) { return LoadLE<uint32_t>(n.abData + 4 * which); }
+// which: 0 id, 1 first, 2 last, 3 warm-up
+inline int16_t FormerCallField(const ST_FormerNode& n, int which) { return LoadLE<int16_t>(n.abData + 2 * which); }
 
 // The empty header: no parameters (current values FLT_MAX), blank decimals, no tables.
 void ResetFormerBody(ST_FormerBody* body);

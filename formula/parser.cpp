@@ -182,7 +182,7 @@ bool CFormerParser::Prefix(int prefix, ST_FormerValue* value) {
     Error("非套利指标使用品种前缀!");
     return false;
   }
-  std::memcpy(value->abData + 4, &prefix, 4);
+  StoreLE<int32_t>(value->abData + 4, prefix);
   return true;
 }
 

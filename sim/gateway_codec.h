@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx/bytes.h"
+
 namespace sim {
 
 using Bytes = std::vector<uint8_t>;
@@ -25,17 +27,16 @@ Bytes GatewaySeal(const Bytes& plain, const std::string& sessionKey, const std::
 bool ReadExactly(int fd, uint8_t* out, size_t n);
 bool WriteAll(int fd, const uint8_t* data, size_t n);
 
-// Little-endian field access for building and reading packets.
+// Little-endian field access for building and reading packets: a field past the end reads as zero,
+// and writing one grows the packet.
 template <typename T>
 T Peek(const Bytes& b, size_t offset) {
-  T v{};
-  if (offset + sizeof v <= b.size()) __builtin_memcpy(&v, b.data() + offset, sizeof v);
-  return v;
+  return offset + sizeof(T) <= b.size() ? LoadLE<T>(b.data() + offset) : T{};
 }
 template <typename T>
 void Poke(Bytes& b, size_t offset, T v) {
   if (b.size() < offset + sizeof v) b.resize(offset + sizeof v);
-  __builtin_memcpy(b.data() + offset, &v, sizeof v);
+  StoreLE(b.data() + offset, v);
 }
 
 }  // namespace sim

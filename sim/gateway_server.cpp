@@ -22,8 +22,8 @@ int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
 
 template <typename T>
 Bytes BytesOf(const T& v) {
-  Bytes b(sizeof v);
-  std::memcpy(b.data(), &v, sizeof v);
+  Bytes b;
+  AppendLE(b, v);
   return b;
 }
 
@@ -114,10 +114,8 @@ void SimGateway::Serve(std::shared_ptr<Session> session) {
     uint8_t head[7];
     if (!ReadExactly(session->fd, head, 1)) break;
     if (head[0] != 0xFD || !ReadExactly(session->fd, head + 1, 6)) break;  // the client never resyncs
-    uint32_t n;
-    uint16_t complement;
-    std::memcpy(&complement, head + 1, 2);
-    std::memcpy(&n, head + 3, 4);
+    const uint16_t complement = LoadLE<uint16_t>(head + 1);
+    const uint32_t n = LoadLE<uint32_t>(head + 3);
     if (complement != static_cast<uint16_t>(~n) || n > (1u << 20)) break;
     Bytes payload(n);
     if (n && !ReadExactly(session->fd, payload.data(), n)) break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/bytes.h"
 #include "platform/afx/clock.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/afx/bytes.h"
+
 namespace {
 
 ST_FormerBody EmptyHeader() {
@@ -19,9 +21,7 @@ struct Bytes {
   std::vector<uint8_t> b;
   template <typename T>
   Bytes& Put(T v) {
-    uint8_t raw[sizeof v];
-    std::memcpy(raw, &v, sizeof v);
-    b.insert(b.end(), raw, raw + sizeof v);
+    AppendLE(b, v);
     return *this;
   }
 };
