@@ -5,10 +5,8 @@
 #include <nettle/hmac.h>
 #include <nettle/memops.h>
 #include <nettle/sha2.h>
-#include <sys/random.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace wire {
@@ -125,19 +123,6 @@ bool ProofMatches(std::string_view password, const uint8_t* nonce, const Login& 
   uint8_t want[kProofSize];
   ComputeProof(password, nonce, login.user, login.clientVersion, want);
   return memeql_sec(want, login.proof, kProofSize) != 0;
-}
-
-bool RandomBytes(uint8_t* out, size_t n) {
-  while (n > 0) {
-    ssize_t got = ::getrandom(out, n, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    out += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
 }
 
 bool FrameReader::Feed(const uint8_t* data, size_t n, const std::function<void(const Frame&)>& onFrame,
