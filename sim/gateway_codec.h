@@ -40,10 +40,3 @@ void Poke(Bytes& b, size_t offset, T v) {
 }
 
 }  // namespace sim
-
-namespace sim {
-
-// A listening TCP socket on 127.0.0.1 (port 0 = any free port); -1 on failure.
-int ListenLoopback(uint16_t port, uint16_t* bound);
-
-}  // namespace sim

@@ -1,6 +1,5 @@
 #include "sim/gateway_server.h"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,19 +50,11 @@ SimGateway::SimGateway(GatewayOptions options) : m_options(std::move(options)) {
 SimGateway::~SimGateway() { Stop(); }
 
 bool SimGateway::Start(uint16_t port) {
-  m_listen = ListenLoopback(port, &m_port);
-  if (m_listen < 0) return false;
-  m_acceptThread = std::thread([this] { AcceptLoop(); });
-  return true;
+  return m_listener.Start(port, [this](int fd) { Accept(fd); });
 }
 
 void SimGateway::Stop() {
-  if (m_listen < 0) return;
-  m_stopping = true;
-  ::shutdown(m_listen, SHUT_RDWR);
-  if (m_acceptThread.joinable()) m_acceptThread.join();
-  ::close(m_listen);
-  m_listen = -1;
+  if (!m_listener.Stop()) return;
   DropClients();
   std::vector<std::thread> threads;
   {
@@ -93,20 +84,13 @@ std::string SimGateway::LastHello() const {
   return m_lastHello;
 }
 
-void SimGateway::AcceptLoop() {
-  while (!m_stopping) {
-    const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (m_stopping) return;
-      continue;
-    }
-    auto session = std::make_shared<Session>();
-    session->fd = fd;
-    ++m_connections;
-    std::lock_guard lock(m_mutex);
-    m_sessions.push_back(session);
-    m_threads.emplace_back([this, session] { Serve(session); });
-  }
+void SimGateway::Accept(int fd) {
+  auto session = std::make_shared<Session>();
+  session->fd = fd;
+  ++m_connections;
+  std::lock_guard lock(m_mutex);
+  m_sessions.push_back(session);
+  m_threads.emplace_back([this, session] { Serve(session); });
 }
 
 void SimGateway::Serve(std::shared_ptr<Session> session) {

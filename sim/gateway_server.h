@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/gateway_codec.h"
+#include "sim/tcp_listener.h"
 
 namespace sim {
 
@@ -48,7 +49,7 @@ class SimGateway {
 
   bool Start(uint16_t port = 0);
   void Stop();
-  uint16_t Port() const { return m_port; }
+  uint16_t Port() const { return m_listener.Port(); }
 
   // Fault switches and traffic for tests: raw bytes to every client, a keep-alive, drop everyone.
   void SendRaw(const Bytes& bytes);
@@ -66,20 +67,17 @@ class SimGateway {
 
  private:
   struct Session;
-  void AcceptLoop();
+  void Accept(int fd);
   void Serve(std::shared_ptr<Session> session);
   void Handle(Session& s, const Bytes& packet);
 
   GatewayOptions m_options;
-  int m_listen = -1;
-  uint16_t m_port = 0;
-  std::thread m_acceptThread;
+  TcpListener m_listener;
   mutable std::mutex m_mutex;
   std::vector<std::shared_ptr<Session>> m_sessions;
   std::vector<std::thread> m_threads;
   std::string m_lastHello;
   std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0};
-  std::atomic<bool> m_stopping{false};
   std::atomic<int32_t> m_nextOrderNo{1000};
   std::atomic<int32_t> m_nextTradeNo{500};
 };

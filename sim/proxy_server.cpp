@@ -66,19 +66,13 @@ SimProxy::SimProxy(ProxyOptions options) : m_options(std::move(options)) {}
 SimProxy::~SimProxy() { Stop(); }
 
 bool SimProxy::Start(uint16_t port) {
-  m_listen = ListenLoopback(port, &m_port);
-  if (m_listen < 0) return false;
-  m_acceptThread = std::thread([this] { AcceptLoop(); });
-  return true;
+  m_stopping = false;
+  return m_listener.Start(port, [this](int fd) { Accept(fd); });
 }
 
 void SimProxy::Stop() {
-  if (m_listen < 0) return;
   m_stopping = true;
-  ::shutdown(m_listen, SHUT_RDWR);
-  if (m_acceptThread.joinable()) m_acceptThread.join();
-  ::close(m_listen);
-  m_listen = -1;
+  if (!m_listener.Stop()) return;
   std::vector<std::thread> threads;
   {
     std::lock_guard lock(m_mutex);
@@ -98,17 +92,10 @@ std::string SimProxy::LastHttpRequest() const {
   return m_lastHttp;
 }
 
-void SimProxy::AcceptLoop() {
-  while (!m_stopping) {
-    const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (m_stopping) return;
-      continue;
-    }
-    std::lock_guard lock(m_mutex);
-    m_clients.push_back(fd);
-    m_threads.emplace_back([this, fd] { Serve(fd); });
-  }
+void SimProxy::Accept(int client) {
+  std::lock_guard lock(m_mutex);
+  m_clients.push_back(client);
+  m_threads.emplace_back([this, client] { Serve(client); });
 }
 
 bool SimProxy::Answer(int client, const std::vector<uint8_t>& bytes) {

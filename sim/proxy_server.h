@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/tcp_listener.h"
+
 namespace sim {
 
 enum class ProxyKind { kSocks4, kSocks5, kHttp };
@@ -30,7 +32,7 @@ class SimProxy {
 
   bool Start(uint16_t port = 0);
   void Stop();
-  uint16_t Port() const { return m_port; }
+  uint16_t Port() const { return m_listener.Port(); }
 
   int Tunnels() const { return m_tunnels; }
   // The target of the last request as "host:port", and the last HTTP request's header block.
@@ -38,15 +40,13 @@ class SimProxy {
   std::string LastHttpRequest() const;
 
  private:
-  void AcceptLoop();
+  void Accept(int client);
   void Serve(int client);
   bool Handshake(int client, std::string* host, uint16_t* port);
   bool Answer(int client, const std::vector<uint8_t>& bytes);
 
   ProxyOptions m_options;
-  int m_listen = -1;
-  uint16_t m_port = 0;
-  std::thread m_acceptThread;
+  TcpListener m_listener;
   mutable std::mutex m_mutex;
   std::vector<std::thread> m_threads;
   std::vector<int> m_clients;

@@ -11,6 +11,7 @@
 #include "platform/ui/wnd.h"
 #include "sim/gateway_server.h"
 #include "sim/proxy_server.h"
+#include "sim/tcp_listener.h"
 #include "trade/session/accounts.h"
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_connection.h"
