@@ -1,7 +1,6 @@
 #include "formula/store.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "formula/analysis.h"
 #include "formula/categories.h"
 #include "platform/afx/atomic_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,19 +17,12 @@ namespace {
 class FormerStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("shuohe_former_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     SetFormerErrorLog([this](int level, int position, int place, const char* text) {
       log_ += std::to_string(level) + "," + std::to_string(position) + "/" + std::to_string(place) + " " +
               (text ? text : "") + "\n";
     });
   }
-  void TearDown() override {
-    SetFormerErrorLog(nullptr);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { SetFormerErrorLog(nullptr); }
 
   FormerEdit Edit(const std::string& name, const std::string& source, int record = -1) {
     FormerEdit e;
@@ -59,7 +52,8 @@ class FormerStoreTest : public ::testing::Test {
     return s;
   }
 
-  fs::path dir_;
+  TempDir temp_{"shuohe_former_"};
+  const fs::path& dir_ = temp_.Path();
   std::string log_;
 };
 

@@ -10,9 +10,9 @@
 #include "trade/session/gateway_wire.h"
 #include "trade/session/accounts.h"
 #include "trade/session/trade_records.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -236,10 +236,8 @@ TEST(GatewayRequests, HelloAddressFields) {
 }
 
 TEST(GatewayDes, FixedKeyFromTheTradeSettings) {
-  char path[] = "/tmp/gwkeyXXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const TempDir dir("gwkey");
+  const std::string path = dir.File("trade.ini");
   uint8_t key[8];
   struct Case {
     const char* file;
@@ -252,14 +250,13 @@ TEST(GatewayDes, FixedKeyFromTheTradeSettings) {
       {"[System]\r\nGwFixedKey=toolongkey\r\n", false, kGwFixedKeyDefault},
   };
   for (const Case& c : cases) {
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = std::fopen(path.c_str(), "wb");
     std::fputs(c.file, f);
     std::fclose(f);
-    EXPECT_EQ(LoadGwFixedKey(path), c.ok) << c.file;
+    EXPECT_EQ(LoadGwFixedKey(path.c_str()), c.ok) << c.file;
     GetGwFixedKey(key);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 8), c.key) << c.file;
   }
-  std::remove(path);
   SetGwFixedKey(kGwFixedKeyDefault);
 }
 
