@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/afx/atomic_file.h"
+#include "tests/support/field_offsets.h"
 #include "tests/support/temp_dir.h"
 #include "trade/session/gateway_crc.h"
 
@@ -20,14 +21,6 @@ TEST(AccountRecords, Sizes) {
   EXPECT_EQ(sizeof(ST_TradeServer), 105u);
   EXPECT_EQ(sizeof(ST_TradeAccountRec), 365u);
 }
-
-struct FieldCase {
-  const char* name;
-  size_t offset;
-  size_t expected;
-};
-
-#define FIELD(rec, member, off) {#rec "." #member, offsetof(rec, member), off}
 
 const FieldCase kFields[] = {
     FIELD(ST_TradeBroker, brokerId, 1), FIELD(ST_TradeBroker, authCode, 12),
