@@ -45,14 +45,7 @@ CGatewayConnection::CGatewayConnection(HWND hOwner) : m_hOwner(hOwner), m_mainTh
   MakeSessionKey(m_szSessionKey);
 }
 
-CGatewayConnection::~CGatewayConnection() {
-  if (m_pSocket) {
-    m_pSocket->m_pOwner = nullptr;
-    delete m_pSocket;
-    m_pSocket = nullptr;
-  }
-  PurgeQueue();
-}
+CGatewayConnection::~CGatewayConnection() { DestroySocket(); }
 
 int CGatewayConnection::QueuedFrames() const {
   std::lock_guard lock(m_queueMutex);
