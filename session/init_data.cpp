@@ -386,6 +386,9 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     std::stable_sort(t.pzKeys.begin(), t.pzKeys.end(),
                      [](const ST_PzKey& a, const ST_PzKey& b) { return ComparePzKeys(&a, &b) < 0; });
     t.pzSlots.assign(static_cast<size_t>(l.v), ST_PzSlots{});
+  } else if (!kept) {
+    // The old slots name contracts of the table just dropped.
+    t.pzSlots.assign(t.pzKeys.size(), ST_PzSlots{});
   }
   PointTablesAtStore();
 

@@ -30,6 +30,10 @@ uint32_t ReadU32(const uint8_t* p) {
   return v;
 }
 
+// Words from outside may be anything; sums and differences wrap as the 32-bit words do.
+int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
 size_t StockEntryLength(uint8_t flags, uint32_t mask) {
   bool full = flags & PUSH_FULL;
   size_t values = static_cast<size_t>(std::popcount(mask & (kStockWordBits | kTimeBit)));
@@ -77,18 +81,18 @@ void UpdateSplit(ST_ZqHq& q, int32_t d, int32_t newLast, int32_t oldBid, int32_t
   // A negative step is a correction of the day's volume, not a trade: it is not split.
   if (d < 0) return;
   auto halves = [&] {
-    q.SetWord(3, q.Word(3) + d / 2);
-    q.SetWord(2, q.Word(2) + (d - d / 2));
+    q.SetWord(3, WrapAdd(q.Word(3), d / 2));
+    q.SetWord(2, WrapAdd(q.Word(2), d - d / 2));
   };
   if (oldBid == oldAsk) {
     halves();
   } else if (newLast >= oldAsk && oldAsk != 0) {
-    q.SetWord(2, q.Word(2) + d);
+    q.SetWord(2, WrapAdd(q.Word(2), d));
     q.marks |= HQ_MARK_BUY;
   } else if (newLast > oldBid) {
     halves();
   } else {
-    q.SetWord(3, q.Word(3) + d);
+    q.SetWord(3, WrapAdd(q.Word(3), d));
     q.marks |= HQ_MARK_SELL;
   }
 }
@@ -115,7 +119,7 @@ void CountBigOrder(ST_ZqHq& q, int32_t d, int32_t oldAmount) {
   float value;
   if (g_byDadanLevel >= 5) {
     if (d < 500) return;
-    value = static_cast<float>(q.Word(10) - oldAmount);
+    value = static_cast<float>(WrapSub(q.Word(10), oldAmount));
   } else {
     value = static_cast<float>(q.Word(8)) * static_cast<float>(d) * 0.00001f;
     if (!(value > kThreshold[g_byDadanLevel])) return;
@@ -167,7 +171,7 @@ size_t ApplyStock(const uint8_t* e) {
     q.stamp = g_nHqGeneration;
     if (!full) {
       q.marks &= static_cast<uint16_t>(~HQ_MARK_CHANGED);
-      d = q.Word(9) - oldVolume;
+      d = WrapSub(q.Word(9), oldVolume);
       if (d != 0) q.marks |= HQ_MARK_CHANGED;
       SetUpDown(q.marks, q.Word(8), oldLast);
       q.marks &= static_cast<uint16_t>(~(HQ_MARK_SELL | HQ_MARK_BUY));
