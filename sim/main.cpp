@@ -1,5 +1,7 @@
 #include "sim/quote_server.h"
+#include "sim/quote_service.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +23,11 @@ void OnSignal(int) { g_stop = 1; }
 
 void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--seed S] [--version]\n"
+            "         [--server-day D] [--cur-version V] [--min-version V] [--push-interval MS]\n"
+            "         [--withhold-init-data] [--drop-every SECONDS] [--malformed-every SECONDS]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
-            "  Without --quote-account it knows one account, guest:guest.");
+            "  Without --quote-account it knows one account, guest:guest.\n"
+            "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes.");
 }
 
 }  // namespace
@@ -31,6 +36,9 @@ int main(int argc, char** argv) {
   int quotePort = -1;
   unsigned long seed = 1;
   QuoteServerOptions quote;
+  QuoteServiceOptions service;
+  service.pushIntervalMs = 1000;
+  bool withholdInit = false;
   std::unique_ptr<QuoteServer> quoteServer;
   std::vector<std::pair<std::string, std::string>> quoteAccounts;
   for (int i = 1; i < argc; ++i) {
@@ -51,6 +59,20 @@ int main(int argc, char** argv) {
       quoteAccounts.emplace_back(a.substr(0, colon), a.substr(colon + 1));
     } else if (arg == "--seed" && hasValue) {
       seed = std::strtoul(argv[++i], nullptr, 10);
+    } else if (arg == "--server-day" && hasValue) {
+      quote.serverDay = static_cast<int16_t>(std::atoi(argv[++i]));
+    } else if (arg == "--cur-version" && hasValue) {
+      quote.curVersion = std::atoi(argv[++i]);
+    } else if (arg == "--min-version" && hasValue) {
+      quote.minVersion = std::atoi(argv[++i]);
+    } else if (arg == "--push-interval" && hasValue) {
+      service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--withhold-init-data") {
+      withholdInit = true;
+    } else if (arg == "--drop-every" && hasValue) {
+      service.dropEverySeconds = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--malformed-every" && hasValue) {
+      service.malformedEverySeconds = std::max(0, std::atoi(argv[++i]));
     } else {
       Usage();
       return arg == "--help" ? 0 : 2;
@@ -68,11 +90,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", quotePort);
     return 1;
   }
+  service.seed = static_cast<uint32_t>(seed);
+  QuoteService quoteService(*quoteServer, service);
+  quoteService.SetWithholdInitData(withholdInit);
+  quoteService.StartTimers();
   std::printf("shuohe-sim: seed %lu, quote server on 127.0.0.1:%u\n", seed, quoteServer->Port());
   std::fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   while (!g_stop) ::pause();
+  quoteService.StopTimers();
   quoteServer->Stop();
   return 0;
 }
