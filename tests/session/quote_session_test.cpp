@@ -15,6 +15,11 @@ namespace {
 
 constexpr uint16_t kSentinel = 0x7777;
 
+std::vector<int> g_f10Markers;
+void RecordF10Reply(const uint8_t* packet, size_t length) {
+  if (length > 12) g_f10Markers.push_back(packet[12]);
+}
+
 int Count(const std::vector<int>& v, int x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
 
 // The actions posted by the last login: what follows the one before the last ACT_LOGGED_IN.
@@ -290,6 +295,8 @@ TEST_F(QuoteSessionTest, RepliesGoToTheWindowThatAskedWhileItIsAPageView) {
   for (EventSink* w : {&view1, &view2, &other, &info}) ASSERT_TRUE(w->CreateMessageOnly());
   session_.views = {&view1, &view2};
   session_.infoWindow = info.GetSafeHwnd();
+  g_f10Markers.clear();
+  SetF10ReplyHandler(RecordF10Reply);
   int client = server().LoggedInClients().at(0);
   HWND gone;
   {
@@ -306,7 +313,8 @@ TEST_F(QuoteSessionTest, RepliesGoToTheWindowThatAskedWhileItIsAPageView) {
       {0x0300, other.GetSafeHwnd(), nullptr}, {0x0300, 0, nullptr},
       {0x0300, gone, nullptr},               {0x0B40, info.GetSafeHwnd(), &info},
       {0x0B5F, view1.GetSafeHwnd(), nullptr}, {0x0CE0, view1.GetSafeHwnd(), nullptr},
-      {0x9001, view1.GetSafeHwnd(), nullptr},
+      {0x9001, view1.GetSafeHwnd(), nullptr}, {0x0B10, view1.GetSafeHwnd(), nullptr},
+      {0x0B1F, 0, nullptr},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     std::vector<uint8_t> p = Reply(cases[i].type, cases[i].requester, static_cast<uint8_t>(i + 1));
@@ -322,6 +330,8 @@ TEST_F(QuoteSessionTest, RepliesGoToTheWindowThatAskedWhileItIsAPageView) {
     }
     EXPECT_EQ(got, want);
   }
+  SetF10ReplyHandler(nullptr);
+  EXPECT_EQ(g_f10Markers, (std::vector<int>{10, 11}));  // the company-information replies
 
   // A view closed after its request is no longer a page view: its reply is dropped.
   HWND closedView = view1.GetSafeHwnd();
