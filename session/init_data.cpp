@@ -1,6 +1,7 @@
 #include "session/init_data.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -136,31 +137,33 @@ void CopyId(ST_QhContract& c, const uint8_t* src, size_t n) {
 // Fills a contract, its code record and its open interest from one 49-byte record; every kind but
 // the other markets and the plain futures is read like an option-like contract.
 void ReadContract(const uint8_t* r, int index, ST_CodeRec& rec, ST_QhContract& c, ST_QhHq& q) {
+  using R = ST_QhContractInit;
+  constexpr size_t kId = offsetof(R, id), kOi = offsetof(R, openInterest);
   std::memset(&rec, 0, sizeof rec);
   std::memcpy(&rec, r, kKeyBytes);
-  c.type = r[7];
-  c.varietyFlags = r[32];
-  c.kindFlags = r[35];
-  c.decimals = r[36];
-  int32_t openInterest = Read32(r + 41);
+  c.type = r[offsetof(R, type)];
+  c.varietyFlags = r[offsetof(R, varietyFlags)];
+  c.kindFlags = r[offsetof(R, kindFlags)];
+  c.decimals = r[offsetof(R, decimals)];
+  int32_t openInterest = Read32(r + kOi);
   if (rec.market > MKT_EXCHANGE_LAST || (c.kindFlags & QH_KIND_FUTURES)) {
     // A futures id shares its 16 bytes with the series index in the last two.
-    CopyId(c, r + 8, rec.market > MKT_EXCHANGE_LAST ? 16 : 14);
-    std::memcpy(rec.name, r + 24, 8);
-    if (rec.market <= MKT_EXCHANGE_LAST) c.series = Read16(r + 22);
+    CopyId(c, r + kId, rec.market > MKT_EXCHANGE_LAST ? 16 : sizeof(R::id));
+    std::memcpy(rec.name, r + offsetof(R, name), 8);
+    if (rec.market <= MKT_EXCHANGE_LAST) c.series = Read16(r + offsetof(R, series));
   } else {
-    CopyId(c, r + 8, 24);
-    c.series = Read16(r + 47);
-    if ((c.kindFlags & QH_KIND_COMBINATION) && std::memchr(r + 8, 0, 24) == nullptr) {
+    CopyId(c, r + kId, 24);
+    c.series = Read16(r + offsetof(R, optionSeries));
+    if ((c.kindFlags & QH_KIND_COMBINATION) && std::memchr(r + kId, 0, 24) == nullptr) {
       openInterest = 0;
-      const void* end = std::memchr(r + 41, 0, 7);
-      size_t rest = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - (r + 41)) : 0;
-      if (rest >= 1 && rest <= 6) std::memcpy(c.instrumentId + 24, r + 41, rest);
+      const void* end = std::memchr(r + kOi, 0, 7);
+      size_t rest = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - (r + kOi)) : 0;
+      if (rest >= 1 && rest <= 6) std::memcpy(c.instrumentId + 24, r + kOi, rest);
     }
   }
   q.SetWord(QH_WORD_OPEN_INTEREST, openInterest);
-  std::memcpy(rec.abbr, r + 45, 4);
-  rec.priceBase = Read32(r + 37);
+  std::memcpy(rec.abbr, r + offsetof(R, abbr), 4);
+  rec.priceBase = Read32(r + offsetof(R, priceBase));
   rec.extra = 0;
   rec.attr = 1;
   rec.number = static_cast<int16_t>(index);
@@ -256,6 +259,9 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
       g_zqNumberMaps[0].assign(static_cast<size_t>(l.m1), -1);
       g_zqNumberMaps[1].assign(static_cast<size_t>(l.m2), -1);
     } catch (const std::bad_alloc&) {
+      g_pZqCodes = nullptr;
+      g_nZqCodes = 0;
+      SetZqHqArrays(nullptr, 0, 0);
       m_host->FatalError("内存不够,系统退出!");
       return true;
     }
@@ -370,10 +376,11 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
   bool changed = false;
   for (int32_t i = 0; kept && i < l.m && !changed; ++i) {
     const uint8_t* r = recs + kContractSize * static_cast<size_t>(i);
-    changed = std::memcmp(&g_pQhCodes[i], r, kKeyBytes) != 0 || g_pQhCodes[i].priceBase != Read32(r + 37);
+    changed = std::memcmp(&g_pQhCodes[i], r, kKeyBytes) != 0 || g_pQhCodes[i].priceBase != Read32(r + offsetof(ST_QhContractInit, priceBase));
   }
   if (!kept && g_pQhCodes) {
-    g_codeSearchRows.RemoveKeys(CODE_ID_QH, 0x7FFFFFFF);
+    // Only the contract rows: the formula and command rows entered with the first futures data stay.
+    g_codeSearchRows.RemoveKeys(CODE_ID_QH, CODE_ID_QH + 0xFFFF);
     t.qhCodes.clear();
     t.qhContracts.clear();
     t.qhHq.clear();
@@ -395,7 +402,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
   if (kept) {
     for (int32_t i = 0; i < l.m; ++i) {
       const uint8_t* r = recs + kContractSize * static_cast<size_t>(i);
-      if (changed && (std::memcmp(&g_pQhCodes[i], r, kKeyBytes) != 0 || g_pQhCodes[i].priceBase != Read32(r + 37)))
+      if (changed && (std::memcmp(&g_pQhCodes[i], r, kKeyBytes) != 0 || g_pQhCodes[i].priceBase != Read32(r + offsetof(ST_QhContractInit, priceBase))))
         ApplyQhContractUpdate(r, i);
       else if (slotsRenewed)
         LinkPzSlot(i);
@@ -472,6 +479,8 @@ void CInitData::FillQhTables(const uint8_t* p, int32_t m) {
   for (int32_t i = 0; i < m; ++i) {
     const uint8_t* r = recs + kContractSize * static_cast<size_t>(i);
     ST_QhContract& c = t.qhContracts[static_cast<size_t>(i)];
+    c.link = -1;
+    c.varity = -1;
     ReadContract(r, i, t.qhCodes[static_cast<size_t>(i)], c, t.qhHq[static_cast<size_t>(i)]);
     if (r[0] > MKT_EXCHANGE_LAST) others.push_back(i);
     else if (c.kindFlags & QH_KIND_FUTURES) futures.push_back(i);
@@ -577,7 +586,7 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
   }
   for (int i = 0; i < n; ++i) {
     const uint8_t* r = p + QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(i);
-    ApplyQhContractUpdate(r, Read16(r + 33));
+    ApplyQhContractUpdate(r, Read16(r + offsetof(ST_QhContractInit, index)));
   }
   m_tQhInitTime = Read32(p + 10);
   UpdateFutVarities();

@@ -61,7 +61,7 @@ struct VarietySpec {
 };
 constexpr int16_t kAllMonths = 0x7FF8;
 constexpr int16_t kOddMonths = 0x5550;   // 1 3 5 7 9 11
-constexpr int16_t kQuarterMonths = 0x0910; // 3 6 9 12
+constexpr int16_t kQuarterMonths = 0x1248; // 3 6 9 12
 const VarietySpec kVarieties[] = {
     {'0', "cu", "沪铜", 10, 0, 5, 72000, kAllMonths, 12, true},
     {'0', "al", "沪铝", 5, 0, 5, 19500, kAllMonths, 12, false},

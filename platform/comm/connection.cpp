@@ -71,7 +71,7 @@ bool CommConnection::QueueFrame(std::string frame, bool needLogin) {
   if (needLogin && !loggedIn_) return false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (outbox_.size() + frame.size() > kMaxOutbox) return false;
+    if (outbox_.size() - outSent_ + frame.size() > kMaxOutbox) return false;
     outbox_ += frame;
   }
   Wake();
@@ -128,11 +128,13 @@ bool CommConnection::ConnectSocket() {
 
 bool CommConnection::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
-  while (!outbox_.empty()) {
-    ssize_t n = ::send(fd_, outbox_.data(), outbox_.size(), MSG_NOSIGNAL);
+  while (outSent_ < outbox_.size()) {
+    ssize_t n = ::send(fd_, outbox_.data() + outSent_, outbox_.size() - outSent_, MSG_NOSIGNAL);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    outbox_.erase(0, static_cast<size_t>(n));
+    outSent_ += static_cast<size_t>(n);
   }
+  outbox_.clear();
+  outSent_ = 0;
   return true;
 }
 
@@ -229,7 +231,7 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
     bool wantWrite;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      wantWrite = !outbox_.empty();
+      wantWrite = outSent_ < outbox_.size();
     }
     pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {wakeFd_, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {

@@ -51,6 +51,7 @@ class CommConnection {
 
   std::mutex mutex_;
   std::string outbox_;
+  size_t outSent_ = 0;  // bytes of outbox_ already sent
   std::atomic<bool> loggedIn_{false};
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> silent_{false};

@@ -263,6 +263,9 @@ TEST_F(InitData, KeptTableAppliesChangedRecordAtItsPosition) {
 
 TEST_F(InitData, OtherContractCountRebuildsTables) {
   LoadMarket();
+  ST_CodeSearchRow command{};
+  command.key = 0x0FFF7FFD + 32771;  // a menu command of the keyboard wizard
+  g_codeSearchRows.Append(command);
   // The same market without its last two contracts (the spreads at the end of the option-like part).
   SimPacket p = EncodeQhInit(sim_);
   int16_t m;
@@ -279,8 +282,9 @@ TEST_F(InitData, OtherContractCountRebuildsTables) {
   ASSERT_TRUE(Feed(p));
   EXPECT_EQ(g_nQhCodes, m - 2);
   EXPECT_EQ(static_cast<int>(ExtPzSortArray.size()), m - 2 - sim_.FirstOptionLike());
-  EXPECT_EQ(g_codeSearchRows.Rows().size(), sim_.Stocks().size() + static_cast<size_t>(m - 2));
+  EXPECT_EQ(g_codeSearchRows.Rows().size(), sim_.Stocks().size() + static_cast<size_t>(m - 2) + 1);
   EXPECT_EQ(g_codeSearchRows.FindKey(CODE_ID_QH + m - 1), -1);
+  EXPECT_GE(g_codeSearchRows.FindKey(command.key), 0);
 }
 
 TEST_F(InitData, ContractUpdateReplacesByIndexAndIgnoresOthers) {

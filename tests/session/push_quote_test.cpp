@@ -73,7 +73,6 @@ TEST_F(PushQuote, PartialStockEntrySplitsTheVolumeStep) {
       {"bid equal to ask", 1000, 1000, 1000, 1000, 151, 76, 75, 0},
       {"at the bid", 1000, 1001, 1001, 1000, 40, 0, 40, HQ_MARK_SELL},
       {"no ask", 1000, 0, 1000, 1001, 10, 5, 5, 0},
-      {"negative step is no trade", 1000, 1001, 1000, 1001, -30, 0, 0, 0},
   };
   for (const Case& c : cases) {
     ST_ZqHq& q = g_pZqHq[ShStock()];
@@ -101,6 +100,26 @@ TEST_F(PushQuote, PartialStockEntrySplitsTheVolumeStep) {
     EXPECT_EQ(q.marks & (HQ_MARK_UP | HQ_MARK_DOWN), dir) << c.name;
     EXPECT_EQ(q.stamp, static_cast<int16_t>(g_nHqGeneration - 1)) << c.name;
   }
+}
+
+TEST_F(PushQuote, NegativeVolumeStepLeavesInsideAndOutsideVolume) {
+  ST_ZqHq& q = g_pZqHq[ShStock()];
+  q.SetWord(9, 5000);
+  q.SetWord(11, 1000);
+  q.SetWord(17, 1001);
+  q.SetWord(8, 1000);
+  q.SetWord(2, 100);
+  q.SetWord(3, 200);
+  int32_t words[31] = {};
+  words[8] = 1001;
+  words[9] = 4970;
+  CSimPushWriter w;
+  w.AddStock(0, 0x11, ShStock(), Bit(8) | Bit(9), words);
+  ASSERT_TRUE(Push(w.Take()));
+  EXPECT_EQ(q.Word(2), 100);
+  EXPECT_EQ(q.Word(3), 200);
+  EXPECT_EQ(q.marks & (HQ_MARK_SELL | HQ_MARK_BUY), 0);
+  EXPECT_TRUE(q.marks & HQ_MARK_CHANGED);
 }
 
 TEST_F(PushQuote, BigOrdersByLevel) {

@@ -2,6 +2,7 @@
 
 #include "platform/comm/wire.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -233,8 +234,12 @@ TEST_F(CommTest, DisconnectIsReportedAsLostInEveryPhase) {
 TEST_F(CommTest, CloseAllEndsEveryConnectionWithOneCloseEvent) {
   Connect();
   Connect();
-  ASSERT_TRUE(PumpMessagesUntil([&] { return server_->LoggedInClients().size() == 2; }, 5000));
-  PumpMessages();
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        std::vector<int32_t> k = Kinds();
+        return std::count(k.begin(), k.end(), COMM_LOGGED_IN) == 2;
+      },
+      5000));
   recorder_.events.clear();
   RvCloseAll(recorder_.GetSafeHwnd());
   ASSERT_TRUE(WaitForKind(COMM_CLOSE));
