@@ -42,12 +42,12 @@ TEST_F(InitData, StockTablesFollowThePacket) {
   EXPECT_EQ(g_nZqHqSz, g_nZqCodes - sim_.ShanghaiTotal());
   EXPECT_EQ(g_pZqHqSz, g_pZqHq + sim_.ShanghaiTotal());
   // Shenzhen category firsts become absolute.
-  EXPECT_EQ(g_szMarketHead.cat[0].first, sim_.ShanghaiTotal());
-  EXPECT_EQ(g_szMarketHead.cat[1].first, sim_.ShanghaiTotal() + sim_.Categories(1)[1].first);
+  EXPECT_EQ(+g_szMarketHead.cat[0].first, sim_.ShanghaiTotal());
+  EXPECT_EQ(+g_szMarketHead.cat[1].first, sim_.ShanghaiTotal() + sim_.Categories(1)[1].first);
   for (int i = 0; i < g_nZqCodes; ++i) {
     const SimStock& s = stocks[static_cast<size_t>(i)];
     ASSERT_EQ(0, std::memcmp(g_pZqCodes[i].code, s.code, 6));
-    ASSERT_EQ(g_pZqCodes[i].priceBase, s.prevClose);
+    ASSERT_EQ(+g_pZqCodes[i].priceBase, s.prevClose);
     const auto& map = g_zqNumberMaps[i < sim_.ShanghaiTotal() ? 0 : 1];
     ASSERT_EQ(map[static_cast<size_t>(s.number)], i);
   }
@@ -140,10 +140,10 @@ TEST_F(InitData, ContractFieldsByKind) {
   int rb = FindContract("rb2701");
   ASSERT_GE(rb, 0);
   EXPECT_EQ(0, std::memcmp(g_pQhCodes[rb].code, "rb0701", 6));
-  EXPECT_EQ(g_pQhCodes[rb].number, rb);
-  EXPECT_EQ(g_pQhCodes[rb].attr, 1);
-  EXPECT_EQ(g_pQhCodes[rb].extra, 0);
-  EXPECT_GE(g_pQhContracts[rb].link, 0);  // its variety key
+  EXPECT_EQ(+g_pQhCodes[rb].number, rb);
+  EXPECT_EQ(+g_pQhCodes[rb].attr, 1);
+  EXPECT_EQ(+g_pQhCodes[rb].extra, 0);
+  EXPECT_GE(+g_pQhContracts[rb].link, 0);  // its variety key
   EXPECT_EQ(0, std::memcmp(&g_pPzKeys[g_pQhContracts[rb].link], &g_pQhCodes[rb], 4));
   EXPECT_EQ(g_pQhHq[rb].Word(QH_WORD_OPEN_INTEREST), sim_.Contracts()[static_cast<size_t>(rb)].openInterest);
   // A combination whose id overflows the 24-byte field carries the rest in the open-interest word.
@@ -192,7 +192,7 @@ TEST_F(InitData, OptionIdWithDigitsAtFiveToSevenGetsNoUnderlying) {
   std::memcpy(p.data() + 22 + 49 * static_cast<size_t>(o) + 8, "m2701123-C-1", 12);
   ASSERT_TRUE(Feed(EncodeZqInit(sim_)));
   ASSERT_TRUE(Feed(p));
-  EXPECT_EQ(g_pQhContracts[o].link, -1);
+  EXPECT_EQ(+g_pQhContracts[o].link, -1);
 }
 
 TEST_F(InitData, CacheRoundTripGivesIdenticalTables) {
@@ -253,10 +253,10 @@ TEST_F(InitData, KeptTableAppliesChangedRecordAtItsPosition) {
   sim_.ChangeContract(changed, 4242);
   SimPacket p = EncodeQhInit(sim_);
   ASSERT_TRUE(Feed(p));
-  EXPECT_EQ(g_pQhCodes[changed].priceBase, 4242);
+  EXPECT_EQ(+g_pQhCodes[changed].priceBase, 4242);
   EXPECT_EQ(g_pQhHq[changed].Word(8), 0);  // the re-applied contract's quote starts over
   EXPECT_EQ(g_pQhHq[0].Word(8), 555);
-  EXPECT_EQ(g_pQhCodes[0].priceBase, sim_.Contracts()[0].priceBase);
+  EXPECT_EQ(+g_pQhCodes[0].priceBase, sim_.Contracts()[0].priceBase);
   EXPECT_EQ(host_.actions.back(), ACT_QH_INIT_DONE);
   EXPECT_EQ(host_.layouts.back(), 0);
 }
@@ -300,7 +300,7 @@ TEST_F(InitData, ContractUpdateReplacesByIndexAndIgnoresOthers) {
   g_pQhHq[o].SetWord(8, 99);
   sim_.ChangeContract(o, 31);
   ASSERT_TRUE(Feed(EncodeQhUpdate(sim_, {o}, sim_.DataTime() + 10)));
-  EXPECT_EQ(g_pQhCodes[o].priceBase, 31);
+  EXPECT_EQ(+g_pQhCodes[o].priceBase, 31);
   EXPECT_EQ(g_pQhHq[o].Word(8), 0);
   EXPECT_EQ(init_.m_tQhInitTime, sim_.DataTime() + 10);
   int row = g_codeSearchRows.FindKey(CODE_ID_QH + o);

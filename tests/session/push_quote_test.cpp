@@ -52,7 +52,7 @@ TEST_F(PushQuote, SimulatedPushesMatchTheSimulatorsQuotes) {
   for (int c = 0; c < g_nQhCodes; ++c) {
     ++checked;
     const SimContract& ct = sim_.Contracts()[static_cast<size_t>(c)];
-    ASSERT_EQ(g_pQhCodes[c].priceBase, ct.priceBase) << c;
+    ASSERT_EQ(+g_pQhCodes[c].priceBase, ct.priceBase) << c;
     ASSERT_EQ(g_pQhHq[c].Word(1), ct.words[1]) << c;
     ASSERT_EQ(g_pQhHq[c].Word(4), ct.words[4]) << c;
     for (int w = 5; w <= 30; ++w) ASSERT_EQ(g_pQhHq[c].Word(w), ct.words[w]) << c << " word " << w;
@@ -98,7 +98,7 @@ TEST_F(PushQuote, PartialStockEntrySplitsTheVolumeStep) {
     EXPECT_TRUE(q.marks & HQ_MARK_CHANGED) << c.name;
     uint16_t dir = c.newLast > c.oldLast ? HQ_MARK_UP : c.newLast < c.oldLast ? HQ_MARK_DOWN : 0;
     EXPECT_EQ(q.marks & (HQ_MARK_UP | HQ_MARK_DOWN), dir) << c.name;
-    EXPECT_EQ(q.stamp, static_cast<int16_t>(g_nHqGeneration - 1)) << c.name;
+    EXPECT_EQ(+q.stamp, static_cast<int16_t>(g_nHqGeneration - 1)) << c.name;
   }
 }
 
@@ -151,11 +151,11 @@ TEST_F(PushQuote, BigOrdersByLevel) {
     CSimPushWriter w;
     w.AddStock(0, 0x11, ShStock(), Bit(8) | Bit(9) | Bit(10), words);
     ASSERT_TRUE(Push(w.Take()));
-    EXPECT_EQ(q.buyBig.count, c.counted ? 1 : 0) << int(c.level) << " " << c.step;
-    EXPECT_EQ(q.sellBig.count, 0);
+    EXPECT_EQ(+q.buyBig.count, c.counted ? 1 : 0) << int(c.level) << " " << c.step;
+    EXPECT_EQ(+q.sellBig.count, 0);
     if (c.counted) {
-      EXPECT_NEAR(q.buyBig.amount, c.value, c.value * 1e-4);
-      EXPECT_EQ(q.buyBig.volume, static_cast<float>(c.step));
+      EXPECT_NEAR(+q.buyBig.amount, c.value, c.value * 1e-4);
+      EXPECT_EQ(+q.buyBig.volume, static_cast<float>(c.step));
     }
   }
 }
@@ -174,9 +174,9 @@ TEST_F(PushQuote, FullEntryReplacesEveryWordPartialKeepsThem) {
   ASSERT_TRUE(Push(w.Take()));
   for (int n = 2; n <= 30; ++n) EXPECT_EQ(q.Word(n), n == 8 ? 1234 : n == 2 ? 11 : 0) << n;
   EXPECT_EQ(q.Word(1), 5);
-  EXPECT_EQ(q.marks, HQ_MARK_UP | HQ_MARK_CHANGED | HQ_MARK_BUY);
-  EXPECT_EQ(q.sellBig.count, 3);
-  EXPECT_EQ(q.buyBig.volume, 1200);
+  EXPECT_EQ(+q.marks, HQ_MARK_UP | HQ_MARK_CHANGED | HQ_MARK_BUY);
+  EXPECT_EQ(+q.sellBig.count, 3);
+  EXPECT_EQ(+q.buyBig.volume, 1200);
 
   words[8] = 1230;
   w.AddStock(0, 0x11, s, Bit(8), words);
@@ -200,12 +200,12 @@ TEST_F(PushQuote, FullEntryReplacesEveryWordPartialKeepsThem) {
   EXPECT_EQ(f.Word(9), 9);
   w.AddFutures(PUSH_FULL, g_pQhCodes[0].market, 0, 1u | Bit(8), 4321, fw);
   ASSERT_TRUE(Push(w.Take()));
-  EXPECT_EQ(g_pQhCodes[0].priceBase, 4321);
+  EXPECT_EQ(+g_pQhCodes[0].priceBase, 4321);
   EXPECT_EQ(f.Word(2), 0);
   EXPECT_EQ(f.Word(9), 0);
   w.AddFutures(PUSH_FULL, g_pQhCodes[0].market, 0, Bit(8), 0, fw);
   ASSERT_TRUE(Push(w.Take()));
-  EXPECT_EQ(g_pQhCodes[0].priceBase, 0);
+  EXPECT_EQ(+g_pQhCodes[0].priceBase, 0);
 }
 
 TEST_F(PushQuote, EmptyEntryChangesNeitherStampNorMarks) {
@@ -219,10 +219,10 @@ TEST_F(PushQuote, EmptyEntryChangesNeitherStampNorMarks) {
   w.AddStock(PUSH_BUY, 0x11, s, 0, words);
   w.AddFutures(PUSH_BUY, g_pQhCodes[1].market, 1, 0, 0, words);
   ASSERT_TRUE(Push(w.Take()));
-  EXPECT_EQ(g_pZqHq[s].stamp, 0);
-  EXPECT_EQ(g_pZqHq[s].marks, HQ_MARK_SELL);
-  EXPECT_EQ(g_pQhHq[1].stamp, 0);
-  EXPECT_EQ(g_pQhHq[1].marks, HQ_MARK_UP);
+  EXPECT_EQ(+g_pZqHq[s].stamp, 0);
+  EXPECT_EQ(+g_pZqHq[s].marks, HQ_MARK_SELL);
+  EXPECT_EQ(+g_pQhHq[1].stamp, 0);
+  EXPECT_EQ(+g_pQhHq[1].marks, HQ_MARK_UP);
   EXPECT_EQ(refreshes, 1);
 }
 

@@ -75,7 +75,7 @@ TEST_F(QuoteSessionTest, LoginLoadsInitialDataAndSubscribedPushesReachTheStore) 
   }
   for (int c = 0; c < g_nQhCodes; ++c) {
     const SimContract& ct = m.Contracts()[static_cast<size_t>(c)];
-    ASSERT_EQ(g_pQhCodes[c].priceBase, ct.priceBase) << c;
+    ASSERT_EQ(+g_pQhCodes[c].priceBase, ct.priceBase) << c;
     for (int w = 4; w <= 30; ++w) ASSERT_EQ(g_pQhHq[c].Word(w), ct.words[w]) << c << " word " << w;
   }
 }

@@ -38,9 +38,9 @@ TEST(Bytes, StoreAndAppendWriteTheSameBytesLoadReadsBack) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored), sizeof stored), str);
   EXPECT_EQ(stored[2], 0xC0);  // -123456 = 0xFFFE1DC0, low byte first
   const Packed back = LoadLE<Packed>(vec.data() + 1);
-  EXPECT_EQ(back.tag, 7);
-  EXPECT_EQ(back.value, -123456);
-  EXPECT_EQ(back.price, 72010.5);
+  EXPECT_EQ(+back.tag, 7);
+  EXPECT_EQ(+back.value, -123456);
+  EXPECT_EQ(+back.price, 72010.5);
 }
 
 }  // namespace

@@ -68,11 +68,11 @@ TEST_F(SpeedTest, AnswersFillTheServersRecordAndNotifyTheWindow) {
   sender.join();
   ASSERT_TRUE(PumpMessagesUntil([&] { return results_[0].nReplies == 3; }, 5000));
   EXPECT_EQ(window_.notices, 3);
-  EXPECT_EQ(results_[0].nCapacity, 500);
-  EXPECT_EQ(results_[0].nUsers, 0);
-  EXPECT_GT(results_[0].dMeanMs, 0.0);
-  EXPECT_LT(results_[0].dMeanMs, 5000.0);
-  EXPECT_EQ(results_[1].nReplies, 0);
+  EXPECT_EQ(+results_[0].nCapacity, 500);
+  EXPECT_EQ(+results_[0].nUsers, 0);
+  EXPECT_GT(+results_[0].dMeanMs, 0.0);
+  EXPECT_LT(+results_[0].dMeanMs, 5000.0);
+  EXPECT_EQ(+results_[1].nReplies, 0);
 }
 
 TEST_F(SpeedTest, ForeignOrBrokenAnswersChangeNothing) {
@@ -88,15 +88,15 @@ TEST_F(SpeedTest, ForeignOrBrokenAnswersChangeNothing) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return server_->SpeedTestAnswers() == 3; }, 5000));
   PumpMessagesUntil([] { return false; }, 100);
   EXPECT_EQ(window_.notices, 0);
-  EXPECT_EQ(results_[0].nReplies, 0);
-  EXPECT_EQ(results_[1].nReplies, 0);
+  EXPECT_EQ(+results_[0].nReplies, 0);
+  EXPECT_EQ(+results_[1].nReplies, 0);
 
   // A smaller server list after a reload shrinks what answers may fill.
   speed.SetServerCount(1);
   EXPECT_EQ(Send(speed, Datagram(1, 1, 80)), 64);
   EXPECT_EQ(Send(speed, Datagram(0, 2, 81)), 64);
   ASSERT_TRUE(PumpMessagesUntil([&] { return results_[0].nReplies == 1; }, 5000));
-  EXPECT_EQ(results_[1].nReplies, 0);
+  EXPECT_EQ(+results_[1].nReplies, 0);
 }
 
 TEST_F(SpeedTest, AServerThatWithholdsAnswersIsNeverCounted) {

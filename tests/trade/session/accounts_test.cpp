@@ -78,8 +78,8 @@ class FindAccountTest : public ::testing::Test {
 TEST_F(FindAccountTest, GoodHintWinsWithoutTouchingSlots) {
   ST_AccountKey key{2, 30};
   EXPECT_EQ(FindAccount(accounts_, 4, key), 2);
-  EXPECT_EQ(key.slot, 2);
-  for (const ST_TradeAccount& a : accounts_) EXPECT_EQ(a.slot, 99);
+  EXPECT_EQ(+key.slot, 2);
+  for (const ST_TradeAccount& a : accounts_) EXPECT_EQ(+a.slot, 99);
 }
 
 TEST_F(FindAccountTest, StaleHintIsCorrectedAndScannedSlotsRewritten) {
@@ -97,8 +97,8 @@ TEST_F(FindAccountTest, StaleHintIsCorrectedAndScannedSlotsRewritten) {
     SetUp();
     ST_AccountKey key = c.key;
     EXPECT_EQ(FindAccount(accounts_, 4, key), c.found) << c.key.id;
-    EXPECT_EQ(key.slot, c.found >= 0 ? c.found : c.key.slot) << c.key.id;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(accounts_[i].slot, i < c.scanned ? i : 99) << c.key.id << " " << i;
+    EXPECT_EQ(+key.slot, c.found >= 0 ? c.found : c.key.slot) << c.key.id;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(+accounts_[i].slot, i < c.scanned ? i : 99) << c.key.id << " " << i;
   }
 }
 
@@ -106,8 +106,8 @@ TEST_F(FindAccountTest, IndexLookupChangesNothing) {
   ST_AccountKey key{0, 40};
   EXPECT_EQ(FindAccountIndex(accounts_, 4, key), 3);
   EXPECT_EQ(FindAccountIndex(accounts_, 3, key), -1);  // only the first count records
-  EXPECT_EQ(key.slot, 0);
-  for (const ST_TradeAccount& a : accounts_) EXPECT_EQ(a.slot, 99);
+  EXPECT_EQ(+key.slot, 0);
+  for (const ST_TradeAccount& a : accounts_) EXPECT_EQ(+a.slot, 99);
   EXPECT_EQ(FindAccountIndex(accounts_, 0, key), -1);
   EXPECT_EQ(FindAccount(nullptr, 0, key), -1);
 }
@@ -116,7 +116,7 @@ TEST(AccountKeys, WParamCarriesSlotLowAndIdHigh) {
   ST_AccountKey key{0x0102, 0xA0B0};
   EXPECT_EQ(AccountKeyToWParam(key), 0xA0B00102u);
   ST_AccountKey back = AccountKeyFromWParam(0xA0B00102u);
-  EXPECT_EQ(back.slot, 0x0102);
+  EXPECT_EQ(+back.slot, 0x0102);
   EXPECT_EQ(back.id, 0xA0B0);
 }
 
@@ -193,13 +193,13 @@ TEST_F(TradeIniTest, LoadsBrokersServersAndRememberedAccounts) {
   EXPECT_STREQ(gw.name, "电信主站");
   EXPECT_EQ(gw.broker, 1);
   EXPECT_STREQ(gw.address, "gw.example.net");
-  EXPECT_EQ(gw.port, 7701);
+  EXPECT_EQ(+gw.port, 7701);
   EXPECT_STREQ(gw.hello1, "HELLO1");
   EXPECT_STREQ(gw.hello2, "HELLO2");
   const ST_TradeServer& ctp = g_arrTradeServer[1];
   EXPECT_STREQ(ctp.name, "联通CTP");
   EXPECT_STREQ(ctp.address, "Fens");
-  EXPECT_EQ(ctp.port, 0);
+  EXPECT_EQ(+ctp.port, 0);
   EXPECT_STREQ(ctp.hello1, "");
 
   EXPECT_STREQ(g_astrSvrSel[0], "联通CTP");
@@ -333,11 +333,11 @@ TEST_F(TradeIniTest, DamagedLinesLeaveFieldsZero) {
   EXPECT_EQ(std::string(s.address), (gbkName + gbkName).substr(0, 38));
   EXPECT_EQ(std::string(s.hello1), gbkName.substr(0, 18));
   EXPECT_EQ(s.broker, 1);
-  EXPECT_EQ(s.port, 0);
+  EXPECT_EQ(+s.port, 0);
   EXPECT_EQ(g_arrTradeServer[1].broker, 0);
   EXPECT_STREQ(g_arrTradeServer[1].address, "");
   EXPECT_EQ(g_arrTradeServer[2].broker, NO_BROKER);
-  EXPECT_EQ(g_arrTradeServer[2].port, 0);
+  EXPECT_EQ(+g_arrTradeServer[2].port, 0);
   EXPECT_EQ(g_arrTradeServer[3].broker, 2);
   EXPECT_STREQ(g_arrTradeServer[3].address, "");
 
@@ -381,7 +381,7 @@ TEST_F(TradeIniTest, AccountStateRoundTrip) {
   ST_AccountState back{};
   ASSERT_TRUE(ReadAccountState("880001", 2, back, ini_.c_str()));
   EXPECT_EQ(back.nextOrderRef, 0x1a2bu);
-  EXPECT_EQ(back.tradingDay, 20240315);
+  EXPECT_EQ(+back.tradingDay, 20240315);
   EXPECT_FALSE(ReadAccountState("880001", 1, back, ini_.c_str()));
 
   Put("[AccountState]\r\n880001_2=zz 1\r\n880001_3=10\r\n");

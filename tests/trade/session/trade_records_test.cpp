@@ -99,19 +99,19 @@ bool AllZeroExcept(const T& rec, size_t skipOffset, size_t skipSize) {
 
 TEST(TradeRecords, NewOrdersAreZeroWithNoFollowUp) {
   ST_WtOrder order;
-  EXPECT_EQ(order.followUp, -1);
+  EXPECT_EQ(+order.followUp, -1);
   EXPECT_TRUE(AllZeroExcept(order, offsetof(ST_WtOrder, followUp), 2));
 
   // The order image inside a conditional record and every element of an array start the same way.
   ST_CfTrigger trigger;
-  EXPECT_EQ(trigger.order.followUp, -1);
+  EXPECT_EQ(+trigger.order.followUp, -1);
   EXPECT_TRUE(AllZeroExcept(trigger, offsetof(ST_WtOrder, followUp), 2));
   CArray<ST_WtOrder, const ST_WtOrder&> orders;
   orders.SetSize(3, TradeArrayGrowBy(TradeArray::Order));
-  EXPECT_EQ(orders[2].followUp, -1);
+  EXPECT_EQ(+orders[2].followUp, -1);
   CArray<ST_CfTrigger, const ST_CfTrigger&> triggers;
   triggers.SetSize(2, TradeArrayGrowBy(TradeArray::Trigger));
-  EXPECT_EQ(triggers[1].order.followUp, -1);
+  EXPECT_EQ(+triggers[1].order.followUp, -1);
 
   EXPECT_TRUE(AllZeroExcept(ST_TaoliOrder{}, 0, 0));
   EXPECT_TRUE(AllZeroExcept(ST_CcPosition{}, 0, 0));
@@ -153,9 +153,9 @@ TEST(TradeRecords, LegPlaceholdersAreClearedAfterLoading) {
   order.legs[1].quotePlaceholder = 0x08041234;
   order.legs[1].bid = 3.5;
   ClearLegPlaceholders(order);
-  EXPECT_EQ(order.legs[0].varityPlaceholder, 0u);
-  EXPECT_EQ(order.legs[1].quotePlaceholder, 0u);
-  EXPECT_EQ(order.legs[1].bid, 3.5);
+  EXPECT_EQ(+order.legs[0].varityPlaceholder, 0u);
+  EXPECT_EQ(+order.legs[1].quotePlaceholder, 0u);
+  EXPECT_EQ(+order.legs[1].bid, 3.5);
 }
 
 TEST(TradeRecords, FinalStatusDropsAHeldCancel) {
