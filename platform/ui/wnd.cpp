@@ -1,0 +1,111 @@
+#include "platform/ui/wnd.h"
+
+#include "platform/ui/message_queue_p.h"
+#include "platform/ui/window_registry_p.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::mutex g_registryMutex;
+std::unordered_map<HWND, CWnd*>& Registry() {
+  static std::unordered_map<HWND, CWnd*> windows;
+  return windows;
+}
+HWND g_nextHandle = 0x00010000;
+
+}  // namespace
+
+HWND RegisterWindowHandle(CWnd* wnd) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  while (g_nextHandle == 0 || Registry().count(g_nextHandle)) ++g_nextHandle;
+  HWND h = g_nextHandle++;
+  Registry().emplace(h, wnd);
+  return h;
+}
+
+void RetireWindowHandle(HWND hWnd) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  Registry().erase(hWnd);
+}
+
+CWnd* LookupWindow(HWND hWnd) {
+  if (hWnd == 0) return nullptr;
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  auto it = Registry().find(hWnd);
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+BOOL IsWindow(HWND hWnd) { return LookupWindow(hWnd) != nullptr; }
+
+CWnd::~CWnd() {
+  if (m_hWnd != 0) {
+    KillWindowTimers(m_hWnd);
+    RetireWindowHandle(m_hWnd);
+    m_hWnd = 0;
+  }
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) { return LookupWindow(hWnd); }
+
+BOOL CWnd::AttachNewHandle() {
+  if (m_hWnd != 0) return FALSE;
+  m_hWnd = RegisterWindowHandle(this);
+  return TRUE;
+}
+
+BOOL CWnd::CreateMessageOnly() {
+  if (!AttachNewHandle()) return FALSE;
+  if (WindowProc(WM_CREATE, 0, 0) == -1) {
+    DestroyWindow();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (m_hWnd == 0) return FALSE;
+  HWND h = m_hWnd;
+  WindowProc(WM_DESTROY, 0, 0);
+  KillWindowTimers(h);
+  RetireWindowHandle(h);
+  m_hWnd = 0;
+  PostNcDestroy();
+  return TRUE;
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam, MessageDeleter deleter) {
+  return ::PostMessage(m_hWnd, message, wParam, lParam, deleter);
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, std::nullptr_t) { return ::SetTimer(m_hWnd, nIDEvent, nElapse); }
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  if (message == WM_COMMAND) {
+    *pResult = 0;
+    return OnCommand(wParam, lParam);
+  }
+  return DispatchMapMessage(message, wParam, lParam, pResult) ? TRUE : FALSE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+  return OnCmdMsg(LOWORD(wParam), HIWORD(wParam) == 0 ? CN_COMMAND : HIWORD(wParam), nullptr);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM) {
+  if (message == WM_CLOSE) DestroyWindow();
+  return 0;
+}
