@@ -17,7 +17,7 @@ constexpr UINT LBN_SELCHANGE = 1;
 constexpr UINT LBN_DBLCLK = 2;
 
 #define SHUOHE_WM_ENTRY(msg, body)                                                       \
-  {msg, 0, 0, 0, nullptr, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {            \
+  {msg, 0, 0, 0, nullptr, [](CCmdTarget* t, [[maybe_unused]] const AFX_MSGCALL& c) -> LRESULT {            \
      [[maybe_unused]] auto* self = static_cast<ThisClass*>(t);                            \
      body                                                                                \
    }},

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -90,10 +91,15 @@ BOOL CWnd::DestroyWindow() {
   WindowProc(WM_DESTROY, 0, 0);
   // Children go after their parent's WM_DESTROY, as on Windows.
   if (QWidget* w = WidgetOf(this)) {
-    const QList<QWidget*> children = w->findChildren<QWidget*>();
-    for (QWidget* child : children) {
+    std::vector<HWND> children;
+    for (QWidget* child : w->findChildren<QWidget*>()) {
       CWnd* wnd = WndOfWidget(child);
-      if (wnd && wnd != this && WndAtOrAbove(child->parentWidget()) == this) wnd->DestroyWindow();
+      if (wnd && wnd != this && WndAtOrAbove(child->parentWidget()) == this) children.push_back(wnd->GetSafeHwnd());
+    }
+    // From here the widget's events (focus moving as children vanish) no longer reach this window.
+    SetWidgetHandle(w, 0);
+    for (HWND child : children) {
+      if (CWnd* wnd = CWnd::FromHandle(child)) wnd->DestroyWindow();
     }
   }
   ReleaseWidget(m_pImpl);

@@ -341,16 +341,25 @@ CWnd* CWnd::SetFocus() {
 
 CWnd* CWnd::GetFocus() { return WndAtOrAbove(QApplication::focusWidget()); }
 
+namespace {
+// Kept here as well as in Qt: platforms without pointer grabs (offscreen) still answer GetCapture.
+HWND g_capture = 0;
+}  // namespace
+
 CWnd* CWnd::SetCapture() {
   CWnd* old = GetCapture();
-  if (QWidget* w = WidgetOf(this)) w->grabMouse();
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return old;
+  if (w->isVisible()) w->grabMouse();
+  g_capture = m_hWnd;
   return old;
 }
 
-CWnd* CWnd::GetCapture() { return WndAtOrAbove(QWidget::mouseGrabber()); }
+CWnd* CWnd::GetCapture() { return CWnd::FromHandle(g_capture); }
 
 BOOL ReleaseCapture() {
   if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse();
+  g_capture = 0;
   return TRUE;
 }
 
