@@ -7,3 +7,8 @@ extern const DialogTemplate* const kDialogTemplates[];
 extern const int kDialogTemplateCount;
 extern const MenuTemplate* const kMenuTemplates[];
 extern const int kMenuTemplateCount;
+
+// The message window, hint popup and about box (dialogs_messages.cpp).
+extern const DialogTemplate kRichMsgDialog;
+extern const DialogTemplate kHintPopupDialog;
+extern const DialogTemplate kAboutDialog;
