@@ -1,6 +1,129 @@
-#include <cstdio>
+#include "sim/gateway_server.h"
+#include "sim/quote_server.h"
+#include "sim/quote_service.h"
 
-int main() {
-  std::puts("shuohe-sim: no peer is built yet.");
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+extern const char kSimVersion[];
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+void Usage() {
+  std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--gateway-port N]\n"
+            "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
+            "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
+            "         [--malformed-every SECONDS]\n"
+            "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
+            "  Without --quote-account it knows one account, guest:guest.\n"
+            "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes.\n"
+            "  The trading gateway listens on 127.0.0.1:N (0 = off).");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int quotePort = -1;
+  int gatewayPort = 0;
+  unsigned long seed = 1;
+  QuoteServerOptions quote;
+  QuoteServiceOptions service;
+  service.pushIntervalMs = 1000;
+  bool withholdInit = false;
+  std::unique_ptr<QuoteServer> quoteServer;
+  std::vector<std::pair<std::string, std::string>> quoteAccounts;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "--version") {
+      std::puts(kSimVersion);
+      return 0;
+    } else if (arg == "--quote-port" && hasValue) {
+      quotePort = std::atoi(argv[++i]);
+    } else if (arg == "--quote-account" && hasValue) {
+      std::string a = argv[++i];
+      size_t colon = a.find(':');
+      if (colon == std::string::npos || colon == 0) {
+        Usage();
+        return 2;
+      }
+      quoteAccounts.emplace_back(a.substr(0, colon), a.substr(colon + 1));
+    } else if (arg == "--gateway-port" && hasValue) {
+      gatewayPort = std::atoi(argv[++i]);
+    } else if (arg == "--seed" && hasValue) {
+      seed = std::strtoul(argv[++i], nullptr, 10);
+    } else if (arg == "--server-day" && hasValue) {
+      quote.serverDay = static_cast<int16_t>(std::atoi(argv[++i]));
+    } else if (arg == "--cur-version" && hasValue) {
+      quote.curVersion = std::atoi(argv[++i]);
+    } else if (arg == "--min-version" && hasValue) {
+      quote.minVersion = std::atoi(argv[++i]);
+    } else if (arg == "--push-interval" && hasValue) {
+      service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--withhold-init-data") {
+      withholdInit = true;
+    } else if (arg == "--drop-every" && hasValue) {
+      service.dropEverySeconds = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--malformed-every" && hasValue) {
+      service.malformedEverySeconds = std::max(0, std::atoi(argv[++i]));
+    } else {
+      Usage();
+      return arg == "--help" ? 0 : 2;
+    }
+  }
+  if (quotePort < 0 || quotePort > 65534) {
+    Usage();
+    return 2;
+  }
+  quote.port = static_cast<uint16_t>(quotePort);
+  quoteServer = std::make_unique<QuoteServer>(quote);
+  if (quoteAccounts.empty()) quoteAccounts.emplace_back("guest", "guest");
+  for (const auto& [user, password] : quoteAccounts) quoteServer->AddAccount(user, password);
+  if (!quoteServer->Start()) {
+    std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", quotePort);
+    return 1;
+  }
+  // The market of today.
+  time_t now = std::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  service.seed = static_cast<uint32_t>(seed);
+  service.tradingDate = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+  service.dataTime = static_cast<int32_t>(now);
+  QuoteService quoteService(*quoteServer, service);
+  quoteService.SetWithholdInitData(withholdInit);
+  quoteService.StartTimers();
+  std::printf("shuohe-sim: seed %lu, quote server on 127.0.0.1:%u\n", seed, quoteServer->Port());
+  std::fflush(stdout);
+  std::unique_ptr<sim::SimGateway> gateway;
+  if (gatewayPort > 0 && gatewayPort < 65536) {
+    gateway = std::make_unique<sim::SimGateway>();
+    if (!gateway->Start(static_cast<uint16_t>(gatewayPort))) {
+      std::fprintf(stderr, "shuohe-sim: cannot listen on gateway port %d\n", gatewayPort);
+      return 1;
+    }
+    std::printf("shuohe-sim: trading gateway on 127.0.0.1:%u\n", gateway->Port());
+    std::fflush(stdout);
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  while (!g_stop) ::pause();
+  quoteService.StopTimers();
+  if (gateway) gateway->Stop();
+  quoteServer->Stop();
   return 0;
 }

@@ -34,10 +34,12 @@ DWORD GetPrivateProfileSectionNames(LPSTR buf, DWORD size, LPCSTR file);
 // Sets key to value: an existing key is replaced in place, a new key goes at the end of its
 // section, a new section at the end of the file. A NULL value deletes the key, a NULL key deletes
 // the section. Every other line is kept. FALSE when the file is missing (unless Allow), cannot be
-// written, or a name or value would not read back (a line break, '=' in a key, ']' in a section).
+// written, or a name or value would not read back as written: a line break anywhere, ']' in a
+// section name, '=' in a key or a key that starts with ';' or '['.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file,
                                ProfileCreate create = ProfileCreate::Deny);
 
 // Replaces the section's lines by lines, a list of "key=value" strings; NULL deletes the section.
+// FALSE as above, or when a line has a line break or starts with '['.
 BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR file,
                                 ProfileCreate create = ProfileCreate::Deny);

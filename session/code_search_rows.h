@@ -1,0 +1,41 @@
+// The rows of the code-search list: one per code record, keyed 0x10000 + i (stocks) and 0x20000 + i
+// (futures), plus the wizard's formula, block and command rows; the popup draws and searches them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct ST_CodeSearchRow {
+  int32_t key;
+  char text[3][31];    // code, abbreviation (hidden column), name; NUL-terminated, trailing blanks cut
+  uint8_t colour;      // text colour number
+  uint8_t searchFlag;  // 2: the third column is searched first
+};
+
+class CCodeSearchRows {
+ public:
+  // Reserves room for n more rows; false when they cannot be had.
+  bool Grow(size_t n);
+  void Append(const ST_CodeSearchRow& row);
+  // Removes every row whose key lies in [first, last].
+  void RemoveKeys(int32_t first, int32_t last);
+  // Row number of a key, -1 when it has no row.
+  int FindKey(int32_t key) const;
+  ST_CodeSearchRow& Row(int i) { return m_rows[static_cast<size_t>(i)]; }
+  const std::vector<ST_CodeSearchRow>& Rows() const { return m_rows; }
+  void Select(int row) { m_selected = row; }
+  int Selected() const { return m_selected; }
+  void Clear() { m_rows.clear(); m_selected = 0; }
+
+ private:
+  std::vector<ST_CodeSearchRow> m_rows;
+  int m_selected = 0;
+};
+
+extern CCodeSearchRows g_codeSearchRows;
+
+// Copies at most n bytes of src into a row text, cutting trailing blanks and NULs.
+void SetRowText(char dst[31], const char* src, int n);
+// Text colour of a futures row: 1 below 0x40, 2 for 'P'..'S', 3 otherwise.
+uint8_t GetCodeRowColour(uint8_t market);

@@ -1,0 +1,3 @@
+#include "session/frame_clock.h"
+
+int64_t g_tNow = 0;

@@ -1,0 +1,11 @@
+// One line in the log for every packet or file from outside that was refused.
+#pragma once
+
+#include <cstddef>
+
+// Where refusals go; the default writes log.txt (stderr before the application directory is set).
+using BadInputSink = void (*)(const char* source, const char* reason, size_t length);
+void SetBadInputSink(BadInputSink sink);
+
+// Reports one refused input: its source (packet or file name), why, and its length.
+void LogBadInput(const char* source, const char* reason, size_t length);

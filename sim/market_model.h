@@ -1,0 +1,127 @@
+// The simulated market: a seeded, deterministic set of stocks, indices, futures and options with a random walk.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+// One stock-table category of a market: the figures its market head carries.
+struct SimCategory {
+  int16_t count = 0;
+  int16_t first = 0;    // within its own market
+  int16_t divisor = 100;
+  int16_t minutes = 240;
+  int16_t open1 = 570, close1 = 690, open2 = 780, close2 = 900;
+};
+
+// A stock or index as the server knows it; words[n] is quote word n (1-30), word 0 unused.
+struct SimStock {
+  uint8_t market = 0;
+  char code[6] = {};
+  char name[8] = {};
+  char abbr[4] = {};
+  int16_t attr = 0;
+  int16_t number = 0;  // the server's stock number within its market
+  int32_t prevClose = 0;
+  int32_t extra = 0;   // code record field 27
+  int32_t words[31] = {};
+  int16_t bigCount[2] = {};  // [0] sell-initiated, [1] buy-initiated
+  float bigAmount[2] = {};
+  float bigVolume[2] = {};
+};
+
+// A futures, option or other-market contract; words[n] is quote word n (1-31).
+struct SimContract {
+  uint8_t market = 0;
+  char code[6] = {};
+  char id[31] = {};
+  char name[8] = {};
+  char abbr[4] = {};
+  uint8_t type = 0;
+  uint8_t varietyFlags = 0;
+  uint8_t kind = 0;
+  uint8_t decimals = 0;
+  int16_t series = 0;      // bank 1 for futures, bank 2 for option-like contracts
+  int32_t priceBase = 0;
+  int32_t openInterest = 0;
+  int32_t tick = 1;        // price units
+  int32_t words[32] = {};
+};
+
+struct SimVarietyKey {
+  uint8_t market = 0;
+  char prefix[3] = {};
+  int8_t lastDay = 0;
+  int8_t monthOffset = 0;
+  int16_t monthMask = 0;
+  uint8_t flags = 0;
+};
+
+struct SimSeries {
+  int32_t tick = 1;
+  int32_t lot = 1;
+  int32_t tickDivisor = 1;
+  uint8_t order = 0;
+};
+
+struct SimQhMarket {
+  uint8_t market = 0;
+  char name[8] = {};
+  int16_t count = 0;
+};
+
+class CSimMarket {
+ public:
+  // tradingDate is YYYYMMDD; dataTime the seconds since 1970 stamped into the initial data.
+  CSimMarket(uint32_t seed, int32_t tradingDate, int32_t dataTime);
+
+  int32_t TradingDate() const { return m_tradingDate; }
+  int32_t DataTime() const { return m_dataTime; }
+  int32_t QuoteTime() const { return m_quoteTime; }
+
+  const SimCategory* Categories(int market) const { return market == 0 ? m_shCats : m_szCats; }
+  const std::vector<SimStock>& Stocks() const { return m_stocks; }
+  int ShanghaiTotal() const { return m_shTotal; }
+  int16_t NumberMapSize(int market) const { return market == 0 ? m_shMapSize : m_szMapSize; }
+  const std::vector<SimContract>& Contracts() const { return m_contracts; }
+  const std::vector<SimVarietyKey>& VarietyKeys() const { return m_varieties; }
+  const std::vector<SimSeries>& Series() const { return m_series; }
+  int SeriesBank1() const { return m_seriesBank1; }
+  int FirstOptionLike() const { return m_firstOptionLike; }
+  const std::vector<SimQhMarket>& QhMarkets() const { return m_qhMarkets; }
+
+  // Replaces a contract's price base and name, as a listing change would; the caller sends an update.
+  void ChangeContract(int index, int32_t priceBase);
+
+  // Moves stock s (index into Stocks()) one trade along its walk; returns the words that changed as a
+  // push mask (bit b for word b + 4, bits 1-26) and the trade's direction (0x10 sell, 0x20 buy).
+  uint32_t StepStock(int s, int32_t* volumeStep, uint8_t* side);
+  // The same for contract c; mask bits are the futures push bits.
+  uint32_t StepContract(int c, uint8_t* side);
+  // Advances the quote clock by one second.
+  void Tick() { ++m_quoteTime; }
+
+  uint32_t Random(uint32_t n) { return static_cast<uint32_t>(m_rng() % n); }
+
+ private:
+  void BuildStocks();
+  void BuildFutures();
+
+  std::mt19937 m_rng;
+  int32_t m_tradingDate;
+  int32_t m_dataTime;
+  int32_t m_quoteTime;
+  SimCategory m_shCats[6];
+  SimCategory m_szCats[6];
+  std::vector<SimStock> m_stocks;
+  int m_shTotal = 0;
+  int16_t m_shMapSize = 0;
+  int16_t m_szMapSize = 0;
+  std::vector<SimContract> m_contracts;
+  std::vector<SimVarietyKey> m_varieties;
+  std::vector<SimSeries> m_series;
+  int m_seriesBank1 = 0;
+  int m_firstOptionLike = 0;
+  std::vector<SimQhMarket> m_qhMarkets;
+};

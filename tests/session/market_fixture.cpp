@@ -1,0 +1,82 @@
+#include "market_fixture.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "session/code_search_rows.h"
+#include "session/code_tables.h"
+#include "session/common_utils.h"
+#include "session/futures_varieties.h"
+#include "session/input_log.h"
+#include "session/quote_store.h"
+
+int MarketFixture::badInputs = 0;
+
+int64_t ShanghaiSeconds(int year, int month, int day, int hour, int minute) {
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&tm));
+}
+
+void MarketFixture::SetUp() {
+  sim_ = CSimMarket(20261218, 20261218, static_cast<int32_t>(ShanghaiSeconds(2026, 12, 18, 8, 30)));
+  FreeInitDataTables();
+  g_futVarities.clear();
+  char tmpl[] = "/tmp/market_test_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  dir_ = tmpl;
+  SetAppDir(dir_.c_str());
+  badInputs = 0;
+  SetBadInputSink([](const char*, const char*, size_t) { ++badInputs; });
+}
+
+void MarketFixture::TearDown() {
+  FreeInitDataTables();
+  g_futVarities.clear();
+  SetBadInputSink(nullptr);
+  SetTradeQuoteHooks(nullptr);
+  std::filesystem::remove_all(dir_);
+}
+
+bool MarketFixture::AppFileExists(const char* name) const { return std::filesystem::exists(AppFile(name)); }
+
+namespace {
+
+template <typename T>
+void Add(std::string& out, const T* p, size_t n) {
+  out += std::to_string(n) + ":";
+  if (p && n) out.append(reinterpret_cast<const char*>(p), sizeof(T) * n);
+}
+
+}  // namespace
+
+std::string SnapshotTables() {
+  std::string s;
+  Add(s, &g_shMarketHead, 1);
+  Add(s, &g_szMarketHead, 1);
+  Add(s, g_pZqCodes, static_cast<size_t>(g_nZqCodes));
+  Add(s, g_pZqHq, static_cast<size_t>(g_nZqCodes));
+  for (const auto& map : g_zqNumberMaps) Add(s, map.data(), map.size());
+  Add(s, g_pZqRefPrices, static_cast<size_t>(g_nZqRefPrices));
+  Add(s, g_pZqFinance, static_cast<size_t>(g_nZqRefPrices));
+  Add(s, g_pQhCodes, static_cast<size_t>(g_nQhCodes));
+  Add(s, g_pQhContracts, static_cast<size_t>(g_nQhCodes));
+  Add(s, g_pQhHq, static_cast<size_t>(g_nQhCodes));
+  Add(s, g_pPzKeys, static_cast<size_t>(g_nPzKeys));
+  Add(s, g_pPzSlots, static_cast<size_t>(g_nPzKeys));
+  for (int b = 0; b < OPT_SERIES_BANKS; ++b) Add(s, g_pOptSeries[b], static_cast<size_t>(g_nOptSeries[b]));
+  Add(s, g_pQhMarkets, static_cast<size_t>(g_nQhMarkets));
+  Add(s, FixPzSortArray.data(), FixPzSortArray.size());
+  Add(s, ExtPzSortArray.data(), ExtPzSortArray.size());
+  Add(s, &g_nQhOptionLikeFirst, 1);
+  Add(s, g_codeSearchRows.Rows().data(), g_codeSearchRows.Rows().size());
+  return s;
+}

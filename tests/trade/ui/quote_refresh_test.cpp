@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "session/code_tables.h"
+#include "session/common_utils.h"
+#include "session/frame_clock.h"
+#include "session/init_data.h"
+#include "session/quote_store.h"
+#include "sim/market_packets.h"
+#include "trade/session/exchange_status.h"
+#include "trade/ui/quote_refresh.h"
+
+namespace {
+
+TEST(SessionWindows, HalfOpenWindowsOfEachSet) {
+  g_aSessionWindow[0] = {2, {100, 300}, {200, 400}};
+  g_aSessionWindow[1] = {1, {1000}, {2000}};
+  struct Case {
+    int set;
+    int64_t time;
+    bool inside;
+  } cases[] = {{0, 99, false}, {0, 100, true}, {0, 199, true}, {0, 200, false}, {0, 350, true},
+               {0, 400, false}, {1, 150, false}, {1, 1000, true}, {1, 2000, false}, {2, 150, false}};
+  for (const Case& c : cases) EXPECT_EQ(IsInSessionWindow(c.set, c.time), c.inside) << c.set << " " << c.time;
+  g_aSessionWindow[0].count = 99;  // a count beyond the array reads only the five windows
+  EXPECT_FALSE(IsInSessionWindow(0, 5000));
+  g_aSessionWindow[0] = {};
+  g_aSessionWindow[1] = {};
+}
+
+TEST(TradeQuoteHooks, PushedTradesOpenTheExchangeAndRefreshThePanel) {
+  char dir[] = "/tmp/trade_ui_test_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  SetAppDir(dir);
+  CSimMarket sim(3, 20261218, 1797561000);
+  CInitDataHost host;
+  CInitData init(&host);
+  SimPacket zq = EncodeZqInit(sim), qh = EncodeQhInit(sim);
+  ASSERT_TRUE(init.ProcInitData(zq.data(), zq.size()));
+  ASSERT_TRUE(init.ProcInitData(qh.data(), qh.size()));
+  int dce = -1;
+  for (int c = 0; c < g_nQhCodes && dce < 0; ++c)
+    if (g_pQhCodes[c].market == '1' && (g_pQhContracts[c].kindFlags & QH_KIND_FUTURES)) dce = c;
+  ASSERT_GE(dce, 0);
+
+  InstallTradeQuoteHooks();
+  int refreshes = 0;
+  AddTradeRefreshListener([](void* n) { ++*static_cast<int*>(n); }, &refreshes);
+  g_tNow = sim.DataTime();
+  g_bTradeBarReady = 1;
+  g_aSessionWindow[0] = {1, {g_tNow + 3600}, {g_tNow + 7200}};
+  auto trade = [&](int32_t volume) {
+    int32_t words[32] = {};
+    words[9] = volume;
+    words[1] = static_cast<int32_t>(g_tNow);
+    CSimPushWriter w;
+    w.AddFutures(0, '1', static_cast<int16_t>(dce), (1u << 5) | (1u << 31), 0, words);
+    SimPacket p = w.Take();
+    ASSERT_TRUE(OnPushQuote(p.data(), p.size()));
+  };
+  trade(10);  // the first volume of the day proves nothing
+  EXPECT_EQ(g_abExchangeState[1], 0);
+  trade(12);
+  EXPECT_EQ(g_abExchangeState[1], EXCHANGE_TRADING);
+  EXPECT_EQ(refreshes, 0);  // the panel has no window yet
+  SetTradeBarWindowOpen(true);
+  trade(14);
+  EXPECT_EQ(refreshes, 1);
+  SetTradeBarWindowOpen(false);
+  trade(16);
+  EXPECT_EQ(refreshes, 1);
+
+  SetTradeQuoteHooks(nullptr);
+  g_bTradeBarReady = 0;
+  g_aSessionWindow[0] = {};
+  g_abExchangeState[1] = 0;
+  FreeInitDataTables();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
