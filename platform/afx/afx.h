@@ -10,5 +10,6 @@
 #include "platform/afx/geometry.h"
 #include "platform/afx/locks.h"
 #include "platform/afx/path.h"
+#include "platform/afx/profile.h"
 #include "platform/afx/stdio_file.h"
 #include "platform/afx/types.h"

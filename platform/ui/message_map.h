@@ -73,12 +73,11 @@ class CCmdTarget {
   bool DispatchMapMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 };
 
-#define DECLARE_MESSAGE_MAP()                              \
- protected:                                                \
-  static const AFX_MSGMAP* GetThisMessageMap();            \
-  const AFX_MSGMAP* GetMessageMap() const override;        \
-                                                           \
- private:
+// Leaves the class in protected access.
+#define DECLARE_MESSAGE_MAP()                   \
+ protected:                                     \
+  static const AFX_MSGMAP* GetThisMessageMap(); \
+  const AFX_MSGMAP* GetMessageMap() const override;
 
 // Handlers are named without qualification, as members of the class the map belongs to.
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                         \

@@ -1,0 +1,18 @@
+// Enter.dat: the two remembered passwords (quote login, formula manager), sealed per user.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+constexpr int kEnterQuoteSlot = 0;
+constexpr int kEnterFormulaSlot = 1;
+constexpr size_t kEnterSlotSize = 20;
+constexpr size_t kEnterMaxPassword = kEnterSlotSize - 1;
+
+// The slot's sealed password; when the file holds none for the slot, its old bit-inverted form.
+// A missing, short or damaged file gives what can still be read, else an empty password.
+std::string ReadEnterPassword(const std::string& path, int slot);
+
+// Seals the password into the slot and clears the slot's bit-inverted bytes; the other slot is kept.
+// False (file untouched) for a password of 20 or more bytes or when the file cannot be written.
+bool WriteEnterPassword(const std::string& path, int slot, std::string_view password);

@@ -1,0 +1,197 @@
+#include "platform/comm/wire.h"
+
+#include <nettle/hmac.h>
+#include <nettle/memops.h>
+#include <nettle/sha2.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace wire {
+
+namespace {
+
+void PutBytes(std::string& out, const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
+
+template <typename T>
+void Put(std::string& out, T v) {
+  PutBytes(out, &v, sizeof v);
+}
+
+template <typename T>
+T Get(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+std::string EncodeFrame(uint8_t type, const void* payload, size_t size) {
+  std::string out;
+  out.reserve(5 + size);
+  Put<uint32_t>(out, static_cast<uint32_t>(size + 1));
+  Put<uint8_t>(out, type);
+  PutBytes(out, payload, size);
+  return out;
+}
+
+// challenge -> uint16 version, nonce[32]
+std::string EncodeChallenge(const Challenge& c) {
+  std::string p;
+  Put(p, c.version);
+  PutBytes(p, c.nonce, kNonceSize);
+  return EncodeFrame(kChallenge, p.data(), p.size());
+}
+
+bool DecodeChallenge(const uint8_t* p, size_t n, Challenge& out) {
+  if (n != 2 + kNonceSize) return false;
+  out.version = Get<uint16_t>(p);
+  std::memcpy(out.nonce, p + 2, kNonceSize);
+  return true;
+}
+
+// login -> uint8 u, user[u], int32 client version, proof[32]
+std::string EncodeLogin(const Login& l) {
+  std::string p;
+  Put<uint8_t>(p, static_cast<uint8_t>(l.user.size()));
+  p += l.user;
+  Put(p, l.clientVersion);
+  PutBytes(p, l.proof, kProofSize);
+  return EncodeFrame(kLogin, p.data(), p.size());
+}
+
+bool DecodeLogin(const uint8_t* p, size_t n, Login& out) {
+  if (n < 1) return false;
+  size_t u = p[0];
+  if (u == 0 || u > kMaxUser || n != 1 + u + 4 + kProofSize) return false;
+  out.user.assign(reinterpret_cast<const char*>(p + 1), u);
+  out.clientVersion = Get<int32_t>(p + 1 + u);
+  std::memcpy(out.proof, p + 1 + u + 4, kProofSize);
+  return true;
+}
+
+// login ok -> int16 server day, int32 current version, int32 lowest version
+std::string EncodeLoginOk(const LoginOk& ok) {
+  std::string p;
+  Put(p, ok.serverDay);
+  Put(p, ok.curVersion);
+  Put(p, ok.minVersion);
+  return EncodeFrame(kLoginOk, p.data(), p.size());
+}
+
+bool DecodeLoginOk(const uint8_t* p, size_t n, LoginOk& out) {
+  if (n != 10) return false;
+  out.serverDay = Get<int16_t>(p);
+  out.curVersion = Get<int32_t>(p + 2);
+  out.minVersion = Get<int32_t>(p + 6);
+  return true;
+}
+
+// refused -> int32 reason, uint8 t, text[t]
+std::string EncodeLoginRefused(const LoginRefused& r) {
+  std::string p;
+  Put(p, r.reason);
+  size_t t = r.text.size() < kMaxRefusalText ? r.text.size() : kMaxRefusalText;
+  Put<uint8_t>(p, static_cast<uint8_t>(t));
+  p.append(r.text, 0, t);
+  return EncodeFrame(kLoginRefused, p.data(), p.size());
+}
+
+bool DecodeLoginRefused(const uint8_t* p, size_t n, LoginRefused& out) {
+  if (n < 5) return false;
+  size_t t = p[4];
+  if (t > kMaxRefusalText || n != 5 + t) return false;
+  out.reason = Get<int32_t>(p);
+  out.text.assign(reinterpret_cast<const char*>(p + 5), t);
+  // The text goes on as a C string: keep it whole and stop at an embedded NUL.
+  out.text.resize(std::strlen(out.text.c_str()));
+  return true;
+}
+
+void ComputeProof(std::string_view password, const uint8_t* nonce, std::string_view user, int32_t clientVersion,
+                  uint8_t* proof) {
+  uint8_t key[SHA256_DIGEST_SIZE];
+  sha256_ctx sha;
+  sha256_init(&sha);
+  sha256_update(&sha, password.size(), reinterpret_cast<const uint8_t*>(password.data()));
+  sha256_digest(&sha, sizeof key, key);
+  hmac_sha256_ctx mac;
+  hmac_sha256_set_key(&mac, sizeof key, key);
+  hmac_sha256_update(&mac, kNonceSize, nonce);
+  uint8_t u = static_cast<uint8_t>(user.size());
+  hmac_sha256_update(&mac, 1, &u);
+  hmac_sha256_update(&mac, user.size(), reinterpret_cast<const uint8_t*>(user.data()));
+  uint8_t v[4];
+  std::memcpy(v, &clientVersion, 4);
+  hmac_sha256_update(&mac, 4, v);
+  hmac_sha256_digest(&mac, kProofSize, proof);
+  std::memset(key, 0, sizeof key);
+}
+
+bool ProofMatches(std::string_view password, const uint8_t* nonce, const Login& login) {
+  uint8_t want[kProofSize];
+  ComputeProof(password, nonce, login.user, login.clientVersion, want);
+  return memeql_sec(want, login.proof, kProofSize) != 0;
+}
+
+bool RandomBytes(uint8_t* out, size_t n) {
+  while (n > 0) {
+    ssize_t got = ::getrandom(out, n, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool FrameReader::Feed(const uint8_t* data, size_t n, const std::function<void(const Frame&)>& onFrame,
+                       const std::function<void(const Frame&)>& onPartial) {
+  size_t pos = 0;
+  while (pos < n && state_ != State::kBroken) {
+    switch (state_) {
+      case State::kLength: {
+        size_t take = std::min(n - pos, sizeof lengthBytes_ - have_);
+        std::memcpy(lengthBytes_ + have_, data + pos, take);
+        have_ += take;
+        pos += take;
+        if (have_ < sizeof lengthBytes_) break;
+        std::memcpy(&bodyLength_, lengthBytes_, 4);
+        have_ = 0;
+        state_ = (bodyLength_ == 0 || bodyLength_ > maxBody_) ? State::kBroken : State::kType;
+        break;
+      }
+      case State::kType:
+        frame_.type = data[pos++];
+        frame_.payload = std::make_shared<std::vector<uint8_t>>(bodyLength_ - 1);
+        frame_.received = 0;
+        state_ = State::kPayload;
+        break;
+      case State::kPayload: {
+        size_t take = std::min(n - pos, frame_.payload->size() - frame_.received);
+        std::memcpy(frame_.payload->data() + frame_.received, data + pos, take);
+        frame_.received += take;
+        pos += take;
+        break;
+      }
+      case State::kBroken:
+        break;
+    }
+    if (state_ == State::kPayload && frame_.received == frame_.payload->size()) {
+      Frame done = std::move(frame_);
+      frame_ = Frame{};
+      state_ = State::kLength;
+      onFrame(done);
+    }
+  }
+  if (state_ == State::kBroken) return false;
+  if (state_ == State::kPayload && frame_.received > 0 && onPartial) onPartial(frame_);
+  return true;
+}
+
+}  // namespace wire

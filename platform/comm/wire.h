@@ -1,0 +1,107 @@
+// The quote connection's wire: length-prefixed frames, login by challenge-response, keep-alive, packets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wire {
+
+// The body (type byte and payload) of a frame is at most this long.
+constexpr uint32_t kMaxFrameBody = 16u << 20;
+constexpr uint16_t kProtocolVersion = 1;
+constexpr size_t kNonceSize = 32;
+constexpr size_t kProofSize = 32;
+constexpr size_t kMaxUser = 64;
+constexpr size_t kMaxRefusalText = 200;
+constexpr size_t kReqHeadSize = 12;
+
+enum FrameType : uint8_t {
+  kChallenge = 0x01,
+  kLogin = 0x02,
+  kLoginOk = 0x03,
+  kLoginRefused = 0x04,
+  kKeepAlive = 0x05,
+  kKeepAliveAck = 0x06,
+  kPacket = 0x10,
+};
+
+struct Challenge {
+  uint16_t version = kProtocolVersion;
+  uint8_t nonce[kNonceSize] = {};
+};
+
+struct Login {
+  std::string user;
+  int32_t clientVersion = 0;
+  uint8_t proof[kProofSize] = {};
+};
+
+struct LoginOk {
+  int16_t serverDay = 0;
+  int32_t curVersion = 0;
+  int32_t minVersion = 0;
+};
+
+struct LoginRefused {
+  int32_t reason = 0;
+  std::string text;  // GBK
+};
+
+constexpr int32_t kRefusedBadCredentials = 1;
+
+std::string EncodeFrame(uint8_t type, const void* payload, size_t size);
+std::string EncodeChallenge(const Challenge& c);
+std::string EncodeLogin(const Login& l);
+std::string EncodeLoginOk(const LoginOk& ok);
+std::string EncodeLoginRefused(const LoginRefused& r);
+
+// Payload decoders (the type byte already taken); false for a payload of the wrong shape.
+bool DecodeChallenge(const uint8_t* p, size_t n, Challenge& out);
+bool DecodeLogin(const uint8_t* p, size_t n, Login& out);
+bool DecodeLoginOk(const uint8_t* p, size_t n, LoginOk& out);
+bool DecodeLoginRefused(const uint8_t* p, size_t n, LoginRefused& out);
+
+// HMAC-SHA256 keyed by SHA-256(password) over nonce, user length byte, user and client version, so
+// the password never crosses the wire and a proof is good for one challenge only.
+void ComputeProof(std::string_view password, const uint8_t* nonce, std::string_view user, int32_t clientVersion,
+                  uint8_t* proof);
+bool ProofMatches(std::string_view password, const uint8_t* nonce, const Login& login);
+
+// Fills out with random bytes from the system; false when none are available.
+bool RandomBytes(uint8_t* out, size_t n);
+
+// A frame being received or complete; payload is sized for the whole frame from the start and its
+// first `received` bytes are final, so a holder of the pointer may read them while more arrive.
+struct Frame {
+  uint8_t type = 0;
+  std::shared_ptr<std::vector<uint8_t>> payload;
+  size_t received = 0;
+};
+
+// Splits a byte stream into frames; input split at any byte gives the same frames.
+class FrameReader {
+ public:
+  explicit FrameReader(uint32_t maxBody = kMaxFrameBody) : maxBody_(maxBody) {}
+
+  // Calls onFrame for every frame completed by these bytes and, when a frame is left incomplete,
+  // onPartial once for it. False when a length is 0 or above the limit: the stream is then broken
+  // and every later call fails.
+  bool Feed(const uint8_t* data, size_t n, const std::function<void(const Frame&)>& onFrame,
+            const std::function<void(const Frame&)>& onPartial = {});
+
+ private:
+  enum class State { kLength, kType, kPayload, kBroken };
+  uint32_t maxBody_;
+  State state_ = State::kLength;
+  uint8_t lengthBytes_[4] = {};
+  size_t have_ = 0;
+  uint32_t bodyLength_ = 0;
+  Frame frame_;
+};
+
+}  // namespace wire

@@ -1,0 +1,390 @@
+#include "sim/quote_server.h"
+
+#include <arpa/inet.h>
+#include <nettle/hmac.h>
+#include <nettle/memops.h>
+#include <nettle/sha2.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+// The server side of the quote wire, written apart from the client so the two check each other;
+// the frames are described in platform/comm/PROTOCOL.md.
+namespace {
+
+constexpr uint32_t kMaxFrameBody = 16u << 20;
+constexpr size_t kReqHeadSize = 12;
+constexpr size_t kNonceSize = 32;
+constexpr size_t kProofSize = 32;
+constexpr size_t kMaxUser = 64;
+constexpr uint16_t kProtocolVersion = 1;
+constexpr int32_t kRefusedBadCredentials = 1;
+enum : uint8_t {
+  kChallenge = 0x01,
+  kLogin = 0x02,
+  kLoginOk = 0x03,
+  kLoginRefused = 0x04,
+  kKeepAlive = 0x05,
+  kKeepAliveAck = 0x06,
+  kPacket = 0x10,
+};
+
+std::string Frame(uint8_t type, const void* payload, size_t size) {
+  uint32_t length = static_cast<uint32_t>(size + 1);
+  std::string out(reinterpret_cast<const char*>(&length), 4);
+  out.push_back(static_cast<char>(type));
+  out.append(static_cast<const char*>(payload), size);
+  return out;
+}
+
+template <typename T>
+void Put(std::string& out, T v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+bool ProofMatches(const std::string& password, const uint8_t* nonce, const uint8_t* loginPayload, size_t userLength) {
+  uint8_t key[SHA256_DIGEST_SIZE];
+  sha256_ctx sha;
+  sha256_init(&sha);
+  sha256_update(&sha, password.size(), reinterpret_cast<const uint8_t*>(password.data()));
+  sha256_digest(&sha, sizeof key, key);
+  hmac_sha256_ctx mac;
+  hmac_sha256_set_key(&mac, sizeof key, key);
+  hmac_sha256_update(&mac, kNonceSize, nonce);
+  hmac_sha256_update(&mac, 1 + userLength + 4, loginPayload);  // user length, user, client version
+  uint8_t want[kProofSize];
+  hmac_sha256_digest(&mac, kProofSize, want);
+  return memeql_sec(want, loginPayload + 1 + userLength + 4, kProofSize) != 0;
+}
+
+bool Random(uint8_t* out, size_t n) { return ::getrandom(out, n, 0) == static_cast<ssize_t>(n); }
+
+constexpr size_t kSpeedDatagram = 64;
+constexpr int kListenBacklog = 16;
+const char kRefusalText[] = "用户名或密码错误";
+
+int BindLoopback(int type, uint16_t port) {
+  int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int one = 1;
+  if (type == SOCK_STREAM) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      (type == SOCK_STREAM && ::listen(fd, kListenBacklog) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+uint16_t BoundPort(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+struct QuoteServer::Client {
+  int id = 0;
+  int fd = -1;
+  std::string in;  // bytes of frames not yet complete
+  uint8_t nonce[kNonceSize] = {};
+  bool challenged = false;
+  bool loggedIn = false;
+  bool closeAfterFlush = false;
+  std::string outbox;
+};
+
+QuoteServer::QuoteServer(QuoteServerOptions options) : options_(options) {}
+
+QuoteServer::~QuoteServer() { Stop(); }
+
+bool QuoteServer::Start() {
+  if (thread_.joinable()) return false;
+  for (int attempt = 0; attempt < 50 && listenFd_ < 0; ++attempt) {
+    int tcp = BindLoopback(SOCK_STREAM, options_.port);
+    if (tcp < 0) return false;
+    uint16_t p = BoundPort(tcp);
+    int udp = p == 65535 ? -1 : BindLoopback(SOCK_DGRAM, static_cast<uint16_t>(p + 1));
+    if (udp < 0) {
+      ::close(tcp);
+      if (options_.port != 0) return false;
+      continue;
+    }
+    listenFd_ = tcp;
+    udpFd_ = udp;
+    port_ = p;
+  }
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (listenFd_ < 0 || wakeFd_ < 0) return false;
+  stop_ = false;
+  thread_ = std::thread([this] { Loop(); });
+  return true;
+}
+
+void QuoteServer::Stop() {
+  if (thread_.joinable()) {
+    stop_ = true;
+    Wake();
+    thread_.join();
+  }
+  for (int* fd : {&listenFd_, &udpFd_, &wakeFd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+void QuoteServer::Wake() {
+  uint64_t one = 1;
+  if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+void QuoteServer::AddAccount(const std::string& user, const std::string& password) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  accounts_[user] = password;
+}
+
+void QuoteServer::SetLoginReply(int16_t serverDay, int32_t curVersion, int32_t minVersion) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  options_.serverDay = serverDay;
+  options_.curVersion = curVersion;
+  options_.minVersion = minVersion;
+}
+
+void QuoteServer::SetPacketHandler(PacketHandler handler) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+void QuoteServer::Queue(Client& c, const std::string& bytes) {
+  c.outbox += bytes;
+  Wake();
+}
+
+bool QuoteServer::Push(int client, const void* packet, size_t size) {
+  if (packet == nullptr || size < kReqHeadSize || size >= kMaxFrameBody) return false;
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto it = clients_.find(client);
+  if (it == clients_.end() || !it->second->loggedIn) return false;
+  Queue(*it->second, Frame(kPacket, packet, size));
+  return true;
+}
+
+std::vector<int> QuoteServer::LoggedInClients() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::vector<int> ids;
+  for (const auto& [id, c] : clients_) {
+    if (c->loggedIn) ids.push_back(id);
+  }
+  return ids;
+}
+
+void QuoteServer::DropAll() {
+  dropAll_ = true;
+  Wake();
+}
+
+void QuoteServer::SetWithholdReplies(bool on) { withhold_ = on; }
+
+bool QuoteServer::SendMalformed(int client, Malformed kind) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto it = clients_.find(client);
+  if (it == clients_.end()) return false;
+  std::string bytes;
+  switch (kind) {
+    case Malformed::kOversizedLength: {
+      uint32_t n = kMaxFrameBody + 1;
+      bytes.assign(reinterpret_cast<const char*>(&n), 4);
+      bytes += std::string(16, '\x10');
+      break;
+    }
+    case Malformed::kZeroLength:
+      bytes.assign(4, '\0');
+      break;
+    case Malformed::kShortPacket: {
+      const char shortPacket[5] = {0x00, 0x05, 0x00, 0x00, 0x00};
+      bytes = Frame(kPacket, shortPacket, sizeof shortPacket);
+      break;
+    }
+  }
+  Queue(*it->second, bytes);
+  return true;
+}
+
+std::string QuoteServer::ReceivedBytes() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return received_;
+}
+
+void QuoteServer::Accept() {
+  while (true) {
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Client>();
+    c->id = nextClient_++;
+    c->fd = fd;
+    if (!withhold_ && Random(c->nonce, sizeof c->nonce)) {
+      std::string p;
+      Put(p, kProtocolVersion);
+      p.append(reinterpret_cast<const char*>(c->nonce), kNonceSize);
+      Queue(*c, Frame(kChallenge, p.data(), p.size()));
+      c->challenged = true;
+    }
+    clients_[c->id] = std::move(c);
+  }
+}
+
+// Echoes the client's datagram with this server's capacity and user count.
+void QuoteServer::AnswerSpeedTest() {
+  uint8_t d[kSpeedDatagram + 1];
+  sockaddr_in from{};
+  socklen_t len = sizeof from;
+  ssize_t n;
+  while ((n = ::recvfrom(udpFd_, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &len)) >= 0) {
+    if (n != static_cast<ssize_t>(kSpeedDatagram) || withhold_) continue;
+    int32_t users = 0;
+    for (const auto& [id, c] : clients_) users += c->loggedIn ? 1 : 0;
+    std::memcpy(d + 14, &options_.capacity, 4);
+    std::memcpy(d + 18, &users, 4);
+    ::sendto(udpFd_, d, kSpeedDatagram, 0, reinterpret_cast<sockaddr*>(&from), len);
+    ++speedAnswers_;
+    len = sizeof from;
+  }
+}
+
+// False closes the client: it broke the protocol or failed to log in.
+bool QuoteServer::HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t>& payload) {
+  if (!c.loggedIn) {
+    // login -> uint8 u, user[u], int32 client version, proof[32]
+    size_t u = payload.empty() ? 0 : payload[0];
+    if (!c.challenged || type != kLogin || u == 0 || u > kMaxUser || payload.size() != 1 + u + 4 + kProofSize) {
+      return false;
+    }
+    if (withhold_) return true;
+    auto account = accounts_.find(std::string(reinterpret_cast<const char*>(payload.data() + 1), u));
+    if (account == accounts_.end() || !ProofMatches(account->second, c.nonce, payload.data(), u)) {
+      ++refused_;
+      std::string p;
+      Put(p, kRefusedBadCredentials);
+      Put<uint8_t>(p, static_cast<uint8_t>(std::strlen(kRefusalText)));
+      p += kRefusalText;
+      Queue(c, Frame(kLoginRefused, p.data(), p.size()));
+      c.closeAfterFlush = true;
+      return true;
+    }
+    c.loggedIn = true;
+    std::string p;
+    Put(p, options_.serverDay);
+    Put(p, options_.curVersion);
+    Put(p, options_.minVersion);
+    Queue(c, Frame(kLoginOk, p.data(), p.size()));
+    return true;
+  }
+  if (type == kKeepAlive) {
+    ++keepAlives_;
+    if (!withhold_) Queue(c, Frame(kKeepAliveAck, nullptr, 0));
+    return true;
+  }
+  if (type != kPacket) return true;
+  if (payload.size() < kReqHeadSize) return false;
+  if (!withhold_ && handler_) handler_(c.id, payload.data(), payload.size());
+  return true;
+}
+
+// frame -> uint32 length (type and payload), uint8 type, payload
+bool QuoteServer::ReadClient(Client& c) {
+  uint8_t buf[65536];
+  while (true) {
+    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (options_.captureReceived) received_.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    c.in.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    size_t pos = 0;
+    while (c.in.size() - pos >= 4) {
+      uint32_t length;
+      std::memcpy(&length, c.in.data() + pos, 4);
+      if (length == 0 || length > kMaxFrameBody) return false;
+      if (c.in.size() - pos - 4 < length) break;
+      uint8_t type = static_cast<uint8_t>(c.in[pos + 4]);
+      std::vector<uint8_t> payload(c.in.begin() + static_cast<std::ptrdiff_t>(pos + 5),
+                                   c.in.begin() + static_cast<std::ptrdiff_t>(pos + 4 + length));
+      pos += 4 + length;
+      if (!HandleFrame(c, type, payload)) return false;
+    }
+    c.in.erase(0, pos);
+  }
+}
+
+bool QuoteServer::Flush(Client& c) {
+  while (!c.outbox.empty()) {
+    ssize_t n = ::send(c.fd, c.outbox.data(), c.outbox.size(), MSG_NOSIGNAL);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    c.outbox.erase(0, static_cast<size_t>(n));
+  }
+  return !c.closeAfterFlush;
+}
+
+void QuoteServer::Loop() {
+  while (!stop_) {
+    std::vector<pollfd> fds = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {udpFd_, POLLIN, 0}};
+    std::vector<int> ids;
+    {
+      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      for (const auto& [id, c] : clients_) {
+        fds.push_back({c->fd, static_cast<short>(POLLIN | (c->outbox.empty() ? 0 : POLLOUT)), 0});
+        ids.push_back(id);
+      }
+    }
+    if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+    uint64_t drained;
+    if (fds[0].revents & POLLIN) (void)!::read(wakeFd_, &drained, sizeof drained);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (dropAll_.exchange(false)) {
+      for (auto& [id, c] : clients_) ::close(c->fd);
+      clients_.clear();
+      continue;
+    }
+    if (fds[1].revents & POLLIN) Accept();
+    if (fds[2].revents & POLLIN) AnswerSpeedTest();
+    for (size_t i = 0; i < ids.size(); ++i) {
+      auto it = clients_.find(ids[i]);
+      if (it == clients_.end()) continue;
+      Client& c = *it->second;
+      bool alive = true;
+      if (fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR)) alive = ReadClient(c);
+      if (alive) alive = Flush(c);
+      if (!alive) {
+        ::close(c.fd);
+        clients_.erase(it);
+      }
+    }
+    // Pushes queued by the handler or other threads go out at once.
+    for (auto it = clients_.begin(); it != clients_.end();) {
+      if (!it->second->outbox.empty() && !Flush(*it->second)) {
+        ::close(it->second->fd);
+        it = clients_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  for (auto& [id, c] : clients_) ::close(c->fd);
+  clients_.clear();
+}

@@ -1,0 +1,90 @@
+// The quote server's end of the comm wire: login, keep-alive, packets to a pluggable handler, pushes,
+// the speed-test datagram, and fault switches for tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct QuoteServerOptions {
+  uint16_t port = 0;  // TCP on 127.0.0.1; 0 picks a free port whose port + 1 is free for the speed test
+  int16_t serverDay = 0;
+  int32_t curVersion = 421;
+  int32_t minVersion = 421;
+  int32_t capacity = 0;            // reported to the speed test; 0 = unlimited
+  bool captureReceived = false;    // keep every byte received, for ReceivedBytes
+};
+
+class QuoteServer {
+ public:
+  // Runs on the server thread for every packet of a logged-in client; may call Push.
+  using PacketHandler = std::function<void(int client, const uint8_t* packet, size_t size)>;
+
+  enum class Malformed { kOversizedLength, kZeroLength, kShortPacket };
+
+  explicit QuoteServer(QuoteServerOptions options = {});
+  ~QuoteServer();
+  QuoteServer(const QuoteServer&) = delete;
+  QuoteServer& operator=(const QuoteServer&) = delete;
+
+  bool Start();
+  void Stop();
+  uint16_t Port() const { return port_; }
+  uint16_t UdpPort() const { return static_cast<uint16_t>(port_ + 1); }
+
+  void AddAccount(const std::string& user, const std::string& password);
+  void SetLoginReply(int16_t serverDay, int32_t curVersion, int32_t minVersion);
+  void SetPacketHandler(PacketHandler handler);
+
+  // Sends a packet (it begins with ST_ReqHead) to a logged-in client; false for any other client.
+  bool Push(int client, const void* packet, size_t size);
+  std::vector<int> LoggedInClients() const;
+
+  // Faults: close every connection now; stop answering (challenges, logins, keep-alives, speed
+  // tests and the handler; pushes still go out); send a broken frame to a client.
+  void DropAll();
+  void SetWithholdReplies(bool on);
+  bool SendMalformed(int client, Malformed kind);
+
+  std::string ReceivedBytes() const;
+  int KeepAlives() const { return keepAlives_; }
+  int RefusedLogins() const { return refused_; }
+  int SpeedTestAnswers() const { return speedAnswers_; }
+
+ private:
+  struct Client;
+  void Loop();
+  void Wake();
+  void Accept();
+  void AnswerSpeedTest();
+  bool ReadClient(Client& c);
+  bool HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t>& payload);
+  bool Flush(Client& c);
+  void Queue(Client& c, const std::string& bytes);
+
+  QuoteServerOptions options_;
+  uint16_t port_ = 0;
+  int listenFd_ = -1;
+  int udpFd_ = -1;
+  int wakeFd_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> dropAll_{false};
+  std::atomic<bool> withhold_{false};
+  std::atomic<int> keepAlives_{0};
+  std::atomic<int> refused_{0};
+  std::atomic<int> speedAnswers_{0};
+
+  mutable std::recursive_mutex mutex_;  // the handler runs under it and may Push
+  std::map<std::string, std::string> accounts_;
+  PacketHandler handler_;
+  std::map<int, std::unique_ptr<Client>> clients_;
+  int nextClient_ = 1;
+  std::string received_;
+};

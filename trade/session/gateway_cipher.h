@@ -1,0 +1,40 @@
+// The gateway's cipher: single DES in ECB mode, the session key, the fixed key and the envelope.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Where the fixed key lives: DiDerav.ini [System] GwFixedKey; it must equal the gateway's.
+inline constexpr const char kGwFixedKeySection[] = "System";
+inline constexpr const char kGwFixedKeyEntry[] = "GwFixedKey";
+inline constexpr const char kGwFixedKeyDefault[] = "Tq3#wLz8";
+
+// Copies the fixed key in use (8 bytes); the default until SetGwFixedKey accepts another.
+void GetGwFixedKey(uint8_t out[8]);
+// Takes the settings value: exactly 8 printable ASCII characters, else refused (false, key kept).
+bool SetGwFixedKey(const char* text);
+
+// Writes 8 random ASCII digits and a NUL, seeded from the millisecond tick count.
+void MakeSessionKey(char out[9]);
+
+// Enciphers whole blocks, the last partial one zero-padded; returns length rounded up to 8.
+size_t DesEncryptEcb(const void* source, size_t length, const uint8_t key[8], uint8_t* out);
+// Deciphers length / 8 whole blocks, ignores a trailing partial one; returns the bytes written.
+size_t DesDecryptEcb(const void* source, size_t length, const uint8_t key[8], uint8_t* out);
+
+inline constexpr size_t kGwEnvelopeHeadSize = 18;
+
+// Size of the envelope around a plain packet of `length` bytes.
+constexpr size_t GwEnvelopeSize(size_t length) { return kGwEnvelopeHeadSize + (length + 7) / 8 * 8; }
+
+// True when a received payload is an envelope (starts with 0xFFFF).
+bool IsGwEnvelope(const uint8_t* payload, size_t length);
+
+// Builds the envelope of a plain packet into `out` (GwEnvelopeSize(length) bytes); returns its size,
+// 0 for an empty packet.
+size_t GwSealEnvelope(const void* plain, size_t length, const char sessionKey[8], const uint8_t fixedKey[8],
+                      uint8_t* out);
+
+// Checks and deciphers an envelope in place: the plain packet (with up to 7 padding zeros) ends up at
+// the start of `payload`. Returns its length, or -1 when the length field or the CRC is wrong.
+long GwOpenEnvelope(uint8_t* payload, size_t length, const uint8_t fixedKey[8]);
