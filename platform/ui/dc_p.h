@@ -4,6 +4,7 @@
 #include "platform/ui/gdi.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -24,9 +25,27 @@ struct DrawSurface {
   std::unique_ptr<QPainter> painter;
   const void* stateOwner = nullptr;
   unsigned long stateGeneration = 0;
+
+  // The pen settings last applied for lines, so a run of LineTo calls sets the painter up once.
+  struct StrokeKey {
+    int style, width;
+    COLORREF color;
+    int rop, bkMode;
+    COLORREF bkColor;
+    bool operator==(const StrokeKey&) const = default;
+  };
+  StrokeKey stroke{};
+  bool strokeValid = false;
 };
 
 QColor ToQColor(COLORREF c);
 COLORREF FromQColor(QColor c);
 // 宋体 and System are WenQuanYi Micro Hei, 楷体 is AR PL UKai; a negative height is a pixel size.
 QFont ToQFont(const LOGFONT& lf);
+// The same, with its metrics, from a small cache: drawing asks for the same few fonts all the time.
+struct CachedFont {
+  LOGFONT logFont;
+  QFont font;
+  QFontMetrics metrics;
+};
+const CachedFont& FontFor(const LOGFONT& lf);
