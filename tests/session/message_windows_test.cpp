@@ -1,7 +1,5 @@
 #include "session/message_windows.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include "platform/ui/message_pump.h"
@@ -58,10 +56,7 @@ namespace {
 class MessageWindows : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "session_tests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    EnsureWidgetApplication();
     LoadResources();
   }
   void TearDown() override {
