@@ -276,7 +276,7 @@ bool QuoteServer::HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t
       ++refused_;
       std::string p;
       AppendLE(p, kRefusedBadCredentials);
-      Put<uint8_t>(p, static_cast<uint8_t>(std::strlen(kRefusalText)));
+      AppendLE(p, static_cast<uint8_t>(std::strlen(kRefusalText)));
       p += kRefusalText;
       Queue(c, Frame(kLoginRefused, p.data(), p.size()));
       c.closeAfterFlush = true;
