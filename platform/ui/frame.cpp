@@ -236,10 +236,10 @@ void CFrameWnd::DrawMenuBar() {
     QMenu* qmenu = bar->addMenu(GbkToQString(item.text));
     qmenu->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     HMENU popup = item.popup;
-    FillQMenu(qmenu, popup, h);
+    FillQMenu(qmenu, popup, h, h);
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, popup, h] {
       UpdateMenuItems(popup, CWnd::FromHandle(h));
-      FillQMenu(qmenu, popup, h);
+      FillQMenu(qmenu, popup, h, h);
     });
   }
 }
