@@ -44,7 +44,8 @@ class CWnd : public CCmdTarget {
   // returns -1 makes creation fail. Main thread.
   BOOL CreateMessageOnly();
 
-  // Sends WM_DESTROY, kills the window's timers, retires the handle, then calls PostNcDestroy.
+  // Sends WM_DESTROY, destroys the child windows, releases the widget (Qt deletes it once back in
+  // the event loop), kills the window's timers, retires the handle, then calls PostNcDestroy.
   virtual BOOL DestroyWindow();
 
   HWND GetSafeHwnd() const { return m_hWnd; }
