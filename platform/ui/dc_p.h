@@ -1,0 +1,51 @@
+// The picture behind a DC: a QImage with the one QPainter that all DCs on it share.
+#pragma once
+
+#include "platform/ui/gdi.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+struct DrawSurface {
+  explicit DrawSurface(QSize size, QColor fill = Qt::black);
+
+  // Begins painting when no painter is active. The DC that last set clip and font is remembered so
+  // that a DC drawing again on its own surface sets nothing twice.
+  QPainter& Painter();
+  // Ends painting so the image can be replaced.
+  void EndPainting();
+  // Keeps the pixels that fit; the rest is filled.
+  void Resize(QSize size, QColor fill);
+
+  QImage image;
+  std::unique_ptr<QPainter> painter;
+  const void* stateOwner = nullptr;
+  unsigned long stateGeneration = 0;
+
+  // The pen settings last applied for lines, so a run of LineTo calls sets the painter up once.
+  struct StrokeKey {
+    int style, width;
+    COLORREF color;
+    int rop, bkMode;
+    COLORREF bkColor;
+    bool operator==(const StrokeKey&) const = default;
+  };
+  StrokeKey stroke{};
+  bool strokeValid = false;
+};
+
+QColor ToQColor(COLORREF c);
+COLORREF FromQColor(QColor c);
+// 宋体 and System are WenQuanYi Micro Hei, 楷体 is AR PL UKai; a negative height is a pixel size.
+QFont ToQFont(const LOGFONT& lf);
+// The same, with its metrics, from a small cache: drawing asks for the same few fonts all the time.
+struct CachedFont {
+  LOGFONT logFont;
+  QFont font;
+  QFontMetrics metrics;
+};
+const CachedFont& FontFor(const LOGFONT& lf);

@@ -1,0 +1,9 @@
+#include "res/resource_table.h"
+
+#include "res/resource_table_p.h"
+
+void LoadResources() {
+  static const ResourceTable table = {kDialogTemplates, kDialogTemplateCount, kMenuTemplates,
+                                     kMenuTemplateCount, kAcceleratorTables, kAcceleratorTableCount};
+  SetResourceTable(&table);
+}

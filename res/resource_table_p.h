@@ -1,0 +1,16 @@
+// The tables of dialogs.cpp and menus.cpp (menus and accelerators), gathered by resource_table.cpp.
+#pragma once
+
+#include "platform/ui/resource.h"
+
+extern const DialogTemplate* const kDialogTemplates[];
+extern const int kDialogTemplateCount;
+extern const MenuTemplate* const kMenuTemplates[];
+extern const int kMenuTemplateCount;
+extern const AcceleratorTable* const kAcceleratorTables[];
+extern const int kAcceleratorTableCount;
+
+// The message window, hint popup and about box (dialogs_messages.cpp).
+extern const DialogTemplate kRichMsgDialog;
+extern const DialogTemplate kHintPopupDialog;
+extern const DialogTemplate kAboutDialog;
