@@ -1,13 +1,8 @@
-#include "sim/market_packets.h"
-#include "sim/market_service.h"
 #include "sim/quote_server.h"
+#include "sim/quote_service.h"
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
-#include <ctime>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +23,11 @@ void OnSignal(int) { g_stop = 1; }
 
 void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--seed S] [--version]\n"
+            "         [--server-day D] [--cur-version V] [--min-version V] [--push-interval MS]\n"
+            "         [--withhold-init-data] [--drop-every SECONDS] [--malformed-every SECONDS]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
-            "  Without --quote-account it knows one account, guest:guest.");
+            "  Without --quote-account it knows one account, guest:guest.\n"
+            "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes.");
 }
 
 }  // namespace
@@ -38,6 +36,9 @@ int main(int argc, char** argv) {
   int quotePort = -1;
   unsigned long seed = 1;
   QuoteServerOptions quote;
+  QuoteServiceOptions service;
+  service.pushIntervalMs = 1000;
+  bool withholdInit = false;
   std::unique_ptr<QuoteServer> quoteServer;
   std::vector<std::pair<std::string, std::string>> quoteAccounts;
   for (int i = 1; i < argc; ++i) {
@@ -58,6 +59,20 @@ int main(int argc, char** argv) {
       quoteAccounts.emplace_back(a.substr(0, colon), a.substr(colon + 1));
     } else if (arg == "--seed" && hasValue) {
       seed = std::strtoul(argv[++i], nullptr, 10);
+    } else if (arg == "--server-day" && hasValue) {
+      quote.serverDay = static_cast<int16_t>(std::atoi(argv[++i]));
+    } else if (arg == "--cur-version" && hasValue) {
+      quote.curVersion = std::atoi(argv[++i]);
+    } else if (arg == "--min-version" && hasValue) {
+      quote.minVersion = std::atoi(argv[++i]);
+    } else if (arg == "--push-interval" && hasValue) {
+      service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--withhold-init-data") {
+      withholdInit = true;
+    } else if (arg == "--drop-every" && hasValue) {
+      service.dropEverySeconds = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--malformed-every" && hasValue) {
+      service.malformedEverySeconds = std::max(0, std::atoi(argv[++i]));
     } else {
       Usage();
       return arg == "--help" ? 0 : 2;
@@ -71,38 +86,20 @@ int main(int argc, char** argv) {
   quoteServer = std::make_unique<QuoteServer>(quote);
   if (quoteAccounts.empty()) quoteAccounts.emplace_back("guest", "guest");
   for (const auto& [user, password] : quoteAccounts) quoteServer->AddAccount(user, password);
-  // The market of today, served to every client; pushes go to the clients that took the futures data.
-  time_t now = std::time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  CSimMarket market(static_cast<uint32_t>(seed),
-                    (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday,
-                    static_cast<int32_t>(now));
-  std::mutex marketMutex;
-  std::set<int> pushClients;
-  QuoteServer* server = quoteServer.get();
-  quoteServer->SetPacketHandler([&](int client, const uint8_t* packet, size_t size) {
-    std::lock_guard<std::mutex> lock(marketMutex);
-    for (const SimPacket& reply : AnswerMarketRequest(market, packet, size)) {
-      server->Push(client, reply.data(), reply.size());
-      if (reply[0] == 0x01 && reply[1] == 0x81) pushClients.insert(client);
-    }
-  });
   if (!quoteServer->Start()) {
     std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", quotePort);
     return 1;
   }
+  service.seed = static_cast<uint32_t>(seed);
+  QuoteService quoteService(*quoteServer, service);
+  quoteService.SetWithholdInitData(withholdInit);
+  quoteService.StartTimers();
   std::printf("shuohe-sim: seed %lu, quote server on 127.0.0.1:%u\n", seed, quoteServer->Port());
   std::fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::lock_guard<std::mutex> lock(marketMutex);
-    SimPacket push = EncodeRandomPush(market, 120, 80, 10);
-    for (int client : quoteServer->LoggedInClients())
-      if (pushClients.count(client)) quoteServer->Push(client, push.data(), push.size());
-  }
+  while (!g_stop) ::pause();
+  quoteService.StopTimers();
   quoteServer->Stop();
   return 0;
 }

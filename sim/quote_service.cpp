@@ -1,0 +1,274 @@
+#include "sim/quote_service.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kZqInitFull = 0x101;
+constexpr uint16_t kZqInitSince = 0x111;
+constexpr uint16_t kQhInit = 0x8101;
+constexpr uint16_t kSubscribe = 0x340;
+constexpr uint16_t kNotice = 0xC00;
+constexpr size_t kReqHead = 12;
+constexpr size_t kInitRequest = 19;
+constexpr size_t kWireKey = 7;
+constexpr int kSnapshotStocks = 400;
+
+uint16_t Get16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// Replies echo the request's requester and tag (bytes 4-9).
+void Echo(SimPacket& reply, const uint8_t* request) {
+  if (reply.size() >= 10) std::memcpy(reply.data() + 4, request + 4, 6);
+}
+
+SimPacket Notice(const std::string& text, int32_t claimed) {
+  SimPacket p(14 + text.size(), 0);
+  uint16_t type = kNotice;
+  std::memcpy(p.data(), &type, 2);
+  std::memcpy(p.data() + 10, &claimed, 4);
+  std::memcpy(p.data() + 14, text.data(), text.size());
+  return p;
+}
+
+}  // namespace
+
+QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
+    : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime) {
+  server_.SetPacketHandler([this](int client, const uint8_t* p, size_t size) { OnPacket(client, p, size); });
+}
+
+QuoteService::~QuoteService() {
+  StopTimers();
+  server_.SetPacketHandler(nullptr);
+}
+
+// Runs on the server thread under the server's lock: never call into the server holding mutex_.
+void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
+  uint16_t type = Get16(p);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++requests_[type];
+    if (size >= kInitRequest && (type == kZqInitFull || type == kZqInitSince || type == kQhInit)) {
+      int32_t t;
+      std::memcpy(&t, p + 13, 4);
+      requestTimes_[type] = t;
+    }
+  }
+  if (type == kSubscribe) {
+    OnSubscribe(client, p, size);
+    return;
+  }
+  if (type != kZqInitFull && type != kZqInitSince && type != kQhInit) return;
+  if (withholdInit_ || size < kInitRequest) return;
+  SimPacket reply;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reply = type == kQhInit ? EncodeQhInit(market_) : EncodeZqInit(market_);
+  }
+  Echo(reply, p);
+  server_.Push(client, reply.data(), reply.size());
+}
+
+// subscribe -> uint16 0x340, int16 window, uint32 requester, uint8 mask, uint8 list + 3, int16 n, n x 7-byte key
+void QuoteService::OnSubscribe(int client, const uint8_t* p, size_t size) {
+  if (size < kReqHead) return;
+  int16_t n;
+  std::memcpy(&n, p + 10, 2);
+  if (n < 0 || size != kReqHead + kWireKey * static_cast<size_t>(n)) return;
+  SimSubscription s;
+  s.slotMask = p[8];
+  s.listCountPlus3 = p[9];
+  s.keys.resize(static_cast<size_t>(n));
+  for (int16_t i = 0; i < n; ++i) {
+    const uint8_t* k = p + kReqHead + kWireKey * static_cast<size_t>(i);
+    s.keys[static_cast<size_t>(i)].market = k[0];
+    std::memcpy(s.keys[static_cast<size_t>(i)].rest, k + 1, 6);
+  }
+  std::vector<SimPacket> snapshot;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastSubscription_ = std::move(s);
+    subscribed_.insert(client);
+    int stocks = static_cast<int>(market_.Stocks().size());
+    for (int first = 0; first < stocks; first += kSnapshotStocks)
+      snapshot.push_back(EncodeSnapshotPush(market_, first, kSnapshotStocks, 0, 0));
+    snapshot.push_back(EncodeSnapshotPush(market_, 0, 0, 0, static_cast<int>(market_.Contracts().size())));
+  }
+  for (const SimPacket& packet : snapshot) server_.Push(client, packet.data(), packet.size());
+}
+
+void QuoteService::SendToAll(const SimPacket& p, bool subscribedOnly) {
+  std::vector<int> clients;
+  if (subscribedOnly) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clients.assign(subscribed_.begin(), subscribed_.end());
+  } else {
+    clients = server_.LoggedInClients();
+  }
+  std::vector<int> gone;
+  for (int c : clients) {
+    if (!server_.Push(c, p.data(), p.size())) gone.push_back(c);
+  }
+  if (subscribedOnly && !gone.empty()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int c : gone) subscribed_.erase(c);
+  }
+}
+
+int QuoteService::PushOnce() {
+  SimPacket p;
+  size_t reached;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (subscribed_.empty()) return 0;
+    p = EncodeRandomPush(market_, options_.pushStocks, options_.pushFutures, options_.fullEvery);
+    reached = subscribed_.size();
+  }
+  SendToAll(p, true);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(std::min(reached, subscribed_.size()));
+}
+
+int QuoteService::SendNotice(const std::string& text) {
+  std::vector<int> clients = server_.LoggedInClients();
+  SendToAll(Notice(text, static_cast<int32_t>(text.size())), false);
+  return static_cast<int>(clients.size());
+}
+
+int QuoteService::SendContractUpdate(int index, int32_t priceBase) {
+  SimPacket p;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index < 0 || index >= static_cast<int>(market_.Contracts().size())) return 0;
+    market_.ChangeContract(index, priceBase);
+    p = EncodeQhUpdate(market_, {index}, market_.QuoteTime());
+  }
+  std::vector<int> clients = server_.LoggedInClients();
+  SendToAll(p, false);
+  return static_cast<int>(clients.size());
+}
+
+int QuoteService::SendBadPacket(SimBadPacket kind) {
+  SimPacket p;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (kind) {
+      case SimBadPacket::kPushCountsTooHigh: {
+        p = EncodeSnapshotPush(market_, 0, 3, 0, 0);
+        int16_t stocks = 5;
+        std::memcpy(p.data() + 2, &stocks, 2);
+        break;
+      }
+      case SimBadPacket::kPushBadMarket: {
+        p = EncodeSnapshotPush(market_, 100, 1, 0, 0);
+        p[7] = 0x30;  // market byte of the only entry
+        break;
+      }
+      case SimBadPacket::kZqInitTruncated:
+        p = EncodeZqInit(market_);
+        p.resize(274 + 31 * 10 + 7);
+        break;
+      case SimBadPacket::kQhInitTruncated:
+        p = EncodeQhInit(market_);
+        p.resize(22 + 49 * 3 + 11);
+        break;
+      case SimBadPacket::kUpdateBadIndex: {
+        p = EncodeQhUpdate(market_, {0}, market_.QuoteTime());
+        int16_t index = static_cast<int16_t>(market_.Contracts().size());
+        std::memcpy(p.data() + 22 + 33, &index, 2);
+        break;
+      }
+      case SimBadPacket::kNoticeTooLong:
+        p = Notice("主站维护", 4000);
+        break;
+    }
+  }
+  std::vector<int> clients = server_.LoggedInClients();
+  SendToAll(p, false);
+  return static_cast<int>(clients.size());
+}
+
+void QuoteService::StartTimers() {
+  if (timer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(timerMutex_);
+    timersStop_ = false;
+  }
+  timer_ = std::thread([this] { TimerLoop(); });
+}
+
+void QuoteService::StopTimers() {
+  if (!timer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(timerMutex_);
+    timersStop_ = true;
+  }
+  timerWake_.notify_all();
+  timer_.join();
+}
+
+void QuoteService::TimerLoop() {
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  auto nextPush = start + std::chrono::milliseconds(options_.pushIntervalMs);
+  auto nextDrop = start + std::chrono::seconds(options_.dropEverySeconds);
+  auto nextBad = start + std::chrono::seconds(options_.malformedEverySeconds);
+  int badKind = 0;
+  std::unique_lock<std::mutex> lock(timerMutex_);
+  while (!timersStop_) {
+    auto next = Clock::now() + std::chrono::seconds(1);
+    if (options_.pushIntervalMs > 0) next = std::min(next, nextPush);
+    if (options_.dropEverySeconds > 0) next = std::min(next, nextDrop);
+    if (options_.malformedEverySeconds > 0) next = std::min(next, nextBad);
+    if (timerWake_.wait_until(lock, next, [this] { return timersStop_; })) break;
+    lock.unlock();
+    auto now = Clock::now();
+    if (options_.pushIntervalMs > 0 && now >= nextPush) {
+      PushOnce();
+      nextPush += std::chrono::milliseconds(options_.pushIntervalMs);
+      if (nextPush < now) nextPush = now + std::chrono::milliseconds(options_.pushIntervalMs);
+    }
+    if (options_.dropEverySeconds > 0 && now >= nextDrop) {
+      server_.DropAll();
+      nextDrop = now + std::chrono::seconds(options_.dropEverySeconds);
+    }
+    if (options_.malformedEverySeconds > 0 && now >= nextBad) {
+      SendBadPacket(static_cast<SimBadPacket>(badKind));
+      badKind = (badKind + 1) % (static_cast<int>(SimBadPacket::kNoticeTooLong) + 1);
+      nextBad = now + std::chrono::seconds(options_.malformedEverySeconds);
+    }
+    lock.lock();
+  }
+}
+
+int QuoteService::Requests(uint16_t type) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = requests_.find(type);
+  return it == requests_.end() ? 0 : it->second;
+}
+
+int32_t QuoteService::LastRequestTime(uint16_t type) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = requestTimes_.find(type);
+  return it == requestTimes_.end() ? 0 : it->second;
+}
+
+SimSubscription QuoteService::LastSubscription() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastSubscription_;
+}
+
+bool QuoteService::Subscribed(int client) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return subscribed_.count(client) != 0;
+}
+
+CSimMarket QuoteService::Market() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return market_;
+}

@@ -1,0 +1,106 @@
+// The simulated market behind the quote server: initial data, push subscriptions and pushed quotes,
+// contract updates, server notices, and faults at the packet level.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/market_model.h"
+#include "sim/market_packets.h"
+#include "sim/quote_server.h"
+
+struct QuoteServiceOptions {
+  uint32_t seed = 1;
+  int32_t tradingDate = 20261218;
+  int32_t dataTime = 1797556200;  // 2026-12-18 09:10 in Shanghai
+  // Periodic work of StartTimers; 0 turns each off.
+  int pushIntervalMs = 0;
+  int pushStocks = 60;
+  int pushFutures = 40;
+  int fullEvery = 8;
+  int dropEverySeconds = 0;
+  int malformedEverySeconds = 0;
+};
+
+// One key of a push subscription: stocks market byte and code, futures market byte and table index.
+struct SimWireKey {
+  uint8_t market = 0;
+  uint8_t rest[6] = {};
+};
+
+struct SimSubscription {
+  uint8_t slotMask = 0;
+  uint8_t listCountPlus3 = 0;
+  std::vector<SimWireKey> keys;
+};
+
+// Packets that a careful client must refuse whole.
+enum class SimBadPacket {
+  kPushCountsTooHigh,  // 0x500 whose counts promise more entries than it carries
+  kPushBadMarket,      // 0x500 whose stock entry names market 0x30
+  kZqInitTruncated,    // 0x102 cut inside its code records
+  kQhInitTruncated,    // 0x8101 cut inside its contracts
+  kUpdateBadIndex,     // 0x8106 naming a contract past the table
+  kNoticeTooLong,      // 0xC00 whose length field exceeds the packet
+};
+
+class QuoteService {
+ public:
+  // Installs itself as the server's packet handler.
+  QuoteService(QuoteServer& server, QuoteServiceOptions options);
+  ~QuoteService();
+  QuoteService(const QuoteService&) = delete;
+  QuoteService& operator=(const QuoteService&) = delete;
+
+  // Initial-data requests go unanswered while set.
+  void SetWithholdInitData(bool on) { withholdInit_ = on; }
+
+  // One random push packet to every subscribed client; the number of clients reached.
+  int PushOnce();
+  int SendNotice(const std::string& text);
+  // Changes a contract's price base and sends the 0x8106 update to every logged-in client.
+  int SendContractUpdate(int index, int32_t priceBase);
+  int SendBadPacket(SimBadPacket kind);
+
+  // Runs the periodic pushes and faults of the options on a thread of their own.
+  void StartTimers();
+  void StopTimers();
+
+  // What clients asked.
+  int Requests(uint16_t type) const;
+  int32_t LastRequestTime(uint16_t type) const;  // the int32 at offset 13 of an initial-data request
+  SimSubscription LastSubscription() const;
+  bool Subscribed(int client) const;
+
+  // A copy of the market as the clients were last told it.
+  CSimMarket Market() const;
+
+ private:
+  void OnPacket(int client, const uint8_t* p, size_t size);
+  void OnSubscribe(int client, const uint8_t* p, size_t size);
+  void SendToAll(const SimPacket& p, bool subscribedOnly);
+  void TimerLoop();
+
+  QuoteServer& server_;
+  QuoteServiceOptions options_;
+  std::atomic<bool> withholdInit_{false};
+
+  mutable std::mutex mutex_;
+  CSimMarket market_;
+  std::map<uint16_t, int> requests_;
+  std::map<uint16_t, int32_t> requestTimes_;
+  SimSubscription lastSubscription_;
+  std::set<int> subscribed_;
+
+  std::mutex timerMutex_;
+  std::condition_variable timerWake_;
+  bool timersStop_ = false;
+  std::thread timer_;
+};
