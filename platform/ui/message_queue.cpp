@@ -203,6 +203,8 @@ int PumpMessages() {
   for (int pass = 0; pass < 10000; ++pass) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents();
+    // Widgets of destroyed windows are deleted later; without a running loop that is here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (g_pending.load() == 0) break;
   }
   return g_finished.load() - before;

@@ -2,9 +2,12 @@
 
 #include "platform/ui/message_queue_p.h"
 #include "platform/ui/window_registry_p.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/wnd_p.h"
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -39,12 +42,30 @@ CWnd* LookupWindow(HWND hWnd) {
 
 BOOL IsWindow(HWND hWnd) { return LookupWindow(hWnd) != nullptr; }
 
+namespace {
+
+// Hides and unlinks a window's widget; Qt deletes it once control is back in the event loop, as
+// the widget may be inside one of its own event handlers.
+void ReleaseWidget(CWndImpl* impl) {
+  if (impl == nullptr) return;
+  if (QWidget* w = impl->widget.data()) {
+    SetWidgetHandle(w, 0);
+    w->hide();
+    w->deleteLater();
+  }
+  impl->widget = nullptr;
+}
+
+}  // namespace
+
 CWnd::~CWnd() {
   if (m_hWnd != 0) {
     KillWindowTimers(m_hWnd);
     RetireWindowHandle(m_hWnd);
     m_hWnd = 0;
   }
+  ReleaseWidget(m_pImpl);
+  delete m_pImpl;
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) { return LookupWindow(hWnd); }
@@ -68,6 +89,20 @@ BOOL CWnd::DestroyWindow() {
   if (m_hWnd == 0) return FALSE;
   HWND h = m_hWnd;
   WindowProc(WM_DESTROY, 0, 0);
+  // Children go after their parent's WM_DESTROY, as on Windows.
+  if (QWidget* w = WidgetOf(this)) {
+    std::vector<HWND> children;
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+      CWnd* wnd = WndOfWidget(child);
+      if (wnd && wnd != this && WndAtOrAbove(child->parentWidget()) == this) children.push_back(wnd->GetSafeHwnd());
+    }
+    // From here the widget's events (focus moving as children vanish) no longer reach this window.
+    SetWidgetHandle(w, 0);
+    for (HWND child : children) {
+      if (CWnd* wnd = CWnd::FromHandle(child)) wnd->DestroyWindow();
+    }
+  }
+  ReleaseWidget(m_pImpl);
   KillWindowTimers(h);
   RetireWindowHandle(h);
   m_hWnd = 0;
@@ -98,6 +133,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     *pResult = 0;
     return OnCommand(wParam, lParam);
   }
+  if (message == WM_NOTIFY) {
+    *pResult = 0;
+    return OnNotify(wParam, lParam, pResult);
+  }
   return DispatchMapMessage(message, wParam, lParam, pResult) ? TRUE : FALSE;
 }
 
@@ -105,7 +144,40 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
   return OnCmdMsg(LOWORD(wParam), HIWORD(wParam) == 0 ? CN_COMMAND : HIWORD(wParam), nullptr);
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM) {
-  if (message == WM_CLOSE) DestroyWindow();
-  return 0;
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
+  const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+  if (hdr == nullptr) return FALSE;
+  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e) {
+      if (e->nMessage != WM_NOTIFY || e->pRegMessage || e->nCode != hdr->code) continue;
+      if (hdr->idFrom < e->nID || hdr->idFrom > e->nLastID) continue;
+      *pResult = e->pfn(this, AFX_MSGCALL{WM_NOTIFY, 0, lParam, static_cast<UINT>(hdr->idFrom), nullptr});
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow();
+      return 0;
+    case WM_PAINT: {
+      CPaintDC dc(this);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      auto* dc = reinterpret_cast<CDC*>(wParam);
+      if (dc == nullptr || m_pImpl == nullptr) return 0;
+      CRect client;
+      GetClientRect(&client);
+      COLORREF bk = dc->GetBkColor();
+      dc->FillSolidRect(&client, m_pImpl->background);
+      dc->SetBkColor(bk);
+      return 1;
+    }
+    default:
+      return 0;
+  }
 }

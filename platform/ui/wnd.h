@@ -1,7 +1,33 @@
 // CWnd: a window named by a 32-bit handle from the registry of live windows.
 #pragma once
 
+#include "platform/afx/cstring.h"
+#include "platform/afx/geometry.h"
 #include "platform/ui/message_map.h"
+#include "platform/ui/wm.h"
+
+class CDC;
+class CFont;
+struct CWndImpl;
+
+// What WM_CREATE carries in lParam.
+struct CREATESTRUCT {
+  LPVOID lpCreateParams;
+  HWND hwndParent;
+  UINT nID;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  DWORD style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+};
+using LPCREATESTRUCT = CREATESTRUCT*;
+
+// Stands for the scroll bar argument of OnHScroll and OnVScroll; sliders pass themselves.
+class CScrollBar;
 
 class CWnd : public CCmdTarget {
  public:
@@ -22,6 +48,78 @@ class CWnd : public CCmdTarget {
 
   HWND GetSafeHwnd() const { return m_hWnd; }
 
+  // A widget window: WS_CHILD makes a child of pParentWnd's client area, otherwise a top-level
+  // window owned by pParentWnd. Sends WM_CREATE (a handler returning -1 fails it) and WM_SIZE, then
+  // shows the window when WS_VISIBLE is set. rect is in the parent's client coordinates (screen
+  // coordinates for a top-level window). Create adds WS_CHILD. Main thread.
+  virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                      CWnd* pParentWnd, UINT nID, LPVOID pContext = nullptr);
+  virtual BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
+                        const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+
+  // Returns whether the window was visible before.
+  BOOL ShowWindow(int nCmdShow);
+  BOOL IsWindowVisible() const;
+  // Sends WM_SIZE at once when the size changes, visible or not.
+  void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
+  void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
+  void GetClientRect(LPRECT lpRect) const;
+  // In screen coordinates.
+  void GetWindowRect(LPRECT lpRect) const;
+  void ClientToScreen(LPPOINT lpPoint) const;
+  void ClientToScreen(LPRECT lpRect) const;
+  void ScreenToClient(LPPOINT lpPoint) const;
+  void ScreenToClient(LPRECT lpRect) const;
+  DWORD GetStyle() const;
+  UINT GetDlgCtrlID() const;
+
+  // GBK text: a top-level window's caption, a control's text.
+  void SetWindowText(LPCSTR lpszString);
+  void GetWindowText(CString& rString) const;
+  int GetWindowText(LPSTR lpszStringBuf, int nMaxCount) const;
+  int GetWindowTextLength() const;
+  void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+
+  // NULL makes the window top-level. Returns the old parent.
+  CWnd* SetParent(CWnd* pWndNewParent);
+  // The parent of a child, the owner of a top-level window.
+  CWnd* GetParent() const;
+
+  // Marks the client area (or lpRect, client coordinates) for WM_PAINT; bErase asks for
+  // WM_ERASEBKGND first.
+  void Invalidate(BOOL bErase = TRUE);
+  void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
+  // Sends WM_PAINT now when part of the window is invalid.
+  void UpdateWindow();
+  // A CClientDC the caller gives back with ReleaseDC.
+  CDC* GetDC();
+  int ReleaseDC(CDC* pDC);
+
+  // Returns the window that had the focus.
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
+  BOOL EnableWindow(BOOL bEnable = TRUE);
+  BOOL IsWindowEnabled() const;
+
+  // Children by control id.
+  CWnd* GetDlgItem(int nID) const;
+  void SetDlgItemText(int nID, LPCSTR lpszString);
+  int GetDlgItemText(int nID, CString& rString) const;
+  int GetDlgItemText(int nID, LPSTR lpStr, int nMaxCount) const;
+  void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+  // *lpTrans is FALSE when the text is not a number (the result is then 0).
+  UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+  void CheckDlgButton(int nIDButton, UINT nCheck);
+  UINT IsDlgButtonChecked(int nIDButton) const;
+  void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+  // Makes this object the window of the parent's control nID (its handle and widget move here).
+  BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+
+  // Through the answerer when one is set (answerer.h).
+  int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = 0);
+
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, MessageDeleter deleter = nullptr);
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, std::nullptr_t timerProc = nullptr);
@@ -31,16 +129,52 @@ class CWnd : public CCmdTarget {
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND m_hWnd = 0;
+  CWndImpl* m_pImpl = nullptr;  // the widget side; null for message-only windows
 
  protected:
+  // Default handlers, for derived handlers to call as their base.
+  void OnClose();
+  void OnPaint();
+  BOOL OnEraseBkgnd(CDC* pDC);
+  void OnSize(UINT, int, int) {}
+  void OnSetFocus(CWnd*) {}
+  void OnKillFocus(CWnd*) {}
+  void OnKeyDown(UINT, UINT, UINT) {}
+  void OnKeyUp(UINT, UINT, UINT) {}
+  void OnChar(UINT, UINT, UINT) {}
+  void OnMouseMove(UINT, CPoint) {}
+  void OnLButtonDown(UINT, CPoint) {}
+  void OnLButtonUp(UINT, CPoint) {}
+  void OnLButtonDblClk(UINT, CPoint) {}
+  void OnRButtonDown(UINT, CPoint) {}
+  void OnRButtonUp(UINT, CPoint) {}
+  void OnRButtonDblClk(UINT, CPoint) {}
+  BOOL OnMouseWheel(UINT, short, CPoint) { return FALSE; }
+  void OnHScroll(UINT, UINT, CScrollBar*) {}
+  void OnVScroll(UINT, UINT, CScrollBar*) {}
+  int OnCreate(LPCREATESTRUCT) { return 0; }
+  void OnDestroy() {}
+
+ protected:
+  // Runs the ON_NOTIFY entry of the chain for the header's code and idFrom; false when none.
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   // LOWORD(wParam) is the command id; a HIWORD of 0 is a plain command.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
-  // WM_CLOSE destroys the window; everything else answers 0.
+  // WM_CLOSE destroys the window, WM_ERASEBKGND fills with the background colour, WM_PAINT
+  // validates; everything else answers 0.
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // Last call on a destroyed window; a window that owns itself deletes itself here.
   virtual void PostNcDestroy() {}
 
   // Gives this object a fresh live handle; the window layer builds its widgets around it.
   BOOL AttachNewHandle();
+
+ private:
+  friend struct WndAccess;
 };
+
+// Ends the mouse capture of whichever window holds it.
+BOOL ReleaseCapture();
+
+#include "platform/ui/window_macros.h"

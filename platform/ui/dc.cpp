@@ -1,0 +1,686 @@
+#include "platform/ui/dc.h"
+
+#include "platform/ui/dc_p.h"
+#include "platform/ui/gbk_p.h"
+
+#include <QFontMetrics>
+#include <QTextOption>
+
+#include <cstdlib>
+#include <cstring>
+
+DrawSurface::DrawSurface(QSize size, QColor fill)
+    : image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32) {
+  image.fill(fill);
+}
+
+QPainter& DrawSurface::Painter() {
+  if (!painter) {
+    painter = std::make_unique<QPainter>(&image);
+    stateOwner = nullptr;
+  }
+  return *painter;
+}
+
+void DrawSurface::EndPainting() {
+  painter.reset();
+  stateOwner = nullptr;
+}
+
+void DrawSurface::Resize(QSize size, QColor fill) {
+  size = size.expandedTo(QSize(1, 1));
+  if (size == image.size()) return;
+  EndPainting();
+  QImage next(size, QImage::Format_RGB32);
+  next.fill(fill);
+  QPainter p(&next);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(0, 0, image);
+  p.end();
+  image = std::move(next);
+}
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+COLORREF FromQColor(QColor c) { return RGB(c.red(), c.green(), c.blue()); }
+
+QFont ToQFont(const LOGFONT& lf) {
+  char face[LF_FACESIZE + 1] = {};
+  std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
+  QString family;
+  if (face[0] == '\0' || std::strcmp(face, "宋体") == 0 || std::strcmp(face, "新宋体") == 0 ||
+      std::strcmp(face, "System") == 0) {
+    family = QStringLiteral("WenQuanYi Micro Hei");
+  } else if (std::strncmp(face, "楷体", std::strlen("楷体")) == 0) {
+    family = QStringLiteral("AR PL UKai CN");
+  } else {
+    family = GbkToQString(face);
+  }
+  QFont font(family);
+  font.setStyleHint(QFont::SansSerif);
+  int height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+  font.setPixelSize(height == 0 ? 12 : height);
+  font.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
+  font.setItalic(lf.lfItalic != 0);
+  font.setUnderline(lf.lfUnderline != 0);
+  font.setStrikeOut(lf.lfStrikeOut != 0);
+  font.setKerning(false);
+  // Small Chinese text on Windows comes from the fonts' bitmap strikes, crisp and one colour.
+  if (font.pixelSize() < 20) font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+namespace {
+
+LOGFONT DefaultLogFont() {
+  LOGFONT lf{};
+  lf.lfHeight = -12;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = GB2312_CHARSET;
+  std::strcpy(lf.lfFaceName, "宋体");
+  return lf;
+}
+
+struct StockObjects {
+  CPen blackPen{PS_SOLID, 0, RGB(0, 0, 0)};
+  CPen whitePen{PS_SOLID, 0, RGB(255, 255, 255)};
+  CPen nullPen{PS_NULL, 0, 0};
+  CBrush whiteBrush{RGB(255, 255, 255)};
+  CBrush blackBrush{RGB(0, 0, 0)};
+  CBrush nullBrush;
+  CFont systemFont;
+  StockObjects() {
+    nullBrush.m_nStyle = BS_NULL;
+    LOGFONT lf = DefaultLogFont();
+    systemFont.CreateFontIndirect(&lf);
+  }
+};
+
+StockObjects& Stock() {
+  static StockObjects s;
+  return s;
+}
+
+// Which raster operation a ROP2 code is, and whether it paints a fixed colour instead of the pen's.
+struct Rop {
+  bool draws;
+  QPainter::CompositionMode mode;
+  int fixedColour;  // -1 the pen's, 0 black, 1 white
+};
+
+Rop RopOf(int rop2) {
+  switch (rop2) {
+    case R2_BLACK: return {true, QPainter::CompositionMode_Source, 0};
+    case R2_WHITE: return {true, QPainter::CompositionMode_Source, 1};
+    case R2_NOP: return {false, QPainter::CompositionMode_Source, -1};
+    case R2_NOT: return {true, QPainter::RasterOp_NotDestination, -1};
+    case R2_NOTCOPYPEN: return {true, QPainter::RasterOp_NotSource, -1};
+    case R2_XORPEN: return {true, QPainter::RasterOp_SourceXorDestination, -1};
+    case R2_NOTXORPEN: return {true, QPainter::RasterOp_NotSourceXorDestination, -1};
+    case R2_MASKPEN: return {true, QPainter::RasterOp_SourceAndDestination, -1};
+    case R2_MERGEPEN: return {true, QPainter::RasterOp_SourceOrDestination, -1};
+    case R2_NOTMASKPEN: return {true, QPainter::RasterOp_NotSourceOrNotDestination, -1};
+    case R2_NOTMERGEPEN: return {true, QPainter::RasterOp_NotSourceAndNotDestination, -1};
+    case R2_MASKNOTPEN: return {true, QPainter::RasterOp_NotSourceAndDestination, -1};
+    case R2_MASKPENNOT: return {true, QPainter::RasterOp_SourceAndNotDestination, -1};
+    case R2_MERGENOTPEN: return {true, QPainter::RasterOp_NotSourceOrDestination, -1};
+    case R2_MERGEPENNOT: return {true, QPainter::RasterOp_SourceOrNotDestination, -1};
+    default: return {true, QPainter::CompositionMode_Source, -1};
+  }
+}
+
+QColor RopColour(const Rop& rop, COLORREF c) {
+  if (rop.fixedColour == 0) return Qt::black;
+  if (rop.fixedColour == 1) return Qt::white;
+  return ToQColor(c);
+}
+
+// The last pixel a one-pixel line from a towards b draws; b itself is left out, as on Windows.
+QPoint LastPixelBefore(QPoint a, QPoint b) {
+  int dx = b.x() - a.x();
+  int dy = b.y() - a.y();
+  int n = std::max(std::abs(dx), std::abs(dy));
+  auto step = [n](int d) {
+    long long num = 2LL * d * (n - 1);
+    long long den = 2LL * n;
+    return static_cast<int>(num >= 0 ? (num + n) / den : -((-num + n) / den));
+  };
+  return QPoint(a.x() + step(dx), a.y() + step(dy));
+}
+
+bool IsThin(const CPen& pen) { return pen.m_nWidth <= 1; }
+
+QPen ToQPen(const CPen& pen, QColor colour) {
+  if (pen.m_nStyle == PS_NULL) return QPen(Qt::NoPen);
+  QPen q(colour);
+  if (IsThin(pen)) {
+    q.setWidth(0);
+    q.setCapStyle(Qt::SquareCap);
+    q.setJoinStyle(Qt::MiterJoin);
+    switch (pen.m_nStyle) {
+      case PS_DASH: q.setDashPattern({18, 6}); break;
+      case PS_DOT: q.setDashPattern({3, 3}); break;
+      case PS_DASHDOT: q.setDashPattern({9, 6, 3, 6}); break;
+      default: break;
+    }
+  } else {
+    q.setWidth(pen.m_nWidth);
+    q.setCapStyle(Qt::RoundCap);
+    q.setJoinStyle(Qt::RoundJoin);
+  }
+  return q;
+}
+
+QBrush ToQBrush(const CBrush& brush, QColor colour) {
+  if (brush.m_nStyle == BS_NULL) return QBrush(Qt::NoBrush);
+  if (brush.m_nStyle == BS_HATCHED) {
+    static const Qt::BrushStyle kHatch[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                            Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    return QBrush(colour, kHatch[brush.m_nHatch]);
+  }
+  return QBrush(colour);
+}
+
+QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+Qt::Alignment AlignOf(UINT format) {
+  Qt::Alignment a = (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+  if (format & DT_SINGLELINE) {
+    a |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+  } else {
+    a |= Qt::AlignTop;
+  }
+  return a;
+}
+
+int QtTextFlags(UINT format) {
+  int flags = static_cast<int>(AlignOf(format));
+  if (format & DT_SINGLELINE) flags |= Qt::TextSingleLine;
+  else if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+  return flags;
+}
+
+int CountOf(LPCSTR s, int n) { return s == nullptr ? 0 : n < 0 ? static_cast<int>(std::strlen(s)) : n; }
+
+}  // namespace
+
+// Sets a surface's painter up for one DC's drawing.
+struct DCPainter {
+  // Null when the DC has no surface; otherwise the painter with this DC's clip and font applied.
+  static QPainter* Begin(const CDC& dc, unsigned long generation) {
+    if (!dc.m_surface) return nullptr;
+    QPainter& p = dc.m_surface->Painter();
+    if (dc.m_surface->stateOwner != &dc || dc.m_surface->stateGeneration != generation) {
+      QRect clip;
+      bool clipped = false;
+      if (dc.m_hasSystemClip) {
+        clip = ToQRect(dc.m_systemClip);
+        clipped = true;
+      }
+      if (dc.m_state.hasClip) {
+        clip = clipped ? clip.intersected(ToQRect(dc.m_state.clip)) : ToQRect(dc.m_state.clip);
+        clipped = true;
+      }
+      if (clipped) p.setClipRect(clip);
+      else p.setClipping(false);
+      p.setFont(ToQFont(dc.m_state.font.m_logFont));
+      dc.m_surface->stateOwner = &dc;
+      dc.m_surface->stateGeneration = generation;
+    }
+    return &p;
+  }
+};
+
+namespace {
+// Bumped on every change of clip or font, so a surface shared by DCs notices stale settings.
+unsigned long g_generation = 1;
+unsigned long NextGeneration() { return ++g_generation; }
+}  // namespace
+
+#define DC_PAINTER() DCPainter::Begin(*this, m_generation)
+
+CDC::CDC() {
+  StockObjects& s = Stock();
+  m_state.pen = s.blackPen;
+  m_state.pPenObj = &s.blackPen;
+  m_state.brush = s.whiteBrush;
+  m_state.pBrushObj = &s.whiteBrush;
+  m_state.font = s.systemFont;
+  m_state.pFontObj = &s.systemFont;
+  m_generation = NextGeneration();
+}
+
+CDC::~CDC() {
+  if (m_surface && m_surface->stateOwner == this) m_surface->stateOwner = nullptr;
+}
+
+void CDC::AttachSurface(std::shared_ptr<DrawSurface> surface, const CRect* systemClip) {
+  if (m_surface && m_surface->stateOwner == this) m_surface->stateOwner = nullptr;
+  m_surface = std::move(surface);
+  m_hasSystemClip = systemClip != nullptr;
+  if (systemClip) m_systemClip = *systemClip;
+  m_generation = NextGeneration();
+}
+
+BOOL CDC::CreateCompatibleDC(CDC*) {
+  m_ownBitmap = std::make_unique<CBitmap>();
+  m_ownBitmap->CreateCompatibleBitmap(nullptr, 1, 1);
+  m_pBitmapObj = m_ownBitmap.get();
+  AttachSurface(m_ownBitmap->m_surface, nullptr);
+  return TRUE;
+}
+
+BOOL CDC::DeleteDC() {
+  if (!m_surface) return FALSE;
+  AttachSurface(nullptr, nullptr);
+  m_pBitmapObj = nullptr;
+  m_ownBitmap.reset();
+  return TRUE;
+}
+
+CPen* CDC::SelectObject(CPen* pPen) {
+  if (pPen == nullptr) return nullptr;
+  CPen* old = m_state.pPenObj;
+  m_state.pen = *pPen;
+  m_state.pPenObj = pPen;
+  return old;
+}
+
+CBrush* CDC::SelectObject(CBrush* pBrush) {
+  if (pBrush == nullptr) return nullptr;
+  CBrush* old = m_state.pBrushObj;
+  m_state.brush = *pBrush;
+  m_state.pBrushObj = pBrush;
+  return old;
+}
+
+CFont* CDC::SelectObject(CFont* pFont) {
+  if (pFont == nullptr) return nullptr;
+  CFont* old = m_state.pFontObj;
+  m_state.font = *pFont;
+  m_state.pFontObj = pFont;
+  m_generation = NextGeneration();
+  return old;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
+  if (pBitmap == nullptr || !pBitmap->m_surface || !m_pBitmapObj) return nullptr;
+  CBitmap* old = m_pBitmapObj;
+  m_pBitmapObj = pBitmap;
+  AttachSurface(pBitmap->m_surface, nullptr);
+  return old;
+}
+
+CGdiObject* CDC::SelectStockObject(int nIndex) {
+  StockObjects& s = Stock();
+  switch (nIndex) {
+    case WHITE_BRUSH: return SelectObject(&s.whiteBrush);
+    case BLACK_BRUSH: return SelectObject(&s.blackBrush);
+    case NULL_BRUSH: return SelectObject(&s.nullBrush);
+    case WHITE_PEN: return SelectObject(&s.whitePen);
+    case BLACK_PEN: return SelectObject(&s.blackPen);
+    case NULL_PEN: return SelectObject(&s.nullPen);
+    case SYSTEM_FONT:
+    case DEFAULT_GUI_FONT: return SelectObject(&s.systemFont);
+    default: return nullptr;
+  }
+}
+
+COLORREF CDC::SetTextColor(COLORREF crColor) {
+  COLORREF old = m_state.textColor;
+  m_state.textColor = crColor;
+  return old;
+}
+
+COLORREF CDC::SetBkColor(COLORREF crColor) {
+  COLORREF old = m_state.bkColor;
+  m_state.bkColor = crColor;
+  return old;
+}
+
+int CDC::SetBkMode(int nBkMode) {
+  int old = m_state.bkMode;
+  if (nBkMode == TRANSPARENT || nBkMode == OPAQUE) m_state.bkMode = nBkMode;
+  return old;
+}
+
+int CDC::SetROP2(int nDrawMode) {
+  int old = m_state.rop2;
+  if (nDrawMode >= R2_BLACK && nDrawMode <= R2_WHITE) m_state.rop2 = nDrawMode;
+  return old;
+}
+
+CPoint CDC::MoveTo(int x, int y) {
+  CPoint old = m_state.pos;
+  m_state.pos = CPoint(x, y);
+  return old;
+}
+
+namespace {
+
+void PrepareStroke(QPainter& p, const DCState& s, const Rop& rop) {
+  p.setCompositionMode(rop.mode);
+  p.setPen(ToQPen(s.pen, RopColour(rop, s.pen.m_crColor)));
+  p.setBrush(Qt::NoBrush);
+  p.setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+  p.setBackground(ToQColor(s.bkColor));
+}
+
+void StrokeSegment(QPainter& p, const CPen& pen, QPoint a, QPoint b) {
+  if (a == b) return;
+  if (IsThin(pen)) p.drawLine(a, LastPixelBefore(a, b));
+  else p.drawLine(a, b);
+}
+
+}  // namespace
+
+BOOL CDC::LineTo(int x, int y) {
+  CPoint from = m_state.pos;
+  m_state.pos = CPoint(x, y);
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  Rop rop = RopOf(m_state.rop2);
+  if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
+  PrepareStroke(*p, m_state, rop);
+  StrokeSegment(*p, m_state.pen, QPoint(from.x, from.y), QPoint(x, y));
+  return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
+  if (lpPoints == nullptr || nCount < 2) return FALSE;
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  Rop rop = RopOf(m_state.rop2);
+  if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
+  PrepareStroke(*p, m_state, rop);
+  if (IsThin(m_state.pen) && rop.mode == QPainter::CompositionMode_Source) {
+    // Opaque thin segments may overlap at the joints; drawing each one keeps the end rule exact.
+    for (int i = 1; i < nCount; ++i) {
+      StrokeSegment(*p, m_state.pen, QPoint(lpPoints[i - 1].x, lpPoints[i - 1].y), QPoint(lpPoints[i].x, lpPoints[i].y));
+    }
+    return TRUE;
+  }
+  QPolygon poly;
+  poly.reserve(nCount);
+  for (int i = 0; i < nCount; ++i) poly << QPoint(lpPoints[i].x, lpPoints[i].y);
+  if (IsThin(m_state.pen)) poly.back() = LastPixelBefore(poly[nCount - 2], poly.back());
+  p->drawPolyline(poly);
+  return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
+  if (lpPoints == nullptr || nCount < 2) return FALSE;
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  Rop rop = RopOf(m_state.rop2);
+  if (!rop.draws) return TRUE;
+  PrepareStroke(*p, m_state, rop);
+  p->setBrush(ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor)));
+  QPolygon poly;
+  poly.reserve(nCount);
+  for (int i = 0; i < nCount; ++i) poly << QPoint(lpPoints[i].x, lpPoints[i].y);
+  p->drawPolygon(poly, Qt::OddEvenFill);
+  return TRUE;
+}
+
+BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  Rop rop = RopOf(m_state.rop2);
+  if (!rop.draws) return TRUE;
+  CRect r(x1, y1, x2, y2);
+  r.NormalizeRect();
+  if (r.IsRectEmpty()) return TRUE;
+  PrepareStroke(*p, m_state, rop);
+  const CPen& pen = m_state.pen;
+  QBrush brush = ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor));
+  if (pen.m_nStyle == PS_NULL) {
+    // Without a pen Windows fills one pixel less to the right and at the bottom.
+    if (brush.style() != Qt::NoBrush) p->fillRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1), brush);
+    return TRUE;
+  }
+  if (IsThin(pen) && pen.m_nStyle == PS_SOLID) {
+    if (brush.style() != Qt::NoBrush && r.Width() > 2 && r.Height() > 2) {
+      p->fillRect(QRect(r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2), brush);
+    }
+    // Four disjoint strips, so raster operations touch every border pixel once.
+    QColor c = RopColour(rop, pen.m_crColor);
+    p->fillRect(QRect(r.left, r.top, r.Width(), 1), c);
+    if (r.Height() > 1) p->fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), c);
+    if (r.Height() > 2) {
+      p->fillRect(QRect(r.left, r.top + 1, 1, r.Height() - 2), c);
+      if (r.Width() > 1) p->fillRect(QRect(r.right - 1, r.top + 1, 1, r.Height() - 2), c);
+    }
+    return TRUE;
+  }
+  p->setBrush(brush);
+  p->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+  return TRUE;
+}
+
+BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  Rop rop = RopOf(m_state.rop2);
+  if (!rop.draws) return TRUE;
+  CRect r(x1, y1, x2, y2);
+  r.NormalizeRect();
+  if (r.IsRectEmpty()) return TRUE;
+  PrepareStroke(*p, m_state, rop);
+  p->setBrush(ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor)));
+  p->drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+  return TRUE;
+}
+
+void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
+  SetBkColor(clr);
+  QPainter* p = DC_PAINTER();
+  if (!p || lpRect == nullptr) return;
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->fillRect(ToQRect(*lpRect), ToQColor(clr));
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
+  CRect r(x, y, x + cx, y + cy);
+  FillSolidRect(&r, clr);
+}
+
+void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
+  QPainter* p = DC_PAINTER();
+  if (!p || lpRect == nullptr || pBrush == nullptr) return;
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->setBackgroundMode(m_state.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+  p->setBackground(ToQColor(m_state.bkColor));
+  p->fillRect(ToQRect(*lpRect), ToQBrush(*pBrush, ToQColor(pBrush->m_crColor)));
+}
+
+void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) {
+  QPainter* p = DC_PAINTER();
+  if (!p || lpRect == nullptr || pBrush == nullptr) return;
+  CRect r(*lpRect);
+  if (r.IsRectEmpty()) return;
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  QBrush b = ToQBrush(*pBrush, ToQColor(pBrush->m_crColor));
+  p->fillRect(QRect(r.left, r.top, r.Width(), 1), b);
+  p->fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), b);
+  p->fillRect(QRect(r.left, r.top, 1, r.Height()), b);
+  p->fillRect(QRect(r.right - 1, r.top, 1, r.Height()), b);
+}
+
+void CDC::DrawFocusRect(LPCRECT lpRect) {
+  QPainter* p = DC_PAINTER();
+  if (!p || lpRect == nullptr) return;
+  CRect r(*lpRect);
+  if (r.IsRectEmpty()) return;
+  p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  // Every other pixel of the border, each visited once, so a second call restores the pixels.
+  auto dot = [&](int x, int y) {
+    if (((x + y) & 1) == 0) p->fillRect(QRect(x, y, 1, 1), Qt::white);
+  };
+  for (int x = r.left; x < r.right; ++x) {
+    dot(x, r.top);
+    if (r.Height() > 1) dot(x, r.bottom - 1);
+  }
+  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+    dot(r.left, y);
+    if (r.Width() > 1) dot(r.right - 1, y);
+  }
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF crColor) {
+  QPainter* p = DC_PAINTER();
+  if (!p || !m_surface->image.rect().contains(x, y)) return CLR_INVALID;
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->fillRect(QRect(x, y, 1, 1), ToQColor(crColor));
+  return crColor;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+  if (!m_surface || !m_surface->image.rect().contains(x, y)) return CLR_INVALID;
+  QRgb v = m_surface->image.pixel(x, y);
+  return RGB(qRed(v), qGreen(v), qBlue(v));
+}
+
+CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
+  QFontMetrics fm(ToQFont(m_state.font.m_logFont));
+  QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
+  return CSize(fm.horizontalAdvance(text), fm.height());
+}
+
+BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
+  if (lpMetrics == nullptr) return FALSE;
+  QFont font = ToQFont(m_state.font.m_logFont);
+  QFontMetrics fm(font);
+  lpMetrics->tmHeight = fm.height();
+  lpMetrics->tmAscent = fm.ascent();
+  lpMetrics->tmDescent = fm.descent();
+  lpMetrics->tmInternalLeading = fm.height() - font.pixelSize() > 0 ? fm.height() - font.pixelSize() : 0;
+  lpMetrics->tmExternalLeading = fm.leading() > 0 ? fm.leading() : 0;
+  lpMetrics->tmAveCharWidth = fm.averageCharWidth();
+  lpMetrics->tmMaxCharWidth = fm.maxWidth();
+  lpMetrics->tmWeight = m_state.font.m_logFont.lfWeight;
+  return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, LPCSTR lpszString, int nCount) {
+  return ExtTextOut(x, y, 0, nullptr, lpszString, static_cast<UINT>(CountOf(lpszString, nCount)), nullptr);
+}
+
+BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount, const int*) {
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if ((nOptions & ETO_OPAQUE) && lpRect) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
+  QString text = GbkToQString(lpszString, static_cast<int>(nCount));
+  if (text.isEmpty()) return TRUE;
+  QFontMetrics fm(p->font());
+  QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+  if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) p->fillRect(box, ToQColor(m_state.bkColor));
+  bool clip = (nOptions & ETO_CLIPPED) && lpRect;
+  if (clip) {
+    p->save();
+    p->setClipRect(ToQRect(*lpRect), Qt::IntersectClip);
+  }
+  p->setPen(ToQColor(m_state.textColor));
+  p->drawText(QPoint(x, y + fm.ascent()), text);
+  if (clip) p->restore();
+  return TRUE;
+}
+
+int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
+  if (lpRect == nullptr) return 0;
+  QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
+  QFont font = ToQFont(m_state.font.m_logFont);
+  QFontMetrics fm(font);
+  QRect box = ToQRect(*lpRect);
+  int flags = QtTextFlags(nFormat);
+  if (nFormat & DT_CALCRECT) {
+    QRect limit(box.left(), box.top(), (nFormat & DT_WORDBREAK) ? std::max(box.width(), 1) : 0x3FFFFFFF, 0x3FFFFFFF);
+    QRect need = fm.boundingRect(limit, flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), text);
+    int height = text.isEmpty() ? fm.height() : need.height();
+    lpRect->right = lpRect->left + (text.isEmpty() ? 0 : need.width());
+    lpRect->bottom = lpRect->top + height;
+    return height;
+  }
+  QRect used = fm.boundingRect(box, flags, text);
+  QPainter* p = DC_PAINTER();
+  if (!p) return used.height();
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  bool clip = !(nFormat & DT_NOCLIP);
+  if (clip) {
+    p->save();
+    p->setClipRect(box, Qt::IntersectClip);
+  }
+  if (m_state.bkMode == OPAQUE) p->fillRect(used, ToQColor(m_state.bkColor));
+  p->setPen(ToQColor(m_state.textColor));
+  p->drawText(box, flags, text);
+  if (clip) p->restore();
+  return used.height();
+}
+
+BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
+  QPainter* p = DC_PAINTER();
+  if (!p || pSrcDC == nullptr || pSrcDC->m_surface == nullptr) return FALSE;
+  QPainter::CompositionMode mode;
+  switch (dwRop) {
+    case SRCCOPY: mode = QPainter::CompositionMode_Source; break;
+    case SRCINVERT: mode = QPainter::RasterOp_SourceXorDestination; break;
+    case SRCAND: mode = QPainter::RasterOp_SourceAndDestination; break;
+    case SRCPAINT: mode = QPainter::RasterOp_SourceOrDestination; break;
+    default: return FALSE;
+  }
+  // A copy, so a blit within one picture reads the pixels as they were before it.
+  QImage part = pSrcDC->m_surface->image.copy(xSrc, ySrc, nWidth, nHeight);
+  p->setCompositionMode(mode);
+  p->drawImage(x, y, part);
+  return TRUE;
+}
+
+int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
+  CRect r(x1, y1, x2, y2);
+  if (m_state.hasClip) {
+    CRect both;
+    both.IntersectRect(&m_state.clip, &r);
+    m_state.clip = both;
+  } else {
+    m_state.clip = r;
+    m_state.hasClip = true;
+  }
+  m_generation = NextGeneration();
+  return m_state.clip.IsRectEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+int CDC::SelectClipRgn(CRgn* pRgn) {
+  if (pRgn == nullptr) {
+    m_state.hasClip = false;
+  } else {
+    m_state.hasClip = true;
+    m_state.clip = pRgn->m_rect;
+  }
+  m_generation = NextGeneration();
+  if (!m_state.hasClip) return SIMPLEREGION;
+  return m_state.clip.IsRectEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+int CDC::GetClipBox(LPRECT lpRect) const {
+  if (lpRect == nullptr) return ERROR;
+  CRect box = m_surface ? CRect(0, 0, m_surface->image.width(), m_surface->image.height()) : CRect(0, 0, 0x7FFF, 0x7FFF);
+  if (m_hasSystemClip) box &= m_systemClip;
+  if (m_state.hasClip) box &= m_state.clip;
+  *lpRect = box;
+  return box.IsRectEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+int CDC::SaveDC() {
+  m_saved.push_back(m_state);
+  return static_cast<int>(m_saved.size());
+}
+
+BOOL CDC::RestoreDC(int nSavedDC) {
+  int level = nSavedDC < 0 ? static_cast<int>(m_saved.size()) + 1 + nSavedDC : nSavedDC;
+  if (level < 1 || level > static_cast<int>(m_saved.size())) return FALSE;
+  m_state = m_saved[level - 1];
+  m_saved.resize(level - 1);
+  m_generation = NextGeneration();
+  return TRUE;
+}

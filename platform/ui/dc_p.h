@@ -1,0 +1,32 @@
+// The picture behind a DC: a QImage with the one QPainter that all DCs on it share.
+#pragma once
+
+#include "platform/ui/gdi.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+struct DrawSurface {
+  explicit DrawSurface(QSize size, QColor fill = Qt::black);
+
+  // Begins painting when no painter is active. The DC that last set clip and font is remembered so
+  // that a DC drawing again on its own surface sets nothing twice.
+  QPainter& Painter();
+  // Ends painting so the image can be replaced.
+  void EndPainting();
+  // Keeps the pixels that fit; the rest is filled.
+  void Resize(QSize size, QColor fill);
+
+  QImage image;
+  std::unique_ptr<QPainter> painter;
+  const void* stateOwner = nullptr;
+  unsigned long stateGeneration = 0;
+};
+
+QColor ToQColor(COLORREF c);
+COLORREF FromQColor(QColor c);
+// 宋体 and System are WenQuanYi Micro Hei, 楷体 is AR PL UKai; a negative height is a pixel size.
+QFont ToQFont(const LOGFONT& lf);

@@ -1,0 +1,491 @@
+#include "platform/ui/dc.h"
+#include "platform/ui/gbk_p.h"
+#include "platform/ui/wnd_p.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kHandleProperty[] = "shuohe_hwnd";
+
+CRect ToCRect(const QRect& r) { return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
+QRect ToQRectFrom(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+}  // namespace
+
+void SetWidgetHandle(QWidget* w, HWND h) {
+  if (w) w->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(h));
+}
+
+CWnd* WndOfWidget(const QWidget* w) {
+  if (w == nullptr) return nullptr;
+  QVariant v = w->property(kHandleProperty);
+  if (!v.isValid()) return nullptr;
+  return CWnd::FromHandle(static_cast<HWND>(v.toULongLong()));
+}
+
+CWnd* WndAtOrAbove(const QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    if (CWnd* wnd = WndOfWidget(w)) return wnd;
+  }
+  return nullptr;
+}
+
+QWidget* WidgetOf(const CWnd* wnd) { return wnd && wnd->m_pImpl ? wnd->m_pImpl->widget.data() : nullptr; }
+
+QWidget* ClientWidgetOf(const CWnd* wnd) { return WidgetOf(wnd); }
+
+void SetWidgetText(QWidget* w, const QString& text) {
+  if (w == nullptr) return;
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+  else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(text);
+  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
+  else if (auto* c = qobject_cast<QComboBox*>(w)) {
+    if (c->isEditable()) c->setEditText(text);
+  } else w->setWindowTitle(text);
+}
+
+QString WidgetText(const QWidget* w) {
+  if (w == nullptr) return QString();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  if (auto* pe = qobject_cast<const QPlainTextEdit*>(w)) return pe->toPlainText();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  return w->windowTitle();
+}
+
+void SyncWindowSize(CWnd* wnd) {
+  QWidget* w = WidgetOf(wnd);
+  if (w == nullptr) return;
+  QSize size = w->size();
+  if (size == wnd->m_pImpl->sentSize) return;
+  wnd->m_pImpl->sentSize = size;
+  if (wnd->m_pImpl->surface) {
+    wnd->m_pImpl->surface->Resize(ClientWidgetOf(wnd)->size(), ToQColor(wnd->m_pImpl->background));
+    wnd->Invalidate(TRUE);
+  }
+  UINT kind = w->isWindow() && w->isMaximized() ? SIZE_MAXIMIZED
+              : w->isWindow() && w->isMinimized() ? SIZE_MINIMIZED
+                                                  : SIZE_RESTORED;
+  wnd->SendMessage(WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
+}
+
+std::shared_ptr<DrawSurface> WindowSurface(CWnd* wnd) {
+  if (wnd == nullptr || wnd->m_pImpl == nullptr || !wnd->m_pImpl->surface) return nullptr;
+  QWidget* client = ClientWidgetOf(wnd);
+  if (client) wnd->m_pImpl->surface->Resize(client->size(), ToQColor(wnd->m_pImpl->background));
+  return wnd->m_pImpl->surface;
+}
+
+bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const RECT& rect, UINT id, LPCSTR text,
+                       LPVOID createParams) {
+  if (wnd->m_hWnd != 0 || w == nullptr) {
+    delete w;
+    return false;
+  }
+  wnd->AttachNewHandle();
+  if (wnd->m_pImpl == nullptr) wnd->m_pImpl = new CWndImpl;
+  CWndImpl* impl = wnd->m_pImpl;
+  impl->widget = w;
+  impl->id = id;
+  impl->style = style;
+  impl->exStyle = exStyle;
+  impl->sentSize = QSize(-1, -1);
+  impl->invalid = QRect();
+  SetWidgetHandle(w, wnd->m_hWnd);
+  if (dynamic_cast<WndWidget*>(w)) {
+    impl->surface = std::make_shared<DrawSurface>(ToQRectFrom(rect).size(), ToQColor(impl->background));
+  }
+  w->setGeometry(ToQRectFrom(rect));
+  if (text && *text) SetWidgetText(w, GbkToQString(text));
+  if (style & WS_DISABLED) w->setEnabled(false);
+  if (exStyle & WS_EX_TOPMOST) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+  CWnd* parent = WndAtOrAbove(w->parentWidget());
+  CREATESTRUCT cs{createParams, parent ? parent->GetSafeHwnd() : 0, id, rect.bottom - rect.top, rect.right - rect.left,
+                  rect.top, rect.left, style, text, nullptr, exStyle};
+  if (wnd->SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    wnd->DestroyWindow();
+    return false;
+  }
+  if (!IsWindow(wnd->m_hWnd)) return false;
+  SyncWindowSize(wnd);
+  if (style & WS_VISIBLE) wnd->ShowWindow(SW_SHOW);
+  return true;
+}
+
+void WndAccess::Transfer(CWnd* from, CWnd* to) {
+  HWND h = from->m_hWnd;
+  QWidget* w = WidgetOf(from);
+  CWndImpl* impl = from->m_pImpl;
+  // The old object keeps its handle and dies without its widget; the new one gets a fresh handle.
+  from->m_pImpl = nullptr;
+  from->DestroyWindow();
+  (void)h;
+  delete to->m_pImpl;
+  to->m_pImpl = impl;
+  to->AttachNewHandle();
+  SetWidgetHandle(w, to->m_hWnd);
+}
+
+BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, LPVOID pContext) {
+  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, pContext);
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                    CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+  if (m_hWnd != 0) return FALSE;
+  QWidget* parent = ClientWidgetOf(pParentWnd);
+  bool child = (dwStyle & WS_CHILD) != 0;
+  if (child && parent == nullptr) return FALSE;
+  Qt::WindowFlags flags = child ? Qt::Widget : (dwStyle & WS_CAPTION) == WS_CAPTION ? Qt::Window : Qt::Tool | Qt::FramelessWindowHint;
+  auto* w = new WndWidget(child ? parent : WidgetOf(pParentWnd), flags);
+  return WndAccess::Attach(this, w, dwExStyle, dwStyle, rect, nID, lpszWindowName, lpParam) ? TRUE : FALSE;
+}
+
+BOOL CWnd::ShowWindow(int nCmdShow) {
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return FALSE;
+  BOOL was = w->isVisible() ? TRUE : FALSE;
+  switch (nCmdShow) {
+    case SW_HIDE: w->hide(); break;
+    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE: w->showMinimized(); break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL: w->isWindow() ? w->showNormal() : w->show(); break;
+    default: w->show(); break;
+  }
+  if (IsWindow(m_hWnd)) SyncWindowSize(this);
+  return was;
+}
+
+BOOL CWnd::IsWindowVisible() const {
+  QWidget* w = WidgetOf(this);
+  return w && w->isVisible() ? TRUE : FALSE;
+}
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return;
+  w->setGeometry(x, y, nWidth < 0 ? 0 : nWidth, nHeight < 0 ? 0 : nHeight);
+  SyncWindowSize(this);
+  if (bRepaint && IsWindow(m_hWnd)) Invalidate(TRUE);
+}
+
+void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
+  if (lpRect) MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
+}
+
+void CWnd::GetClientRect(LPRECT lpRect) const {
+  if (lpRect == nullptr) return;
+  QWidget* w = WidgetOf(this);
+  *lpRect = w ? CRect(0, 0, w->width(), w->height()) : CRect();
+}
+
+void CWnd::GetWindowRect(LPRECT lpRect) const {
+  if (lpRect == nullptr) return;
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) {
+    *lpRect = CRect();
+  } else if (w->isWindow()) {
+    *lpRect = ToCRect(w->frameGeometry());
+  } else {
+    *lpRect = ToCRect(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+  }
+}
+
+void CWnd::ClientToScreen(LPPOINT lpPoint) const {
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr || lpPoint == nullptr) return;
+  QPoint p = w->mapToGlobal(QPoint(lpPoint->x, lpPoint->y));
+  lpPoint->x = p.x();
+  lpPoint->y = p.y();
+}
+
+void CWnd::ClientToScreen(LPRECT lpRect) const {
+  if (lpRect == nullptr) return;
+  CPoint tl(lpRect->left, lpRect->top);
+  ClientToScreen(&tl);
+  CRect r(*lpRect);
+  r.OffsetRect(tl.x - lpRect->left, tl.y - lpRect->top);
+  *lpRect = r;
+}
+
+void CWnd::ScreenToClient(LPPOINT lpPoint) const {
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr || lpPoint == nullptr) return;
+  QPoint p = w->mapFromGlobal(QPoint(lpPoint->x, lpPoint->y));
+  lpPoint->x = p.x();
+  lpPoint->y = p.y();
+}
+
+void CWnd::ScreenToClient(LPRECT lpRect) const {
+  if (lpRect == nullptr) return;
+  CPoint tl(lpRect->left, lpRect->top);
+  ScreenToClient(&tl);
+  CRect r(*lpRect);
+  r.OffsetRect(tl.x - lpRect->left, tl.y - lpRect->top);
+  *lpRect = r;
+}
+
+DWORD CWnd::GetStyle() const {
+  if (m_pImpl == nullptr) return 0;
+  DWORD style = m_pImpl->style & ~(WS_VISIBLE | WS_DISABLED);
+  if (IsWindowVisible()) style |= WS_VISIBLE;
+  if (!IsWindowEnabled()) style |= WS_DISABLED;
+  return style;
+}
+
+UINT CWnd::GetDlgCtrlID() const { return m_pImpl ? m_pImpl->id : 0; }
+
+void CWnd::SetWindowText(LPCSTR lpszString) { SetWidgetText(WidgetOf(this), GbkToQString(lpszString)); }
+
+void CWnd::GetWindowText(CString& rString) const { rString = QStringToGbk(WidgetText(WidgetOf(this))); }
+
+int CWnd::GetWindowText(LPSTR lpszStringBuf, int nMaxCount) const {
+  if (lpszStringBuf == nullptr || nMaxCount <= 0) return 0;
+  CString text;
+  GetWindowText(text);
+  int n = static_cast<int>(GbkSafeLength(text, static_cast<size_t>(nMaxCount - 1)));
+  std::memcpy(lpszStringBuf, static_cast<LPCSTR>(text), static_cast<size_t>(n));
+  lpszStringBuf[n] = '\0';
+  return n;
+}
+
+int CWnd::GetWindowTextLength() const {
+  CString text;
+  GetWindowText(text);
+  return text.GetLength();
+}
+
+void CWnd::SetFont(CFont* pFont, BOOL) {
+  QWidget* w = WidgetOf(this);
+  if (w && pFont) w->setFont(ToQFont(pFont->m_logFont));
+}
+
+CWnd* CWnd::SetParent(CWnd* pWndNewParent) {
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return nullptr;
+  CWnd* old = GetParent();
+  bool visible = w->isVisible();
+  QRect geometry = w->geometry();
+  if (pWndNewParent) {
+    w->setParent(ClientWidgetOf(pWndNewParent), Qt::Widget);
+  } else {
+    w->setParent(nullptr, Qt::Window);
+  }
+  w->setGeometry(geometry);
+  if (visible) w->show();
+  return old;
+}
+
+CWnd* CWnd::GetParent() const {
+  QWidget* w = WidgetOf(this);
+  return w ? WndAtOrAbove(w->parentWidget()) : nullptr;
+}
+
+void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
+
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
+  QWidget* w = ClientWidgetOf(this);
+  if (w == nullptr || !m_pImpl->surface) return;
+  QRect r = lpRect ? ToQRectFrom(*lpRect).intersected(w->rect()) : w->rect();
+  if (r.isEmpty()) return;
+  m_pImpl->invalid = m_pImpl->invalid.united(r);
+  if (bErase) m_pImpl->erase = true;
+  w->update(r);
+}
+
+void CWnd::UpdateWindow() {
+  if (m_pImpl == nullptr || m_pImpl->invalid.isEmpty()) return;
+  SendMessage(WM_PAINT, 0, 0);
+  if (m_pImpl && !m_pImpl->invalid.isEmpty()) {
+    // A handler that drew nothing still validates, or WM_PAINT would repeat forever.
+    m_pImpl->invalid = QRect();
+    m_pImpl->erase = false;
+  }
+  if (QWidget* w = ClientWidgetOf(this)) w->update();
+}
+
+CDC* CWnd::GetDC() { return m_pImpl ? new CClientDC(this) : nullptr; }
+
+int CWnd::ReleaseDC(CDC* pDC) {
+  if (pDC == nullptr) return 0;
+  delete pDC;
+  return 1;
+}
+
+CWnd* CWnd::SetFocus() {
+  CWnd* old = GetFocus();
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return old;
+  if (!w->window()->isActiveWindow()) w->window()->activateWindow();
+  w->setFocus(Qt::OtherFocusReason);
+  return old;
+}
+
+CWnd* CWnd::GetFocus() { return WndAtOrAbove(QApplication::focusWidget()); }
+
+namespace {
+// Kept here as well as in Qt: platforms without pointer grabs (offscreen) still answer GetCapture.
+HWND g_capture = 0;
+}  // namespace
+
+CWnd* CWnd::SetCapture() {
+  CWnd* old = GetCapture();
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return old;
+  if (w->isVisible()) w->grabMouse();
+  g_capture = m_hWnd;
+  return old;
+}
+
+CWnd* CWnd::GetCapture() { return CWnd::FromHandle(g_capture); }
+
+BOOL ReleaseCapture() {
+  if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse();
+  g_capture = 0;
+  return TRUE;
+}
+
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return FALSE;
+  BOOL wasDisabled = w->isEnabled() ? FALSE : TRUE;
+  w->setEnabled(bEnable != FALSE);
+  return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const {
+  QWidget* w = WidgetOf(this);
+  return w && w->isEnabled() ? TRUE : FALSE;
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const {
+  QWidget* client = ClientWidgetOf(this);
+  if (client == nullptr) return nullptr;
+  const QList<QWidget*> children = client->findChildren<QWidget*>();
+  for (QWidget* child : children) {
+    CWnd* wnd = WndOfWidget(child);
+    if (wnd && wnd != this && wnd->m_pImpl && wnd->m_pImpl->id == static_cast<UINT>(nID) && WndAtOrAbove(child->parentWidget()) == this) {
+      return wnd;
+    }
+  }
+  return nullptr;
+}
+
+void CWnd::SetDlgItemText(int nID, LPCSTR lpszString) {
+  if (CWnd* item = GetDlgItem(nID)) item->SetWindowText(lpszString);
+}
+
+int CWnd::GetDlgItemText(int nID, CString& rString) const {
+  rString.Empty();
+  if (CWnd* item = GetDlgItem(nID)) item->GetWindowText(rString);
+  return rString.GetLength();
+}
+
+int CWnd::GetDlgItemText(int nID, LPSTR lpStr, int nMaxCount) const {
+  CWnd* item = GetDlgItem(nID);
+  if (item == nullptr) {
+    if (lpStr && nMaxCount > 0) lpStr[0] = '\0';
+    return 0;
+  }
+  return item->GetWindowText(lpStr, nMaxCount);
+}
+
+void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned) {
+  CString text;
+  if (bSigned) text.Format("%d", static_cast<int>(nValue));
+  else text.Format("%u", nValue);
+  SetDlgItemText(nID, text);
+}
+
+UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
+  if (lpTrans) *lpTrans = FALSE;
+  CString text;
+  if (GetDlgItem(nID) == nullptr) return 0;
+  GetDlgItemText(nID, text);
+  text.Trim();
+  const char* s = text;
+  char* end = nullptr;
+  errno = 0;
+  long long v = bSigned ? std::strtoll(s, &end, 10) : static_cast<long long>(std::strtoull(s, &end, 10));
+  if (end == s || *end != '\0' || errno == ERANGE || (!bSigned && s[0] == '-')) return 0;
+  if (bSigned ? (v < INT32_MIN || v > INT32_MAX) : (v < 0 || v > UINT32_MAX)) return 0;
+  if (lpTrans) *lpTrans = TRUE;
+  return static_cast<UINT>(v);
+}
+
+void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) {
+  if (auto* b = qobject_cast<QAbstractButton*>(WidgetOf(GetDlgItem(nIDButton)))) {
+    QSignalBlocker block(b);
+    b->setChecked(nCheck != 0);
+  }
+}
+
+UINT CWnd::IsDlgButtonChecked(int nIDButton) const {
+  auto* b = qobject_cast<QAbstractButton*>(WidgetOf(GetDlgItem(nIDButton)));
+  return b && b->isChecked() ? 1 : 0;
+}
+
+void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
+  for (int id = nIDFirstButton; id <= nIDLastButton; ++id) CheckDlgButton(id, id == nIDCheckButton ? 1 : 0);
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
+  if (pParent == nullptr || m_hWnd != 0) return FALSE;
+  CWnd* item = pParent->GetDlgItem(static_cast<int>(nID));
+  if (item == nullptr) return FALSE;
+  WndAccess::Transfer(item, this);
+  return TRUE;
+}
+
+void CWnd::OnClose() { DefWindowProc(WM_CLOSE, 0, 0); }
+
+void CWnd::OnPaint() { CPaintDC dc(this); }
+
+BOOL CWnd::OnEraseBkgnd(CDC* pDC) {
+  return static_cast<BOOL>(DefWindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(pDC), 0));
+}
+
+CPaintDC::CPaintDC(CWnd* pWnd) : m_pWnd(pWnd) {
+  std::shared_ptr<DrawSurface> surface = WindowSurface(pWnd);
+  if (!surface) return;
+  CWndImpl* impl = pWnd->m_pImpl;
+  QRect r = impl->invalid;
+  m_ps.rcPaint = ToCRect(r);
+  m_ps.fErase = impl->erase ? TRUE : FALSE;
+  impl->invalid = QRect();
+  impl->erase = false;
+  CRect clip(m_ps.rcPaint);
+  AttachSurface(surface, &clip);
+  if (m_ps.fErase) m_ps.fErase = pWnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(this)), 0) ? FALSE : TRUE;
+}
+
+CPaintDC::~CPaintDC() {
+  if (QWidget* w = ClientWidgetOf(CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0))) w->update();
+}
+
+CClientDC::CClientDC(CWnd* pWnd) : m_pWnd(pWnd) {
+  std::shared_ptr<DrawSurface> surface = WindowSurface(pWnd);
+  if (surface) AttachSurface(surface, nullptr);
+}
+
+CClientDC::~CClientDC() {
+  if (QWidget* w = ClientWidgetOf(CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0))) w->update();
+}

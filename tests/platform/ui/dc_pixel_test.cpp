@@ -1,0 +1,157 @@
+#include "platform/ui/dc.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// A memory DC on a white 40 x 30 bitmap.
+class PixelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dc_.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bitmap_.CreateCompatibleBitmap(&dc_, 40, 30));
+    dc_.SelectObject(&bitmap_);
+    dc_.FillSolidRect(0, 0, 40, 30, kWhite);
+  }
+  CDC dc_;
+  CBitmap bitmap_;
+};
+
+TEST_F(PixelTest, FillSolidRectAndRectangleLeaveRightAndBottomOut) {
+  dc_.FillSolidRect(CRect(2, 3, 6, 8), kRed);
+  EXPECT_EQ(dc_.GetPixel(2, 3), kRed);
+  EXPECT_EQ(dc_.GetPixel(5, 7), kRed);
+  EXPECT_EQ(dc_.GetPixel(6, 7), kWhite);
+  EXPECT_EQ(dc_.GetPixel(5, 8), kWhite);
+  EXPECT_EQ(dc_.GetBkColor(), kRed) << "FillSolidRect leaves the background colour set";
+
+  CPen pen(PS_SOLID, 1, kBlue);
+  CBrush brush(kRed);
+  dc_.SelectObject(&pen);
+  dc_.SelectObject(&brush);
+  dc_.Rectangle(10, 10, 20, 16);
+  struct { int x, y; COLORREF want; } cases[] = {
+      {10, 10, kBlue}, {19, 10, kBlue}, {10, 15, kBlue}, {19, 15, kBlue},  // outline on the last pixels
+      {20, 12, kWhite}, {15, 16, kWhite},                                  // right and bottom exclusive
+      {11, 11, kRed}, {18, 14, kRed},                                       // brush inside
+  };
+  for (const auto& c : cases) EXPECT_EQ(dc_.GetPixel(c.x, c.y), c.want) << c.x << "," << c.y;
+}
+
+TEST_F(PixelTest, LineToLeavesTheEndPixelOut) {
+  CPen pen(PS_SOLID, 1, kBlue);
+  dc_.SelectObject(&pen);
+  struct { POINT from, to; } lines[] = {{{2, 2}, {9, 2}}, {{9, 12}, {2, 12}}, {{30, 20}, {30, 5}}, {{12, 20}, {18, 26}}};
+  for (const auto& l : lines) {
+    dc_.MoveTo(l.from);
+    dc_.LineTo(l.to);
+    EXPECT_EQ(dc_.GetPixel(l.from.x, l.from.y), kBlue) << "start " << l.from.x << "," << l.from.y;
+    EXPECT_EQ(dc_.GetPixel(l.to.x, l.to.y), kWhite) << "end " << l.to.x << "," << l.to.y;
+    int sx = (l.to.x > l.from.x) - (l.to.x < l.from.x);
+    int sy = (l.to.y > l.from.y) - (l.to.y < l.from.y);
+    EXPECT_EQ(dc_.GetPixel(l.to.x - sx, l.to.y - sy), kBlue) << "pixel before the end";
+    EXPECT_EQ(dc_.GetCurrentPosition(), CPoint(l.to));
+  }
+}
+
+TEST_F(PixelTest, XorTwiceRestoresThePicture) {
+  dc_.FillSolidRect(CRect(0, 0, 20, 30), kRed);
+  CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+  dc_.SelectObject(&pen);
+  dc_.SelectStockObject(NULL_BRUSH);
+  dc_.SetROP2(R2_XORPEN);
+  auto drawAll = [&] {
+    dc_.MoveTo(0, 10);
+    dc_.LineTo(39, 10);
+    dc_.Rectangle(5, 5, 30, 25);
+    dc_.DrawFocusRect(CRect(8, 8, 16, 16));
+  };
+  drawAll();
+  EXPECT_EQ(dc_.GetPixel(3, 10), RGB(0, 255, 255)) << "white XOR red";
+  EXPECT_EQ(dc_.GetPixel(25, 10), RGB(0, 0, 0)) << "white XOR white";
+  drawAll();
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(dc_.GetPixel(x, y), x < 20 ? kRed : kWhite) << x << "," << y;
+  }
+  dc_.SetROP2(R2_NOT);
+  dc_.MoveTo(0, 0);
+  dc_.LineTo(5, 0);
+  EXPECT_EQ(dc_.GetPixel(1, 0), RGB(0, 255, 255));
+}
+
+TEST_F(PixelTest, TextIsDrawnInItsColourInsideItsRectangle) {
+  CRect box(4, 4, 36, 26);
+  dc_.SetTextColor(kBlue);
+  dc_.SetBkMode(TRANSPARENT);
+  dc_.DrawText("行情8", box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  int inside = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      COLORREF c = dc_.GetPixel(x, y);
+      if (!box.PtInRect(CPoint(x, y))) {
+        ASSERT_EQ(c, kWhite) << x << "," << y;
+      }
+      if (c == kBlue) ++inside;
+    }
+  }
+  EXPECT_GT(inside, 20);
+
+  CSize ext = dc_.GetTextExtent("AB");
+  EXPECT_GT(ext.cx, 0);
+  CRect calc(0, 0, 0, 0);
+  int h = dc_.DrawText("AB", calc, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(calc.Width(), ext.cx);
+  EXPECT_EQ(h, calc.Height());
+}
+
+TEST_F(PixelTest, OpaqueTextFillsItsBackground) {
+  dc_.SetBkMode(OPAQUE);
+  dc_.SetBkColor(kRed);
+  dc_.SetTextColor(kBlue);
+  dc_.TextOut(2, 2, CString("1"));
+  EXPECT_EQ(dc_.GetPixel(2, 2), kRed);
+  CRect r(20, 5, 30, 15);
+  dc_.ExtTextOut(22, 6, ETO_OPAQUE, r, CString(""), nullptr);
+  EXPECT_EQ(dc_.GetPixel(29, 14), kRed);
+}
+
+TEST_F(PixelTest, BitBltCopiesAndInverts) {
+  CDC src;
+  src.CreateCompatibleDC(&dc_);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(&dc_, 4, 4);
+  src.SelectObject(&bmp);
+  src.FillSolidRect(0, 0, 4, 4, kBlue);
+  src.SetPixel(1, 1, kRed);
+  ASSERT_TRUE(dc_.BitBlt(10, 10, 4, 4, &src, 0, 0, SRCCOPY));
+  EXPECT_EQ(dc_.GetPixel(10, 10), kBlue);
+  EXPECT_EQ(dc_.GetPixel(11, 11), kRed);
+  EXPECT_EQ(dc_.GetPixel(14, 10), kWhite);
+  ASSERT_TRUE(dc_.BitBlt(10, 10, 4, 4, &src, 0, 0, SRCINVERT));
+  EXPECT_EQ(dc_.GetPixel(10, 10), RGB(0, 0, 0));
+}
+
+TEST_F(PixelTest, ClipAndSavedStates) {
+  int saved = dc_.SaveDC();
+  dc_.IntersectClipRect(0, 0, 10, 10);
+  dc_.SetTextColor(kRed);
+  dc_.FillSolidRect(0, 0, 40, 30, kBlue);
+  EXPECT_EQ(dc_.GetPixel(9, 9), kBlue);
+  EXPECT_EQ(dc_.GetPixel(10, 9), kWhite);
+  ASSERT_TRUE(dc_.RestoreDC(saved));
+  EXPECT_EQ(dc_.GetTextColor(), RGB(0, 0, 0));
+  CRgn rgn;
+  rgn.CreateRectRgn(20, 0, 40, 30);
+  dc_.SelectClipRgn(&rgn);
+  dc_.SetPixel(5, 5, kRed);
+  dc_.SetPixel(25, 5, kRed);
+  EXPECT_EQ(dc_.GetPixel(5, 5), kBlue);
+  EXPECT_EQ(dc_.GetPixel(25, 5), kRed);
+  EXPECT_FALSE(dc_.RestoreDC(-1));
+}
+
+}  // namespace
