@@ -1,0 +1,108 @@
+// The colour and font table that all drawing code reads by number, and the colour-scheme files.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/afx/collections.h"
+#include "platform/ui/gdi.h"
+
+struct ST_SchemeColor {
+  uint32_t key;
+  COLORREF color;  // 0x00BBGGRR
+};
+
+struct ST_SchemeFont {
+  uint32_t key;
+  CFont* font;  // owned by the table
+};
+
+constexpr COLORREF SCHEME_NO_COLOR = 0xFFFFFFFF;
+constexpr uint32_t SCHEME_FALLBACK_KEY = 84;   // the colour of every key the table lacks
+constexpr uint32_t SCHEME_BACKGROUND_KEY = 1;
+constexpr uint32_t SCHEME_CURSOR_KEY = 39;     // stored XOR the background
+constexpr uint32_t PANE_FONT_BASE = 0x10000;   // + pane number
+constexpr uint32_t DEFAULT_PAGE_FONT = 18;
+
+// NewFont flags and modes.
+constexpr int FONT_BOLD = 0x01;
+constexpr int FONT_ITALIC = 0x02;
+constexpr int FONT_UNDERLINE = 0x04;
+constexpr int FONT_MODE_PIXELS = 0;  // height in pixels
+constexpr int FONT_MODE_POINTS = 1;  // a 12-point font of the face
+
+class CSysControl {
+ public:
+  CSysControl() = default;
+  CSysControl(const CSysControl&) = delete;
+  CSysControl& operator=(const CSysControl&) = delete;
+  ~CSysControl();
+
+  // Empties both tables, reads the colours of InitColor.cfg and makes the built-in fonts.
+  void Load();
+
+  // The first entry with the key, else the fallback colour, else SCHEME_NO_COLOR.
+  COLORREF GetColor(uint32_t key) const;
+  // -1 when absent.
+  int16_t FindColorIndex(uint32_t key) const;
+  COLORREF GetColorAt(int16_t index) const;
+  // SCHEME_NO_COLOR on an existing key queries its colour; any other colour replaces it. A missing
+  // key is appended when add is set. Returns the queried colour, else SCHEME_NO_COLOR.
+  COLORREF SetColor(uint32_t key, COLORREF color, BOOL add);
+  int ColorCount() const { return m_colors.GetSize(); }
+
+  CFont* GetFont(uint32_t key) const;
+  // Takes ownership. 1 when the key existed (its old font is deleted), 2 when appended.
+  int SetFont(uint32_t key, CFont* font);
+  // NULL or empty face: the default font, and height and flags are not used. NULL on failure.
+  static CFont* NewFont(const char* face, int height, int flags, int mode);
+  // Deletes the fonts of the panes (keys above PANE_FONT_BASE).
+  void RemovePaneFonts();
+  // An underlined copy two pixels smaller, valid until the next call; NULL on failure.
+  CFont* GetUnderlineFont(const CFont* font);
+
+  CFont m_fontScratch;
+  CArray<ST_SchemeColor> m_colors;
+  CPtrArray m_fonts;  // of ST_SchemeFont*
+
+ private:
+  void ClearFonts();
+};
+
+extern CSysControl g_sysControl;
+
+// Settings of the scheme file's [Setup] section.
+extern BYTE g_bReportPlain;   // 简洁风格
+extern BYTE g_bOddEvenBack;   // OddEvenBackDiff
+extern int g_nRefreshWay;     // 0 highlighted text, 1 highlighted background, 2 no distinction
+extern int g_nGridStyle;      // 0 none, 1 horizontal, 2 vertical, 3 both
+
+// Copies of scheme colours for drawing code that runs too often for a lookup.
+extern COLORREF g_crScheme21;  // chart texts
+extern COLORREF g_crScheme22;  // name column
+extern COLORREF g_crScheme34;  // status-bar borders
+extern COLORREF g_crScheme41;
+extern COLORREF g_crScheme51;
+extern COLORREF g_crScheme65;  // indicator reference lines
+extern COLORREF g_crScheme80;
+
+COLORREF GetSchemeColor(uint32_t key);
+CFont* GetSchemeFont(uint32_t key);
+CFont* GetUnderlineFont(const CFont* font);
+void LoadSchemeTable();
+// Overlays InitColor.cfg with the scheme file, applies it and reads its [Setup].
+void LoadColorScheme(const char* path);
+void CacheSchemeColors();
+
+// InitColor.cfg of the application directory.
+CString BaseColorFile();
+// The lines of InitColor.cfg [颜色], in file order: key, colour and label. Lines that do not hold a
+// hexadecimal key and three numbers are left out and logged.
+struct ST_BaseColor {
+  uint32_t key;
+  COLORREF color;
+  CString label;
+};
+void ReadBaseColors(CArray<ST_BaseColor>* out);
+
+extern const char kColorSection[];  // "颜色"
+extern const char kSetupSection[];  // "Setup"
