@@ -82,9 +82,9 @@ LRESULT CQuoteSession::OnCommEvent(WPARAM wParam, LPARAM lParam) {
       break;
     case COMM_IDLE:
       // The messages that wait are handled by the event loop once this returns.
-      while (OnIdle(m_nIdleCount++)) {
+      while (OnIdle(g_nIdleCount++)) {
       }
-      m_nIdleCount = 0;
+      g_nIdleCount = 0;
       break;
     default:
       break;

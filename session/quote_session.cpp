@@ -13,6 +13,7 @@ ST_ServerVersions g_serverVersions;
 int64_t g_tLastSend = 0;
 int g_nCurServer = 0;
 std::vector<uint16_t> g_relatedServers;
+int32_t g_nIdleCount = 0;
 CQuoteSession* g_pQuoteSession = nullptr;
 
 namespace {

@@ -57,6 +57,8 @@ extern int64_t g_tLastSend;
 // The current quote server's index, and for each server the one to try when it is lost.
 extern int g_nCurServer;
 extern std::vector<uint16_t> g_relatedServers;
+// Calls of the idle processing since the last message (the count it is given).
+extern int32_t g_nIdleCount;
 
 // The company-information reply handler (0x0B10..0x0B1F); the chart layer installs it.
 using F10ReplyHandler = void (*)(const uint8_t* packet, size_t length);
@@ -146,6 +148,7 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   virtual void OnNewsText(const ST_CommEvent* event);
   virtual void OnDownloadPacket(const ST_CommEvent* event);
   virtual void StartUpgradeDownload();
+  // Closes an open notice window and shows the text in a new one titled "主站消息".
   virtual void ShowServerNotice(const CString& text);
 
   // The frame's other timer duties: the news line and every page view's timer operation.
@@ -178,7 +181,6 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
 
   bool m_bProgressOpen = false;
   double m_fProgressShown = 0;
-  int32_t m_nIdleCount = 0;
   std::vector<uint8_t> m_pendingRequest;
 
   DECLARE_MESSAGE_MAP()

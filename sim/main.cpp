@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,7 +91,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", quotePort);
     return 1;
   }
+  // The market of today.
+  time_t now = std::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
   service.seed = static_cast<uint32_t>(seed);
+  service.tradingDate = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+  service.dataTime = static_cast<int32_t>(now);
   QuoteService quoteService(*quoteServer, service);
   quoteService.SetWithholdInitData(withholdInit);
   quoteService.StartTimers();

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "sim/market_service.h"
+
 namespace {
 
 constexpr uint16_t kZqInitFull = 0x101;
@@ -19,11 +21,6 @@ uint16_t Get16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
-}
-
-// Replies echo the request's requester and tag (bytes 4-9).
-void Echo(SimPacket& reply, const uint8_t* request) {
-  if (reply.size() >= 10) std::memcpy(reply.data() + 4, request + 4, 6);
 }
 
 SimPacket Notice(const std::string& text, int32_t claimed) {
@@ -63,15 +60,13 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     OnSubscribe(client, p, size);
     return;
   }
-  if (type != kZqInitFull && type != kZqInitSince && type != kQhInit) return;
-  if (withholdInit_ || size < kInitRequest) return;
-  SimPacket reply;
+  if (withholdInit_) return;
+  std::vector<SimPacket> replies;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    reply = type == kQhInit ? EncodeQhInit(market_) : EncodeZqInit(market_);
+    replies = AnswerMarketRequest(market_, p, size);
   }
-  Echo(reply, p);
-  server_.Push(client, reply.data(), reply.size());
+  for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
 }
 
 // subscribe -> uint16 0x340, int16 window, uint32 requester, uint8 mask, uint8 list + 3, int16 n, n x 7-byte key
