@@ -3,6 +3,9 @@
 
 #include "platform/ui/message.h"
 
+using DWORD_PTR = uintptr_t;
+using INT_PTR = intptr_t;
+
 constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_SETFOCUS = 0x0007;

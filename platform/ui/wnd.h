@@ -8,6 +8,7 @@
 
 class CDC;
 class CFont;
+class CFrameWnd;
 struct CWndImpl;
 
 // What WM_CREATE carries in lParam.
@@ -84,6 +85,8 @@ class CWnd : public CCmdTarget {
   CWnd* SetParent(CWnd* pWndNewParent);
   // The parent of a child, the owner of a top-level window.
   CWnd* GetParent() const;
+  // The nearest frame window above this one.
+  CFrameWnd* GetParentFrame() const;
 
   // Marks the client area (or lpRect, client coordinates) for WM_PAINT; bErase asks for
   // WM_ERASEBKGND first.

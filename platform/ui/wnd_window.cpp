@@ -3,6 +3,7 @@
 #include "platform/ui/wnd_p.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -432,10 +433,15 @@ UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
 }
 
 void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) {
-  if (auto* b = qobject_cast<QAbstractButton*>(WidgetOf(GetDlgItem(nIDButton)))) {
-    QSignalBlocker block(b);
-    b->setChecked(nCheck != 0);
-  }
+  auto* b = qobject_cast<QAbstractButton*>(WidgetOf(GetDlgItem(nIDButton)));
+  if (b == nullptr) return;
+  QSignalBlocker block(b);
+  // An exclusive group keeps its checked radio; Windows lets a program clear every radio.
+  QButtonGroup* group = b->group();
+  bool reopen = nCheck == 0 && group && group->exclusive() && b->isChecked();
+  if (reopen) group->setExclusive(false);
+  b->setChecked(nCheck != 0);
+  if (reopen) group->setExclusive(true);
 }
 
 UINT CWnd::IsDlgButtonChecked(int nIDButton) const {

@@ -1,0 +1,67 @@
+#include "platform/ui/answerer.h"
+
+#include "platform/ui/gbk_p.h"
+#include "platform/ui/wnd_p.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+Answerer& Current() {
+  static Answerer answerer;
+  return answerer;
+}
+}  // namespace
+
+void SetAnswerer(Answerer answerer) { Current() = std::move(answerer); }
+
+bool HasAnswerer() { return static_cast<bool>(Current()); }
+
+int Ask(const AnswerRequest& request) {
+  // A copy, so an answerer that replaces itself keeps running to its end.
+  Answerer answerer = Current();
+  return answerer ? answerer(request) : 0;
+}
+
+int MessageBox(CWnd* pOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
+  CString caption = lpszCaption ? CString(lpszCaption) : QStringToGbk(QApplication::applicationDisplayName());
+  if (HasAnswerer()) return Ask(AnswerRequest{AnswerKind::kMessageBox, lpszText, caption, nType, nullptr, nullptr});
+  QMessageBox box(WidgetOf(pOwner));
+  box.setWindowTitle(GbkToQString(caption));
+  box.setText(GbkToQString(lpszText));
+  switch (nType & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct Choice { QMessageBox::StandardButton button; int id; };
+  std::vector<Choice> choices;
+  switch (nType & 0xF) {
+    case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_YESNOCANCEL: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    default: choices = {{QMessageBox::Ok, IDOK}}; break;
+  }
+  QMessageBox::StandardButtons buttons;
+  for (const Choice& c : choices) buttons |= c.button;
+  box.setStandardButtons(buttons);
+  size_t def = (nType & MB_DEFBUTTON2) && choices.size() > 1 ? 1 : 0;
+  box.setDefaultButton(choices[def].button);
+  int pressed = box.exec();
+  for (const Choice& c : choices) {
+    if (pressed == c.button) return c.id;
+  }
+  // Closing the box: Cancel where there is one, else the only or the "no" answer.
+  for (const Choice& c : choices) {
+    if (c.id == IDCANCEL) return IDCANCEL;
+  }
+  return choices.back().id;
+}
+
+int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) { return MessageBox(nullptr, lpszText, nullptr, nType); }
+
+int CWnd::MessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
+  return ::MessageBox(this, lpszText, lpszCaption, nType);
+}

@@ -1,0 +1,54 @@
+// The replaceable answerer behind message boxes, modal dialogs and popup menus, and the message boxes.
+#pragma once
+
+#include "platform/afx/cstring.h"
+
+#include <functional>
+
+class CDialog;
+class CMenu;
+class CWnd;
+
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_YESNOCANCEL = 0x3;
+constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONHAND = MB_ICONERROR;
+constexpr UINT MB_ICONSTOP = MB_ICONERROR;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONEXCLAMATION = MB_ICONWARNING;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr UINT MB_ICONASTERISK = MB_ICONINFORMATION;
+constexpr UINT MB_DEFBUTTON2 = 0x100;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+enum class AnswerKind { kMessageBox, kDialog, kPopupMenu };
+
+struct AnswerRequest {
+  AnswerKind kind;
+  CString text;     // message box text
+  CString caption;  // message box caption or dialog caption
+  UINT type;        // MB_ flags
+  CDialog* dialog;  // the dialog, built and initialised; the answerer may fill its controls
+  CMenu* menu;      // the popup menu, updated
+};
+
+// A message box answers IDOK, IDCANCEL, IDYES or IDNO; a dialog answers the id of the button to
+// press (IDOK runs OnOK, and is asked again while OnOK keeps the dialog open); a popup menu
+// answers the command chosen, 0 for none.
+using Answerer = std::function<int(const AnswerRequest&)>;
+
+// An empty answerer gives the questions back to the person at the screen.
+void SetAnswerer(Answerer answerer);
+bool HasAnswerer();
+int Ask(const AnswerRequest& request);
+
+// Returns IDOK, IDCANCEL, IDYES or IDNO. The caption defaults to the application's.
+int MessageBox(CWnd* pOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
+int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);

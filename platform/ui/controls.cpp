@@ -1,0 +1,857 @@
+#include "platform/ui/controls.h"
+
+#include "platform/ui/gbk_p.h"
+#include "platform/ui/wnd_p.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kDataRole = Qt::UserRole + 1;
+
+HWND HandleOf(QWidget* w) {
+  CWnd* wnd = WndOfWidget(w);
+  return wnd ? wnd->GetSafeHwnd() : 0;
+}
+
+CWnd* ParentOf(QWidget* w) { return w ? WndAtOrAbove(w->parentWidget()) : nullptr; }
+
+void Command(QWidget* control, UINT code) {
+  CWnd* parent = ParentOf(control);
+  CWnd* self = WndOfWidget(control);
+  if (parent == nullptr || self == nullptr) return;
+  parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(self->GetDlgCtrlID()), static_cast<WORD>(code)),
+                      static_cast<LPARAM>(self->GetSafeHwnd()));
+}
+
+LRESULT Notify(QWidget* control, NMHDR* hdr, UINT code) {
+  CWnd* parent = ParentOf(control);
+  CWnd* self = WndOfWidget(control);
+  if (parent == nullptr || self == nullptr) return 0;
+  hdr->hwndFrom = self->GetSafeHwnd();
+  hdr->idFrom = self->GetDlgCtrlID();
+  hdr->code = code;
+  return parent->SendMessage(WM_NOTIFY, self->GetDlgCtrlID(), reinterpret_cast<LPARAM>(hdr));
+}
+
+void ListViewNotify(QWidget* control, UINT code, int item, int subItem, UINT newState, UINT oldState) {
+  NMLISTVIEW nm{};
+  nm.iItem = item;
+  nm.iSubItem = subItem;
+  nm.uNewState = newState;
+  nm.uOldState = oldState;
+  nm.uChanged = code == LVN_ITEMCHANGED ? LVIF_STATE : 0;
+  Notify(control, &nm.hdr, code);
+}
+
+// Radios form groups as on Windows: a radio joins the radio made just before it unless WS_GROUP
+// starts a new group.
+void JoinRadioGroup(QRadioButton* radio, QWidget* parent, DWORD style) {
+  radio->setAutoExclusive(false);
+  QRadioButton* previous = nullptr;
+  const QObjectList& siblings = parent->children();
+  for (qsizetype i = siblings.indexOf(radio) - 1; i >= 0; --i) {
+    if (auto* w = qobject_cast<QWidget*>(siblings[i])) {
+      previous = qobject_cast<QRadioButton*>(w);
+      break;
+    }
+  }
+  QButtonGroup* group = previous && previous->group() && !(style & WS_GROUP) ? previous->group() : new QButtonGroup(parent);
+  group->setExclusive(true);
+  group->addButton(radio);
+}
+
+QWidget* PreviousSibling(QWidget* w) {
+  const QObjectList& siblings = w->parentWidget()->children();
+  for (qsizetype i = siblings.indexOf(w) - 1; i >= 0; --i) {
+    if (auto* s = qobject_cast<QWidget*>(siblings[i]); s && WndOfWidget(s)) return s;
+  }
+  return nullptr;
+}
+
+QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* parent) {
+  switch (cls) {
+    case DlgClass::kButton: {
+      auto* b = new QPushButton(caption, parent);
+      b->setAutoDefault(false);
+      b->setDefault((style & 0xF) == BS_DEFPUSHBUTTON);
+      QObject::connect(b, &QPushButton::clicked, b, [b] { Command(b, BN_CLICKED); });
+      return b;
+    }
+    case DlgClass::kCheckBox: {
+      auto* b = new QCheckBox(caption, parent);
+      QObject::connect(b, &QCheckBox::clicked, b, [b] { Command(b, BN_CLICKED); });
+      return b;
+    }
+    case DlgClass::kRadio: {
+      auto* b = new QRadioButton(caption, parent);
+      JoinRadioGroup(b, parent, style);
+      QObject::connect(b, &QRadioButton::clicked, b, [b] { Command(b, BN_CLICKED); });
+      return b;
+    }
+    case DlgClass::kGroupBox: {
+      auto* g = new QGroupBox(caption, parent);
+      g->lower();
+      return g;
+    }
+    case DlgClass::kStatic: {
+      auto* l = new QLabel(caption, parent);
+      l->setAlignment((style & 0x3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignVCenter
+                      : (style & 0x3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignVCenter
+                                                  : Qt::AlignLeft | Qt::AlignVCenter);
+      return l;
+    }
+    case DlgClass::kEdit: {
+      auto* e = new QLineEdit(caption, parent);
+      if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+      if (style & ES_READONLY) e->setReadOnly(true);
+      e->setAlignment((style & 0x3) == ES_CENTER ? Qt::AlignHCenter : (style & 0x3) == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
+      QObject::connect(e, &QLineEdit::textChanged, e, [e] { Command(e, EN_CHANGE); });
+      return e;
+    }
+    case DlgClass::kComboBox: {
+      auto* c = new QComboBox(parent);
+      c->setEditable((style & 0x3) == CBS_DROPDOWN);
+      QObject::connect(c, &QComboBox::activated, c, [c] { Command(c, CBN_SELCHANGE); });
+      if (c->isEditable()) QObject::connect(c, &QComboBox::editTextChanged, c, [c] { Command(c, CBN_EDITCHANGE); });
+      return c;
+    }
+    case DlgClass::kListBox: {
+      auto* l = new QListWidget(parent);
+      QObject::connect(l, &QListWidget::currentRowChanged, l, [l] { Command(l, LBN_SELCHANGE); });
+      QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l] { Command(l, LBN_DBLCLK); });
+      return l;
+    }
+    case DlgClass::kProgress: {
+      auto* p = new QProgressBar(parent);
+      p->setRange(0, 100);
+      p->setValue(0);
+      p->setTextVisible(false);
+      return p;
+    }
+    case DlgClass::kListCtrl: {
+      auto* t = new QTreeWidget(parent);
+      t->setRootIsDecorated(false);
+      t->setItemsExpandable(false);
+      t->setUniformRowHeights(true);
+      t->setColumnCount(0);
+      t->setSelectionMode(style & LVS_SINGLESEL ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+      QObject::connect(t, &QTreeWidget::itemClicked, t, [t](QTreeWidgetItem* item, int column) {
+        ListViewNotify(t, NM_CLICK, t->indexOfTopLevelItem(item), column, 0, 0);
+      });
+      QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [t](QTreeWidgetItem* item, int column) {
+        ListViewNotify(t, NM_DBLCLK, t->indexOfTopLevelItem(item), column, 0, 0);
+      });
+      QObject::connect(t, &QTreeWidget::currentItemChanged, t, [t](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+        if (before) ListViewNotify(t, LVN_ITEMCHANGED, t->indexOfTopLevelItem(before), 0, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        if (now) ListViewNotify(t, LVN_ITEMCHANGED, t->indexOfTopLevelItem(now), 0, LVIS_SELECTED | LVIS_FOCUSED, 0);
+      });
+      QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [t](int column) {
+        ListViewNotify(t, LVN_COLUMNCLICK, -1, column, 0, 0);
+      });
+      return t;
+    }
+    case DlgClass::kTabCtrl: {
+      auto* tab = new QTabBar(parent);
+      tab->setExpanding(false);
+      QObject::connect(tab, &QTabBar::currentChanged, tab, [tab] {
+        NMHDR hdr{};
+        Notify(tab, &hdr, TCN_SELCHANGE);
+      });
+      return tab;
+    }
+    case DlgClass::kSpin: {
+      auto* s = new QSpinBox(parent);
+      s->setRange(0, 100);
+      s->setWrapping(false);
+      s->setProperty("shuohe_style", QVariant::fromValue<uint>(style));
+      s->setProperty("shuohe_last", 0);
+      QObject::connect(s, &QSpinBox::valueChanged, s, [s](int value) {
+        int before = s->property("shuohe_last").toInt();
+        s->setProperty("shuohe_last", value);
+        auto* buddy = static_cast<QWidget*>(s->property("shuohe_buddy").value<QObject*>());
+        if (buddy && (s->property("shuohe_style").toUInt() & UDS_SETBUDDYINT)) SetWidgetText(buddy, QString::number(value));
+        NMUPDOWN nm{};
+        nm.iPos = before;
+        nm.iDelta = value - before;
+        Notify(s, &nm.hdr, UDN_DELTAPOS);
+        if (CWnd* parent = ParentOf(s)) {
+          parent->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(value)), static_cast<LPARAM>(HandleOf(s)));
+        }
+      });
+      return s;
+    }
+    case DlgClass::kSlider: {
+      auto* s = new QSlider(style & TBS_VERT ? Qt::Vertical : Qt::Horizontal, parent);
+      s->setRange(0, 100);
+      QObject::connect(s, &QSlider::valueChanged, s, [s](int value) {
+        if (CWnd* parent = ParentOf(s)) {
+          parent->SendMessage(s->orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL,
+                              MAKEWPARAM(TB_THUMBPOSITION, static_cast<WORD>(value)), static_cast<LPARAM>(HandleOf(s)));
+        }
+      });
+      return s;
+    }
+  }
+  return nullptr;
+}
+
+template <typename W>
+W* As(const CWnd* wnd) {
+  return qobject_cast<W*>(WidgetOf(wnd));
+}
+
+DlgClass ButtonClass(DWORD style) {
+  switch (style & 0xF) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case 0x5:  // BS_3STATE
+    case 0x6:  // BS_AUTO3STATE
+      return DlgClass::kCheckBox;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+      return DlgClass::kRadio;
+    case BS_GROUPBOX:
+      return DlgClass::kGroupBox;
+    default:
+      return DlgClass::kButton;
+  }
+}
+
+}  // namespace
+
+BOOL CreateControl(CWnd* wnd, DlgClass cls, LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParent, UINT nID) {
+  QWidget* parent = ClientWidgetOf(pParent);
+  if (wnd == nullptr || parent == nullptr || wnd->GetSafeHwnd() != 0) return FALSE;
+  QWidget* w = MakeWidget(cls, GbkToQString(lpszCaption), dwStyle | WS_CHILD, parent);
+  if (w == nullptr) return FALSE;
+  w->setFocusPolicy(dwStyle & WS_TABSTOP || cls == DlgClass::kEdit ? Qt::StrongFocus : w->focusPolicy());
+  bool ok = WndAccess::Attach(wnd, w, 0, dwStyle | WS_CHILD, rect, nID, nullptr, nullptr);
+  if (ok && cls == DlgClass::kSpin && (dwStyle & UDS_AUTOBUDDY)) {
+    if (QWidget* buddy = PreviousSibling(w)) w->setProperty("shuohe_buddy", QVariant::fromValue<QObject*>(buddy));
+  }
+  return ok ? TRUE : FALSE;
+}
+
+BOOL CButton::Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, ButtonClass(dwStyle), lpszCaption, dwStyle, rect, pParentWnd, nID);
+}
+
+int CButton::GetCheck() const {
+  auto* b = As<QAbstractButton>(this);
+  return b && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int nCheck) {
+  QWidget* parent = WidgetOf(this) ? WidgetOf(this)->parentWidget() : nullptr;
+  CWnd* owner = WndAtOrAbove(parent);
+  if (owner) owner->CheckDlgButton(static_cast<int>(GetDlgCtrlID()), static_cast<UINT>(nCheck));
+}
+
+BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kEdit, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+void CEdit::SetLimitText(UINT nMax) {
+  // The limit counts GBK bytes on Windows; Qt counts characters, so it is at most that many.
+  if (auto* e = As<QLineEdit>(this)) e->setMaxLength(nMax == 0 || nMax > 32767 ? 32767 : static_cast<int>(nMax));
+}
+
+UINT CEdit::GetLimitText() const {
+  auto* e = As<QLineEdit>(this);
+  return e ? static_cast<UINT>(e->maxLength()) : 0;
+}
+
+void CEdit::SetSel(int nStartChar, int nEndChar, BOOL) {
+  auto* e = As<QLineEdit>(this);
+  if (e == nullptr) return;
+  QString text = e->text();
+  // Byte positions to character positions.
+  auto toChars = [&](int bytes) {
+    if (bytes < 0) return static_cast<int>(text.size());
+    return static_cast<int>(GbkToQString(QStringToGbk(text).Left(bytes)).size());
+  };
+  int start = toChars(nStartChar);
+  int end = toChars(nEndChar);
+  e->setSelection(start, end - start);
+}
+
+void CEdit::ReplaceSel(LPCSTR lpszNewText, BOOL) {
+  if (auto* e = As<QLineEdit>(this)) e->insert(GbkToQString(lpszNewText));
+}
+
+BOOL CEdit::SetReadOnly(BOOL bReadOnly) {
+  auto* e = As<QLineEdit>(this);
+  if (e == nullptr) return FALSE;
+  e->setReadOnly(bReadOnly != FALSE);
+  return TRUE;
+}
+
+BOOL CStatic::Create(LPCSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kStatic, lpszText, dwStyle, rect, pParentWnd, nID);
+}
+
+BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kComboBox, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+int CComboBox::AddString(LPCSTR lpszString) { return InsertString(-1, lpszString); }
+
+int CComboBox::InsertString(int nIndex, LPCSTR lpszString) {
+  auto* c = As<QComboBox>(this);
+  if (c == nullptr || nIndex > c->count()) return CB_ERR;
+  QSignalBlocker block(c);
+  int at = nIndex < 0 ? c->count() : nIndex;
+  if (GetStyle() & CBS_SORT && nIndex < 0) {
+    CString s(lpszString);
+    at = 0;
+    while (at < c->count() && QStringToGbk(c->itemText(at)).CompareNoCase(s) <= 0) ++at;
+  }
+  c->insertItem(at, GbkToQString(lpszString));
+  if (!c->isEditable() && c->count() == 1) c->setCurrentIndex(-1);
+  return at;
+}
+
+int CComboBox::DeleteString(UINT nIndex) {
+  auto* c = As<QComboBox>(this);
+  if (c == nullptr || static_cast<int>(nIndex) >= c->count()) return CB_ERR;
+  QSignalBlocker block(c);
+  c->removeItem(static_cast<int>(nIndex));
+  return c->count();
+}
+
+void CComboBox::ResetContent() {
+  if (auto* c = As<QComboBox>(this)) {
+    QSignalBlocker block(c);
+    c->clear();
+  }
+}
+
+int CComboBox::GetCount() const {
+  auto* c = As<QComboBox>(this);
+  return c ? c->count() : CB_ERR;
+}
+
+int CComboBox::GetCurSel() const {
+  auto* c = As<QComboBox>(this);
+  return c ? c->currentIndex() : CB_ERR;
+}
+
+int CComboBox::SetCurSel(int nSelect) {
+  auto* c = As<QComboBox>(this);
+  if (c == nullptr) return CB_ERR;
+  QSignalBlocker block(c);
+  if (nSelect < 0 || nSelect >= c->count()) {
+    c->setCurrentIndex(-1);
+    return CB_ERR;
+  }
+  c->setCurrentIndex(nSelect);
+  return nSelect;
+}
+
+int CComboBox::GetLBText(int nIndex, CString& rString) const {
+  auto* c = As<QComboBox>(this);
+  if (c == nullptr || nIndex < 0 || nIndex >= c->count()) return CB_ERR;
+  rString = QStringToGbk(c->itemText(nIndex));
+  return rString.GetLength();
+}
+
+int CComboBox::FindStringExact(int nIndexStart, LPCSTR lpszFind) const {
+  auto* c = As<QComboBox>(this);
+  if (c == nullptr) return CB_ERR;
+  CString find(lpszFind);
+  for (int k = 1; k <= c->count(); ++k) {
+    int i = (nIndexStart + k) % c->count();
+    if (nIndexStart < 0) i = k - 1;
+    if (QStringToGbk(c->itemText(i)).CompareNoCase(find) == 0) return i;
+  }
+  return CB_ERR;
+}
+
+int CComboBox::SetItemData(int nIndex, DWORD_PTR dwItemData) {
+  auto* c = As<QComboBox>(this);
+  if (c == nullptr || nIndex < 0 || nIndex >= c->count()) return CB_ERR;
+  c->setItemData(nIndex, QVariant::fromValue<qulonglong>(dwItemData), kDataRole);
+  return 0;
+}
+
+DWORD_PTR CComboBox::GetItemData(int nIndex) const {
+  auto* c = As<QComboBox>(this);
+  if (c == nullptr || nIndex < 0 || nIndex >= c->count()) return static_cast<DWORD_PTR>(CB_ERR);
+  return static_cast<DWORD_PTR>(c->itemData(nIndex, kDataRole).toULongLong());
+}
+
+BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kListBox, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+int CListBox::AddString(LPCSTR lpszItem) { return InsertString(-1, lpszItem); }
+
+int CListBox::InsertString(int nIndex, LPCSTR lpszItem) {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr || nIndex > l->count()) return LB_ERR;
+  QSignalBlocker block(l);
+  int at = nIndex < 0 ? l->count() : nIndex;
+  if (GetStyle() & LBS_SORT && nIndex < 0) {
+    CString s(lpszItem);
+    at = 0;
+    while (at < l->count() && QStringToGbk(l->item(at)->text()).CompareNoCase(s) <= 0) ++at;
+  }
+  l->insertItem(at, GbkToQString(lpszItem));
+  return at;
+}
+
+int CListBox::DeleteString(UINT nIndex) {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr || static_cast<int>(nIndex) >= l->count()) return LB_ERR;
+  QSignalBlocker block(l);
+  delete l->takeItem(static_cast<int>(nIndex));
+  return l->count();
+}
+
+void CListBox::ResetContent() {
+  if (auto* l = As<QListWidget>(this)) {
+    QSignalBlocker block(l);
+    l->clear();
+  }
+}
+
+int CListBox::GetCount() const {
+  auto* l = As<QListWidget>(this);
+  return l ? l->count() : LB_ERR;
+}
+
+int CListBox::GetCurSel() const {
+  auto* l = As<QListWidget>(this);
+  return l ? l->currentRow() : LB_ERR;
+}
+
+int CListBox::SetCurSel(int nSelect) {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr) return LB_ERR;
+  QSignalBlocker block(l);
+  if (nSelect < 0 || nSelect >= l->count()) {
+    l->setCurrentRow(-1);
+    return nSelect < 0 ? 0 : LB_ERR;
+  }
+  l->setCurrentRow(nSelect);
+  return nSelect;
+}
+
+int CListBox::GetText(int nIndex, CString& rString) const {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr || nIndex < 0 || nIndex >= l->count()) return LB_ERR;
+  rString = QStringToGbk(l->item(nIndex)->text());
+  return rString.GetLength();
+}
+
+int CListBox::SetItemData(int nIndex, DWORD_PTR dwItemData) {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr || nIndex < 0 || nIndex >= l->count()) return LB_ERR;
+  l->item(nIndex)->setData(kDataRole, QVariant::fromValue<qulonglong>(dwItemData));
+  return 0;
+}
+
+DWORD_PTR CListBox::GetItemData(int nIndex) const {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr || nIndex < 0 || nIndex >= l->count()) return static_cast<DWORD_PTR>(LB_ERR);
+  return static_cast<DWORD_PTR>(l->item(nIndex)->data(kDataRole).toULongLong());
+}
+
+BOOL CProgressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kProgress, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+void CProgressCtrl::SetRange32(int nLower, int nUpper) {
+  if (auto* p = As<QProgressBar>(this)) p->setRange(nLower, nUpper);
+}
+
+int CProgressCtrl::SetPos(int nPos) {
+  auto* p = As<QProgressBar>(this);
+  if (p == nullptr) return 0;
+  int old = p->value();
+  p->setValue(std::clamp(nPos, p->minimum(), p->maximum()));
+  return old;
+}
+
+int CProgressCtrl::GetPos() const {
+  auto* p = As<QProgressBar>(this);
+  return p ? p->value() : 0;
+}
+
+int CProgressCtrl::OffsetPos(int nPos) { return SetPos(GetPos() + nPos); }
+
+int CProgressCtrl::SetStep(int nStep) {
+  int old = m_nStep;
+  m_nStep = nStep;
+  return old;
+}
+
+int CProgressCtrl::StepIt() {
+  auto* p = As<QProgressBar>(this);
+  if (p == nullptr) return 0;
+  int old = p->value();
+  int next = old + m_nStep;
+  // The bar starts over when a step passes the end, as on Windows.
+  if (next > p->maximum()) next = p->minimum() + (next - p->maximum());
+  p->setValue(std::clamp(next, p->minimum(), p->maximum()));
+  return old;
+}
+
+BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kListCtrl, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {
+  DWORD old = m_dwExStyle;
+  m_dwExStyle = dwNewStyle;
+  if (auto* t = As<QTreeWidget>(this)) t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  return old;
+}
+
+int CListCtrl::InsertColumn(int nCol, LPCSTR lpszColumnHeading, int nFormat, int nWidth, int) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nCol < 0) return -1;
+  int count = t->columnCount();
+  int at = std::min(nCol, count);
+  QTreeWidgetItem* header = t->headerItem();
+  QStringList titles;
+  std::vector<int> aligns;
+  for (int i = 0; i < count; ++i) {
+    titles << header->text(i);
+    aligns.push_back(header->textAlignment(i));
+  }
+  titles.insert(at, GbkToQString(lpszColumnHeading));
+  Qt::Alignment align = nFormat == LVCFMT_RIGHT ? Qt::AlignRight : nFormat == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+  aligns.insert(aligns.begin() + at, static_cast<int>(align | Qt::AlignVCenter));
+  t->setColumnCount(count + 1);
+  for (int r = 0; r < t->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* item = t->topLevelItem(r);
+    for (int c = count; c > at; --c) item->setText(c, item->text(c - 1));
+    item->setText(at, QString());
+  }
+  for (int i = 0; i <= count; ++i) {
+    header->setText(i, titles[i]);
+    header->setTextAlignment(i, Qt::Alignment(aligns[static_cast<size_t>(i)]));
+  }
+  if (nWidth >= 0) t->setColumnWidth(at, nWidth);
+  return at;
+}
+
+BOOL CListCtrl::DeleteColumn(int nCol) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nCol < 0 || nCol >= t->columnCount()) return FALSE;
+  int count = t->columnCount();
+  QTreeWidgetItem* header = t->headerItem();
+  for (int c = nCol; c + 1 < count; ++c) {
+    header->setText(c, header->text(c + 1));
+    for (int r = 0; r < t->topLevelItemCount(); ++r) t->topLevelItem(r)->setText(c, t->topLevelItem(r)->text(c + 1));
+  }
+  t->setColumnCount(count - 1);
+  return TRUE;
+}
+
+int CListCtrl::GetColumnCount() const {
+  auto* t = As<QTreeWidget>(this);
+  return t ? t->columnCount() : 0;
+}
+
+BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nCol < 0 || nCol >= t->columnCount()) return FALSE;
+  t->setColumnWidth(nCol, cx);
+  return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const {
+  auto* t = As<QTreeWidget>(this);
+  return t && nCol >= 0 && nCol < t->columnCount() ? t->columnWidth(nCol) : 0;
+}
+
+int CListCtrl::InsertItem(int nItem, LPCSTR lpszItem) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0) return -1;
+  QSignalBlocker block(t);
+  int at = std::min(nItem, t->topLevelItemCount());
+  auto* item = new QTreeWidgetItem;
+  item->setText(0, GbkToQString(lpszItem));
+  QTreeWidgetItem* header = t->headerItem();
+  for (int c = 0; c < t->columnCount(); ++c) item->setTextAlignment(c, Qt::Alignment(header->textAlignment(c)));
+  t->insertTopLevelItem(at, item);
+  return at;
+}
+
+BOOL CListCtrl::DeleteItem(int nItem) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount()) return FALSE;
+  QSignalBlocker block(t);
+  delete t->takeTopLevelItem(nItem);
+  return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr) return FALSE;
+  QSignalBlocker block(t);
+  t->clear();
+  return TRUE;
+}
+
+int CListCtrl::GetItemCount() const {
+  auto* t = As<QTreeWidget>(this);
+  return t ? t->topLevelItemCount() : 0;
+}
+
+BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCSTR lpszText) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount() || nSubItem < 0 || nSubItem >= std::max(1, t->columnCount())) {
+    return FALSE;
+  }
+  t->topLevelItem(nItem)->setText(nSubItem, GbkToQString(lpszText));
+  return TRUE;
+}
+
+CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount() || nSubItem < 0) return CString();
+  return QStringToGbk(t->topLevelItem(nItem)->text(nSubItem));
+}
+
+BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount()) return FALSE;
+  t->topLevelItem(nItem)->setData(0, kDataRole, QVariant::fromValue<qulonglong>(dwData));
+  return TRUE;
+}
+
+DWORD_PTR CListCtrl::GetItemData(int nItem) const {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount()) return 0;
+  return static_cast<DWORD_PTR>(t->topLevelItem(nItem)->data(0, kDataRole).toULongLong());
+}
+
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < -1 || nItem >= t->topLevelItemCount()) return FALSE;
+  QSignalBlocker block(t);
+  for (int i = nItem < 0 ? 0 : nItem; i < (nItem < 0 ? t->topLevelItemCount() : nItem + 1); ++i) {
+    QTreeWidgetItem* item = t->topLevelItem(i);
+    if (nMask & LVIS_SELECTED) item->setSelected((nState & LVIS_SELECTED) != 0);
+    if ((nMask & LVIS_FOCUSED) && (nState & LVIS_FOCUSED)) t->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+  }
+  return TRUE;
+}
+
+UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount()) return 0;
+  QTreeWidgetItem* item = t->topLevelItem(nItem);
+  UINT state = (item->isSelected() ? LVIS_SELECTED : 0) | (t->currentItem() == item ? LVIS_FOCUSED : 0);
+  return state & nMask;
+}
+
+int CListCtrl::GetNextItem(int nItem, int nFlags) const {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr) return -1;
+  for (int i = nItem + 1; i < t->topLevelItemCount(); ++i) {
+    if (!(nFlags & LVNI_SELECTED) || t->topLevelItem(i)->isSelected()) return i;
+  }
+  return -1;
+}
+
+int CListCtrl::GetSelectedCount() const {
+  int n = 0;
+  for (int i = GetNextItem(-1, LVNI_SELECTED); i >= 0; i = GetNextItem(i, LVNI_SELECTED)) ++n;
+  return n;
+}
+
+int CListCtrl::GetSelectionMark() const {
+  auto* t = As<QTreeWidget>(this);
+  return t && t->currentItem() ? t->indexOfTopLevelItem(t->currentItem()) : -1;
+}
+
+PositionTag* CListCtrl::GetFirstSelectedItemPosition() const {
+  int i = GetNextItem(-1, LVNI_SELECTED);
+  return i < 0 ? nullptr : reinterpret_cast<PositionTag*>(static_cast<uintptr_t>(i + 1));
+}
+
+int CListCtrl::GetNextSelectedItem(PositionTag*& pos) const {
+  if (pos == nullptr) return -1;
+  int i = static_cast<int>(reinterpret_cast<uintptr_t>(pos)) - 1;
+  int next = GetNextItem(i, LVNI_SELECTED);
+  pos = next < 0 ? nullptr : reinterpret_cast<PositionTag*>(static_cast<uintptr_t>(next + 1));
+  return i;
+}
+
+BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount()) return FALSE;
+  t->scrollToItem(t->topLevelItem(nItem));
+  return TRUE;
+}
+
+BOOL CTabCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kTabCtrl, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+int CTabCtrl::InsertItem(int nItem, LPCSTR lpszItem) {
+  auto* tab = As<QTabBar>(this);
+  if (tab == nullptr || nItem < 0) return -1;
+  QSignalBlocker block(tab);
+  return tab->insertTab(std::min(nItem, tab->count()), GbkToQString(lpszItem));
+}
+
+BOOL CTabCtrl::DeleteItem(int nItem) {
+  auto* tab = As<QTabBar>(this);
+  if (tab == nullptr || nItem < 0 || nItem >= tab->count()) return FALSE;
+  QSignalBlocker block(tab);
+  tab->removeTab(nItem);
+  return TRUE;
+}
+
+BOOL CTabCtrl::DeleteAllItems() {
+  auto* tab = As<QTabBar>(this);
+  if (tab == nullptr) return FALSE;
+  QSignalBlocker block(tab);
+  while (tab->count() > 0) tab->removeTab(0);
+  return TRUE;
+}
+
+int CTabCtrl::GetItemCount() const {
+  auto* tab = As<QTabBar>(this);
+  return tab ? tab->count() : 0;
+}
+
+int CTabCtrl::GetCurSel() const {
+  auto* tab = As<QTabBar>(this);
+  return tab ? tab->currentIndex() : -1;
+}
+
+int CTabCtrl::SetCurSel(int nItem) {
+  auto* tab = As<QTabBar>(this);
+  if (tab == nullptr || nItem < 0 || nItem >= tab->count()) return -1;
+  QSignalBlocker block(tab);
+  int old = tab->currentIndex();
+  tab->setCurrentIndex(nItem);
+  return old;
+}
+
+BOOL CSpinButtonCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kSpin, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+void CSpinButtonCtrl::SetRange32(int nLower, int nUpper) {
+  auto* s = As<QSpinBox>(this);
+  if (s == nullptr) return;
+  QSignalBlocker block(s);
+  s->setRange(std::min(nLower, nUpper), std::max(nLower, nUpper));
+  s->setProperty("shuohe_last", s->value());
+}
+
+void CSpinButtonCtrl::GetRange32(int& nLower, int& nUpper) const {
+  auto* s = As<QSpinBox>(this);
+  nLower = s ? s->minimum() : 0;
+  nUpper = s ? s->maximum() : 0;
+}
+
+int CSpinButtonCtrl::SetPos(int nPos) {
+  auto* s = As<QSpinBox>(this);
+  if (s == nullptr) return 0;
+  int old = s->value();
+  {
+    QSignalBlocker block(s);
+    s->setValue(nPos);
+    s->setProperty("shuohe_last", s->value());
+  }
+  auto* buddy = static_cast<QWidget*>(s->property("shuohe_buddy").value<QObject*>());
+  if (buddy && (s->property("shuohe_style").toUInt() & UDS_SETBUDDYINT)) SetWidgetText(buddy, QString::number(s->value()));
+  return old;
+}
+
+int CSpinButtonCtrl::GetPos() const {
+  auto* s = As<QSpinBox>(this);
+  return s ? s->value() : 0;
+}
+
+CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pWndBuddy) {
+  auto* s = As<QSpinBox>(this);
+  if (s == nullptr) return nullptr;
+  CWnd* old = GetBuddy();
+  s->setProperty("shuohe_buddy", QVariant::fromValue<QObject*>(WidgetOf(pWndBuddy)));
+  return old;
+}
+
+CWnd* CSpinButtonCtrl::GetBuddy() const {
+  auto* s = As<QSpinBox>(this);
+  return s ? WndOfWidget(static_cast<QWidget*>(s->property("shuohe_buddy").value<QObject*>())) : nullptr;
+}
+
+BOOL CSliderCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kSlider, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+void CSliderCtrl::SetRange(int nMin, int nMax, BOOL) {
+  if (auto* s = As<QSlider>(this)) {
+    QSignalBlocker block(s);
+    s->setRange(nMin, nMax);
+  }
+}
+
+int CSliderCtrl::GetRangeMin() const {
+  auto* s = As<QSlider>(this);
+  return s ? s->minimum() : 0;
+}
+
+int CSliderCtrl::GetRangeMax() const {
+  auto* s = As<QSlider>(this);
+  return s ? s->maximum() : 0;
+}
+
+void CSliderCtrl::SetPos(int nPos) {
+  if (auto* s = As<QSlider>(this)) {
+    QSignalBlocker block(s);
+    s->setValue(nPos);
+  }
+}
+
+int CSliderCtrl::GetPos() const {
+  auto* s = As<QSlider>(this);
+  return s ? s->value() : 0;
+}
+
+void CSliderCtrl::SetTicFreq(int nFreq) {
+  if (auto* s = As<QSlider>(this)) {
+    s->setTickInterval(nFreq);
+    s->setTickPosition(nFreq > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
+  }
+}
+
+int CSliderCtrl::SetPageSize(int nSize) {
+  auto* s = As<QSlider>(this);
+  if (s == nullptr) return 0;
+  int old = s->pageStep();
+  s->setPageStep(nSize);
+  return old;
+}
+
+int CSliderCtrl::SetLineSize(int nSize) {
+  auto* s = As<QSlider>(this);
+  if (s == nullptr) return 0;
+  int old = s->singleStep();
+  s->setSingleStep(nSize);
+  return old;
+}

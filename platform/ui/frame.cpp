@@ -1,0 +1,273 @@
+#include "platform/ui/frame.h"
+
+#include "platform/ui/dc.h"
+#include "platform/ui/gbk_p.h"
+#include "platform/ui/menu_p.h"
+#include "platform/ui/win_app.h"
+#include "platform/ui/wnd_p.h"
+
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace {
+
+POSITION ToPosition(size_t index) { return reinterpret_cast<POSITION>(static_cast<uintptr_t>(index + 1)); }
+size_t FromPosition(POSITION pos) { return static_cast<size_t>(reinterpret_cast<uintptr_t>(pos)) - 1; }
+
+}  // namespace
+
+CFrameWnd* CWnd::GetParentFrame() const {
+  for (CWnd* p = GetParent(); p; p = p->GetParent()) {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(p)) return frame;
+  }
+  return nullptr;
+}
+
+CDocument::~CDocument() {
+  for (CView* view : m_viewList) view->m_pDocument = nullptr;
+}
+
+BOOL CDocument::OnNewDocument() {
+  DeleteContents();
+  return TRUE;
+}
+
+void CDocument::OnCloseDocument() {
+  std::vector<HWND> frames;
+  for (CView* view : m_viewList) {
+    if (CFrameWnd* frame = view->GetParentFrame()) frames.push_back(frame->GetSafeHwnd());
+  }
+  // Destroying a frame deletes its views, which leave this document; a copy of the list is walked.
+  BOOL autoDelete = m_bAutoDelete;
+  m_bAutoDelete = FALSE;
+  for (HWND h : frames) {
+    if (CWnd* frame = CWnd::FromHandle(h)) frame->DestroyWindow();
+  }
+  DeleteContents();
+  m_bAutoDelete = autoDelete;
+  if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
+  if (m_bAutoDelete) delete this;
+}
+
+void CDocument::AddView(CView* pView) {
+  if (pView == nullptr || std::find(m_viewList.begin(), m_viewList.end(), pView) != m_viewList.end()) return;
+  m_viewList.push_back(pView);
+  pView->m_pDocument = this;
+}
+
+void CDocument::RemoveView(CView* pView) {
+  auto it = std::find(m_viewList.begin(), m_viewList.end(), pView);
+  if (it == m_viewList.end()) return;
+  m_viewList.erase(it);
+  pView->m_pDocument = nullptr;
+}
+
+POSITION CDocument::GetFirstViewPosition() const { return m_viewList.empty() ? nullptr : ToPosition(0); }
+
+CView* CDocument::GetNextView(POSITION& pos) const {
+  if (pos == nullptr) return nullptr;
+  size_t i = FromPosition(pos);
+  if (i >= m_viewList.size()) {
+    pos = nullptr;
+    return nullptr;
+  }
+  pos = i + 1 < m_viewList.size() ? ToPosition(i + 1) : nullptr;
+  return m_viewList[i];
+}
+
+void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint) {
+  std::vector<CView*> views = m_viewList;
+  for (CView* view : views) {
+    if (view != pSender) view->OnUpdate(pSender, lHint, pHint);
+  }
+}
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+  ON_WM_CREATE()
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CView::~CView() {
+  if (m_pDocument) m_pDocument->RemoveView(this);
+}
+
+int CView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  auto* context = lpCreateStruct ? static_cast<CCreateContext*>(lpCreateStruct->lpCreateParams) : nullptr;
+  if (context && context->m_pCurrentDoc) context->m_pCurrentDoc->AddView(this);
+  return 0;
+}
+
+void CView::OnPaint() {
+  CPaintDC dc(this);
+  OnDraw(&dc);
+}
+
+void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+
+void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
+
+BOOL CView::OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) {
+  if (CWnd::OnCmdMsg(nID, nCode, pCmdUI)) return TRUE;
+  return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pCmdUI);
+}
+
+void CView::PostNcDestroy() { delete this; }
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+  ON_WM_CREATE()
+  ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+CFrameWnd::~CFrameWnd() {
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+  if (m_hWnd != 0) return FALSE;
+  if (m_menuDefault.GetSafeHmenu() == nullptr) m_menuDefault.LoadMenu(nIDResource);
+  auto* w = new FrameWidget;
+  if (pParentWnd) w->setParent(WidgetOf(pParentWnd), Qt::Window);
+  w->statusBar();
+  if (m_menuDefault.GetSafeHmenu()) m_hMenuShown = m_menuDefault.GetSafeHmenu();
+  if (!WndAccess::Attach(this, w, 0, dwDefaultStyle & ~WS_VISIBLE, CRect(0, 0, 800, 600), 0, nullptr, pContext)) {
+    return FALSE;
+  }
+  HWND self = m_hWnd;
+  DrawMenuBar();
+  RecalcLayout();
+  if ((dwDefaultStyle & WS_VISIBLE) && IsWindow(self)) ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  auto* context = lpCreateStruct ? static_cast<CCreateContext*>(lpCreateStruct->lpCreateParams) : nullptr;
+  return OnCreateClient(lpCreateStruct, context) ? 0 : -1;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
+  if (pContext && pContext->m_pNewViewClass) return CreateView(pContext) != nullptr;
+  return TRUE;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
+  if (pContext == nullptr || pContext->m_pNewViewClass == nullptr) return nullptr;
+  auto* view = dynamic_cast<CWnd*>(pContext->m_pNewViewClass->CreateObject());
+  if (view == nullptr) return nullptr;
+  CRect client;
+  GetClientRect(&client);
+  if (!view->Create(nullptr, nullptr, WS_VISIBLE, client, this, nID, pContext)) {
+    // A failed view has deleted itself when it had a window to destroy.
+    return nullptr;
+  }
+  RecalcLayout();
+  return view;
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+  auto* main = qobject_cast<QMainWindow*>(WidgetOf(this));
+  QWidget* pane = WidgetOf(GetDlgItem(static_cast<int>(AFX_IDW_PANE_FIRST)));
+  if (main == nullptr || pane == nullptr || main->centralWidget() == pane) return;
+  // Taken out first, or QMainWindow would delete the window in the middle that another CWnd holds.
+  main->takeCentralWidget();
+  main->setCentralWidget(pane);
+  pane->show();
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
+  if (GetActiveView() == nullptr) {
+    if (auto* view = dynamic_cast<CView*>(GetDlgItem(static_cast<int>(AFX_IDW_PANE_FIRST)))) SetActiveView(view, FALSE);
+  }
+  if (pDoc) {
+    std::vector<HWND> views;
+    for (POSITION pos = pDoc->GetFirstViewPosition(); pos;) {
+      CView* view = pDoc->GetNextView(pos);
+      if (view->GetParentFrame() == this) views.push_back(view->GetSafeHwnd());
+    }
+    for (HWND h : views) {
+      if (auto* view = dynamic_cast<CView*>(CWnd::FromHandle(h))) view->OnInitialUpdate();
+    }
+  }
+  if (bMakeVisible && IsWindow(m_hWnd)) ShowWindow(SW_SHOW);
+}
+
+CView* CFrameWnd::GetActiveView() const { return dynamic_cast<CView*>(CWnd::FromHandle(m_hActiveView)); }
+
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) { m_hActiveView = pViewNew ? pViewNew->GetSafeHwnd() : 0; }
+
+CDocument* CFrameWnd::GetActiveDocument() const {
+  CView* view = GetActiveView();
+  return view ? view->GetDocument() : nullptr;
+}
+
+BOOL CFrameWnd::SetMenu(CMenu* pMenu) {
+  m_hMenuShown = pMenu ? pMenu->GetSafeHmenu() : nullptr;
+  DrawMenuBar();
+  return TRUE;
+}
+
+CMenu* CFrameWnd::GetMenu() const { return CMenu::FromHandle(m_hMenuShown); }
+
+void CFrameWnd::DrawMenuBar() {
+  auto* main = qobject_cast<QMainWindow*>(WidgetOf(this));
+  if (main == nullptr) return;
+  QMenuBar* bar = main->menuBar();
+  bar->clear();
+  HMENU menu = m_hMenuShown;
+  if (menu == nullptr) {
+    bar->hide();
+    return;
+  }
+  bar->show();
+  HWND h = m_hWnd;
+  for (const MenuItemData& item : menu->items) {
+    if (item.flags & MF_SEPARATOR) continue;
+    if (item.popup == nullptr) {
+      QAction* action = bar->addAction(GbkToQString(item.text));
+      action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+      action->setData(QVariant::fromValue<uint>(item.id));
+      UINT id = item.id;
+      QObject::connect(action, &QAction::triggered, action, [id, h] { ::SendMessage(h, WM_COMMAND, id, 0); });
+      continue;
+    }
+    QMenu* qmenu = bar->addMenu(GbkToQString(item.text));
+    qmenu->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+    HMENU popup = item.popup;
+    FillQMenu(qmenu, popup, h);
+    QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, popup, h] {
+      UpdateMenuItems(popup, CWnd::FromHandle(h));
+      FillQMenu(qmenu, popup, h);
+    });
+  }
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) {
+  if (CView* view = GetActiveView()) {
+    if (view->OnCmdMsg(nID, nCode, pCmdUI)) return TRUE;
+  }
+  if (CWnd::OnCmdMsg(nID, nCode, pCmdUI)) return TRUE;
+  CWinApp* app = AfxGetApp();
+  return app && app->OnCmdMsg(nID, nCode, pCmdUI);
+}
+
+void CFrameWnd::OnClose() {
+  HWND self = m_hWnd;
+  if (CDocument* doc = GetActiveDocument()) {
+    // Closing the document destroys, and so deletes, this frame.
+    doc->OnCloseDocument();
+    if (CWnd* still = CWnd::FromHandle(self)) still->DestroyWindow();
+    return;
+  }
+  DestroyWindow();
+}
+
+void CFrameWnd::PostNcDestroy() {
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd == this) {
+    app->m_pMainWnd = nullptr;
+    PostQuitMessage(0);
+  }
+  delete this;
+}

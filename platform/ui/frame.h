@@ -1,0 +1,142 @@
+// The document, the view and the frame window, and the run-time classes that create them.
+#pragma once
+
+#include "platform/ui/dc.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/wnd.h"
+
+#include <vector>
+
+class CDocument;
+class CDocTemplate;
+class CFrameWnd;
+class CObject;
+class CView;
+
+// Creates objects by class: what a document template needs to make its document, frame and view.
+struct CRuntimeClass {
+  const char* m_lpszClassName;
+  CCmdTarget* (*m_pfnCreateObject)();
+  CCmdTarget* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
+};
+
+#define DECLARE_DYNCREATE(class_name)          \
+ public:                                       \
+  static CRuntimeClass class##class_name;      \
+  static CCmdTarget* CreateObject();
+
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                 \
+  CCmdTarget* class_name::CreateObject() { return new class_name; }     \
+  CRuntimeClass class_name::class##class_name = {#class_name, &class_name::CreateObject};
+
+#define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
+
+// What a frame needs to make its view for a document.
+struct CCreateContext {
+  CRuntimeClass* m_pNewViewClass = nullptr;
+  CDocument* m_pCurrentDoc = nullptr;
+  CDocTemplate* m_pNewDocTemplate = nullptr;
+  CView* m_pLastView = nullptr;
+  CFrameWnd* m_pCurrentFrame = nullptr;
+};
+
+struct PositionTag;
+using POSITION = PositionTag*;
+
+constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
+
+class CDocument : public CCmdTarget {
+ public:
+  CDocument() = default;
+  ~CDocument() override;
+
+  virtual BOOL OnNewDocument();
+  virtual void DeleteContents() {}
+  // Destroys the frames of the document's views, then the document when m_bAutoDelete.
+  virtual void OnCloseDocument();
+
+  void AddView(CView* pView);
+  void RemoveView(CView* pView);
+  POSITION GetFirstViewPosition() const;
+  // The view at pos; pos moves to the next one (NULL after the last).
+  CView* GetNextView(POSITION& pos) const;
+  void UpdateAllViews(CView* pSender, LPARAM lHint = 0, CObject* pHint = nullptr);
+
+  const CString& GetTitle() const { return m_strTitle; }
+  virtual void SetTitle(LPCSTR lpszTitle) { m_strTitle = lpszTitle; }
+  CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+
+  CDocTemplate* m_pDocTemplate = nullptr;
+  BOOL m_bAutoDelete = TRUE;
+
+ protected:
+  CString m_strTitle;
+  std::vector<CView*> m_viewList;
+};
+
+// A view lives on the heap and deletes itself when its window is destroyed.
+class CView : public CWnd {
+ public:
+  ~CView() override;
+  CDocument* GetDocument() const { return m_pDocument; }
+  // Draws the view; WM_PAINT calls it with a CPaintDC.
+  virtual void OnDraw(CDC*) {}
+  virtual void OnInitialUpdate();
+  // By default invalidates the whole view.
+  virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
+  // The view first, then its document.
+  BOOL OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) override;
+
+  CDocument* m_pDocument = nullptr;
+
+ protected:
+  // Joins the document of the creation context.
+  int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  void OnPaint();
+  void PostNcDestroy() override;
+  DECLARE_MESSAGE_MAP()
+};
+
+// A top-level window on QMainWindow with a menu bar, the view in the middle and a status bar. It
+// lives on the heap and deletes itself when destroyed; the application's main frame ends the
+// event loop then.
+class CFrameWnd : public CWnd {
+ public:
+  CFrameWnd() = default;
+  ~CFrameWnd() override;
+
+  // Loads menu nIDResource (when the table exists), creates the window and, through WM_CREATE,
+  // the client windows of pContext.
+  virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                         CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
+  CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
+  // Makes the AFX_IDW_PANE_FIRST child the window in the middle.
+  virtual void RecalcLayout(BOOL bNotify = TRUE);
+  void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
+
+  CView* GetActiveView() const;
+  void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
+  CDocument* GetActiveDocument() const;
+
+  // The menu bar shows pMenu (not owned; NULL removes it). DrawMenuBar shows changes made since.
+  BOOL SetMenu(CMenu* pMenu);
+  CMenu* GetMenu() const;
+  void DrawMenuBar();
+
+  // The active view (and its document) first, then the frame, then the application.
+  BOOL OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) override;
+
+  CMenu m_menuDefault;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
+  // Closes the active document (which destroys this frame), else destroys the frame.
+  void OnClose();
+  void PostNcDestroy() override;
+
+  HWND m_hActiveView = 0;
+  HMENU m_hMenuShown = nullptr;
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,41 @@
+// The data of a menu, and what the frame's menu bar and popups need of it.
+#pragma once
+
+#include "platform/ui/menu.h"
+#include "platform/ui/message_map.h"
+
+#include <memory>
+#include <vector>
+
+class QMenu;
+
+struct MenuItemData {
+  UINT flags;
+  UINT id;
+  CString text;
+  HMENU popup;  // owned
+};
+
+struct MenuData {
+  std::vector<MenuItemData> items;
+  std::unique_ptr<CMenu> view;  // what FromHandle gives
+  bool popup = false;
+};
+
+// Applies an update handler's answers to one menu item.
+class MenuCmdUI : public CCmdUI {
+ public:
+  explicit MenuCmdUI(MenuItemData* item) : m_pItem(item) {}
+  void Enable(BOOL bOn = TRUE) override;
+  void SetCheck(int nCheck = 1) override;
+  void SetText(LPCSTR lpszText) override;
+
+ private:
+  MenuItemData* m_pItem;
+};
+
+// Runs target's ON_UPDATE_COMMAND_UI handlers for the command items of menu (not its popups).
+void UpdateMenuItems(HMENU menu, CCmdTarget* target);
+// Fills qmenu with menu's items; a chosen item sends WM_COMMAND to the window hWnd, and each
+// popup runs its update handlers through that window and refills itself before it opens.
+void FillQMenu(QMenu* qmenu, HMENU menu, HWND hWnd);

@@ -1,0 +1,23 @@
+#include "platform/ui/resource.h"
+
+namespace {
+const ResourceTable* g_table = nullptr;
+}  // namespace
+
+void SetResourceTable(const ResourceTable* table) { g_table = table; }
+
+const DialogTemplate* FindDialogTemplate(UINT id) {
+  if (g_table == nullptr) return nullptr;
+  for (int i = 0; i < g_table->dialogCount; ++i) {
+    if (g_table->dialogs[i]->id == id) return g_table->dialogs[i];
+  }
+  return nullptr;
+}
+
+const MenuTemplate* FindMenuTemplate(UINT id) {
+  if (g_table == nullptr) return nullptr;
+  for (int i = 0; i < g_table->menuCount; ++i) {
+    if (g_table->menus[i]->id == id) return g_table->menus[i];
+  }
+  return nullptr;
+}

@@ -1,0 +1,51 @@
+// Declarative dialog and menu resources: the table types res/ fills, and the lookup by id.
+#pragma once
+
+#include "platform/afx/types.h"
+
+// The control kinds a dialog template may hold.
+enum class DlgClass { kButton, kEdit, kStatic, kComboBox, kListBox, kCheckBox, kRadio, kGroupBox, kProgress, kListCtrl, kTabCtrl, kSpin, kSlider };
+
+// Position and size in dialog units (a quarter of the average character width, an eighth of its
+// height), as in a Windows resource script.
+struct DlgItemTemplate {
+  UINT id;
+  DlgClass cls;
+  const char* caption;  // GBK
+  DWORD style;          // WS_ and control styles; WS_CHILD | WS_VISIBLE are implied
+  short x, y, cx, cy;
+};
+
+struct DialogTemplate {
+  UINT id;
+  const char* caption;
+  DWORD style;
+  short cx, cy;
+  const DlgItemTemplate* items;
+  int count;
+};
+
+// A flat menu table: an MF_POPUP entry opens a popup that runs to its MF_END entry.
+struct MenuItemTemplate {
+  UINT flags;  // MF_ flags of menu.h
+  UINT id;
+  const char* text;  // GBK
+};
+
+struct MenuTemplate {
+  UINT id;
+  const MenuItemTemplate* items;
+  int count;
+};
+
+struct ResourceTable {
+  const DialogTemplate* const* dialogs;
+  int dialogCount;
+  const MenuTemplate* const* menus;
+  int menuCount;
+};
+
+// The program's resources; set once at start (the resource library does it), read by id.
+void SetResourceTable(const ResourceTable* table);
+const DialogTemplate* FindDialogTemplate(UINT id);
+const MenuTemplate* FindMenuTemplate(UINT id);

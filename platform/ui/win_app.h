@@ -1,0 +1,74 @@
+// The application object, the single-document template and the program's entry into the event loop.
+#pragma once
+
+#include "platform/ui/frame.h"
+
+#include <memory>
+#include <vector>
+
+class CDocTemplate : public CCmdTarget {
+ public:
+  CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass);
+  virtual CDocument* OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVisible = TRUE) = 0;
+  virtual void RemoveDocument(CDocument* pDoc);
+  CDocument* CreateNewDocument();
+  // A frame with a view of pDoc; NULL when the frame could not be made.
+  CFrameWnd* CreateNewFrame(CDocument* pDoc);
+  void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
+
+  UINT m_nIDResource;
+  CRuntimeClass* m_pDocClass;
+  CRuntimeClass* m_pFrameClass;
+  CRuntimeClass* m_pViewClass;
+};
+
+// One document at a time, in one frame.
+class CSingleDocTemplate : public CDocTemplate {
+ public:
+  using CDocTemplate::CDocTemplate;
+  ~CSingleDocTemplate() override;
+  // A new document in a new frame, or the present document renewed.
+  CDocument* OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
+  void RemoveDocument(CDocument* pDoc) override;
+  CDocument* GetOnlyDocument() const { return m_pOnlyDoc; }
+
+ protected:
+  CDocument* m_pOnlyDoc = nullptr;
+};
+
+struct CCommandLineInfo {
+  enum { FileNew, FileNothing } m_nShellCommand = FileNew;
+};
+
+class CWinApp : public CCmdTarget {
+ public:
+  explicit CWinApp(LPCSTR lpszAppName = nullptr);
+  ~CWinApp() override;
+
+  virtual BOOL InitInstance() { return TRUE; }
+  virtual int ExitInstance() { return 0; }
+  // The event loop, until PostQuitMessage (the main frame's destruction posts it); then
+  // ExitInstance. OnIdle runs each time the queue runs dry, again while it answers TRUE.
+  virtual int Run();
+  virtual BOOL OnIdle(LONG lCount);
+
+  // The application owns its templates.
+  void AddDocTemplate(CDocTemplate* pTemplate);
+  void OnFileNew();
+  void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+  BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+
+  CWnd* m_pMainWnd = nullptr;
+  CString m_strAppName;
+  int m_nCmdShow = SW_SHOWNORMAL;
+
+ private:
+  std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// Ends the event loop of Run (or of a running Qt loop) with nExitCode.
+void PostQuitMessage(int nExitCode);
+// The program's main: makes the Qt application, then InitInstance and Run of the one CWinApp.
+int AfxWinMain(int argc, char** argv);

@@ -1,0 +1,27 @@
+#include "platform/ui/menu.h"
+#include "res/resource.h"
+#include "res/resource_table_p.h"
+
+namespace {
+
+const MenuItemTemplate kSampleMenu[] = {
+    {MF_POPUP, 0, "文件(&F)"},
+    {MF_STRING, ID_SAMPLE_NEW, "新建(&N)\tCtrl+N"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_SAMPLE_EXIT, "退出(&X)"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "查看(&V)"},
+    {MF_STRING | MF_CHECKED, ID_SAMPLE_TOOLBAR, "工具栏(&T)"},
+    {MF_STRING | MF_GRAYED, ID_SAMPLE_STATUS, "状态栏(&S)"},
+    {MF_POPUP, 0, "窗口(&W)"},
+    {MF_STRING, ID_SAMPLE_WINDOW, "新窗口"},
+    {MF_END, 0, nullptr},
+    {MF_END, 0, nullptr},
+};
+
+const MenuTemplate kSample = {IDR_SAMPLE_MENU, kSampleMenu, static_cast<int>(sizeof kSampleMenu / sizeof kSampleMenu[0])};
+
+}  // namespace
+
+const MenuTemplate* const kMenuTemplates[] = {&kSample};
+const int kMenuTemplateCount = static_cast<int>(sizeof kMenuTemplates / sizeof kMenuTemplates[0]);

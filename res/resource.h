@@ -1,0 +1,31 @@
+// Resource ids: dialog templates, menus, their controls and commands.
+#pragma once
+
+#include "platform/afx/types.h"
+
+// The sample dialog and menu the window layer's tests run on.
+constexpr UINT IDD_SAMPLE = 9000;
+constexpr UINT IDR_SAMPLE_MENU = 9001;
+
+constexpr UINT IDC_SAMPLE_NAME = 9101;
+constexpr UINT IDC_SAMPLE_COUNT = 9102;
+constexpr UINT IDC_SAMPLE_PRICE = 9103;
+constexpr UINT IDC_SAMPLE_REMEMBER = 9104;
+constexpr UINT IDC_SAMPLE_BUY = 9105;
+constexpr UINT IDC_SAMPLE_SELL = 9106;
+constexpr UINT IDC_SAMPLE_KIND = 9107;
+constexpr UINT IDC_SAMPLE_LIST = 9108;
+constexpr UINT IDC_SAMPLE_PROGRESS = 9109;
+constexpr UINT IDC_SAMPLE_ORDERS = 9110;
+constexpr UINT IDC_SAMPLE_TABS = 9111;
+constexpr UINT IDC_SAMPLE_SPIN = 9112;
+constexpr UINT IDC_SAMPLE_SLIDER = 9113;
+constexpr UINT IDC_SAMPLE_GROUP = 9114;
+constexpr UINT IDC_SAMPLE_LABEL = 9115;
+constexpr UINT IDC_SAMPLE_APPLY = 9116;
+
+constexpr UINT ID_SAMPLE_NEW = 39001;
+constexpr UINT ID_SAMPLE_EXIT = 39002;
+constexpr UINT ID_SAMPLE_TOOLBAR = 39003;
+constexpr UINT ID_SAMPLE_STATUS = 39004;
+constexpr UINT ID_SAMPLE_WINDOW = 39005;

@@ -1,0 +1,8 @@
+#include "res/resource_table.h"
+
+#include "res/resource_table_p.h"
+
+void LoadResources() {
+  static const ResourceTable table = {kDialogTemplates, kDialogTemplateCount, kMenuTemplates, kMenuTemplateCount};
+  SetResourceTable(&table);
+}

@@ -1,0 +1,9 @@
+// The tables of dialogs.cpp and menus.cpp, gathered by resource_table.cpp.
+#pragma once
+
+#include "platform/ui/resource.h"
+
+extern const DialogTemplate* const kDialogTemplates[];
+extern const int kDialogTemplateCount;
+extern const MenuTemplate* const kMenuTemplates[];
+extern const int kMenuTemplateCount;

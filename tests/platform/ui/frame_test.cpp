@@ -1,0 +1,236 @@
+#include "platform/ui/answerer.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/win_app.h"
+#include "platform/ui/wnd_p.h"
+#include "res/resource.h"
+#include "res/resource_table.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class TestDoc : public CDocument {
+ public:
+  BOOL OnNewDocument() override {
+    g_log.push_back("new document");
+    return CDocument::OnNewDocument();
+  }
+  void OnWindow() { g_log.push_back("doc window"); }
+  DECLARE_DYNCREATE(TestDoc)
+  DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(TestDoc, CDocument)
+BEGIN_MESSAGE_MAP(TestDoc, CDocument)
+  ON_COMMAND(ID_SAMPLE_WINDOW, OnWindow)
+END_MESSAGE_MAP()
+
+class TestView : public CView {
+ public:
+  void OnInitialUpdate() override {
+    g_log.push_back("initial update");
+    CView::OnInitialUpdate();
+  }
+  void OnDraw(CDC* dc) override {
+    dc->FillSolidRect(CRect(0, 0, 10, 10), RGB(1, 2, 3));
+    ++draws;
+  }
+  int draws = 0;
+  DECLARE_DYNCREATE(TestView)
+};
+
+IMPLEMENT_DYNCREATE(TestView, CView)
+
+class TestFrame : public CFrameWnd {
+ public:
+  void OnNew() { g_log.push_back("frame new"); }
+  void OnUpdateStatus(CCmdUI* ui) { ui->Enable(statusEnabled); }
+  void OnUpdateToolbar(CCmdUI* ui) {
+    ui->SetCheck(0);
+    ui->SetText("工具条");
+  }
+  void OnUpdateNew(CCmdUI* ui) { ui->Enable(newEnabled); }
+  bool statusEnabled = true;
+  bool newEnabled = true;
+  DECLARE_DYNCREATE(TestFrame)
+  DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(TestFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
+  ON_COMMAND(ID_SAMPLE_NEW, OnNew)
+  ON_UPDATE_COMMAND_UI(ID_SAMPLE_STATUS, OnUpdateStatus)
+  ON_UPDATE_COMMAND_UI(ID_SAMPLE_TOOLBAR, OnUpdateToolbar)
+  ON_UPDATE_COMMAND_UI(ID_SAMPLE_NEW, OnUpdateNew)
+END_MESSAGE_MAP()
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp("测试") {}
+};
+
+QAction* FindAction(QWidget* menuOwner, const QString& text) {
+  for (QAction* a : menuOwner->findChildren<QAction*>()) {
+    if (a->text() == text) return a;
+  }
+  return nullptr;
+}
+
+QMenu* FindMenu(QMainWindow* main, const QString& title) {
+  for (QMenu* m : main->menuBar()->findChildren<QMenu*>()) {
+    if (m->title() == title) return m;
+  }
+  return nullptr;
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadResources();
+    g_log.clear();
+    app_.AddDocTemplate(new CSingleDocTemplate(IDR_SAMPLE_MENU, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame), RUNTIME_CLASS(TestView)));
+    CCommandLineInfo info;
+    app_.ParseCommandLine(info);
+    ASSERT_TRUE(app_.ProcessShellCommand(info));
+    frame_ = dynamic_cast<TestFrame*>(app_.m_pMainWnd);
+    ASSERT_NE(frame_, nullptr);
+    main_ = qobject_cast<QMainWindow*>(WidgetOf(frame_));
+    ASSERT_NE(main_, nullptr);
+  }
+  void TearDown() override {
+    SetAnswerer(nullptr);
+    if (app_.m_pMainWnd) app_.m_pMainWnd->SendMessage(WM_CLOSE);
+    PumpMessages();
+  }
+  TestApp app_;
+  TestFrame* frame_ = nullptr;
+  QMainWindow* main_ = nullptr;
+};
+
+TEST_F(FrameTest, TemplateMakesDocumentFrameAndViewInOrder) {
+  EXPECT_EQ(g_log, (std::vector<std::string>{"new document", "initial update"}));
+  auto* doc = dynamic_cast<TestDoc*>(frame_->GetActiveDocument());
+  ASSERT_NE(doc, nullptr);
+  POSITION pos = doc->GetFirstViewPosition();
+  auto* view = dynamic_cast<TestView*>(doc->GetNextView(pos));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(pos, nullptr);
+  EXPECT_EQ(view, frame_->GetActiveView());
+  EXPECT_EQ(view->GetDocument(), doc);
+  EXPECT_EQ(view->GetParentFrame(), frame_);
+  EXPECT_EQ(main_->centralWidget(), WidgetOf(view));
+  EXPECT_TRUE(frame_->IsWindowVisible());
+  view->UpdateWindow();
+  EXPECT_EQ(view->draws, 1) << "WM_PAINT reaches OnDraw";
+
+  HWND viewHandle = view->GetSafeHwnd();
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_FALSE(IsWindow(viewHandle));
+  EXPECT_EQ(app_.m_pMainWnd, nullptr) << "the frame, its view and the document are gone";
+}
+
+TEST_F(FrameTest, MenuCommandsRouteToViewDocumentThenFrame) {
+  EXPECT_NE(FindMenu(main_, QString::fromUtf16(u"文件(&F)")), nullptr);
+  QAction* newItem = FindAction(main_->menuBar(), QString::fromUtf16(u"新建(&N)\tCtrl+N"));
+  ASSERT_NE(newItem, nullptr);
+  newItem->trigger();
+  QAction* window = FindAction(main_->menuBar(), QString::fromUtf16(u"新窗口"));
+  ASSERT_NE(window, nullptr);
+  window->trigger();
+  EXPECT_EQ(g_log.back(), "doc window");
+  EXPECT_EQ(g_log[g_log.size() - 2], "frame new");
+}
+
+TEST_F(FrameTest, UpdateHandlersRunBeforeAPopupOpens) {
+  QMenu* view = FindMenu(main_, QString::fromUtf16(u"查看(&V)"));
+  ASSERT_NE(view, nullptr);
+  frame_->statusEnabled = false;
+  frame_->GetMenu()->EnableMenuItem(ID_SAMPLE_STATUS, MF_ENABLED);
+  emit view->aboutToShow();
+  QAction* status = FindAction(view, QString::fromUtf16(u"状态栏(&S)"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(status->isEnabled());
+  EXPECT_EQ(frame_->GetMenu()->GetMenuState(ID_SAMPLE_STATUS, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+  QAction* toolbar = FindAction(view, QString::fromUtf16(u"工具条"));
+  ASSERT_NE(toolbar, nullptr) << "SetText renamed the item";
+  EXPECT_FALSE(toolbar->isChecked());
+
+  frame_->statusEnabled = true;
+  emit view->aboutToShow();
+  EXPECT_TRUE(FindAction(view, QString::fromUtf16(u"状态栏(&S)"))->isEnabled());
+}
+
+TEST_F(FrameTest, PopupMenuThroughTheAnswererUpdatesAndPostsTheChoice) {
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_SAMPLE_MENU));
+  CMenu* popup = menu.GetSubMenu(0);
+  ASSERT_NE(popup, nullptr);
+  frame_->newEnabled = false;
+  std::vector<UINT> seenState;
+  SetAnswerer([&](const AnswerRequest& r) {
+    EXPECT_EQ(r.kind, AnswerKind::kPopupMenu);
+    seenState.push_back(r.menu->GetMenuState(ID_SAMPLE_NEW, MF_BYCOMMAND));
+    return static_cast<int>(ID_SAMPLE_NEW);
+  });
+  EXPECT_EQ(popup->TrackPopupMenu(TPM_RETURNCMD, 0, 0, frame_), static_cast<BOOL>(ID_SAMPLE_NEW));
+  ASSERT_EQ(seenState.size(), 1u);
+  EXPECT_EQ(seenState[0] & MF_GRAYED, MF_GRAYED) << "the update handler ran first";
+  g_log.clear();
+  EXPECT_TRUE(popup->TrackPopupMenu(TPM_LEFTALIGN, 0, 0, frame_));
+  EXPECT_TRUE(g_log.empty()) << "posted, not sent";
+  PumpMessages();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"frame new"}));
+}
+
+TEST(MenuTest, EditingByPositionAndByCommand) {
+  LoadResources();
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_SAMPLE_MENU));
+  EXPECT_FALSE(CMenu().LoadMenu(12345));
+  ASSERT_EQ(menu.GetMenuItemCount(), 2);
+  EXPECT_EQ(menu.GetMenuItemID(0), 0xFFFFFFFFu);
+  CMenu* file = menu.GetSubMenu(0);
+  ASSERT_EQ(file->GetMenuItemCount(), 3);
+  EXPECT_EQ(file->GetMenuItemID(0), ID_SAMPLE_NEW);
+  EXPECT_EQ(file->GetMenuItemID(1), 0u) << "separator";
+  CString text;
+  menu.GetMenuString(ID_SAMPLE_WINDOW, text, MF_BYCOMMAND);
+  EXPECT_EQ(text, "新窗口") << "by command searches popups";
+  menu.GetMenuString(1, text, MF_BYPOSITION);
+  EXPECT_EQ(text, "查看(&V)");
+
+  EXPECT_EQ(menu.CheckMenuItem(ID_SAMPLE_TOOLBAR, MF_UNCHECKED), MF_CHECKED);
+  EXPECT_EQ(menu.GetMenuState(ID_SAMPLE_TOOLBAR, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(menu.EnableMenuItem(ID_SAMPLE_STATUS, MF_ENABLED), MF_GRAYED);
+  EXPECT_EQ(menu.EnableMenuItem(4242, MF_GRAYED), 0xFFFFFFFFu);
+
+  ASSERT_TRUE(file->InsertMenu(1, MF_BYPOSITION | MF_STRING, 500, "插入"));
+  ASSERT_TRUE(file->InsertMenu(ID_SAMPLE_EXIT, MF_BYCOMMAND | MF_STRING, 501, "之前"));
+  ASSERT_TRUE(file->AppendMenu(MF_STRING, 502, "最后"));
+  ASSERT_TRUE(file->ModifyMenu(500, MF_BYCOMMAND | MF_STRING, 503, "改过"));
+  std::vector<UINT> ids;
+  for (int i = 0; i < file->GetMenuItemCount(); ++i) ids.push_back(file->GetMenuItemID(i));
+  EXPECT_EQ(ids, (std::vector<UINT>{ID_SAMPLE_NEW, 503, 0, 501, ID_SAMPLE_EXIT, 502}));
+  EXPECT_TRUE(file->DeleteMenu(503, MF_BYCOMMAND));
+  EXPECT_TRUE(file->RemoveMenu(0, MF_BYPOSITION));
+  EXPECT_FALSE(file->RemoveMenu(9999, MF_BYCOMMAND));
+  EXPECT_EQ(file->GetMenuItemCount(), 4);
+
+  CMenu popup;
+  ASSERT_TRUE(popup.CreatePopupMenu());
+  popup.AppendMenu(MF_STRING, 600, "甲");
+  ASSERT_TRUE(menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()), "新菜单"));
+  EXPECT_EQ(menu.GetSubMenu(2)->GetMenuItemID(0), 600u) << "the menu owns the popup now";
+}
+
+}  // namespace
