@@ -13,6 +13,7 @@
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
+#include "res/resource_table.h"
 #include "session/app_paths.h"
 #include "session/common_utils.h"
 #include "session/frame_settings.h"
@@ -42,6 +43,7 @@ CClientApp::CClientApp() : CWinApp(kAppTitle), m_strProfileName(std::string(prog
 
 BOOL CClientApp::InitInstance() {
   InstallStartupProbe();
+  LoadResources();
   std::string dir = CurrentDirectory();
   BuildAppPaths(dir.c_str(), m_strProfileName.c_str());
 

@@ -2,10 +2,7 @@
 #pragma once
 
 #include "platform/ui/dialog.h"
-
-constexpr UINT IDD_EXIT = 1094;
-constexpr UINT IDC_EXIT_SAVE = 4;
-constexpr UINT IDC_EXIT_DOWNLOAD_WARNING = 1368;
+#include "res/resource.h"
 
 // m_nResult after DoModal.
 constexpr int EXIT_CANCEL = 0;

@@ -1,6 +1,7 @@
 #include "frame/main_frame.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "frame/connection_settings.h"
@@ -54,7 +55,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_MESSAGE(UM_ACTION, OnAction)
   ON_COMMAND(ID_QUOTE_CONNECT, OnConnect)
   ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
+  ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
+
+static_assert(ID_QUOTE_CONNECT == ID_QUOTE_CONNECT_MENU && ID_QUOTE_DISCONNECT == ID_QUOTE_DISCONNECT_MENU);
 
 CMainFrame::CMainFrame() {
   m_session.m_nReconnect = RECONNECT_MANUAL;
@@ -136,6 +140,8 @@ void CMainFrame::OpenInfoFiles() {
   } else {
     folder = g_strDataDir + "Info/";
   }
+  std::error_code ec;
+  std::filesystem::create_directories(ResolvePath(static_cast<const char*>(folder)), ec);
   for (int i = 0; i < 4; ++i) {
     std::string path = ResolvePath(static_cast<const char*>(folder + kInfoFileNames[i]));
     FILE* f = std::fopen(path.c_str(), "r+b");
@@ -196,6 +202,8 @@ void CMainFrame::OnDestroy() {
 void CMainFrame::OnConnect() { m_session.OnConnect(); }
 
 void CMainFrame::OnDisconnect() { m_session.OnDisconnect(); }
+
+void CMainFrame::OnAppExit() { PostMessage(WM_CLOSE); }
 
 LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
   bool ok = ActionIsOk(wParam);

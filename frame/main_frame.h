@@ -36,6 +36,7 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnAction(WPARAM wParam, LPARAM lParam);
   void OnConnect();
   void OnDisconnect();
+  void OnAppExit();
 
  private:
   void ActionStartup();

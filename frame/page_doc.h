@@ -5,10 +5,9 @@
 #include <cstdint>
 
 #include "platform/ui/frame.h"
+#include "res/resource.h"
 
 constexpr uint16_t PAGE_BLANK = 2;
-// The template's resource id: the main menu and the frame.
-constexpr UINT IDR_MAINFRAME = 2;
 
 // The document: it holds the page views of the frame's panes.
 class CPageDoc : public CDocument {

@@ -23,5 +23,5 @@ const MenuTemplate kSample = {IDR_SAMPLE_MENU, kSampleMenu, static_cast<int>(siz
 
 }  // namespace
 
-const MenuTemplate* const kMenuTemplates[] = {&kSample};
+const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu};
 const int kMenuTemplateCount = static_cast<int>(sizeof kMenuTemplates / sizeof kMenuTemplates[0]);

@@ -7,3 +7,7 @@ extern const DialogTemplate* const kDialogTemplates[];
 extern const int kDialogTemplateCount;
 extern const MenuTemplate* const kMenuTemplates[];
 extern const int kMenuTemplateCount;
+
+// Tables of their own files.
+extern const DialogTemplate kExitDialog;
+extern const MenuTemplate kMainFrameMenu;
