@@ -23,7 +23,11 @@ CWnd* CFrameSession::GetPageView(int index) const { return m_pFrame->GetPageView
 
 CWnd* CFrameSession::GetActivePageView() const { return m_pFrame->GetActiveView(); }
 
-void CFrameSession::CloseFrame() { m_pFrame->DestroyWindow(); }
+// This window belongs to the frame: the frame closes itself from its own message, not from here.
+void CFrameSession::CloseFrame() {
+  m_pFrame->m_bConnectionsClosed = true;
+  m_pFrame->PostMessage(WM_CLOSE);
+}
 
 void CFrameSession::PostAction(int action) { m_pFrame->PostMessage(UM_ACTION, static_cast<WPARAM>(action), 0); }
 

@@ -177,6 +177,10 @@ bool CMainFrame::NoScreenSave() const {
 }
 
 void CMainFrame::OnClose() {
+  if (m_bConnectionsClosed) {
+    CFrameWnd::OnClose();
+    return;
+  }
   if (!m_bCloseNoAsk) {
     CExitDlg dlg(false, NoScreenSave(), this);
     dlg.DoModal();

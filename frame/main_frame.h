@@ -23,6 +23,7 @@ class CMainFrame : public CFrameWnd {
   CFrameSession& Session() { return m_session; }
 
   bool m_bCloseNoAsk = false;       // skip the exit question
+  bool m_bConnectionsClosed = false;  // the communication library reported the close
   bool m_bUpgradeDeferred = false;  // the user postponed a downloaded upgrade
   int m_nCarePzMenuSlot = -1;
   CWnd* m_pModeless[MODELESS_SLOTS] = {};
