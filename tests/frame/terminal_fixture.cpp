@@ -54,7 +54,7 @@ void TerminalFixture::TearDown() {
 }
 
 void TerminalFixture::WriteWorkingFolder(const std::string& cfgSetup) {
-  WriteFile(kTestProfile, "[System]\r\nAppName= 测试\r\nDataDir=.\\data\\\r\n[行情主站]\r\n可选站数=1\r\n当前站=0\r\nName0=sim\r\n"
+  WriteFile(kTestProfile, "[System]\r\nAppName=\" 测试\"\r\nDataDir=.\\data\\\r\n[行情主站]\r\n可选站数=1\r\n当前站=0\r\nName0=sim\r\n"
                           "Address0=127.0.0.1\r\nPort0=" + std::to_string(server_->Port()) +
                               "\r\nUID=guest\r\nManualPwd=0\r\n");
   WriteFile("viDadevi.cfg", "[Setup]\r\n" + cfgSetup);
