@@ -10,7 +10,9 @@
 #include "platform/ui/win_app.h"
 #include "session/app_paths.h"
 #include "session/code_tables.h"
+#include "session/frame_clock.h"
 #include "session/frame_settings.h"
+#include "session/quote_store.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -70,6 +72,17 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
   EXPECT_TRUE(Exists("VudeRude0.dat"));
   EXPECT_TRUE(Exists("data/Info/ZiveSz.Idx"));
 
+  // Pushed quotes for a subscribed contract reach the live quote store.
+  int16_t generation = g_nHqGeneration;
+  uint8_t subscribe[19] = {0x40, 0x03};
+  subscribe[9] = 3;
+  subscribe[10] = 1;
+  std::memcpy(subscribe + 12, &g_pZqCodes[0].market, 7);
+  ASSERT_EQ(frame->Session().SendViewRequest(subscribe, sizeof subscribe, nullptr), static_cast<int32_t>(sizeof subscribe));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->LastSubscription().keys.size() == 1; }, kWaitMs));
+  service_->PushOnce();
+  EXPECT_TRUE(PumpMessagesUntil([generation] { return g_nHqGeneration != generation; }, kWaitMs));
+
   const std::string cfgBefore = ReadFile("viDadevi.cfg");
   g_bSoundOff = 1;
   g_nNewsFont = 5;
@@ -108,6 +121,16 @@ TEST_F(MainFrame, MissingFormulaCategoriesAreReportedAndStartUpGoesOn) {
   EXPECT_TRUE(WaitForCodeTables());
 }
 
+TEST_F(MainFrame, InformationFilesThatCannotBeOpenedAreReported) {
+  WriteWorkingFolder();
+  std::filesystem::create_directory(dir_ + "data");
+  WriteFile("data/Info", "a file where the folder belongs");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].text, "无法打开Zive文件！");
+  EXPECT_TRUE(WaitForCodeTables());
+}
+
 TEST_F(MainFrame, ServerRelationsLinkBothWaysAndIgnorePairsOutsideTheList) {
   WriteWorkingFolder();
   std::string profile = ReadFile(kTestProfile);
@@ -124,9 +147,11 @@ TEST_F(MainFrame, ServerRelationsLinkBothWaysAndIgnorePairsOutsideTheList) {
 TEST_F(MainFrame, ActionCodes) {
   WriteWorkingFolder();
   WriteFile("start.scr", "");
+  g_tNow = 0;
   CMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(WaitForCodeTables());
+  EXPECT_TRUE(PumpMessagesUntil([] { return g_tNow != 0; }, kWaitMs)) << "the one-second timer runs";
 
   // A modeless slot: its close code without OK destroys and clears it; with OK on an empty slot nothing.
   auto* dlg = new CWnd;
