@@ -6,8 +6,10 @@
 #include <QFontMetrics>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 DrawSurface::DrawSurface(QSize size, QColor fill)
     : image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32) {
@@ -68,6 +70,21 @@ QFont ToQFont(const LOGFONT& lf) {
   // Small Chinese text on Windows comes from the fonts' bitmap strikes, crisp and one colour.
   if (font.pixelSize() < 20) font.setStyleStrategy(QFont::NoAntialias);
   return font;
+}
+
+const CachedFont& FontFor(const LOGFONT& lf) {
+  // Main thread only, as all drawing is; the most recent fonts stay, the oldest goes.
+  static std::vector<std::unique_ptr<CachedFont>> cache;
+  for (size_t i = 0; i < cache.size(); ++i) {
+    if (std::memcmp(&cache[i]->logFont, &lf, sizeof lf) == 0) {
+      if (i != 0) std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i), cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return *cache.front();
+    }
+  }
+  QFont font = ToQFont(lf);
+  if (cache.size() >= 16) cache.pop_back();
+  cache.insert(cache.begin(), std::make_unique<CachedFont>(CachedFont{lf, font, QFontMetrics(font)}));
+  return *cache.front();
 }
 
 namespace {
@@ -223,7 +240,7 @@ struct DCPainter {
       }
       if (clipped) p.setClipRect(clip);
       else p.setClipping(false);
-      p.setFont(ToQFont(dc.m_state.font.m_logFont));
+      p.setFont(FontFor(dc.m_state.font.m_logFont).font);
       dc.m_surface->stateOwner = &dc;
       dc.m_surface->stateGeneration = generation;
     }
@@ -542,15 +559,16 @@ COLORREF CDC::GetPixel(int x, int y) const {
 }
 
 CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
-  QFontMetrics fm(ToQFont(m_state.font.m_logFont));
+  const QFontMetrics& fm = FontFor(m_state.font.m_logFont).metrics;
   QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
   return CSize(fm.horizontalAdvance(text), fm.height());
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
   if (lpMetrics == nullptr) return FALSE;
-  QFont font = ToQFont(m_state.font.m_logFont);
-  QFontMetrics fm(font);
+  const CachedFont& cached = FontFor(m_state.font.m_logFont);
+  const QFont& font = cached.font;
+  const QFontMetrics& fm = cached.metrics;
   lpMetrics->tmHeight = fm.height();
   lpMetrics->tmAscent = fm.ascent();
   lpMetrics->tmDescent = fm.descent();
@@ -573,7 +591,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszStr
   if ((nOptions & ETO_OPAQUE) && lpRect) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
   QString text = GbkToQString(lpszString, static_cast<int>(nCount));
   if (text.isEmpty()) return TRUE;
-  QFontMetrics fm(p->font());
+  const QFontMetrics& fm = FontFor(m_state.font.m_logFont).metrics;
   QRect box(x, y, fm.horizontalAdvance(text), fm.height());
   if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) p->fillRect(box, ToQColor(m_state.bkColor));
   bool clip = (nOptions & ETO_CLIPPED) && lpRect;
@@ -590,8 +608,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszStr
 int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (lpRect == nullptr) return 0;
   QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
-  QFont font = ToQFont(m_state.font.m_logFont);
-  QFontMetrics fm(font);
+  const QFontMetrics& fm = FontFor(m_state.font.m_logFont).metrics;
   QRect box = ToQRect(*lpRect);
   int flags = QtTextFlags(nFormat);
   if (nFormat & DT_CALCRECT) {

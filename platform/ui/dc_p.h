@@ -4,6 +4,7 @@
 #include "platform/ui/gdi.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -30,3 +31,10 @@ QColor ToQColor(COLORREF c);
 COLORREF FromQColor(QColor c);
 // 宋体 and System are WenQuanYi Micro Hei, 楷体 is AR PL UKai; a negative height is a pixel size.
 QFont ToQFont(const LOGFONT& lf);
+// The same, with its metrics, from a small cache: drawing asks for the same few fonts all the time.
+struct CachedFont {
+  LOGFONT logFont;
+  QFont font;
+  QFontMetrics metrics;
+};
+const CachedFont& FontFor(const LOGFONT& lf);

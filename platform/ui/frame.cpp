@@ -214,6 +214,7 @@ void CFrameWnd::DrawMenuBar() {
   auto* main = qobject_cast<QMainWindow*>(WidgetOf(this));
   if (main == nullptr) return;
   QMenuBar* bar = main->menuBar();
+  for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
   bar->clear();
   HMENU menu = m_hMenuShown;
   if (menu == nullptr) {

@@ -6,6 +6,9 @@
 // Creates the application object (a QCoreApplication) on the calling thread when none exists; that
 // thread becomes the main thread.
 void EnsureApplication();
+// The same with a QApplication, which windows need; under QT_QPA_PLATFORM=offscreen no display is
+// used. Call it before any other application object is made.
+void EnsureWidgetApplication();
 
 // Processes everything queued, including what handlers post meanwhile, and due timers; returns the
 // number of posted messages delivered or dropped.

@@ -1,6 +1,7 @@
 #include "platform/ui/win_app.h"
 
 #include "platform/ui/gbk_p.h"
+#include "platform/ui/message_pump.h"
 #include "platform/ui/wnd_p.h"
 
 #include <QAbstractEventDispatcher>
@@ -126,6 +127,15 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
     return m_pMainWnd != nullptr;
   }
   return TRUE;
+}
+
+void EnsureWidgetApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  static int argc = 1;
+  static char name[] = "shuohe";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
 }
 
 int AfxWinMain(int argc, char** argv) {

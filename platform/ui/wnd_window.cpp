@@ -129,13 +129,11 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
 }
 
 void WndAccess::Transfer(CWnd* from, CWnd* to) {
-  HWND h = from->m_hWnd;
   QWidget* w = WidgetOf(from);
   CWndImpl* impl = from->m_pImpl;
   // The old object keeps its handle and dies without its widget; the new one gets a fresh handle.
   from->m_pImpl = nullptr;
   from->DestroyWindow();
-  (void)h;
   delete to->m_pImpl;
   to->m_pImpl = impl;
   to->AttachNewHandle();

@@ -234,3 +234,37 @@ TEST(MenuTest, EditingByPositionAndByCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+class IdleApp : public CWinApp {
+ public:
+  BOOL OnIdle(LONG lCount) override {
+    ++idleCalls;
+    maxCount = std::max(maxCount, static_cast<int>(lCount));
+    // Asks to be called again twice, then closes the main window, which ends the loop.
+    if (lCount < 2) return TRUE;
+    if (m_pMainWnd) m_pMainWnd->PostMessage(WM_CLOSE);
+    return FALSE;
+  }
+  int idleCalls = 0;
+  int maxCount = 0;
+};
+
+TEST(WinAppTest, RunCallsOnIdleAndEndsWithTheMainFrame) {
+  LoadResources();
+  IdleApp app;
+  EXPECT_EQ(AfxGetApp(), &app);
+  app.AddDocTemplate(new CSingleDocTemplate(IDR_SAMPLE_MENU, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame), RUNTIME_CLASS(TestView)));
+  app.OnFileNew();
+  ASSERT_NE(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(AfxGetMainWnd(), app.m_pMainWnd);
+  app.m_pMainWnd->ShowWindow(SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(WidgetOf(app.m_pMainWnd)->isMaximized());
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  EXPECT_GE(app.idleCalls, 3);
+  EXPECT_EQ(app.maxCount, 2);
+}
+
+}  // namespace

@@ -1,21 +1,16 @@
 // One QApplication for every test of the window layer, made before the first test runs.
-#include <QApplication>
+#include "platform/ui/message_pump.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class QtApplicationEnvironment : public ::testing::Environment {
+class WidgetApplicationEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  void SetUp() override { EnsureWidgetApplication(); }
 };
 
 const ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+    ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment);
 
 }  // namespace
