@@ -23,10 +23,10 @@ std::string ReadText(const char* section, const char* key) {
 
 void ReadProxySettings() {
   g_nProxyType = static_cast<int32_t>(GetPrivateProfileInt("ProxySet", "Used", 0, g_strProfile));
-  g_strProxyHost = ReadText("ProxySet", "Address");
+  g_strProxyHost = ReadText("ProxySet", "Address").c_str();
   g_nProxyPort = static_cast<int32_t>(GetPrivateProfileInt("ProxySet", "port", 0, g_strProfile));
-  g_strProxyUser = ReadText("ProxySet", "ID");
-  g_strProxyPwd = ReadText("ProxySet", "PWD");
+  g_strProxyUser = ReadText("ProxySet", "ID").c_str();
+  g_strProxyPwd = ReadText("ProxySet", "PWD").c_str();
   g_strSvrDynIP = ReadText("ProxySet", "SvrDynIP").c_str();
 }
 

@@ -11,3 +11,7 @@ extern const int kMenuTemplateCount;
 // Tables of their own files.
 extern const DialogTemplate kExitDialog;
 extern const MenuTemplate kMainFrameMenu;
+// The message window, hint popup and about box (dialogs_messages.cpp).
+extern const DialogTemplate kRichMsgDialog;
+extern const DialogTemplate kHintPopupDialog;
+extern const DialogTemplate kAboutDialog;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/dc.h"
+#include "res/message_ids.h"
+#include "session/code_tables.h"
+
 namespace {
 
 constexpr int kButtonStrip = 26;     // below the text
@@ -10,6 +14,7 @@ constexpr int kButtonTopFromBottom = 24;
 constexpr int kHintGap = 10;         // between the point and the popup
 constexpr int kHintExtraWidth = 5;
 constexpr int kHintExtraHeight = 30;
+constexpr int kScreenBottomMargin = 30;
 
 }  // namespace
 
@@ -67,4 +72,104 @@ CRect HintPopupRect(int x, int y, const char* caption, const char* text, int cha
   int top = y;
   if (top + height > screenBottom) top = y - height;
   return CRect(left, top, left + width, top + height);
+}
+
+CRichMsgDlg::CRichMsgDlg(const char* text, const char* title, BYTE mode, CWnd* pParent)
+    : CDialog(IDD_RICHMSG, pParent), m_strText(text), m_strTitle(title), m_nMode(mode) {}
+
+BEGIN_MESSAGE_MAP(CRichMsgDlg, CDialog)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+BOOL CRichMsgDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CRect r;
+  GetWindowRect(&r);
+  CRect sized = RichMsgWindowRect(r, m_nMode);
+  if (sized != r) MoveWindow(&sized);
+  if (m_nMode & RICHMSG_BACK_BUTTON) SetDlgItemText(IDOK, "返 回");
+  SetWindowText(m_strTitle);
+  SetDlgItemText(IDC_RICHMSG_TEXT, m_strText);
+  Layout();
+  return TRUE;
+}
+
+void CRichMsgDlg::OnSize(UINT, int, int) { Layout(); }
+
+void CRichMsgDlg::Layout() {
+  CWnd* text = GetDlgItem(IDC_RICHMSG_TEXT);
+  CWnd* button = GetDlgItem(IDOK);
+  if (text == nullptr || button == nullptr) return;
+  CRect client, b;
+  GetClientRect(&client);
+  button->GetWindowRect(&b);
+  CRect textRect = RichMsgTextRect(client);
+  CRect buttonRect = RichMsgButtonRect(client, b.Size());
+  text->MoveWindow(&textRect);
+  button->MoveWindow(&buttonRect);
+}
+
+CHintPopup::CHintPopup() : CDialog(IDD_HINT_POPUP) {}
+
+BEGIN_MESSAGE_MAP(CHintPopup, CDialog)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+BOOL CHintPopup::CreatePopup(CWnd* pParent, CSize screen) {
+  m_nScreenWidth = screen.cx;
+  m_nScreenBottom = screen.cy - kScreenBottomMargin;
+  return Create(IDD_HINT_POPUP, pParent);
+}
+
+BOOL CHintPopup::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CWnd* text = GetDlgItem(IDC_HINT_TEXT);
+  if (text != nullptr) {
+    // One character's advance and one line's height of the text control.
+    CDC* dc = text->GetDC();
+    TEXTMETRIC tm{};
+    dc->GetTextMetrics(&tm);
+    m_nCharWidth = dc->GetTextExtent("T", 1).cx;
+    m_nLineHeight = tm.tmHeight;
+    text->ReleaseDC(dc);
+  }
+  return FALSE;
+}
+
+void CHintPopup::OnSize(UINT, int cx, int cy) {
+  if (CWnd* text = GetDlgItem(IDC_HINT_TEXT)) text->MoveWindow(0, 0, cx, cy);
+}
+
+void CHintPopup::ShowAt(int x, int y, const char* caption, const char* text, void* ownerTag, int ownerValue) {
+  if (m_hWnd == 0) return;
+  m_nOwnerValue = ownerValue;
+  CWnd* focus = CWnd::GetFocus();
+  SetWindowText(caption ? caption : "");
+  CRect r = HintPopupRect(x, y, caption, text, m_nCharWidth, m_nLineHeight, m_nScreenWidth, m_nScreenBottom);
+  MoveWindow(&r);
+  SetDlgItemText(IDC_HINT_TEXT, text ? text : "");
+  ShowWindow(SW_SHOWNA);
+  m_bShown = 1;
+  m_pOwnerTag = ownerTag;
+  if (focus != nullptr && focus != this) focus->SetFocus();
+}
+
+void CHintPopup::Hide() {
+  if (m_hWnd != 0) ShowWindow(SW_HIDE);
+  m_bShown = 0;
+  m_pOwnerTag = nullptr;
+  m_nOwnerValue = 0;
+}
+
+CAboutDlg::CAboutDlg(int clientVersion, int serverVersion, CWnd* pParent)
+    : CDialog(IDD_ABOUTBOX, pParent), m_nClientVersion(clientVersion), m_nServerVersion(serverVersion) {}
+
+BOOL CAboutDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CString line;
+  line.Format("%.2f (看穿)", m_nClientVersion / 100.0);
+  SetDlgItemText(IDC_ABOUT_VERSION, line);
+  line.Format("最低版本要求:%.2f, QhCnt=%d", m_nServerVersion / 100.0, g_nQhCodes);
+  SetDlgItemText(IDC_ABOUT_REQUIREMENT, line);
+  return TRUE;
 }

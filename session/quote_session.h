@@ -126,7 +126,8 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   // Dialogs and messages.
   virtual void ShowMessageBox(const char* text, const char* title);
   virtual bool AskYesNo(const char* text, const char* title);
-  // The quote login dialog (with the address redirector running); false when cancelled.
+  // The quote login dialog, given the profile's user id and the remembered password; the frame runs
+  // the server-address redirector (port 16200, [行情主站] SvrDynIP) while it is open. False: cancelled.
   virtual bool RunQuoteLogin(ST_QuoteLogin& login);
 
   // The connect progress window.
@@ -135,7 +136,8 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   virtual void ProgressSetFraction(double fraction);
   virtual void ProgressClose();
 
-  // The document's page views in order, NULL after the last one; pane number of a view.
+  // The document's page views in order, NULL at the first view that is not a page view; the pane
+  // number of a view (the window id of its requests).
   virtual CWnd* GetPageView(int index) const;
   virtual CWnd* GetActivePageView() const;
   virtual int16_t GetPaneNumber(CWnd* view) const;

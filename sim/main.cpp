@@ -1,3 +1,4 @@
+#include "sim/gateway_server.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
 
@@ -23,18 +24,21 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 void Usage() {
-  std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--seed S] [--version]\n"
-            "         [--server-day D] [--cur-version V] [--min-version V] [--push-interval MS]\n"
-            "         [--withhold-init-data] [--drop-every SECONDS] [--malformed-every SECONDS]\n"
+  std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--gateway-port N]\n"
+            "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
+            "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
+            "         [--malformed-every SECONDS]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
             "  Without --quote-account it knows one account, guest:guest.\n"
-            "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes.");
+            "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes.\n"
+            "  The trading gateway listens on 127.0.0.1:N (0 = off).");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int quotePort = -1;
+  int gatewayPort = 0;
   unsigned long seed = 1;
   QuoteServerOptions quote;
   QuoteServiceOptions service;
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       quoteAccounts.emplace_back(a.substr(0, colon), a.substr(colon + 1));
+    } else if (arg == "--gateway-port" && hasValue) {
+      gatewayPort = std::atoi(argv[++i]);
     } else if (arg == "--seed" && hasValue) {
       seed = std::strtoul(argv[++i], nullptr, 10);
     } else if (arg == "--server-day" && hasValue) {
@@ -103,10 +109,21 @@ int main(int argc, char** argv) {
   quoteService.StartTimers();
   std::printf("shuohe-sim: seed %lu, quote server on 127.0.0.1:%u\n", seed, quoteServer->Port());
   std::fflush(stdout);
+  std::unique_ptr<sim::SimGateway> gateway;
+  if (gatewayPort > 0 && gatewayPort < 65536) {
+    gateway = std::make_unique<sim::SimGateway>();
+    if (!gateway->Start(static_cast<uint16_t>(gatewayPort))) {
+      std::fprintf(stderr, "shuohe-sim: cannot listen on gateway port %d\n", gatewayPort);
+      return 1;
+    }
+    std::printf("shuohe-sim: trading gateway on 127.0.0.1:%u\n", gateway->Port());
+    std::fflush(stdout);
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   while (!g_stop) ::pause();
   quoteService.StopTimers();
+  if (gateway) gateway->Stop();
   quoteServer->Stop();
   return 0;
 }

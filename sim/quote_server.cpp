@@ -1,5 +1,8 @@
 #include "sim/quote_server.h"
 
+#include "platform/afx/bytes.h"
+#include "platform/afx/random.h"
+
 #include <arpa/inet.h>
 #include <nettle/hmac.h>
 #include <nettle/memops.h>
@@ -8,7 +11,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,11 +47,6 @@ std::string Frame(uint8_t type, const void* payload, size_t size) {
   return out;
 }
 
-template <typename T>
-void Put(std::string& out, T v) {
-  out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
 bool ProofMatches(const std::string& password, const uint8_t* nonce, const uint8_t* loginPayload, size_t userLength) {
   uint8_t key[SHA256_DIGEST_SIZE];
   sha256_ctx sha;
@@ -64,8 +61,6 @@ bool ProofMatches(const std::string& password, const uint8_t* nonce, const uint8
   hmac_sha256_digest(&mac, kProofSize, want);
   return memeql_sec(want, loginPayload + 1 + userLength + 4, kProofSize) != 0;
 }
-
-bool Random(uint8_t* out, size_t n) { return ::getrandom(out, n, 0) == static_cast<ssize_t>(n); }
 
 constexpr size_t kSpeedDatagram = 64;
 constexpr int kListenBacklog = 16;
@@ -238,9 +233,9 @@ void QuoteServer::Accept() {
     auto c = std::make_unique<Client>();
     c->id = nextClient_++;
     c->fd = fd;
-    if (!withhold_ && Random(c->nonce, sizeof c->nonce)) {
+    if (!withhold_ && FillRandom(c->nonce, sizeof c->nonce)) {
       std::string p;
-      Put(p, kProtocolVersion);
+      AppendLE(p, kProtocolVersion);
       p.append(reinterpret_cast<const char*>(c->nonce), kNonceSize);
       Queue(*c, Frame(kChallenge, p.data(), p.size()));
       c->challenged = true;
@@ -280,8 +275,8 @@ bool QuoteServer::HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t
     if (account == accounts_.end() || !ProofMatches(account->second, c.nonce, payload.data(), u)) {
       ++refused_;
       std::string p;
-      Put(p, kRefusedBadCredentials);
-      Put<uint8_t>(p, static_cast<uint8_t>(std::strlen(kRefusalText)));
+      AppendLE(p, kRefusedBadCredentials);
+      AppendLE(p, static_cast<uint8_t>(std::strlen(kRefusalText)));
       p += kRefusalText;
       Queue(c, Frame(kLoginRefused, p.data(), p.size()));
       c.closeAfterFlush = true;
@@ -289,9 +284,9 @@ bool QuoteServer::HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t
     }
     c.loggedIn = true;
     std::string p;
-    Put(p, options_.serverDay);
-    Put(p, options_.curVersion);
-    Put(p, options_.minVersion);
+    AppendLE(p, options_.serverDay);
+    AppendLE(p, options_.curVersion);
+    AppendLE(p, options_.minVersion);
     Queue(c, Frame(kLoginOk, p.data(), p.size()));
     return true;
   }

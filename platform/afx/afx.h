@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/bytes.h"
 #include "platform/afx/clock.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
@@ -11,5 +12,6 @@
 #include "platform/afx/locks.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
+#include "platform/afx/random.h"
 #include "platform/afx/stdio_file.h"
 #include "platform/afx/types.h"

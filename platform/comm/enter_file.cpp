@@ -1,6 +1,7 @@
 #include "platform/comm/enter_file.h"
 
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/bytes.h"
 #include "platform/comm/protected_store.h"
 
 #include <cstdint>
@@ -28,8 +29,7 @@ Sealed ParseSealed(const std::string& file) {
   size_t pos = kBaseSize + sizeof kMagic;
   for (std::string& blob : s.slot) {
     if (file.size() - pos < 2) return Sealed{};
-    uint16_t n;
-    std::memcpy(&n, file.data() + pos, 2);
+    const uint16_t n = LoadLE<uint16_t>(file.data() + pos);
     pos += 2;
     if (file.size() - pos < n) return Sealed{};
     blob.assign(file, pos, n);
@@ -77,8 +77,7 @@ bool WriteEnterPassword(const std::string& path, int slot, std::string_view pass
   std::memset(out.data() + static_cast<size_t>(slot) * kEnterSlotSize, 0, kEnterSlotSize);
   out.append(kMagic, sizeof kMagic);
   for (const std::string& blob : sealed.slot) {
-    uint16_t n = static_cast<uint16_t>(blob.size());
-    out.append(reinterpret_cast<const char*>(&n), 2);
+    AppendLE(out, static_cast<uint16_t>(blob.size()));
     out += blob;
   }
   return WriteFileAtomic(path, out.data(), out.size());

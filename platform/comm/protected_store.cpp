@@ -1,11 +1,11 @@
 #include "platform/comm/protected_store.h"
 
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/random.h"
 
 #include <fcntl.h>
 #include <nettle/gcm.h>
 #include <nettle/memops.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,19 +26,6 @@ constexpr char kKeyFileName[] = "user.key";
 
 std::mutex g_mutex;
 std::string g_folder;
-
-bool FillRandom(uint8_t* out, size_t n) {
-  while (n > 0) {
-    ssize_t got = ::getrandom(out, n, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    out += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
 
 std::string FolderLocked() {
   if (!g_folder.empty()) return g_folder;

@@ -1,5 +1,6 @@
 #include "platform/comm/udp_test_speed.h"
 
+#include "platform/afx/bytes.h"
 #include "platform/ui/message.h"
 #include "platform/ui/wnd.h"
 
@@ -27,13 +28,6 @@ constexpr size_t kCapacityOffset = 14;
 constexpr size_t kUsersOffset = 18;
 
 using Clock = std::chrono::steady_clock;
-
-template <typename T>
-T Get(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 }  // namespace
 
@@ -66,7 +60,7 @@ int CSpeedTestSocket::SendTo(const void* buf, int len, UINT port, LPCSTR host, i
   const auto* d = static_cast<const uint8_t*>(buf);
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->sent[{Get<int32_t>(d + kIndexOffset), Get<int16_t>(d + kPassOffset)}] = Clock::now();
+    impl_->sent[{LoadLE<int32_t>(d + kIndexOffset), LoadLE<int16_t>(d + kPassOffset)}] = Clock::now();
   }
   ssize_t n = ::sendto(impl_->fd, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL, list->ai_addr, list->ai_addrlen);
   ::freeaddrinfo(list);
@@ -96,11 +90,11 @@ CUdpTestSpeed::CUdpTestSpeed(ST_TestSpeedResult** ppResults, int nCount, CWnd* p
     while ((n = ::recv(fd, d, sizeof d, 0)) >= 0) {
       // An answer is exactly one datagram of ours: the time and its complement must agree.
       if (n != static_cast<ssize_t>(kSpeedTestDatagramSize) ||
-          Get<uint32_t>(d) != ~Get<uint32_t>(d + kTimeOffset)) {
+          LoadLE<uint32_t>(d) != ~LoadLE<uint32_t>(d + kTimeOffset)) {
         continue;
       }
-      int32_t index = Get<int32_t>(d + kIndexOffset);
-      int16_t pass = Get<int16_t>(d + kPassOffset);
+      int32_t index = LoadLE<int32_t>(d + kIndexOffset);
+      int16_t pass = LoadLE<int16_t>(d + kPassOffset);
       Clock::time_point at;
       {
         std::lock_guard<std::mutex> lock(s->mutex);
@@ -115,8 +109,8 @@ CUdpTestSpeed::CUdpTestSpeed(ST_TestSpeedResult** ppResults, int nCount, CWnd* p
       int16_t k = res.nReplies < INT16_MAX ? static_cast<int16_t>(res.nReplies + 1) : res.nReplies;
       res.dMeanMs = res.nReplies <= 0 ? ms : res.dMeanMs + (ms - res.dMeanMs) / k;
       res.nReplies = k;
-      res.nCapacity = Get<int32_t>(d + kCapacityOffset);
-      res.nUsers = Get<int32_t>(d + kUsersOffset);
+      res.nCapacity = LoadLE<int32_t>(d + kCapacityOffset);
+      res.nUsers = LoadLE<int32_t>(d + kUsersOffset);
       ::SendMessage(r->notify, UM_SPEEDTEST_RESULT, 0, 0);
     }
   });

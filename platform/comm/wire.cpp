@@ -1,12 +1,12 @@
 #include "platform/comm/wire.h"
 
+#include "platform/afx/bytes.h"
+
 #include <nettle/hmac.h>
 #include <nettle/memops.h>
 #include <nettle/sha2.h>
-#include <sys/random.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace wire {
@@ -15,25 +15,13 @@ namespace {
 
 void PutBytes(std::string& out, const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
 
-template <typename T>
-void Put(std::string& out, T v) {
-  PutBytes(out, &v, sizeof v);
-}
-
-template <typename T>
-T Get(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 }  // namespace
 
 std::string EncodeFrame(uint8_t type, const void* payload, size_t size) {
   std::string out;
   out.reserve(5 + size);
-  Put<uint32_t>(out, static_cast<uint32_t>(size + 1));
-  Put<uint8_t>(out, type);
+  AppendLE<uint32_t>(out, static_cast<uint32_t>(size + 1));
+  AppendLE<uint8_t>(out, type);
   PutBytes(out, payload, size);
   return out;
 }
@@ -41,14 +29,14 @@ std::string EncodeFrame(uint8_t type, const void* payload, size_t size) {
 // challenge -> uint16 version, nonce[32]
 std::string EncodeChallenge(const Challenge& c) {
   std::string p;
-  Put(p, c.version);
+  AppendLE(p, c.version);
   PutBytes(p, c.nonce, kNonceSize);
   return EncodeFrame(kChallenge, p.data(), p.size());
 }
 
 bool DecodeChallenge(const uint8_t* p, size_t n, Challenge& out) {
   if (n != 2 + kNonceSize) return false;
-  out.version = Get<uint16_t>(p);
+  out.version = LoadLE<uint16_t>(p);
   std::memcpy(out.nonce, p + 2, kNonceSize);
   return true;
 }
@@ -56,9 +44,9 @@ bool DecodeChallenge(const uint8_t* p, size_t n, Challenge& out) {
 // login -> uint8 u, user[u], int32 client version, proof[32]
 std::string EncodeLogin(const Login& l) {
   std::string p;
-  Put<uint8_t>(p, static_cast<uint8_t>(l.user.size()));
+  AppendLE<uint8_t>(p, static_cast<uint8_t>(l.user.size()));
   p += l.user;
-  Put(p, l.clientVersion);
+  AppendLE(p, l.clientVersion);
   PutBytes(p, l.proof, kProofSize);
   return EncodeFrame(kLogin, p.data(), p.size());
 }
@@ -68,7 +56,7 @@ bool DecodeLogin(const uint8_t* p, size_t n, Login& out) {
   size_t u = p[0];
   if (u == 0 || u > kMaxUser || n != 1 + u + 4 + kProofSize) return false;
   out.user.assign(reinterpret_cast<const char*>(p + 1), u);
-  out.clientVersion = Get<int32_t>(p + 1 + u);
+  out.clientVersion = LoadLE<int32_t>(p + 1 + u);
   std::memcpy(out.proof, p + 1 + u + 4, kProofSize);
   return true;
 }
@@ -76,26 +64,26 @@ bool DecodeLogin(const uint8_t* p, size_t n, Login& out) {
 // login ok -> int16 server day, int32 current version, int32 lowest version
 std::string EncodeLoginOk(const LoginOk& ok) {
   std::string p;
-  Put(p, ok.serverDay);
-  Put(p, ok.curVersion);
-  Put(p, ok.minVersion);
+  AppendLE(p, ok.serverDay);
+  AppendLE(p, ok.curVersion);
+  AppendLE(p, ok.minVersion);
   return EncodeFrame(kLoginOk, p.data(), p.size());
 }
 
 bool DecodeLoginOk(const uint8_t* p, size_t n, LoginOk& out) {
   if (n != 10) return false;
-  out.serverDay = Get<int16_t>(p);
-  out.curVersion = Get<int32_t>(p + 2);
-  out.minVersion = Get<int32_t>(p + 6);
+  out.serverDay = LoadLE<int16_t>(p);
+  out.curVersion = LoadLE<int32_t>(p + 2);
+  out.minVersion = LoadLE<int32_t>(p + 6);
   return true;
 }
 
 // refused -> int32 reason, uint8 t, text[t]
 std::string EncodeLoginRefused(const LoginRefused& r) {
   std::string p;
-  Put(p, r.reason);
+  AppendLE(p, r.reason);
   size_t t = r.text.size() < kMaxRefusalText ? r.text.size() : kMaxRefusalText;
-  Put<uint8_t>(p, static_cast<uint8_t>(t));
+  AppendLE<uint8_t>(p, static_cast<uint8_t>(t));
   p.append(r.text, 0, t);
   return EncodeFrame(kLoginRefused, p.data(), p.size());
 }
@@ -104,7 +92,7 @@ bool DecodeLoginRefused(const uint8_t* p, size_t n, LoginRefused& out) {
   if (n < 5) return false;
   size_t t = p[4];
   if (t > kMaxRefusalText || n != 5 + t) return false;
-  out.reason = Get<int32_t>(p);
+  out.reason = LoadLE<int32_t>(p);
   out.text.assign(reinterpret_cast<const char*>(p + 5), t);
   // The text goes on as a C string: keep it whole and stop at an embedded NUL.
   out.text.resize(std::strlen(out.text.c_str()));
@@ -125,7 +113,7 @@ void ComputeProof(std::string_view password, const uint8_t* nonce, std::string_v
   hmac_sha256_update(&mac, 1, &u);
   hmac_sha256_update(&mac, user.size(), reinterpret_cast<const uint8_t*>(user.data()));
   uint8_t v[4];
-  std::memcpy(v, &clientVersion, 4);
+  StoreLE(v, clientVersion);
   hmac_sha256_update(&mac, 4, v);
   hmac_sha256_digest(&mac, kProofSize, proof);
   std::memset(key, 0, sizeof key);
@@ -135,19 +123,6 @@ bool ProofMatches(std::string_view password, const uint8_t* nonce, const Login& 
   uint8_t want[kProofSize];
   ComputeProof(password, nonce, login.user, login.clientVersion, want);
   return memeql_sec(want, login.proof, kProofSize) != 0;
-}
-
-bool RandomBytes(uint8_t* out, size_t n) {
-  while (n > 0) {
-    ssize_t got = ::getrandom(out, n, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    out += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
 }
 
 bool FrameReader::Feed(const uint8_t* data, size_t n, const std::function<void(const Frame&)>& onFrame,
@@ -161,7 +136,7 @@ bool FrameReader::Feed(const uint8_t* data, size_t n, const std::function<void(c
         have_ += take;
         pos += take;
         if (have_ < sizeof lengthBytes_) break;
-        std::memcpy(&bodyLength_, lengthBytes_, 4);
+        bodyLength_ = LoadLE<uint32_t>(lengthBytes_);
         have_ = 0;
         state_ = (bodyLength_ == 0 || bodyLength_ > maxBody_) ? State::kBroken : State::kType;
         break;

@@ -72,9 +72,6 @@ void ComputeProof(std::string_view password, const uint8_t* nonce, std::string_v
                   uint8_t* proof);
 bool ProofMatches(std::string_view password, const uint8_t* nonce, const Login& login);
 
-// Fills out with random bytes from the system; false when none are available.
-bool RandomBytes(uint8_t* out, size_t n);
-
 // A frame being received or complete; payload is sized for the whole frame from the start and its
 // first `received` bytes are final, so a holder of the pointer may read them while more arrive.
 struct Frame {

@@ -1,6 +1,13 @@
 #include "session/message_windows.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
+
+#include "platform/ui/message_pump.h"
+#include "res/message_ids.h"
+#include "res/resource_table.h"
+#include "session/code_tables.h"
 
 TEST(HintPopupRect, SizeFromTheLinesAndPlacementInsideTheScreen) {
   // 8 px a character, 14 a line, screen 800 x (600 - 30).
@@ -43,4 +50,149 @@ TEST(RichMsgLayout, SizeModesAndButtonStrip) {
   EXPECT_EQ(RichMsgTextRect(client), CRect(0, 0, 300, 174));
   EXPECT_EQ(RichMsgButtonRect(client, CSize(60, 20)), CRect(120, 176, 180, 196));
   EXPECT_EQ(RichMsgTextRect(CRect(0, 0, 50, 10)), CRect(0, 0, 50, 0));
+}
+
+namespace {
+
+// Widgets need the one QApplication of the process; the other session tests run without it.
+class MessageWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "session_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    LoadResources();
+  }
+  void TearDown() override {
+    SetAnswerer(nullptr);
+    PumpMessages();
+  }
+  static CRect TemplatePixels(CDialog& dlg, int cx, int cy) {
+    CRect r(0, 0, cx, cy);
+    dlg.MapDialogRect(&r);
+    return r;
+  }
+};
+
+struct Shown {
+  CString caption, text, button;
+  CRect window, client, textRect, buttonRect;
+};
+
+Shown Capture(CDialog* d, UINT textId) {
+  Shown s;
+  d->GetWindowText(s.caption);
+  d->GetDlgItemText(textId, s.text);
+  d->GetDlgItemText(IDOK, s.button);
+  d->GetWindowRect(&s.window);
+  d->GetClientRect(&s.client);
+  if (CWnd* t = d->GetDlgItem(textId)) {
+    t->GetWindowRect(&s.textRect);
+    d->ScreenToClient(&s.textRect);
+  }
+  if (CWnd* b = d->GetDlgItem(IDOK)) {
+    b->GetWindowRect(&s.buttonRect);
+    d->ScreenToClient(&s.buttonRect);
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST_F(MessageWindows, RichMessageTakesTitleTextButtonAndSize) {
+  struct Case {
+    BYTE mode;
+    const char* button;
+    int growX, growY;  // each side
+  } cases[] = {
+      {RICHMSG_SIZE_TEMPLATE, "确 认", 0, 0},
+      {RICHMSG_SIZE_LARGE | RICHMSG_BACK_BUTTON, "返 回", 100, 100},
+      {RICHMSG_SIZE_WIDE, "确 认", 160, 180},
+  };
+  for (const Case& c : cases) {
+    CRichMsgDlg dlg("第一行\r\n第二行", "主站消息", c.mode);
+    Shown s;
+    SetAnswerer([&](const AnswerRequest& r) {
+      s = Capture(r.dialog, IDC_RICHMSG_TEXT);
+      return IDOK;
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(s.caption, "主站消息");
+    EXPECT_EQ(s.text, "第一行\r\n第二行");
+    EXPECT_EQ(s.button, c.button);
+    CRichMsgDlg plain("", "", 0);
+    CRect base;
+    ASSERT_TRUE(plain.Create(IDD_RICHMSG));
+    plain.GetWindowRect(&base);
+    plain.DestroyWindow();
+    EXPECT_EQ(s.window.Width(), base.Width() + 2 * c.growX) << int(c.mode);
+    EXPECT_EQ(s.window.Height(), base.Height() + 2 * c.growY) << int(c.mode);
+    EXPECT_EQ(s.textRect, RichMsgTextRect(s.client)) << int(c.mode);
+    EXPECT_EQ(s.buttonRect, RichMsgButtonRect(s.client, s.buttonRect.Size())) << int(c.mode);
+  }
+}
+
+TEST_F(MessageWindows, ModelessRichMessageFollowsItsSize) {
+  CRichMsgDlg dlg("text", "交易通知", RICHMSG_SIZE_LARGE);
+  ASSERT_TRUE(dlg.Create(IDD_RICHMSG));
+  dlg.ShowWindow(SW_SHOW);
+  CRect r;
+  dlg.GetWindowRect(&r);
+  r.right += 50;
+  r.bottom += 40;
+  dlg.MoveWindow(&r);
+  Shown s = Capture(&dlg, IDC_RICHMSG_TEXT);
+  EXPECT_EQ(s.caption, "交易通知");
+  EXPECT_EQ(s.textRect, RichMsgTextRect(s.client));
+  EXPECT_EQ(s.buttonRect, RichMsgButtonRect(s.client, s.buttonRect.Size()));
+  dlg.DestroyWindow();
+}
+
+TEST_F(MessageWindows, HintPopupShowsBesideThePointAndHides) {
+  CHintPopup popup;
+  ASSERT_TRUE(popup.CreatePopup(nullptr, CSize(800, 600)));
+  EXPECT_EQ(popup.m_nScreenBottom, 570);
+  EXPECT_GT(popup.m_nCharWidth, 0);
+  EXPECT_GT(popup.m_nLineHeight, 0);
+  EXPECT_FALSE(popup.IsWindowVisible());
+
+  int tag = 0;
+  const char* text = "开:10.5\r\n收:11.0\r\n\r\n不计入";
+  popup.ShowAt(780, 100, "IF2606", text, &tag, 42);
+  EXPECT_TRUE(popup.IsWindowVisible());
+  EXPECT_EQ(popup.m_bShown, 1);
+  EXPECT_EQ(popup.m_pOwnerTag, &tag);
+  EXPECT_EQ(popup.m_nOwnerValue, 42);
+  Shown s = Capture(&popup, IDC_HINT_TEXT);
+  EXPECT_EQ(s.text, text);
+  CRect want = HintPopupRect(780, 100, "IF2606", text, popup.m_nCharWidth, popup.m_nLineHeight, 800, 570);
+  CRect placed = s.client;  // the window layer puts the rectangle given to MoveWindow inside the frame
+  popup.ClientToScreen(&placed);
+  EXPECT_EQ(placed, want);
+  EXPECT_LT(placed.right, 780);  // opened on the left of the point
+  EXPECT_EQ(s.textRect, s.client);
+
+  popup.Hide();
+  EXPECT_FALSE(popup.IsWindowVisible());
+  EXPECT_EQ(popup.m_bShown, 0);
+  EXPECT_EQ(popup.m_pOwnerTag, nullptr);
+  EXPECT_EQ(popup.m_nOwnerValue, 0);
+  popup.DestroyWindow();
+  popup.Hide();  // after destruction: nothing to hide
+}
+
+TEST_F(MessageWindows, AboutBoxShowsTheVersions) {
+  g_nQhCodes = 1234;
+  CAboutDlg dlg(421, 430);
+  CString version, requirement;
+  SetAnswerer([&](const AnswerRequest& r) {
+    r.dialog->GetDlgItemText(IDC_ABOUT_VERSION, version);
+    r.dialog->GetDlgItemText(IDC_ABOUT_REQUIREMENT, requirement);
+    return IDOK;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  g_nQhCodes = 0;
+  EXPECT_EQ(version, "4.21 (看穿)");
+  EXPECT_EQ(requirement, "最低版本要求:4.30, QhCnt=1234");
 }

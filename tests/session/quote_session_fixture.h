@@ -39,6 +39,7 @@ class TestSession : public CQuoteSession {
   std::vector<CWnd*> views;
   HWND infoWindow = 0;
   bool subscribe = true;
+  int closes = 0;
 
  protected:
   void ShowMessageBox(const char* text, const char* title) override;
@@ -53,7 +54,7 @@ class TestSession : public CQuoteSession {
   HWND GetInfoWindow() const override { return infoWindow; }
   void StartUpgradeDownload() override { ++upgrades; }
   void ShowServerNotice(const CString& text) override { notices.emplace_back(text); }
-  void CloseFrame() override {}
+  void CloseFrame() override { ++closes; }
   void SendPushSubscription(int mask) override;
 
   DECLARE_MESSAGE_MAP()

@@ -438,3 +438,48 @@ TEST(QuotePassword, OnlyShortPasswordsAreRemembered) {
   }
   std::filesystem::remove_all(tmpl);
 }
+
+TEST_F(QuoteSessionTest, SimulatorTakesOnlyWellFormedSubscriptions) {
+  session_.subscribe = false;
+  session_.ConnectQuoteServer();
+  ASSERT_TRUE(Pump([&] { return Loaded(); }));
+  int client = server().LoggedInClients().at(0);
+  auto subscription = [](int16_t n, size_t keys) {
+    std::vector<uint8_t> p(12 + 7 * keys, 0);
+    uint16_t type = 0x340;
+    std::memcpy(p.data(), &type, 2);
+    std::memcpy(p.data() + 10, &n, 2);
+    for (size_t k = 0; k < keys; ++k) p[12 + 7 * k] = static_cast<uint8_t>(0x10 + k);
+    return p;
+  };
+  struct Case {
+    int16_t n;
+    size_t keys;
+  } hostile[] = {{1, 0}, {-1, 0}, {2, 1}, {1, 2}, {0x7FFF, 3}};
+  for (const Case& c : hostile) {
+    std::vector<uint8_t> p = subscription(c.n, c.keys);
+    ASSERT_EQ(session_.SendRawRequest(p.data(), static_cast<int32_t>(p.size())), static_cast<int32_t>(p.size()));
+  }
+  uint8_t sentinel[12] = {};
+  std::memcpy(sentinel, &kSentinel, 2);
+  session_.SendRawRequest(sentinel, sizeof sentinel);
+  ASSERT_TRUE(Pump([&] { return service().Requests(kSentinel) == 1; }));
+  EXPECT_FALSE(service().Subscribed(client));
+  EXPECT_EQ(refreshes_, 0);
+
+  std::vector<uint8_t> good = subscription(2, 2);
+  session_.SendRawRequest(good.data(), static_cast<int32_t>(good.size()));
+  ASSERT_TRUE(Pump([&] { return refreshes_ >= SnapshotPackets(); }));
+  EXPECT_TRUE(service().Subscribed(client));
+  SimSubscription s = service().LastSubscription();
+  ASSERT_EQ(s.keys.size(), 2u);
+  EXPECT_EQ(s.keys[1].market, 0x11);
+}
+
+TEST_F(QuoteSessionTest, CloseAllClosesTheFrameOnceTheLibraryAnswers) {
+  ConnectAndLoad();
+  RvCloseAll(session_.GetSafeHwnd());
+  EXPECT_EQ(session_.closes, 0);
+  ASSERT_TRUE(Pump([&] { return session_.closes == 1; }));
+  EXPECT_EQ(session_.m_nReconnect, RECONNECT_READY);  // no loss event, so no reconnect either
+}

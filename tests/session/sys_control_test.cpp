@@ -241,3 +241,28 @@ TEST_F(SchemeTable, ShippedColourFilesAreComplete) {
   }
   EXPECT_EQ(ReadAppFile("log.txt").find("unreadable"), std::string::npos);
 }
+
+TEST_F(SchemeTable, DamagedFilesKeepTheReadableLines) {
+  struct Case {
+    const char* name;
+    std::string scheme;
+    COLORREF key1;
+  } cases[] = {
+      {"binary bytes", std::string("\x00\xFF\xFE[\xD1\xD5\r\n=\x01\x02", 11), 0x0000FF},
+      {"cut in the middle of a line", "[颜色]\r\n背景=1 ab", 0x0000AB},
+      {"section without its bracket", "[颜色\r\n背景=1 123456\r\n", 0x123456},
+      {"value without colour", "[颜色]\r\n背景=1\r\n上涨=10 445566\r\n", 0x0000FF},
+      {"huge numbers", "[颜色]\r\n背景=ffffffffff 1\r\n上涨=10 7fffffff\r\n", 0x0000FF},
+  };
+  for (const Case& c : cases) {
+    WriteAppFile("InitColor.cfg", kInitColor);
+    WriteAppFile("bad.clr", c.scheme);
+    g_sysControl.Load();
+    LoadColorScheme(Path("bad.clr"));
+    EXPECT_EQ(g_sysControl.ColorCount(), 5) << c.name;
+    EXPECT_EQ(GetSchemeColor(1), c.key1) << c.name;
+  }
+  WriteAppFile("InitColor.cfg", std::string("[\xD1\xD5\xC9\xAB]\r\n\x01=\x02\r\n\xFF", 14));
+  g_sysControl.Load();
+  EXPECT_EQ(g_sysControl.ColorCount(), 0);
+}

@@ -37,24 +37,24 @@ TEST_F(TradingHours, ShortFormDerivesTheFirstBreak) {
   Load();
   ASSERT_EQ(g_nJyTimes, 3);
   const ST_JyTime& r = g_pJyTimes[0];
-  EXPECT_EQ(r.kind, 'Z');
-  EXPECT_EQ(r.breaks[0].start, 691);
-  EXPECT_EQ(r.breaks[0].length, 89);
-  EXPECT_EQ(r.breaks[0].indexBefore, 120);
-  EXPECT_EQ(r.lastMinute, 570 + 240 + 89 - 1);
-  EXPECT_EQ(r.tradingMinutesCopy, 240);
-  EXPECT_EQ(r.breaks[1].start, 0);
+  EXPECT_EQ(+r.kind, 'Z');
+  EXPECT_EQ(+r.breaks[0].start, 691);
+  EXPECT_EQ(+r.breaks[0].length, 89);
+  EXPECT_EQ(+r.breaks[0].indexBefore, 120);
+  EXPECT_EQ(+r.lastMinute, 570 + 240 + 89 - 1);
+  EXPECT_EQ(+r.tradingMinutesCopy, 240);
+  EXPECT_EQ(+r.breaks[1].start, 0);
 }
 
 TEST_F(TradingHours, FullFormIndexesEveryBreak) {
   Write("JyTime.cfg", kJyTime);
   Load();
   const ST_JyTime& r = g_pJyTimes[1];
-  EXPECT_EQ(r.hex1, 2);
-  EXPECT_EQ(r.hex2, 1);
-  EXPECT_EQ(r.breaks[0].indexBefore, 616 - 540 - 1);
-  EXPECT_EQ(r.breaks[1].indexBefore, 691 - 14 - 540 - 1);
-  EXPECT_EQ(r.lastMinute, 540 + 225 + 14 + 119 - 1);
+  EXPECT_EQ(+r.hex1, 2);
+  EXPECT_EQ(+r.hex2, 1);
+  EXPECT_EQ(+r.breaks[0].indexBefore, 616 - 540 - 1);
+  EXPECT_EQ(+r.breaks[1].indexBefore, 691 - 14 - 540 - 1);
+  EXPECT_EQ(+r.lastMinute, 540 + 225 + 14 + 119 - 1);
 }
 
 TEST_F(TradingHours, MinuteListsGetTheirIndexesAndForeignKeysAreIgnored) {
@@ -63,9 +63,9 @@ TEST_F(TradingHours, MinuteListsGetTheirIndexesAndForeignKeysAreIgnored) {
   const ST_JyTime& r = g_pJyTimes[0];
   ASSERT_EQ(r.impCount, 5);
   const int16_t want[] = {0, 60, 120, 181, 239};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.impIndexes[i], want[i]) << i;
-  EXPECT_EQ(g_pJyTimes[1].careCount, 7);  // at most seven care minutes
-  EXPECT_EQ(g_pJyTimes[1].impCount, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(+r.impIndexes[i], want[i]) << i;
+  EXPECT_EQ(+g_pJyTimes[1].careCount, 7);  // at most seven care minutes
+  EXPECT_EQ(+g_pJyTimes[1].impCount, 0);
 }
 
 TEST_F(TradingHours, MinuteToIndexAcrossBreaksAndClose) {
@@ -94,13 +94,13 @@ TEST_F(TradingHours, BuiltInRecordsWithoutConfiguration) {
   Load();
   ASSERT_EQ(g_nJyTimes, 1);
   const ST_JyTime& day = g_pJyTimes[0];
-  EXPECT_EQ(day.kind, 'S');
-  EXPECT_EQ(day.hex1, 'G');
-  EXPECT_EQ(day.openSeconds, 28800);
-  EXPECT_EQ(day.tradingMinutes, 1440);
-  EXPECT_EQ(day.impIndexes[6], 1440);
-  EXPECT_EQ(g_pNightTimes[0].kind, 'N');
-  EXPECT_EQ(g_pNightTimes[0].tradingMinutes, 330);  // an empty day record plus the night
+  EXPECT_EQ(+day.kind, 'S');
+  EXPECT_EQ(+day.hex1, 'G');
+  EXPECT_EQ(+day.openSeconds, 28800);
+  EXPECT_EQ(+day.tradingMinutes, 1440);
+  EXPECT_EQ(+day.impIndexes[6], 1440);
+  EXPECT_EQ(+g_pNightTimes[0].kind, 'N');
+  EXPECT_EQ(+g_pNightTimes[0].tradingMinutes, 330);  // an empty day record plus the night
   EXPECT_EQ(g_nNightTrade, 0);
 }
 
@@ -108,14 +108,14 @@ TEST_F(TradingHours, NightRecordsCopyTheFuturesDay) {
   Write("JyTime.cfg", kJyTime);
   Load();
   const ST_JyTime& n = g_pNightTimes[1];
-  EXPECT_EQ(n.kind, 'N');
-  EXPECT_EQ(n.openMinute, 540);
-  EXPECT_EQ(n.tradingMinutes, 225 + 240);
-  EXPECT_EQ(n.nightOpen, 1260);
-  EXPECT_EQ(n.nightClose, 60);
-  EXPECT_EQ(n.impCount, 8);
-  EXPECT_EQ(n.careIndexes[1], 405);
-  EXPECT_EQ(n.nightWindows[3], 16);
+  EXPECT_EQ(+n.kind, 'N');
+  EXPECT_EQ(+n.openMinute, 540);
+  EXPECT_EQ(+n.tradingMinutes, 225 + 240);
+  EXPECT_EQ(+n.nightOpen, 1260);
+  EXPECT_EQ(+n.nightClose, 60);
+  EXPECT_EQ(+n.impCount, 8);
+  EXPECT_EQ(+n.careIndexes[1], 405);
+  EXPECT_EQ(+n.nightWindows[3], 16);
 }
 
 TEST_F(TradingHours, NightTradeMapSkipsCommentsBadRecordsAndStopsAtSixty) {
@@ -124,22 +124,23 @@ TEST_F(TradingHours, NightTradeMapSkipsCommentsBadRecordsAndStopsAtSixty) {
   Write("NightTrade.cfg", text);
   Load();
   ASSERT_EQ(g_nNightTrade, 60);
-  EXPECT_EQ(g_nightTradeMap[0].market, 0x30);
+  EXPECT_EQ(+g_nightTradeMap[0].market, 0x30);
   EXPECT_EQ(std::string(g_nightTradeMap[0].prefix, 2), "rb");
-  EXPECT_EQ(g_nightTradeMap[0].nightRecord, 1);
+  EXPECT_EQ(+g_nightTradeMap[0].nightRecord, 1);
   EXPECT_EQ(std::string(g_nightTradeMap[1].prefix, 3), "SRX");
-  EXPECT_EQ(g_nightTradeMap[1].nightRecord, 2);
-  EXPECT_EQ(g_nightTradeMap[2].market, 0x33);
+  EXPECT_EQ(+g_nightTradeMap[1].nightRecord, 2);
+  EXPECT_EQ(+g_nightTradeMap[2].market, 0x33);
 }
 
 TEST_F(TradingHours, DamagedConfigurationLeavesFieldsZero) {
-  Write("JyTime.cfg", std::string("[JyTime]\n0=\n1=Q abc\n2=\x01\xff\x00zz\n[ImpTime]\n1=nonsense\n", 52));
+  const char damaged[] = "[JyTime]\n0=\n1=Q abc\n2=\x01\xff\x00zz\n[ImpTime]\n1=nonsense\n";
+  Write("JyTime.cfg", std::string(damaged, sizeof damaged - 1));
   Load();
   ASSERT_GE(g_nJyTimes, 2);
-  EXPECT_EQ(g_pJyTimes[1].kind, 'Q');
-  EXPECT_EQ(g_pJyTimes[1].openMinute, 0);
-  EXPECT_EQ(g_pJyTimes[1].impCount, 0);
-  EXPECT_EQ(g_pJyTimes[g_nJyTimes - 1].kind, 'S');
+  EXPECT_EQ(+g_pJyTimes[1].kind, 'Q');
+  EXPECT_EQ(+g_pJyTimes[1].openMinute, 0);
+  EXPECT_EQ(+g_pJyTimes[1].impCount, 0);
+  EXPECT_EQ(+g_pJyTimes[g_nJyTimes - 1].kind, 'S');
 }
 
 }  // namespace
@@ -149,12 +150,12 @@ namespace {
 TEST(TradingHoursDefaults, ShippedTablesDescribeTheExchanges) {
   LoadTradingHours(SHUOHE_SOURCE_DIR "/dist/");
   ASSERT_EQ(g_nJyTimes, 6);
-  EXPECT_EQ(g_pJyTimes[0].lastMinute, 898);   // stocks: 09:30-11:30, 13:00-15:00
-  EXPECT_EQ(g_pJyTimes[1].tradingMinutes, 225);  // commodities: 09:00-10:15, 10:30-11:30, 13:30-15:00
-  EXPECT_EQ(g_pJyTimes[1].hex1, 0x30);
-  EXPECT_EQ(g_pJyTimes[1].hex2, 0x34);
-  EXPECT_EQ(g_pJyTimes[1].impCount, 5);
-  EXPECT_EQ(g_pNightTimes[3].tradingMinutes, 225 + 120);
+  EXPECT_EQ(+g_pJyTimes[0].lastMinute, 898);   // stocks: 09:30-11:30, 13:00-15:00
+  EXPECT_EQ(+g_pJyTimes[1].tradingMinutes, 225);  // commodities: 09:00-10:15, 10:30-11:30, 13:30-15:00
+  EXPECT_EQ(+g_pJyTimes[1].hex1, 0x30);
+  EXPECT_EQ(+g_pJyTimes[1].hex2, 0x34);
+  EXPECT_EQ(+g_pJyTimes[1].impCount, 5);
+  EXPECT_EQ(+g_pNightTimes[3].tradingMinutes, 225 + 120);
   EXPECT_GE(g_nNightTrade, 40);
 }
 

@@ -5,22 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 
+#include "platform/afx/bytes.h"
+#include "platform/afx/clock.h"
+#include "platform/afx/profile.h"
 #include "trade/session/gateway_crc.h"
 
 namespace {
 
 std::mutex g_keyMutex;
 uint8_t g_fixedKey[8] = {'T', 'q', '3', '#', 'w', 'L', 'z', '8'};
-
-void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-uint32_t GetU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 }  // namespace
 
@@ -38,10 +33,16 @@ bool SetGwFixedKey(const char* text) {
   return true;
 }
 
+bool LoadGwFixedKey(const char* tradeIni) {
+  char value[64] = {};
+  GetPrivateProfileString(kGwFixedKeySection, kGwFixedKeyEntry, kGwFixedKeyDefault, value, sizeof value, tradeIni);
+  if (SetGwFixedKey(value)) return true;
+  SetGwFixedKey(kGwFixedKeyDefault);
+  return false;
+}
+
 void MakeSessionKey(char out[9]) {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  std::srand(static_cast<unsigned>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000));
+  std::srand(GetTickCount());
   int a = std::rand();
   int b = std::rand();
   if (a >= 10000) a %= 10000;
@@ -86,17 +87,16 @@ size_t GwSealEnvelope(const void* plain, size_t length, const char sessionKey[8]
   const size_t n = DesEncryptEcb(plain, length, reinterpret_cast<const uint8_t*>(sessionKey), out + 18);
   DesEncryptEcb(sessionKey, 8, fixedKey, out + 10);
   const size_t total = n + kGwEnvelopeHeadSize;
-  PutU32(out + 2, static_cast<uint32_t>(total));
-  PutU32(out + 6, CalcCrc32(out + 10, total - 10));
+  StoreLE(out + 2, static_cast<uint32_t>(total));
+  StoreLE<uint32_t>(out + 6, CalcCrc32(out + 10, total - 10));
   return total;
 }
 
 long GwOpenEnvelope(uint8_t* payload, size_t length, const uint8_t fixedKey[8]) {
   if (!IsGwEnvelope(payload, length) || length < kGwEnvelopeHeadSize) return -1;
-  int32_t total;
-  std::memcpy(&total, payload + 2, 4);
+  const int32_t total = LoadLE<int32_t>(payload + 2);
   if (total < static_cast<int32_t>(kGwEnvelopeHeadSize) || static_cast<size_t>(total) > length) return -1;
-  if (CalcCrc32(payload + 10, total - 10) != GetU32(payload + 6)) return -1;
+  if (CalcCrc32(payload + 10, total - 10) != LoadLE<uint32_t>(payload + 6)) return -1;
   uint8_t key[8];
   DesDecryptEcb(payload + 10, 8, fixedKey, key);
   const size_t n = (static_cast<size_t>(total) - kGwEnvelopeHeadSize) / 8 * 8;

@@ -13,6 +13,9 @@ inline constexpr const char kGwFixedKeyDefault[] = "Tq3#wLz8";
 void GetGwFixedKey(uint8_t out[8]);
 // Takes the settings value: exactly 8 printable ASCII characters, else refused (false, key kept).
 bool SetGwFixedKey(const char* text);
+// Reads the setting from the trading settings file; a missing entry gives the default. False (and
+// the default in use) when the value is not a valid key.
+bool LoadGwFixedKey(const char* tradeIni);
 
 // Writes 8 random ASCII digits and a NUL, seeded from the millisecond tick count.
 void MakeSessionKey(char out[9]);

@@ -7,10 +7,10 @@
 #include <cstring>
 
 int32_t g_nProxyType = PROXY_NONE;
-std::string g_strProxyHost;
+CString g_strProxyHost;
 int32_t g_nProxyPort = 0;
-std::string g_strProxyUser;
-std::string g_strProxyPwd;
+CString g_strProxyUser;
+CString g_strProxyPwd;
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx/cstring.h"
+
 enum PROXY_TYPE : int32_t {
   PROXY_NONE = 0,
   PROXY_SOCKS4 = 1,  // SOCKS4a when the target is a host name
@@ -16,10 +18,10 @@ enum PROXY_TYPE : int32_t {
 
 // [ProxySet] of the main profile, read at start-up; the gateway connection reads them at every connect.
 extern int32_t g_nProxyType;
-extern std::string g_strProxyHost;
+extern CString g_strProxyHost;
 extern int32_t g_nProxyPort;
-extern std::string g_strProxyUser;
-extern std::string g_strProxyPwd;
+extern CString g_strProxyUser;
+extern CString g_strProxyPwd;
 
 struct GwProxyTarget {
   int32_t type = PROXY_NONE;

@@ -8,27 +8,19 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+
+#include "platform/afx/bytes.h"
+#include "trade/session/accounts.h"
+#include "trade/session/trade_records.h"
 
 namespace {
 
 template <typename T>
-T Get(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename T>
-void Append(std::vector<uint8_t>& out, const T& v) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&v);
-  out.insert(out.end(), p, p + sizeof v);
-}
-
-template <typename T>
 std::vector<uint8_t> Bytes(const T& v) {
   std::vector<uint8_t> out;
-  Append(out, v);
+  AppendLE(out, v);
   return out;
 }
 
@@ -39,7 +31,7 @@ ST_GwPacketHead MakeHead(uint16_t code, size_t length, uint16_t seq, uint16_t au
 // The packet's own length: at least `minimum`, and within what was received.
 bool OwnLength(const uint8_t* packet, size_t length, size_t minimum, uint32_t* own) {
   if (length < 6) return false;
-  *own = Get<uint32_t>(packet + 2);
+  *own = LoadLE<uint32_t>(packet + 2);
   return *own >= minimum && *own <= length;
 }
 
@@ -49,13 +41,13 @@ bool OwnLength(const uint8_t* packet, size_t length, size_t minimum, uint32_t* o
 
 void GwPutFrameHead(uint32_t length, uint8_t out[kGwFrameHeadSize]) {
   const ST_GwFrameHead head{GW_FRAME_MARK, static_cast<uint16_t>(~length & 0xFFFF), length};
-  std::memcpy(out, &head, sizeof head);
+  StoreLE(out, head);
 }
 
 bool GwIsFrameHead(const uint8_t head[kGwFrameHeadSize], uint32_t* length) {
   if (head[0] != GW_FRAME_MARK) return false;
-  const uint32_t n = Get<uint32_t>(head + 3);
-  if (Get<uint16_t>(head + 1) != static_cast<uint16_t>(~n & 0xFFFF) || n > kGwMaxFrameLength) return false;
+  const uint32_t n = LoadLE<uint32_t>(head + 3);
+  if (LoadLE<uint16_t>(head + 1) != static_cast<uint16_t>(~n & 0xFFFF) || n > kGwMaxFrameLength) return false;
   *length = n;
   return true;
 }
@@ -88,6 +80,7 @@ void CGwFrameReader::Feed(const uint8_t* data, size_t length, Listener& listener
       if (!GwIsFrameHead(m_head, &n)) {
         std::memmove(m_head, m_head + 1, kGwFrameHeadSize - 1);
         m_nHeadCount = kGwFrameHeadSize - 1;
+        listener.OnGwSkippedByte();
         continue;
       }
       m_nHeadCount = 0;
@@ -159,11 +152,11 @@ std::vector<uint8_t> BuildGwHello(const std::string& s1, const std::string& s2, 
   out.push_back(static_cast<uint8_t>(GW_HELLO));
   for (const std::string* s : {&s1, &s2}) {
     const auto n = static_cast<uint16_t>(std::min<size_t>(s->size(), 0xFFFF));
-    Append(out, n);
+    AppendLE(out, n);
     out.insert(out.end(), s->begin(), s->begin() + n);
   }
-  Append(out, kGwProtocolVersion);
-  Append(out, static_cast<uint16_t>(1));
+  AppendLE(out, kGwProtocolVersion);
+  AppendLE(out, static_cast<uint16_t>(1));
   out.insert(out.end(), addressHex.begin(), addressHex.end());
   out.push_back(' ');
   out.insert(out.end(), macHex.begin(), macHex.end());
@@ -177,15 +170,35 @@ std::vector<uint8_t> BuildGwHelloFor(const std::string& s1, const std::string& s
   return BuildGwHello(s1, s2, GwAddressHex(localAddress), mac);
 }
 
+ST_GwLoginEntry GwLoginEntryOf(const ST_TradeAccountRec& account) {
+  ST_GwLoginEntry e{};
+  static_assert(sizeof e.userId == sizeof account.userId && sizeof e.password == sizeof account.password &&
+                sizeof account.loginOption == 3);
+  e.slot = account.slot;
+  e.accountId = account.accountId;
+  std::memcpy(e.userId, account.userId, sizeof e.userId);
+  std::memcpy(e.password, account.password, sizeof e.password);
+  std::memcpy(&e.optionWord, account.loginOption, 2);
+  e.optionByte = account.loginOption[2];
+  return e;
+}
+
 std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, uint16_t count) {
   const size_t length = sizeof(ST_GwPacketHead) + size_t{count} * sizeof(ST_GwLoginEntry);
   std::vector<uint8_t> out = Bytes(MakeHead(GW_LOGIN, length, seq, 0, count));
-  for (uint16_t i = 0; i < count; ++i) Append(out, entries[i]);
+  for (uint16_t i = 0; i < count; ++i) AppendLE(out, entries[i]);
   return out;
 }
 
 std::vector<uint8_t> BuildGwAccountRequest(uint16_t code, uint16_t seq, uint16_t slot, uint16_t accountId) {
   return Bytes(ST_GwAccountReq{MakeHead(code, sizeof(ST_GwAccountReq), seq, 0, 1), slot, accountId});
+}
+
+ST_GwOrderFields GwOrderFieldsOf(const ST_WtOrder& order) {
+  static_assert(offsetof(ST_WtOrder, slot) == 10 && offsetof(ST_WtOrder, orderNo) == 10 + sizeof(ST_GwOrderFields));
+  ST_GwOrderFields fields;
+  std::memcpy(&fields, reinterpret_cast<const uint8_t*>(&order) + offsetof(ST_WtOrder, slot), sizeof fields);
+  return fields;
 }
 
 std::vector<uint8_t> BuildGwOrderInsert(uint16_t seq, uint8_t decimals, const ST_GwOrderFields& order) {
@@ -215,14 +228,14 @@ std::vector<uint8_t> BuildGwMaxVolume(uint16_t seq, const GwMaxVolumeQuery& quer
 
 bool GwPacketCode(const uint8_t* packet, size_t length, uint16_t* code) {
   if (length < 2) return false;
-  *code = Get<uint16_t>(packet);
+  *code = LoadLE<uint16_t>(packet);
   return true;
 }
 
 bool GwReadReplyHead(const uint8_t* packet, size_t length, ST_GwReplyHead* head) {
   uint32_t own;
   if (!OwnLength(packet, length, sizeof(ST_GwReplyHead), &own)) return false;
-  std::memcpy(head, packet, sizeof *head);
+  *head = LoadLE<ST_GwReplyHead>(packet);
   return true;
 }
 
@@ -237,7 +250,7 @@ bool GwReadErrorText(const uint8_t* packet, size_t length, std::string* text) {
 
 bool GwReadStatus(const uint8_t* packet, size_t length, GwStatus* status) {
   uint32_t own;
-  if (!OwnLength(packet, length, 6, &own) || (Get<uint16_t>(packet) & 0xFF00) != GW_STATUS) return false;
+  if (!OwnLength(packet, length, 6, &own) || (LoadLE<uint16_t>(packet) & 0xFF00) != GW_STATUS) return false;
   GwStatus s;
   s.subCode = packet[0];
   if (s.subCode == GW_STATUS_STATES) {
@@ -258,7 +271,7 @@ bool GwReadRspLogin(const uint8_t* packet, size_t length, GwRspLogin* out) {
   if (!GwReadReplyHead(packet, length, &head) || head.length < 43) return false;
   GwRspLogin r;
   std::memcpy(r.accountName, packet + 18, 8);
-  r.tradingDay = Get<int32_t>(packet + 39);
+  r.tradingDay = LoadLE<int32_t>(packet + 39);
   *out = r;
   return true;
 }
@@ -277,9 +290,9 @@ bool GwReadRspOrderInsert(const uint8_t* packet, size_t length, GwRspOrderInsert
   GwRspOrderInsert r;
   r.seq = head.seq;
   r.flags = static_cast<uint8_t>(head.aux & 0xFF);
-  r.orderNo = Get<int32_t>(packet + 18);
+  r.orderNo = LoadLE<int32_t>(packet + 18);
   r.status = static_cast<char>(packet[22]);
-  r.statusTime = Get<int32_t>(packet + 23);
+  r.statusTime = LoadLE<int32_t>(packet + 23);
   *out = r;
   return true;
 }
@@ -302,8 +315,8 @@ bool GwReadSettlement(const uint8_t* packet, size_t length, std::string* text) {
 bool GwReadNotice(const uint8_t* packet, size_t length, GwNotice* out) {
   ST_GwReplyHead head;
   if (!GwReadReplyHead(packet, length, &head) || head.length < 31) return false;
-  const int16_t t = Get<int16_t>(packet + 27);
-  const int16_t n = Get<int16_t>(packet + 29);
+  const int16_t t = LoadLE<int16_t>(packet + 27);
+  const int16_t n = LoadLE<int16_t>(packet + 29);
   if (t < 0 || n < 0 || 31u + t + n > head.length) return false;
   out->title.assign(reinterpret_cast<const char*>(packet + 31), t);
   out->text.assign(reinterpret_cast<const char*>(packet + 31 + t), n);
@@ -318,9 +331,9 @@ bool GwReadRspMaxVolume(const uint8_t* packet, size_t length, GwRspMaxVolume* ou
   GwRspMaxVolume r;
   r.quickSlot = static_cast<uint8_t>(head.aux & 0xFF);
   r.market = market;
-  r.codeIndex = Get<int16_t>(packet + 19);
-  r.price = Get<double>(packet + 21);
-  r.hands = Get<int32_t>(packet + 29);
+  r.codeIndex = LoadLE<int16_t>(packet + 19);
+  r.price = LoadLE<double>(packet + 21);
+  r.hands = LoadLE<int32_t>(packet + 29);
   *out = r;
   return true;
 }

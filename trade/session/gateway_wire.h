@@ -245,6 +245,8 @@ class CGwFrameReader {
    public:
     virtual ~Listener() = default;
     virtual void OnGwKeepAlive() {}
+    // A byte that starts no valid frame head was dropped.
+    virtual void OnGwSkippedByte() {}
     // The payload is new[]-allocated and now belongs to the listener.
     virtual void OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t length) = 0;
   };
@@ -280,9 +282,17 @@ std::vector<uint8_t> BuildGwHello(const std::string& s1, const std::string& s2, 
 // The hello of a socket whose local address is `localAddress`, with the adapter lookup.
 std::vector<uint8_t> BuildGwHelloFor(const std::string& s1, const std::string& s2, const char* localAddress);
 
+struct ST_TradeAccountRec;
+// The login entry of an account: slot, id, user id, password and the login options as they stand.
+ST_GwLoginEntry GwLoginEntryOf(const ST_TradeAccountRec& account);
+
 std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, uint16_t count);
 // Funds, positions, orders and trades queries, the settlement confirm and the logout.
 std::vector<uint8_t> BuildGwAccountRequest(uint16_t code, uint16_t seq, uint16_t slot, uint16_t accountId);
+struct ST_WtOrder;
+// The order's bytes 10 to 58 as an insert or a cancel carries them.
+ST_GwOrderFields GwOrderFieldsOf(const ST_WtOrder& order);
+
 std::vector<uint8_t> BuildGwOrderInsert(uint16_t seq, uint8_t decimals, const ST_GwOrderFields& order);
 std::vector<uint8_t> BuildGwOrderCancel(uint16_t seq, uint8_t decimals, const ST_GwOrderFields& order,
                                         int32_t openQuantity, int32_t orderNo, int32_t exchangeOrderNo);

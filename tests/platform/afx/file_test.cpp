@@ -2,27 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/stdio_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/afx_file_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Path(const char* name) const { return dir_ + "/" + name; }
   std::string Contents(const char* name) const {
     std::string out;
@@ -33,7 +24,8 @@ class FileTest : public ::testing::Test {
     ASSERT_TRUE(WriteFileAtomic(Path(name), bytes.data(), bytes.size()));
   }
 
-  std::string dir_;
+  TempDir temp_{"afx_file_"};
+  const std::string dir_ = temp_.Path().string();
 };
 
 std::string Str(const CString& s) { return std::string(static_cast<LPCTSTR>(s), s.GetLength()); }

@@ -6,17 +6,18 @@
 
 #include <filesystem>
 
+#include "tests/support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 class PathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("shuohe_path_" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "Data" / "SH");
     WriteFileAtomic((dir_ / "Data" / "SH" / "Day.DAT").string(), "x", 1);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  TempDir temp_{"shuohe_path_"};
+  const fs::path& dir_ = temp_.Path();
 };
 
 TEST_F(PathTest, BackslashesAndCaseResolveToTheExistingFile) {

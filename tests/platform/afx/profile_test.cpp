@@ -1,7 +1,6 @@
 #include "platform/afx/profile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/afx/atomic_file.h"
+#include "tests/support/temp_dir.h"
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -19,13 +19,6 @@ namespace {
 
 class ProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("shuohe_profile_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    file_ = (dir_ / "test.cfg").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void Put(const std::string& bytes) { ASSERT_TRUE(WriteFileAtomic(file_, bytes.data(), bytes.size())); }
   std::string Bytes() {
     std::string out;
@@ -44,8 +37,8 @@ class ProfileTest : public ::testing::Test {
     return Read(section, key, def, 256, &ret).c_str();
   }
 
-  fs::path dir_;
-  std::string file_;
+  TempDir temp_{"shuohe_profile_"};
+  std::string file_ = temp_.File("test.cfg");
 };
 
 const std::string kSample =

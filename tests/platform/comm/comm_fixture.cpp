@@ -1,8 +1,5 @@
 #include "comm_fixture.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 
 BEGIN_MESSAGE_MAP(EventRecorder, CWnd)
@@ -30,12 +27,6 @@ LRESULT EventRecorder::OnCommEvent(WPARAM wParam, LPARAM lParam) {
 
 void CommTest::SetUp() {
   EnsureApplication();
-  dir_ = (std::filesystem::temp_directory_path() /
-          ("shuohe_comm_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-             .string();
-  std::filesystem::create_directories(dir_);
-  profile_ = dir_ + "/viDadevi.cfg";
   QuoteServerOptions options;
   options.serverDay = 7001;
   options.curVersion = 421;
@@ -54,7 +45,6 @@ void CommTest::TearDown() {
   PumpMessages();
   recorder_.DestroyWindow();
   server_->Stop();
-  std::filesystem::remove_all(dir_);
 }
 
 void CommTest::WriteServerList(const std::vector<int>& ports, int current) {

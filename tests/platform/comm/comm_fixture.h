@@ -5,6 +5,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd.h"
 #include "sim/quote_server.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,6 @@ class CommTest : public ::testing::Test {
 
   std::unique_ptr<QuoteServer> server_;
   EventRecorder recorder_;
-  std::string dir_;
-  std::string profile_;
+  TempDir temp_{"shuohe_comm_"};
+  std::string profile_ = temp_.File("viDadevi.cfg");
 };

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
+
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -14,17 +15,8 @@ namespace {
 
 class EnterFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("shuohe_enter_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    SetProtectedStoreFolder((dir_ / "config" / "shuohe").string());
-    path_ = (dir_ / "Enter.dat").string();
-  }
-  void TearDown() override {
-    SetProtectedStoreFolder("");
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { SetProtectedStoreFolder((dir_ / "config" / "shuohe").string()); }
+  void TearDown() override { SetProtectedStoreFolder(""); }
   void WriteRaw(const std::string& bytes) { ASSERT_TRUE(WriteFileAtomic(path_, bytes.data(), bytes.size())); }
   std::string ReadRaw() {
     std::string s;
@@ -36,8 +28,9 @@ class EnterFileTest : public ::testing::Test {
     for (size_t i = 0; i < password.size(); ++i) slot[i] = static_cast<char>(~password[i]);
     return slot;
   }
-  fs::path dir_;
-  std::string path_;
+  TempDir temp_{"shuohe_enter_"};
+  const fs::path& dir_ = temp_.Path();
+  std::string path_ = temp_.File("Enter.dat");
 };
 
 TEST_F(EnterFileTest, BothSlotsRoundTripSealed) {

@@ -1,7 +1,6 @@
 #include "trade/session/accounts.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
@@ -9,6 +8,8 @@
 #include <string>
 
 #include "platform/afx/atomic_file.h"
+#include "tests/support/field_offsets.h"
+#include "tests/support/temp_dir.h"
 #include "trade/session/gateway_crc.h"
 
 namespace fs = std::filesystem;
@@ -20,14 +21,6 @@ TEST(AccountRecords, Sizes) {
   EXPECT_EQ(sizeof(ST_TradeServer), 105u);
   EXPECT_EQ(sizeof(ST_TradeAccountRec), 365u);
 }
-
-struct FieldCase {
-  const char* name;
-  size_t offset;
-  size_t expected;
-};
-
-#define FIELD(rec, member, off) {#rec "." #member, offsetof(rec, member), off}
 
 const FieldCase kFields[] = {
     FIELD(ST_TradeBroker, brokerId, 1), FIELD(ST_TradeBroker, authCode, 12),
@@ -144,15 +137,7 @@ std::string Scramble(const std::string& code) { return ScrambleAuthCode(code, Ca
 
 class TradeIniTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("shuohe_tradeini_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    ini_ = (dir_ / "DiDerav.ini").string();
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    LoadTradeAccountStore("");
-  }
+  void TearDown() override { LoadTradeAccountStore(""); }
   void Put(const std::string& bytes) { ASSERT_TRUE(WriteFileAtomic(ini_, bytes.data(), bytes.size())); }
   std::string Bytes() {
     std::string out;
@@ -166,8 +151,8 @@ class TradeIniTest : public ::testing::Test {
     return rec;
   }
 
-  fs::path dir_;
-  std::string ini_;
+  TempDir temp_{"shuohe_tradeini_"};
+  std::string ini_ = temp_.File("DiDerav.ini");
 };
 
 const char* const kAuthCode = "0123456789ABCDEFGH";

@@ -8,6 +8,11 @@
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/session/gateway_wire.h"
+#include "trade/session/accounts.h"
+#include "trade/session/trade_records.h"
+#include "tests/support/temp_dir.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -228,4 +233,58 @@ TEST(GatewayRequests, HelloAddressFields) {
   const std::vector<uint8_t> hello = BuildGwHelloFor("a", "b", "127.0.0.1");
   const std::string tail(hello.begin() + 13, hello.end() - 1);
   EXPECT_EQ(tail, "7F000001 " + mac);
+}
+
+TEST(GatewayDes, FixedKeyFromTheTradeSettings) {
+  const TempDir dir("gwkey");
+  const std::string path = dir.File("trade.ini");
+  uint8_t key[8];
+  struct Case {
+    const char* file;
+    bool ok;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"[System]\r\nGwFixedKey=Abc$1234\r\n", true, "Abc$1234"},
+      {"[System]\r\nOther=1\r\n", true, kGwFixedKeyDefault},
+      {"[System]\r\nGwFixedKey=toolongkey\r\n", false, kGwFixedKeyDefault},
+  };
+  for (const Case& c : cases) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs(c.file, f);
+    std::fclose(f);
+    EXPECT_EQ(LoadGwFixedKey(path.c_str()), c.ok) << c.file;
+    GetGwFixedKey(key);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 8), c.key) << c.file;
+  }
+  SetGwFixedKey(kGwFixedKeyDefault);
+}
+
+TEST(GatewayRequests, LoginEntryComesFromTheAccount) {
+  ST_TradeAccount account;
+  account.slot = 1;
+  account.accountId = 7;
+  std::memcpy(account.userId, "880001", 6);
+  std::memcpy(account.password, "pw", 2);
+  account.loginOption[0] = 0x01;
+  account.loginOption[1] = 0x02;
+  account.loginOption[2] = 0x03;
+  const ST_GwLoginEntry e = GwLoginEntryOf(account);
+  EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(&e), sizeof e),
+            Join({"01 00", "07 00", Field("880001", 18), Field("pw", 14), "01 02", "03"}));
+}
+
+TEST(GatewayRequests, OrderFieldsAreTheOrderRecordsBytes) {
+  ST_WtOrder order{};
+  order.slot = 2;
+  order.accountId = 0x0105;
+  order.exchange = '0';
+  std::memcpy(order.instrument, "cu2601", 6);
+  order.flags = 0x03;
+  order.price = 1.5;
+  order.qty = 3;
+  order.orderNo = 99;  // not part of the request
+  const ST_GwOrderFields f = GwOrderFieldsOf(order);
+  EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(&f), sizeof f), kSampleOrderHex);
+  EXPECT_EQ(std::memcmp(&f, reinterpret_cast<const uint8_t*>(&order) + 10, 49), 0);
 }

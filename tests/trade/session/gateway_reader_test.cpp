@@ -63,10 +63,11 @@ Bytes Reply(uint16_t code, const Bytes& body, int64_t ownLength = -1, uint16_t a
 }  // namespace
 
 TEST(GatewayFrameReader, RecordedStreamSplitAtEveryOffset) {
-  // 0xFB inside a payload is data; an empty frame is skipped; a keep-alive sits between frames.
+  // 0xFB inside a payload or a head (length 4 has complement 0xFFFB) is data; an empty frame is
+  // skipped; a keep-alive sits between frames.
   const Bytes stream = Cat({Bytes{GW_KEEPALIVE}, Frame(Text("first\xFB")), Frame({}), Bytes{GW_KEEPALIVE},
-                            Frame(Text("second")), Frame(Bytes(3000, 'x'))});
-  const std::vector<std::string> expected = {"K", "first\xFB", "K", "second", std::string(3000, 'x')};
+                            Frame(Text("four")), Frame(Text("second")), Frame(Bytes(3000, 'x'))});
+  const std::vector<std::string> expected = {"K", "first\xFB", "K", "four", "second", std::string(3000, 'x')};
   EXPECT_EQ(ReadInPieces(stream, {}), expected);
   for (size_t cut = 1; cut < stream.size(); ++cut) ASSERT_EQ(ReadInPieces(stream, {cut}), expected) << cut;
   std::vector<size_t> every;

@@ -6,15 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/field_offsets.h"
+
 namespace {
-
-struct FieldCase {
-  const char* name;
-  size_t offset;
-  size_t expected;
-};
-
-#define FIELD(rec, member, off) {#rec "." #member, offsetof(rec, member), off}
 
 // Offsets are a file format: every field that the other readers locate by number.
 const FieldCase kFields[] = {

@@ -1,0 +1,85 @@
+// The simulated trading gateway: accounts, a price table, order matching and the replies.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/gateway_codec.h"
+#include "sim/tcp_listener.h"
+
+namespace sim {
+
+struct GatewayAccount {
+  std::string userId;
+  std::string password;
+  std::string name;  // up to 8 bytes on the wire
+  double balance = 1000000.0;
+};
+
+struct GatewayQuote {
+  char exchange;
+  std::string instrument;
+  double bid;
+  double ask;
+};
+
+struct GatewayOptions {
+  std::string fixedKey = "Tq3#wLz8";
+  bool encipherReplies = false;  // send every reply in an envelope
+  int32_t tradingDay = 20260105;
+  std::vector<GatewayAccount> accounts = {{"880001", "111111", "ZhangSan"}, {"880002", "222222", "LiSi"}};
+  // Buy orders at or above the ask and sell orders at or below the bid fill at once at that price;
+  // market orders (price 0) always do. Everything else rests until cancelled.
+  std::vector<GatewayQuote> quotes = {{'0', "cu2601", 72000, 72010}, {'1', "m2605", 2800, 2801},
+                                      {'2', "SR601", 5500, 5501},    {'3', "sc2602", 520.0, 520.1},
+                                      {'5', "IF2601", 3800.0, 3800.2}};
+};
+
+class SimGateway {
+ public:
+  explicit SimGateway(GatewayOptions options = {});
+  ~SimGateway();
+  SimGateway(const SimGateway&) = delete;
+  SimGateway& operator=(const SimGateway&) = delete;
+
+  bool Start(uint16_t port = 0);
+  void Stop();
+  uint16_t Port() const { return m_listener.Port(); }
+
+  // Fault switches and traffic for tests: raw bytes to every client, a keep-alive, drop everyone.
+  void SendRaw(const Bytes& bytes);
+  void SendKeepAlive() { SendRaw({0xFB}); }
+  void DropClients();
+
+  // What the gateway has seen, for tests.
+  int Connections() const { return m_connections; }
+  int Hellos() const { return m_hellos; }
+  int Logins() const { return m_logins; }
+  int SettlementConfirms() const { return m_confirms; }
+  int PacketsIn() const { return m_packetsIn; }
+  int ActiveSessions() const;
+  std::string LastHello() const;
+
+ private:
+  struct Session;
+  void Accept(int fd);
+  void Serve(std::shared_ptr<Session> session);
+  void Handle(Session& s, const Bytes& packet);
+
+  GatewayOptions m_options;
+  TcpListener m_listener;
+  mutable std::mutex m_mutex;
+  std::vector<std::shared_ptr<Session>> m_sessions;
+  std::vector<std::thread> m_threads;
+  std::string m_lastHello;
+  std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0};
+  std::atomic<int32_t> m_nextOrderNo{1000};
+  std::atomic<int32_t> m_nextTradeNo{500};
+};
+
+}  // namespace sim

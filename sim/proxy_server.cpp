@@ -1,0 +1,222 @@
+#include "sim/proxy_server.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "sim/gateway_codec.h"
+
+namespace sim {
+
+namespace {
+
+int ConnectTo(const std::string& host, uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = list; a && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd >= 0 && ::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(list);
+  return fd;
+}
+
+bool ReadUntilNul(int fd, std::string* out) {
+  out->clear();
+  for (uint8_t c; ReadExactly(fd, &c, 1);) {
+    if (c == 0) return true;
+    if (out->size() > 255) return false;
+    out->push_back(static_cast<char>(c));
+  }
+  return false;
+}
+
+std::string Base64(const std::string& in) {
+  static const char t[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    uint32_t v = static_cast<uint8_t>(in[i]) << 16;
+    if (i + 1 < in.size()) v |= static_cast<uint8_t>(in[i + 1]) << 8;
+    if (i + 2 < in.size()) v |= static_cast<uint8_t>(in[i + 2]);
+    out += t[(v >> 18) & 63];
+    out += t[(v >> 12) & 63];
+    out += i + 1 < in.size() ? t[(v >> 6) & 63] : '=';
+    out += i + 2 < in.size() ? t[v & 63] : '=';
+  }
+  return out;
+}
+
+}  // namespace
+
+SimProxy::SimProxy(ProxyOptions options) : m_options(std::move(options)) {}
+
+SimProxy::~SimProxy() { Stop(); }
+
+bool SimProxy::Start(uint16_t port) {
+  m_stopping = false;
+  return m_listener.Start(port, [this](int fd) { Accept(fd); });
+}
+
+void SimProxy::Stop() {
+  m_stopping = true;
+  if (!m_listener.Stop()) return;
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(m_mutex);
+    for (int fd : m_clients) ::shutdown(fd, SHUT_RDWR);
+    threads.swap(m_threads);
+  }
+  for (auto& t : threads) t.join();
+}
+
+std::string SimProxy::LastTarget() const {
+  std::lock_guard lock(m_mutex);
+  return m_lastTarget;
+}
+
+std::string SimProxy::LastHttpRequest() const {
+  std::lock_guard lock(m_mutex);
+  return m_lastHttp;
+}
+
+void SimProxy::Accept(int client) {
+  std::lock_guard lock(m_mutex);
+  m_clients.push_back(client);
+  m_threads.emplace_back([this, client] { Serve(client); });
+}
+
+bool SimProxy::Answer(int client, const std::vector<uint8_t>& bytes) {
+  if (!m_options.splitReplies || bytes.size() < 2) return WriteAll(client, bytes.data(), bytes.size());
+  const size_t half = bytes.size() / 2;
+  if (!WriteAll(client, bytes.data(), half)) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  return WriteAll(client, bytes.data() + half, bytes.size() - half);
+}
+
+bool SimProxy::Handshake(int c, std::string* host, uint16_t* port) {
+  uint8_t b[262];
+  switch (m_options.kind) {
+    case ProxyKind::kSocks4: {
+      if (!ReadExactly(c, b, 8) || b[0] != 4 || b[1] != 1) return false;
+      *port = static_cast<uint16_t>(b[2] << 8 | b[3]);
+      std::string user;
+      if (!ReadUntilNul(c, &user)) return false;
+      if (b[4] == 0 && b[5] == 0 && b[6] == 0 && b[7] != 0) {
+        if (!ReadUntilNul(c, host)) return false;
+      } else {
+        char text[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, b + 4, text, sizeof text);
+        *host = text;
+      }
+      const bool ok = !m_options.refuse;
+      return Answer(c, {0, static_cast<uint8_t>(ok ? 0x5A : 0x5B), b[2], b[3], b[4], b[5], b[6], b[7]}) && ok;
+    }
+    case ProxyKind::kSocks5: {
+      if (!ReadExactly(c, b, 2) || b[0] != 5 || !ReadExactly(c, b + 2, b[1])) return false;
+      const bool offersAuth = std::find(b + 2, b + 2 + b[1], 2) != b + 2 + b[1];
+      const bool offersNone = std::find(b + 2, b + 2 + b[1], 0) != b + 2 + b[1];
+      if (!m_options.user.empty()) {
+        // Ask for a user name even of a client that offered none: the client must give up.
+        if (!Answer(c, {5, 2})) return false;
+        if (!offersAuth) return false;
+        if (!ReadExactly(c, b, 2) || b[0] != 1 || !ReadExactly(c, b + 2, b[1])) return false;
+        const std::string user(reinterpret_cast<char*>(b + 2), b[1]);
+        uint8_t plen;
+        if (!ReadExactly(c, &plen, 1) || !ReadExactly(c, b, plen)) return false;
+        const std::string pass(reinterpret_cast<char*>(b), plen);
+        const bool ok = user == m_options.user && pass == m_options.password;
+        if (!Answer(c, {1, static_cast<uint8_t>(ok ? 0 : 1)}) || !ok) return false;
+      } else if (!offersNone || !Answer(c, {5, 0})) {
+        return false;
+      }
+      if (!ReadExactly(c, b, 4) || b[0] != 5 || b[1] != 1) return false;
+      if (b[3] == 1) {
+        if (!ReadExactly(c, b + 4, 4)) return false;
+        char text[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, b + 4, text, sizeof text);
+        *host = text;
+      } else if (b[3] == 3) {
+        uint8_t len;
+        if (!ReadExactly(c, &len, 1) || !ReadExactly(c, b, len)) return false;
+        host->assign(reinterpret_cast<char*>(b), len);
+      } else {
+        return false;
+      }
+      uint8_t p[2];
+      if (!ReadExactly(c, p, 2)) return false;
+      *port = static_cast<uint16_t>(p[0] << 8 | p[1]);
+      const bool ok = !m_options.refuse;
+      return Answer(c, {5, static_cast<uint8_t>(ok ? 0 : 5), 0, 1, 127, 0, 0, 1, p[0], p[1]}) && ok;
+    }
+    case ProxyKind::kHttp: {
+      std::string request;
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        if (request.size() > 4096 || !ReadExactly(c, b, 1)) return false;
+        request.push_back(static_cast<char>(b[0]));
+      }
+      {
+        std::lock_guard lock(m_mutex);
+        m_lastHttp = request;
+      }
+      if (request.compare(0, 8, "CONNECT ") != 0) return false;
+      const std::string authority = request.substr(8, request.find(' ', 8) - 8);
+      const size_t colon = authority.rfind(':');
+      if (colon == std::string::npos) return false;
+      *host = authority.substr(0, colon);
+      *port = static_cast<uint16_t>(std::stoi(authority.substr(colon + 1)));
+      bool ok = !m_options.refuse;
+      if (!m_options.user.empty())
+        ok = ok && request.find("Proxy-Authorization: Basic " + Base64(m_options.user + ":" + m_options.password) +
+                                "\r\n") != std::string::npos;
+      const std::string status = ok ? m_options.httpStatus : "HTTP/1.1 407 Proxy Authentication Required";
+      const std::string answer = status + "\r\nProxy-Agent: shuohe-sim\r\n\r\n";
+      return Answer(c, std::vector<uint8_t>(answer.begin(), answer.end())) && ok;
+    }
+  }
+  return false;
+}
+
+void SimProxy::Serve(int client) {
+  std::string host;
+  uint16_t port = 0;
+  const bool ok = Handshake(client, &host, &port);
+  if (!host.empty()) {
+    std::lock_guard lock(m_mutex);
+    m_lastTarget = host + ":" + std::to_string(port);
+  }
+  const int target = ok ? ConnectTo(host, port) : -1;
+  if (target >= 0) {
+    ++m_tunnels;
+    pollfd fds[2] = {{client, POLLIN, 0}, {target, POLLIN, 0}};
+    uint8_t buf[4096];
+    for (bool open = true; open && !m_stopping;) {
+      if (::poll(fds, 2, 200) < 0) break;
+      for (int i = 0; i < 2 && open; ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
+        open = n > 0 && WriteAll(fds[1 - i].fd, buf, static_cast<size_t>(n));
+      }
+    }
+    ::close(target);
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+  }
+  ::close(client);
+}
+
+}  // namespace sim

@@ -1,0 +1,58 @@
+// Small SOCKS4/4a, SOCKS5 and HTTP CONNECT proxies on loopback, for the connection tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/tcp_listener.h"
+
+namespace sim {
+
+enum class ProxyKind { kSocks4, kSocks5, kHttp };
+
+struct ProxyOptions {
+  ProxyKind kind = ProxyKind::kSocks5;
+  std::string user;      // SOCKS5: ask for user name and password when set; HTTP: require Basic auth
+  std::string password;
+  bool splitReplies = false;  // write every answer in two pieces, a moment apart
+  std::string httpStatus = "HTTP/1.0 200 Connection established";
+  bool refuse = false;        // answer every request with a refusal
+};
+
+class SimProxy {
+ public:
+  explicit SimProxy(ProxyOptions options);
+  ~SimProxy();
+  SimProxy(const SimProxy&) = delete;
+  SimProxy& operator=(const SimProxy&) = delete;
+
+  bool Start(uint16_t port = 0);
+  void Stop();
+  uint16_t Port() const { return m_listener.Port(); }
+
+  int Tunnels() const { return m_tunnels; }
+  // The target of the last request as "host:port", and the last HTTP request's header block.
+  std::string LastTarget() const;
+  std::string LastHttpRequest() const;
+
+ private:
+  void Accept(int client);
+  void Serve(int client);
+  bool Handshake(int client, std::string* host, uint16_t* port);
+  bool Answer(int client, const std::vector<uint8_t>& bytes);
+
+  ProxyOptions m_options;
+  TcpListener m_listener;
+  mutable std::mutex m_mutex;
+  std::vector<std::thread> m_threads;
+  std::vector<int> m_clients;
+  std::string m_lastTarget, m_lastHttp;
+  std::atomic<int> m_tunnels{0};
+  std::atomic<bool> m_stopping{false};
+};
+
+}  // namespace sim

@@ -1,0 +1,63 @@
+#include "sim/tcp_listener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace sim {
+
+int ListenLoopback(uint16_t port, uint16_t* bound) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  *bound = ntohs(addr.sin_port);
+  return fd;
+}
+
+bool TcpListener::Start(uint16_t port, OnAccept onAccept) {
+  if (m_listen >= 0) return false;
+  m_listen = ListenLoopback(port, &m_port);
+  if (m_listen < 0) return false;
+  m_onAccept = std::move(onAccept);
+  m_stopping = false;
+  m_thread = std::thread([this] { AcceptLoop(); });
+  return true;
+}
+
+bool TcpListener::Stop() {
+  if (m_listen < 0) return false;
+  m_stopping = true;
+  // Wakes the blocked accept.
+  ::shutdown(m_listen, SHUT_RDWR);
+  if (m_thread.joinable()) m_thread.join();
+  ::close(m_listen);
+  m_listen = -1;
+  return true;
+}
+
+void TcpListener::AcceptLoop() {
+  while (!m_stopping) {
+    const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (m_stopping) return;
+      continue;
+    }
+    m_onAccept(fd);
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,40 @@
+// A TCP listener on loopback whose own thread hands every accepted connection to a callback.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+namespace sim {
+
+// A listening TCP socket on 127.0.0.1 (port 0 = any free port); -1 on failure.
+int ListenLoopback(uint16_t port, uint16_t* bound);
+
+class TcpListener {
+ public:
+  // Runs on the accept thread with a blocking, close-on-exec socket the callee then owns.
+  using OnAccept = std::function<void(int fd)>;
+
+  TcpListener() = default;
+  ~TcpListener() { Stop(); }
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  bool Start(uint16_t port, OnAccept onAccept);
+  // Stops accepting and waits until the callback has returned for the last time; false when it
+  // was not listening.
+  bool Stop();
+  uint16_t Port() const { return m_port; }
+
+ private:
+  void AcceptLoop();
+
+  OnAccept m_onAccept;
+  int m_listen = -1;
+  uint16_t m_port = 0;
+  std::thread m_thread;
+  std::atomic<bool> m_stopping{false};
+};
+
+}  // namespace sim

@@ -1,0 +1,146 @@
+// CGatewayConnection: one account's link to the trading gateway, driven by socket events on the main
+// thread: connect (direct or through a proxy), hello, frames in, a send queue any thread may feed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/afx/cstring.h"
+#include "platform/afx/types.h"
+#include "platform/ui/async_socket.h"
+#include "trade/session/gateway_proxy.h"
+#include "trade/session/gateway_wire.h"
+
+// Messages to the owner's window; wParam = slot hint (low 16 bits) | account id (high 16 bits).
+constexpr UINT UM_GW_PACKET = 0x496;    // sent; lParam = ST_GwIncoming*; non-zero result keeps the buffer
+constexpr UINT UM_GW_SENDPUMP = 0x497;  // posted; lParam = the connection
+constexpr UINT UM_GW_CONNECTED = 0x498; // posted; lParam = the connection
+constexpr UINT UM_GW_CLOSED = 0x499;    // posted; lParam = the connection
+
+enum GW_CONN_STATE : int32_t {
+  GWS_IDLE = 1,
+  GWS_PROXY_CONNECTING = 2,
+  GWS_PROXY_HANDSHAKE = 3,
+  GWS_CONNECTING = 4,
+  GWS_CONNECTED = 5,
+};
+
+// One received packet. A handler that keeps it owns pBuffer and frees it with delete[].
+struct ST_GwIncoming {
+  uint8_t* pBuffer;
+  int32_t nLength;
+  int32_t nReceived;
+};
+
+inline constexpr int kGwMaxQueuedFrames = 8000;
+inline constexpr int kGwSendPiece = 1024;
+inline constexpr int kGwReadPiece = 1024;
+inline constexpr int kGwProxyReadMax = 1039;
+inline constexpr int32_t kGwReconnectSeconds = 60;
+inline constexpr int32_t kGwSilenceSeconds = 90;
+
+class CGatewayConnection;
+
+class CGatewaySocket : public CAsyncSocket {
+ public:
+  CGatewayConnection* m_pOwner = nullptr;
+
+ protected:
+  void OnReceive(int nErrorCode) override;
+  void OnSend(int nErrorCode) override;
+  void OnConnect(int nErrorCode) override;
+  void OnClose(int nErrorCode) override;
+};
+
+class CGatewayConnection : private CGwFrameReader::Listener {
+ public:
+  // The program clock (seconds); the trade side binds it to g_tNow, tests to their own clock.
+  using Clock = int32_t (*)();
+  static void SetClock(Clock clock);
+  static int32_t Now();
+
+  // Built on the main thread, which is then the only one that may touch the socket.
+  explicit CGatewayConnection(HWND hOwner);
+  ~CGatewayConnection() override;
+  CGatewayConnection(const CGatewayConnection&) = delete;
+  CGatewayConnection& operator=(const CGatewayConnection&) = delete;
+
+  // 1 started, 0 not (too soon after the last attempt, no address, or the connect call failed).
+  int Connect(LPCTSTR host, int port);
+  // 1 queued, 0 refused (not connected, negative length, queue full). Any thread.
+  int SendPacket(const void* data, int length);
+  // The packet in an envelope under this connection's session key; 0 for an empty packet.
+  int SendEnciphered(const void* data, int length);
+  void PumpSend();
+  // The watchdog: drops a link that delivered nothing, not even a keep-alive, for over 90 s.
+  void CheckAlive();
+  void Close();
+  void DestroySocket();
+  void PurgeQueue();
+
+  void OnConnect(bool success);
+  void OnReceive();
+
+  WPARAM AccountParam() const {
+    return MAKELONG(static_cast<WORD>(m_nSlotHint.load()), static_cast<WORD>(m_nAccountId.load()));
+  }
+  int QueuedFrames() const;
+
+  HWND m_hOwner;
+  std::atomic<int32_t> m_nPumpPosts{0};
+  int32_t m_tLastConnect = 0;
+  int32_t m_nConnectAttempts = 0;
+  std::atomic<int32_t> m_nState{GWS_IDLE};
+  int32_t m_nBytesIn = 0;
+  uint8_t m_nBroker = 0;
+  int32_t m_tConnect = 0;
+  int32_t m_tLastReceive = 0;
+  // Read by SendPacket on other threads when it posts the pump message.
+  std::atomic<int16_t> m_nSlotHint{0};
+  std::atomic<int16_t> m_nAccountId{0};
+  int32_t m_nPacketsIn = 0;
+  CString m_strS1;
+  CString m_strS2;
+  int32_t m_nLinkState = GWS_IDLE;
+  int16_t m_nServerIndex = -1;
+  uint8_t m_bCloseRequested = 0;
+  CGatewaySocket* m_pSocket = nullptr;
+  char m_szSessionKey[9] = {};
+
+ private:
+  struct SendEntry {
+    std::unique_ptr<uint8_t[]> buffer;
+    int32_t length;
+    int32_t sent;
+  };
+
+  void SendHello();
+  void StartProxyHandshake();
+  void OnProxyReceive();
+  bool SendRaw(const std::vector<uint8_t>& bytes);
+  void Deliver(const uint8_t* data, size_t length);
+  void Post(UINT message);
+  void OnGwKeepAlive() override;
+  void OnGwSkippedByte() override;
+  // Bad input is logged once per link, so a noisy peer cannot flood the log.
+  void LogOnce(bool& logged, const char* text);
+  void OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t length) override;
+
+  mutable std::recursive_mutex m_queueMutex;
+  std::deque<SendEntry> m_queue;
+  bool m_bSending = false;
+  CGwFrameReader m_reader;
+  bool m_bInReceive = false;
+  uint32_t m_nWatchdogPackets = 0;
+  int32_t m_tWatchdog = 0;
+  GwProxyTarget m_proxyTarget;
+  CGwProxyHandshake m_proxy;
+  bool m_bLoggedBadHead = false;
+  bool m_bLoggedBadEnvelope = false;
+  std::thread::id m_mainThread;
+};
