@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/bytes.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 
@@ -70,17 +71,18 @@ void ParseJyTimeLine(const std::string& value, ST_JyTime& r) {
   }
 }
 
-// Fills up to max minutes of a "%d" list and their axis indexes; returns how many were read.
-uint8_t ParseMinuteList(const std::string& value, int max, int16_t* minutes, int16_t* indexes, const ST_JyTime& r) {
+// Fills up to max minutes of a "%d" list and their axis indexes into the record's packed arrays;
+// returns how many were read.
+uint8_t ParseMinuteList(const std::string& value, int max, void* minutes, void* indexes, const ST_JyTime& r) {
   const char* p = value.c_str();
   int count = 0;
   while (count < max) {
     int m, used;
     if (std::sscanf(p, "%d%n", &m, &used) != 1) break;
     p += used;
-    minutes[count] = static_cast<int16_t>(m);
     bool inBreak;
-    indexes[count] = static_cast<int16_t>(SessionMinuteToIndex(m, r, &inBreak));
+    StoreLE(static_cast<char*>(minutes) + 2 * count, static_cast<int16_t>(m));
+    StoreLE(static_cast<char*>(indexes) + 2 * count, static_cast<int16_t>(SessionMinuteToIndex(m, r, &inBreak)));
     ++count;
   }
   return static_cast<uint8_t>(count);
