@@ -20,6 +20,7 @@ QPainter& DrawSurface::Painter() {
   if (!painter) {
     painter = std::make_unique<QPainter>(&image);
     stateOwner = nullptr;
+    strokeValid = false;
   }
   return *painter;
 }
@@ -27,6 +28,7 @@ QPainter& DrawSurface::Painter() {
 void DrawSurface::EndPainting() {
   painter.reset();
   stateOwner = nullptr;
+  strokeValid = false;
 }
 
 void DrawSurface::Resize(QSize size, QColor fill) {
@@ -224,9 +226,11 @@ int CountOf(LPCSTR s, int n) { return s == nullptr ? 0 : n < 0 ? static_cast<int
 // Sets a surface's painter up for one DC's drawing.
 struct DCPainter {
   // Null when the DC has no surface; otherwise the painter with this DC's clip and font applied.
-  static QPainter* Begin(const CDC& dc, unsigned long generation) {
+  // keepStroke: the caller draws lines only, so the pen settings of the last line may still hold.
+  static QPainter* Begin(const CDC& dc, unsigned long generation, bool keepStroke = false) {
     if (!dc.m_surface) return nullptr;
     QPainter& p = dc.m_surface->Painter();
+    if (!keepStroke) dc.m_surface->strokeValid = false;
     if (dc.m_surface->stateOwner != &dc || dc.m_surface->stateGeneration != generation) {
       QRect clip;
       bool clipped = false;
@@ -255,6 +259,7 @@ unsigned long NextGeneration() { return ++g_generation; }
 }  // namespace
 
 #define DC_PAINTER() DCPainter::Begin(*this, m_generation)
+#define DC_LINE_PAINTER() DCPainter::Begin(*this, m_generation, true)
 
 CDC::CDC() {
   StockObjects& s = Stock();
@@ -375,7 +380,11 @@ CPoint CDC::MoveTo(int x, int y) {
 
 namespace {
 
-void PrepareStroke(QPainter& p, const DCState& s, const Rop& rop) {
+void PrepareStroke(QPainter& p, DrawSurface& surface, const DCState& s, const Rop& rop) {
+  DrawSurface::StrokeKey key{s.pen.m_nStyle, s.pen.m_nWidth, s.pen.m_crColor, s.rop2, s.bkMode, s.bkColor};
+  if (surface.strokeValid && surface.stroke == key) return;
+  surface.stroke = key;
+  surface.strokeValid = true;
   p.setCompositionMode(rop.mode);
   p.setPen(ToQPen(s.pen, RopColour(rop, s.pen.m_crColor)));
   p.setBrush(Qt::NoBrush);
@@ -394,22 +403,22 @@ void StrokeSegment(QPainter& p, const CPen& pen, QPoint a, QPoint b) {
 BOOL CDC::LineTo(int x, int y) {
   CPoint from = m_state.pos;
   m_state.pos = CPoint(x, y);
-  QPainter* p = DC_PAINTER();
+  QPainter* p = DC_LINE_PAINTER();
   if (!p) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
-  PrepareStroke(*p, m_state, rop);
+  PrepareStroke(*p, *m_surface, m_state, rop);
   StrokeSegment(*p, m_state.pen, QPoint(from.x, from.y), QPoint(x, y));
   return TRUE;
 }
 
 BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
   if (lpPoints == nullptr || nCount < 2) return FALSE;
-  QPainter* p = DC_PAINTER();
+  QPainter* p = DC_LINE_PAINTER();
   if (!p) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
-  PrepareStroke(*p, m_state, rop);
+  PrepareStroke(*p, *m_surface, m_state, rop);
   if (IsThin(m_state.pen) && rop.mode == QPainter::CompositionMode_Source) {
     // Opaque thin segments may overlap at the joints; drawing each one keeps the end rule exact.
     for (int i = 1; i < nCount; ++i) {
@@ -431,8 +440,9 @@ BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
   if (!p) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws) return TRUE;
-  PrepareStroke(*p, m_state, rop);
+  PrepareStroke(*p, *m_surface, m_state, rop);
   p->setBrush(ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor)));
+  m_surface->strokeValid = false;
   QPolygon poly;
   poly.reserve(nCount);
   for (int i = 0; i < nCount; ++i) poly << QPoint(lpPoints[i].x, lpPoints[i].y);
@@ -448,7 +458,7 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
   CRect r(x1, y1, x2, y2);
   r.NormalizeRect();
   if (r.IsRectEmpty()) return TRUE;
-  PrepareStroke(*p, m_state, rop);
+  PrepareStroke(*p, *m_surface, m_state, rop);
   const CPen& pen = m_state.pen;
   QBrush brush = ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor));
   if (pen.m_nStyle == PS_NULL) {
@@ -471,6 +481,7 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
     return TRUE;
   }
   p->setBrush(brush);
+  m_surface->strokeValid = false;
   p->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
   return TRUE;
 }
@@ -483,8 +494,9 @@ BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
   CRect r(x1, y1, x2, y2);
   r.NormalizeRect();
   if (r.IsRectEmpty()) return TRUE;
-  PrepareStroke(*p, m_state, rop);
+  PrepareStroke(*p, *m_surface, m_state, rop);
   p->setBrush(ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor)));
+  m_surface->strokeValid = false;
   p->drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
   return TRUE;
 }
@@ -584,6 +596,17 @@ BOOL CDC::TextOut(int x, int y, LPCSTR lpszString, int nCount) {
   return ExtTextOut(x, y, 0, nullptr, lpszString, static_cast<UINT>(CountOf(lpszString, nCount)), nullptr);
 }
 
+namespace {
+
+// Narrows the clip for one call; the DC's own clip comes back with its next drawing call.
+void ClipOnce(QPainter* p, DrawSurface* surface, const QRect& r) {
+  QRect current = p->hasClipping() ? p->clipBoundingRect().toAlignedRect() : surface->image.rect();
+  p->setClipRect(current.intersected(r));
+  surface->stateOwner = nullptr;
+}
+
+}  // namespace
+
 BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount, const int*) {
   QPainter* p = DC_PAINTER();
   if (!p) return FALSE;
@@ -593,15 +616,10 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszStr
   if (text.isEmpty()) return TRUE;
   const QFontMetrics& fm = FontFor(m_state.font.m_logFont).metrics;
   QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+  if ((nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box)) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
   if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) p->fillRect(box, ToQColor(m_state.bkColor));
-  bool clip = (nOptions & ETO_CLIPPED) && lpRect;
-  if (clip) {
-    p->save();
-    p->setClipRect(ToQRect(*lpRect), Qt::IntersectClip);
-  }
   p->setPen(ToQColor(m_state.textColor));
   p->drawText(QPoint(x, y + fm.ascent()), text);
-  if (clip) p->restore();
   return TRUE;
 }
 
@@ -611,27 +629,42 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   const QFontMetrics& fm = FontFor(m_state.font.m_logFont).metrics;
   QRect box = ToQRect(*lpRect);
   int flags = QtTextFlags(nFormat);
+  bool single = (nFormat & DT_SINGLELINE) || (!text.contains(u'\n') && !(nFormat & DT_WORDBREAK));
   if (nFormat & DT_CALCRECT) {
-    QRect limit(box.left(), box.top(), (nFormat & DT_WORDBREAK) ? std::max(box.width(), 1) : 0x3FFFFFFF, 0x3FFFFFFF);
-    QRect need = fm.boundingRect(limit, flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), text);
+    QRect need;
+    if (single) {
+      need = QRect(box.left(), box.top(), fm.horizontalAdvance(text), fm.height());
+    } else {
+      QRect limit(box.left(), box.top(), (nFormat & DT_WORDBREAK) ? std::max(box.width(), 1) : 0x3FFFFFFF, 0x3FFFFFFF);
+      need = fm.boundingRect(limit, flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), text);
+    }
     int height = text.isEmpty() ? fm.height() : need.height();
     lpRect->right = lpRect->left + (text.isEmpty() ? 0 : need.width());
     lpRect->bottom = lpRect->top + height;
     return height;
   }
-  QRect used = fm.boundingRect(box, flags, text);
+  // One line is placed by hand, which spares Qt's layout on the common path of table cells.
+  QRect used;
+  if (single) {
+    int w = fm.horizontalAdvance(text);
+    int h = fm.height();
+    int left = (nFormat & DT_CENTER) ? box.left() + (box.width() - w) / 2 : (nFormat & DT_RIGHT) ? box.right() + 1 - w : box.left();
+    int top = !(nFormat & DT_SINGLELINE) ? box.top()
+              : (nFormat & DT_VCENTER)   ? box.top() + (box.height() - h) / 2
+              : (nFormat & DT_BOTTOM)    ? box.bottom() + 1 - h
+                                         : box.top();
+    used = QRect(left, top, w, h);
+  } else {
+    used = fm.boundingRect(box, flags, text);
+  }
   QPainter* p = DC_PAINTER();
   if (!p) return used.height();
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  bool clip = !(nFormat & DT_NOCLIP);
-  if (clip) {
-    p->save();
-    p->setClipRect(box, Qt::IntersectClip);
-  }
+  if (!(nFormat & DT_NOCLIP) && !box.contains(used)) ClipOnce(p, m_surface.get(), box);
   if (m_state.bkMode == OPAQUE) p->fillRect(used, ToQColor(m_state.bkColor));
   p->setPen(ToQColor(m_state.textColor));
-  p->drawText(box, flags, text);
-  if (clip) p->restore();
+  if (single) p->drawText(QPoint(used.left(), used.top() + fm.ascent()), text);
+  else p->drawText(box, flags, text);
   return used.height();
 }
 

@@ -25,6 +25,17 @@ struct DrawSurface {
   std::unique_ptr<QPainter> painter;
   const void* stateOwner = nullptr;
   unsigned long stateGeneration = 0;
+
+  // The pen settings last applied for lines, so a run of LineTo calls sets the painter up once.
+  struct StrokeKey {
+    int style, width;
+    COLORREF color;
+    int rop, bkMode;
+    COLORREF bkColor;
+    bool operator==(const StrokeKey&) const = default;
+  };
+  StrokeKey stroke{};
+  bool strokeValid = false;
 };
 
 QColor ToQColor(COLORREF c);
