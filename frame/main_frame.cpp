@@ -56,6 +56,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_QUOTE_CONNECT, OnConnect)
   ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
+  ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
+  ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
 END_MESSAGE_MAP()
 
 static_assert(ID_QUOTE_CONNECT == ID_QUOTE_CONNECT_MENU && ID_QUOTE_DISCONNECT == ID_QUOTE_DISCONNECT_MENU);
@@ -208,6 +210,10 @@ void CMainFrame::OnConnect() { m_session.OnConnect(); }
 void CMainFrame::OnDisconnect() { m_session.OnDisconnect(); }
 
 void CMainFrame::OnAppExit() { PostMessage(WM_CLOSE); }
+
+void CMainFrame::OnUpdateConnect(CCmdUI* pCmdUI) { pCmdUI->Enable(m_session.m_nHandle == 0); }
+
+void CMainFrame::OnUpdateDisconnect(CCmdUI* pCmdUI) { pCmdUI->Enable(m_session.m_nHandle != 0); }
 
 LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
   bool ok = ActionIsOk(wParam);

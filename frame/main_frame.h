@@ -38,6 +38,8 @@ class CMainFrame : public CFrameWnd {
   void OnConnect();
   void OnDisconnect();
   void OnAppExit();
+  void OnUpdateConnect(CCmdUI* pCmdUI);
+  void OnUpdateDisconnect(CCmdUI* pCmdUI);
 
  private:
   void ActionStartup();

@@ -68,6 +68,13 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
 
   ASSERT_TRUE(WaitForCodeTables());
   EXPECT_TRUE(frame->Session().m_bConnected);
+  CCmdUI connect, disconnect;
+  connect.m_nID = ID_QUOTE_CONNECT;
+  disconnect.m_nID = ID_QUOTE_DISCONNECT;
+  ASSERT_TRUE(connect.DoUpdate(frame));
+  ASSERT_TRUE(disconnect.DoUpdate(frame));
+  EXPECT_FALSE(connect.m_bEnabled) << "connected: only the disconnect command is offered";
+  EXPECT_TRUE(disconnect.m_bEnabled);
   EXPECT_TRUE(PumpMessagesUntil([this] { return service_->Requests(PKT_NEWS_CATCHUP) == 1; }, kWaitMs));
   EXPECT_TRUE(Exists("VudeRude0.dat"));
   EXPECT_TRUE(Exists("data/Info/ZiveSz.Idx"));
