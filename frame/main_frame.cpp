@@ -115,7 +115,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!RvDllInit(g_strProfile)) return -1;
 
   ReadNewsSettings();
-  if (!FileExists(g_strAppDir + "former.cfg")) ::MessageBox(this, "找不到former.cfg文件！", nullptr, MB_OK);
+  LoadFormulas();
   OpenInfoFiles();
   ReadToolSettings();
   ReadUpdateSetting();
@@ -130,6 +130,36 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   GetClientRect(&client);
   g_nFrameBorderX = window.Width() - client.Width();
   return 0;
+}
+
+void CMainFrame::LoadFormulas() {
+  CString cfg = g_strAppDir + "former.cfg";
+  if (!FileExists(cfg)) {
+    ::MessageBox(this, "找不到former.cfg文件！", nullptr, MB_OK);
+  } else {
+    CStringArray topKeys, topValues;
+    ReadIniSectionKeys("总类", &topKeys, cfg);
+    ReadIniSectionValues("总类", &topValues, cfg);
+    std::vector<std::string> tk, tv, sk, sv;
+    for (int i = 0; i < topKeys.GetSize(); ++i) tk.emplace_back(static_cast<const char*>(topKeys[i]));
+    for (int i = 0; i < topValues.GetSize(); ++i) tv.emplace_back(static_cast<const char*>(topValues[i]));
+    // The first category's own section lists its sub-kinds.
+    if (!tk.empty()) {
+      CStringArray subKeys, subValues;
+      ReadIniSectionKeys(tk[0].c_str(), &subKeys, cfg);
+      ReadIniSectionValues(tk[0].c_str(), &subValues, cfg);
+      for (int i = 0; i < subKeys.GetSize(); ++i) sk.emplace_back(static_cast<const char*>(subKeys[i]));
+      for (int i = 0; i < subValues.GetSize(); ++i) sv.emplace_back(static_cast<const char*>(subValues[i]));
+    }
+    ParseFormerCategories(tk, tv, sk, sv, &m_formerCategories);
+  }
+  m_pFormerStore = std::make_unique<CFormerStore>(static_cast<const char*>(g_strAppDir));
+  m_pFormerStore->LoadFormerStore();
+  int sysCount = m_pFormerStore->FixSysTechObjCnt(g_nSysTechObjCnt);
+  if (sysCount != g_nSysTechObjCnt) {
+    g_nSysTechObjCnt = sysCount;
+    WritePrivateProfileString("System", "SysTechObjCnt", std::to_string(sysCount).c_str(), g_strProfile);
+  }
 }
 
 void CMainFrame::OpenInfoFiles() {

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
+#include "formula/categories.h"
+#include "formula/store.h"
 #include "frame/frame_session.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
@@ -29,6 +32,8 @@ class CMainFrame : public CFrameWnd {
   CWnd* m_pModeless[MODELESS_SLOTS] = {};
   CString m_strFormerPwd;           // the formula manager's password (Enter.dat, second slot)
   CStringArray m_arrPredefScreens;  // BlkAttr.cfg [Scr]
+  FormerCategoryTable m_formerCategories;  // former.cfg
+  std::unique_ptr<CFormerStore> m_pFormerStore;
 
  protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -46,6 +51,7 @@ class CMainFrame : public CFrameWnd {
   void ActionStartScreen();
   void ActionNewsCatchUp();
   void ActionModelessClosed(int slot);
+  void LoadFormulas();
   void OpenInfoFiles();
   void CloseInfoFiles();
   bool NoScreenSave() const;

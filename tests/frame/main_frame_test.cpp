@@ -128,6 +128,22 @@ TEST_F(MainFrame, MissingFormulaCategoriesAreReportedAndStartUpGoesOn) {
   EXPECT_TRUE(WaitForCodeTables());
 }
 
+TEST_F(MainFrame, LoadsTheFormulaStoreAndCountsItsSystemFormulas) {
+  WriteWorkingFolder();
+  const std::string generated = std::string(SHUOHE_BINARY_DIR) + "/dist/";
+  for (const char* name : {"former.idx", "former.con", "former.cfg"}) {
+    ASSERT_TRUE(std::filesystem::exists(generated + name)) << "built by formula_starter";
+    std::filesystem::copy_file(generated + name, dir_ + name, std::filesystem::copy_options::overwrite_existing);
+  }
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_GT(frame->m_pFormerStore->Count(), 0);
+  EXPECT_FALSE(frame->m_formerCategories.tops.empty());
+  EXPECT_EQ(g_nSysTechObjCnt, frame->m_pFormerStore->Count());
+  EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("System", "SysTechObjCnt", -1, g_strProfile)), g_nSysTechObjCnt)
+      << "the corrected count is written at once";
+}
+
 TEST_F(MainFrame, InformationFilesThatCannotBeOpenedAreReported) {
   WriteWorkingFolder();
   std::filesystem::create_directory(dir_ + "data");
