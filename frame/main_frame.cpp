@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chart/layout_files.h"
 #include "frame/connection_settings.h"
 #include "frame/exit_dlg.h"
 #include "frame/page_doc.h"
@@ -74,6 +75,7 @@ CMainFrame::CMainFrame() {
 CMainFrame::~CMainFrame() {
   WriteBackFirstSettings();
   FreeInitDataTables();
+  SaveChartLayouts(g_strAppDir);
   CloseInfoFiles();
   WriteBackLastSettings();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
@@ -116,6 +118,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
   ReadNewsSettings();
   LoadFormulas();
+  LoadChartLayouts(g_strAppDir);
   OpenInfoFiles();
   ReadToolSettings();
   ReadUpdateSetting();
