@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chart/layout_files.h"
 #include "frame/page_doc.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/message_pump.h"
@@ -94,6 +95,7 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
   g_bSoundOff = 1;
   g_nNewsFont = 5;
   g_nNewsFont = 4;
+  g_chartLayouts[LAYOUT_KLINE].dirty = true;
   frame->PostMessage(WM_CLOSE);
   ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
   ASSERT_EQ(asked_.size(), 1u);
@@ -104,6 +106,8 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
   expected.replace(expected.find("SoundOff=0"), 10, "SoundOff=1");
   EXPECT_EQ(ReadFile("viDadevi.cfg"), expected) << "only the changed setting is written back";
   EXPECT_EQ(ReadFile("DiDerav.ini"), "[System]\r\nShfeShijiaCaojiaDots=0\r\n");
+  EXPECT_EQ(ReadFile("DudPanhou.dat").size(), CHART_LAYOUT_SIZE) << "a changed chart layout store is written";
+  EXPECT_FALSE(Exists("DudTick.dat"));
 }
 
 TEST_F(MainFrame, CancelInTheExitDialogKeepsTheFrameRunning) {
