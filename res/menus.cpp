@@ -1,4 +1,5 @@
 #include "platform/ui/menu.h"
+#include "platform/ui/wm.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 
@@ -21,7 +22,17 @@ const MenuItemTemplate kSampleMenu[] = {
 
 const MenuTemplate kSample = {IDR_SAMPLE_MENU, kSampleMenu, static_cast<int>(sizeof kSampleMenu / sizeof kSampleMenu[0])};
 
+const ACCEL kSampleKeys[] = {
+    {FVIRTKEY | FCONTROL, 'N', ID_SAMPLE_NEW},
+    {FVIRTKEY, VK_F12, ID_SAMPLE_WINDOW},
+};
+
+const AcceleratorTable kSampleAccelerators = {IDR_SAMPLE_MENU, kSampleKeys,
+                                              static_cast<int>(sizeof kSampleKeys / sizeof kSampleKeys[0])};
+
 }  // namespace
 
 const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu};
 const int kMenuTemplateCount = static_cast<int>(sizeof kMenuTemplates / sizeof kMenuTemplates[0]);
+const AcceleratorTable* const kAcceleratorTables[] = {&kSampleAccelerators};
+const int kAcceleratorTableCount = static_cast<int>(sizeof kAcceleratorTables / sizeof kAcceleratorTables[0]);

@@ -3,6 +3,7 @@
 #include "res/resource_table_p.h"
 
 void LoadResources() {
-  static const ResourceTable table = {kDialogTemplates, kDialogTemplateCount, kMenuTemplates, kMenuTemplateCount};
+  static const ResourceTable table = {kDialogTemplates, kDialogTemplateCount, kMenuTemplates,
+                                     kMenuTemplateCount, kAcceleratorTables, kAcceleratorTableCount};
   SetResourceTable(&table);
 }

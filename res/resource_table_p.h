@@ -1,4 +1,4 @@
-// The tables of dialogs.cpp and menus.cpp, gathered by resource_table.cpp.
+// The tables of dialogs.cpp and menus.cpp (menus and accelerators), gathered by resource_table.cpp.
 #pragma once
 
 #include "platform/ui/resource.h"
@@ -7,6 +7,8 @@ extern const DialogTemplate* const kDialogTemplates[];
 extern const int kDialogTemplateCount;
 extern const MenuTemplate* const kMenuTemplates[];
 extern const int kMenuTemplateCount;
+extern const AcceleratorTable* const kAcceleratorTables[];
+extern const int kAcceleratorTableCount;
 
 // Tables of their own files.
 extern const DialogTemplate kExitDialog;

@@ -23,10 +23,10 @@ int Ask(const AnswerRequest& request) {
   return answerer ? answerer(request) : 0;
 }
 
-int MessageBox(CWnd* pOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
+int MessageBox(HWND hWnd, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
   CString caption = lpszCaption ? CString(lpszCaption) : QStringToGbk(QApplication::applicationDisplayName());
   if (HasAnswerer()) return Ask(AnswerRequest{AnswerKind::kMessageBox, lpszText, caption, nType, nullptr, nullptr});
-  QMessageBox box(WidgetOf(pOwner));
+  QMessageBox box(WidgetOf(CWnd::FromHandle(hWnd)));
   box.setWindowTitle(GbkToQString(caption));
   box.setText(GbkToQString(lpszText));
   switch (nType & 0xF0) {
@@ -60,8 +60,8 @@ int MessageBox(CWnd* pOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
   return choices.back().id;
 }
 
-int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) { return MessageBox(nullptr, lpszText, nullptr, nType); }
+int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) { return MessageBox(0, lpszText, nullptr, nType); }
 
 int CWnd::MessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
-  return ::MessageBox(this, lpszText, lpszCaption, nType);
+  return ::MessageBox(m_hWnd, lpszText, lpszCaption, nType);
 }

@@ -50,5 +50,5 @@ bool HasAnswerer();
 int Ask(const AnswerRequest& request);
 
 // Returns IDOK, IDCANCEL, IDYES or IDNO. The caption defaults to the application's.
-int MessageBox(CWnd* pOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
+int MessageBox(HWND hWnd, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);

@@ -3,10 +3,12 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/menu_p.h"
+#include "platform/ui/resource.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wnd_p.h"
 
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -137,6 +139,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
   }
   HWND self = m_hWnd;
   DrawMenuBar();
+  LoadAccelTable(nIDResource);
   RecalcLayout();
   if ((dwDefaultStyle & WS_VISIBLE) && IsWindow(self)) ShowWindow(SW_SHOW);
   return TRUE;
@@ -193,6 +196,62 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
   if (bMakeVisible && IsWindow(m_hWnd)) ShowWindow(SW_SHOW);
 }
 
+namespace {
+
+// The Qt key of a virtual-key code; 0 for codes no accelerator table here uses.
+int QtKeyOf(WORD vk) {
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
+  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return Qt::Key_0 + (vk - VK_NUMPAD0);
+  switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_ADD: return Qt::Key_Plus;
+    case VK_SUBTRACT: return Qt::Key_Minus;
+    case VK_MULTIPLY: return Qt::Key_Asterisk;
+    case VK_DIVIDE: return Qt::Key_Slash;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+BOOL CFrameWnd::LoadAccelTable(UINT nIDResource) {
+  QWidget* w = WidgetOf(this);
+  const AcceleratorTable* table = FindAcceleratorTable(nIDResource);
+  if (w == nullptr || table == nullptr) return FALSE;
+  for (QShortcut* old : w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) delete old;
+  HWND h = m_hWnd;
+  for (int i = 0; i < table->count; ++i) {
+    const ACCEL& a = table->items[i];
+    int key = (a.fVirt & FVIRTKEY) ? QtKeyOf(a.key) : QChar(a.key).toUpper().unicode();
+    if (key == 0) continue;
+    int mods = 0;
+    if (a.fVirt & FVIRTKEY) {
+      if (a.fVirt & FSHIFT) mods |= Qt::SHIFT;
+      if (a.fVirt & FCONTROL) mods |= Qt::CTRL;
+      if (a.fVirt & FALT) mods |= Qt::ALT;
+    }
+    auto* shortcut = new QShortcut(QKeySequence(key | mods), w);
+    WORD cmd = a.cmd;
+    QObject::connect(shortcut, &QShortcut::activated, w, [h, cmd] { ::SendMessage(h, WM_COMMAND, MAKEWPARAM(cmd, 1), 0); });
+  }
+  return TRUE;
+}
+
 CView* CFrameWnd::GetActiveView() const { return dynamic_cast<CView*>(CWnd::FromHandle(m_hActiveView)); }
 
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) { m_hActiveView = pViewNew ? pViewNew->GetSafeHwnd() : 0; }
@@ -236,10 +295,10 @@ void CFrameWnd::DrawMenuBar() {
     QMenu* qmenu = bar->addMenu(GbkToQString(item.text));
     qmenu->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     HMENU popup = item.popup;
-    FillQMenu(qmenu, popup, h);
+    FillQMenu(qmenu, popup, h, h);
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, popup, h] {
       UpdateMenuItems(popup, CWnd::FromHandle(h));
-      FillQMenu(qmenu, popup, h);
+      FillQMenu(qmenu, popup, h, h);
     });
   }
 }

@@ -106,14 +106,17 @@ class CFrameWnd : public CWnd {
   CFrameWnd() = default;
   ~CFrameWnd() override;
 
-  // Loads menu nIDResource (when the table exists), creates the window and, through WM_CREATE,
-  // the client windows of pContext.
+  // Loads menu and accelerators nIDResource (when the tables exist), creates the window and,
+  // through WM_CREATE, the client windows of pContext. An accelerator sends WM_COMMAND with code 1.
   virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                          CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
   CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
   // Makes the AFX_IDW_PANE_FIRST child the window in the middle.
   virtual void RecalcLayout(BOOL bNotify = TRUE);
   void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
+
+  // Replaces the frame's accelerators with table nIDResource; FALSE when there is none.
+  BOOL LoadAccelTable(UINT nIDResource);
 
   CView* GetActiveView() const;
   void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);

@@ -99,7 +99,7 @@ void UpdateMenuItems(HMENU menu, CCmdTarget* target) {
   }
 }
 
-void FillQMenu(QMenu* qmenu, HMENU menu, HWND hWnd) {
+void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate) {
   // The popups of the last filling go too; later, as one of them may be the sender right now.
   for (QMenu* sub : qmenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) sub->deleteLater();
   qmenu->clear();
@@ -113,10 +113,10 @@ void FillQMenu(QMenu* qmenu, HMENU menu, HWND hWnd) {
       QMenu* sub = qmenu->addMenu(GbkToQString(item.text));
       sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
       HMENU popup = item.popup;
-      FillQMenu(sub, popup, hWnd);
-      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, popup, hWnd] {
-        UpdateMenuItems(popup, CWnd::FromHandle(hWnd));
-        FillQMenu(sub, popup, hWnd);
+      FillQMenu(sub, popup, hCommand, hUpdate);
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, popup, hCommand, hUpdate] {
+        UpdateMenuItems(popup, CWnd::FromHandle(hUpdate));
+        FillQMenu(sub, popup, hCommand, hUpdate);
       });
       continue;
     }
@@ -126,8 +126,8 @@ void FillQMenu(QMenu* qmenu, HMENU menu, HWND hWnd) {
     action->setChecked((item.flags & MF_CHECKED) != 0);
     action->setData(QVariant::fromValue<uint>(item.id));
     UINT id = item.id;
-    QObject::connect(action, &QAction::triggered, action, [id, hWnd] {
-      if (hWnd != 0) ::SendMessage(hWnd, WM_COMMAND, id, 0);
+    QObject::connect(action, &QAction::triggered, action, [id, hCommand] {
+      if (hCommand != 0) ::SendMessage(hCommand, WM_COMMAND, id, 0);
     });
   }
 }
@@ -287,7 +287,8 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
     chosen = static_cast<UINT>(Ask(AnswerRequest{AnswerKind::kPopupMenu, CString(), CString(), nFlags, nullptr, this}));
   } else {
     QMenu qmenu(WidgetOf(pWnd));
-    FillQMenu(&qmenu, m_hMenu, 0);
+    // The choice comes back from exec and is posted below, so the items themselves send nothing.
+    FillQMenu(&qmenu, m_hMenu, 0, owner);
     QAction* action = qmenu.exec(QPoint(x, y));
     if (action) chosen = action->data().toUInt();
   }

@@ -36,6 +36,6 @@ class MenuCmdUI : public CCmdUI {
 
 // Runs target's ON_UPDATE_COMMAND_UI handlers for the command items of menu (not its popups).
 void UpdateMenuItems(HMENU menu, CCmdTarget* target);
-// Fills qmenu with menu's items; a chosen item sends WM_COMMAND to the window hWnd, and each
-// popup runs its update handlers through that window and refills itself before it opens.
-void FillQMenu(QMenu* qmenu, HMENU menu, HWND hWnd);
+// Fills qmenu with menu's items; a chosen item sends WM_COMMAND to the window hCommand (none for
+// 0), and each popup runs its update handlers through hUpdate and refills itself before it opens.
+void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate);

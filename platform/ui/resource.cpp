@@ -21,3 +21,11 @@ const MenuTemplate* FindMenuTemplate(UINT id) {
   }
   return nullptr;
 }
+
+const AcceleratorTable* FindAcceleratorTable(UINT id) {
+  if (g_table == nullptr) return nullptr;
+  for (int i = 0; i < g_table->acceleratorCount; ++i) {
+    if (g_table->accelerators[i]->id == id) return g_table->accelerators[i];
+  }
+  return nullptr;
+}

@@ -38,14 +38,36 @@ struct MenuTemplate {
   int count;
 };
 
+// An accelerator: with FVIRTKEY, key is a VK_ code and FSHIFT, FCONTROL, FALT the keys held;
+// without it, key is a character.
+constexpr BYTE FVIRTKEY = 0x01;
+constexpr BYTE FSHIFT = 0x04;
+constexpr BYTE FCONTROL = 0x08;
+constexpr BYTE FALT = 0x10;
+
+struct ACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+};
+
+struct AcceleratorTable {
+  UINT id;
+  const ACCEL* items;
+  int count;
+};
+
 struct ResourceTable {
   const DialogTemplate* const* dialogs;
   int dialogCount;
   const MenuTemplate* const* menus;
   int menuCount;
+  const AcceleratorTable* const* accelerators;
+  int acceleratorCount;
 };
 
 // The program's resources; set once at start (the resource library does it), read by id.
 void SetResourceTable(const ResourceTable* table);
 const DialogTemplate* FindDialogTemplate(UINT id);
 const MenuTemplate* FindMenuTemplate(UINT id);
+const AcceleratorTable* FindAcceleratorTable(UINT id);

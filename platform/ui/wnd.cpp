@@ -140,8 +140,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   return DispatchMapMessage(message, wParam, lParam, pResult) ? TRUE : FALSE;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
-  return OnCmdMsg(LOWORD(wParam), HIWORD(wParam) == 0 ? CN_COMMAND : HIWORD(wParam), nullptr);
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // Menus send code 0 and accelerators code 1, both without a control: both are commands.
+  UINT code = HIWORD(wParam);
+  if (code == 0 || (code == 1 && lParam == 0)) code = CN_COMMAND;
+  return OnCmdMsg(LOWORD(wParam), code, nullptr);
 }
 
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {

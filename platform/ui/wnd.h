@@ -44,7 +44,8 @@ class CWnd : public CCmdTarget {
   // returns -1 makes creation fail. Main thread.
   BOOL CreateMessageOnly();
 
-  // Sends WM_DESTROY, kills the window's timers, retires the handle, then calls PostNcDestroy.
+  // Sends WM_DESTROY, destroys the child windows, releases the widget (Qt deletes it once back in
+  // the event loop), kills the window's timers, retires the handle, then calls PostNcDestroy.
   virtual BOOL DestroyWindow();
 
   HWND GetSafeHwnd() const { return m_hWnd; }
@@ -162,7 +163,8 @@ class CWnd : public CCmdTarget {
   // Runs the ON_NOTIFY entry of the chain for the header's code and idFrom; false when none.
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-  // LOWORD(wParam) is the command id; a HIWORD of 0 is a plain command.
+  // LOWORD(wParam) is the command id; a HIWORD of 0 (menu) or 1 with no control (accelerator) is a
+  // plain command, any other HIWORD a control's notification code.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   // WM_CLOSE destroys the window, WM_ERASEBKGND fills with the background colour, WM_PAINT
   // validates; everything else answers 0.

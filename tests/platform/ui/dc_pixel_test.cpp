@@ -58,6 +58,24 @@ TEST_F(PixelTest, LineToLeavesTheEndPixelOut) {
   }
 }
 
+TEST_F(PixelTest, EllipsePolygonAndPolylineFillAndEndAsOnWindows) {
+  CPen pen(PS_SOLID, 1, kBlue);
+  CBrush brush(kRed);
+  dc_.SelectObject(&pen);
+  dc_.SelectObject(&brush);
+  dc_.Ellipse(0, 0, 11, 11);
+  POINT triangle[] = {{20, 2}, {36, 2}, {20, 18}};
+  dc_.Polygon(triangle, 3);
+  POINT zigzag[] = {{2, 25}, {10, 25}, {10, 29}};
+  dc_.Polyline(zigzag, 3);
+  struct { int x, y; COLORREF want; } cases[] = {
+      {5, 5, kRed}, {0, 0, kWhite}, {5, 0, kBlue},  // ellipse inside, corner, top of the outline
+      {23, 5, kRed}, {35, 16, kWhite},              // triangle inside and outside
+      {2, 25, kBlue}, {10, 27, kBlue}, {10, 29, kWhite},  // the polyline leaves its last point out
+  };
+  for (const auto& c : cases) EXPECT_EQ(dc_.GetPixel(c.x, c.y), c.want) << c.x << "," << c.y;
+}
+
 TEST_F(PixelTest, XorTwiceRestoresThePicture) {
   dc_.FillSolidRect(CRect(0, 0, 20, 30), kRed);
   CPen pen(PS_SOLID, 1, RGB(255, 255, 255));

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,15 @@ TEST_F(FrameTest, MenuCommandsRouteToViewDocumentThenFrame) {
   window->trigger();
   EXPECT_EQ(g_log.back(), "doc window");
   EXPECT_EQ(g_log[g_log.size() - 2], "frame new");
+}
+
+TEST_F(FrameTest, AcceleratorsSendCommands) {
+  std::vector<QString> keys;
+  for (QShortcut* s : main_->findChildren<QShortcut*>()) keys.push_back(s->key().toString());
+  EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("Ctrl+N"), QStringLiteral("F12")}));
+  g_log.clear();
+  for (QShortcut* s : main_->findChildren<QShortcut*>()) emit s->activated();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"frame new", "doc window"}));
 }
 
 TEST_F(FrameTest, UpdateHandlersRunBeforeAPopupOpens) {
