@@ -37,8 +37,6 @@ CRect RichMsgWindowRect(const CRect& templateRect, BYTE mode) {
   return r;
 }
 
-bool RichMsgWordWrap(BYTE mode) { return (mode & 0x0F) != RICHMSG_SIZE_WIDE_NOWRAP; }
-
 CRect RichMsgTextRect(const CRect& client) {
   CRect r = client;
   r.bottom = std::max(r.top, r.bottom - kButtonStrip);

@@ -16,7 +16,6 @@ constexpr BYTE RICHMSG_BACK_BUTTON = 0x10;
 
 // The window rectangle of a message window opened with the template's rectangle.
 CRect RichMsgWindowRect(const CRect& templateRect, BYTE mode);
-bool RichMsgWordWrap(BYTE mode);
 // The text fills the client area above the button strip; the button keeps its size, centred.
 CRect RichMsgTextRect(const CRect& client);
 CRect RichMsgButtonRect(const CRect& client, CSize button);

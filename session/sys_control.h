@@ -81,9 +81,9 @@ extern COLORREF g_crScheme21;  // chart texts
 extern COLORREF g_crScheme22;  // name column
 extern COLORREF g_crScheme34;  // status-bar borders
 extern COLORREF g_crScheme41;
-extern COLORREF g_crScheme51;
+extern COLORREF g_crScheme51;  // difference texts
 extern COLORREF g_crScheme65;  // indicator reference lines
-extern COLORREF g_crScheme80;
+extern COLORREF g_crScheme80;  // axis labels of the trend panes
 
 COLORREF GetSchemeColor(uint32_t key);
 CFont* GetSchemeFont(uint32_t key);

@@ -57,6 +57,11 @@ TEST_F(IniHelpers, SectionKeysAndValuesInFileOrder) {
   EXPECT_EQ(keys[1], "上涨");
   ASSERT_EQ(values.GetSize(), 3);  // appended
   EXPECT_EQ(values[2], "10 255 0 0");
+  WriteIniString("颜色", "长", std::string(300, 'y').c_str(), Path("a.ini"));
+  values.RemoveAll();
+  ReadIniSectionValues("颜色", &values, Path("a.ini"));
+  ASSERT_EQ(values.GetSize(), 3);
+  EXPECT_EQ(values[2].GetLength(), INI_VALUE_MAX);
   keys.RemoveAll();
   EXPECT_EQ(ReadIniSectionKeys("nosuch", &keys, Path("a.ini")), 1);
   EXPECT_EQ(keys.GetSize(), 0);

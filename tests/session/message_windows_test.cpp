@@ -1,7 +1,5 @@
 #include "session/message_windows.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include "platform/ui/message_pump.h"
@@ -34,18 +32,15 @@ TEST(RichMsgLayout, SizeModesAndButtonStrip) {
   struct Case {
     BYTE mode;
     CRect want;
-    bool wrap;
   } cases[] = {
-      {RICHMSG_SIZE_TEMPLATE, tmpl, true},
-      {RICHMSG_SIZE_SMALL, CRect(240, 270, 560, 330), true},
-      {RICHMSG_SIZE_LARGE | RICHMSG_BACK_BUTTON, CRect(100, 50, 700, 550), true},
-      {RICHMSG_SIZE_WIDE_NOWRAP, CRect(40, -30, 760, 630), false},
-      {RICHMSG_SIZE_WIDE, CRect(40, -30, 760, 630), true},
+      {RICHMSG_SIZE_TEMPLATE, tmpl},
+      {RICHMSG_SIZE_SMALL, CRect(240, 270, 560, 330)},
+      {RICHMSG_SIZE_LARGE | RICHMSG_BACK_BUTTON, CRect(100, 50, 700, 550)},
+      {RICHMSG_SIZE_WIDE_NOWRAP, CRect(40, -30, 760, 630)},
+      {RICHMSG_SIZE_WIDE, CRect(40, -30, 760, 630)},
+      {0x0F, tmpl},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(RichMsgWindowRect(tmpl, c.mode), c.want) << int(c.mode);
-    EXPECT_EQ(RichMsgWordWrap(c.mode), c.wrap) << int(c.mode);
-  }
+  for (const Case& c : cases) EXPECT_EQ(RichMsgWindowRect(tmpl, c.mode), c.want) << int(c.mode);
   const CRect client(0, 0, 300, 200);
   EXPECT_EQ(RichMsgTextRect(client), CRect(0, 0, 300, 174));
   EXPECT_EQ(RichMsgButtonRect(client, CSize(60, 20)), CRect(120, 176, 180, 196));
@@ -58,10 +53,7 @@ namespace {
 class MessageWindows : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "session_tests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    EnsureWidgetApplication();
     LoadResources();
   }
   void TearDown() override {
