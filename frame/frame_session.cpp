@@ -12,11 +12,11 @@ END_MESSAGE_MAP()
 void CFrameSession::OnClose() { m_pFrame->PostMessage(WM_CLOSE); }
 
 void CFrameSession::ShowMessageBox(const char* text, const char* title) {
-  ::MessageBox(m_pFrame, text, title, MB_OK);
+  m_pFrame->MessageBox(text, title, MB_OK);
 }
 
 bool CFrameSession::AskYesNo(const char* text, const char* title) {
-  return ::MessageBox(m_pFrame, text, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return m_pFrame->MessageBox(text, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 CWnd* CFrameSession::GetPageView(int index) const { return m_pFrame->GetPageView(index); }

@@ -138,7 +138,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 void CMainFrame::LoadFormulas() {
   CString cfg = g_strAppDir + "former.cfg";
   if (!FileExists(cfg)) {
-    ::MessageBox(this, "找不到former.cfg文件！", nullptr, MB_OK);
+    MessageBox("找不到former.cfg文件！", nullptr, MB_OK);
   } else {
     CStringArray topKeys, topValues;
     ReadIniSectionKeys("总类", &topKeys, cfg);
@@ -182,7 +182,7 @@ void CMainFrame::OpenInfoFiles() {
     FILE* f = std::fopen(path.c_str(), "r+b");
     if (f == nullptr) f = std::fopen(path.c_str(), "w+b");
     if (f == nullptr) {
-      ::MessageBox(this, "无法打开Zive文件！", nullptr, MB_OK);
+      MessageBox("无法打开Zive文件！", nullptr, MB_OK);
       return;
     }
     m_infoFiles[i] = f;
@@ -256,7 +256,7 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
     case ACT_ZQ_INIT_DONE: ActionStartScreen(); break;
     case ACT_LOGGED_IN: ActionNewsCatchUp(); break;
     case ACT_STATUS_RCLICK: m_nCarePzMenuSlot = static_cast<int>(lParam) - ID_PANE_CARE_PZ_FIRST; break;
-    case ACT_UPGRADE_FAILED: ::MessageBox(this, "升级文件下载失败!", nullptr, MB_OK); break;
+    case ACT_UPGRADE_FAILED: MessageBox("升级文件下载失败!", nullptr, MB_OK); break;
     default:
       if (code >= ACT_MODELESS_CLOSED && code < ACT_MODELESS_CLOSED + MODELESS_SLOTS) {
         int slot = static_cast<int>(code - ACT_MODELESS_CLOSED);
