@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "app/client_app.h"
 
-int main() {
-  std::puts("shuohe: the terminal window is not built yet.");
-  return 0;
-}
+CClientApp theApp;
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

@@ -29,3 +29,13 @@ constexpr UINT ID_SAMPLE_EXIT = 39002;
 constexpr UINT ID_SAMPLE_TOOLBAR = 39003;
 constexpr UINT ID_SAMPLE_STATUS = 39004;
 constexpr UINT ID_SAMPLE_WINDOW = 39005;
+
+// The main frame's menu (the document template's resource) and the exit confirmation.
+constexpr UINT IDR_MAINFRAME = 2;
+constexpr UINT IDD_EXIT = 1094;
+constexpr UINT IDC_EXIT_SAVE = 4;
+constexpr UINT IDC_EXIT_DOWNLOAD_WARNING = 1368;
+
+constexpr UINT ID_QUOTE_CONNECT_MENU = 32771;
+constexpr UINT ID_QUOTE_DISCONNECT_MENU = 32772;
+constexpr UINT ID_APP_EXIT = 57665;

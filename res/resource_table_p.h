@@ -10,6 +10,9 @@ extern const int kMenuTemplateCount;
 extern const AcceleratorTable* const kAcceleratorTables[];
 extern const int kAcceleratorTableCount;
 
+// Tables of their own files.
+extern const DialogTemplate kExitDialog;
+extern const MenuTemplate kMainFrameMenu;
 // The message window, hint popup and about box (dialogs_messages.cpp).
 extern const DialogTemplate kRichMsgDialog;
 extern const DialogTemplate kHintPopupDialog;

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "session/market_records.h"
+#include "session/messages.h"
 
 constexpr uint16_t PKT_ZQ_INIT_FULL = 0x101;
 constexpr uint16_t PKT_ZQ_INIT_DATA = 0x102;
 constexpr uint16_t PKT_ZQ_INIT_SINCE = 0x111;
 constexpr uint16_t PKT_QH_INIT = 0x8101;
 constexpr uint16_t PKT_QH_UPDATE = 0x8106;
-
-constexpr int ACT_ZQ_INIT_DONE = 1;
-constexpr int ACT_QH_INIT_DONE = 2;
 
 constexpr size_t INIT_REQUEST_SIZE = 19;
 constexpr size_t ZQ_INIT_HEAD_SIZE = 274;

@@ -1,0 +1,16 @@
+// The connection settings of the application profile read at window creation: the proxy
+// ([ProxySet]) and the fallback server of each quote server ([SvrRelate]).
+#pragma once
+
+#include "platform/afx/cstring.h"
+
+// [ProxySet] SvrDynIP: the address the connect command asks for the current server.
+extern CString g_strSvrDynIP;
+// [行情主站] 可选站数: the number of configured quote servers.
+extern int g_nQuoteServers;
+
+// Used, Address, port, ID and PWD into the trading layer's proxy settings; SvrDynIP.
+void ReadProxySettings();
+// One entry per server, 0xFFFF (none); each pair "a b" of [SvrRelate] with both below the server
+// count links a to b and b to a.
+void ReadServerRelations();

@@ -1,0 +1,299 @@
+#include "frame/main_frame.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "chart/layout_files.h"
+#include "frame/connection_settings.h"
+#include "frame/exit_dlg.h"
+#include "frame/page_doc.h"
+#include "platform/afx/path.h"
+#include "platform/afx/profile.h"
+#include "platform/comm/comm.h"
+#include "platform/comm/enter_file.h"
+#include "platform/ui/answerer.h"
+#include "session/app_paths.h"
+#include "session/common_utils.h"
+#include "session/frame_settings.h"
+#include "session/futures_varieties.h"
+#include "session/ini_helpers.h"
+#include "session/init_data.h"
+#include "session/sys_control.h"
+#include "session/trading_hours.h"
+#include "trade/session/gateway_crc.h"
+#include "trade/ui/ta_base_cfg.h"
+
+CMainFrame* g_pMainFrame = nullptr;
+int g_nLogPixelsX = 96;
+int g_nLogPixelsY = 96;
+int g_nFrameBorderX = 0;
+int16_t g_nReqSeq = 0;
+CString g_strStartScreen;
+
+namespace {
+
+const char* const kInfoFileNames[4] = {"ZiveSh.dat", "ZiveSh.Idx", "ZiveSz.dat", "ZiveSz.Idx"};
+
+bool FileExists(const CString& path) {
+  FILE* f = std::fopen(ResolvePath(static_cast<const char*>(path)).c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+// A name that does not exist as written is taken in the application directory.
+CString InAppDirUnlessExists(const CString& name) { return FileExists(name) ? name : g_strAppDir + name; }
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_CLOSE()
+  ON_WM_DESTROY()
+  ON_MESSAGE(UM_ACTION, OnAction)
+  ON_COMMAND(ID_QUOTE_CONNECT, OnConnect)
+  ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
+  ON_COMMAND(ID_APP_EXIT, OnAppExit)
+  ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
+  ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
+END_MESSAGE_MAP()
+
+static_assert(ID_QUOTE_CONNECT == ID_QUOTE_CONNECT_MENU && ID_QUOTE_DISCONNECT == ID_QUOTE_DISCONNECT_MENU);
+
+CMainFrame::CMainFrame() {
+  m_session.m_nReconnect = RECONNECT_MANUAL;
+  m_session.m_init.m_bQhInitPending = true;
+  m_session.m_init.m_bNoZqData = true;
+  m_session.m_init.m_bFullInitNext = true;
+  FreeInitDataTables();
+  LoadTradingHours(g_strAppDir);
+}
+
+CMainFrame::~CMainFrame() {
+  WriteBackFirstSettings();
+  FreeInitDataTables();
+  SaveChartLayouts(g_strAppDir);
+  CloseInfoFiles();
+  WriteBackLastSettings();
+  if (g_pMainFrame == this) g_pMainFrame = nullptr;
+}
+
+CWnd* CMainFrame::GetPageView(int index) const {
+  CDocument* doc = GetActiveDocument();
+  if (doc == nullptr || index < 0) return nullptr;
+  POSITION pos = doc->GetFirstViewPosition();
+  for (int i = 0; pos != nullptr; ++i) {
+    CView* view = doc->GetNextView(pos);
+    if (i == index) return view;
+  }
+  return nullptr;
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  g_pMainFrame = this;
+  CInitData& init = m_session.m_init;
+  init.m_tInitRequest = 0;
+  init.m_bInitFromCache = false;
+  if (!m_session.CreateMessageOnly()) return -1;
+  m_session.m_strProfile = g_strProfile;
+
+  LoadSchemeTable();
+  ReadIniSectionValues("Scr", &m_arrPredefScreens, g_strAppDir + "BlkAttr.cfg");
+  LoadTaBaseCfg(g_strAppDir + "TaBaseCfg.dat");
+  ReadProxySettings();
+  BuildCrcTable();
+  ReadColorFileSetting();
+  LoadColorScheme(g_strColorFile);
+  CacheSchemeColors();
+  ReadDisplaySettings();
+  m_strFormerPwd = ReadEnterPassword(static_cast<const char*>(g_strEnterDat), kEnterFormulaSlot).c_str();
+  LoadFutVarities();
+  ReadTradeSettings();
+
+  if (!RvDllInit(g_strProfile)) return -1;
+
+  ReadNewsSettings();
+  LoadFormulas();
+  LoadChartLayouts(g_strAppDir);
+  OpenInfoFiles();
+  ReadToolSettings();
+  ReadUpdateSetting();
+  ReadServerRelations();
+  ReadAdvertising();
+
+  m_session.m_nReconnect = RECONNECT_READY;
+  PostMessage(UM_ACTION, ACT_STARTUP, 0);
+  m_session.StartFrameTimer();
+  CRect window, client;
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  g_nFrameBorderX = window.Width() - client.Width();
+  return 0;
+}
+
+void CMainFrame::LoadFormulas() {
+  CString cfg = g_strAppDir + "former.cfg";
+  if (!FileExists(cfg)) {
+    MessageBox("找不到former.cfg文件！", nullptr, MB_OK);
+  } else {
+    CStringArray topKeys, topValues;
+    ReadIniSectionKeys("总类", &topKeys, cfg);
+    ReadIniSectionValues("总类", &topValues, cfg);
+    std::vector<std::string> tk, tv, sk, sv;
+    for (int i = 0; i < topKeys.GetSize(); ++i) tk.emplace_back(static_cast<const char*>(topKeys[i]));
+    for (int i = 0; i < topValues.GetSize(); ++i) tv.emplace_back(static_cast<const char*>(topValues[i]));
+    // The first category's own section lists its sub-kinds.
+    if (!tk.empty()) {
+      CStringArray subKeys, subValues;
+      ReadIniSectionKeys(tk[0].c_str(), &subKeys, cfg);
+      ReadIniSectionValues(tk[0].c_str(), &subValues, cfg);
+      for (int i = 0; i < subKeys.GetSize(); ++i) sk.emplace_back(static_cast<const char*>(subKeys[i]));
+      for (int i = 0; i < subValues.GetSize(); ++i) sv.emplace_back(static_cast<const char*>(subValues[i]));
+    }
+    ParseFormerCategories(tk, tv, sk, sv, &m_formerCategories);
+  }
+  m_pFormerStore = std::make_unique<CFormerStore>(static_cast<const char*>(g_strAppDir));
+  m_pFormerStore->LoadFormerStore();
+  int sysCount = m_pFormerStore->FixSysTechObjCnt(g_nSysTechObjCnt);
+  if (sysCount != g_nSysTechObjCnt) {
+    g_nSysTechObjCnt = sysCount;
+    WritePrivateProfileString("System", "SysTechObjCnt", std::to_string(sysCount).c_str(), g_strProfile);
+  }
+}
+
+void CMainFrame::OpenInfoFiles() {
+  CString folder;
+  char dir[260] = {};
+  if (GetPrivateProfileString("System", "ZqzxDir", "", dir, sizeof dir, g_strProfile) > 0) {
+    folder = dir;
+    char last = folder[folder.GetLength() - 1];
+    if (last != '/' && last != '\\') folder += '/';
+  } else {
+    folder = g_strDataDir + "Info/";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(ResolvePath(static_cast<const char*>(folder)), ec);
+  for (int i = 0; i < 4; ++i) {
+    std::string path = ResolvePath(static_cast<const char*>(folder + kInfoFileNames[i]));
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    if (f == nullptr) f = std::fopen(path.c_str(), "w+b");
+    if (f == nullptr) {
+      MessageBox("无法打开Zive文件！", nullptr, MB_OK);
+      return;
+    }
+    m_infoFiles[i] = f;
+  }
+}
+
+void CMainFrame::CloseInfoFiles() {
+  for (FILE*& f : m_infoFiles) {
+    if (f != nullptr) std::fclose(f);
+    f = nullptr;
+  }
+}
+
+// No start screen can be saved from a single blank page.
+bool CMainFrame::NoScreenSave() const {
+  CDocument* doc = GetActiveDocument();
+  if (doc == nullptr) return true;
+  POSITION pos = doc->GetFirstViewPosition();
+  int views = 0;
+  bool blank = false;
+  while (pos != nullptr) {
+    CView* view = doc->GetNextView(pos);
+    ++views;
+    blank = dynamic_cast<CBlankView*>(view) != nullptr;
+  }
+  return views == 1 && blank;
+}
+
+void CMainFrame::OnClose() {
+  if (m_bConnectionsClosed) {
+    CFrameWnd::OnClose();
+    return;
+  }
+  if (!m_bCloseNoAsk) {
+    CExitDlg dlg(false, NoScreenSave(), this);
+    dlg.DoModal();
+    if (dlg.m_nResult == EXIT_CANCEL) return;
+  }
+  m_bCloseNoAsk = true;
+  m_session.KillTimer(TIMER_FRAME);
+  m_session.m_nReconnect = RECONNECT_MANUAL;
+  for (CWnd*& dlg : m_pModeless) {
+    if (dlg != nullptr) {
+      dlg->DestroyWindow();
+      delete dlg;
+    }
+    dlg = nullptr;
+  }
+  RvCloseAll(m_session.GetSafeHwnd());
+}
+
+void CMainFrame::OnDestroy() {
+  if (IsWindow(m_session.GetSafeHwnd())) m_session.DestroyWindow();
+}
+
+void CMainFrame::OnConnect() { m_session.OnConnect(); }
+
+void CMainFrame::OnDisconnect() { m_session.OnDisconnect(); }
+
+void CMainFrame::OnAppExit() { PostMessage(WM_CLOSE); }
+
+void CMainFrame::OnUpdateConnect(CCmdUI* pCmdUI) { pCmdUI->Enable(m_session.m_nHandle == 0); }
+
+void CMainFrame::OnUpdateDisconnect(CCmdUI* pCmdUI) { pCmdUI->Enable(m_session.m_nHandle != 0); }
+
+LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
+  bool ok = ActionIsOk(wParam);
+  WPARAM code = ActionCode(wParam);
+  switch (code) {
+    case ACT_STARTUP: ActionStartup(); break;
+    case ACT_ZQ_INIT_DONE: ActionStartScreen(); break;
+    case ACT_LOGGED_IN: ActionNewsCatchUp(); break;
+    case ACT_STATUS_RCLICK: m_nCarePzMenuSlot = static_cast<int>(lParam) - ID_PANE_CARE_PZ_FIRST; break;
+    case ACT_UPGRADE_FAILED: MessageBox("升级文件下载失败!", nullptr, MB_OK); break;
+    default:
+      if (code >= ACT_MODELESS_CLOSED && code < ACT_MODELESS_CLOSED + MODELESS_SLOTS) {
+        int slot = static_cast<int>(code - ACT_MODELESS_CLOSED);
+        // An OK from a dialog that is no longer open has nothing to apply.
+        if (ok && m_pModeless[slot] == nullptr) break;
+        ActionModelessClosed(slot);
+      }
+      break;
+  }
+  return 0;
+}
+
+void CMainFrame::ActionStartup() { m_session.OnConnect(); }
+
+void CMainFrame::ActionStartScreen() {
+  char name[260] = {};
+  GetPrivateProfileString("System", "启动屏幕", "", name, sizeof name, g_strProfile);
+  if (name[0] == '\0') return;
+  CString path = InAppDirUnlessExists(name);
+  if (FileExists(path)) g_strStartScreen = path;
+}
+
+void CMainFrame::ActionNewsCatchUp() {
+  uint8_t request[NEWS_CATCHUP_SIZE] = {};
+  uint16_t type = PKT_NEWS_CATCHUP;
+  int16_t tag = ++g_nReqSeq;
+  int16_t count = 2;
+  std::memcpy(request, &type, 2);
+  std::memcpy(request + 8, &tag, 2);
+  std::memcpy(request + 10, &count, 2);
+  m_session.SendRawRequest(request, NEWS_CATCHUP_SIZE);
+}
+
+void CMainFrame::ActionModelessClosed(int slot) {
+  CWnd*& dlg = m_pModeless[slot];
+  if (dlg == nullptr) return;
+  dlg->DestroyWindow();
+  delete dlg;
+  dlg = nullptr;
+}

@@ -1,0 +1,80 @@
+// CMainFrame: the main window. It loads the settings and data files at creation, owns the quote
+// session, runs the deferred actions of UM_ACTION and writes back what changed when it goes away.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "formula/categories.h"
+#include "formula/store.h"
+#include "frame/frame_session.h"
+#include "platform/afx/collections.h"
+#include "platform/afx/cstring.h"
+#include "platform/ui/frame.h"
+#include "session/messages.h"
+
+class CMainFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CMainFrame)
+
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // The document's page views in order, NULL after the last.
+  CWnd* GetPageView(int index) const;
+  CFrameSession& Session() { return m_session; }
+
+  bool m_bCloseNoAsk = false;       // skip the exit question
+  bool m_bConnectionsClosed = false;  // the communication library reported the close
+  bool m_bUpgradeDeferred = false;  // the user postponed a downloaded upgrade
+  int m_nCarePzMenuSlot = -1;
+  CWnd* m_pModeless[MODELESS_SLOTS] = {};
+  CString m_strFormerPwd;           // the formula manager's password (Enter.dat, second slot)
+  CStringArray m_arrPredefScreens;  // BlkAttr.cfg [Scr]
+  FormerCategoryTable m_formerCategories;  // former.cfg
+  std::unique_ptr<CFormerStore> m_pFormerStore;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  void OnClose();
+  void OnDestroy();
+  LRESULT OnAction(WPARAM wParam, LPARAM lParam);
+  void OnConnect();
+  void OnDisconnect();
+  void OnAppExit();
+  void OnUpdateConnect(CCmdUI* pCmdUI);
+  void OnUpdateDisconnect(CCmdUI* pCmdUI);
+
+ private:
+  void ActionStartup();
+  void ActionStartScreen();
+  void ActionNewsCatchUp();
+  void ActionModelessClosed(int slot);
+  void LoadFormulas();
+  void OpenInfoFiles();
+  void CloseInfoFiles();
+  bool NoScreenSave() const;
+
+  CFrameSession m_session{this};
+  FILE* m_infoFiles[4] = {};
+
+  DECLARE_MESSAGE_MAP()
+};
+
+extern CMainFrame* g_pMainFrame;
+// Screen resolution in dots per inch, measured at start-up from the first view.
+extern int g_nLogPixelsX;
+extern int g_nLogPixelsY;
+// Window width minus client width, measured at the end of the frame's creation.
+extern int g_nFrameBorderX;
+// The request sequence counter stamped into request tags.
+extern int16_t g_nReqSeq;
+// The start-screen file loaded after the stock initial data.
+extern CString g_strStartScreen;
+
+// PKT_NEWS_CATCHUP: the titles pushed since the newest one held, asked after every login.
+constexpr uint16_t PKT_NEWS_CATCHUP = 0x6A10;
+constexpr int32_t NEWS_CATCHUP_SIZE = 26;
+// The status-bar panes of the three followed varieties.
+constexpr UINT ID_PANE_CARE_PZ_FIRST = 59146;

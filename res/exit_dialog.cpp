@@ -1,0 +1,18 @@
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "res/resource.h"
+#include "res/resource_table_p.h"
+
+namespace {
+
+const DlgItemTemplate kExitItems[] = {
+    {IDC_EXIT_DOWNLOAD_WARNING, DlgClass::kStatic, "警告:后台下载未完成!", SS_LEFT, 10, 10, 150, 10},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "退出", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 30, 50, 14},
+    {IDC_EXIT_SAVE, DlgClass::kButton, "保存后退出", WS_TABSTOP, 65, 30, 60, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", WS_TABSTOP, 130, 30, 50, 14},
+};
+
+}  // namespace
+
+const DialogTemplate kExitDialog = {IDD_EXIT, "退出确认", WS_POPUP | WS_CAPTION | WS_SYSMENU, 190, 52, kExitItems,
+                                    static_cast<int>(sizeof kExitItems / sizeof kExitItems[0])};

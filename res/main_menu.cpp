@@ -1,0 +1,33 @@
+#include "platform/ui/menu.h"
+#include "res/resource.h"
+#include "res/resource_table_p.h"
+
+namespace {
+
+// The fixed top-level menus; the quote, ranking, trading and news menus are inserted between them
+// at start-up, so their order is part of the layout.
+const MenuItemTemplate kMainFrameItems[] = {
+    {MF_POPUP, 0, "系统"},
+    {MF_STRING, ID_QUOTE_CONNECT_MENU, "连接主站[&C]"},
+    {MF_STRING, ID_QUOTE_DISCONNECT_MENU, "断开连接[&D]"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_APP_EXIT, "退出[&X]"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "技术分析"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "沪深大盘"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "设置"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "大单"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "屏幕"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "帮助"},
+    {MF_END, 0, nullptr},
+};
+
+}  // namespace
+
+const MenuTemplate kMainFrameMenu = {IDR_MAINFRAME, kMainFrameItems,
+                                     static_cast<int>(sizeof kMainFrameItems / sizeof kMainFrameItems[0])};

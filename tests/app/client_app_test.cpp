@@ -1,0 +1,103 @@
+#include "app/client_app.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/single_instance.h"
+#include "frame/main_frame.h"
+#include "platform/ui/message_pump.h"
+#include "session/code_tables.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class ClientApp : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    cwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    app_ = std::make_unique<CClientApp>();
+    app_->m_strProfileName = kTestProfile;
+  }
+  void TearDown() override {
+    if (g_pMainFrame != nullptr) {
+      g_pMainFrame->m_bCloseNoAsk = true;
+      g_pMainFrame->PostMessage(WM_CLOSE);
+      PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs);
+    }
+    app_.reset();
+    ASSERT_EQ(chdir(cwd_.c_str()), 0);
+    TerminalFixture::TearDown();
+  }
+  std::string cwd_;
+  std::unique_ptr<CClientApp> app_;
+};
+
+}  // namespace
+
+TEST_F(ClientApp, MissingMainSettingsFileStopsWithItsPath) {
+  EXPECT_FALSE(app_->InitInstance());
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].kind, AnswerKind::kMessageBox);
+  EXPECT_EQ(asked_[0].text, dir_ + "viDadevi.cfg 不存在!");
+  EXPECT_EQ(g_pMainFrame, nullptr);
+}
+
+TEST_F(ClientApp, OpensTheFrameWithItsTitleAndLogsIn) {
+  WriteWorkingFolder();
+  ASSERT_TRUE(app_->InitInstance());
+  ASSERT_NE(g_pMainFrame, nullptr);
+  EXPECT_EQ(app_->m_pMainWnd, g_pMainFrame);
+  CString title;
+  g_pMainFrame->GetWindowText(title);
+  EXPECT_EQ(title, "青砾朔禾 测试");
+  EXPECT_TRUE(g_pMainFrame->IsWindowVisible());
+  EXPECT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+}
+
+TEST_F(ClientApp, ASecondTerminalInTheSameFolderEndsSilently) {
+  WriteWorkingFolder();
+  CSingleInstance running(dir_);
+  ASSERT_TRUE(running.Acquire());
+  EXPECT_FALSE(app_->InitInstance());
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_EQ(g_pMainFrame, nullptr);
+}
+
+TEST_F(ClientApp, MultiRunGuardLetsASecondTerminalStart) {
+  CSingleInstance running(dir_);
+  ASSERT_TRUE(running.Acquire());
+  WriteFile(kTestProfile, "[System]\r\nVqMultiRun=" + std::to_string(MULTI_RUN_GUARD) + "\r\n");
+  EXPECT_FALSE(app_->InitInstance());
+  ASSERT_EQ(asked_.size(), 1u) << "it went on to look for viDadevi.cfg";
+}
+
+TEST(SingleInstance, OneHolderPerFolderUntilItEnds) {
+  char a[] = "/tmp/instance-a-XXXXXX";
+  char b[] = "/tmp/instance-b-XXXXXX";
+  std::string folderA = std::string(mkdtemp(a)) + "/";
+  std::string folderB = std::string(mkdtemp(b)) + "/";
+  {
+    CSingleInstance first(folderA);
+    ASSERT_TRUE(first.Acquire());
+    CSingleInstance second(folderA);
+    EXPECT_FALSE(second.Acquire());
+    CSingleInstance other(folderB);
+    EXPECT_TRUE(other.Acquire());
+    EXPECT_NE(first.ServerName(), other.ServerName());
+  }
+  {
+    CSingleInstance after(folderA);
+    EXPECT_TRUE(after.Acquire());
+  }
+  std::filesystem::remove_all(folderA);
+  std::filesystem::remove_all(folderB);
+}

@@ -1,0 +1,224 @@
+#include "frame/main_frame.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "chart/layout_files.h"
+#include "frame/page_doc.h"
+#include "platform/afx/profile.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/win_app.h"
+#include "session/app_paths.h"
+#include "session/code_tables.h"
+#include "session/frame_clock.h"
+#include "session/frame_settings.h"
+#include "session/quote_store.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class MainFrame : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    g_nMaxRowsPerPage = 33;
+    g_nNewsFont = 3;
+  }
+  void TearDown() override {
+    if (g_pMainFrame != nullptr) {
+      g_pMainFrame->m_bCloseNoAsk = true;
+      g_pMainFrame->PostMessage(WM_CLOSE);
+      PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs);
+    }
+    TerminalFixture::TearDown();
+  }
+  // Builds the paths of the folder and opens the document with its frame.
+  CMainFrame* Open() {
+    BuildAppPaths(dir_.c_str(), kTestProfile);
+    template_.OpenDocumentFile(nullptr);
+    return g_pMainFrame;
+  }
+  bool WaitForCodeTables() {
+    return PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs);
+  }
+  CSingleDocTemplate template_{IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
+                               RUNTIME_CLASS(CBlankView)};
+};
+
+}  // namespace
+
+TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) {
+  WriteWorkingFolder("行间隔=25\r\n最大行数=100\r\nSoundOff=0\r\nNewsFont=4\r\n");
+  WriteFile("DiDerav.ini", "[System]\r\nShfeShijiaCaojiaDots=0\r\n");
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(g_nExtraRowSpacing, 0);
+  EXPECT_EQ(g_nMaxRowsPerPage, 33);
+  EXPECT_EQ(g_nShfeMarketTicks, 10);
+  EXPECT_EQ(g_nNewsFont, 4);
+  ASSERT_NE(frame->GetMenu(), nullptr);
+  EXPECT_EQ(frame->GetMenu()->GetMenuItemCount(), 7);
+  CString first;
+  frame->GetMenu()->GetMenuString(0, first, MF_BYPOSITION);
+  EXPECT_EQ(first, "系统");
+  EXPECT_NE(dynamic_cast<CBlankView*>(frame->GetPageView(0)), nullptr);
+  EXPECT_EQ(frame->GetPageView(1), nullptr);
+
+  ASSERT_TRUE(WaitForCodeTables());
+  EXPECT_TRUE(frame->Session().m_bConnected);
+  CCmdUI connect, disconnect;
+  connect.m_nID = ID_QUOTE_CONNECT;
+  disconnect.m_nID = ID_QUOTE_DISCONNECT;
+  ASSERT_TRUE(connect.DoUpdate(frame));
+  ASSERT_TRUE(disconnect.DoUpdate(frame));
+  EXPECT_FALSE(connect.m_bEnabled) << "connected: only the disconnect command is offered";
+  EXPECT_TRUE(disconnect.m_bEnabled);
+  EXPECT_TRUE(PumpMessagesUntil([this] { return service_->Requests(PKT_NEWS_CATCHUP) == 1; }, kWaitMs));
+  EXPECT_TRUE(Exists("VudeRude0.dat"));
+  EXPECT_TRUE(Exists("data/Info/ZiveSz.Idx"));
+
+  // Pushed quotes for a subscribed contract reach the live quote store.
+  int16_t generation = g_nHqGeneration;
+  uint8_t subscribe[19] = {0x40, 0x03};
+  subscribe[9] = 3;
+  subscribe[10] = 1;
+  std::memcpy(subscribe + 12, &g_pZqCodes[0].market, 7);
+  ASSERT_EQ(frame->Session().SendViewRequest(subscribe, sizeof subscribe, nullptr), static_cast<int32_t>(sizeof subscribe));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->LastSubscription().keys.size() == 1; }, kWaitMs));
+  service_->PushOnce();
+  EXPECT_TRUE(PumpMessagesUntil([generation] { return g_nHqGeneration != generation; }, kWaitMs));
+
+  const std::string cfgBefore = ReadFile("viDadevi.cfg");
+  g_bSoundOff = 1;
+  g_nNewsFont = 5;
+  g_nNewsFont = 4;
+  g_chartLayouts[LAYOUT_KLINE].dirty = true;
+  frame->PostMessage(WM_CLOSE);
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].kind, AnswerKind::kDialog);
+  EXPECT_EQ(asked_[0].dialogId, IDD_EXIT);
+
+  std::string expected = cfgBefore;
+  expected.replace(expected.find("SoundOff=0"), 10, "SoundOff=1");
+  EXPECT_EQ(ReadFile("viDadevi.cfg"), expected) << "only the changed setting is written back";
+  EXPECT_EQ(ReadFile("DiDerav.ini"), "[System]\r\nShfeShijiaCaojiaDots=0\r\n");
+  EXPECT_EQ(ReadFile("DudPanhou.dat").size(), CHART_LAYOUT_SIZE) << "a changed chart layout store is written";
+  EXPECT_FALSE(Exists("DudTick.dat"));
+}
+
+TEST_F(MainFrame, CancelInTheExitDialogKeepsTheFrameRunning) {
+  WriteWorkingFolder();
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitForCodeTables());
+  dialogAnswer_ = IDCANCEL;
+  frame->PostMessage(WM_CLOSE);
+  PumpMessagesUntil([this] { return !asked_.empty(); }, kWaitMs);
+  PumpMessages();
+  EXPECT_EQ(g_pMainFrame, frame);
+  EXPECT_TRUE(frame->Session().m_bConnected);
+}
+
+TEST_F(MainFrame, MissingFormulaCategoriesAreReportedAndStartUpGoesOn) {
+  WriteWorkingFolder();
+  std::filesystem::remove(dir_ + "former.cfg");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_EQ(asked_[0].text, "找不到former.cfg文件！");
+  EXPECT_TRUE(WaitForCodeTables());
+}
+
+TEST_F(MainFrame, LoadsTheFormulaStoreAndCountsItsSystemFormulas) {
+  WriteWorkingFolder();
+  const std::string generated = std::string(SHUOHE_BINARY_DIR) + "/dist/";
+  for (const char* name : {"former.idx", "former.con", "former.cfg"}) {
+    ASSERT_TRUE(std::filesystem::exists(generated + name)) << "built by formula_starter";
+    std::filesystem::copy_file(generated + name, dir_ + name, std::filesystem::copy_options::overwrite_existing);
+  }
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_GT(frame->m_pFormerStore->Count(), 0);
+  EXPECT_FALSE(frame->m_formerCategories.tops.empty());
+  EXPECT_EQ(g_nSysTechObjCnt, frame->m_pFormerStore->Count());
+  EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("System", "SysTechObjCnt", -1, g_strProfile)), g_nSysTechObjCnt)
+      << "the corrected count is written at once";
+}
+
+TEST_F(MainFrame, InformationFilesThatCannotBeOpenedAreReported) {
+  WriteWorkingFolder();
+  std::filesystem::create_directory(dir_ + "data");
+  WriteFile("data/Info", "a file where the folder belongs");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].text, "无法打开Zive文件！");
+  EXPECT_TRUE(WaitForCodeTables());
+}
+
+TEST_F(MainFrame, ServerRelationsLinkBothWaysAndIgnorePairsOutsideTheList) {
+  WriteWorkingFolder();
+  std::string profile = ReadFile(kTestProfile);
+  profile.replace(profile.find("可选站数=1"), strlen("可选站数=1"), "可选站数=4");
+  WriteFile(kTestProfile, profile + "[SvrRelate]\r\nRelateCnt=2\r\n0=1 3\r\n1=1 4\r\n");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(g_relatedServers.size(), 4u);
+  EXPECT_EQ(g_relatedServers[1], 3);
+  EXPECT_EQ(g_relatedServers[3], 1);
+  EXPECT_EQ(g_relatedServers[0], 0xFFFF);
+  EXPECT_EQ(g_relatedServers[2], 0xFFFF);
+}
+
+TEST_F(MainFrame, ActionCodes) {
+  WriteWorkingFolder();
+  WriteFile("start.scr", "");
+  g_tNow = 0;
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitForCodeTables());
+  EXPECT_TRUE(PumpMessagesUntil([] { return g_tNow != 0; }, kWaitMs)) << "the one-second timer runs";
+
+  // A modeless slot: its close code without OK destroys and clears it; with OK on an empty slot nothing.
+  auto* dlg = new CWnd;
+  ASSERT_TRUE(dlg->CreateMessageOnly());
+  HWND h = dlg->GetSafeHwnd();
+  frame->m_pModeless[MODELESS_CARE_PZ] = dlg;
+  frame->SendMessage(UM_ACTION, ACT_FLAG_OK | ModelessCloseCode(MODELESS_COMPOSITE), 0);
+  EXPECT_EQ(frame->m_pModeless[MODELESS_CARE_PZ], dlg);
+  frame->SendMessage(UM_ACTION, ModelessCloseCode(MODELESS_CARE_PZ), 0);
+  EXPECT_EQ(frame->m_pModeless[MODELESS_CARE_PZ], nullptr);
+  EXPECT_FALSE(IsWindow(h));
+
+  struct PaneCase {
+    LPARAM pane;
+    int slot;
+  } panes[] = {{59146, 0}, {59148, 2}, {59150, 4}};
+  for (const PaneCase& p : panes) {
+    frame->SendMessage(UM_ACTION, ACT_STATUS_RCLICK, p.pane);
+    EXPECT_EQ(frame->m_nCarePzMenuSlot, p.slot) << p.pane;
+  }
+
+  // The start screen: none named leaves it alone; a name is taken in the application directory.
+  g_strStartScreen = "";
+  frame->SendMessage(UM_ACTION, ACT_ZQ_INIT_DONE, 0);
+  EXPECT_EQ(g_strStartScreen, "");
+  WritePrivateProfileString("System", "启动屏幕", "start.scr", g_strProfile);
+  frame->SendMessage(UM_ACTION, ACT_ZQ_INIT_DONE, 0);
+  EXPECT_EQ(g_strStartScreen, (dir_ + "start.scr").c_str());
+  WritePrivateProfileString("System", "启动屏幕", "gone.scr", g_strProfile);
+  frame->SendMessage(UM_ACTION, ACT_ZQ_INIT_DONE, 0);
+  EXPECT_EQ(g_strStartScreen, (dir_ + "start.scr").c_str());
+
+  // Every login asks for the news pushed meanwhile, tagged with the next request number.
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(PKT_NEWS_CATCHUP) == 1; }, kWaitMs));
+  int16_t seq = g_nReqSeq;
+  frame->SendMessage(UM_ACTION, ACT_LOGGED_IN, 0);
+  EXPECT_EQ(g_nReqSeq, seq + 1);
+  EXPECT_TRUE(PumpMessagesUntil([this] { return service_->Requests(PKT_NEWS_CATCHUP) == 2; }, kWaitMs));
+
+  frame->SendMessage(UM_ACTION, ACT_UPGRADE_FAILED, 0);
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_EQ(asked_.back().text, "升级文件下载失败!");
+}

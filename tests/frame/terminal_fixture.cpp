@@ -1,0 +1,77 @@
+#include "terminal_fixture.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/comm/enter_file.h"
+#include "platform/comm/protected_store.h"
+#include "platform/ui/dialog.h"
+#include "res/resource_table.h"
+
+namespace {
+
+class QtApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "terminal_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    LoadResources();
+  }
+};
+
+const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+}  // namespace
+
+void TerminalFixture::SetUp() {
+  char tmpl[] = "/tmp/terminal-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  dir_ = std::string(tmpl) + "/";
+  SetProtectedStoreFolder(dir_ + "config");
+  server_ = std::make_unique<QuoteServer>();
+  server_->AddAccount("guest", "guest");
+  ASSERT_TRUE(server_->Start());
+  service_ = std::make_unique<QuoteService>(*server_, QuoteServiceOptions{});
+  SetAnswerer([this](const AnswerRequest& r) {
+    asked_.push_back({r.kind, static_cast<const char*>(r.text), static_cast<const char*>(r.caption),
+                      r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u});
+    return r.kind == AnswerKind::kDialog ? dialogAnswer_ : IDOK;
+  });
+}
+
+void TerminalFixture::TearDown() {
+  SetAnswerer(nullptr);
+  service_.reset();
+  server_->Stop();
+  SetProtectedStoreFolder("");
+  std::filesystem::remove_all(dir_);
+}
+
+void TerminalFixture::WriteWorkingFolder(const std::string& cfgSetup) {
+  WriteFile(kTestProfile, "[System]\r\nAppName=\" 测试\"\r\nDataDir=.\\data\\\r\n[行情主站]\r\n可选站数=1\r\n当前站=0\r\nName0=sim\r\n"
+                          "Address0=127.0.0.1\r\nPort0=" + std::to_string(server_->Port()) +
+                              "\r\nUID=guest\r\nManualPwd=0\r\n");
+  WriteFile("viDadevi.cfg", "[Setup]\r\n" + cfgSetup);
+  WriteFile("DiDerav.ini", "[System]\r\nOnekeyHot=123479\r\n");
+  WriteFile("former.cfg", "[总类]\r\n");
+  ASSERT_TRUE(WriteEnterPassword(dir_ + "Enter.dat", kEnterQuoteSlot, "guest"));
+}
+
+void TerminalFixture::WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(dir_ + name, std::ios::binary) << bytes;
+}
+
+std::string TerminalFixture::ReadFile(const std::string& name) const {
+  std::ifstream in(dir_ + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TerminalFixture::Exists(const std::string& name) const { return std::filesystem::exists(dir_ + name); }

@@ -1,0 +1,42 @@
+// A working folder in a temporary directory, the simulated quote server on a free loopback port
+// that its profile names, and an answerer that records every question and answers it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/answerer.h"
+#include "sim/quote_server.h"
+#include "sim/quote_service.h"
+
+// The application profile's name in the tests.
+constexpr const char kTestProfile[] = "test.INI";
+
+class TerminalFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The files of a working folder: the profile naming the simulator, viDadevi.cfg with cfgSetup as
+  // its [Setup] lines, DiDerav.ini, former.cfg and the remembered password of the demo account.
+  void WriteWorkingFolder(const std::string& cfgSetup = "");
+  void WriteFile(const std::string& name, const std::string& bytes);
+  std::string ReadFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+  std::string dir_;  // ends with '/'
+  std::unique_ptr<QuoteServer> server_;
+  std::unique_ptr<QuoteService> service_;
+
+  struct Asked {
+    AnswerKind kind;
+    std::string text;
+    std::string caption;
+    UINT dialogId;  // the template of a dialog
+  };
+  std::vector<Asked> asked_;
+  int dialogAnswer_ = IDOK;
+};
