@@ -27,10 +27,11 @@ void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--gateway-port N]\n"
             "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
-            "         [--malformed-every SECONDS]\n"
+            "         [--malformed-every SECONDS] [--push-unsubscribed]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
             "  Without --quote-account it knows one account, guest:guest.\n"
-            "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes.\n"
+            "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
+            "  (to every logged-in client with --push-unsubscribed).\n"
             "  The trading gateway listens on 127.0.0.1:N (0 = off).");
 }
 
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
       quote.minVersion = std::atoi(argv[++i]);
     } else if (arg == "--push-interval" && hasValue) {
       service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--push-unsubscribed") {
+      service.pushUnsubscribed = true;
     } else if (arg == "--withhold-init-data") {
       withholdInit = true;
     } else if (arg == "--drop-every" && hasValue) {

@@ -120,9 +120,13 @@ int QuoteService::PushOnce() {
   size_t reached;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (subscribed_.empty()) return 0;
+    if (subscribed_.empty() && !options_.pushUnsubscribed) return 0;
     p = EncodeRandomPush(market_, options_.pushStocks, options_.pushFutures, options_.fullEvery);
     reached = subscribed_.size();
+  }
+  if (options_.pushUnsubscribed) {
+    SendToAll(p, false);
+    return static_cast<int>(server_.LoggedInClients().size());
   }
   SendToAll(p, true);
   std::lock_guard<std::mutex> lock(mutex_);

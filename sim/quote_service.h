@@ -27,6 +27,8 @@ struct QuoteServiceOptions {
   int fullEvery = 8;
   int dropEverySeconds = 0;
   int malformedEverySeconds = 0;
+  // Push to every logged-in client, subscribed or not (a terminal that sends no subscription yet).
+  bool pushUnsubscribed = false;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.

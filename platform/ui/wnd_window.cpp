@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +163,11 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
   BOOL was = w->isVisible() ? TRUE : FALSE;
   switch (nCmdShow) {
     case SW_HIDE: w->hide(); break;
-    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_SHOWMAXIMIZED:
+      // Without a window manager nothing maximises the window, so it is given the screen first.
+      if (w->isWindow() && w->screen()) w->setGeometry(w->screen()->availableGeometry());
+      w->showMaximized();
+      break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE: w->showMinimized(); break;
     case SW_RESTORE:
