@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "formula/categories.h"
+#include "formula/function_help.h"
 #include "formula/store.h"
 #include "frame/frame_session.h"
 #include "platform/afx/collections.h"
@@ -33,6 +34,7 @@ class CMainFrame : public CFrameWnd {
   CString m_strFormerPwd;           // the formula manager's password (Enter.dat, second slot)
   CStringArray m_arrPredefScreens;  // BlkAttr.cfg [Scr]
   FormerCategoryTable m_formerCategories;  // former.cfg
+  FunctionHelp m_functionHelp;             // FormFun.cfg
   std::unique_ptr<CFormerStore> m_pFormerStore;
 
  protected:
@@ -52,6 +54,7 @@ class CMainFrame : public CFrameWnd {
   void ActionNewsCatchUp();
   void ActionModelessClosed(int slot);
   void LoadFormulas();
+  void LoadFunctionHelp();
   void OpenInfoFiles();
   void CloseInfoFiles();
   bool NoScreenSave() const;
