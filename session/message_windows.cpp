@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "res/message_ids.h"
 #include "session/code_tables.h"
@@ -88,6 +89,8 @@ BOOL CRichMsgDlg::OnInitDialog() {
   if (m_nMode & RICHMSG_BACK_BUTTON) SetDlgItemText(IDOK, "返 回");
   SetWindowText(m_strTitle);
   SetDlgItemText(IDC_RICHMSG_TEXT, m_strText);
+  if (auto* text = static_cast<CEdit*>(GetDlgItem(IDC_RICHMSG_TEXT)))
+    text->SetTargetDevice(nullptr, (m_nMode & 0x0F) == RICHMSG_SIZE_WIDE_NOWRAP ? 1 : 0);
   Layout();
   return TRUE;
 }
@@ -121,8 +124,9 @@ BOOL CHintPopup::CreatePopup(CWnd* pParent, CSize screen) {
 
 BOOL CHintPopup::OnInitDialog() {
   CDialog::OnInitDialog();
-  CWnd* text = GetDlgItem(IDC_HINT_TEXT);
+  auto* text = static_cast<CEdit*>(GetDlgItem(IDC_HINT_TEXT));
   if (text != nullptr) {
+    text->SetTargetDevice(nullptr, 1);
     // One character's advance and one line's height of the text control.
     CDC* dc = text->GetDC();
     TEXTMETRIC tm{};

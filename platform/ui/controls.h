@@ -95,6 +95,8 @@ class CButton : public CWnd {
   void SetCheck(int nCheck);
 };
 
+// A multi-line edit (ES_MULTILINE) also stands in for a rich edit; its window text separates lines
+// with CR LF.
 class CEdit : public CWnd {
  public:
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
@@ -105,6 +107,9 @@ class CEdit : public CWnd {
   void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
   void ReplaceSel(LPCSTR lpszNewText, BOOL bCanUndo = FALSE);
   BOOL SetReadOnly(BOOL bReadOnly = TRUE);
+  // The rich edit's word wrap: line width 0 wraps at the window's width, any other does not wrap.
+  // Multi-line edits only.
+  BOOL SetTargetDevice(CDC* pDC, long lLineWidth);
 };
 
 class CStatic : public CWnd {

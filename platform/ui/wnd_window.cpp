@@ -51,7 +51,7 @@ void SetWidgetText(QWidget* w, const QString& text) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
   else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-  else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(text);
+  else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
   else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
   else if (auto* c = qobject_cast<QComboBox*>(w)) {
     if (c->isEditable()) c->setEditText(text);
@@ -63,7 +63,7 @@ QString WidgetText(const QWidget* w) {
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
   if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-  if (auto* pe = qobject_cast<const QPlainTextEdit*>(w)) return pe->toPlainText();
+  if (auto* pe = qobject_cast<const QPlainTextEdit*>(w)) return pe->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
   if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
   if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
   return w->windowTitle();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+
 #include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
 #include "res/message_ids.h"
 #include "res/resource_table.h"
 #include "session/code_tables.h"
@@ -125,6 +128,27 @@ TEST_F(MessageWindows, RichMessageTakesTitleTextButtonAndSize) {
   }
 }
 
+TEST_F(MessageWindows, RichMessageShowsItsLinesAndWrapsUnlessTheModeSaysNot) {
+  struct Case {
+    BYTE mode;
+    QPlainTextEdit::LineWrapMode wrap;
+  } cases[] = {
+      {RICHMSG_SIZE_TEMPLATE, QPlainTextEdit::WidgetWidth},
+      {RICHMSG_SIZE_WIDE_NOWRAP | RICHMSG_BACK_BUTTON, QPlainTextEdit::NoWrap},
+      {RICHMSG_SIZE_WIDE, QPlainTextEdit::WidgetWidth},
+  };
+  for (const Case& c : cases) {
+    CRichMsgDlg dlg("第一行\r\n第二行\r\n第三行", "", c.mode);
+    ASSERT_TRUE(dlg.Create(IDD_RICHMSG));
+    auto* text = qobject_cast<QPlainTextEdit*>(WidgetOf(dlg.GetDlgItem(IDC_RICHMSG_TEXT)));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->document()->blockCount(), 3) << int(c.mode);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->lineWrapMode(), c.wrap) << int(c.mode);
+    dlg.DestroyWindow();
+  }
+}
+
 TEST_F(MessageWindows, ModelessRichMessageFollowsItsSize) {
   CRichMsgDlg dlg("text", "交易通知", RICHMSG_SIZE_LARGE);
   ASSERT_TRUE(dlg.Create(IDD_RICHMSG));
@@ -148,6 +172,11 @@ TEST_F(MessageWindows, HintPopupShowsBesideThePointAndHides) {
   EXPECT_GT(popup.m_nCharWidth, 0);
   EXPECT_GT(popup.m_nLineHeight, 0);
   EXPECT_FALSE(popup.IsWindowVisible());
+  EXPECT_EQ(popup.GetStyle() & WS_CAPTION, 0u);
+  EXPECT_TRUE(WidgetOf(&popup)->windowFlags().testFlag(Qt::FramelessWindowHint)) << "the popup has no border";
+  auto* hint = qobject_cast<QPlainTextEdit*>(WidgetOf(popup.GetDlgItem(IDC_HINT_TEXT)));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->lineWrapMode(), QPlainTextEdit::NoWrap);
 
   int tag = 0;
   const char* text = "开:10.5\r\n收:11.0\r\n\r\n不计入";

@@ -1,0 +1,95 @@
+#include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(top_.CreateEx(0, nullptr, "顶层", WS_OVERLAPPEDWINDOW, CRect(10, 10, 310, 210), nullptr, 0));
+  }
+  void TearDown() override {
+    top_.DestroyWindow();
+    PumpMessages();
+  }
+  CWnd top_;
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, MultiLineEditsFollowTheirStyles) {
+  struct Case {
+    DWORD style;
+    bool readOnly;
+    QPlainTextEdit::LineWrapMode wrap;
+    Qt::ScrollBarPolicy vertical;
+  } cases[] = {
+      {ES_MULTILINE, false, QPlainTextEdit::WidgetWidth, Qt::ScrollBarAlwaysOff},
+      {ES_MULTILINE | ES_READONLY | WS_VSCROLL, true, QPlainTextEdit::WidgetWidth, Qt::ScrollBarAsNeeded},
+      {ES_MULTILINE | ES_AUTOHSCROLL, false, QPlainTextEdit::NoWrap, Qt::ScrollBarAlwaysOff},
+  };
+  UINT id = 100;
+  for (const Case& c : cases) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(c.style, CRect(0, 0, 200, 100), &top_, id++));
+    auto* m = qobject_cast<QPlainTextEdit*>(WidgetOf(&edit));
+    ASSERT_NE(m, nullptr) << c.style;
+    EXPECT_EQ(m->isReadOnly(), c.readOnly) << c.style;
+    EXPECT_EQ(m->lineWrapMode(), c.wrap) << c.style;
+    EXPECT_EQ(m->verticalScrollBarPolicy(), c.vertical) << c.style;
+    edit.DestroyWindow();
+  }
+  CEdit single;
+  ASSERT_TRUE(single.Create(ES_AUTOHSCROLL, CRect(0, 0, 200, 20), &top_, id));
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(WidgetOf(&single)), nullptr) << "one line stays a line edit";
+}
+
+TEST_F(ControlsTest, MultiLineTextSelectionAndWordWrap) {
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(ES_MULTILINE | WS_VSCROLL, CRect(0, 0, 200, 100), &top_, 1206));
+  auto* m = qobject_cast<QPlainTextEdit*>(WidgetOf(&edit));
+  ASSERT_NE(m, nullptr);
+  edit.SetWindowText("甲乙\r\nAB\r\n第三行");
+  EXPECT_EQ(m->document()->blockCount(), 3);
+  EXPECT_EQ(m->toPlainText(), QString::fromUtf16(u"甲乙\nAB\n第三行"));
+  CString text;
+  edit.GetWindowText(text);
+  EXPECT_EQ(text, "甲乙\r\nAB\r\n第三行") << "lines come back separated by CR LF";
+
+  // Byte positions count each GBK character as two bytes and CR LF as two.
+  edit.SetSel(6, 7);
+  EXPECT_EQ(m->textCursor().selectedText(), QString("A"));
+  edit.ReplaceSel("x\r\ny");
+  edit.GetWindowText(text);
+  EXPECT_EQ(text, "甲乙\r\nx\r\nyB\r\n第三行");
+  edit.SetSel(0, -1);
+  EXPECT_EQ(m->textCursor().selectionEnd(), m->toPlainText().size()) << "(0, -1) selects all";
+
+  EXPECT_TRUE(edit.SetReadOnly(TRUE));
+  EXPECT_TRUE(m->isReadOnly());
+  EXPECT_TRUE(edit.SetTargetDevice(nullptr, 1));
+  EXPECT_EQ(m->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_TRUE(edit.SetTargetDevice(nullptr, 0));
+  EXPECT_EQ(m->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+TEST_F(ControlsTest, PopupsWithoutCaptionHaveNoFrame) {
+  struct Case {
+    DWORD style;
+    bool frameless;
+  } cases[] = {{WS_POPUP, true}, {WS_POPUP | WS_CAPTION | WS_SYSMENU, false}};
+  for (const Case& c : cases) {
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "", c.style, CRect(0, 0, 80, 40), nullptr, 0));
+    EXPECT_EQ(WidgetOf(&w)->windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless) << c.style;
+    w.DestroyWindow();
+  }
+}
