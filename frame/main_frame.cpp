@@ -14,6 +14,7 @@
 #include "platform/comm/comm.h"
 #include "platform/comm/enter_file.h"
 #include "platform/ui/answerer.h"
+#include "platform/ui/dc.h"
 #include "session/app_paths.h"
 #include "session/common_utils.h"
 #include "session/frame_settings.h"
@@ -127,6 +128,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   ReadToolSettings();
   if (LoadDrawingIndex(g_strAppDir + "TechDraw.idx") == DrawIndexLoad::kBadRingSize)
     MessageBox("画线数据文件有误！", nullptr, MB_OK);
+  m_hintPopup.CreatePopup(this);
   ReadUpdateSetting();
   ReadServerRelations();
   ReadAdvertising();
@@ -255,6 +257,7 @@ void CMainFrame::OnClose() {
     }
     dlg = nullptr;
   }
+  if (IsWindow(m_hintPopup.GetSafeHwnd())) m_hintPopup.DestroyWindow();
   RvCloseAll(m_session.GetSafeHwnd());
 }
 
@@ -293,7 +296,15 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-void CMainFrame::ActionStartup() { m_session.OnConnect(); }
+void CMainFrame::ActionStartup() {
+  if (CWnd* view = GetPageView(0)) {
+    CClientDC dc(view);
+    g_nLogPixelsX = dc.GetDeviceCaps(LOGPIXELSX);
+    g_nLogPixelsY = dc.GetDeviceCaps(LOGPIXELSY);
+  }
+  m_hintPopup.Hide();
+  m_session.OnConnect();
+}
 
 void CMainFrame::ActionStartScreen() {
   char name[260] = {};

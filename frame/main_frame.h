@@ -13,6 +13,7 @@
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
+#include "session/message_windows.h"
 #include "session/messages.h"
 
 class CMainFrame : public CFrameWnd {
@@ -36,6 +37,7 @@ class CMainFrame : public CFrameWnd {
   FormerCategoryTable m_formerCategories;  // former.cfg
   FunctionHelp m_functionHelp;             // FormFun.cfg
   std::unique_ptr<CFormerStore> m_pFormerStore;
+  CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
 
  protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct);

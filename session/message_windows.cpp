@@ -116,9 +116,9 @@ BEGIN_MESSAGE_MAP(CHintPopup, CDialog)
   ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-BOOL CHintPopup::CreatePopup(CWnd* pParent, CSize screen) {
-  m_nScreenWidth = screen.cx;
-  m_nScreenBottom = screen.cy - kScreenBottomMargin;
+BOOL CHintPopup::CreatePopup(CWnd* pParent) {
+  m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  m_nScreenBottom = GetSystemMetrics(SM_CYSCREEN) - kScreenBottomMargin;
   return Create(IDD_HINT_POPUP, pParent);
 }
 

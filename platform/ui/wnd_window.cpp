@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 
 #include <cstdlib>
 #include <cstring>
@@ -360,6 +361,19 @@ CWnd* CWnd::SetCapture() {
 }
 
 CWnd* CWnd::GetCapture() { return CWnd::FromHandle(g_capture); }
+
+int GetSystemMetrics(int nIndex) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 0;
+  switch (nIndex) {
+    case SM_CXSCREEN: return screen->geometry().width();
+    case SM_CYSCREEN: return screen->geometry().height();
+    case SM_CXFULLSCREEN: return screen->availableGeometry().width();
+    case SM_CYFULLSCREEN:
+      return screen->availableGeometry().height() - QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    default: return 0;
+  }
+}
 
 BOOL ReleaseCapture() {
   if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse();

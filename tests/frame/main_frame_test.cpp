@@ -8,6 +8,7 @@
 #include "chart/layout_files.h"
 #include "frame/page_doc.h"
 #include "platform/afx/profile.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "session/app_paths.h"
@@ -177,9 +178,18 @@ TEST_F(MainFrame, ActionCodes) {
   WriteWorkingFolder();
   WriteFile("start.scr", "");
   g_tNow = 0;
+  g_nLogPixelsX = g_nLogPixelsY = 0;
   CMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(WaitForCodeTables());
+  {
+    CClientDC dc(frame->GetPageView(0));
+    EXPECT_EQ(g_nLogPixelsX, dc.GetDeviceCaps(LOGPIXELSX)) << "measured on the first view at start-up";
+    EXPECT_EQ(g_nLogPixelsY, dc.GetDeviceCaps(LOGPIXELSY));
+  }
+  EXPECT_NE(frame->m_hintPopup.GetSafeHwnd(), 0u) << "the hint popup is made at creation";
+  EXPECT_FALSE(frame->m_hintPopup.IsWindowVisible());
+  EXPECT_EQ(frame->m_hintPopup.m_nScreenWidth, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_TRUE(PumpMessagesUntil([] { return g_tNow != 0; }, kWaitMs)) << "the one-second timer runs";
 
   // A modeless slot: its close code without OK destroys and clears it; with OK on an empty slot nothing.

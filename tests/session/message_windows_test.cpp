@@ -167,8 +167,12 @@ TEST_F(MessageWindows, ModelessRichMessageFollowsItsSize) {
 
 TEST_F(MessageWindows, HintPopupShowsBesideThePointAndHides) {
   CHintPopup popup;
-  ASSERT_TRUE(popup.CreatePopup(nullptr, CSize(800, 600)));
-  EXPECT_EQ(popup.m_nScreenBottom, 570);
+  ASSERT_TRUE(popup.CreatePopup(nullptr));
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenBottom = GetSystemMetrics(SM_CYSCREEN) - 30;
+  ASSERT_GT(screenWidth, 100);
+  EXPECT_EQ(popup.m_nScreenWidth, screenWidth);
+  EXPECT_EQ(popup.m_nScreenBottom, screenBottom);
   EXPECT_GT(popup.m_nCharWidth, 0);
   EXPECT_GT(popup.m_nLineHeight, 0);
   EXPECT_FALSE(popup.IsWindowVisible());
@@ -180,18 +184,19 @@ TEST_F(MessageWindows, HintPopupShowsBesideThePointAndHides) {
 
   int tag = 0;
   const char* text = "开:10.5\r\n收:11.0\r\n\r\n不计入";
-  popup.ShowAt(780, 100, "IF2606", text, &tag, 42);
+  const int x = screenWidth - 20;
+  popup.ShowAt(x, 100, "IF2606", text, &tag, 42);
   EXPECT_TRUE(popup.IsWindowVisible());
   EXPECT_EQ(popup.m_bShown, 1);
   EXPECT_EQ(popup.m_pOwnerTag, &tag);
   EXPECT_EQ(popup.m_nOwnerValue, 42);
   Shown s = Capture(&popup, IDC_HINT_TEXT);
   EXPECT_EQ(s.text, text);
-  CRect want = HintPopupRect(780, 100, "IF2606", text, popup.m_nCharWidth, popup.m_nLineHeight, 800, 570);
+  CRect want = HintPopupRect(x, 100, "IF2606", text, popup.m_nCharWidth, popup.m_nLineHeight, screenWidth, screenBottom);
   CRect placed = s.client;  // the window layer puts the rectangle given to MoveWindow inside the frame
   popup.ClientToScreen(&placed);
   EXPECT_EQ(placed, want);
-  EXPECT_LT(placed.right, 780);  // opened on the left of the point
+  EXPECT_LT(placed.right, x);  // opened on the left of the point
   EXPECT_EQ(s.textRect, s.client);
 
   popup.Hide();

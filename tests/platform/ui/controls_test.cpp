@@ -93,3 +93,28 @@ TEST_F(ControlsTest, PopupsWithoutCaptionHaveNoFrame) {
     w.DestroyWindow();
   }
 }
+
+TEST_F(ControlsTest, ScreenMetricsAndDeviceCapsComeFromThePrimaryScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  CClientDC dc(&top_);
+  CDC memory;
+  ASSERT_TRUE(memory.CreateCompatibleDC(&dc));
+  struct Case {
+    const char* what;
+    int value, expected;
+  } cases[] = {
+      {"SM_CXSCREEN", GetSystemMetrics(SM_CXSCREEN), screen->geometry().width()},
+      {"SM_CYSCREEN", GetSystemMetrics(SM_CYSCREEN), screen->geometry().height()},
+      {"SM_CXFULLSCREEN", GetSystemMetrics(SM_CXFULLSCREEN), screen->availableGeometry().width()},
+      {"unknown metric", GetSystemMetrics(4242), 0},
+      {"HORZRES", dc.GetDeviceCaps(HORZRES), screen->geometry().width()},
+      {"VERTRES", memory.GetDeviceCaps(VERTRES), screen->geometry().height()},
+      {"LOGPIXELSX", dc.GetDeviceCaps(LOGPIXELSX), qRound(screen->logicalDotsPerInchX())},
+      {"LOGPIXELSY", memory.GetDeviceCaps(LOGPIXELSY), qRound(screen->logicalDotsPerInchY())},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
+  EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+  EXPECT_GT(GetSystemMetrics(SM_CYFULLSCREEN), 0);
+  EXPECT_LT(GetSystemMetrics(SM_CYFULLSCREEN), GetSystemMetrics(SM_CYSCREEN)) << "less a caption";
+}
