@@ -20,6 +20,8 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <cstring>
+
 namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;
@@ -84,6 +86,23 @@ QWidget* PreviousSibling(QWidget* w) {
   return nullptr;
 }
 
+// The bitmap resource as a pixmap; empty when there is none or its pixels fall short.
+QPixmap BitmapPixmap(UINT id) {
+  const BitmapTemplate* b = FindBitmapTemplate(id);
+  if (b == nullptr || b->width <= 0 || b->height <= 0 || b->pixels == nullptr ||
+      std::strlen(b->pixels) < static_cast<size_t>(b->width) * static_cast<size_t>(b->height))
+    return QPixmap();
+  QImage image(b->width, b->height, QImage::Format_RGB32);
+  for (int y = 0; y < b->height; ++y) {
+    for (int x = 0; x < b->width; ++x) {
+      int index = b->pixels[y * b->width + x] - '0';
+      COLORREF c = index >= 0 && index < b->paletteSize ? b->palette[index] : RGB(0, 0, 0);
+      image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    }
+  }
+  return QPixmap::fromImage(image);
+}
+
 QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* parent) {
   switch (cls) {
     case DlgClass::kButton: {
@@ -110,6 +129,12 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       return g;
     }
     case DlgClass::kStatic: {
+      if ((style & SS_TYPEMASK) == SS_BITMAP) {
+        auto* picture = new QLabel(parent);
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (caption.startsWith(QLatin1Char('#'))) picture->setPixmap(BitmapPixmap(caption.mid(1).toUInt()));
+        return picture;
+      }
       auto* l = new QLabel(caption, parent);
       l->setAlignment((style & 0x3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignVCenter
                       : (style & 0x3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignVCenter

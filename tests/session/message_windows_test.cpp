@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include "platform/ui/message_pump.h"
@@ -212,13 +213,19 @@ TEST_F(MessageWindows, AboutBoxShowsTheVersions) {
   g_nQhCodes = 1234;
   CAboutDlg dlg(421, 430);
   CString version, requirement;
+  QImage logo;
   SetAnswerer([&](const AnswerRequest& r) {
     r.dialog->GetDlgItemText(IDC_ABOUT_VERSION, version);
     r.dialog->GetDlgItemText(IDC_ABOUT_REQUIREMENT, requirement);
+    if (auto* picture = qobject_cast<QLabel*>(WidgetOf(r.dialog->GetDlgItem(IDC_ABOUT_LOGO))))
+      logo = picture->pixmap().toImage();
     return IDOK;
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
   g_nQhCodes = 0;
   EXPECT_EQ(version, "4.21 (看穿)");
   EXPECT_EQ(requirement, "最低版本要求:4.30, QhCnt=1234");
+  const BitmapTemplate* bitmap = FindBitmapTemplate(IDB_ABOUT_LOGO);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(logo.size(), QSize(bitmap->width, bitmap->height)) << "the about box shows bitmap 311";
 }

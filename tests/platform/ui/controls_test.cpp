@@ -2,8 +2,10 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd_p.h"
+#include "res/resource_table.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 
@@ -14,6 +16,7 @@ namespace {
 class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    LoadResources();
     ASSERT_TRUE(top_.CreateEx(0, nullptr, "顶层", WS_OVERLAPPEDWINDOW, CRect(10, 10, 310, 210), nullptr, 0));
   }
   void TearDown() override {
@@ -117,4 +120,32 @@ TEST_F(ControlsTest, ScreenMetricsAndDeviceCapsComeFromThePrimaryScreen) {
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
   EXPECT_GT(GetSystemMetrics(SM_CYFULLSCREEN), 0);
   EXPECT_LT(GetSystemMetrics(SM_CYFULLSCREEN), GetSystemMetrics(SM_CYSCREEN)) << "less a caption";
+}
+
+TEST_F(ControlsTest, PictureControlsShowTheirBitmapResource) {
+  const BitmapTemplate* logo = FindBitmapTemplate(311);
+  ASSERT_NE(logo, nullptr);
+  struct Case {
+    const char* caption;
+    bool picture;
+  } cases[] = {{"#311", true}, {"#4242", false}, {"311", false}};
+  UINT id = 200;
+  for (const Case& c : cases) {
+    CStatic s;
+    ASSERT_TRUE(s.Create(c.caption, SS_BITMAP, CRect(0, 0, 40, 40), &top_, id++));
+    auto* label = qobject_cast<QLabel*>(WidgetOf(&s));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().isEmpty()) << c.caption;
+    QImage image = label->pixmap().toImage();
+    ASSERT_EQ(!image.isNull(), c.picture) << c.caption;
+    if (!c.picture) continue;
+    ASSERT_EQ(image.size(), QSize(logo->width, logo->height));
+    for (int y = 0; y < logo->height; ++y) {
+      for (int x = 0; x < logo->width; ++x) {
+        COLORREF want = logo->palette[logo->pixels[y * logo->width + x] - '0'];
+        ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, qRgb(want & 0xFF, (want >> 8) & 0xFF, (want >> 16) & 0xFF) & 0xFFFFFF)
+            << x << "," << y;
+      }
+    }
+  }
 }
