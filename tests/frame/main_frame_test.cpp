@@ -262,7 +262,7 @@ TEST_F(MainFrame, ReadsTheNeighbouringFilesAndWritesTheDrawingRingAtTheEnd) {
   ASSERT_EQ(idx.size(), 16u + 29u);
   ST_TechDrawIdxHead written{};
   std::memcpy(&written, idx.data(), sizeof written);
-  EXPECT_EQ(written.ringSize, 20);
-  EXPECT_EQ(written.count, 1);
+  EXPECT_EQ(int{written.ringSize}, 20);
+  EXPECT_EQ(int{written.count}, 1);
   EXPECT_EQ(idx[16], '1');
 }

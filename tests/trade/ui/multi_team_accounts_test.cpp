@@ -31,10 +31,10 @@ TEST(TeamAccounts, ParsesGroupBrokerIdAndWeight) {
     ST_TeamAccount a{};
     ASSERT_EQ(ParseTeamAccount(c.value, &a), c.ok) << c.value;
     if (!c.ok) continue;
-    EXPECT_EQ(a.group, c.group) << c.value;
-    EXPECT_EQ(a.broker, c.broker) << c.value;
+    EXPECT_EQ(int{a.group}, c.group) << c.value;
+    EXPECT_EQ(int{a.broker}, c.broker) << c.value;
     EXPECT_STREQ(a.userId, c.id) << c.value;
-    EXPECT_FLOAT_EQ(a.weight, c.weight) << c.value;
+    EXPECT_FLOAT_EQ(float{a.weight}, c.weight) << c.value;
   }
 }
 
@@ -51,7 +51,7 @@ TEST(TeamAccounts, LoadsTheSectionAndSkipsWhatDoesNotParse) {
   EXPECT_TRUE(LoadTeamAccounts(path.c_str()));
   ASSERT_EQ(g_teamAccounts.size(), 2u);
   EXPECT_STREQ(g_teamAccounts[0].userId, "8001");
-  EXPECT_EQ(g_teamAccounts[1].group, 2);
-  EXPECT_FLOAT_EQ(g_teamAccounts[1].weight, 0.5f);
+  EXPECT_EQ(int{g_teamAccounts[1].group}, 2);
+  EXPECT_FLOAT_EQ(float{g_teamAccounts[1].weight}, 0.5f);
   std::filesystem::remove_all(dir);
 }
