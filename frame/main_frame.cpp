@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chart/drawing_index.h"
 #include "chart/layout_files.h"
 #include "frame/connection_settings.h"
 #include "frame/exit_dlg.h"
@@ -13,6 +14,7 @@
 #include "platform/comm/comm.h"
 #include "platform/comm/enter_file.h"
 #include "platform/ui/answerer.h"
+#include "platform/ui/dc.h"
 #include "session/app_paths.h"
 #include "session/common_utils.h"
 #include "session/frame_settings.h"
@@ -22,6 +24,7 @@
 #include "session/sys_control.h"
 #include "session/trading_hours.h"
 #include "trade/session/gateway_crc.h"
+#include "trade/ui/multi_team_accounts.h"
 #include "trade/ui/ta_base_cfg.h"
 
 CMainFrame* g_pMainFrame = nullptr;
@@ -78,6 +81,7 @@ CMainFrame::~CMainFrame() {
   SaveChartLayouts(g_strAppDir);
   CloseInfoFiles();
   WriteBackLastSettings();
+  SaveDrawingIndex(g_strAppDir + "TechDraw.idx");
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
@@ -113,6 +117,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_strFormerPwd = ReadEnterPassword(static_cast<const char*>(g_strEnterDat), kEnterFormulaSlot).c_str();
   LoadFutVarities();
   ReadTradeSettings();
+  LoadTeamAccounts(g_strAppDir + "AccountInMultiTeam.txt");
 
   if (!RvDllInit(g_strProfile)) return -1;
 
@@ -121,6 +126,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LoadChartLayouts(g_strAppDir);
   OpenInfoFiles();
   ReadToolSettings();
+  if (LoadDrawingIndex(g_strAppDir + "TechDraw.idx") == DrawIndexLoad::kBadRingSize)
+    MessageBox("画线数据文件有误！", nullptr, MB_OK);
+  m_hintPopup.CreatePopup(this);
   ReadUpdateSetting();
   ReadServerRelations();
   ReadAdvertising();
@@ -156,6 +164,7 @@ void CMainFrame::LoadFormulas() {
     }
     ParseFormerCategories(tk, tv, sk, sv, &m_formerCategories);
   }
+  LoadFunctionHelp();
   m_pFormerStore = std::make_unique<CFormerStore>(static_cast<const char*>(g_strAppDir));
   m_pFormerStore->LoadFormerStore();
   int sysCount = m_pFormerStore->FixSysTechObjCnt(g_nSysTechObjCnt);
@@ -163,6 +172,23 @@ void CMainFrame::LoadFormulas() {
     g_nSysTechObjCnt = sysCount;
     WritePrivateProfileString("System", "SysTechObjCnt", std::to_string(sysCount).c_str(), g_strProfile);
   }
+}
+
+// A bad entry is reported and ends the list; start-up goes on without the rest of the help.
+void CMainFrame::LoadFunctionHelp() {
+  CString cfg = g_strAppDir + "FormFun.cfg";
+  CStringArray types, names, values;
+  ReadIniSectionKeys("FunType", &types, cfg);
+  ReadIniSectionKeys("FunName", &names, cfg);
+  ReadIniSectionValues("FunName", &values, cfg);
+  std::vector<std::string> t, n, v;
+  for (int i = 0; i < types.GetSize(); ++i) t.emplace_back(static_cast<const char*>(types[i]));
+  for (int i = 0; i < names.GetSize(); ++i) n.emplace_back(static_cast<const char*>(names[i]));
+  for (int i = 0; i < values.GetSize(); ++i) v.emplace_back(static_cast<const char*>(values[i]));
+  std::string badKey;
+  FunctionHelpError error = ParseFunctionHelp(t, n, v, &m_functionHelp, &badKey);
+  if (error == FunctionHelpError::kNameTooLong) MessageBox("Former IdStr too long!", nullptr, MB_OK);
+  if (error != FunctionHelpError::kNone) MessageBox(cfg + " Error!", nullptr, MB_OK);
 }
 
 void CMainFrame::OpenInfoFiles() {
@@ -231,6 +257,7 @@ void CMainFrame::OnClose() {
     }
     dlg = nullptr;
   }
+  if (IsWindow(m_hintPopup.GetSafeHwnd())) m_hintPopup.DestroyWindow();
   RvCloseAll(m_session.GetSafeHwnd());
 }
 
@@ -269,7 +296,15 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-void CMainFrame::ActionStartup() { m_session.OnConnect(); }
+void CMainFrame::ActionStartup() {
+  if (CWnd* view = GetPageView(0)) {
+    CClientDC dc(view);
+    g_nLogPixelsX = dc.GetDeviceCaps(LOGPIXELSX);
+    g_nLogPixelsY = dc.GetDeviceCaps(LOGPIXELSY);
+  }
+  m_hintPopup.Hide();
+  m_session.OnConnect();
+}
 
 void CMainFrame::ActionStartScreen() {
   char name[260] = {};

@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "formula/categories.h"
+#include "formula/function_help.h"
 #include "formula/store.h"
 #include "frame/frame_session.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
+#include "session/message_windows.h"
 #include "session/messages.h"
 
 class CMainFrame : public CFrameWnd {
@@ -33,7 +35,9 @@ class CMainFrame : public CFrameWnd {
   CString m_strFormerPwd;           // the formula manager's password (Enter.dat, second slot)
   CStringArray m_arrPredefScreens;  // BlkAttr.cfg [Scr]
   FormerCategoryTable m_formerCategories;  // former.cfg
+  FunctionHelp m_functionHelp;             // FormFun.cfg
   std::unique_ptr<CFormerStore> m_pFormerStore;
+  CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
 
  protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -52,6 +56,7 @@ class CMainFrame : public CFrameWnd {
   void ActionNewsCatchUp();
   void ActionModelessClosed(int slot);
   void LoadFormulas();
+  void LoadFunctionHelp();
   void OpenInfoFiles();
   void CloseInfoFiles();
   bool NoScreenSave() const;

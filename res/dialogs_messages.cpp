@@ -17,6 +17,7 @@ const DlgItemTemplate kHintItems[] = {
 };
 
 const DlgItemTemplate kAboutItems[] = {
+    {IDC_ABOUT_LOGO, DlgClass::kStatic, "#311", SS_BITMAP, 12, 12, 24, 24},
     {0xFFFF, DlgClass::kStatic, "朔禾行情交易终端", SS_LEFT, 50, 10, 180, 10},
     {IDC_ABOUT_VERSION, DlgClass::kStatic, "", SS_LEFT, 50, 24, 180, 10},
     {IDC_ABOUT_REQUIREMENT, DlgClass::kStatic, "", SS_LEFT, 50, 38, 180, 10},

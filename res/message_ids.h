@@ -1,4 +1,4 @@
-// Resource ids of the message window, the hint popup and the about box.
+// Resource ids of the message window, the hint popup and the about box with its logo.
 #pragma once
 
 #include "platform/afx/types.h"
@@ -13,3 +13,6 @@ constexpr UINT IDC_ABOUT_VERSION = 1323;
 constexpr UINT IDC_ABOUT_REQUIREMENT = 1324;
 constexpr UINT IDC_ABOUT_MAKER = 1325;
 constexpr UINT IDC_ABOUT_SUPPORT = 1326;
+constexpr UINT IDC_ABOUT_LOGO = 1327;
+
+constexpr UINT IDB_ABOUT_LOGO = 311;

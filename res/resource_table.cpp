@@ -4,6 +4,7 @@
 
 void LoadResources() {
   static const ResourceTable table = {kDialogTemplates, kDialogTemplateCount, kMenuTemplates,
-                                     kMenuTemplateCount, kAcceleratorTables, kAcceleratorTableCount};
+                                     kMenuTemplateCount, kAcceleratorTables, kAcceleratorTableCount,
+                                     kBitmapTemplates, kBitmapTemplateCount};
   SetResourceTable(&table);
 }

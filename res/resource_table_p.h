@@ -1,4 +1,5 @@
-// The tables of dialogs.cpp and menus.cpp (menus and accelerators), gathered by resource_table.cpp.
+// The tables of dialogs.cpp, menus.cpp (menus and accelerators) and bitmaps.cpp, gathered by
+// resource_table.cpp.
 #pragma once
 
 #include "platform/ui/resource.h"
@@ -9,6 +10,8 @@ extern const MenuTemplate* const kMenuTemplates[];
 extern const int kMenuTemplateCount;
 extern const AcceleratorTable* const kAcceleratorTables[];
 extern const int kAcceleratorTableCount;
+extern const BitmapTemplate* const kBitmapTemplates[];  // bitmaps.cpp
+extern const int kBitmapTemplateCount;
 
 // Tables of their own files.
 extern const DialogTemplate kExitDialog;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "res/message_ids.h"
 #include "session/code_tables.h"
@@ -88,6 +89,8 @@ BOOL CRichMsgDlg::OnInitDialog() {
   if (m_nMode & RICHMSG_BACK_BUTTON) SetDlgItemText(IDOK, "返 回");
   SetWindowText(m_strTitle);
   SetDlgItemText(IDC_RICHMSG_TEXT, m_strText);
+  if (auto* text = static_cast<CEdit*>(GetDlgItem(IDC_RICHMSG_TEXT)))
+    text->SetTargetDevice(nullptr, (m_nMode & 0x0F) == RICHMSG_SIZE_WIDE_NOWRAP ? 1 : 0);
   Layout();
   return TRUE;
 }
@@ -113,16 +116,17 @@ BEGIN_MESSAGE_MAP(CHintPopup, CDialog)
   ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-BOOL CHintPopup::CreatePopup(CWnd* pParent, CSize screen) {
-  m_nScreenWidth = screen.cx;
-  m_nScreenBottom = screen.cy - kScreenBottomMargin;
+BOOL CHintPopup::CreatePopup(CWnd* pParent) {
+  m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  m_nScreenBottom = GetSystemMetrics(SM_CYSCREEN) - kScreenBottomMargin;
   return Create(IDD_HINT_POPUP, pParent);
 }
 
 BOOL CHintPopup::OnInitDialog() {
   CDialog::OnInitDialog();
-  CWnd* text = GetDlgItem(IDC_HINT_TEXT);
+  auto* text = static_cast<CEdit*>(GetDlgItem(IDC_HINT_TEXT));
   if (text != nullptr) {
+    text->SetTargetDevice(nullptr, 1);
     // One character's advance and one line's height of the text control.
     CDC* dc = text->GetDC();
     TEXTMETRIC tm{};

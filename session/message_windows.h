@@ -46,8 +46,8 @@ class CRichMsgDlg : public CDialog {
 class CHintPopup : public CDialog {
  public:
   CHintPopup();
-  // Creates the hidden popup for a screen of the given size in pixels.
-  BOOL CreatePopup(CWnd* pParent, CSize screen);
+  // Creates the hidden popup and takes the primary screen's size.
+  BOOL CreatePopup(CWnd* pParent);
   BOOL OnInitDialog() override;
   // Shows caption and text (CR LF separated lines) beside the screen point without taking the focus.
   void ShowAt(int x, int y, const char* caption, const char* text, void* ownerTag, int ownerValue);

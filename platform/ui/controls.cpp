@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +19,8 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTreeWidget>
+
+#include <cstring>
 
 namespace {
 
@@ -83,6 +86,23 @@ QWidget* PreviousSibling(QWidget* w) {
   return nullptr;
 }
 
+// The bitmap resource as a pixmap; empty when there is none or its pixels fall short.
+QPixmap BitmapPixmap(UINT id) {
+  const BitmapTemplate* b = FindBitmapTemplate(id);
+  if (b == nullptr || b->width <= 0 || b->height <= 0 || b->pixels == nullptr ||
+      std::strlen(b->pixels) < static_cast<size_t>(b->width) * static_cast<size_t>(b->height))
+    return QPixmap();
+  QImage image(b->width, b->height, QImage::Format_RGB32);
+  for (int y = 0; y < b->height; ++y) {
+    for (int x = 0; x < b->width; ++x) {
+      int index = b->pixels[y * b->width + x] - '0';
+      COLORREF c = index >= 0 && index < b->paletteSize ? b->palette[index] : RGB(0, 0, 0);
+      image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    }
+  }
+  return QPixmap::fromImage(image);
+}
+
 QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* parent) {
   switch (cls) {
     case DlgClass::kButton: {
@@ -109,6 +129,12 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       return g;
     }
     case DlgClass::kStatic: {
+      if ((style & SS_TYPEMASK) == SS_BITMAP) {
+        auto* picture = new QLabel(parent);
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (caption.startsWith(QLatin1Char('#'))) picture->setPixmap(BitmapPixmap(caption.mid(1).toUInt()));
+        return picture;
+      }
       auto* l = new QLabel(caption, parent);
       l->setAlignment((style & 0x3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignVCenter
                       : (style & 0x3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignVCenter
@@ -116,6 +142,17 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       return l;
     }
     case DlgClass::kEdit: {
+      if (style & ES_MULTILINE) {
+        auto* m = new QPlainTextEdit(parent);
+        SetWidgetText(m, caption);
+        m->setReadOnly(style & ES_READONLY);
+        // Without ES_AUTOHSCROLL a multi-line edit wraps its lines at its width.
+        m->setLineWrapMode(style & ES_AUTOHSCROLL ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        m->setVerticalScrollBarPolicy(style & WS_VSCROLL ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        m->setHorizontalScrollBarPolicy(style & WS_HSCROLL ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        QObject::connect(m, &QPlainTextEdit::textChanged, m, [m] { Command(m, EN_CHANGE); });
+        return m;
+      }
       auto* e = new QLineEdit(caption, parent);
       if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
       if (style & ES_READONLY) e->setReadOnly(true);
@@ -276,28 +313,46 @@ UINT CEdit::GetLimitText() const {
   return e ? static_cast<UINT>(e->maxLength()) : 0;
 }
 
-void CEdit::SetSel(int nStartChar, int nEndChar, BOOL) {
-  auto* e = As<QLineEdit>(this);
-  if (e == nullptr) return;
-  QString text = e->text();
-  // Byte positions to character positions.
-  auto toChars = [&](int bytes) {
-    if (bytes < 0) return static_cast<int>(text.size());
-    return static_cast<int>(GbkToQString(QStringToGbk(text).Left(bytes)).size());
-  };
-  int start = toChars(nStartChar);
-  int end = toChars(nEndChar);
-  e->setSelection(start, end - start);
+// The character position in the widget's text of a byte position of the window text, where a
+// multi-line edit counts CR LF as two bytes; negative: the end.
+static int CharPosition(const QWidget* w, const QString& widgetText, int bytes) {
+  if (bytes < 0) return static_cast<int>(widgetText.size());
+  QString head = GbkToQString(QStringToGbk(WidgetText(w)).Left(bytes));
+  return static_cast<int>(head.size() - head.count(QLatin1Char('\r')));
+}
+
+void CEdit::SetSel(int nStartChar, int nEndChar, BOOL bNoScroll) {
+  if (auto* e = As<QLineEdit>(this)) {
+    int start = CharPosition(e, e->text(), nStartChar);
+    int end = CharPosition(e, e->text(), nEndChar);
+    e->setSelection(start, end - start);
+  } else if (auto* m = As<QPlainTextEdit>(this)) {
+    QString text = m->toPlainText();
+    QTextCursor c = m->textCursor();
+    c.setPosition(CharPosition(m, text, nStartChar));
+    c.setPosition(CharPosition(m, text, nEndChar), QTextCursor::KeepAnchor);
+    m->setTextCursor(c);
+    if (!bNoScroll) m->ensureCursorVisible();
+  }
 }
 
 void CEdit::ReplaceSel(LPCSTR lpszNewText, BOOL) {
-  if (auto* e = As<QLineEdit>(this)) e->insert(GbkToQString(lpszNewText));
+  QString text = GbkToQString(lpszNewText);
+  if (auto* e = As<QLineEdit>(this)) e->insert(text);
+  else if (auto* m = As<QPlainTextEdit>(this)) m->insertPlainText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 BOOL CEdit::SetReadOnly(BOOL bReadOnly) {
-  auto* e = As<QLineEdit>(this);
-  if (e == nullptr) return FALSE;
-  e->setReadOnly(bReadOnly != FALSE);
+  if (auto* e = As<QLineEdit>(this)) e->setReadOnly(bReadOnly != FALSE);
+  else if (auto* m = As<QPlainTextEdit>(this)) m->setReadOnly(bReadOnly != FALSE);
+  else return FALSE;
+  return TRUE;
+}
+
+BOOL CEdit::SetTargetDevice(CDC*, long lLineWidth) {
+  auto* m = As<QPlainTextEdit>(this);
+  if (m == nullptr) return FALSE;
+  m->setLineWrapMode(lLineWidth == 0 ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   return TRUE;
 }
 

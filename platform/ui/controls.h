@@ -27,6 +27,9 @@ constexpr DWORD ES_NUMBER = 0x2000;
 constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
+// A picture control: the caption names its bitmap resource as "#id".
+constexpr DWORD SS_BITMAP = 0xE;
+constexpr DWORD SS_TYPEMASK = 0x1F;
 
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
@@ -95,6 +98,8 @@ class CButton : public CWnd {
   void SetCheck(int nCheck);
 };
 
+// A multi-line edit (ES_MULTILINE) also stands in for a rich edit; its window text separates lines
+// with CR LF.
 class CEdit : public CWnd {
  public:
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
@@ -105,6 +110,9 @@ class CEdit : public CWnd {
   void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
   void ReplaceSel(LPCSTR lpszNewText, BOOL bCanUndo = FALSE);
   BOOL SetReadOnly(BOOL bReadOnly = TRUE);
+  // The rich edit's word wrap: line width 0 wraps at the window's width, any other does not wrap.
+  // Multi-line edits only.
+  BOOL SetTargetDevice(CDC* pDC, long lLineWidth);
 };
 
 class CStatic : public CWnd {

@@ -4,6 +4,8 @@
 #include "platform/ui/gbk_p.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextOption>
 
 #include <algorithm>
@@ -733,4 +735,16 @@ BOOL CDC::RestoreDC(int nSavedDC) {
   m_saved.resize(level - 1);
   m_generation = NextGeneration();
   return TRUE;
+}
+
+int CDC::GetDeviceCaps(int nIndex) const {
+  constexpr int kDefaultDpi = 96;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  switch (nIndex) {
+    case LOGPIXELSX: return screen ? qRound(screen->logicalDotsPerInchX()) : kDefaultDpi;
+    case LOGPIXELSY: return screen ? qRound(screen->logicalDotsPerInchY()) : kDefaultDpi;
+    case HORZRES: return screen ? screen->geometry().width() : 0;
+    case VERTRES: return screen ? screen->geometry().height() : 0;
+    default: return 0;
+  }
 }

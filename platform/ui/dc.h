@@ -76,6 +76,11 @@ struct DCState {
 // Every drawing call is virtual, so drawing code written for CDC* runs on the recording DC too.
 // A plain CDC is a memory DC once CreateCompatibleDC is called; CPaintDC and CClientDC draw on a
 // window's back store, which the window copies to the screen.
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+
 class CDC {
  public:
   CDC();
@@ -142,6 +147,8 @@ class CDC {
   virtual CSize GetTextExtent(LPCSTR lpszString, int nCount) const;
   CSize GetTextExtent(const CString& str) const { return GetTextExtent(str, str.GetLength()); }
   virtual BOOL GetTextMetrics(LPTEXTMETRIC lpMetrics) const;
+  // Every DC here draws for the primary screen: its logical dots per inch and size in pixels.
+  virtual int GetDeviceCaps(int nIndex) const;
 
   virtual BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
 

@@ -210,7 +210,9 @@ BOOL CDialog::Build(CWnd* pParentWnd) {
   m_controls.clear();
   if (m_pImpl == nullptr) m_pImpl = new CWndImpl;
   m_pImpl->background = RGB(240, 240, 240);
-  auto* w = new WndWidget(WidgetOf(pParentWnd), Qt::Dialog);
+  // A popup template without a caption is a borderless window, as on Windows.
+  bool frameless = !(t->style & WS_CHILD) && (t->style & WS_CAPTION) != WS_CAPTION;
+  auto* w = new WndWidget(WidgetOf(pParentWnd), frameless ? Qt::Tool | Qt::FramelessWindowHint : Qt::Dialog);
   LOGFONT lf{};
   lf.lfHeight = -12;
   lf.lfWeight = FW_NORMAL;

@@ -29,3 +29,11 @@ const AcceleratorTable* FindAcceleratorTable(UINT id) {
   }
   return nullptr;
 }
+
+const BitmapTemplate* FindBitmapTemplate(UINT id) {
+  if (g_table == nullptr) return nullptr;
+  for (int i = 0; i < g_table->bitmapCount; ++i) {
+    if (g_table->bitmaps[i]->id == id) return g_table->bitmaps[i];
+  }
+  return nullptr;
+}

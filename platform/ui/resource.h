@@ -1,4 +1,4 @@
-// Declarative dialog and menu resources: the table types res/ fills, and the lookup by id.
+// Declarative dialog, menu and bitmap resources: the table types res/ fills, and the lookup by id.
 #pragma once
 
 #include "platform/afx/types.h"
@@ -57,6 +57,15 @@ struct AcceleratorTable {
   int count;
 };
 
+// A small bitmap: one palette index ('0' to '9') per pixel, rows from the top.
+struct BitmapTemplate {
+  UINT id;
+  int width, height;
+  const char* pixels;  // width x height characters
+  const COLORREF* palette;
+  int paletteSize;
+};
+
 struct ResourceTable {
   const DialogTemplate* const* dialogs;
   int dialogCount;
@@ -64,6 +73,8 @@ struct ResourceTable {
   int menuCount;
   const AcceleratorTable* const* accelerators;
   int acceleratorCount;
+  const BitmapTemplate* const* bitmaps;
+  int bitmapCount;
 };
 
 // The program's resources; set once at start (the resource library does it), read by id.
@@ -71,3 +82,4 @@ void SetResourceTable(const ResourceTable* table);
 const DialogTemplate* FindDialogTemplate(UINT id);
 const MenuTemplate* FindMenuTemplate(UINT id);
 const AcceleratorTable* FindAcceleratorTable(UINT id);
+const BitmapTemplate* FindBitmapTemplate(UINT id);

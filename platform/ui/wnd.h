@@ -182,4 +182,12 @@ class CWnd : public CCmdTarget {
 // Ends the mouse capture of whichever window holds it.
 BOOL ReleaseCapture();
 
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXFULLSCREEN = 16;
+constexpr int SM_CYFULLSCREEN = 17;
+// Sizes of the primary screen in pixels: the whole screen, or the client area of a maximised
+// window (the work area less a caption); 0 for other indexes or without a screen.
+int GetSystemMetrics(int nIndex);
+
 #include "platform/ui/window_macros.h"

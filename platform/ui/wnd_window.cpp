@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +52,7 @@ void SetWidgetText(QWidget* w, const QString& text) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
   else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-  else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(text);
+  else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
   else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
   else if (auto* c = qobject_cast<QComboBox*>(w)) {
     if (c->isEditable()) c->setEditText(text);
@@ -63,7 +64,7 @@ QString WidgetText(const QWidget* w) {
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
   if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-  if (auto* pe = qobject_cast<const QPlainTextEdit*>(w)) return pe->toPlainText();
+  if (auto* pe = qobject_cast<const QPlainTextEdit*>(w)) return pe->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
   if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
   if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
   return w->windowTitle();
@@ -360,6 +361,19 @@ CWnd* CWnd::SetCapture() {
 }
 
 CWnd* CWnd::GetCapture() { return CWnd::FromHandle(g_capture); }
+
+int GetSystemMetrics(int nIndex) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 0;
+  switch (nIndex) {
+    case SM_CXSCREEN: return screen->geometry().width();
+    case SM_CYSCREEN: return screen->geometry().height();
+    case SM_CXFULLSCREEN: return screen->availableGeometry().width();
+    case SM_CYFULLSCREEN:
+      return screen->availableGeometry().height() - QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    default: return 0;
+  }
+}
 
 BOOL ReleaseCapture() {
   if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse();

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "chart/drawing_index.h"
 #include "chart/layout_files.h"
 #include "frame/page_doc.h"
 #include "platform/afx/profile.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "session/app_paths.h"
@@ -15,6 +17,7 @@
 #include "session/frame_settings.h"
 #include "session/quote_store.h"
 #include "terminal_fixture.h"
+#include "trade/ui/multi_team_accounts.h"
 
 namespace {
 
@@ -175,9 +178,18 @@ TEST_F(MainFrame, ActionCodes) {
   WriteWorkingFolder();
   WriteFile("start.scr", "");
   g_tNow = 0;
+  g_nLogPixelsX = g_nLogPixelsY = 0;
   CMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(WaitForCodeTables());
+  {
+    CClientDC dc(frame->GetPageView(0));
+    EXPECT_EQ(g_nLogPixelsX, dc.GetDeviceCaps(LOGPIXELSX)) << "measured on the first view at start-up";
+    EXPECT_EQ(g_nLogPixelsY, dc.GetDeviceCaps(LOGPIXELSY));
+  }
+  EXPECT_NE(frame->m_hintPopup.GetSafeHwnd(), 0u) << "the hint popup is made at creation";
+  EXPECT_FALSE(frame->m_hintPopup.IsWindowVisible());
+  EXPECT_EQ(frame->m_hintPopup.m_nScreenWidth, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_TRUE(PumpMessagesUntil([] { return g_tNow != 0; }, kWaitMs)) << "the one-second timer runs";
 
   // A modeless slot: its close code without OK destroys and clears it; with OK on an empty slot nothing.
@@ -221,4 +233,36 @@ TEST_F(MainFrame, ActionCodes) {
   frame->SendMessage(UM_ACTION, ACT_UPGRADE_FAILED, 0);
   ASSERT_FALSE(asked_.empty());
   EXPECT_EQ(asked_.back().text, "升级文件下载失败!");
+}
+
+TEST_F(MainFrame, ReadsTheNeighbouringFilesAndWritesTheDrawingRingAtTheEnd) {
+  WriteWorkingFolder();
+  ST_TechDrawIdxHead head{421, 500, 0, 0};
+  WriteFile("TechDraw.idx", std::string(reinterpret_cast<const char*>(&head), sizeof head));
+  WriteFile("FormFun.cfg", "[FunType]\r\n行情函数=\r\n[FunName]\r\n2100=1 CLOSE CLOSE 收盘价\r\n2101=1 OPEN\r\n");
+  WriteFile("AccountInMultiTeam.txt", "[Accounts]\r\n1=2 0 8001 0.5\r\n");
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(asked_.size(), 2u);
+  EXPECT_EQ(asked_[0].text, dir_ + "FormFun.cfg Error!") << "a short entry ends the help list";
+  EXPECT_EQ(asked_[1].text, "画线数据文件有误！");
+  ASSERT_EQ(frame->m_functionHelp.functions.size(), 1u);
+  EXPECT_EQ(frame->m_functionHelp.types[0], "行情函数");
+  ASSERT_EQ(g_teamAccounts.size(), 1u);
+  EXPECT_STREQ(g_teamAccounts[0].userId, "8001");
+  EXPECT_EQ(g_techDrawRing.ringSize, 20);
+  ASSERT_TRUE(WaitForCodeTables()) << "start-up goes on";
+
+  g_techDrawRing.entries[0].keyA[0] = '1';
+  g_techDrawRing.nextSlot = 1;
+  frame->m_bCloseNoAsk = true;
+  frame->PostMessage(WM_CLOSE);
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
+  const std::string idx = ReadFile("TechDraw.idx");
+  ASSERT_EQ(idx.size(), 16u + 29u);
+  ST_TechDrawIdxHead written{};
+  std::memcpy(&written, idx.data(), sizeof written);
+  EXPECT_EQ(int{written.ringSize}, 20);
+  EXPECT_EQ(int{written.count}, 1);
+  EXPECT_EQ(idx[16], '1');
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPlainTextEdit>
+
 #include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
 #include "res/message_ids.h"
 #include "res/resource_table.h"
 #include "session/code_tables.h"
@@ -125,6 +129,27 @@ TEST_F(MessageWindows, RichMessageTakesTitleTextButtonAndSize) {
   }
 }
 
+TEST_F(MessageWindows, RichMessageShowsItsLinesAndWrapsUnlessTheModeSaysNot) {
+  struct Case {
+    BYTE mode;
+    QPlainTextEdit::LineWrapMode wrap;
+  } cases[] = {
+      {RICHMSG_SIZE_TEMPLATE, QPlainTextEdit::WidgetWidth},
+      {RICHMSG_SIZE_WIDE_NOWRAP | RICHMSG_BACK_BUTTON, QPlainTextEdit::NoWrap},
+      {RICHMSG_SIZE_WIDE, QPlainTextEdit::WidgetWidth},
+  };
+  for (const Case& c : cases) {
+    CRichMsgDlg dlg("第一行\r\n第二行\r\n第三行", "", c.mode);
+    ASSERT_TRUE(dlg.Create(IDD_RICHMSG));
+    auto* text = qobject_cast<QPlainTextEdit*>(WidgetOf(dlg.GetDlgItem(IDC_RICHMSG_TEXT)));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->document()->blockCount(), 3) << int(c.mode);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->lineWrapMode(), c.wrap) << int(c.mode);
+    dlg.DestroyWindow();
+  }
+}
+
 TEST_F(MessageWindows, ModelessRichMessageFollowsItsSize) {
   CRichMsgDlg dlg("text", "交易通知", RICHMSG_SIZE_LARGE);
   ASSERT_TRUE(dlg.Create(IDD_RICHMSG));
@@ -143,26 +168,36 @@ TEST_F(MessageWindows, ModelessRichMessageFollowsItsSize) {
 
 TEST_F(MessageWindows, HintPopupShowsBesideThePointAndHides) {
   CHintPopup popup;
-  ASSERT_TRUE(popup.CreatePopup(nullptr, CSize(800, 600)));
-  EXPECT_EQ(popup.m_nScreenBottom, 570);
+  ASSERT_TRUE(popup.CreatePopup(nullptr));
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenBottom = GetSystemMetrics(SM_CYSCREEN) - 30;
+  ASSERT_GT(screenWidth, 100);
+  EXPECT_EQ(popup.m_nScreenWidth, screenWidth);
+  EXPECT_EQ(popup.m_nScreenBottom, screenBottom);
   EXPECT_GT(popup.m_nCharWidth, 0);
   EXPECT_GT(popup.m_nLineHeight, 0);
   EXPECT_FALSE(popup.IsWindowVisible());
+  EXPECT_EQ(popup.GetStyle() & WS_CAPTION, 0u);
+  EXPECT_TRUE(WidgetOf(&popup)->windowFlags().testFlag(Qt::FramelessWindowHint)) << "the popup has no border";
+  auto* hint = qobject_cast<QPlainTextEdit*>(WidgetOf(popup.GetDlgItem(IDC_HINT_TEXT)));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->lineWrapMode(), QPlainTextEdit::NoWrap);
 
   int tag = 0;
   const char* text = "开:10.5\r\n收:11.0\r\n\r\n不计入";
-  popup.ShowAt(780, 100, "IF2606", text, &tag, 42);
+  const int x = screenWidth - 20;
+  popup.ShowAt(x, 100, "IF2606", text, &tag, 42);
   EXPECT_TRUE(popup.IsWindowVisible());
   EXPECT_EQ(popup.m_bShown, 1);
   EXPECT_EQ(popup.m_pOwnerTag, &tag);
   EXPECT_EQ(popup.m_nOwnerValue, 42);
   Shown s = Capture(&popup, IDC_HINT_TEXT);
   EXPECT_EQ(s.text, text);
-  CRect want = HintPopupRect(780, 100, "IF2606", text, popup.m_nCharWidth, popup.m_nLineHeight, 800, 570);
+  CRect want = HintPopupRect(x, 100, "IF2606", text, popup.m_nCharWidth, popup.m_nLineHeight, screenWidth, screenBottom);
   CRect placed = s.client;  // the window layer puts the rectangle given to MoveWindow inside the frame
   popup.ClientToScreen(&placed);
   EXPECT_EQ(placed, want);
-  EXPECT_LT(placed.right, 780);  // opened on the left of the point
+  EXPECT_LT(placed.right, x);  // opened on the left of the point
   EXPECT_EQ(s.textRect, s.client);
 
   popup.Hide();
@@ -178,13 +213,19 @@ TEST_F(MessageWindows, AboutBoxShowsTheVersions) {
   g_nQhCodes = 1234;
   CAboutDlg dlg(421, 430);
   CString version, requirement;
+  QImage logo;
   SetAnswerer([&](const AnswerRequest& r) {
     r.dialog->GetDlgItemText(IDC_ABOUT_VERSION, version);
     r.dialog->GetDlgItemText(IDC_ABOUT_REQUIREMENT, requirement);
+    if (auto* picture = qobject_cast<QLabel*>(WidgetOf(r.dialog->GetDlgItem(IDC_ABOUT_LOGO))))
+      logo = picture->pixmap().toImage();
     return IDOK;
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
   g_nQhCodes = 0;
   EXPECT_EQ(version, "4.21 (看穿)");
   EXPECT_EQ(requirement, "最低版本要求:4.30, QhCnt=1234");
+  const BitmapTemplate* bitmap = FindBitmapTemplate(IDB_ABOUT_LOGO);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(logo.size(), QSize(bitmap->width, bitmap->height)) << "the about box shows bitmap 311";
 }

@@ -1,0 +1,151 @@
+#include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
+#include "res/resource_table.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadResources();
+    ASSERT_TRUE(top_.CreateEx(0, nullptr, "顶层", WS_OVERLAPPEDWINDOW, CRect(10, 10, 310, 210), nullptr, 0));
+  }
+  void TearDown() override {
+    top_.DestroyWindow();
+    PumpMessages();
+  }
+  CWnd top_;
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, MultiLineEditsFollowTheirStyles) {
+  struct Case {
+    DWORD style;
+    bool readOnly;
+    QPlainTextEdit::LineWrapMode wrap;
+    Qt::ScrollBarPolicy vertical;
+  } cases[] = {
+      {ES_MULTILINE, false, QPlainTextEdit::WidgetWidth, Qt::ScrollBarAlwaysOff},
+      {ES_MULTILINE | ES_READONLY | WS_VSCROLL, true, QPlainTextEdit::WidgetWidth, Qt::ScrollBarAsNeeded},
+      {ES_MULTILINE | ES_AUTOHSCROLL, false, QPlainTextEdit::NoWrap, Qt::ScrollBarAlwaysOff},
+  };
+  UINT id = 100;
+  for (const Case& c : cases) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(c.style, CRect(0, 0, 200, 100), &top_, id++));
+    auto* m = qobject_cast<QPlainTextEdit*>(WidgetOf(&edit));
+    ASSERT_NE(m, nullptr) << c.style;
+    EXPECT_EQ(m->isReadOnly(), c.readOnly) << c.style;
+    EXPECT_EQ(m->lineWrapMode(), c.wrap) << c.style;
+    EXPECT_EQ(m->verticalScrollBarPolicy(), c.vertical) << c.style;
+    edit.DestroyWindow();
+  }
+  CEdit single;
+  ASSERT_TRUE(single.Create(ES_AUTOHSCROLL, CRect(0, 0, 200, 20), &top_, id));
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(WidgetOf(&single)), nullptr) << "one line stays a line edit";
+}
+
+TEST_F(ControlsTest, MultiLineTextSelectionAndWordWrap) {
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(ES_MULTILINE | WS_VSCROLL, CRect(0, 0, 200, 100), &top_, 1206));
+  auto* m = qobject_cast<QPlainTextEdit*>(WidgetOf(&edit));
+  ASSERT_NE(m, nullptr);
+  edit.SetWindowText("甲乙\r\nAB\r\n第三行");
+  EXPECT_EQ(m->document()->blockCount(), 3);
+  EXPECT_EQ(m->toPlainText(), QString::fromUtf16(u"甲乙\nAB\n第三行"));
+  CString text;
+  edit.GetWindowText(text);
+  EXPECT_EQ(text, "甲乙\r\nAB\r\n第三行") << "lines come back separated by CR LF";
+
+  // Byte positions count each GBK character as two bytes and CR LF as two.
+  edit.SetSel(6, 7);
+  EXPECT_EQ(m->textCursor().selectedText(), QString("A"));
+  edit.ReplaceSel("x\r\ny");
+  edit.GetWindowText(text);
+  EXPECT_EQ(text, "甲乙\r\nx\r\nyB\r\n第三行");
+  edit.SetSel(0, -1);
+  EXPECT_EQ(m->textCursor().selectionEnd(), m->toPlainText().size()) << "(0, -1) selects all";
+
+  EXPECT_TRUE(edit.SetReadOnly(TRUE));
+  EXPECT_TRUE(m->isReadOnly());
+  EXPECT_TRUE(edit.SetTargetDevice(nullptr, 1));
+  EXPECT_EQ(m->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_TRUE(edit.SetTargetDevice(nullptr, 0));
+  EXPECT_EQ(m->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+TEST_F(ControlsTest, PopupsWithoutCaptionHaveNoFrame) {
+  struct Case {
+    DWORD style;
+    bool frameless;
+  } cases[] = {{WS_POPUP, true}, {WS_POPUP | WS_CAPTION | WS_SYSMENU, false}};
+  for (const Case& c : cases) {
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "", c.style, CRect(0, 0, 80, 40), nullptr, 0));
+    EXPECT_EQ(WidgetOf(&w)->windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless) << c.style;
+    w.DestroyWindow();
+  }
+}
+
+TEST_F(ControlsTest, ScreenMetricsAndDeviceCapsComeFromThePrimaryScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  CClientDC dc(&top_);
+  CDC memory;
+  ASSERT_TRUE(memory.CreateCompatibleDC(&dc));
+  struct Case {
+    const char* what;
+    int value, expected;
+  } cases[] = {
+      {"SM_CXSCREEN", GetSystemMetrics(SM_CXSCREEN), screen->geometry().width()},
+      {"SM_CYSCREEN", GetSystemMetrics(SM_CYSCREEN), screen->geometry().height()},
+      {"SM_CXFULLSCREEN", GetSystemMetrics(SM_CXFULLSCREEN), screen->availableGeometry().width()},
+      {"unknown metric", GetSystemMetrics(4242), 0},
+      {"HORZRES", dc.GetDeviceCaps(HORZRES), screen->geometry().width()},
+      {"VERTRES", memory.GetDeviceCaps(VERTRES), screen->geometry().height()},
+      {"LOGPIXELSX", dc.GetDeviceCaps(LOGPIXELSX), qRound(screen->logicalDotsPerInchX())},
+      {"LOGPIXELSY", memory.GetDeviceCaps(LOGPIXELSY), qRound(screen->logicalDotsPerInchY())},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
+  EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+  EXPECT_GT(GetSystemMetrics(SM_CYFULLSCREEN), 0);
+  EXPECT_LT(GetSystemMetrics(SM_CYFULLSCREEN), GetSystemMetrics(SM_CYSCREEN)) << "less a caption";
+}
+
+TEST_F(ControlsTest, PictureControlsShowTheirBitmapResource) {
+  const BitmapTemplate* logo = FindBitmapTemplate(311);
+  ASSERT_NE(logo, nullptr);
+  struct Case {
+    const char* caption;
+    bool picture;
+  } cases[] = {{"#311", true}, {"#4242", false}, {"311", false}};
+  UINT id = 200;
+  for (const Case& c : cases) {
+    CStatic s;
+    ASSERT_TRUE(s.Create(c.caption, SS_BITMAP, CRect(0, 0, 40, 40), &top_, id++));
+    auto* label = qobject_cast<QLabel*>(WidgetOf(&s));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().isEmpty()) << c.caption;
+    QImage image = label->pixmap().toImage();
+    ASSERT_EQ(!image.isNull(), c.picture) << c.caption;
+    if (!c.picture) continue;
+    ASSERT_EQ(image.size(), QSize(logo->width, logo->height));
+    for (int y = 0; y < logo->height; ++y) {
+      for (int x = 0; x < logo->width; ++x) {
+        COLORREF want = logo->palette[logo->pixels[y * logo->width + x] - '0'];
+        ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, qRgb(want & 0xFF, (want >> 8) & 0xFF, (want >> 16) & 0xFF) & 0xFFFFFF)
+            << x << "," << y;
+      }
+    }
+  }
+}
