@@ -1,8 +1,8 @@
 #include "session/quote_session.h"
 
-#include <cstring>
 #include <string>
 
+#include "platform/afx/bytes.h"
 #include "platform/afx/clock.h"
 #include "platform/afx/profile.h"
 #include "platform/comm/enter_file.h"
@@ -121,8 +121,8 @@ int32_t CQuoteSession::SendViewRequest(void* request, int32_t length, CWnd* view
   int16_t windowId = view ? GetPaneNumber(view) : 0;
   uint32_t requester = view ? view->GetSafeHwnd() : 0;
   auto* p = static_cast<uint8_t*>(request);
-  std::memcpy(p + 2, &windowId, 2);
-  std::memcpy(p + 4, &requester, 4);
+  StoreLE(p + 2, windowId);
+  StoreLE(p + 4, requester);
   return Send(request, length);
 }
 
@@ -133,8 +133,8 @@ int32_t CQuoteSession::SendWndRequest(void* request, int32_t length, CWnd* wnd) 
   int16_t windowId = 0;
   uint32_t requester = wnd ? wnd->GetSafeHwnd() : 0;
   auto* p = static_cast<uint8_t*>(request);
-  std::memcpy(p + 2, &windowId, 2);
-  std::memcpy(p + 4, &requester, 4);
+  StoreLE(p + 2, windowId);
+  StoreLE(p + 4, requester);
   return Send(request, length);
 }
 

@@ -254,8 +254,8 @@ void QuoteServer::AnswerSpeedTest() {
     if (n != static_cast<ssize_t>(kSpeedDatagram) || withhold_) continue;
     int32_t users = 0;
     for (const auto& [id, c] : clients_) users += c->loggedIn ? 1 : 0;
-    std::memcpy(d + 14, &options_.capacity, 4);
-    std::memcpy(d + 18, &users, 4);
+    StoreLE(d + 14, options_.capacity);
+    StoreLE(d + 18, users);
     ::sendto(udpFd_, d, kSpeedDatagram, 0, reinterpret_cast<sockaddr*>(&from), len);
     ++speedAnswers_;
     len = sizeof from;
@@ -312,8 +312,7 @@ bool QuoteServer::ReadClient(Client& c) {
     c.in.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
     size_t pos = 0;
     while (c.in.size() - pos >= 4) {
-      uint32_t length;
-      std::memcpy(&length, c.in.data() + pos, 4);
+      uint32_t length = LoadLE<uint32_t>(c.in.data() + pos);
       if (length == 0 || length > kMaxFrameBody) return false;
       if (c.in.size() - pos - 4 < length) break;
       uint8_t type = static_cast<uint8_t>(c.in[pos + 4]);
