@@ -1,8 +1,5 @@
 #include "app/client_app.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -81,10 +78,9 @@ TEST_F(ClientApp, MultiRunGuardLetsASecondTerminalStart) {
 }
 
 TEST(SingleInstance, OneHolderPerFolderUntilItEnds) {
-  char a[] = "/tmp/instance-a-XXXXXX";
-  char b[] = "/tmp/instance-b-XXXXXX";
-  std::string folderA = std::string(mkdtemp(a)) + "/";
-  std::string folderB = std::string(mkdtemp(b)) + "/";
+  TempDir a("instance-a-"), b("instance-b-");
+  std::string folderA = a.Path().string() + "/";
+  std::string folderB = b.Path().string() + "/";
   {
     CSingleInstance first(folderA);
     ASSERT_TRUE(first.Acquire());
@@ -98,6 +94,4 @@ TEST(SingleInstance, OneHolderPerFolderUntilItEnds) {
     CSingleInstance after(folderA);
     EXPECT_TRUE(after.Acquire());
   }
-  std::filesystem::remove_all(folderA);
-  std::filesystem::remove_all(folderB);
 }

@@ -30,9 +30,6 @@ const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvi
 }  // namespace
 
 void TerminalFixture::SetUp() {
-  char tmpl[] = "/tmp/terminal-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = std::string(tmpl) + "/";
   SetProtectedStoreFolder(dir_ + "config");
   server_ = std::make_unique<QuoteServer>();
   server_->AddAccount("guest", "guest");
@@ -50,7 +47,6 @@ void TerminalFixture::TearDown() {
   service_.reset();
   server_->Stop();
   SetProtectedStoreFolder("");
-  std::filesystem::remove_all(dir_);
 }
 
 void TerminalFixture::WriteWorkingFolder(const std::string& cfgSetup) {

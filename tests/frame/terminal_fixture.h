@@ -11,6 +11,7 @@
 #include "platform/ui/answerer.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
+#include "tests/support/temp_dir.h"
 
 // The application profile's name in the tests.
 constexpr const char kTestProfile[] = "test.INI";
@@ -27,7 +28,8 @@ class TerminalFixture : public ::testing::Test {
   std::string ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
 
-  std::string dir_;  // ends with '/'
+  TempDir temp_{"terminal-"};
+  std::string dir_ = temp_.Path().string() + "/";
   std::unique_ptr<QuoteServer> server_;
   std::unique_ptr<QuoteService> service_;
 

@@ -30,9 +30,6 @@ void MarketFixture::SetUp() {
   sim_ = CSimMarket(20261218, 20261218, static_cast<int32_t>(ShanghaiSeconds(2026, 12, 18, 8, 30)));
   FreeInitDataTables();
   g_futVarities.clear();
-  char tmpl[] = "/tmp/market_test_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
   SetAppDir(dir_.c_str());
   badInputs = 0;
   SetBadInputSink([](const char*, const char*, size_t) { ++badInputs; });
@@ -43,7 +40,6 @@ void MarketFixture::TearDown() {
   g_futVarities.clear();
   SetBadInputSink(nullptr);
   SetTradeQuoteHooks(nullptr);
-  std::filesystem::remove_all(dir_);
 }
 
 bool MarketFixture::AppFileExists(const char* name) const { return std::filesystem::exists(AppFile(name)); }

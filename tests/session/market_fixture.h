@@ -10,6 +10,7 @@
 #include "session/init_data.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
+#include "tests/support/temp_dir.h"
 
 struct RecordingHost : CInitDataHost {
   void PostAction(int action) override { actions.push_back(action); }
@@ -44,7 +45,8 @@ class MarketFixture : public ::testing::Test {
   bool AppFileExists(const char* name) const;
 
   static int badInputs;
-  std::string dir_;
+  TempDir temp_{"market_test_"};
+  std::string dir_ = temp_.Path().string();
   RecordingHost host_;
   CInitData init_{&host_};
   CSimMarket sim_{20261218, 20261218, 0};

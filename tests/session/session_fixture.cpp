@@ -71,9 +71,6 @@ void SetFixedNow(time_t t) {
 
 void SessionTables::SetUp() {
   SetFixedNow(ShanghaiTime(2026, 3, 10));
-  char tmpl[] = "/tmp/session_test_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
   SetAppDir(dir_.c_str());
 
   const char* shNames[10] = {"上证指数", "A股指数", "B股指数", "工业指数", "商业指数",

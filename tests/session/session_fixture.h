@@ -11,6 +11,7 @@
 #include "session/code_tables.h"
 #include "session/common_utils.h"
 #include "session/futures_varieties.h"
+#include "tests/support/temp_dir.h"
 
 // Local time in Asia/Shanghai as seconds since 1970.
 time_t ShanghaiTime(int year, int month, int day, int hour = 10, int minute = 0, int second = 0);
@@ -46,7 +47,8 @@ class SessionTables : public ::testing::Test {
   std::string ReadAppFile(const char* name);
   void WriteAppFile(const char* name, const std::string& bytes);
 
-  std::string dir_;
+  TempDir temp_{"session_test_"};
+  std::string dir_ = temp_.Path().string();
   std::vector<ST_CodeRec> zq_;
   std::vector<ST_CodeRec> qh_;
   std::vector<ST_QhContract> contracts_;
