@@ -1,7 +1,5 @@
 #include "market_fixture.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 
 #include "session/code_search_rows.h"
@@ -13,21 +11,8 @@
 
 int MarketFixture::badInputs = 0;
 
-int64_t ShanghaiSeconds(int year, int month, int day, int hour, int minute) {
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
-  struct tm tm {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&tm));
-}
-
 void MarketFixture::SetUp() {
-  sim_ = CSimMarket(20261218, 20261218, static_cast<int32_t>(ShanghaiSeconds(2026, 12, 18, 8, 30)));
+  sim_ = CSimMarket(20261218, 20261218, static_cast<int32_t>(ShanghaiTime(2026, 12, 18, 8, 30)));
   FreeInitDataTables();
   g_futVarities.clear();
   SetAppDir(dir_.c_str());

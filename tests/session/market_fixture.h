@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session/init_data.h"
+#include "shanghai_time_fixture.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "tests/support/temp_dir.h"
@@ -26,9 +27,6 @@ struct RecordingHost : CInitDataHost {
   std::vector<std::vector<uint8_t>> requests;
   std::vector<std::string> progress, messages;
 };
-
-// Seconds since 1970 of a local time in Asia/Shanghai.
-int64_t ShanghaiSeconds(int year, int month, int day, int hour, int minute);
 
 class MarketFixture : public ::testing::Test {
  protected:

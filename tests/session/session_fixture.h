@@ -11,10 +11,8 @@
 #include "session/code_tables.h"
 #include "session/common_utils.h"
 #include "session/futures_varieties.h"
+#include "shanghai_time_fixture.h"
 #include "tests/support/temp_dir.h"
-
-// Local time in Asia/Shanghai as seconds since 1970.
-time_t ShanghaiTime(int year, int month, int day, int hour = 10, int minute = 0, int second = 0);
 
 // Installs the fixed clock; the time it returns is set per test.
 void SetFixedNow(time_t t);
