@@ -19,6 +19,18 @@ constexpr size_t kBlockSize = 10;
 int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
+// One quote word of an entry: the next value when the entry carries it, else cleared or left as it was.
+template <typename Hq>
+void TakeWord(Hq& q, int word, bool carried, bool clearIfAbsent, const uint8_t*& v, int& values) {
+  if (carried) {
+    q.SetWord(word, LoadLE<int32_t>(v));
+    v += 4;
+    ++values;
+  } else if (clearIfAbsent) {
+    q.SetWord(word, 0);
+  }
+}
+
 size_t StockEntryLength(uint8_t flags, uint32_t mask) {
   bool full = flags & PUSH_FULL;
   size_t values = static_cast<size_t>(std::popcount(mask & (kStockWordBits | kTimeBit)));
@@ -126,31 +138,11 @@ size_t ApplyStock(const uint8_t* e) {
   int32_t oldTime = q.Word(1), oldVolume = q.Word(9), oldAmount = q.Word(10);
   int32_t oldBid = q.Word(11), oldAsk = q.Word(17), oldLast = q.Word(8);
   int values = 0;
-  for (int b = 1; b <= 26; ++b) {
-    if (mask & (1u << b)) {
-      q.SetWord(b + 4, LoadLE<int32_t>(v));
-      v += 4;
-      ++values;
-    } else if (full) {
-      q.SetWord(b + 4, 0);
-    }
-  }
+  for (int b = 1; b <= 26; ++b) TakeWord(q, b + 4, mask & (1u << b), full, v, values);
   if (full) {
-    for (int b = 27; b <= 29; ++b) {
-      if (mask & (1u << b)) {
-        q.SetWord(b - 25, LoadLE<int32_t>(v));
-        v += 4;
-        ++values;
-      } else {
-        q.SetWord(b - 25, 0);
-      }
-    }
+    for (int b = 27; b <= 29; ++b) TakeWord(q, b - 25, mask & (1u << b), true, v, values);
   }
-  if (mask & kTimeBit) {
-    q.SetWord(1, LoadLE<int32_t>(v));
-    v += 4;
-    ++values;
-  }
+  TakeWord(q, 1, mask & kTimeBit, false, v, values);
   int32_t d = 0;
   if (values > 0 && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
     q.stamp = g_nHqGeneration;
@@ -226,31 +218,10 @@ size_t ApplyFutures(const uint8_t* e) {
   bool byPrice = g_pQhContracts && (g_pQhContracts[index].varietyFlags & QH_VF_PRICE_CHANGE);
   int32_t oldTime = q.Word(1), oldLast = q.Word(8), oldVolume = q.Word(9);
   int values = (mask & 1u) ? 1 : 0;
-  for (int b = 1; b <= 26; ++b) {
-    if (mask & (1u << b)) {
-      q.SetWord(b + 4, LoadLE<int32_t>(v));
-      v += 4;
-      ++values;
-    } else if (full) {
-      q.SetWord(b + 4, 0);
-    }
-  }
+  for (int b = 1; b <= 26; ++b) TakeWord(q, b + 4, mask & (1u << b), full, v, values);
   static const int kTailWord[4] = {2, 3, 4, 31};
-  for (int b = 27; b <= 30; ++b) {
-    int word = kTailWord[b - 27];
-    if (mask & (1u << b)) {
-      q.SetWord(word, LoadLE<int32_t>(v));
-      v += 4;
-      ++values;
-    } else if (full || b >= 29) {
-      q.SetWord(word, 0);
-    }
-  }
-  if (mask & kTimeBit) {
-    q.SetWord(1, LoadLE<int32_t>(v));
-    v += 4;
-    ++values;
-  }
+  for (int b = 27; b <= 30; ++b) TakeWord(q, kTailWord[b - 27], mask & (1u << b), full || b >= 29, v, values);
+  TakeWord(q, 1, mask & kTimeBit, false, v, values);
   if (values > 0 && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
     q.stamp = g_nHqGeneration;
     if (!full) {
