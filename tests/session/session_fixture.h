@@ -42,6 +42,8 @@ class SessionTables : public ::testing::Test {
   ST_ContractKey Key(uint8_t market, const char* code, int16_t index = -1, uint8_t selector = 0);
   ST_ContractKey QhKey(int index, uint8_t selector = 0);
   void SetOpenInterest(int index, uint32_t oi);
+  // The path of a file in the application directory.
+  CString Path(const char* name) const { return CString(dir_.c_str()) + "/" + name; }
   std::string ReadAppFile(const char* name);
   void WriteAppFile(const char* name, const std::string& bytes);
 
