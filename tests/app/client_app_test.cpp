@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-
 class ClientApp : public TerminalFixture {
  protected:
   void SetUp() override {
@@ -25,11 +23,7 @@ class ClientApp : public TerminalFixture {
     app_->m_strProfileName = kTestProfile;
   }
   void TearDown() override {
-    if (g_pMainFrame != nullptr) {
-      g_pMainFrame->m_bCloseNoAsk = true;
-      g_pMainFrame->PostMessage(WM_CLOSE);
-      PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs);
-    }
+    CloseMainFrame();
     app_.reset();
     ASSERT_EQ(chdir(cwd_.c_str()), 0);
     TerminalFixture::TearDown();

@@ -15,6 +15,8 @@
 
 // The application profile's name in the tests.
 constexpr const char kTestProfile[] = "test.INI";
+// How long a test waits for the terminal to get somewhere.
+constexpr int kWaitMs = 10000;
 
 class TerminalFixture : public ::testing::Test {
  protected:
@@ -27,6 +29,8 @@ class TerminalFixture : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& bytes);
   std::string ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // Closes the main frame, if one is open, without asking and waits until it is gone.
+  void CloseMainFrame();
 
   TempDir temp_{"terminal-"};
   std::string dir_ = temp_.Path().string() + "/";
