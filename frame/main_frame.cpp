@@ -1,6 +1,5 @@
 #include "frame/main_frame.h"
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "frame/connection_settings.h"
 #include "frame/exit_dlg.h"
 #include "frame/page_doc.h"
+#include "platform/afx/bytes.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/comm/comm.h"
@@ -316,12 +316,9 @@ void CMainFrame::ActionStartScreen() {
 
 void CMainFrame::ActionNewsCatchUp() {
   uint8_t request[NEWS_CATCHUP_SIZE] = {};
-  uint16_t type = PKT_NEWS_CATCHUP;
-  int16_t tag = ++g_nReqSeq;
-  int16_t count = 2;
-  std::memcpy(request, &type, 2);
-  std::memcpy(request + 8, &tag, 2);
-  std::memcpy(request + 10, &count, 2);
+  StoreLE<uint16_t>(request, PKT_NEWS_CATCHUP);
+  StoreLE<int16_t>(request + 8, ++g_nReqSeq);
+  StoreLE<int16_t>(request + 10, 2);
   m_session.SendRawRequest(request, NEWS_CATCHUP_SIZE);
 }
 

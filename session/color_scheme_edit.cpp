@@ -22,6 +22,15 @@ void WriteSetting(const char* file, const char* key, int value) {
   WriteIniString(kSetupSection, key, text, file);
 }
 
+// A setting the user changed goes into the running program and into the scheme file.
+template <typename T>
+bool TakeSetting(const char* file, const char* key, T chosen, T opened, T& current) {
+  if (chosen == opened) return false;
+  current = chosen;
+  WriteSetting(file, key, current);
+  return true;
+}
+
 }  // namespace
 
 void GetColorSchemeRows(CArray<ST_ColorRow>* rows) {
@@ -62,26 +71,12 @@ int ApplyColorSchemeEdit(const char* schemeFile, const CArray<ST_ColorRow>& open
       WriteIniString(kColorSection, r.label, value, schemeFile);
     }
   }
-  if (chosenSettings.reportPlain != openedSettings.reportPlain) {
-    g_bReportPlain = chosenSettings.reportPlain;
-    WriteSetting(schemeFile, "简洁风格", g_bReportPlain);
-    changed = 1;
-  }
-  if (chosenSettings.oddEvenBack != openedSettings.oddEvenBack) {
-    g_bOddEvenBack = chosenSettings.oddEvenBack;
-    WriteSetting(schemeFile, "OddEvenBackDiff", g_bOddEvenBack);
-    changed = 1;
-  }
-  if (chosenSettings.refreshWay != openedSettings.refreshWay) {
-    g_nRefreshWay = chosenSettings.refreshWay;
-    WriteSetting(schemeFile, "RefreshWay", g_nRefreshWay);
-    changed = 1;
-  }
-  if (chosenSettings.gridStyle != openedSettings.gridStyle) {
-    g_nGridStyle = chosenSettings.gridStyle;
-    WriteSetting(schemeFile, "Grid", g_nGridStyle);
-    changed = 1;
-  }
+  const ST_SchemeSettings& c = chosenSettings;
+  const ST_SchemeSettings& o = openedSettings;
+  changed |= TakeSetting(schemeFile, "简洁风格", c.reportPlain, o.reportPlain, g_bReportPlain);
+  changed |= TakeSetting(schemeFile, "OddEvenBackDiff", c.oddEvenBack, o.oddEvenBack, g_bOddEvenBack);
+  changed |= TakeSetting(schemeFile, "RefreshWay", c.refreshWay, o.refreshWay, g_nRefreshWay);
+  changed |= TakeSetting(schemeFile, "Grid", c.gridStyle, o.gridStyle, g_nGridStyle);
   if (changed) CacheSchemeColors();
   return changed;
 }

@@ -1,7 +1,7 @@
 // The switchboard of the quote connection: every UM_COMM_EVENT the communication library posts.
 #include <cmath>
-#include <cstring>
 
+#include "platform/afx/bytes.h"
 #include "session/frame_clock.h"
 #include "session/input_log.h"
 #include "session/quote_session.h"
@@ -26,12 +26,6 @@ constexpr uint16_t PKT_IGNORED = 0x0CE0;
 constexpr uint16_t PKT_DOWNLOAD = 0xDFFF;
 constexpr uint16_t PKT_LAST_ROUTED = 0x9000;
 constexpr size_t kNoticeTextOffset = 14;
-
-uint16_t PacketType(const uint8_t* p) {
-  uint16_t type;
-  std::memcpy(&type, p, 2);
-  return type;
-}
 
 }  // namespace
 
@@ -133,7 +127,7 @@ void CQuoteSession::OnData(const ST_CommEvent& e, LPARAM lParam) {
     RoutePacket(e, lParam);
     return;
   }
-  uint16_t type = PacketType(e.pData);
+  uint16_t type = LoadLE<uint16_t>(e.pData);
   if (type == PKT_QH_INIT && !m_bProgressOpen) {
     OpenProgress("正在传输财经初始化数据...", true);
   } else if (type == PKT_DOWNLOAD) {
@@ -148,9 +142,8 @@ void CQuoteSession::RoutePacket(const ST_CommEvent& e, LPARAM lParam) {
     LogBadInput("quote packet", "shorter than its head", static_cast<size_t>(length));
     return;
   }
-  uint16_t type = PacketType(p);
-  uint32_t requester;
-  std::memcpy(&requester, p + 4, 4);
+  uint16_t type = LoadLE<uint16_t>(p);
+  uint32_t requester = LoadLE<uint32_t>(p + 4);
   if (type >= PKT_F10_FIRST && type <= PKT_F10_LAST) {
     if (g_f10ReplyHandler) g_f10ReplyHandler(p, static_cast<size_t>(length));
   } else if (type >= PKT_INFO_FIRST && type <= PKT_INFO_LAST) {
@@ -179,8 +172,7 @@ void CQuoteSession::OnServerNotice(const uint8_t* p, int32_t length) {
     LogBadInput("server notice", "shorter than its length field", static_cast<size_t>(length));
     return;
   }
-  int32_t n;
-  std::memcpy(&n, p + 10, 4);
+  int32_t n = LoadLE<int32_t>(p + 10);
   if (n <= 0 || n > NOTICE_MAX_TEXT) return;
   if (static_cast<size_t>(length) - kNoticeTextOffset < static_cast<size_t>(n)) {
     LogBadInput("server notice", "text longer than the packet", static_cast<size_t>(length));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/bytes.h"
 #include "session/code_search_rows.h"
 #include "session/code_tables.h"
 #include "session/common_utils.h"
@@ -51,17 +52,6 @@ Tables& Store() {
   return t;
 }
 
-int16_t Read16(const uint8_t* p) {
-  int16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-int32_t Read32(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // Totals of a market head as the packet carries it (category firsts relative to the market).
 bool HeadTotal(const ST_MarketHead& h, int32_t* total) {
   const ST_MarketCat& last = h.cat[ZQ_CATEGORIES - 1];
@@ -89,8 +79,8 @@ const char* CheckZqInit(const uint8_t* p, size_t length, ZqLayout* l) {
   if (!HeadTotal(l->sh, &l->shTotal) || !HeadTotal(l->sz, &l->szTotal)) return "inconsistent market head";
   l->n = l->shTotal + l->szTotal;
   if (l->n > kMaxRecords) return "too many stock records";
-  l->m1 = Read16(p + 262);
-  l->m2 = Read16(p + 264);
+  l->m1 = LoadLE<int16_t>(p + 262);
+  l->m2 = LoadLE<int16_t>(p + 264);
   if (l->m1 < 0 || l->m2 < 0) return "negative number-map size";
   size_t maps = static_cast<size_t>(l->m1) + static_cast<size_t>(l->m2);
   l->refsAt = ZQ_INIT_HEAD_SIZE + kCodeRecSize * static_cast<size_t>(l->n);
@@ -107,9 +97,9 @@ struct QhLayout {
 
 const char* CheckQhInit(const uint8_t* p, size_t length, QhLayout* l) {
   if (length < QH_INIT_HEAD_SIZE) return "shorter than its head";
-  l->m = Read16(p + 14);
-  l->k = Read16(p + 16);
-  l->v = Read16(p + 18);
+  l->m = LoadLE<int16_t>(p + 14);
+  l->k = LoadLE<int16_t>(p + 16);
+  l->v = LoadLE<int16_t>(p + 18);
   if (l->m < 0 || l->k < 0 || l->v < 0) return "negative count";
   l->marketsAt = QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(l->m);
   l->keysAt = l->marketsAt + sizeof(ST_QhMarket) * static_cast<size_t>(l->k);
@@ -118,10 +108,10 @@ const char* CheckQhInit(const uint8_t* p, size_t length, QhLayout* l) {
   l->seriesTotal = l->bank1 = l->optionFirst = l->optionCount = 0;
   if (length == headAt) return nullptr;
   if (length < headAt + 8) return "length does not match its counts";
-  l->seriesTotal = Read16(p + headAt);
-  l->bank1 = Read16(p + headAt + 2);
-  l->optionFirst = Read16(p + headAt + 4);
-  l->optionCount = Read16(p + headAt + 6);
+  l->seriesTotal = LoadLE<int16_t>(p + headAt);
+  l->bank1 = LoadLE<int16_t>(p + headAt + 2);
+  l->optionFirst = LoadLE<int16_t>(p + headAt + 4);
+  l->optionCount = LoadLE<int16_t>(p + headAt + 6);
   if (l->seriesTotal < 0 || l->bank1 < 0 || l->bank1 > l->seriesTotal) return "inconsistent series head";
   if (length != headAt + 8 + sizeof(ST_OptSeries) * static_cast<size_t>(l->seriesTotal))
     return "length does not match its counts";
@@ -145,15 +135,15 @@ void ReadContract(const uint8_t* r, int index, ST_CodeRec& rec, ST_QhContract& c
   c.varietyFlags = r[offsetof(R, varietyFlags)];
   c.kindFlags = r[offsetof(R, kindFlags)];
   c.decimals = r[offsetof(R, decimals)];
-  int32_t openInterest = Read32(r + kOi);
+  int32_t openInterest = LoadLE<int32_t>(r + kOi);
   if (rec.market > MKT_EXCHANGE_LAST || (c.kindFlags & QH_KIND_FUTURES)) {
     // A futures id shares its 16 bytes with the series index in the last two.
     CopyId(c, r + kId, rec.market > MKT_EXCHANGE_LAST ? 16 : sizeof(R::id));
     std::memcpy(rec.name, r + offsetof(R, name), 8);
-    if (rec.market <= MKT_EXCHANGE_LAST) c.series = Read16(r + offsetof(R, series));
+    if (rec.market <= MKT_EXCHANGE_LAST) c.series = LoadLE<int16_t>(r + offsetof(R, series));
   } else {
     CopyId(c, r + kId, 24);
-    c.series = Read16(r + offsetof(R, optionSeries));
+    c.series = LoadLE<int16_t>(r + offsetof(R, optionSeries));
     if ((c.kindFlags & QH_KIND_COMBINATION) && std::memchr(r + kId, 0, 24) == nullptr) {
       openInterest = 0;
       const void* end = std::memchr(r + kOi, 0, 7);
@@ -163,7 +153,7 @@ void ReadContract(const uint8_t* r, int index, ST_CodeRec& rec, ST_QhContract& c
   }
   q.SetWord(QH_WORD_OPEN_INTEREST, openInterest);
   std::memcpy(rec.abbr, r + offsetof(R, abbr), 4);
-  rec.priceBase = Read32(r + offsetof(R, priceBase));
+  rec.priceBase = LoadLE<int32_t>(r + offsetof(R, priceBase));
   rec.extra = 0;
   rec.attr = 1;
   rec.number = static_cast<int16_t>(index);
@@ -199,8 +189,7 @@ CInitData::CInitData(CInitDataHost* host) : m_host(host) {}
 
 bool CInitData::ProcInitData(const uint8_t* packet, size_t length) {
   if (length < 2) return true;
-  uint16_t type;
-  std::memcpy(&type, packet, 2);
+  uint16_t type = LoadLE<uint16_t>(packet);
   switch (type) {
     case PKT_ZQ_INIT_DATA: return ProcZqInitData(packet, length);
     case PKT_QH_INIT: return ProcQhInitData(packet, length);
@@ -220,8 +209,7 @@ int CInitData::LoadInitDataFile(const char* name) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return 0;
   if (bytes.size() >= 4) {
-    int16_t mark = -1;
-    std::memcpy(bytes.data() + 2, &mark, 2);
+    StoreLE<int16_t>(bytes.data() + 2, -1);
   }
   return ProcInitData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) ? 1 : 0;
 }
@@ -232,7 +220,7 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
     LogBadInput("stock initial data", why, length);
     return false;
   }
-  if (Read16(p + 2) == 0) WriteCache(ZQ_CACHE_FILE, p, length);
+  if (LoadLE<int16_t>(p + 2) == 0) WriteCache(ZQ_CACHE_FILE, p, length);
 
   g_szMarketHead = l.sz;
   g_shMarketHead = l.sh;
@@ -296,7 +284,7 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
   m_host->LayoutCarePz(1);
   if (m_tZqInitTime != 0) m_host->PostAction(ACT_QH_INIT_DONE);
   m_bNoZqData = false;
-  m_tZqInitTime = Read32(p + 10);
+  m_tZqInitTime = LoadLE<int32_t>(p + 10);
   g_pSelectedCode = nullptr;
   g_codeSearchRows.Select(0);
   m_bFullInitNext = false;
@@ -367,7 +355,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     return false;
   }
   if (m_bNoZqData) LoadInitDataFile(ZQ_CACHE_FILE);
-  if (Read16(p + 2) == 0) WriteCache(QH_CACHE_FILE, p, length);
+  if (LoadLE<int16_t>(p + 2) == 0) WriteCache(QH_CACHE_FILE, p, length);
 
   m_bQhInitPending = false;
   Tables& t = Store();
@@ -376,7 +364,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
   bool changed = false;
   for (int32_t i = 0; kept && i < l.m && !changed; ++i) {
     const uint8_t* r = recs + kContractSize * static_cast<size_t>(i);
-    changed = std::memcmp(&g_pQhCodes[i], r, kKeyBytes) != 0 || g_pQhCodes[i].priceBase != Read32(r + offsetof(ST_QhContractInit, priceBase));
+    changed = std::memcmp(&g_pQhCodes[i], r, kKeyBytes) != 0 || g_pQhCodes[i].priceBase != LoadLE<int32_t>(r + offsetof(ST_QhContractInit, priceBase));
   }
   if (!kept && g_pQhCodes) {
     // Only the contract rows: the formula and command rows entered with the first futures data stay.
@@ -402,7 +390,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
   if (kept) {
     for (int32_t i = 0; i < l.m; ++i) {
       const uint8_t* r = recs + kContractSize * static_cast<size_t>(i);
-      if (changed && (std::memcmp(&g_pQhCodes[i], r, kKeyBytes) != 0 || g_pQhCodes[i].priceBase != Read32(r + offsetof(ST_QhContractInit, priceBase))))
+      if (changed && (std::memcmp(&g_pQhCodes[i], r, kKeyBytes) != 0 || g_pQhCodes[i].priceBase != LoadLE<int32_t>(r + offsetof(ST_QhContractInit, priceBase))))
         ApplyQhContractUpdate(r, i);
       else if (slotsRenewed)
         LinkPzSlot(i);
@@ -438,7 +426,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     m_host->LayoutCarePz(0);
     m_host->PostAction(ACT_QH_INIT_DONE);
   }
-  m_tQhInitTime = Read32(p + 10);
+  m_tQhInitTime = LoadLE<int32_t>(p + 10);
   g_pSelectedCode = nullptr;
   return true;
 }
@@ -579,16 +567,16 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
     LogBadInput("contract update", "shorter than its head", length);
     return false;
   }
-  int16_t n = Read16(p + 14);
+  int16_t n = LoadLE<int16_t>(p + 14);
   if (n < 0 || length != QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(n)) {
     LogBadInput("contract update", "length does not match its count", length);
     return false;
   }
   for (int i = 0; i < n; ++i) {
     const uint8_t* r = p + QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(i);
-    ApplyQhContractUpdate(r, Read16(r + offsetof(ST_QhContractInit, index)));
+    ApplyQhContractUpdate(r, LoadLE<int16_t>(r + offsetof(ST_QhContractInit, index)));
   }
-  m_tQhInitTime = Read32(p + 10);
+  m_tQhInitTime = LoadLE<int32_t>(p + 10);
   UpdateFutVarities();
   return true;
 }
@@ -615,8 +603,8 @@ void FreeInitDataTables() {
 
 void MakeInitRequest(uint16_t type, int32_t time, uint8_t out[INIT_REQUEST_SIZE]) {
   std::memset(out, 0, INIT_REQUEST_SIZE);
-  std::memcpy(out, &type, 2);
-  std::memcpy(out + 13, &time, 4);
+  StoreLE(out, type);
+  StoreLE(out + 13, time);
 }
 
 void CInitData::RequestInitData(int64_t now) {

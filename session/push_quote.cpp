@@ -1,6 +1,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/afx/bytes.h"
 #include "session/code_tables.h"
 #include "session/frame_clock.h"
 #include "session/input_log.h"
@@ -14,25 +15,21 @@ constexpr uint32_t kTimeBit = 0x80000000u;
 constexpr size_t kEntryHead = 8;
 constexpr size_t kBlockSize = 10;
 
-int32_t Read32(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-int16_t Read16(const uint8_t* p) {
-  int16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-uint32_t ReadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // Words from outside may be anything; sums and differences wrap as the 32-bit words do.
 int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+// One quote word of an entry: the next value when the entry carries it, else cleared or left as it was.
+template <typename Hq>
+void TakeWord(Hq& q, int word, bool carried, bool clearIfAbsent, const uint8_t*& v, int& values) {
+  if (carried) {
+    q.SetWord(word, LoadLE<int32_t>(v));
+    v += 4;
+    ++values;
+  } else if (clearIfAbsent) {
+    q.SetWord(word, 0);
+  }
+}
 
 size_t StockEntryLength(uint8_t flags, uint32_t mask) {
   bool full = flags & PUSH_FULL;
@@ -50,15 +47,15 @@ size_t FuturesEntryLength(uint32_t mask) { return kEntryHead + 4 * static_cast<s
 // below may assume a well-formed packet.
 const char* ValidatePush(const uint8_t* data, size_t length) {
   if (length < 6) return "shorter than its head";
-  int16_t nStocks = Read16(data + 2), nFutures = Read16(data + 4);
+  int16_t nStocks = LoadLE<int16_t>(data + 2), nFutures = LoadLE<int16_t>(data + 4);
   if (nStocks < 0 || nFutures < 0) return "negative entry count";
   size_t at = 6;
   for (int i = 0; i < nStocks + nFutures; ++i) {
     if (length - at < kEntryHead) return "entry cut short";
     const uint8_t* e = data + at;
     uint8_t market = e[1];
-    int16_t index = Read16(e + 2);
-    uint32_t mask = ReadU32(e + 4);
+    int16_t index = LoadLE<int16_t>(e + 2);
+    uint32_t mask = LoadLE<uint32_t>(e + 4);
     size_t len;
     if (i < nStocks) {
       if (market > 0x2F) return "stock entry of another market";
@@ -135,37 +132,17 @@ void CountBigOrder(ST_ZqHq& q, int32_t d, int32_t oldAmount) {
 size_t ApplyStock(const uint8_t* e) {
   uint8_t flags = e[0];
   bool full = flags & PUSH_FULL;
-  ST_ZqHq& q = e[1] < 0x20 ? g_pZqHq[Read16(e + 2)] : g_pZqHqSz[Read16(e + 2)];
-  uint32_t mask = ReadU32(e + 4);
+  ST_ZqHq& q = e[1] < 0x20 ? g_pZqHq[LoadLE<int16_t>(e + 2)] : g_pZqHqSz[LoadLE<int16_t>(e + 2)];
+  uint32_t mask = LoadLE<uint32_t>(e + 4);
   const uint8_t* v = e + kEntryHead;
   int32_t oldTime = q.Word(1), oldVolume = q.Word(9), oldAmount = q.Word(10);
   int32_t oldBid = q.Word(11), oldAsk = q.Word(17), oldLast = q.Word(8);
   int values = 0;
-  for (int b = 1; b <= 26; ++b) {
-    if (mask & (1u << b)) {
-      q.SetWord(b + 4, Read32(v));
-      v += 4;
-      ++values;
-    } else if (full) {
-      q.SetWord(b + 4, 0);
-    }
-  }
+  for (int b = 1; b <= 26; ++b) TakeWord(q, b + 4, mask & (1u << b), full, v, values);
   if (full) {
-    for (int b = 27; b <= 29; ++b) {
-      if (mask & (1u << b)) {
-        q.SetWord(b - 25, Read32(v));
-        v += 4;
-        ++values;
-      } else {
-        q.SetWord(b - 25, 0);
-      }
-    }
+    for (int b = 27; b <= 29; ++b) TakeWord(q, b - 25, mask & (1u << b), true, v, values);
   }
-  if (mask & kTimeBit) {
-    q.SetWord(1, Read32(v));
-    v += 4;
-    ++values;
-  }
+  TakeWord(q, 1, mask & kTimeBit, false, v, values);
   int32_t d = 0;
   if (values > 0 && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
     q.stamp = g_nHqGeneration;
@@ -228,12 +205,12 @@ void InferExchangeState(uint8_t market, int64_t time) {
 size_t ApplyFutures(const uint8_t* e) {
   uint8_t flags = e[0];
   bool full = flags & PUSH_FULL;
-  int16_t index = Read16(e + 2);
+  int16_t index = LoadLE<int16_t>(e + 2);
   ST_QhHq& q = g_pQhHq[index];
-  uint32_t mask = ReadU32(e + 4);
+  uint32_t mask = LoadLE<uint32_t>(e + 4);
   const uint8_t* v = e + kEntryHead;
   if (mask & 1u) {
-    g_pQhCodes[index].priceBase = Read32(v);
+    g_pQhCodes[index].priceBase = LoadLE<int32_t>(v);
     v += 4;
   } else if (full) {
     g_pQhCodes[index].priceBase = 0;
@@ -241,31 +218,10 @@ size_t ApplyFutures(const uint8_t* e) {
   bool byPrice = g_pQhContracts && (g_pQhContracts[index].varietyFlags & QH_VF_PRICE_CHANGE);
   int32_t oldTime = q.Word(1), oldLast = q.Word(8), oldVolume = q.Word(9);
   int values = (mask & 1u) ? 1 : 0;
-  for (int b = 1; b <= 26; ++b) {
-    if (mask & (1u << b)) {
-      q.SetWord(b + 4, Read32(v));
-      v += 4;
-      ++values;
-    } else if (full) {
-      q.SetWord(b + 4, 0);
-    }
-  }
+  for (int b = 1; b <= 26; ++b) TakeWord(q, b + 4, mask & (1u << b), full, v, values);
   static const int kTailWord[4] = {2, 3, 4, 31};
-  for (int b = 27; b <= 30; ++b) {
-    int word = kTailWord[b - 27];
-    if (mask & (1u << b)) {
-      q.SetWord(word, Read32(v));
-      v += 4;
-      ++values;
-    } else if (full || b >= 29) {
-      q.SetWord(word, 0);
-    }
-  }
-  if (mask & kTimeBit) {
-    q.SetWord(1, Read32(v));
-    v += 4;
-    ++values;
-  }
+  for (int b = 27; b <= 30; ++b) TakeWord(q, kTailWord[b - 27], mask & (1u << b), full || b >= 29, v, values);
+  TakeWord(q, 1, mask & kTimeBit, false, v, values);
   if (values > 0 && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
     q.stamp = g_nHqGeneration;
     if (!full) {
@@ -295,7 +251,7 @@ bool OnPushQuote(const uint8_t* data, size_t length) {
     LogBadInput("pushed quotes", why, length);
     return false;
   }
-  int nStocks = Read16(data + 2), nFutures = Read16(data + 4);
+  int nStocks = LoadLE<int16_t>(data + 2), nFutures = LoadLE<int16_t>(data + 4);
   size_t at = 6;
   for (int i = 0; i < nStocks; ++i) at += ApplyStock(data + at);
   for (int i = 0; i < nFutures; ++i) at += ApplyFutures(data + at);

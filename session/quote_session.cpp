@@ -1,8 +1,8 @@
 #include "session/quote_session.h"
 
-#include <cstring>
 #include <string>
 
+#include "platform/afx/bytes.h"
 #include "platform/afx/clock.h"
 #include "platform/afx/profile.h"
 #include "platform/comm/enter_file.h"
@@ -115,26 +115,22 @@ int32_t CQuoteSession::Send(const void* request, int32_t length) {
 }
 
 int32_t CQuoteSession::SendViewRequest(void* request, int32_t length, CWnd* view) {
-  if (m_pSendBlocker != nullptr) return SEND_BLOCKED;
-  if (request == nullptr || length < static_cast<int32_t>(sizeof(ST_ReqHead))) return 0;
-  g_tLastSend = g_tNow;
-  int16_t windowId = view ? GetPaneNumber(view) : 0;
-  uint32_t requester = view ? view->GetSafeHwnd() : 0;
-  auto* p = static_cast<uint8_t*>(request);
-  std::memcpy(p + 2, &windowId, 2);
-  std::memcpy(p + 4, &requester, 4);
-  return Send(request, length);
+  return SendStamped(request, length, view, true);
 }
 
 int32_t CQuoteSession::SendWndRequest(void* request, int32_t length, CWnd* wnd) {
+  return SendStamped(request, length, wnd, false);
+}
+
+int32_t CQuoteSession::SendStamped(void* request, int32_t length, CWnd* wnd, bool paneNumber) {
   if (m_pSendBlocker != nullptr) return SEND_BLOCKED;
   if (request == nullptr || length < static_cast<int32_t>(sizeof(ST_ReqHead))) return 0;
   g_tLastSend = g_tNow;
-  int16_t windowId = 0;
+  int16_t windowId = wnd && paneNumber ? GetPaneNumber(wnd) : 0;
   uint32_t requester = wnd ? wnd->GetSafeHwnd() : 0;
   auto* p = static_cast<uint8_t*>(request);
-  std::memcpy(p + 2, &windowId, 2);
-  std::memcpy(p + 4, &requester, 4);
+  StoreLE(p + 2, windowId);
+  StoreLE(p + 4, requester);
   return Send(request, length);
 }
 

@@ -180,6 +180,8 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   void OnServerNotice(const uint8_t* p, int32_t length);
   void OpenProgress(const char* text, bool showBar);
   int32_t Send(const void* request, int32_t length);
+  // The header's window id is the view's pane number when paneNumber, else 0.
+  int32_t SendStamped(void* request, int32_t length, CWnd* wnd, bool paneNumber);
 
   bool m_bProgressOpen = false;
   double m_fProgressShown = 0;

@@ -26,6 +26,19 @@ void PutBytes(SimPacket& p, size_t at, const void* src, size_t n) {
 void Append32(SimPacket& p, int32_t v) {
   for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
 }
+// entry head -> uint8 flags, uint8 market, int16 index, uint32 mask
+void AppendEntryHead(SimPacket& p, uint8_t flags, uint8_t market, int16_t index, uint32_t mask) {
+  p.push_back(flags);
+  p.push_back(market);
+  p.push_back(static_cast<uint8_t>(index));
+  p.push_back(static_cast<uint8_t>(static_cast<uint16_t>(index) >> 8));
+  Append32(p, static_cast<int32_t>(mask));
+}
+// Words 5-30, one for each of mask bits 1-26 that is set.
+void AppendMainWords(SimPacket& p, uint32_t mask, const int32_t* words) {
+  for (int b = 1; b <= 26; ++b)
+    if (mask & (1u << b)) Append32(p, words[b + 4]);
+}
 void AppendBlock(SimPacket& p, const SimBigOrders& b) {
   size_t at = p.size();
   p.resize(at + 10);
@@ -190,13 +203,8 @@ void CSimPushWriter::AddStock(uint8_t flags, uint8_t market, int16_t index, uint
   bool full = flags & 0x01;
   if (sell && full) flags |= 0x40;
   if (buy && full) flags |= 0x80;
-  m_out.push_back(flags);
-  m_out.push_back(market);
-  m_out.push_back(static_cast<uint8_t>(index));
-  m_out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(index) >> 8));
-  Append32(m_out, static_cast<int32_t>(mask));
-  for (int b = 1; b <= 26; ++b)
-    if (mask & (1u << b)) Append32(m_out, words[b + 4]);
+  AppendEntryHead(m_out, flags, market, index, mask);
+  AppendMainWords(m_out, mask, words);
   if (full)
     for (int b = 27; b <= 29; ++b)
       if (mask & (1u << b)) Append32(m_out, words[b - 25]);
@@ -208,14 +216,9 @@ void CSimPushWriter::AddStock(uint8_t flags, uint8_t market, int16_t index, uint
 
 void CSimPushWriter::AddFutures(uint8_t flags, uint8_t market, int16_t index, uint32_t mask,
                                 int32_t priceBase, const int32_t words[32]) {
-  m_out.push_back(flags);
-  m_out.push_back(market);
-  m_out.push_back(static_cast<uint8_t>(index));
-  m_out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(index) >> 8));
-  Append32(m_out, static_cast<int32_t>(mask));
+  AppendEntryHead(m_out, flags, market, index, mask);
   if (mask & 1u) Append32(m_out, priceBase);
-  for (int b = 1; b <= 26; ++b)
-    if (mask & (1u << b)) Append32(m_out, words[b + 4]);
+  AppendMainWords(m_out, mask, words);
   static const int kTail[5] = {2, 3, 4, 31, 1};
   for (int b = 27; b <= 31; ++b)
     if (mask & (1u << b)) Append32(m_out, words[kTail[b - 27]]);

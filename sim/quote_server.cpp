@@ -2,6 +2,7 @@
 
 #include "platform/afx/bytes.h"
 #include "platform/afx/random.h"
+#include "sim/tcp_listener.h"
 
 #include <arpa/inet.h>
 #include <nettle/hmac.h>
@@ -63,31 +64,20 @@ bool ProofMatches(const std::string& password, const uint8_t* nonce, const uint8
 }
 
 constexpr size_t kSpeedDatagram = 64;
-constexpr int kListenBacklog = 16;
 const char kRefusalText[] = "用户名或密码错误";
 
-int BindLoopback(int type, uint16_t port) {
-  int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+int BindUdpLoopback(uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  int one = 1;
-  if (type == SOCK_STREAM) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      (type == SOCK_STREAM && ::listen(fd, kListenBacklog) != 0)) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ::close(fd);
     return -1;
   }
   return fd;
-}
-
-uint16_t BoundPort(int fd) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  return ntohs(a.sin_port);
 }
 
 }  // namespace
@@ -110,10 +100,10 @@ QuoteServer::~QuoteServer() { Stop(); }
 bool QuoteServer::Start() {
   if (thread_.joinable()) return false;
   for (int attempt = 0; attempt < 50 && listenFd_ < 0; ++attempt) {
-    int tcp = BindLoopback(SOCK_STREAM, options_.port);
+    uint16_t p = 0;
+    int tcp = sim::ListenLoopback(options_.port, &p, SOCK_NONBLOCK);
     if (tcp < 0) return false;
-    uint16_t p = BoundPort(tcp);
-    int udp = p == 65535 ? -1 : BindLoopback(SOCK_DGRAM, static_cast<uint16_t>(p + 1));
+    int udp = p == 65535 ? -1 : BindUdpLoopback(static_cast<uint16_t>(p + 1));
     if (udp < 0) {
       ::close(tcp);
       if (options_.port != 0) return false;
@@ -254,8 +244,8 @@ void QuoteServer::AnswerSpeedTest() {
     if (n != static_cast<ssize_t>(kSpeedDatagram) || withhold_) continue;
     int32_t users = 0;
     for (const auto& [id, c] : clients_) users += c->loggedIn ? 1 : 0;
-    std::memcpy(d + 14, &options_.capacity, 4);
-    std::memcpy(d + 18, &users, 4);
+    StoreLE(d + 14, options_.capacity);
+    StoreLE(d + 18, users);
     ::sendto(udpFd_, d, kSpeedDatagram, 0, reinterpret_cast<sockaddr*>(&from), len);
     ++speedAnswers_;
     len = sizeof from;
@@ -312,8 +302,7 @@ bool QuoteServer::ReadClient(Client& c) {
     c.in.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
     size_t pos = 0;
     while (c.in.size() - pos >= 4) {
-      uint32_t length;
-      std::memcpy(&length, c.in.data() + pos, 4);
+      uint32_t length = LoadLE<uint32_t>(c.in.data() + pos);
       if (length == 0 || length > kMaxFrameBody) return false;
       if (c.in.size() - pos - 4 < length) break;
       uint8_t type = static_cast<uint8_t>(c.in[pos + 4]);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/afx/bytes.h"
 #include "sim/market_service.h"
 
 namespace {
@@ -17,17 +18,10 @@ constexpr size_t kInitRequest = 19;
 constexpr size_t kWireKey = 7;
 constexpr int kSnapshotStocks = 400;
 
-uint16_t Get16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-
 SimPacket Notice(const std::string& text, int32_t claimed) {
   SimPacket p(14 + text.size(), 0);
-  uint16_t type = kNotice;
-  std::memcpy(p.data(), &type, 2);
-  std::memcpy(p.data() + 10, &claimed, 4);
+  StoreLE(p.data(), kNotice);
+  StoreLE(p.data() + 10, claimed);
   std::memcpy(p.data() + 14, text.data(), text.size());
   return p;
 }
@@ -46,14 +40,12 @@ QuoteService::~QuoteService() {
 
 // Runs on the server thread under the server's lock: never call into the server holding mutex_.
 void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
-  uint16_t type = Get16(p);
+  uint16_t type = LoadLE<uint16_t>(p);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++requests_[type];
     if (size >= kInitRequest && (type == kZqInitFull || type == kZqInitSince || type == kQhInit)) {
-      int32_t t;
-      std::memcpy(&t, p + 13, 4);
-      requestTimes_[type] = t;
+      requestTimes_[type] = LoadLE<int32_t>(p + 13);
     }
   }
   if (type == kSubscribe) {
@@ -72,8 +64,7 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
 // subscribe -> uint16 0x340, int16 window, uint32 requester, uint8 mask, uint8 list + 3, int16 n, n x 7-byte key
 void QuoteService::OnSubscribe(int client, const uint8_t* p, size_t size) {
   if (size < kReqHead) return;
-  int16_t n;
-  std::memcpy(&n, p + 10, 2);
+  int16_t n = LoadLE<int16_t>(p + 10);
   if (n < 0 || size != kReqHead + kWireKey * static_cast<size_t>(n)) return;
   SimSubscription s;
   s.slotMask = p[8];
@@ -159,8 +150,7 @@ int QuoteService::SendBadPacket(SimBadPacket kind) {
     switch (kind) {
       case SimBadPacket::kPushCountsTooHigh: {
         p = EncodeSnapshotPush(market_, 0, 3, 0, 0);
-        int16_t stocks = 5;
-        std::memcpy(p.data() + 2, &stocks, 2);
+        StoreLE<int16_t>(p.data() + 2, 5);
         break;
       }
       case SimBadPacket::kPushBadMarket: {
@@ -178,8 +168,7 @@ int QuoteService::SendBadPacket(SimBadPacket kind) {
         break;
       case SimBadPacket::kUpdateBadIndex: {
         p = EncodeQhUpdate(market_, {0}, market_.QuoteTime());
-        int16_t index = static_cast<int16_t>(market_.Contracts().size());
-        std::memcpy(p.data() + 22 + 33, &index, 2);
+        StoreLE(p.data() + 22 + 33, static_cast<int16_t>(market_.Contracts().size()));
         break;
       }
       case SimBadPacket::kNoticeTooLong:

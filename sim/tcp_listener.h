@@ -8,8 +8,9 @@
 
 namespace sim {
 
-// A listening TCP socket on 127.0.0.1 (port 0 = any free port); -1 on failure.
-int ListenLoopback(uint16_t port, uint16_t* bound);
+// A listening close-on-exec TCP socket on 127.0.0.1 (port 0 = any free port); -1 on failure.
+// flags are further socket type flags, such as SOCK_NONBLOCK for a poll-driven accept.
+int ListenLoopback(uint16_t port, uint16_t* bound, int flags = 0);
 
 class TcpListener {
  public:

@@ -1,8 +1,5 @@
 #include "app/client_app.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,8 +10,6 @@
 #include "terminal_fixture.h"
 
 namespace {
-
-constexpr int kWaitMs = 10000;
 
 class ClientApp : public TerminalFixture {
  protected:
@@ -28,11 +23,7 @@ class ClientApp : public TerminalFixture {
     app_->m_strProfileName = kTestProfile;
   }
   void TearDown() override {
-    if (g_pMainFrame != nullptr) {
-      g_pMainFrame->m_bCloseNoAsk = true;
-      g_pMainFrame->PostMessage(WM_CLOSE);
-      PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs);
-    }
+    CloseMainFrame();
     app_.reset();
     ASSERT_EQ(chdir(cwd_.c_str()), 0);
     TerminalFixture::TearDown();
@@ -81,10 +72,9 @@ TEST_F(ClientApp, MultiRunGuardLetsASecondTerminalStart) {
 }
 
 TEST(SingleInstance, OneHolderPerFolderUntilItEnds) {
-  char a[] = "/tmp/instance-a-XXXXXX";
-  char b[] = "/tmp/instance-b-XXXXXX";
-  std::string folderA = std::string(mkdtemp(a)) + "/";
-  std::string folderB = std::string(mkdtemp(b)) + "/";
+  TempDir a("instance-a-"), b("instance-b-");
+  std::string folderA = a.Path().string() + "/";
+  std::string folderB = b.Path().string() + "/";
   {
     CSingleInstance first(folderA);
     ASSERT_TRUE(first.Acquire());
@@ -98,6 +88,4 @@ TEST(SingleInstance, OneHolderPerFolderUntilItEnds) {
     CSingleInstance after(folderA);
     EXPECT_TRUE(after.Acquire());
   }
-  std::filesystem::remove_all(folderA);
-  std::filesystem::remove_all(folderB);
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-
 class MainFrame : public TerminalFixture {
  protected:
   void SetUp() override {
@@ -31,11 +29,7 @@ class MainFrame : public TerminalFixture {
     g_nNewsFont = 3;
   }
   void TearDown() override {
-    if (g_pMainFrame != nullptr) {
-      g_pMainFrame->m_bCloseNoAsk = true;
-      g_pMainFrame->PostMessage(WM_CLOSE);
-      PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs);
-    }
+    CloseMainFrame();
     TerminalFixture::TearDown();
   }
   // Builds the paths of the folder and opens the document with its frame.

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/main_frame.h"
 #include "platform/comm/enter_file.h"
 #include "platform/comm/protected_store.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/message_pump.h"
 #include "res/resource_table.h"
 
 namespace {
@@ -30,9 +32,6 @@ const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvi
 }  // namespace
 
 void TerminalFixture::SetUp() {
-  char tmpl[] = "/tmp/terminal-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = std::string(tmpl) + "/";
   SetProtectedStoreFolder(dir_ + "config");
   server_ = std::make_unique<QuoteServer>();
   server_->AddAccount("guest", "guest");
@@ -50,7 +49,6 @@ void TerminalFixture::TearDown() {
   service_.reset();
   server_->Stop();
   SetProtectedStoreFolder("");
-  std::filesystem::remove_all(dir_);
 }
 
 void TerminalFixture::WriteWorkingFolder(const std::string& cfgSetup) {
@@ -72,6 +70,13 @@ std::string TerminalFixture::ReadFile(const std::string& name) const {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void TerminalFixture::CloseMainFrame() {
+  if (g_pMainFrame == nullptr) return;
+  g_pMainFrame->m_bCloseNoAsk = true;
+  g_pMainFrame->PostMessage(WM_CLOSE);
+  PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs);
 }
 
 bool TerminalFixture::Exists(const std::string& name) const { return std::filesystem::exists(dir_ + name); }

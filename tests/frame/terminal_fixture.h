@@ -11,9 +11,12 @@
 #include "platform/ui/answerer.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
+#include "tests/support/temp_dir.h"
 
 // The application profile's name in the tests.
 constexpr const char kTestProfile[] = "test.INI";
+// How long a test waits for the terminal to get somewhere.
+constexpr int kWaitMs = 10000;
 
 class TerminalFixture : public ::testing::Test {
  protected:
@@ -26,8 +29,11 @@ class TerminalFixture : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& bytes);
   std::string ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // Closes the main frame, if one is open, without asking and waits until it is gone.
+  void CloseMainFrame();
 
-  std::string dir_;  // ends with '/'
+  TempDir temp_{"terminal-"};
+  std::string dir_ = temp_.Path().string() + "/";
   std::unique_ptr<QuoteServer> server_;
   std::unique_ptr<QuoteService> service_;
 

@@ -25,7 +25,6 @@ class SchemeEdit : public SessionTables {
     g_sysControl.Load();
     SessionTables::TearDown();
   }
-  CString Path(const char* name) { return CString(dir_.c_str()) + "/" + name; }
   int RowOf(const CArray<ST_ColorRow>& rows, uint32_t key) {
     for (int i = 0; i < rows.GetSize(); ++i)
       if (rows[i].key == key) return i;

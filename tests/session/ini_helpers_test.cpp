@@ -8,10 +8,7 @@
 
 namespace {
 
-class IniHelpers : public SessionTables {
- protected:
-  CString Path(const char* name) { return CString(dir_.c_str()) + "/" + name; }
-};
+class IniHelpers : public SessionTables {};
 
 const char kIni[] =
     "[颜色]\r\n"

@@ -319,8 +319,8 @@ TEST_F(InitData, RequestChoiceAtLogin) {
     int64_t zqTime;
     std::vector<uint16_t> types;
   };
-  int64_t sameDay = ShanghaiSeconds(2026, 12, 18, 9, 0);
-  int64_t dayBefore = ShanghaiSeconds(2026, 12, 17, 15, 0);
+  int64_t sameDay = ShanghaiTime(2026, 12, 18, 9, 0);
+  int64_t dayBefore = ShanghaiTime(2026, 12, 17, 15, 0);
   const Case cases[] = {
       {"first login", true, false, true, false, 0, {PKT_ZQ_INIT_FULL, PKT_QH_INIT}},
       {"relogin same day", false, false, false, true, sameDay, {PKT_ZQ_INIT_SINCE}},

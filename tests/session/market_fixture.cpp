@@ -1,7 +1,5 @@
 #include "market_fixture.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 
 #include "session/code_search_rows.h"
@@ -13,26 +11,10 @@
 
 int MarketFixture::badInputs = 0;
 
-int64_t ShanghaiSeconds(int year, int month, int day, int hour, int minute) {
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
-  struct tm tm {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&tm));
-}
-
 void MarketFixture::SetUp() {
-  sim_ = CSimMarket(20261218, 20261218, static_cast<int32_t>(ShanghaiSeconds(2026, 12, 18, 8, 30)));
+  sim_ = CSimMarket(20261218, 20261218, static_cast<int32_t>(ShanghaiTime(2026, 12, 18, 8, 30)));
   FreeInitDataTables();
   g_futVarities.clear();
-  char tmpl[] = "/tmp/market_test_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
   SetAppDir(dir_.c_str());
   badInputs = 0;
   SetBadInputSink([](const char*, const char*, size_t) { ++badInputs; });
@@ -43,7 +25,6 @@ void MarketFixture::TearDown() {
   g_futVarities.clear();
   SetBadInputSink(nullptr);
   SetTradeQuoteHooks(nullptr);
-  std::filesystem::remove_all(dir_);
 }
 
 bool MarketFixture::AppFileExists(const char* name) const { return std::filesystem::exists(AppFile(name)); }

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "session/init_data.h"
+#include "shanghai_time_fixture.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
+#include "tests/support/temp_dir.h"
 
 struct RecordingHost : CInitDataHost {
   void PostAction(int action) override { actions.push_back(action); }
@@ -26,9 +28,6 @@ struct RecordingHost : CInitDataHost {
   std::vector<std::string> progress, messages;
 };
 
-// Seconds since 1970 of a local time in Asia/Shanghai.
-int64_t ShanghaiSeconds(int year, int month, int day, int hour, int minute);
-
 class MarketFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -44,7 +43,8 @@ class MarketFixture : public ::testing::Test {
   bool AppFileExists(const char* name) const;
 
   static int badInputs;
-  std::string dir_;
+  TempDir temp_{"market_test_"};
+  std::string dir_ = temp_.Path().string();
   RecordingHost host_;
   CInitData init_{&host_};
   CSimMarket sim_{20261218, 20261218, 0};

@@ -1,9 +1,6 @@
 #include "quote_session_fixture.h"
 
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "platform/afx/profile.h"
@@ -90,9 +87,6 @@ void QuoteSessionTest::SetUp() {
   EnsureApplication();
   FreeInitDataTables();
   g_futVarities.clear();
-  char tmpl[] = "/tmp/quote_session_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
   SetAppDir(dir_.c_str());
   profile_ = dir_ + "/shuohe.ini";
   g_relatedServers.clear();
@@ -126,7 +120,6 @@ void QuoteSessionTest::TearDown() {
   FreeInitDataTables();
   g_futVarities.clear();
   SetClock(nullptr);
-  std::filesystem::remove_all(dir_);
 }
 
 int QuoteSessionTest::AddServer() {

@@ -12,6 +12,7 @@
 #include "session/quote_session.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
+#include "tests/support/temp_dir.h"
 
 // A window that records the communication events sent to it.
 class EventSink : public CWnd {
@@ -90,7 +91,8 @@ class QuoteSessionTest : public ::testing::Test {
   QuoteServer& server(int i = 0) { return *servers_[static_cast<size_t>(i)].server; }
   QuoteService& service(int i = 0) { return *servers_[static_cast<size_t>(i)].service; }
 
-  std::string dir_;
+  TempDir temp_{"quote_session_"};
+  std::string dir_ = temp_.Path().string();
   std::string profile_;
   int64_t start_ = 0;
   int refreshes_ = 0;

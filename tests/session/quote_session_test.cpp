@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "market_fixture.h"
@@ -10,6 +9,7 @@
 #include "session/common_utils.h"
 #include "session/frame_clock.h"
 #include "session/quote_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -419,9 +419,8 @@ TEST_F(QuoteSessionTest, ContractUpdatesReachTheFuturesTable) {
 }
 
 TEST(QuotePassword, OnlyShortPasswordsAreRemembered) {
-  char tmpl[] = "/tmp/quote_password_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  SetAppDir(tmpl);
+  TempDir temp("quote_password_");
+  SetAppDir(temp.Path().c_str());
   CString got;
   LoadQuotePassword(got);
   EXPECT_TRUE(got.IsEmpty());  // no Enter.dat yet
@@ -436,7 +435,6 @@ TEST(QuotePassword, OnlyShortPasswordsAreRemembered) {
     LoadQuotePassword(got);
     EXPECT_EQ(std::string(static_cast<const char*>(got)), remembered);
   }
-  std::filesystem::remove_all(tmpl);
 }
 
 TEST_F(QuoteSessionTest, SimulatorTakesOnlyWellFormedSubscriptions) {

@@ -1,6 +1,5 @@
 #include "session_fixture.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,20 +49,6 @@ ST_OptSeries Series(int order, int tick, int divisor, int lot) {
 
 }  // namespace
 
-time_t ShanghaiTime(int year, int month, int day, int hour, int minute, int second) {
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
-  struct tm tm {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
-}
-
 void SetFixedNow(time_t t) {
   g_now = t;
   SetClock(FixedNow);
@@ -71,9 +56,6 @@ void SetFixedNow(time_t t) {
 
 void SessionTables::SetUp() {
   SetFixedNow(ShanghaiTime(2026, 3, 10));
-  char tmpl[] = "/tmp/session_test_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
   SetAppDir(dir_.c_str());
 
   const char* shNames[10] = {"上证指数", "A股指数", "B股指数", "工业指数", "商业指数",

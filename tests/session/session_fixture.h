@@ -11,9 +11,8 @@
 #include "session/code_tables.h"
 #include "session/common_utils.h"
 #include "session/futures_varieties.h"
-
-// Local time in Asia/Shanghai as seconds since 1970.
-time_t ShanghaiTime(int year, int month, int day, int hour = 10, int minute = 0, int second = 0);
+#include "shanghai_time_fixture.h"
+#include "tests/support/temp_dir.h"
 
 // Installs the fixed clock; the time it returns is set per test.
 void SetFixedNow(time_t t);
@@ -43,10 +42,13 @@ class SessionTables : public ::testing::Test {
   ST_ContractKey Key(uint8_t market, const char* code, int16_t index = -1, uint8_t selector = 0);
   ST_ContractKey QhKey(int index, uint8_t selector = 0);
   void SetOpenInterest(int index, uint32_t oi);
+  // The path of a file in the application directory.
+  CString Path(const char* name) const { return CString(dir_.c_str()) + "/" + name; }
   std::string ReadAppFile(const char* name);
   void WriteAppFile(const char* name, const std::string& bytes);
 
-  std::string dir_;
+  TempDir temp_{"session_test_"};
+  std::string dir_ = temp_.Path().string();
   std::vector<ST_CodeRec> zq_;
   std::vector<ST_CodeRec> qh_;
   std::vector<ST_QhContract> contracts_;

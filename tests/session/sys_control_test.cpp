@@ -23,7 +23,6 @@ class SchemeTable : public SessionTables {
     g_sysControl.Load();  // the test's InitColor.cfg is gone: an empty colour table
     SessionTables::TearDown();
   }
-  CString Path(const char* name) { return CString(dir_.c_str()) + "/" + name; }
 };
 
 const char kInitColor[] =

@@ -5,20 +5,18 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class TradingHours : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("shuohe_hours_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   void Write(const char* name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
   void Load() { LoadTradingHours((dir_.string() + "/").c_str()); }
-  fs::path dir_;
+  TempDir temp_{"shuohe_hours_"};
+  const fs::path& dir_ = temp_.Path();
 };
 
 const char kJyTime[] =
