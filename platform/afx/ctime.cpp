@@ -60,7 +60,12 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
 CTime::CTime(const SYSTEMTIME& st, int isDst)
     : CTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, isDst) {}
 
-CTime CTime::GetCurrentTime() { return CTime(static_cast<int64_t>(std::time(nullptr))); }
+// The same clock as GetLocalTime: time() reads a coarser clock that can lag a second boundary.
+CTime CTime::GetCurrentTime() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return CTime(static_cast<int64_t>(ts.tv_sec));
+}
 
 int CTime::GetYear() const {
   std::tm tm;

@@ -41,6 +41,12 @@ class TestSession : public CQuoteSession {
   HWND infoWindow = 0;
   bool subscribe = true;
   int closes = 0;
+  int trafficStamps = 0;  // keep-alive answers: UM_COMM_EVENT with COMM_WPARAM_TRAFFIC
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == UM_COMM_EVENT && wParam == COMM_WPARAM_TRAFFIC) ++trafficStamps;
+    return CQuoteSession::WindowProc(message, wParam, lParam);
+  }
 
  protected:
   void ShowMessageBox(const char* text, const char* title) override;

@@ -98,6 +98,9 @@ TEST_F(QuoteSessionTest, KeepAliveFollowsSeventyOneSecondsOfSilence) {
     ++sentinels;
     ASSERT_TRUE(Pump([&] { return service().Requests(kSentinel) == sentinels; }));
     EXPECT_EQ(server().KeepAlives(), s.keepAlives) << "at +" << s.at;
+    // The server's answer stamps the last traffic with the clock of its arrival: wait for it here,
+    // before the next step moves the clock on.
+    ASSERT_TRUE(Pump([&] { return session_.trafficStamps == server().KeepAlives(); }));
   }
   EXPECT_EQ(g_tLastSend, start_ + 142);
 }

@@ -144,5 +144,5 @@ TEST_F(CTimeTest, SystemTimeAgreesWithCurrentTime) {
   EXPECT_LE(fromSt, after);
   EXPECT_EQ(st.wDayOfWeek + 1, fromSt.GetDayOfWeek());
   EXPECT_LT(st.wMilliseconds, 1000);
-  EXPECT_EQ(CTime(std::time(nullptr)).GetYear(), st.wYear);
+  EXPECT_EQ(CTime::GetCurrentTime().GetYear(), st.wYear);
 }

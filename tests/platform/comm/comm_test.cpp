@@ -127,8 +127,6 @@ TEST_F(CommTest, PacketsTravelUnchangedBothWays) {
     server_->Push(client, reply.data(), reply.size());
   });
   int32_t handle = Connect();
-  std::string early = Packet(0x0201, 20);
-  EXPECT_EQ(RvSendData(handle, early.data(), static_cast<int32_t>(early.size())), 0);  // not logged in yet
   ASSERT_TRUE(WaitForKind(COMM_LOGGED_IN));
   std::string request = Packet(0x0201, 40, 'r');
   request[30] = '\0';
@@ -141,6 +139,13 @@ TEST_F(CommTest, PacketsTravelUnchangedBothWays) {
   EXPECT_EQ(data->data, request + "-answer");
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(got, std::vector<std::string>{request});
+}
+
+TEST_F(CommTest, NothingIsSentBeforeTheLogin) {
+  server_->SetWithholdReplies(true);  // no challenge, so the login cannot complete
+  int32_t handle = Connect();
+  std::string early = Packet(0x0201, 20);
+  EXPECT_EQ(RvSendData(handle, early.data(), static_cast<int32_t>(early.size())), 0);
 }
 
 TEST_F(CommTest, SendRefusesWhatCannotBeAPacket) {
