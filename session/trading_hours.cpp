@@ -57,8 +57,9 @@ void ParseJyTimeLine(const std::string& value, ST_JyTime& r) {
     r.breaks[i].length = static_cast<int16_t>(b[2 * i + 1]);
   }
   if (items == 7) {
-    r.breaks[0].start = static_cast<int16_t>(firstEnd + 1);
-    r.breaks[0].length = static_cast<int16_t>(secondOpen - (firstEnd + 1));
+    // In the 16 bits the fields hold, so no value in the file can overflow the sum.
+    r.breaks[0].start = static_cast<int16_t>(r.firstSectionEnd + 1);
+    r.breaks[0].length = static_cast<int16_t>(r.secondSectionOpen - r.breaks[0].start);
   }
   r.lastMinute = static_cast<int16_t>(r.openMinute + r.tradingMinutes + r.breaks[0].length + r.breaks[1].length +
                                       r.breaks[2].length - 1);

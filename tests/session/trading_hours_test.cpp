@@ -141,6 +141,16 @@ TEST_F(TradingHours, DamagedConfigurationLeavesFieldsZero) {
   EXPECT_EQ(+g_pJyTimes[g_nJyTimes - 1].kind, 'S');
 }
 
+TEST_F(TradingHours, ExtremeSectionMinutesDoNotOverflowTheDerivedBreak) {
+  Write("JyTime.cfg", "[JyTime]\n0=Z 570 2147483647 780 240 1 0\n1=Z 570 0 -2147483648 240 1 0\n");
+  Load();
+  ASSERT_EQ(g_nJyTimes, 3);
+  EXPECT_EQ(+g_pJyTimes[0].breaks[0].start, static_cast<int16_t>(0));  // -1 + 1 in 16 bits
+  EXPECT_EQ(+g_pJyTimes[0].breaks[0].length, 780);
+  EXPECT_EQ(+g_pJyTimes[1].breaks[0].start, 1);
+  EXPECT_EQ(+g_pJyTimes[1].breaks[0].length, -1);
+}
+
 }  // namespace
 
 namespace {
