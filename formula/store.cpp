@@ -232,6 +232,8 @@ void CFormerStore::WriteFormerText(const std::string& path, const std::string& b
 }
 
 void CFormerStore::MoveTexts(const std::string& from, const std::string& to) {
+  // The old name comes from former.idx: one that would lead out of the folder names no text of ours.
+  if (!IsSafeFileName(from)) return;
   std::error_code ec;
   if (std::filesystem::exists(SourcePath(from), ec)) {
     std::filesystem::rename(SourcePath(from), SourcePath(to), ec);

@@ -167,6 +167,26 @@ TEST_F(FormerStoreTest, HeaderOnlySaves) {
   EXPECT_EQ(Reload()->Count(), 1);
 }
 
+TEST_F(FormerStoreTest, RenamingARecordWhoseStoredNameLeavesTheFolderMovesNoFile) {
+  {
+    CFormerStore store(dir_.string());
+    FormerEdit e = Edit("A", "MA(C,N);");
+    ASSERT_EQ(store.SaveFormer(e, FORMER_SOURCE_CHANGED), 0);
+  }
+  std::string idx = Read("former.idx");
+  std::memcpy(idx.data() + 2, "../x\0\0\0\0", 9);
+  ASSERT_TRUE(WriteFileAtomic((dir_ / "former.idx").string(), idx.data(), idx.size()));
+  for (const char* f : {"x.sr", "x.exp"}) std::ofstream(dir_ / f) << "outside";
+  auto s = Reload();
+  FormerEdit e = Edit("Y", "MA(C,N);", 0);
+  EXPECT_EQ(s->SaveFormer(e, FORMER_SOURCE_UNCHANGED), FORMER_SAVE_HEADER_ONLY);
+  EXPECT_EQ(Reload()->FindFormer("Y"), 0);
+  EXPECT_EQ(Read("x.sr"), "outside");
+  EXPECT_EQ(Read("x.exp"), "outside");
+  EXPECT_FALSE(fs::exists(dir_ / "former" / "Y.sr"));
+  EXPECT_FALSE(fs::exists(dir_ / "former" / "Y.exp"));
+}
+
 TEST_F(FormerStoreTest, ProtectedSourceIsScrambledAndReadBack) {
   CFormerStore store(dir_.string());
   FormerEdit e = Edit("SEC", "X:=C*2;X;");
