@@ -14,6 +14,9 @@ int32_t SystemNow() { return static_cast<int32_t>(std::time(nullptr)); }
 
 std::atomic<CGatewayConnection::Clock> g_clock{SystemNow};
 
+// The traffic counters live as long as the link and wrap instead of overflowing.
+void CountIn(int32_t& counter, uint32_t n) { counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + n); }
+
 }  // namespace
 
 // ---- Socket events ------------------------------------------------------------------------------
@@ -201,8 +204,8 @@ void CGatewayConnection::OnReceive() {
 void CGatewayConnection::Deliver(const uint8_t* data, size_t length) { m_reader.Feed(data, length, *this); }
 
 void CGatewayConnection::OnGwKeepAlive() {
-  ++m_nBytesIn;
-  ++m_nPacketsIn;
+  CountIn(m_nBytesIn, 1);
+  CountIn(m_nPacketsIn, 1);
 }
 
 void CGatewayConnection::LogOnce(bool& logged, const char* text) {
@@ -214,8 +217,8 @@ void CGatewayConnection::LogOnce(bool& logged, const char* text) {
 void CGatewayConnection::OnGwSkippedByte() { LogOnce(m_bLoggedBadHead, "Gateway: bytes without a frame head skipped"); }
 
 void CGatewayConnection::OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t length) {
-  m_nBytesIn += static_cast<int32_t>(length);
-  ++m_nPacketsIn;
+  CountIn(m_nBytesIn, length);
+  CountIn(m_nPacketsIn, 1);
   m_tLastReceive = Now();
   long plain = static_cast<long>(length);
   if (IsGwEnvelope(payload.get(), length)) {

@@ -309,6 +309,19 @@ TEST_F(GatewayConnectionTest, WatchdogDropsOnlyASilentLink) {
   EXPECT_EQ(owner.closed, 0);
 }
 
+TEST_F(GatewayConnectionTest, TrafficCountersWrapAtTheirLimit) {
+  StartGateway();
+  ASSERT_TRUE(Open());
+  conn->m_nBytesIn = INT32_MAX;
+  conn->m_nPacketsIn = INT32_MAX;
+  gateway->SendKeepAlive();
+  const Bytes marker = {0x00, 0x77, 6, 0, 0, 0};
+  gateway->SendRaw(sim::GatewayFrame(marker));
+  ASSERT_TRUE(WaitFor(0x7700));
+  EXPECT_EQ(conn->m_nPacketsIn, INT32_MIN + 1);
+  EXPECT_EQ(conn->m_nBytesIn, INT32_MIN + 6);
+}
+
 TEST_F(GatewayConnectionTest, PeerCloseEndsInClosedMessage) {
   StartGateway();
   ASSERT_TRUE(Open());
