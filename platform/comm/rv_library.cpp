@@ -66,13 +66,17 @@ int32_t RvConnect(const ST_RvConnect* connect) {
   }
   int32_t handle = conn->Handle();
   *connect->pHandle = handle;
-  std::thread([conn] {
+  std::thread([conn]() mutable {
     conn->Run([&conn] {
       std::lock_guard<std::mutex> lock(g_mutex);
       g_connections.erase(conn->Handle());
-      --g_liveThreads;
-      g_threadsDone.notify_all();
     });
+    // The thread counts as live until its connection is gone, so RvCloseAll returns only once no
+    // thread of this library still touches anything of it.
+    conn.reset();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    --g_liveThreads;
+    g_threadsDone.notify_all();
   }).detach();
   return handle;
 }

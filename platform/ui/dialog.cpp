@@ -301,6 +301,11 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
+BOOL CDialog::DestroyWindow() {
+  if (m_pLoop) m_pLoop->quit();
+  return CWnd::DestroyWindow();
+}
+
 void CDialog::EndDialog(int nResult) {
   m_nModalResult = nResult;
   if (!m_bModal) {

@@ -53,6 +53,8 @@ class CDialog : public CWnd {
   virtual INT_PTR DoModal();
   // A modeless dialog: ends with DestroyWindow.
   BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+  // Also ends a modal loop still running (the owner went away under it); DoModal then returns -1.
+  BOOL DestroyWindow() override;
 
   virtual BOOL OnInitDialog();
   // UpdateData(TRUE), then EndDialog(IDOK) when it succeeded.

@@ -176,9 +176,10 @@ TEST_F(QuoteSessionTest, DisconnectCommandSuppressesTheReconnect) {
   EXPECT_EQ(session_.m_nReconnect, RECONNECT_MANUAL);
   ASSERT_TRUE(Pump([&] { return session_.m_nHandle == 0; }));
   EXPECT_FALSE(session_.m_bConnected);
+  // The server sees the close on its own thread, some time after the client reported it.
+  EXPECT_TRUE(Pump([&] { return server().LoggedInClients().empty(); }));
   Pump([] { return false; }, 300);
   EXPECT_EQ(session_.m_nHandle, 0);
-  EXPECT_TRUE(server().LoggedInClients().empty());
 
   // With ManualPwd 0 and a remembered password the command connects without the dialog.
   WritePrivateProfileString(QUOTE_SECTION, "ManualPwd", "0", profile_.c_str());

@@ -2,9 +2,12 @@
 
 #include "platform/comm/wire.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -13,6 +16,16 @@ std::string Packet(uint16_t type, size_t size, char fill = 'x') {
   std::string p(size, fill);
   std::memcpy(p.data(), &type, 2);
   return p;
+}
+
+// Each connection holds one eventfd (its wake-up); the server's own was opened before the test.
+int OpenEventFds() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec).string() == "anon_inode:[eventfd]") ++n;
+  }
+  return n;
 }
 
 TEST_F(CommTest, LoginReportsConnectingThenLoggedInWithTheServersVersions) {
@@ -251,6 +264,17 @@ TEST_F(CommTest, CloseAllEndsEveryConnectionWithOneCloseEvent) {
   PumpMessagesUntil([] { return false; }, 50);
   EXPECT_EQ(Kinds(), std::vector<int32_t>{COMM_CLOSE});
   EXPECT_EQ(Find(COMM_CLOSE)->handle, 0);
+}
+
+TEST_F(CommTest, CloseAllReturnsOnlyAfterEveryConnectionIsReleased) {
+  const int before = OpenEventFds();
+  for (int round = 0; round < 20; ++round) {
+    Connect();
+    Connect();
+    ASSERT_GT(OpenEventFds(), before);
+    RvCloseAll(recorder_.GetSafeHwnd());
+    ASSERT_EQ(OpenEventFds(), before) << round;
+  }
 }
 
 TEST_F(CommTest, BrokenFramesCloseTheConnectionAndDeliverNothing) {

@@ -187,6 +187,33 @@ TEST_F(DialogTest, CancelAndAnswersThatNeverEnd) {
   EXPECT_EQ(missing.DoModal(), -1);
 }
 
+// Destroys the dialog from inside its modal loop, as the frame does when it goes away under it;
+// a later timer ends the dialog, so a loop that missed the destruction still returns.
+class DialogKiller : public CWnd {
+ public:
+  CDialog* dialog = nullptr;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_USER) dialog->DestroyWindow();
+    if (message == WM_TIMER) {
+      KillTimer(1);
+      dialog->EndDialog(IDOK);
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(DialogTest, ModalLoopEndsWhenTheDialogIsDestroyedUnderIt) {
+  SampleDialog dlg;
+  DialogKiller killer;
+  ASSERT_TRUE(killer.CreateMessageOnly());
+  killer.dialog = &dlg;
+  ASSERT_TRUE(killer.PostMessage(WM_USER));
+  ASSERT_EQ(killer.SetTimer(1, 10000), 1u);
+  EXPECT_EQ(dlg.DoModal(), -1);
+  EXPECT_EQ(dlg.GetSafeHwnd(), 0u);
+  killer.DestroyWindow();
+}
+
 TEST_F(DialogTest, ModelessDialogSendsControlNotifications) {
   SampleDialog dlg;
   ASSERT_TRUE(dlg.Create(IDD_SAMPLE));

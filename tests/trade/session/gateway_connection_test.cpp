@@ -71,6 +71,8 @@ class GatewayConnectionTest : public ::testing::Test {
     ASSERT_TRUE(owner.CreateMessageOnly());
   }
   void TearDown() override {
+    // A pump message still queued must not reach the deleted connection.
+    owner.conn = nullptr;
     conn.reset();
     PumpMessages();
     owner.DestroyWindow();
