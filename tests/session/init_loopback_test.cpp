@@ -46,7 +46,7 @@ class InitLoopback : public MarketFixture {
  protected:
   void SetUp() override {
     MarketFixture::SetUp();
-    EnsureApplication();
+    EnsureWidgetApplication();
     server_ = std::make_unique<QuoteServer>();
     server_->AddAccount("guest", "guest");
     server_->SetPacketHandler([this](int client, const uint8_t* p, size_t n) {

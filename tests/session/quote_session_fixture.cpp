@@ -84,7 +84,7 @@ void TestSession::SendPushSubscription(int) {
 }
 
 void QuoteSessionTest::SetUp() {
-  EnsureApplication();
+  EnsureWidgetApplication();
   FreeInitDataTables();
   g_futVarities.clear();
   SetAppDir(dir_.c_str());
