@@ -23,6 +23,7 @@
 #include "session/init_data.h"
 #include "session/sys_control.h"
 #include "session/trading_hours.h"
+#include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/ui/multi_team_accounts.h"
 #include "trade/ui/ta_base_cfg.h"
@@ -110,6 +111,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LoadTaBaseCfg(g_strAppDir + "TaBaseCfg.dat");
   ReadProxySettings();
   BuildCrcTable();
+  if (!LoadGwFixedKey(g_strTradeIni)) WriteLog("DiDerav.ini GwFixedKey is not 8 printable characters; the default is used");
   ReadColorFileSetting();
   LoadColorScheme(g_strColorFile);
   CacheSchemeColors();
