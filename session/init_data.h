@@ -152,5 +152,6 @@ struct ST_CodeSelection {
   bool codeAsInput = false; // a stock's code becomes the input text
   bool toView = false;
 };
+// Where the frame's OnCodeSelected (command 33199) sends the row the code-search popup chose.
 // activePageType: the page type of the active view, or -1 without one.
 ST_CodeSelection RouteCodeSelection(int32_t key, int activePageType);
