@@ -9,18 +9,10 @@
 #include <vector>
 
 #include "trade/session/gateway_cipher.h"
+#include "gateway_frames_fixture.h"
 #include "trade/session/gateway_wire.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Frame(const Bytes& payload) {
-  Bytes out(kGwFrameHeadSize);
-  GwPutFrameHead(static_cast<uint32_t>(payload.size()), out.data());
-  out.insert(out.end(), payload.begin(), payload.end());
-  return out;
-}
 
 Bytes Reply(uint16_t code, size_t bodySize, int16_t errorLength = 0) {
   ST_GwReplyHead head{};

@@ -5,18 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "gateway_frames_fixture.h"
 #include "trade/session/gateway_wire.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Frame(const Bytes& payload) {
-  Bytes out(kGwFrameHeadSize);
-  GwPutFrameHead(static_cast<uint32_t>(payload.size()), out.data());
-  out.insert(out.end(), payload.begin(), payload.end());
-  return out;
-}
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
