@@ -14,9 +14,9 @@
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
 #include "res/resource_table.h"
-#include "session/app_paths.h"
-#include "session/common_utils.h"
-#include "session/frame_settings.h"
+#include "core/app_paths.h"
+#include "core/common_utils.h"
+#include "core/frame_settings.h"
 
 const char kAppTitle[] = "青砾朔禾";
 

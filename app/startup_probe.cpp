@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "frame/main_frame.h"
-#include "session/code_tables.h"
+#include "core/code_tables.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "session/code_tables.h"
+#include "core/code_tables.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "session/code_tables.h"
-#include "session/common_utils.h"
-#include "session/init_data.h"
-#include "session/quote_store.h"
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "core/init_data.h"
+#include "core/quote_store.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "session/sys_control.h"
+#include "core/sys_control.h"
 
 namespace {
 

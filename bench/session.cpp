@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/ui/message_pump.h"
-#include "session/code_tables.h"
-#include "session/common_utils.h"
-#include "session/quote_session.h"
-#include "session/quote_store.h"
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "core/quote_session.h"
+#include "core/quote_store.h"
 #include "sim/quote_service.h"
 
 namespace {

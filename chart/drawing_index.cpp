@@ -5,7 +5,7 @@
 
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
-#include "session/common_utils.h"
+#include "core/common_utils.h"
 
 ST_TechDrawRing g_techDrawRing;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "session/input_log.h"
-#include "session/quote_session.h"
+#include "core/input_log.h"
+#include "core/quote_session.h"
 
 void SaveF10Reply(const uint8_t* packet, size_t length) {
   if (packet == nullptr || length < sizeof(ST_ReqHead)) {

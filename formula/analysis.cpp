@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "session/common_utils.h"
+#include "core/common_utils.h"
 
 namespace {
 

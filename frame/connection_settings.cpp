@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/afx/profile.h"
-#include "session/app_paths.h"
-#include "session/quote_session.h"
+#include "core/app_paths.h"
+#include "core/quote_session.h"
 #include "trade/session/gateway_proxy.h"
 
 CString g_strSvrDynIP;

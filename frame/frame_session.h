@@ -2,7 +2,7 @@
 // deferred action to the frame.
 #pragma once
 
-#include "session/quote_session.h"
+#include "core/quote_session.h"
 
 class CMainFrame;
 

@@ -13,8 +13,8 @@
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
-#include "session/message_windows.h"
-#include "session/messages.h"
+#include "core/message_windows.h"
+#include "core/messages.h"
 
 class CMainFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CMainFrame)

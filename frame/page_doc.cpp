@@ -1,7 +1,7 @@
 #include "frame/page_doc.h"
 
 #include "platform/ui/dc.h"
-#include "session/sys_control.h"
+#include "core/sys_control.h"
 
 IMPLEMENT_DYNCREATE(CPageDoc, CDocument)
 IMPLEMENT_DYNCREATE(CBlankView, CView)

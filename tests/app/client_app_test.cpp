@@ -6,7 +6,7 @@
 #include "app/single_instance.h"
 #include "frame/main_frame.h"
 #include "platform/ui/message_pump.h"
-#include "session/code_tables.h"
+#include "core/code_tables.h"
 #include "terminal_fixture.h"
 
 namespace {

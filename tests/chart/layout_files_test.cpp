@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "session/common_utils.h"
+#include "core/common_utils.h"
 
 namespace {
 

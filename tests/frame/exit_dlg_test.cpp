@@ -2,7 +2,7 @@
 
 #include "frame/page_doc.h"
 #include "platform/ui/recording_dc.h"
-#include "session/sys_control.h"
+#include "core/sys_control.h"
 #include "terminal_fixture.h"
 
 namespace {

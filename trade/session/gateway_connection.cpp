@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform/ui/message.h"
-#include "session/common_utils.h"
+#include "core/common_utils.h"
 #include "trade/session/gateway_cipher.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "platform/afx/collections.h"
-#include "session/market_records.h"
+#include "core/market_records.h"
 #include "trade/session/trade_codes.h"
 
 constexpr int TRADE_INSTRUMENT_LEN = 31;  // exchange instrument code with its NUL

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/afx/collections.h"
-#include "session/common_utils.h"
-#include "session/ini_helpers.h"
+#include "core/common_utils.h"
+#include "core/ini_helpers.h"
 
 std::vector<ST_TeamAccount> g_teamAccounts;
 

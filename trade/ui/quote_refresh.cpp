@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "session/quote_store.h"
+#include "core/quote_store.h"
 #include "trade/session/exchange_status.h"
 
 uint8_t g_bTradeBarReady = 0;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "session/code_tables.h"
-#include "session/common_utils.h"
-#include "session/frame_clock.h"
-#include "session/init_data.h"
-#include "session/quote_store.h"
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "core/frame_clock.h"
+#include "core/init_data.h"
+#include "core/quote_store.h"
 #include "sim/market_packets.h"
 #include "trade/session/exchange_status.h"
 #include "trade/ui/quote_refresh.h"

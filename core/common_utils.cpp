@@ -1,0 +1,303 @@
+#include "core/common_utils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/afx/path.h"
+
+CString g_strAppDir;
+CString g_strLogFile;
+CString g_strTradeErrLog;
+
+namespace {
+
+ClockFunc g_clock = nullptr;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+template <typename T>
+int Order(const void* a, const void* b) {
+  T x, y;
+  memcpy(&x, a, sizeof x);
+  memcpy(&y, b, sizeof y);
+  return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+const uint8_t* KeyOf(const ST_SearchDesc* d, int i) {
+  return static_cast<const uint8_t*>(d->base) + static_cast<ptrdiff_t>(i) * d->recSize + d->keyOffset;
+}
+
+struct tm LocalNow() {
+  time_t now = CurrentTime();
+  struct tm tm {};
+  localtime_r(&now, &tm);
+  return tm;
+}
+
+bool FileExists(const char* path) {
+  struct stat st {};
+  return ::stat(ResolvePath(path).c_str(), &st) == 0;
+}
+
+void AppendBytes(const char* file, const std::string& line) {
+  if (file == nullptr || file[0] == 0) return;
+  FILE* f = fopen(ResolvePath(file).c_str(), "ab");
+  if (f == nullptr) return;
+  fwrite(line.data(), 1, line.size(), f);
+  fclose(f);
+}
+
+std::string TimeHead() {
+  struct tm tm = LocalNow();
+  char head[32];
+  snprintf(head, sizeof head, "%.2d-%.2d %.2d:%.2d:%.2d, ", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+           tm.tm_sec);
+  return head;
+}
+
+}  // namespace
+
+void SetAppDir(const char* dir) {
+  g_strAppDir = dir;
+  if (g_strAppDir.IsEmpty() || !IsSeparator(g_strAppDir[g_strAppDir.GetLength() - 1])) g_strAppDir += '/';
+  g_strLogFile = g_strAppDir + "log.txt";
+  g_strTradeErrLog = g_strAppDir + "TradeErrlog.txt";
+}
+
+void SetClock(ClockFunc clock) { g_clock = clock; }
+
+time_t CurrentTime() { return g_clock ? g_clock() : time(nullptr); }
+
+int CompareKeys(const void* a, const void* b, int16_t keyType) {
+  if (keyType > 0) {
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    for (int i = 0; i < keyType; ++i) {
+      if (x[i] == 0 || y[i] == 0) return 0;
+      if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+    }
+    return 0;
+  }
+  switch (keyType) {
+    case KEY_UINT32_9:
+    case KEY_UINT32_4:
+    case KEY_UINT32: return Order<uint32_t>(a, b);
+    case KEY_DOUBLE: return Order<double>(a, b);
+    case KEY_FLOAT: return Order<float>(a, b);
+    case KEY_UINT16: return Order<uint16_t>(a, b);
+    case KEY_INT16: return Order<int16_t>(a, b);
+    case KEY_INT32_3:
+    case KEY_INT32: return Order<int32_t>(a, b);
+    default: return 0;
+  }
+}
+
+int BinarySearchKey(const ST_SearchDesc* desc, const void* key) {
+  if (desc == nullptr || desc->base == nullptr) return -1;
+  int lo = desc->lo, hi = desc->hi;
+  while (lo <= hi) {
+    int mid = lo + (hi - lo) / 2;
+    int c = CompareKeys(KeyOf(desc, mid), key, desc->keyType);
+    if (c == 0) return mid;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return -1;
+}
+
+int BinarySearchPos(const ST_SearchDesc* desc, const void* key, uint8_t* how) {
+  if (desc == nullptr) return -1;
+  if (desc->lo > desc->hi) {
+    if (desc->lo != 0 || desc->hi != -1) return -1;
+    if (how) *how = POS_END;
+    return 0;
+  }
+  if (desc->base == nullptr) return -1;
+  int lo = desc->lo, hi = desc->hi;
+  while (lo <= hi) {
+    int mid = lo + (hi - lo) / 2;
+    int c = CompareKeys(KeyOf(desc, mid), key, desc->keyType);
+    if (c == 0) {
+      if (how) *how = POS_EQUAL;
+      return mid;
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  if (how) *how = lo > desc->hi ? POS_END : POS_BEFORE;
+  return lo;
+}
+
+void CopyTrimRight(char* dst, const char* src, int n) {
+  size_t len = n > 0 ? strnlen(src, static_cast<size_t>(n)) : 0;
+  while (len > 0 && src[len - 1] == ' ') --len;
+  memmove(dst, src, len);
+  dst[len] = 0;
+}
+
+void CopyPadRight(char* dst, const char* src, int width) {
+  if (width < 0) width = 0;
+  size_t len = strnlen(src, static_cast<size_t>(width));
+  memmove(dst, src, len);
+  memset(dst + len, ' ', static_cast<size_t>(width) - len);
+  dst[width] = 0;
+}
+
+int CopyBounded(char* dst, const char* src, int max) {
+  if (max < 0) max = 0;
+  size_t len = strnlen(src, static_cast<size_t>(max));
+  memmove(dst, src, len);
+  dst[len] = 0;
+  return len < static_cast<size_t>(max) ? static_cast<int>(len) + 1 : max;
+}
+
+void InsertCharAtFront(char* text, char c) {
+  memmove(text + 1, text, strlen(text) + 1);
+  text[0] = c;
+}
+
+bool InsertDigitGroups(char* text, size_t size, char separator) {
+  size_t len = strnlen(text, size);
+  if (len >= size) return false;
+  size_t start = text[0] == '-' ? 1 : 0;
+  const char* point = strchr(text + start, '.');
+  size_t intEnd = point ? static_cast<size_t>(point - text) : len;
+  size_t intLen = intEnd - start;
+  size_t fracLen = point ? len - intEnd - 1 : 0;
+  size_t added = (intLen > 0 ? (intLen - 1) / 3 : 0) + (fracLen > 0 ? (fracLen - 1) / 3 : 0);
+  if (len + added >= size) return false;
+  // Filled from the end, so every byte is read before the shifted text reaches it.
+  size_t w = len + added;
+  text[w] = 0;
+  if (point) {
+    for (size_t k = fracLen; k-- > 0;) {
+      text[--w] = text[intEnd + 1 + k];
+      if (k > 0 && k % 3 == 0) text[--w] = separator;
+    }
+    text[--w] = '.';
+  }
+  for (size_t c = 0; c < intLen; ++c) {
+    text[--w] = text[intEnd - 1 - c];
+    if ((c + 1) % 3 == 0 && c + 1 < intLen) text[--w] = separator;
+  }
+  return true;
+}
+
+int ClampNonNegative(int v) { return v < 0 ? 0 : v; }
+
+time_t GetDayStart(time_t t) {
+  if (t <= 22118400) return 0;
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+int CTimeToIntDate(const CTime& t, bool withTime) {
+  if (withTime) return ((t.GetMonth() * 100 + t.GetDay()) * 100 + t.GetHour()) * 100 + t.GetMinute();
+  return (t.GetYear() * 100 + t.GetMonth()) * 100 + t.GetDay();
+}
+
+CTime IntDateToCTime(int value) {
+  int first = value / 10000;
+  if (first >= 1900) {
+    int year = first, month = value / 100 % 100, day = value % 100;
+    if (month < 1 || month > 12) month = 1;
+    if (day < 1 || day > 31) day = 1;
+    return CTime(year, month, day, 0, 0, 0);
+  }
+  int month = value / 1000000, day = value / 10000 % 100, hour = value / 100 % 100, minute = value % 100;
+  if (month < 1 || month > 12) month = 1;
+  if (day < 1 || day > 31) day = 1;
+  struct tm now = LocalNow();
+  int year = now.tm_year + 1900;
+  if (month > now.tm_mon + 1) --year;
+  return CTime(year, month, day, hour, minute, 0);
+}
+
+const char* GetExchangeShortName(char exchange) {
+  switch (exchange) {
+    case '0': return "上期";
+    case '1': return "大连";
+    case '2': return "郑州";
+    case '3': return "能源";
+    case '5': return "中金";
+    default: return "";
+  }
+}
+
+int32_t GetPriceDivisor(int decimals) {
+  if (decimals < 0 || decimals > 9) return 1;
+  int32_t d = 1;
+  for (int i = 0; i < decimals; ++i) d *= 10;
+  return d;
+}
+
+void FormatTrimmedFloat(float v, char* buf, size_t size) {
+  if (buf == nullptr || size == 0) return;
+  int n = snprintf(buf, size, "%.2f", static_cast<double>(v));
+  if (n < 0 || static_cast<size_t>(n) >= size) return;
+  size_t len = static_cast<size_t>(n);
+  if (len >= 4 && buf[len - 1] == '0') {
+    if (buf[len - 2] == '0')
+      buf[len - 3] = 0;
+    else
+      buf[len - 1] = 0;
+  }
+}
+
+void DeleteFileQuiet(const char* path) {
+  if (path != nullptr) ::unlink(ResolvePath(path).c_str());
+}
+
+CString MakeUniqueFileName(const char* folder, const char* prefix, const char* extension) {
+  static std::atomic<unsigned> counter{0};
+  CString base = folder;
+  if (!base.IsEmpty() && !IsSeparator(base[base.GetLength() - 1])) base += '/';
+  base += prefix;
+  for (;;) {
+    CString name;
+    name.Format("%s%u", static_cast<const char*>(base), counter++);
+    if (extension != nullptr && extension[0] != 0) {
+      name += '.';
+      name += extension;
+    }
+    if (!FileExists(name)) return name;
+  }
+}
+
+void AppendLogLine(const char* file, const char* text, int length) {
+  std::string line = TimeHead();
+  if (length > 0 && text != nullptr) {
+    uint8_t word[2] = {0, 0};
+    memcpy(word, text, length < 2 ? static_cast<size_t>(length) : 2);
+    char head[32];
+    snprintf(head, sizeof head, "AskType:%x, Code:", word[0] | (word[1] << 8));
+    line += head;
+    line.append(text, static_cast<size_t>(length));
+  } else if (text != nullptr) {
+    line += text;
+  }
+  line += "\r\n";
+  AppendBytes(file, line);
+}
+
+void WriteLog(const char* text, int length) { AppendLogLine(g_strLogFile, text, length); }
+
+void WriteLogBinary(const void* data, int length) {
+  std::string line = TimeHead() + "BinCode:";
+  const char* p = static_cast<const char*>(data);
+  if (p != nullptr) line.append(p, length > 0 ? static_cast<size_t>(length) : strlen(p));
+  line += ":\r\n";
+  AppendBytes(g_strLogFile, line);
+}

@@ -1,3 +1,0 @@
-#include "session/frame_clock.h"
-
-int64_t g_tNow = 0;

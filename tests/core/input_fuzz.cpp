@@ -1,0 +1,111 @@
+// Feeds cut and bit-flipped initial-data, contract-update and pushed-quote packets and cache files to
+// the parsers; built with AddressSanitizer and UBSan, so any read or write outside a buffer fails.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "market_fixture.h"
+#include "platform/afx/atomic_file.h"
+#include "core/code_tables.h"
+#include "core/quote_store.h"
+
+namespace {
+
+class InputFuzz : public MarketFixture {
+ protected:
+  SimPacket Damage(const SimPacket& p) {
+    SimPacket d = p;
+    switch (rng_() % 3) {
+      case 0:
+        d.resize(rng_() % (d.size() + 1));
+        break;
+      case 1:
+        for (int n = 1 + static_cast<int>(rng_() % 3); n > 0 && !d.empty(); --n)
+          d[rng_() % d.size()] ^= static_cast<uint8_t>(1u << (rng_() % 8));
+        break;
+      default:
+        // Flip a bit among the counts and heads, where a fault does most harm.
+        if (!d.empty()) d[rng_() % std::min<size_t>(d.size(), 300)] ^= static_cast<uint8_t>(1u << (rng_() % 8));
+        break;
+    }
+    return d;
+  }
+  // Exercises the tables after a packet was taken, so inconsistent tables show.
+  void UseTables() {
+    for (int i = 0; i < 50; ++i) {
+      ST_ContractKey key{};
+      if (g_nQhCodes > 0 && rng_() % 2) {
+        int idx = static_cast<int>(rng_() % static_cast<unsigned>(g_nQhCodes));
+        std::memcpy(&key, &g_pQhCodes[idx], 7);
+        key.selector = static_cast<uint8_t>(rng_() % 3 == 0 ? 240 : rng_() % 25);
+        ResolveRelativeContract(&key);
+      } else if (g_nZqCodes > 0) {
+        std::memcpy(&key, &g_pZqCodes[rng_() % static_cast<unsigned>(g_nZqCodes)], 7);
+      }
+      key.index = static_cast<int16_t>(rng_());
+      FindCodeRec(&key, rng_() % 2);
+    }
+    SimPacket push = EncodeRandomPush(sim_, 50, 50, 4);
+    OnPushQuote(push.data(), push.size());
+  }
+  std::mt19937 rng_{12345};
+};
+
+TEST_F(InputFuzz, DamagedPushesNeverReachOutsideTheQuotes) {
+  LoadMarket();
+  for (int i = 0; i < 3000; ++i) {
+    SimPacket good = EncodeRandomPush(sim_, 30, 30, 4);
+    SimPacket bad = Damage(good);
+    bool check = i % 20 == 0;
+    std::string before;
+    if (check)
+      before = std::string(reinterpret_cast<const char*>(g_pZqHq), sizeof(ST_ZqHq) * static_cast<size_t>(g_nZqCodes));
+    int16_t generation = g_nHqGeneration;
+    if (!OnPushQuote(bad.data(), bad.size())) {
+      EXPECT_EQ(g_nHqGeneration, generation);
+      if (check) {
+        EXPECT_EQ(0, std::memcmp(before.data(), g_pZqHq, before.size()));
+      }
+    }
+  }
+}
+
+TEST_F(InputFuzz, DamagedInitialDataIsRefusedOrTakenWhole) {
+  SimPacket zq = EncodeZqInit(sim_), qh = EncodeQhInit(sim_);
+  LoadMarket();
+  std::vector<int> changes;
+  for (int i = 0; i < 20; ++i) changes.push_back(static_cast<int>(rng_() % sim_.Contracts().size()));
+  SimPacket update = EncodeQhUpdate(sim_, changes, sim_.DataTime());
+  for (int i = 0; i < 240; ++i) {
+    const SimPacket& source = i % 3 == 0 ? zq : i % 3 == 1 ? qh : update;
+    SimPacket bad = Damage(source);
+    std::string before = SnapshotTables();
+    if (!Feed(bad)) {
+      EXPECT_EQ(SnapshotTables(), before) << i;
+    }
+    UseTables();
+    if (i % 40 == 39) LoadMarket();
+  }
+}
+
+TEST_F(InputFuzz, DamagedCacheFilesAreRefusedOrTakenWhole) {
+  SimPacket zq = EncodeZqInit(sim_), qh = EncodeQhInit(sim_);
+  for (int i = 0; i < 60; ++i) {
+    FreeInitDataTables();
+    RecordingHost host;
+    CInitData init(&host);
+    SimPacket bad = Damage(zq);
+    ASSERT_TRUE(WriteFileAtomic(AppFile(ZQ_CACHE_FILE), bad.data(), bad.size()));
+    bad = Damage(qh);
+    ASSERT_TRUE(WriteFileAtomic(AppFile(QH_CACHE_FILE), bad.data(), bad.size()));
+    int result = init.LoadInitDataFile(QH_CACHE_FILE);
+    EXPECT_TRUE(result == 0 || result == 1);
+    if (result == 0) {
+      EXPECT_EQ(g_nQhCodes, 0);
+    }
+    UseTables();
+  }
+}
+
+}  // namespace
