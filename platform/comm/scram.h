@@ -1,5 +1,4 @@
-// SCRAM-SHA-256 (RFC 5802, RFC 7677) for the quote login: the client's and the server's halves of
-// the exchange and the salted verifier the server keeps instead of the password.
+// SCRAM-SHA-256 (RFC 5802, RFC 7677) of the quote login: both halves and the server's stored verifier.
 #pragma once
 
 #include <cstddef>
