@@ -167,6 +167,43 @@ TEST(ScramTest, TheServerChecksTheProofAndItsBinding) {
   EXPECT_EQ(unanswered.TakeClientFinal(kClientFinal, serverFinal), ScramServer::Check::kMalformed);
 }
 
+// Every one-bit change of a final message must fail its check; a changed server-first may still
+// be taken (another salt is a valid salt), but only whole.
+TEST(ScramTest, NoOneBitChangeOfAFinalMessagePasses) {
+  const ScramVerifier v = DeriveScramVerifier("pencil", kSalt, 4096);
+  const std::string clientFinal = kClientFinal, serverFinal = kServerFinal, serverFirst = kServerFirst;
+  for (size_t bit = 0; bit < 8 * clientFinal.size(); ++bit) {
+    std::string bad = clientFinal;
+    bad[bit / 8] = static_cast<char>(bad[bit / 8] ^ (1 << (bit % 8)));
+    ScramServer server;
+    ASSERT_EQ(server.TakeClientFirst(kClientFirst), nullptr);
+    server.ServerFirst(v, kServerNonce);
+    std::string answer;
+    EXPECT_NE(server.TakeClientFinal(bad, answer), ScramServer::Check::kProven) << bad;
+    EXPECT_TRUE(answer.empty()) << bad;
+  }
+  for (size_t bit = 0; bit < 8 * serverFinal.size(); ++bit) {
+    std::string bad = serverFinal;
+    bad[bit / 8] = static_cast<char>(bad[bit / 8] ^ (1 << (bit % 8)));
+    ScramClient client("user", "pencil", kClientNonce);
+    std::string answer;
+    ASSERT_EQ(client.TakeServerFirst(kServerFirst, answer), nullptr);
+    EXPECT_NE(client.CheckServerFinal(bad), nullptr) << bad;
+  }
+  for (size_t bit = 0; bit < 8 * serverFirst.size(); ++bit) {
+    std::string bad = serverFirst;
+    bad[bit / 8] = static_cast<char>(bad[bit / 8] ^ (1 << (bit % 8)));
+    ScramClient client("user", "pencil", kClientNonce);
+    std::string answer;
+    const char* why = client.TakeServerFirst(bad, answer);
+    EXPECT_EQ(why == nullptr, !answer.empty()) << bad;
+    if (why == nullptr) {
+      EXPECT_NE(answer, kClientFinal) << bad;
+      EXPECT_NE(client.CheckServerFinal(kServerFinal), nullptr) << bad;
+    }
+  }
+}
+
 TEST(ScramTest, FreshNoncesCarryAGbkUserAndPasswordThrough) {
   const ScramVerifier v = DeriveScramVerifier("口令,=1", "salt-bytes", 4096);
   struct Case {
