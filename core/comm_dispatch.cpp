@@ -88,6 +88,7 @@ LRESULT CQuoteSession::OnCommEvent(WPARAM wParam, LPARAM lParam) {
 
 void CQuoteSession::OnLoggedIn(const ST_CommEvent& e) {
   m_bConnected = true;
+  SealOldQuotePassword(m_strPassword);
   g_serverVersions.nServerDay = e.nServerDay;
   g_serverVersions.nCurVersion = e.nCurVersion;
   g_serverVersions.nMinVersion = e.nMinVersion;

@@ -32,6 +32,10 @@ bool SaveQuotePassword(const char* password) {
   return WriteEnterPassword(EnterDatPath(), kEnterQuoteSlot, password ? password : "");
 }
 
+void SealOldQuotePassword(const char* password) {
+  SealInvertedEnterPassword(EnterDatPath(), kEnterQuoteSlot, password ? password : "");
+}
+
 CQuoteSession::CQuoteSession() { g_pQuoteSession = this; }
 
 CQuoteSession::~CQuoteSession() {

@@ -68,6 +68,9 @@ void SetF10ReplyHandler(F10ReplyHandler handler);
 void LoadQuotePassword(CString& password);
 // False (nothing stored) for a password of 20 or more characters or a file that cannot be written.
 bool SaveQuotePassword(const char* password);
+// After a login the server accepted: a remembered password still in the old bit-inverted form and
+// equal to the one that logged in is sealed, and its inverted bytes cleared.
+void SealOldQuotePassword(const char* password);
 
 // What the login dialog returns to the connect command.
 struct ST_QuoteLogin {

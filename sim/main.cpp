@@ -95,7 +95,15 @@ int main(int argc, char** argv) {
   quote.port = static_cast<uint16_t>(quotePort);
   quoteServer = std::make_unique<QuoteServer>(quote);
   if (quoteAccounts.empty()) quoteAccounts.emplace_back("guest", "guest");
-  for (const auto& [user, password] : quoteAccounts) quoteServer->AddAccount(user, password);
+  // The server keeps only the verifiers; the passwords go at once.
+  for (auto& [user, password] : quoteAccounts) {
+    if (!quoteServer->AddAccount(user, password)) {
+      std::fprintf(stderr, "shuohe-sim: no random bytes for the account's salt\n");
+      return 1;
+    }
+    std::fill(password.begin(), password.end(), '\0');
+  }
+  quoteAccounts.clear();
   if (!quoteServer->Start()) {
     std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", quotePort);
     return 1;

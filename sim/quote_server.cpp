@@ -5,9 +5,6 @@
 #include "sim/tcp_listener.h"
 
 #include <arpa/inet.h>
-#include <nettle/hmac.h>
-#include <nettle/memops.h>
-#include <nettle/sha2.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -19,16 +16,15 @@
 #include <cstdio>
 #include <cstring>
 
-// The server side of the quote wire, written apart from the client so the two check each other;
-// the frames are described in platform/comm/PROTOCOL.md.
+// The server side of the quote wire, its framing written apart from the client so the two check
+// each other; only the SCRAM computations are shared. The frames are described in
+// platform/comm/PROTOCOL.md.
 namespace {
 
 constexpr uint32_t kMaxFrameBody = 16u << 20;
 constexpr size_t kReqHeadSize = 12;
-constexpr size_t kNonceSize = 32;
-constexpr size_t kProofSize = 32;
-constexpr size_t kMaxUser = 64;
-constexpr uint16_t kProtocolVersion = 1;
+constexpr size_t kSaltSize = 16;
+constexpr uint16_t kProtocolVersion = 2;
 constexpr int32_t kRefusedBadCredentials = 1;
 enum : uint8_t {
   kChallenge = 0x01,
@@ -37,6 +33,9 @@ enum : uint8_t {
   kLoginRefused = 0x04,
   kKeepAlive = 0x05,
   kKeepAliveAck = 0x06,
+  kServerFirst = 0x07,
+  kClientFinal = 0x08,
+  kServerFinal = 0x09,
   kPacket = 0x10,
 };
 
@@ -46,21 +45,6 @@ std::string Frame(uint8_t type, const void* payload, size_t size) {
   out.push_back(static_cast<char>(type));
   out.append(static_cast<const char*>(payload), size);
   return out;
-}
-
-bool ProofMatches(const std::string& password, const uint8_t* nonce, const uint8_t* loginPayload, size_t userLength) {
-  uint8_t key[SHA256_DIGEST_SIZE];
-  sha256_ctx sha;
-  sha256_init(&sha);
-  sha256_update(&sha, password.size(), reinterpret_cast<const uint8_t*>(password.data()));
-  sha256_digest(&sha, sizeof key, key);
-  hmac_sha256_ctx mac;
-  hmac_sha256_set_key(&mac, sizeof key, key);
-  hmac_sha256_update(&mac, kNonceSize, nonce);
-  hmac_sha256_update(&mac, 1 + userLength + 4, loginPayload);  // user length, user, client version
-  uint8_t want[kProofSize];
-  hmac_sha256_digest(&mac, kProofSize, want);
-  return memeql_sec(want, loginPayload + 1 + userLength + 4, kProofSize) != 0;
 }
 
 constexpr size_t kSpeedDatagram = 64;
@@ -86,8 +70,8 @@ struct QuoteServer::Client {
   int id = 0;
   int fd = -1;
   std::string in;  // bytes of frames not yet complete
-  uint8_t nonce[kNonceSize] = {};
-  bool challenged = false;
+  enum class Login { kNone, kChallenged, kServerFirstSent } login = Login::kNone;
+  ScramServer scram;
   bool loggedIn = false;
   bool closeAfterFlush = false;
   std::string outbox;
@@ -137,9 +121,14 @@ void QuoteServer::Wake() {
   if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
 }
 
-void QuoteServer::AddAccount(const std::string& user, const std::string& password) {
+bool QuoteServer::AddAccount(const std::string& user, std::string_view password) {
+  uint8_t salt[kSaltSize];
+  if (!FillRandom(salt, sizeof salt)) return false;
+  ScramVerifier v = DeriveScramVerifier(password, std::string_view(reinterpret_cast<const char*>(salt), sizeof salt),
+                                        options_.scramIterations);
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  accounts_[user] = password;
+  accounts_[user] = v;
+  return true;
 }
 
 void QuoteServer::SetLoginReply(int16_t serverDay, int32_t curVersion, int32_t minVersion) {
@@ -223,12 +212,11 @@ void QuoteServer::Accept() {
     auto c = std::make_unique<Client>();
     c->id = nextClient_++;
     c->fd = fd;
-    if (!withhold_ && FillRandom(c->nonce, sizeof c->nonce)) {
+    if (!withhold_) {
       std::string p;
       AppendLE(p, kProtocolVersion);
-      p.append(reinterpret_cast<const char*>(c->nonce), kNonceSize);
       Queue(*c, Frame(kChallenge, p.data(), p.size()));
-      c->challenged = true;
+      c->login = Client::Login::kChallenged;
     }
     clients_[c->id] = std::move(c);
   }
@@ -252,34 +240,65 @@ void QuoteServer::AnswerSpeedTest() {
   }
 }
 
-// False closes the client: it broke the protocol or failed to log in.
-bool QuoteServer::HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t>& payload) {
-  if (!c.loggedIn) {
-    // login -> uint8 u, user[u], int32 client version, proof[32]
-    size_t u = payload.empty() ? 0 : payload[0];
-    if (!c.challenged || type != kLogin || u == 0 || u > kMaxUser || payload.size() != 1 + u + 4 + kProofSize) {
-      return false;
-    }
+void QuoteServer::Refuse(Client& c) {
+  ++refused_;
+  std::string p;
+  AppendLE(p, kRefusedBadCredentials);
+  AppendLE(p, static_cast<uint8_t>(std::strlen(kRefusalText)));
+  p += kRefusalText;
+  Queue(c, Frame(kLoginRefused, p.data(), p.size()));
+  c.closeAfterFlush = true;
+}
+
+// login -> int32 client version, client-first; then client-final. False closes the client.
+bool QuoteServer::HandleLogin(Client& c, uint8_t type, const std::vector<uint8_t>& payload) {
+  const auto* text = reinterpret_cast<const char*>(payload.data());
+  const size_t n = payload.size();
+  if (c.login == Client::Login::kChallenged) {
+    if (type != kLogin || n <= 4 || n - 4 > kScramMaxMessage) return false;
+    if (c.scram.TakeClientFirst(std::string_view(text + 4, n - 4)) != nullptr) return false;
     if (withhold_) return true;
-    auto account = accounts_.find(std::string(reinterpret_cast<const char*>(payload.data() + 1), u));
-    if (account == accounts_.end() || !ProofMatches(account->second, c.nonce, payload.data(), u)) {
-      ++refused_;
-      std::string p;
-      AppendLE(p, kRefusedBadCredentials);
-      AppendLE(p, static_cast<uint8_t>(std::strlen(kRefusalText)));
-      p += kRefusalText;
-      Queue(c, Frame(kLoginRefused, p.data(), p.size()));
-      c.closeAfterFlush = true;
+    auto account = accounts_.find(c.scram.User());
+    std::string nonce;
+    if (account == accounts_.end() || !MakeScramNonce(nonce)) {
+      Refuse(c);
       return true;
     }
-    c.loggedIn = true;
-    std::string p;
-    AppendLE(p, options_.serverDay);
-    AppendLE(p, options_.curVersion);
-    AppendLE(p, options_.minVersion);
-    Queue(c, Frame(kLoginOk, p.data(), p.size()));
+    ScramVerifier v = account->second;
+    if (badSignature_) v.serverKey[0] ^= 1;
+    if (announcedIterations_ != 0) v.iterations = announcedIterations_;
+    std::string first = c.scram.ServerFirst(v, nonce);
+    Queue(c, Frame(kServerFirst, first.data(), first.size()));
+    c.login = Client::Login::kServerFirstSent;
     return true;
   }
+  if (c.login != Client::Login::kServerFirstSent || type != kClientFinal || n == 0 || n > kScramMaxMessage) {
+    return false;
+  }
+  if (withhold_) return true;
+  std::string final;
+  switch (c.scram.TakeClientFinal(std::string_view(text, n), final)) {
+    case ScramServer::Check::kMalformed:
+      return false;
+    case ScramServer::Check::kWrongProof:
+      Refuse(c);
+      return true;
+    case ScramServer::Check::kProven:
+      break;
+  }
+  c.loggedIn = true;
+  Queue(c, Frame(kServerFinal, final.data(), final.size()));
+  std::string p;
+  AppendLE(p, options_.serverDay);
+  AppendLE(p, options_.curVersion);
+  AppendLE(p, options_.minVersion);
+  Queue(c, Frame(kLoginOk, p.data(), p.size()));
+  return true;
+}
+
+// False closes the client: it broke the protocol or failed to log in.
+bool QuoteServer::HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t>& payload) {
+  if (!c.loggedIn) return HandleLogin(c, type, payload);
   if (type == kKeepAlive) {
     ++keepAlives_;
     if (!withhold_) Queue(c, Frame(kKeepAliveAck, nullptr, 0));

@@ -9,8 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/comm/scram.h"
 
 struct QuoteServerOptions {
   uint16_t port = 0;  // TCP on 127.0.0.1; 0 picks a free port whose port + 1 is free for the speed test
@@ -19,6 +22,7 @@ struct QuoteServerOptions {
   int32_t minVersion = 421;
   int32_t capacity = 0;            // reported to the speed test; 0 = unlimited
   bool captureReceived = false;    // keep every byte received, for ReceivedBytes
+  uint32_t scramIterations = kScramMinIterations;  // of the verifiers AddAccount derives
 };
 
 class QuoteServer {
@@ -38,7 +42,8 @@ class QuoteServer {
   uint16_t Port() const { return port_; }
   uint16_t UdpPort() const { return static_cast<uint16_t>(port_ + 1); }
 
-  void AddAccount(const std::string& user, const std::string& password);
+  // Keeps only the account's verifier, derived here under a fresh salt.
+  bool AddAccount(const std::string& user, std::string_view password);
   void SetLoginReply(int16_t serverDay, int32_t curVersion, int32_t minVersion);
   void SetPacketHandler(PacketHandler handler);
 
@@ -50,6 +55,10 @@ class QuoteServer {
   // tests and the handler; pushes still go out); send a broken frame to a client.
   void DropAll();
   void SetWithholdReplies(bool on);
+  // Login faults: a server signature that does not match (as from a server without the verifier);
+  // an iteration count announced in place of the verifier's (0: the verifier's own).
+  void SetBadServerSignature(bool on) { badSignature_ = on; }
+  void SetAnnouncedIterations(uint32_t count) { announcedIterations_ = count; }
   bool SendMalformed(int client, Malformed kind);
 
   std::string ReceivedBytes() const;
@@ -65,6 +74,8 @@ class QuoteServer {
   void AnswerSpeedTest();
   bool ReadClient(Client& c);
   bool HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t>& payload);
+  bool HandleLogin(Client& c, uint8_t type, const std::vector<uint8_t>& payload);
+  void Refuse(Client& c);
   bool Flush(Client& c);
   void Queue(Client& c, const std::string& bytes);
 
@@ -77,12 +88,14 @@ class QuoteServer {
   std::atomic<bool> stop_{false};
   std::atomic<bool> dropAll_{false};
   std::atomic<bool> withhold_{false};
+  std::atomic<bool> badSignature_{false};
+  std::atomic<uint32_t> announcedIterations_{0};
   std::atomic<int> keepAlives_{0};
   std::atomic<int> refused_{0};
   std::atomic<int> speedAnswers_{0};
 
   mutable std::recursive_mutex mutex_;  // the handler runs under it and may Push
-  std::map<std::string, std::string> accounts_;
+  std::map<std::string, ScramVerifier> accounts_;
   PacketHandler handler_;
   std::map<int, std::unique_ptr<Client>> clients_;
   int nextClient_ = 1;

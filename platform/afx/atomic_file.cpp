@@ -7,7 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+namespace {
+
+constexpr mode_t kNewFileMode = 0644;
+constexpr mode_t kSecretFileMode = 0600;
+
+// The temporary file is made 0600 (mkstemp) and takes its final mode before it is renamed into place.
+bool WriteWhole(const std::string& path, const void* data, size_t size, mode_t mode) {
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) return false;
@@ -23,11 +29,23 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     p += n;
     left -= static_cast<size_t>(n);
   }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
   ::unlink(tmp.c_str());
   return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  struct stat st;
+  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : kNewFileMode;
+  return WriteWhole(path, data, size, mode);
+}
+
+bool WriteSecretFileAtomic(const std::string& path, const void* data, size_t size) {
+  return WriteWhole(path, data, size, kSecretFileMode);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

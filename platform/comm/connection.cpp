@@ -32,6 +32,7 @@ constexpr size_t kMaxOutbox = 64u << 20;
 constexpr int kProgressSteps = 10;
 
 const char kLoggingInText[] = "正在登录主站...";
+const char kServerUnprovenText[] = "主站身份验证失败";
 
 void DeleteEvent(WPARAM, LPARAM lParam) {
   delete static_cast<CommEventHolder*>(reinterpret_cast<ST_CommEvent*>(lParam));
@@ -138,29 +139,56 @@ bool CommConnection::Flush() {
   return true;
 }
 
-// False ends the connection: the peer broke the protocol or refused the login.
+// A server that cannot show it holds the password's verifier is refused like a wrong password.
+bool CommConnection::RefuseServer(const char* why) {
+  std::fprintf(stderr, "comm: login refused: %s\n", why);
+  refusal_ = kServerUnprovenText;
+  refused_ = true;
+  return false;
+}
+
+// False ends the connection: the peer broke the protocol or the login was refused.
 bool CommConnection::HandleFrame(uint8_t type, const uint8_t* payload, size_t size) {
+  if (phase_ != Phase::kChallenge && phase_ != Phase::kLoggedIn && type == wire::kLoginRefused) {
+    wire::LoginRefused r;
+    if (wire::DecodeLoginRefused(payload, size, r)) refusal_ = r.text;
+    refused_ = true;
+    return false;
+  }
+  std::string message;
   switch (phase_) {
     case Phase::kChallenge: {
       wire::Challenge c;
-      if (type != wire::kChallenge || !wire::DecodeChallenge(payload, size, c) || c.version != wire::kProtocolVersion) {
+      std::string nonce;
+      if (type != wire::kChallenge || !wire::DecodeChallenge(payload, size, c) || c.version != wire::kProtocolVersion ||
+          !MakeScramNonce(nonce)) {
         return false;
       }
+      scram_ = std::make_unique<ScramClient>(p_.user, p_.password, nonce);
+      std::fill(p_.password.begin(), p_.password.end(), '\0');
+      p_.password.clear();
       wire::Login login;
-      login.user = p_.user;
       login.clientVersion = p_.clientVersion;
-      wire::ComputeProof(p_.password, c.nonce, login.user, login.clientVersion, login.proof);
+      login.clientFirst = scram_->ClientFirst();
       QueueFrame(wire::EncodeLogin(login), false);
-      phase_ = Phase::kLogin;
+      phase_ = Phase::kServerFirst;
       return true;
     }
-    case Phase::kLogin: {
-      if (type == wire::kLoginRefused) {
-        wire::LoginRefused r;
-        if (wire::DecodeLoginRefused(payload, size, r)) refusal_ = r.text;
-        refused_ = true;
-        return false;
-      }
+    case Phase::kServerFirst: {
+      if (type != wire::kServerFirst || !wire::DecodeScramMessage(payload, size, message)) return false;
+      std::string clientFinal;
+      if (const char* why = scram_->TakeServerFirst(message, clientFinal)) return RefuseServer(why);
+      QueueFrame(wire::EncodeScramMessage(wire::kClientFinal, clientFinal), false);
+      phase_ = Phase::kServerFinal;
+      return true;
+    }
+    case Phase::kServerFinal:
+      if (type != wire::kServerFinal || !wire::DecodeScramMessage(payload, size, message)) return false;
+      if (const char* why = scram_->CheckServerFinal(message)) return RefuseServer(why);
+      scram_.reset();
+      phase_ = Phase::kLoginOk;
+      return true;
+    case Phase::kLoginOk: {
       wire::LoginOk ok;
       if (type != wire::kLoginOk || !wire::DecodeLoginOk(payload, size, ok)) return false;
       phase_ = Phase::kLoggedIn;

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "platform/afx/types.h"
+#include "platform/comm/scram.h"
 #include "platform/comm/server_list.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -42,6 +44,7 @@ class CommConnection {
   void Wake();
   bool ConnectSocket();
   bool HandleFrame(uint8_t type, const uint8_t* payload, size_t size);
+  bool RefuseServer(const char* why);
   bool Flush();
   void Post(int32_t kind, std::function<void(CommEventHolder&)> fill = {});
 
@@ -57,7 +60,8 @@ class CommConnection {
   std::atomic<bool> silent_{false};
 
   // I/O thread only.
-  enum class Phase { kChallenge, kLogin, kLoggedIn } phase_ = Phase::kChallenge;
+  enum class Phase { kChallenge, kServerFirst, kServerFinal, kLoginOk, kLoggedIn } phase_ = Phase::kChallenge;
+  std::unique_ptr<ScramClient> scram_;
   std::string refusal_;
   bool refused_ = false;
   int lastProgressStep_ = 0;

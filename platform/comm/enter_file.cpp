@@ -80,5 +80,11 @@ bool WriteEnterPassword(const std::string& path, int slot, std::string_view pass
     AppendLE(out, static_cast<uint16_t>(blob.size()));
     out += blob;
   }
-  return WriteFileAtomic(path, out.data(), out.size());
+  return WriteSecretFileAtomic(path, out.data(), out.size());
+}
+
+bool SealInvertedEnterPassword(const std::string& path, int slot, std::string_view password) {
+  std::string file;
+  if (!ValidSlot(slot) || password.empty() || !ReadWholeFile(path, file)) return false;
+  return ReadInvertedSlot(file, slot) == password && WriteEnterPassword(path, slot, password);
 }

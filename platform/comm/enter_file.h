@@ -16,3 +16,7 @@ std::string ReadEnterPassword(const std::string& path, int slot);
 // Seals the password into the slot and clears the slot's bit-inverted bytes; the other slot is kept.
 // False (file untouched) for a password of 20 or more bytes or when the file cannot be written.
 bool WriteEnterPassword(const std::string& path, int slot, std::string_view password);
+
+// For a password the server has just accepted: when the slot's old bit-inverted form holds it, it is
+// sealed and those bytes cleared. False when there was nothing to seal or the file cannot be written.
+bool SealInvertedEnterPassword(const std::string& path, int slot, std::string_view password);

@@ -3,11 +3,9 @@
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/random.h"
 
-#include <fcntl.h>
 #include <nettle/gcm.h>
 #include <nettle/memops.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -46,18 +44,6 @@ bool MakeFolder(const std::string& folder) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Written 0600 from the start (mkstemp) and renamed into place, so no other user ever sees the key.
-bool WriteKeyFile(const std::string& path, const uint8_t* key) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = ::write(fd, key, kKeySize) == static_cast<ssize_t>(kKeySize) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(tmp.c_str());
-  return false;
-}
-
 // Loads the user's key; with create, makes one when there is none.
 bool LoadKey(bool create, uint8_t* key) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -71,7 +57,7 @@ bool LoadKey(bool create, uint8_t* key) {
     return true;
   }
   if (!create || !MakeFolder(folder) || !FillRandom(key, kKeySize)) return false;
-  return WriteKeyFile(path, key);
+  return WriteSecretFileAtomic(path, key, kKeySize);
 }
 
 }  // namespace

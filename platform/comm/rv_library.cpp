@@ -51,7 +51,7 @@ int32_t RvConnect(const ST_RvConnect* connect) {
   if (profile.empty() || !ReadCurrentServer(profile, connect->pszSection, params.server)) return 0;
   params.user = connect->pszUser ? connect->pszUser : "";
   params.password = connect->pszPassword ? connect->pszPassword : "";
-  if (params.user.empty() || params.user.size() > wire::kMaxUser) return 0;
+  if (params.user.empty() || params.user.size() > kScramMaxUser) return 0;
   params.hWnd = connect->hWnd;
   params.clientVersion = connect->nClientVersion;
 

@@ -2,10 +2,6 @@
 
 #include "platform/afx/bytes.h"
 
-#include <nettle/hmac.h>
-#include <nettle/memops.h>
-#include <nettle/sha2.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -26,38 +22,41 @@ std::string EncodeFrame(uint8_t type, const void* payload, size_t size) {
   return out;
 }
 
-// challenge -> uint16 version, nonce[32]
+// challenge -> uint16 version
 std::string EncodeChallenge(const Challenge& c) {
   std::string p;
   AppendLE(p, c.version);
-  PutBytes(p, c.nonce, kNonceSize);
   return EncodeFrame(kChallenge, p.data(), p.size());
 }
 
 bool DecodeChallenge(const uint8_t* p, size_t n, Challenge& out) {
-  if (n != 2 + kNonceSize) return false;
+  if (n != 2) return false;
   out.version = LoadLE<uint16_t>(p);
-  std::memcpy(out.nonce, p + 2, kNonceSize);
   return true;
 }
 
-// login -> uint8 u, user[u], int32 client version, proof[32]
+// login -> int32 client version, client-first message
 std::string EncodeLogin(const Login& l) {
   std::string p;
-  AppendLE<uint8_t>(p, static_cast<uint8_t>(l.user.size()));
-  p += l.user;
   AppendLE(p, l.clientVersion);
-  PutBytes(p, l.proof, kProofSize);
+  p += l.clientFirst;
   return EncodeFrame(kLogin, p.data(), p.size());
 }
 
 bool DecodeLogin(const uint8_t* p, size_t n, Login& out) {
-  if (n < 1) return false;
-  size_t u = p[0];
-  if (u == 0 || u > kMaxUser || n != 1 + u + 4 + kProofSize) return false;
-  out.user.assign(reinterpret_cast<const char*>(p + 1), u);
-  out.clientVersion = LoadLE<int32_t>(p + 1 + u);
-  std::memcpy(out.proof, p + 1 + u + 4, kProofSize);
+  if (n < 4 || !DecodeScramMessage(p + 4, n - 4, out.clientFirst)) return false;
+  out.clientVersion = LoadLE<int32_t>(p);
+  return true;
+}
+
+std::string EncodeScramMessage(FrameType type, std::string_view message) {
+  return EncodeFrame(type, message.data(), message.size());
+}
+
+// scram message -> 1 .. kScramMaxMessage bytes
+bool DecodeScramMessage(const uint8_t* p, size_t n, std::string& out) {
+  if (n == 0 || n > kScramMaxMessage) return false;
+  out.assign(reinterpret_cast<const char*>(p), n);
   return true;
 }
 
@@ -97,32 +96,6 @@ bool DecodeLoginRefused(const uint8_t* p, size_t n, LoginRefused& out) {
   // The text goes on as a C string: keep it whole and stop at an embedded NUL.
   out.text.resize(std::strlen(out.text.c_str()));
   return true;
-}
-
-void ComputeProof(std::string_view password, const uint8_t* nonce, std::string_view user, int32_t clientVersion,
-                  uint8_t* proof) {
-  uint8_t key[SHA256_DIGEST_SIZE];
-  sha256_ctx sha;
-  sha256_init(&sha);
-  sha256_update(&sha, password.size(), reinterpret_cast<const uint8_t*>(password.data()));
-  sha256_digest(&sha, sizeof key, key);
-  hmac_sha256_ctx mac;
-  hmac_sha256_set_key(&mac, sizeof key, key);
-  hmac_sha256_update(&mac, kNonceSize, nonce);
-  uint8_t u = static_cast<uint8_t>(user.size());
-  hmac_sha256_update(&mac, 1, &u);
-  hmac_sha256_update(&mac, user.size(), reinterpret_cast<const uint8_t*>(user.data()));
-  uint8_t v[4];
-  StoreLE(v, clientVersion);
-  hmac_sha256_update(&mac, 4, v);
-  hmac_sha256_digest(&mac, kProofSize, proof);
-  std::memset(key, 0, sizeof key);
-}
-
-bool ProofMatches(std::string_view password, const uint8_t* nonce, const Login& login) {
-  uint8_t want[kProofSize];
-  ComputeProof(password, nonce, login.user, login.clientVersion, want);
-  return memeql_sec(want, login.proof, kProofSize) != 0;
 }
 
 bool FrameReader::Feed(const uint8_t* data, size_t n, const std::function<void(const Frame&)>& onFrame,

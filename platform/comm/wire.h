@@ -1,4 +1,4 @@
-// The quote connection's wire: length-prefixed frames, login by challenge-response, keep-alive, packets.
+// The quote connection's wire: length-prefixed frames, a SCRAM-SHA-256 login, keep-alive, packets.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/comm/scram.h"
+
 namespace wire {
 
 // The body (type byte and payload) of a frame is at most this long.
 constexpr uint32_t kMaxFrameBody = 16u << 20;
-constexpr uint16_t kProtocolVersion = 1;
-constexpr size_t kNonceSize = 32;
-constexpr size_t kProofSize = 32;
-constexpr size_t kMaxUser = 64;
+constexpr uint16_t kProtocolVersion = 2;
 constexpr size_t kMaxRefusalText = 200;
 constexpr size_t kReqHeadSize = 12;
 
@@ -27,18 +26,20 @@ enum FrameType : uint8_t {
   kLoginRefused = 0x04,
   kKeepAlive = 0x05,
   kKeepAliveAck = 0x06,
+  kServerFirst = 0x07,
+  kClientFinal = 0x08,
+  kServerFinal = 0x09,
   kPacket = 0x10,
 };
 
 struct Challenge {
   uint16_t version = kProtocolVersion;
-  uint8_t nonce[kNonceSize] = {};
 };
 
+// The login opens the SCRAM exchange: the client version and the client-first message.
 struct Login {
-  std::string user;
   int32_t clientVersion = 0;
-  uint8_t proof[kProofSize] = {};
+  std::string clientFirst;
 };
 
 struct LoginOk {
@@ -57,20 +58,17 @@ constexpr int32_t kRefusedBadCredentials = 1;
 std::string EncodeFrame(uint8_t type, const void* payload, size_t size);
 std::string EncodeChallenge(const Challenge& c);
 std::string EncodeLogin(const Login& l);
+// server-first, client-final and server-final: the payload is the SCRAM message itself.
+std::string EncodeScramMessage(FrameType type, std::string_view message);
 std::string EncodeLoginOk(const LoginOk& ok);
 std::string EncodeLoginRefused(const LoginRefused& r);
 
 // Payload decoders (the type byte already taken); false for a payload of the wrong shape.
 bool DecodeChallenge(const uint8_t* p, size_t n, Challenge& out);
 bool DecodeLogin(const uint8_t* p, size_t n, Login& out);
+bool DecodeScramMessage(const uint8_t* p, size_t n, std::string& out);
 bool DecodeLoginOk(const uint8_t* p, size_t n, LoginOk& out);
 bool DecodeLoginRefused(const uint8_t* p, size_t n, LoginRefused& out);
-
-// HMAC-SHA256 keyed by SHA-256(password) over nonce, user length byte, user and client version, so
-// the password never crosses the wire and a proof is good for one challenge only.
-void ComputeProof(std::string_view password, const uint8_t* nonce, std::string_view user, int32_t clientVersion,
-                  uint8_t* proof);
-bool ProofMatches(std::string_view password, const uint8_t* nonce, const Login& login);
 
 // A frame being received or complete; payload is sized for the whole frame from the start and its
 // first `received` bytes are final, so a holder of the pointer may read them while more arrive.

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/afx/profile.h"
+#include "platform/comm/protected_store.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/frame_clock.h"
@@ -85,6 +86,7 @@ void TestSession::SendPushSubscription(int) {
 
 void QuoteSessionTest::SetUp() {
   EnsureWidgetApplication();
+  SetProtectedStoreFolder(dir_ + "/config");
   FreeInitDataTables();
   g_futVarities.clear();
   SetAppDir(dir_.c_str());
@@ -120,6 +122,7 @@ void QuoteSessionTest::TearDown() {
   FreeInitDataTables();
   g_futVarities.clear();
   SetClock(nullptr);
+  SetProtectedStoreFolder("");
 }
 
 int QuoteSessionTest::AddServer() {

@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "market_fixture.h"
+#include "platform/afx/atomic_file.h"
 #include "platform/afx/profile.h"
+#include "platform/comm/protected_store.h"
 #include "quote_session_fixture.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
@@ -207,6 +209,21 @@ TEST_F(QuoteSessionTest, ConnectCommandTakesTheLoginDialogsAccount) {
   EXPECT_EQ(session_.loginDialogs, 2);
   ASSERT_TRUE(Pump([&] { return session_.m_bConnected; }));
   EXPECT_EQ(ProfileValue("UID"), kUser);
+  CString remembered;
+  LoadQuotePassword(remembered);
+  EXPECT_EQ(remembered, kPassword);
+}
+
+TEST_F(QuoteSessionTest, TheFirstLoginSealsAnOldInvertedPassword) {
+  std::string file(40, '\0');
+  for (size_t i = 0; i < std::strlen(kPassword); ++i) file[i] = static_cast<char>(~kPassword[i]);
+  const std::string enterDat = dir_ + "/Enter.dat";
+  ASSERT_TRUE(WriteFileAtomic(enterDat, file.data(), file.size()));
+  ConnectAndLoad();
+  std::string raw;
+  ASSERT_TRUE(ReadWholeFile(enterDat, raw));
+  EXPECT_EQ(raw.substr(0, 40), std::string(40, '\0'));
+  EXPECT_GT(raw.size(), 40u);
   CString remembered;
   LoadQuotePassword(remembered);
   EXPECT_EQ(remembered, kPassword);
@@ -425,6 +442,7 @@ TEST_F(QuoteSessionTest, ContractUpdatesReachTheFuturesTable) {
 TEST(QuotePassword, OnlyShortPasswordsAreRemembered) {
   TempDir temp("quote_password_");
   SetAppDir(temp.Path().c_str());
+  SetProtectedStoreFolder((temp.Path() / "config").string());
   CString got;
   LoadQuotePassword(got);
   EXPECT_TRUE(got.IsEmpty());  // no Enter.dat yet
@@ -439,6 +457,7 @@ TEST(QuotePassword, OnlyShortPasswordsAreRemembered) {
     LoadQuotePassword(got);
     EXPECT_EQ(std::string(static_cast<const char*>(got)), remembered);
   }
+  SetProtectedStoreFolder("");
 }
 
 TEST_F(QuoteSessionTest, SimulatorTakesOnlyWellFormedSubscriptions) {

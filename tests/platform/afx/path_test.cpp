@@ -50,3 +50,35 @@ TEST_F(PathTest, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
 TEST_F(PathTest, AtomicWriteIntoMissingFolderFailsCleanly) {
   EXPECT_FALSE(WriteFileAtomic((dir_ / "none" / "a.dat").string(), "x", 1));
 }
+
+TEST_F(PathTest, AtomicWriteKeepsTheReplacedFilesModeAndSecretsStayTheOwners) {
+  struct Case {
+    const char* name;
+    bool secret;
+    mode_t before;  // 0: no file yet
+    mode_t want;
+  } cases[] = {
+      {"new data file", false, 0, 0644},
+      {"replaced 0640 file", false, 0640, 0640},
+      {"replaced 0600 file", false, 0600, 0600},
+      {"replaced 0664 file", false, 0664, 0664},
+      {"new secret", true, 0, 0600},
+      {"replaced 0644 secret", true, 0644, 0600},
+      {"replaced 0640 secret", true, 0640, 0600},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string f = (dir_ / ("mode" + std::to_string(n++) + ".dat")).string();
+    if (c.before != 0) {
+      ASSERT_TRUE(WriteFileAtomic(f, "old", 3)) << c.name;
+      ASSERT_EQ(::chmod(f.c_str(), c.before), 0) << c.name;
+    }
+    ASSERT_TRUE(c.secret ? WriteSecretFileAtomic(f, "new", 3) : WriteFileAtomic(f, "new", 3)) << c.name;
+    struct stat st;
+    ASSERT_EQ(::stat(f.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 0777, c.want) << c.name;
+    std::string got;
+    ASSERT_TRUE(ReadWholeFile(f, got));
+    EXPECT_EQ(got, "new") << c.name;
+  }
+}

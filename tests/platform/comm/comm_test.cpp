@@ -1,5 +1,6 @@
 #include "comm_fixture.h"
 
+#include "platform/comm/scram.h"
 #include "platform/comm/wire.h"
 
 #include <unistd.h>
@@ -69,6 +70,37 @@ TEST_F(CommTest, BadCredentialsAreRefusedWithTheServersText) {
     EXPECT_EQ(Find(COMM_LOST), nullptr);
   }
   EXPECT_EQ(server_->RefusedLogins(), 3);
+}
+
+TEST_F(CommTest, AServerThatCannotProveItsVerifierIsRefused) {
+  struct Case {
+    const char* name;
+    bool badSignature;
+    uint32_t iterations;
+  } cases[] = {
+      {"bad server signature", true, 0},
+      {"iteration count below the lowest", false, kScramMinIterations - 1},
+      {"iteration count above the highest", false, kScramMaxIterations + 1},
+      {"iteration count that would stall the client", false, 4000000000u},
+  };
+  for (const Case& c : cases) {
+    recorder_.events.clear();
+    server_->SetBadServerSignature(c.badSignature);
+    server_->SetAnnouncedIterations(c.iterations);
+    int32_t handle = Connect();
+    ASSERT_TRUE(WaitForKind(COMM_CONNECT_FAILED)) << c.name;
+    const SeenEvent* failed = Find(COMM_CONNECT_FAILED);
+    EXPECT_EQ(failed->handle, handle) << c.name;
+    EXPECT_EQ(failed->text, "主站身份验证失败") << c.name;
+    EXPECT_EQ(Find(COMM_LOGGED_IN), nullptr) << c.name;
+    EXPECT_EQ(Find(COMM_LOST), nullptr) << c.name;
+  }
+  EXPECT_EQ(server_->RefusedLogins(), 0);
+  server_->SetBadServerSignature(false);
+  server_->SetAnnouncedIterations(0);
+  recorder_.events.clear();
+  Connect();
+  EXPECT_TRUE(WaitForKind(COMM_LOGGED_IN));
 }
 
 TEST_F(CommTest, UnreachableServerFailsWithoutText) {

@@ -61,6 +61,45 @@ TEST_F(EnterFileTest, TheOldInvertedSlotIsReadThenClearedByTheNextWrite) {
   EXPECT_EQ(ReadEnterPassword(path_, kEnterFormulaSlot), "oldformula");
 }
 
+TEST_F(EnterFileTest, AnAcceptedPasswordInTheOldSlotIsSealedAndItsBytesCleared) {
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* accepted;
+    bool sealed;
+  } cases[] = {
+      {"only the inverted slot", Inverted("oldquote") + Inverted("oldformula"), "oldquote", true},
+      {"the inverted slot of a short file", Inverted("oldquote").substr(0, 9), "oldquote", true},
+      {"another password logged in", Inverted("oldquote") + Inverted("oldformula"), "typed", false},
+      {"nothing inverted", std::string(40, '\0'), "oldquote", false},
+  };
+  for (const Case& c : cases) {
+    WriteRaw(c.file);
+    EXPECT_EQ(SealInvertedEnterPassword(path_, kEnterQuoteSlot, c.accepted), c.sealed) << c.name;
+    std::string raw = ReadRaw();
+    if (!c.sealed) {
+      EXPECT_EQ(raw, c.file) << c.name;
+      continue;
+    }
+    EXPECT_EQ(raw.substr(0, 20), std::string(20, '\0')) << c.name;
+    const std::string otherSlot = c.file.size() >= 40 ? c.file.substr(20, 20) : std::string(20, '\0');
+    EXPECT_EQ(raw.substr(20, 20), otherSlot) << c.name;  // kept as it was
+    EXPECT_EQ(ReadEnterPassword(path_, kEnterQuoteSlot), c.accepted) << c.name;
+    EXPECT_FALSE(SealInvertedEnterPassword(path_, kEnterQuoteSlot, c.accepted)) << c.name;
+  }
+}
+
+TEST_F(EnterFileTest, EnterDatIsTheOwnersAloneWhetherNewOrReplaced) {
+  struct stat st;
+  ASSERT_TRUE(WriteEnterPassword(path_, kEnterQuoteSlot, "quote-pass"));
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  ASSERT_TRUE(WriteEnterPassword(path_, kEnterFormulaSlot, "formula"));
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(EnterFileTest, OldSlotsReadAtMostNineteenBytesUpToTheFirstNul) {
   std::string full(40, '\0');
   for (int i = 0; i < 20; ++i) full[i] = static_cast<char>(~('a' + i));

@@ -24,7 +24,11 @@ void Take(const wire::Frame& f, std::vector<std::string>& out) {
   wire::DecodeChallenge(p, n, c);
   wire::Login l;
   if (wire::DecodeLogin(p, n, l)) {
-    EXPECT_LE(l.user.size(), wire::kMaxUser);
+    EXPECT_LE(l.clientFirst.size(), kScramMaxMessage);
+  }
+  std::string m;
+  if (wire::DecodeScramMessage(p, n, m)) {
+    EXPECT_LE(m.size(), kScramMaxMessage);
   }
   wire::LoginOk ok;
   wire::DecodeLoginOk(p, n, ok);
@@ -56,7 +60,8 @@ Seen Read(const std::string& stream, const std::vector<size_t>& cuts, uint32_t m
 TEST(WireFuzz, DamagedStreamsSplitAnywhereGiveTheSameFrames) {
   wire::Challenge c;
   wire::Login l;
-  l.user = "trader";
+  l.clientVersion = 421;
+  l.clientFirst = "n,,n=trader,r=0123456789abcdef";
   wire::LoginRefused r;
   r.reason = wire::kRefusedBadCredentials;
   r.text = "密码错误";

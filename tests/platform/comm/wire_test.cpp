@@ -28,7 +28,7 @@ bool FeedSplit(const std::string& stream, size_t cut, std::vector<Got>& out) {
 
 TEST(WireTest, AStreamSplitAtAnyByteGivesTheSameFrames) {
   wire::Challenge c;
-  for (size_t i = 0; i < wire::kNonceSize; ++i) c.nonce[i] = static_cast<uint8_t>(i);
+  c.version = 0x1234;
   std::string packet(40, 'p');
   std::string stream = wire::EncodeChallenge(c) + wire::EncodeFrame(wire::kKeepAliveAck, nullptr, 0) +
                        wire::EncodeFrame(wire::kPacket, packet.data(), packet.size());
@@ -39,7 +39,7 @@ TEST(WireTest, AStreamSplitAtAnyByteGivesTheSameFrames) {
   EXPECT_EQ(whole[2], (Got{wire::kPacket, packet}));
   wire::Challenge back;
   ASSERT_TRUE(wire::DecodeChallenge(Bytes(whole[0].payload), whole[0].payload.size(), back));
-  EXPECT_EQ(std::memcmp(back.nonce, c.nonce, wire::kNonceSize), 0);
+  EXPECT_EQ(back.version, 0x1234);
   for (size_t cut = 0; cut <= stream.size(); ++cut) {
     std::vector<Got> split;
     ASSERT_TRUE(FeedSplit(stream, cut, split)) << cut;
@@ -90,10 +90,10 @@ TEST(WireTest, BadLengthsBreakTheStreamForGood) {
 
 TEST(WireTest, DecodersRejectPayloadsOfTheWrongShape) {
   wire::Login login;
-  login.user = "u1";
   login.clientVersion = 421;
-  std::string loginFrame = wire::EncodeLogin(login);
-  std::string loginPayload = loginFrame.substr(5);
+  login.clientFirst = "n,,n=u1,r=abc";
+  std::string loginPayload = wire::EncodeLogin(login).substr(5);
+  std::string longestScram(kScramMaxMessage, 'm');
   std::string okPayload = wire::EncodeLoginOk({1, 2, 3}).substr(5);
   std::string refusedPayload = wire::EncodeLoginRefused({1, "no"}).substr(5);
 
@@ -113,10 +113,10 @@ TEST(WireTest, DecodersRejectPayloadsOfTheWrongShape) {
     wire::Challenge c;
     return wire::DecodeChallenge(Bytes(p), p.size(), c);
   };
-  std::string zeroUser = loginPayload;
-  zeroUser[0] = 0;
-  std::string longUser = loginPayload;
-  longUser[0] = static_cast<char>(200);
+  auto scram_ = [](const std::string& p) {
+    std::string m;
+    return wire::DecodeScramMessage(Bytes(p), p.size(), m);
+  };
   std::string refusedLong = refusedPayload;
   refusedLong[4] = static_cast<char>(250);
 
@@ -127,18 +127,21 @@ TEST(WireTest, DecodersRejectPayloadsOfTheWrongShape) {
   } cases[] = {
       {"login whole", login_(loginPayload), true},
       {"login empty", login_(""), false},
-      {"login one byte short", login_(loginPayload.substr(0, loginPayload.size() - 1)), false},
-      {"login one byte long", login_(loginPayload + "x"), false},
-      {"login user length 0", login_(zeroUser), false},
-      {"login user length past the end", login_(longUser), false},
+      {"login version only", login_(loginPayload.substr(0, 4)), false},
+      {"login longest message", login_(loginPayload.substr(0, 4) + longestScram), true},
+      {"login message too long", login_(loginPayload.substr(0, 4) + longestScram + "m"), false},
+      {"scram message empty", scram_(""), false},
+      {"scram message longest", scram_(longestScram), true},
+      {"scram message too long", scram_(longestScram + "m"), false},
       {"ok whole", ok_(okPayload), true},
       {"ok short", ok_(okPayload.substr(0, 9)), false},
       {"refused whole", refused_(refusedPayload), true},
       {"refused text past the end", refused_(refusedLong), false},
       {"refused short", refused_(refusedPayload.substr(0, 4)), false},
       {"challenge empty", challenge_(""), false},
-      {"challenge short", challenge_(std::string(33, 'c')), false},
-      {"challenge whole", challenge_(std::string(34, 'c')), true},
+      {"challenge short", challenge_("c"), false},
+      {"challenge long", challenge_("ccc"), false},
+      {"challenge whole", challenge_("cc"), true},
   };
   for (const Case& c : cases) EXPECT_EQ(c.decoded, c.want) << c.name;
 }
@@ -148,24 +151,6 @@ TEST(WireTest, ARefusalTextStopsAtAnEmbeddedNul) {
   wire::LoginRefused r;
   ASSERT_TRUE(wire::DecodeLoginRefused(Bytes(payload), payload.size(), r));
   EXPECT_EQ(r.text, "ab");
-}
-
-TEST(WireTest, AProofHoldsForItsOwnChallengeUserAndVersionOnly) {
-  uint8_t nonce[wire::kNonceSize] = {1, 2, 3};
-  wire::Login login;
-  login.user = "trader";
-  login.clientVersion = 421;
-  wire::ComputeProof("secret", nonce, login.user, login.clientVersion, login.proof);
-  EXPECT_TRUE(wire::ProofMatches("secret", nonce, login));
-  EXPECT_FALSE(wire::ProofMatches("secreT", nonce, login));
-  uint8_t other[wire::kNonceSize] = {1, 2, 4};
-  EXPECT_FALSE(wire::ProofMatches("secret", other, login));
-  wire::Login renamed = login;
-  renamed.user = "trader2";
-  EXPECT_FALSE(wire::ProofMatches("secret", nonce, renamed));
-  wire::Login older = login;
-  older.clientVersion = 420;
-  EXPECT_FALSE(wire::ProofMatches("secret", nonce, older));
 }
 
 }  // namespace
