@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -59,7 +60,6 @@ bool HeadTotal(const ST_MarketHead& h, int32_t* total) {
   if (last.first < 0 || last.count < 0) return false;
   for (const ST_MarketCat& c : h.cat) {
     if (c.first < 0 || c.count < 0 || c.first + c.count > *total) return false;
-    if (c.count > 0 && c.priceDivisor <= 0) return false;
   }
   return true;
 }
@@ -69,6 +69,7 @@ struct ZqLayout {
   int32_t shTotal, szTotal, n;
   int16_t m1, m2;
   size_t refsAt, financeAt;
+  size_t trailing;  // bytes after the last finance record, ignored
 };
 
 // Checks every count and offset of a stock initial-data packet against its length.
@@ -85,7 +86,9 @@ const char* CheckZqInit(const uint8_t* p, size_t length, ZqLayout* l) {
   size_t maps = static_cast<size_t>(l->m1) + static_cast<size_t>(l->m2);
   l->refsAt = ZQ_INIT_HEAD_SIZE + kCodeRecSize * static_cast<size_t>(l->n);
   l->financeAt = l->refsAt + sizeof(ST_ZqRefPrice) * maps;
-  if (length != l->financeAt + sizeof(ST_ZqFinance) * maps) return "length does not match its counts";
+  const size_t end = l->financeAt + sizeof(ST_ZqFinance) * maps;
+  if (length < end) return "shorter than its counts";
+  l->trailing = length - end;
   return nullptr;
 }
 
@@ -93,6 +96,7 @@ struct QhLayout {
   int32_t m, k, v;
   size_t marketsAt, keysAt, seriesAt;  // seriesAt 0: the packet has no series block
   int32_t seriesTotal, bank1, optionFirst, optionCount;
+  size_t trailing;  // bytes after the last record, ignored
 };
 
 const char* CheckQhInit(const uint8_t* p, size_t length, QhLayout* l) {
@@ -106,16 +110,19 @@ const char* CheckQhInit(const uint8_t* p, size_t length, QhLayout* l) {
   size_t headAt = l->keysAt + sizeof(ST_PzKey) * static_cast<size_t>(l->v);
   l->seriesAt = 0;
   l->seriesTotal = l->bank1 = l->optionFirst = l->optionCount = 0;
-  if (length == headAt) return nullptr;
-  if (length < headAt + 8) return "length does not match its counts";
+  if (length < headAt) return "shorter than its counts";
+  // Fewer bytes than a series head after the variety keys: a packet without series and a short tail.
+  l->trailing = length - headAt;
+  if (length < headAt + 8) return nullptr;
   l->seriesTotal = LoadLE<int16_t>(p + headAt);
   l->bank1 = LoadLE<int16_t>(p + headAt + 2);
   l->optionFirst = LoadLE<int16_t>(p + headAt + 4);
   l->optionCount = LoadLE<int16_t>(p + headAt + 6);
   if (l->seriesTotal < 0 || l->bank1 < 0 || l->bank1 > l->seriesTotal) return "inconsistent series head";
-  if (length != headAt + 8 + sizeof(ST_OptSeries) * static_cast<size_t>(l->seriesTotal))
-    return "length does not match its counts";
+  const size_t end = headAt + 8 + sizeof(ST_OptSeries) * static_cast<size_t>(l->seriesTotal);
+  if (length < end) return "shorter than its series";
   l->seriesAt = headAt + 8;
+  l->trailing = length - end;
   return nullptr;
 }
 
@@ -176,6 +183,14 @@ void PointTablesAtStore() {
   g_nQhMarkets = static_cast<int32_t>(t.qhMarkets.size());
 }
 
+// Bytes a packet carries after its last record: kept out of the tables and reported once.
+void LogTrailingBytes(const char* source, size_t trailing, size_t length) {
+  if (trailing == 0) return;
+  char why[64];
+  std::snprintf(why, sizeof why, "%zu bytes after the last record ignored", trailing);
+  LogBadInput(source, why, length);
+}
+
 int32_t LocalDate(int64_t t) {
   time_t tt = static_cast<time_t>(t);
   struct tm tm;
@@ -220,6 +235,7 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
     LogBadInput("stock initial data", why, length);
     return false;
   }
+  LogTrailingBytes("stock initial data", l.trailing, length);
   if (LoadLE<int16_t>(p + 2) == 0) WriteCache(ZQ_CACHE_FILE, p, length);
 
   g_szMarketHead = l.sz;
@@ -354,6 +370,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     LogBadInput("futures initial data", why, length);
     return false;
   }
+  LogTrailingBytes("futures initial data", l.trailing, length);
   if (m_bNoZqData) LoadInitDataFile(ZQ_CACHE_FILE);
   if (LoadLE<int16_t>(p + 2) == 0) WriteCache(QH_CACHE_FILE, p, length);
 
@@ -568,10 +585,12 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
     return false;
   }
   int16_t n = LoadLE<int16_t>(p + 14);
-  if (n < 0 || length != QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(n)) {
-    LogBadInput("contract update", "length does not match its count", length);
+  const size_t end = QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(std::max<int16_t>(n, 0));
+  if (n < 0 || length < end) {
+    LogBadInput("contract update", "shorter than its count", length);
     return false;
   }
+  LogTrailingBytes("contract update", length - end, length);
   for (int i = 0; i < n; ++i) {
     const uint8_t* r = p + QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(i);
     ApplyQhContractUpdate(r, LoadLE<int16_t>(r + offsetof(ST_QhContractInit, index)));

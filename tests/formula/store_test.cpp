@@ -1,12 +1,16 @@
 #include "formula/store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "formula/analysis.h"
 #include "formula/categories.h"
+#include "formula/store_journal.h"
 #include "platform/afx/atomic_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -294,11 +298,86 @@ TEST_F(FormerStoreTest, AFailedWriteLeavesTheOldStore) {
   EXPECT_EQ(log_, "200,330/540 打开文件former.idx失败!\n");
   EXPECT_EQ(store.Count(), 1);
   EXPECT_EQ(Read("former.con"), con);
+  for (const char* left : {"former.jnl", "former.con.bak", "former.con.new", "former.idx.new"})
+    EXPECT_FALSE(fs::exists(dir_ / left)) << left;
   fs::remove_all(dir_ / "former.idx");
   fs::rename(dir_ / "idx.keep", dir_ / "former.idx");
   auto s = Reload();
   EXPECT_EQ(s->Count(), 1);
   EXPECT_NE(s->GetFormerImage(0), nullptr);
+}
+
+// The file-system step of a commit after which a writer child stops itself as kill -9 would.
+int g_killAtStep = 0;
+void KillAtStep(int step) {
+  if (step == g_killAtStep) ::raise(SIGKILL);
+}
+
+TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole) {
+  const struct {
+    const char* what;
+    std::vector<std::string> before;  // sources of the formulas saved before the writer starts
+    int record;                       // the formula the writer changes, -1 for a new one
+    std::string source;
+  } cases[] = {
+      {"the first save into an empty folder", {}, -1, "MA(C,N);"},
+      {"a longer source moves the later images", {"MA(C,N);", "C+O;", "H-L;"}, 0, "MA(C,N)+MA(O,N*2)/3;"},
+      {"a new formula after the others", {"MA(C,N);", "C+O;"}, -1, "SMA(C,N,1);"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto reset = [&] {
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      CFormerStore store(dir_.string());
+      store.LoadFormerStore();
+      for (size_t i = 0; i < c.before.size(); ++i) {
+        FormerEdit e = Edit("F" + std::to_string(i), c.before[i]);
+        ASSERT_EQ(store.SaveFormer(e, FORMER_SOURCE_CHANGED), 0);
+      }
+    };
+    reset();
+    const std::pair<std::string, std::string> old{Read("former.idx"), Read("former.con")};
+    std::vector<std::pair<std::string, std::string>> after;  // the files reloaded after each kill
+    bool finished = false;
+    for (int k = 1; !finished; ++k) {
+      ASSERT_LT(k, 100) << "the writer never finished";
+      reset();
+      log_.clear();
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        g_killAtStep = k;
+        SetJournalStepHook(KillAtStep);
+        CFormerStore store(dir_.string());
+        store.LoadFormerStore();
+        FormerEdit e = Edit(c.record < 0 ? "NEW" : "F" + std::to_string(c.record), c.source, c.record);
+        ::_exit(store.SaveFormer(e, FORMER_SOURCE_CHANGED) == 0 ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      finished = WIFEXITED(status);
+      ASSERT_TRUE(finished ? WEXITSTATUS(status) == 0 : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << k;
+
+      // A restart finds one store whole: every image sound, and nothing of the journal left over.
+      CFormerStore s(dir_.string());
+      const bool any = s.LoadFormerStore();
+      EXPECT_EQ(log_.find("损坏"), std::string::npos) << k << log_;
+      for (int i = 0; any && i < s.Count(); ++i) EXPECT_NE(s.GetFormerImage(i), nullptr) << k << " record " << i;
+      for (const auto& f : fs::directory_iterator(dir_)) {
+        const std::string name = f.path().filename().string();
+        EXPECT_TRUE(name == "former.idx" || name == "former.con" || name == "former") << k << " leaves " << name;
+      }
+      after.emplace_back(Read("former.idx"), Read("former.con"));
+    }
+    // Stopped before its intent was recorded the writer changed nothing; after it, the change holds.
+    const auto& fresh = after.back();
+    ASSERT_NE(fresh, old);
+    size_t k = 0;
+    while (k < after.size() && after[k] == old) ++k;
+    EXPECT_GT(k, 0u);
+    for (; k < after.size(); ++k) EXPECT_EQ(after[k], fresh) << "stopped after step " << k + 1;
+  }
 }
 
 TEST(FormerCategories, KindsGroupsAndNames) {
