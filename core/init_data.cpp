@@ -300,7 +300,7 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
   m_host->LayoutCarePz(1);
   if (m_tZqInitTime != 0) m_host->PostAction(ACT_QH_INIT_DONE);
   m_bNoZqData = false;
-  m_tZqInitTime = LoadLE<int32_t>(p + 10);
+  m_tZqInitTime = LoadLE<uint32_t>(p + 10);
   g_pSelectedCode = nullptr;
   g_codeSearchRows.Select(0);
   m_bFullInitNext = false;
@@ -432,7 +432,12 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     s.qhMarkets.resize(static_cast<size_t>(l.k));
     if (l.k > 0) std::memcpy(s.qhMarkets.data(), p + l.marketsAt, sizeof(ST_QhMarket) * static_cast<size_t>(l.k));
     PointTablesAtStore();
-    FillQhTables(p, l.m);
+    // One line for the packet, however many of its options lie outside the option-like part.
+    if (int outside = FillQhTables(p, l.m)) {
+      char why[96];
+      std::snprintf(why, sizeof why, "ExtPzSortArray Error! %d options outside the option-like part", outside);
+      LogBadInput("futures initial data", why, length);
+    }
   }
   UpdateFutVarities();
   if (m_tQhInitTime == 0) {
@@ -443,7 +448,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     m_host->LayoutCarePz(0);
     m_host->PostAction(ACT_QH_INIT_DONE);
   }
-  m_tQhInitTime = LoadLE<int32_t>(p + 10);
+  m_tQhInitTime = LoadLE<uint32_t>(p + 10);
   g_pSelectedCode = nullptr;
   return true;
 }
@@ -476,8 +481,9 @@ bool CInitData::AllocateQhTables(int32_t m) {
   return true;
 }
 
-// Reads the contracts once the series and markets are in place, then builds the display order.
-void CInitData::FillQhTables(const uint8_t* p, int32_t m) {
+// Reads the contracts once the series and markets are in place, then builds the display order;
+// returns the number of options outside the option-like part, which get no row.
+int CInitData::FillQhTables(const uint8_t* p, int32_t m) {
   Tables& t = Store();
   std::vector<int32_t> others, futures, options, optionLike;
   const uint8_t* recs = p + QH_INIT_HEAD_SIZE;
@@ -504,15 +510,17 @@ void CInitData::FillQhTables(const uint8_t* p, int32_t m) {
   ExtPzSortArray = options;
   ExtPzSortArray.insert(ExtPzSortArray.end(), optionLike.begin(), optionLike.end());
   g_nExtPzOptions = static_cast<int32_t>(options.size());
+  int outside = 0;
   for (int32_t i : ExtPzSortArray) {
     if (i < g_nQhOptionLikeFirst || i >= m) {
-      m_host->ShowMessage("ExtPzSortArray Error!");
+      ++outside;
       continue;
     }
     SetQhOptionRow(i, -1);
   }
   LinkOptionsToUnderlyings();
   g_codeSearchRows.Select(0);
+  return outside;
 }
 
 void CInitData::LinkOptionsToUnderlyings() {
@@ -595,7 +603,7 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
     const uint8_t* r = p + QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(i);
     ApplyQhContractUpdate(r, LoadLE<int16_t>(r + offsetof(ST_QhContractInit, index)));
   }
-  m_tQhInitTime = LoadLE<int32_t>(p + 10);
+  m_tQhInitTime = LoadLE<uint32_t>(p + 10);
   UpdateFutVarities();
   return true;
 }

@@ -295,7 +295,7 @@ TEST_F(InitData, ContractUpdateReplacesByIndexAndIgnoresOthers) {
   int16_t outside = static_cast<int16_t>(g_nQhCodes);
   std::memcpy(bad.data() + 22 + 33, &outside, 2);
   ASSERT_TRUE(Feed(bad));
-  EXPECT_EQ(SnapshotTables().substr(0, 1000), before.substr(0, 1000));
+  EXPECT_EQ(SnapshotTables(), before);
 
   g_pQhHq[o].SetWord(8, 99);
   sim_.ChangeContract(o, 31);
