@@ -224,7 +224,10 @@ int ReplaceFilesTogether(const std::string& folder, const std::string& journal, 
       return int(i);
     }
     if (Exists(target)) {
-      if (::link(target.c_str(), (target + kBak).c_str()) != 0) {
+      // A link keeps the old file without copying it; a file system without links gets a copy.
+      std::string old;
+      if (::link(target.c_str(), (target + kBak).c_str()) != 0 &&
+          !(ReadWholeFile(target, old) && WriteWhole(target + kBak, old, target))) {
         RemoveLeftovers(folder, journal, names);
         return int(i);
       }
@@ -234,6 +237,7 @@ int ReplaceFilesTogether(const std::string& folder, const std::string& journal, 
     lines += "rename " + std::to_string(files[i].bytes.size()) + " " + Hex(Fnv1a(files[i].bytes)) + " " +
              files[i].name + kNew + " " + files[i].name + "\n";
   }
+  SyncFolder(folder);
   if (!WriteIntent(folder, journal, lines)) {
     RemoveLeftovers(folder, journal, names);
     return 0;

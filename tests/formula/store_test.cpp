@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -324,41 +325,50 @@ TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole)
       {"a longer source moves the later images", {"MA(C,N);", "C+O;", "H-L;"}, 0, "MA(C,N)+MA(O,N*2)/3;"},
       {"a new formula after the others", {"MA(C,N);", "C+O;"}, -1, "SMA(C,N,1);"},
   };
+  using Files = std::pair<std::string, std::string>;  // former.idx, former.con
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto reset = [&] {
-      fs::remove_all(dir_);
-      fs::create_directories(dir_);
-      CFormerStore store(dir_.string());
+    // The folder before the writer starts, kept aside and copied back before every run.
+    TempDir start("shuohe_former_start_");
+    {
+      CFormerStore store(start.Path().string());
       store.LoadFormerStore();
       for (size_t i = 0; i < c.before.size(); ++i) {
         FormerEdit e = Edit("F" + std::to_string(i), c.before[i]);
         ASSERT_EQ(store.SaveFormer(e, FORMER_SOURCE_CHANGED), 0);
       }
+    }
+    auto reset = [&] {
+      fs::remove_all(dir_);
+      fs::copy(start.Path(), dir_, fs::copy_options::recursive);
     };
-    reset();
-    const std::pair<std::string, std::string> old{Read("former.idx"), Read("former.con")};
-    std::vector<std::pair<std::string, std::string>> after;  // the files reloaded after each kill
-    bool finished = false;
-    for (int k = 1; !finished; ++k) {
-      ASSERT_LT(k, 100) << "the writer never finished";
+    // Runs the writer in a child that stops itself after step k; blocked: a folder stands where
+    // former.idx goes, so the writer has to put the old files back, and is taken away before the
+    // restart. The files a restart finds, and whether the writer ran to its end.
+    auto run = [&](int k, bool blocked, bool* finished) -> Files {
       reset();
       log_.clear();
       const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
       if (child == 0) {
         g_killAtStep = k;
         SetJournalStepHook(KillAtStep);
         CFormerStore store(dir_.string());
         store.LoadFormerStore();
+        if (blocked) {
+          if (fs::exists(dir_ / "former.idx")) fs::rename(dir_ / "former.idx", dir_ / "idx.keep");
+          fs::create_directories(dir_ / "former.idx" / "x");
+        }
         FormerEdit e = Edit(c.record < 0 ? "NEW" : "F" + std::to_string(c.record), c.source, c.record);
         ::_exit(store.SaveFormer(e, FORMER_SOURCE_CHANGED) == 0 ? 0 : 1);
       }
       int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      finished = WIFEXITED(status);
-      ASSERT_TRUE(finished ? WEXITSTATUS(status) == 0 : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << k;
-
+      EXPECT_EQ(::waitpid(child, &status, 0), child);
+      *finished = WIFEXITED(status);
+      EXPECT_TRUE(*finished ? WEXITSTATUS(status) == (blocked ? 1 : 0) : WTERMSIG(status) == SIGKILL) << k;
+      if (fs::is_directory(dir_ / "former.idx")) {
+        fs::remove_all(dir_ / "former.idx");
+        if (fs::exists(dir_ / "idx.keep")) fs::rename(dir_ / "idx.keep", dir_ / "former.idx");
+      }
       // A restart finds one store whole: every image sound, and nothing of the journal left over.
       CFormerStore s(dir_.string());
       const bool any = s.LoadFormerStore();
@@ -368,15 +378,31 @@ TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole)
         const std::string name = f.path().filename().string();
         EXPECT_TRUE(name == "former.idx" || name == "former.con" || name == "former") << k << " leaves " << name;
       }
-      after.emplace_back(Read("former.idx"), Read("former.con"));
-    }
-    // Stopped before its intent was recorded the writer changed nothing; after it, the change holds.
-    const auto& fresh = after.back();
+      return {Read("former.idx"), Read("former.con")};
+    };
+    reset();
+    const Files old{Read("former.idx"), Read("former.con")};
+    bool finished = false;
+    const Files fresh = run(1000, false, &finished);
+    ASSERT_TRUE(finished);
     ASSERT_NE(fresh, old);
-    size_t k = 0;
-    while (k < after.size() && after[k] == old) ++k;
-    EXPECT_GT(k, 0u);
-    for (; k < after.size(); ++k) EXPECT_EQ(after[k], fresh) << "stopped after step " << k + 1;
+    for (bool blocked : {false, true}) {
+      SCOPED_TRACE(blocked ? "the index cannot be replaced" : "every step succeeds");
+      std::vector<Files> after;  // the files found after each stop
+      finished = false;
+      for (int k = 1; !finished; ++k) {
+        ASSERT_LT(k, 100) << "the writer never finished";
+        after.push_back(run(k, blocked, &finished));
+        EXPECT_TRUE(after.back() == old || after.back() == fresh) << "stopped after step " << k;
+      }
+      // Stopped before its intent was recorded the writer changed nothing; after it, the change
+      // holds, unless the writer had begun to put the old files back.
+      EXPECT_EQ(after.front(), old);
+      EXPECT_EQ(after.back(), blocked ? old : fresh);
+      if (!blocked) {
+        EXPECT_TRUE(std::is_partitioned(after.begin(), after.end(), [&](const Files& f) { return f == old; }));
+      }
+    }
   }
 }
 
