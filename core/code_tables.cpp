@@ -1,5 +1,6 @@
 #include "core/code_tables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -128,12 +129,16 @@ Today GetToday() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-// The futures indexes of a variety's slots in order: the walk ends at a 0 slot other than slot 0,
-// and negative or out-of-table slots are skipped.
+// The number of slots a variety has filled; the zeroed slots after them would read as futures record 0.
+int FilledSlots(const ST_PzSlots& slots) { return std::min<int>(slots.count, PZ_SLOTS); }
+
+// The futures indexes of a variety's filled slots in order: the walk ends at a 0 slot other than
+// slot 0, and negative or out-of-table slots are skipped.
 int WalkSlots(const ST_PzSlots& slots, int out[PZ_SLOTS], bool* walkedAll) {
   int n = 0;
-  *walkedAll = true;
-  for (int i = 0; i < PZ_SLOTS; ++i) {
+  const int filled = FilledSlots(slots);
+  *walkedAll = filled == PZ_SLOTS;
+  for (int i = 0; i < filled; ++i) {
     int v = slots.slot[i];
     if (v == 0 && i > 0) {
       *walkedAll = false;
@@ -172,12 +177,13 @@ int ResolveMainBySeries(ST_ContractKey* key, const ST_PzKey& pz, const ST_PzSlot
 
 int ResolveNthBySeries(ST_ContractKey* key, const ST_PzKey& pz, const ST_PzSlots& slots, int n) {
   int found = -1;
-  for (int i = 0; i < PZ_SLOTS && found < 0; ++i) {
+  const int filled = FilledSlots(slots);
+  for (int i = 0; i < filled && found < 0; ++i) {
     int v = slots.slot[i];
     if (v == 0 && i > 0) return 0;
     if (ValidQh(v) && OwnSeriesOrder(v) == n) found = v;
   }
-  if (found < 0 && (pz.flags & PZ_FLAG_OVERFLOW)) {
+  if (found < 0 && filled == PZ_SLOTS && (pz.flags & PZ_FLAG_OVERFLOW)) {
     int from = slots.slot[PZ_SLOTS - 2], to = slots.slot[PZ_SLOTS - 1];
     if (ValidQh(from) && ValidQh(to)) {
       for (int i = from + 1; i <= to && found < 0; ++i)

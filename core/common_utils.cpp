@@ -208,13 +208,30 @@ int CTimeToIntDate(const CTime& t, bool withTime) {
   return (t.GetYear() * 100 + t.GetMonth()) * 100 + t.GetDay();
 }
 
+namespace {
+
+// Local midnight of a day before 1970, which CTime's calendar constructor does not take: a time
+// before 0. Invalid for a day the month does not have.
+CTime EarlyDate(int year, int month, int day) {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_isdst = -1;
+  time_t t = mktime(&tm);
+  if (tm.tm_year != year - 1900 || tm.tm_mon != month - 1 || tm.tm_mday != day) return CTime(-1);
+  return CTime(static_cast<int64_t>(t));
+}
+
+}  // namespace
+
 CTime IntDateToCTime(int value) {
   int first = value / 10000;
   if (first >= 1900) {
     int year = first, month = value / 100 % 100, day = value % 100;
     if (month < 1 || month > 12) month = 1;
     if (day < 1 || day > 31) day = 1;
-    return CTime(year, month, day, 0, 0, 0);
+    return year < 1970 ? EarlyDate(year, month, day) : CTime(year, month, day, 0, 0, 0);
   }
   int month = value / 1000000, day = value / 10000 % 100, hour = value / 100 % 100, minute = value % 100;
   if (month < 1 || month > 12) month = 1;

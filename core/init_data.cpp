@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -59,7 +60,6 @@ bool HeadTotal(const ST_MarketHead& h, int32_t* total) {
   if (last.first < 0 || last.count < 0) return false;
   for (const ST_MarketCat& c : h.cat) {
     if (c.first < 0 || c.count < 0 || c.first + c.count > *total) return false;
-    if (c.count > 0 && c.priceDivisor <= 0) return false;
   }
   return true;
 }
@@ -69,6 +69,7 @@ struct ZqLayout {
   int32_t shTotal, szTotal, n;
   int16_t m1, m2;
   size_t refsAt, financeAt;
+  size_t trailing;  // bytes after the last finance record, ignored
 };
 
 // Checks every count and offset of a stock initial-data packet against its length.
@@ -85,7 +86,9 @@ const char* CheckZqInit(const uint8_t* p, size_t length, ZqLayout* l) {
   size_t maps = static_cast<size_t>(l->m1) + static_cast<size_t>(l->m2);
   l->refsAt = ZQ_INIT_HEAD_SIZE + kCodeRecSize * static_cast<size_t>(l->n);
   l->financeAt = l->refsAt + sizeof(ST_ZqRefPrice) * maps;
-  if (length != l->financeAt + sizeof(ST_ZqFinance) * maps) return "length does not match its counts";
+  const size_t end = l->financeAt + sizeof(ST_ZqFinance) * maps;
+  if (length < end) return "shorter than its counts";
+  l->trailing = length - end;
   return nullptr;
 }
 
@@ -93,6 +96,7 @@ struct QhLayout {
   int32_t m, k, v;
   size_t marketsAt, keysAt, seriesAt;  // seriesAt 0: the packet has no series block
   int32_t seriesTotal, bank1, optionFirst, optionCount;
+  size_t trailing;  // bytes after the last record, ignored
 };
 
 const char* CheckQhInit(const uint8_t* p, size_t length, QhLayout* l) {
@@ -106,16 +110,19 @@ const char* CheckQhInit(const uint8_t* p, size_t length, QhLayout* l) {
   size_t headAt = l->keysAt + sizeof(ST_PzKey) * static_cast<size_t>(l->v);
   l->seriesAt = 0;
   l->seriesTotal = l->bank1 = l->optionFirst = l->optionCount = 0;
-  if (length == headAt) return nullptr;
-  if (length < headAt + 8) return "length does not match its counts";
+  if (length < headAt) return "shorter than its counts";
+  // Fewer bytes than a series head after the variety keys: a packet without series and a short tail.
+  l->trailing = length - headAt;
+  if (length < headAt + 8) return nullptr;
   l->seriesTotal = LoadLE<int16_t>(p + headAt);
   l->bank1 = LoadLE<int16_t>(p + headAt + 2);
   l->optionFirst = LoadLE<int16_t>(p + headAt + 4);
   l->optionCount = LoadLE<int16_t>(p + headAt + 6);
   if (l->seriesTotal < 0 || l->bank1 < 0 || l->bank1 > l->seriesTotal) return "inconsistent series head";
-  if (length != headAt + 8 + sizeof(ST_OptSeries) * static_cast<size_t>(l->seriesTotal))
-    return "length does not match its counts";
+  const size_t end = headAt + 8 + sizeof(ST_OptSeries) * static_cast<size_t>(l->seriesTotal);
+  if (length < end) return "shorter than its series";
   l->seriesAt = headAt + 8;
+  l->trailing = length - end;
   return nullptr;
 }
 
@@ -176,6 +183,14 @@ void PointTablesAtStore() {
   g_nQhMarkets = static_cast<int32_t>(t.qhMarkets.size());
 }
 
+// Bytes a packet carries after its last record: kept out of the tables and reported once.
+void LogTrailingBytes(const char* source, size_t trailing, size_t length) {
+  if (trailing == 0) return;
+  char why[64];
+  std::snprintf(why, sizeof why, "%zu bytes after the last record ignored", trailing);
+  LogBadInput(source, why, length);
+}
+
 int32_t LocalDate(int64_t t) {
   time_t tt = static_cast<time_t>(t);
   struct tm tm;
@@ -220,6 +235,7 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
     LogBadInput("stock initial data", why, length);
     return false;
   }
+  LogTrailingBytes("stock initial data", l.trailing, length);
   if (LoadLE<int16_t>(p + 2) == 0) WriteCache(ZQ_CACHE_FILE, p, length);
 
   g_szMarketHead = l.sz;
@@ -284,7 +300,7 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
   m_host->LayoutCarePz(1);
   if (m_tZqInitTime != 0) m_host->PostAction(ACT_QH_INIT_DONE);
   m_bNoZqData = false;
-  m_tZqInitTime = LoadLE<int32_t>(p + 10);
+  m_tZqInitTime = LoadLE<uint32_t>(p + 10);
   g_pSelectedCode = nullptr;
   g_codeSearchRows.Select(0);
   m_bFullInitNext = false;
@@ -354,6 +370,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     LogBadInput("futures initial data", why, length);
     return false;
   }
+  LogTrailingBytes("futures initial data", l.trailing, length);
   if (m_bNoZqData) LoadInitDataFile(ZQ_CACHE_FILE);
   if (LoadLE<int16_t>(p + 2) == 0) WriteCache(QH_CACHE_FILE, p, length);
 
@@ -415,7 +432,12 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     s.qhMarkets.resize(static_cast<size_t>(l.k));
     if (l.k > 0) std::memcpy(s.qhMarkets.data(), p + l.marketsAt, sizeof(ST_QhMarket) * static_cast<size_t>(l.k));
     PointTablesAtStore();
-    FillQhTables(p, l.m);
+    // One line for the packet, however many of its options lie outside the option-like part.
+    if (int outside = FillQhTables(p, l.m)) {
+      char why[96];
+      std::snprintf(why, sizeof why, "ExtPzSortArray Error! %d options outside the option-like part", outside);
+      LogBadInput("futures initial data", why, length);
+    }
   }
   UpdateFutVarities();
   if (m_tQhInitTime == 0) {
@@ -426,7 +448,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     m_host->LayoutCarePz(0);
     m_host->PostAction(ACT_QH_INIT_DONE);
   }
-  m_tQhInitTime = LoadLE<int32_t>(p + 10);
+  m_tQhInitTime = LoadLE<uint32_t>(p + 10);
   g_pSelectedCode = nullptr;
   return true;
 }
@@ -459,8 +481,9 @@ bool CInitData::AllocateQhTables(int32_t m) {
   return true;
 }
 
-// Reads the contracts once the series and markets are in place, then builds the display order.
-void CInitData::FillQhTables(const uint8_t* p, int32_t m) {
+// Reads the contracts once the series and markets are in place, then builds the display order;
+// returns the number of options outside the option-like part, which get no row.
+int CInitData::FillQhTables(const uint8_t* p, int32_t m) {
   Tables& t = Store();
   std::vector<int32_t> others, futures, options, optionLike;
   const uint8_t* recs = p + QH_INIT_HEAD_SIZE;
@@ -487,15 +510,17 @@ void CInitData::FillQhTables(const uint8_t* p, int32_t m) {
   ExtPzSortArray = options;
   ExtPzSortArray.insert(ExtPzSortArray.end(), optionLike.begin(), optionLike.end());
   g_nExtPzOptions = static_cast<int32_t>(options.size());
+  int outside = 0;
   for (int32_t i : ExtPzSortArray) {
     if (i < g_nQhOptionLikeFirst || i >= m) {
-      m_host->ShowMessage("ExtPzSortArray Error!");
+      ++outside;
       continue;
     }
     SetQhOptionRow(i, -1);
   }
   LinkOptionsToUnderlyings();
   g_codeSearchRows.Select(0);
+  return outside;
 }
 
 void CInitData::LinkOptionsToUnderlyings() {
@@ -568,15 +593,17 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
     return false;
   }
   int16_t n = LoadLE<int16_t>(p + 14);
-  if (n < 0 || length != QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(n)) {
-    LogBadInput("contract update", "length does not match its count", length);
+  const size_t end = QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(std::max<int16_t>(n, 0));
+  if (n < 0 || length < end) {
+    LogBadInput("contract update", "shorter than its count", length);
     return false;
   }
+  LogTrailingBytes("contract update", length - end, length);
   for (int i = 0; i < n; ++i) {
     const uint8_t* r = p + QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(i);
     ApplyQhContractUpdate(r, LoadLE<int16_t>(r + offsetof(ST_QhContractInit, index)));
   }
-  m_tQhInitTime = LoadLE<int32_t>(p + 10);
+  m_tQhInitTime = LoadLE<uint32_t>(p + 10);
   UpdateFutVarities();
   return true;
 }

@@ -84,7 +84,6 @@ class CInitDataHost {
   virtual void SendRequest(const uint8_t* /*data*/, size_t /*length*/) {}
   virtual void ShowProgress(const char* /*text*/) {}
   virtual void CloseProgress() {}
-  virtual void ShowMessage(const char* /*text*/) {}
   // Out of memory or rows: the frame shows the text and closes without asking.
   virtual void FatalError(const char* /*text*/) {}
 };
@@ -109,6 +108,7 @@ class CInitData {
   void SetQhCodeRow(int index, int row);
   void SetQhOptionRow(int index, int row);
 
+  // Data times: unsigned 32-bit seconds since 1970 on the wire, so they run to 2106.
   int64_t m_tZqInitTime = 0;
   int64_t m_tQhInitTime = 0;
   bool m_bFullInitNext = true;
@@ -122,7 +122,7 @@ class CInitData {
   bool ProcQhInitData(const uint8_t* p, size_t length);
   bool ProcQhUpdate(const uint8_t* p, size_t length);
   bool AllocateQhTables(int32_t count);
-  void FillQhTables(const uint8_t* p, int32_t count);
+  int FillQhTables(const uint8_t* p, int32_t count);
   void LinkOptionsToUnderlyings();
   void WriteCache(const char* name, const uint8_t* p, size_t length);
 

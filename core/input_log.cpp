@@ -8,7 +8,7 @@ namespace {
 
 void LogToFile(const char* source, const char* reason, size_t length) {
   char line[256];
-  std::snprintf(line, sizeof line, "refused %s (%zu bytes): %s", source, length, reason);
+  std::snprintf(line, sizeof line, "bad input, %s (%zu bytes): %s", source, length, reason);
   if (g_strLogFile.IsEmpty()) std::fprintf(stderr, "%s\n", line);
   else WriteLog(line);
 }

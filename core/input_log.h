@@ -1,4 +1,4 @@
-// One line in the log for every packet or file from outside that was refused.
+// One line in the log for every packet or file from outside that was refused or partly ignored.
 #pragma once
 
 #include <cstddef>
@@ -7,5 +7,5 @@
 using BadInputSink = void (*)(const char* source, const char* reason, size_t length);
 void SetBadInputSink(BadInputSink sink);
 
-// Reports one refused input: its source (packet or file name), why, and its length.
+// Reports one bad input: its source (packet or file name), what was wrong or left out, its length.
 void LogBadInput(const char* source, const char* reason, size_t length);

@@ -240,7 +240,7 @@ size_t ApplyFutures(const uint8_t* e) {
     }
   }
   if (!byPrice && q.Word(9) != oldVolume && oldVolume != 0 && q.Word(9) != 0)
-    InferExchangeState(e[1], q.Word(1));
+    InferExchangeState(e[1], static_cast<uint32_t>(q.Word(1)));  // seconds since 1970, unsigned on the wire
   return static_cast<size_t>(v - e);
 }
 

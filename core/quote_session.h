@@ -169,7 +169,6 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   void SendRequest(const uint8_t* data, size_t length) override;
   void ShowProgress(const char* text) override;
   void CloseProgress() override { CloseConnectProgress(); }
-  void ShowMessage(const char* text) override { ShowMessageBox(text, ""); }
   void FatalError(const char* text) override;
 
   bool ProgressIsOpen() const { return m_bProgressOpen; }

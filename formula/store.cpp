@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "formula/analysis.h"
+#include "formula/store_journal.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
 
@@ -12,6 +13,7 @@ namespace {
 constexpr int kPosition = 330;
 constexpr uint8_t kScrambleKey = 0x5A;
 constexpr int kMaxRecords = 32767;  // the in-memory count is 16-bit
+constexpr const char kJournal[] = "former.jnl";
 
 // The 9-byte name field for a name: NUL-padded, cut at 8 bytes.
 void NameField(std::string_view name, char field[9]) {
@@ -68,8 +70,16 @@ int CFormerStore::FixSysTechObjCnt(int profileValue) {
   return sysCount_;
 }
 
+CFormerStore::StoreFiles CFormerStore::Files() const {
+  const std::filesystem::path con = ResolvePath(dir_ + "former.con"), idx = ResolvePath(dir_ + "former.idx");
+  const std::string folder = con.parent_path().string();
+  return {folder.empty() ? "." : folder, con.filename().string(), idx.filename().string()};
+}
+
 bool CFormerStore::LoadFormerStore() {
   if (loaded_) return true;
+  const StoreFiles files = Files();
+  if (!RecoverFilesTogether(files.folder, kJournal, {files.con, files.idx})) Fail(200, 575, "former.jnl中的修改未能完成");
   std::string idx;
   if (!ReadWholeFile(ResolvePath(dir_ + "former.idx"), idx)) {
     Fail(200, 580, "打开文件former.idx失败!");
@@ -164,8 +174,8 @@ int CFormerStore::ReserveFormerSpace(Entries& entries, size_t length, int index,
   return int(entries.size() - 1);
 }
 
-// Writes former.con and then former.idx whole; when the index cannot be written the old contents go
-// back, so a failure leaves the old store on disk and in memory.
+// Replaces former.con and former.idx as one change; a failure leaves the old store on disk and in
+// memory, and a writer killed on the way leaves a journal that the next load finishes or undoes.
 bool CFormerStore::Commit(Entries& next) {
   std::string con, idx;
   for (Entry& e : next) {
@@ -187,13 +197,13 @@ bool CFormerStore::Commit(Entries& next) {
   }
   std::error_code ec;
   std::filesystem::create_directories(dir_, ec);
-  const std::string conPath = ResolvePath(dir_ + "former.con"), idxPath = ResolvePath(dir_ + "former.idx");
-  if (!WriteFileAtomic(conPath, con.data(), con.size())) {
+  const StoreFiles files = Files();
+  const int failed = ReplaceFilesTogether(files.folder, kJournal, {{files.con, con}, {files.idx, idx}});
+  if (failed == 0) {
     Fail(200, 550, "打开文件former.con失败!");
     return false;
   }
-  if (!WriteFileAtomic(idxPath, idx.data(), idx.size())) {
-    WriteFileAtomic(conPath, con_.data(), con_.size());
+  if (failed == 1) {
     Fail(200, 540, "打开文件former.idx失败!");
     return false;
   }

@@ -100,6 +100,11 @@ class CFormerStore {
     std::shared_ptr<const FormerImage> live;
   };
   using Entries = std::vector<Entry>;
+  // The folder of former.con and former.idx and their names in it, as they exist.
+  struct StoreFiles {
+    std::string folder, con, idx;
+  };
+  StoreFiles Files() const;
 
   int ReserveFormerSpace(Entries& entries, size_t length, int index, std::string_view name);
   bool Commit(Entries& next);

@@ -14,9 +14,10 @@ int DaysInMonth(int y, int m) {
   return (m == 2 && IsLeap(y)) ? 29 : kDays[m - 1];
 }
 
-// The local fields of t; false for a time the program treats as invalid (before 1970).
+// The local fields of t; false for the invalid time -1. Other times before 1970 are dates: the
+// program's integer dates reach back to 1900.
 bool LocalFields(int64_t t, std::tm& out) {
-  if (t < 0) return false;
+  if (t == -1) return false;
   time_t tt = static_cast<time_t>(t);
   return ::localtime_r(&tt, &out) != nullptr;
 }

@@ -250,6 +250,37 @@ TEST_F(SessionTables, MainContractWithoutOpenInterestIsNotResolved) {
   EXPECT_EQ(Code(k), "117000");
 }
 
+TEST_F(SessionTables, AVarietyResolvesOnlyItsFilledSlotsNotFuturesRecordZero) {
+  // Futures record 0 (cu1905, series order 1) is what a zeroed slot names; it carries open interest.
+  SetOpenInterest(QH_CU1905, 500);
+  SetOpenInterest(QH_CU1906, 100);
+  const struct {
+    const char* what;
+    uint8_t count;
+    uint8_t selector;
+    int want;  // futures index, -1 when unresolved
+  } cases[] = {
+      {"no contracts, first", 0, 1, -1},      {"no contracts, main", 0, SEL_MAIN, -1},
+      {"one contract, first", 1, 1, QH_CU1905}, {"one contract, second", 1, 2, -1},
+      {"two contracts, main", 2, SEL_MAIN, QH_CU1905}, {"two contracts, third", 2, 3, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pzSlots_[0].count = c.count;
+    ST_ContractKey k = Key('0', "117000", -1, c.selector);
+    EXPECT_EQ(ResolveRelativeContract(&k), c.want >= 0 ? 1 : 0);
+    EXPECT_EQ(+k.index, c.want >= 0 ? c.want : -1);
+  }
+  // A variety whose slots were never filled, beside the first one, with the overflow flag.
+  pzSlots_[1] = {};
+  pzKeys_[1].flags = PZ_FLAG_OVERFLOW;
+  for (uint8_t selector : {uint8_t(1), uint8_t(2), SEL_MAIN}) {
+    ST_ContractKey k = Key('5', "IF0000", -1, selector);
+    EXPECT_EQ(ResolveRelativeContract(&k), 0) << int(selector);
+    EXPECT_EQ(Code(k), "IF0000");
+  }
+}
+
 TEST_F(SessionTables, OverflowingVarietySearchesBetweenTheLastSlots) {
   // Main contract: cu1906 is not in a slot but lies between the last two filled ones.
   pzSlots_[0] = {};

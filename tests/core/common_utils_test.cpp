@@ -165,7 +165,8 @@ TEST_F(Utils, IntDatesAndDayStart) {
     int y, mo, d, h, mi;  // y 0: invalid
   } cases[] = {
       {20260310, 2026, 3, 10, 0, 0},  {19991231, 1999, 12, 31, 0, 0},
-      {19691231, 0, 0, 0, 0, 0},  // before 1970: not a time
+      {19691231, 1969, 12, 31, 0, 0},    {19000101, 1900, 1, 1, 0, 0},  // before 1970: times below 0
+      {19000229, 0, 0, 0, 0, 0},         // 1900 has no leap day
       {12311530, 2025, 12, 31, 15, 30},  // December is later than January: last year
       {1150930, 2026, 1, 15, 9, 30},     {20261399, 2026, 1, 1, 0, 0},  // month and day out of range
       {13451200, 2026, 1, 1, 12, 0},     {20260230, 0, 0, 0, 0, 0},    // no such day
@@ -180,6 +181,8 @@ TEST_F(Utils, IntDatesAndDayStart) {
     }
     EXPECT_EQ(t.GetTime(), ShanghaiTime(c.y, c.mo, c.d, c.h, c.mi));
   }
+  EXPECT_EQ(IntDateToCTime(19691231).GetTime(), -115200);  // Shanghai was 8 hours ahead of UTC
+  EXPECT_EQ(CTimeToIntDate(IntDateToCTime(19000101), false), 19000101);
   CTime t = ShanghaiTime(2026, 3, 9, 14, 5, 30);
   EXPECT_EQ(CTimeToIntDate(t, false), 20260309);
   EXPECT_EQ(CTimeToIntDate(t, true), 3091405);
@@ -193,7 +196,8 @@ TEST_F(Utils, IntDateToCTimeAfter2037) {
   struct Case {
     int value;
     int y, mo, d;
-  } cases[] = {{20380119, 2038, 1, 19}, {20380120, 2038, 1, 20}, {21001231, 2100, 12, 31}, {29991231, 2999, 12, 31}};
+  } cases[] = {{20380119, 2038, 1, 19}, {20380120, 2038, 1, 20}, {21001231, 2100, 12, 31}, {21060207, 2106, 2, 7},
+               {21060208, 2106, 2, 8},   {29991231, 2999, 12, 31}};
   for (const Case& c : cases) {
     CTime t = IntDateToCTime(c.value);
     EXPECT_EQ(t.GetTime(), ShanghaiTime(c.y, c.mo, c.d, 0, 0, 0)) << c.value;

@@ -1,12 +1,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "market_fixture.h"
 #include "platform/afx/atomic_file.h"
 #include "core/code_search_rows.h"
 #include "core/code_tables.h"
+#include "core/input_log.h"
 #include "core/quote_store.h"
 
 namespace {
@@ -245,6 +247,124 @@ TEST_F(InitData, DamagedPacketWritesNoCacheAndChangesNothing) {
   EXPECT_EQ(ReadFile(AppFile(QH_CACHE_FILE)), qhCache);
 }
 
+TEST_F(InitData, CategoryDivisorBelowOneCountsAsOne) {
+  SimPacket p = EncodeZqInit(sim_);
+  auto divisorAt = [](size_t head, int cat) {
+    return head + offsetof(ST_MarketHead, cat) + sizeof(ST_MarketCat) * static_cast<size_t>(cat) +
+           offsetof(ST_MarketCat, priceDivisor);
+  };
+  const int16_t zero = 0, negative = -100;
+  std::memcpy(p.data() + divisorAt(138, 1), &zero, 2);     // Shanghai A shares
+  std::memcpy(p.data() + divisorAt(14, 1), &negative, 2);  // Shenzhen A shares
+  ASSERT_TRUE(Feed(p));
+  EXPECT_EQ(badInputs, 0);
+  EXPECT_EQ(g_nZqCodes, static_cast<int>(sim_.Stocks().size()));
+  EXPECT_EQ(GetZqPriceUnit(0x11), 1);
+  EXPECT_EQ(GetZqPriceUnit(0x21), 1);
+  EXPECT_EQ(GetZqPriceUnit(0x10), sim_.Categories(0)[0].divisor);
+}
+
+TEST_F(InitData, BytesAfterTheLastRecordAreIgnoredAndLoggedOnce) {
+  auto noSeries = [this] {
+    SimPacket p = EncodeQhInit(sim_);
+    p.resize(p.size() - 8 - sizeof(ST_OptSeries) * sim_.Series().size());
+    return p;
+  };
+  const struct {
+    const char* what;
+    std::function<SimPacket()> packet;
+    bool stocksFirst, futuresFirst;
+  } cases[] = {
+      {"stock initial data", [this] { return EncodeZqInit(sim_); }, false, false},
+      {"futures initial data", [this] { return EncodeQhInit(sim_); }, true, false},
+      {"futures without series, a tail shorter than a series head", noSeries, true, false},
+      {"contract update", [this] { return EncodeQhUpdate(sim_, {0, 3}, sim_.DataTime() + 5); }, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto load = [&](size_t tail) {
+      FreeInitDataTables();
+      if (c.stocksFirst) {
+        ASSERT_TRUE(Feed(EncodeZqInit(sim_)));
+      }
+      if (c.futuresFirst) {
+        ASSERT_TRUE(Feed(EncodeQhInit(sim_)));
+      }
+      badInputs = 0;
+      SimPacket p = c.packet();
+      p.insert(p.end(), tail, 0x5A);
+      ASSERT_TRUE(Feed(p));
+    };
+    load(0);
+    const int cleanLogs = badInputs;  // without series every option is outside its part: one line
+    const std::string clean = SnapshotTables();
+    load(5);
+    EXPECT_EQ(badInputs, cleanLogs + 1);
+    EXPECT_EQ(SnapshotTables(), clean);
+  }
+}
+
+TEST_F(InitData, OptionsOutsideTheOptionLikePartAreLoggedOncePerPacket) {
+  // A series head whose counts do not add up leaves no option-like part: every option is outside.
+  SimPacket p = EncodeQhInit(sim_);
+  const size_t head = p.size() - 8 - sizeof(ST_OptSeries) * sim_.Series().size();
+  int16_t optionCount;
+  std::memcpy(&optionCount, p.data() + head + 6, 2);
+  --optionCount;
+  std::memcpy(p.data() + head + 6, &optionCount, 2);
+  std::vector<std::string> logged;
+  static std::vector<std::string>* sink;
+  sink = &logged;
+  SetBadInputSink([](const char* source, const char* reason, size_t) { sink->push_back(std::string(source) + ": " + reason); });
+  ASSERT_TRUE(Feed(EncodeZqInit(sim_)));
+  ASSERT_TRUE(Feed(p));
+  SetBadInputSink(nullptr);
+  ASSERT_GT(ExtPzSortArray.size(), 20u);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "futures initial data: ExtPzSortArray Error! " + std::to_string(ExtPzSortArray.size()) +
+                           " options outside the option-like part");
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(g_codeSearchRows.Rows().size(), sim_.Stocks().size() + FixPzSortArray.size());
+}
+
+TEST_F(InitData, DataTimesAfter2038StayPositive) {
+  const int64_t times[] = {0x7FFFFFFFLL, 0x80000000LL, ShanghaiTime(2040, 1, 2, 9, 0), 0xFFFFFFFFLL};
+  for (int64_t t : times) {
+    SCOPED_TRACE(t);
+    FreeInitDataTables();
+    RecordingHost host;
+    CInitData init(&host);
+    const auto wire = static_cast<int32_t>(static_cast<uint32_t>(t));
+    SimPacket zq = EncodeZqInit(sim_), qh = EncodeQhInit(sim_), update = EncodeQhUpdate(sim_, {0}, wire);
+    std::memcpy(zq.data() + 10, &wire, 4);
+    std::memcpy(qh.data() + 10, &wire, 4);
+    ASSERT_TRUE(init.ProcInitData(zq.data(), zq.size()));
+    ASSERT_TRUE(init.ProcInitData(qh.data(), qh.size()));
+    EXPECT_EQ(init.m_tZqInitTime, t);
+    EXPECT_EQ(init.m_tQhInitTime, t);
+    init.m_tQhInitTime = 0;
+    ASSERT_TRUE(init.ProcInitData(update.data(), update.size()));
+    EXPECT_EQ(init.m_tQhInitTime, t);
+  }
+  // Stock data of the market's own day, after 2038, is not asked for in full again.
+  RecordingHost host;
+  CInitData init(&host);
+  SimPacket zq = EncodeZqInit(sim_);
+  const int32_t date = 20400102, wire = static_cast<int32_t>(static_cast<uint32_t>(ShanghaiTime(2040, 1, 2, 9, 0)));
+  for (size_t head : {size_t(14), size_t(138)}) std::memcpy(zq.data() + head, &date, 4);
+  std::memcpy(zq.data() + 10, &wire, 4);
+  ASSERT_TRUE(init.ProcInitData(zq.data(), zq.size()));
+  init.m_bQhInitPending = false;
+  init.RequestInitData(0);
+  ASSERT_EQ(host.requests.size(), 1u);
+  uint16_t type;
+  int32_t since;
+  std::memcpy(&type, host.requests[0].data(), 2);
+  std::memcpy(&since, host.requests[0].data() + 13, 4);
+  EXPECT_EQ(type, PKT_ZQ_INIT_SINCE);
+  EXPECT_EQ(since, wire);
+}
+
 TEST_F(InitData, KeptTableAppliesChangedRecordAtItsPosition) {
   LoadMarket();
   int changed = 7;
@@ -295,7 +415,7 @@ TEST_F(InitData, ContractUpdateReplacesByIndexAndIgnoresOthers) {
   int16_t outside = static_cast<int16_t>(g_nQhCodes);
   std::memcpy(bad.data() + 22 + 33, &outside, 2);
   ASSERT_TRUE(Feed(bad));
-  EXPECT_EQ(SnapshotTables().substr(0, 1000), before.substr(0, 1000));
+  EXPECT_EQ(SnapshotTables(), before);
 
   g_pQhHq[o].SetWord(8, 99);
   sim_.ChangeContract(o, 31);

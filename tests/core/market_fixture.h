@@ -20,7 +20,6 @@ struct RecordingHost : CInitDataHost {
   void SendRequest(const uint8_t* data, size_t length) override { requests.emplace_back(data, data + length); }
   void ShowProgress(const char* text) override { progress.push_back(text); }
   void CloseProgress() override { progress.push_back("closed"); }
-  void ShowMessage(const char* text) override { messages.push_back(text); }
   void FatalError(const char* text) override { messages.push_back(text); }
 
   std::vector<int> actions, layouts, subscriptions;

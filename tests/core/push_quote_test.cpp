@@ -364,7 +364,8 @@ TEST_F(PushQuote, ExchangeOpensWhenTradesArriveOutsideTheSessionWindows) {
     bool inWindow;
     int64_t lag;
     int32_t oldVolume;
-    int expected;  // exchange reported, -1 none
+    int expected;     // exchange reported, -1 none
+    int64_t now = 0;  // 0: the simulator's data time
   };
   const Case cases[] = {
       {"SHFE outside the windows", '0', true, 0, false, 10, 5, 0},
@@ -378,9 +379,11 @@ TEST_F(PushQuote, ExchangeOpensWhenTradesArriveOutsideTheSessionWindows) {
       {"quote too old", '0', true, 0, false, -121, 5, -1},
       {"first volume of the day", '0', true, 0, false, 10, 0, -1},
       {"month-coded market", 'P', true, 0, false, 10, 5, -1},
+      {"quote time after 2038", '0', true, 0, false, 10, 5, 0, 0x80000000LL + 60},
+      {"quote time in 2106", '1', true, 0, false, -30, 5, 1, 0xFFFFFFFFLL - 10},
   };
-  g_tNow = sim_.DataTime();
   for (const Case& c : cases) {
+    g_tNow = c.now ? c.now : sim_.DataTime();
     int idx = find(c.market);
     ASSERT_GE(idx, 0) << c.name;
     FakeTrade::ready = c.ready;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -15,7 +16,11 @@ std::string TokenText(int token, const FormerSemValue& v, std::string_view sourc
   char buf[64];
   switch (token) {
     case FORMER_TOK_INT: return "int " + std::to_string(v.i);
-    case FORMER_TOK_REAL: std::snprintf(buf, sizeof buf, "real %g", v.d); return buf;
+    case FORMER_TOK_REAL: {
+      // As %g would print it under the C locale, whatever the locale of the test.
+      auto end = std::to_chars(buf, buf + sizeof buf, v.d, std::chars_format::general, 6).ptr;
+      return "real " + std::string(buf, end);
+    }
     case FORMER_TOK_FUNC: return "func " + std::to_string(v.i);
     case FORMER_TOK_TIME: return "time " + std::to_string(v.i);
     case FORMER_TOK_BAR: return "bar " + std::to_string(v.i);
@@ -116,14 +121,16 @@ TEST(FormerLexer, TextsHoldAtMost300Bytes) {
   EXPECT_EQ(Tokens("'a\nb'\nFOO("), "text 1..3 a\nb | badfunc | ( # 错误,行号 2 : 使用未知函数\r\n");
 }
 
-TEST(FormerLexer, LongTokensAndNumbersInAnyLocale) {
+TEST(FormerLexer, LongTokens) {
   std::string word(5000, 'Q');
   EXPECT_EQ(Tokens(word), "ident");
-  // A locale with a decimal comma, where one is installed.
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-    EXPECT_EQ(Tokens("2.5"), "real 2.5");
-    std::setlocale(LC_NUMERIC, "C");
-  }
+}
+
+TEST(FormerLexer, NumbersUnderALocaleWithADecimalComma) {
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "the de_DE.UTF-8 locale is missing: run scripts/setup";
+  EXPECT_EQ(Tokens("2.5"), "real 2.5");
+  EXPECT_EQ(Tokens("0.125*3"), "real 0.125 | * | int 3");
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "formula/store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "formula/analysis.h"
 #include "formula/categories.h"
+#include "formula/store_journal.h"
 #include "platform/afx/atomic_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -294,11 +299,111 @@ TEST_F(FormerStoreTest, AFailedWriteLeavesTheOldStore) {
   EXPECT_EQ(log_, "200,330/540 打开文件former.idx失败!\n");
   EXPECT_EQ(store.Count(), 1);
   EXPECT_EQ(Read("former.con"), con);
+  for (const char* left : {"former.jnl", "former.con.bak", "former.con.new", "former.idx.new"})
+    EXPECT_FALSE(fs::exists(dir_ / left)) << left;
   fs::remove_all(dir_ / "former.idx");
   fs::rename(dir_ / "idx.keep", dir_ / "former.idx");
   auto s = Reload();
   EXPECT_EQ(s->Count(), 1);
   EXPECT_NE(s->GetFormerImage(0), nullptr);
+}
+
+// The file-system step of a commit after which a writer child stops itself as kill -9 would.
+int g_killAtStep = 0;
+void KillAtStep(int step) {
+  if (step == g_killAtStep) ::raise(SIGKILL);
+}
+
+TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole) {
+  const struct {
+    const char* what;
+    std::vector<std::string> before;  // sources of the formulas saved before the writer starts
+    int record;                       // the formula the writer changes, -1 for a new one
+    std::string source;
+  } cases[] = {
+      {"the first save into an empty folder", {}, -1, "MA(C,N);"},
+      {"a longer source moves the later images", {"MA(C,N);", "C+O;", "H-L;"}, 0, "MA(C,N)+MA(O,N*2)/3;"},
+      {"a new formula after the others", {"MA(C,N);", "C+O;"}, -1, "SMA(C,N,1);"},
+  };
+  using Files = std::pair<std::string, std::string>;  // former.idx, former.con
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The folder before the writer starts, kept aside and copied back before every run.
+    TempDir start("shuohe_former_start_");
+    {
+      CFormerStore store(start.Path().string());
+      store.LoadFormerStore();
+      for (size_t i = 0; i < c.before.size(); ++i) {
+        FormerEdit e = Edit("F" + std::to_string(i), c.before[i]);
+        ASSERT_EQ(store.SaveFormer(e, FORMER_SOURCE_CHANGED), 0);
+      }
+    }
+    auto reset = [&] {
+      fs::remove_all(dir_);
+      fs::copy(start.Path(), dir_, fs::copy_options::recursive);
+    };
+    // Runs the writer in a child that stops itself after step k; blocked: a folder stands where
+    // former.idx goes, so the writer has to put the old files back, and is taken away before the
+    // restart. The files a restart finds, and whether the writer ran to its end.
+    auto run = [&](int k, bool blocked, bool* finished) -> Files {
+      reset();
+      log_.clear();
+      const pid_t child = ::fork();
+      if (child == 0) {
+        g_killAtStep = k;
+        SetJournalStepHook(KillAtStep);
+        CFormerStore store(dir_.string());
+        store.LoadFormerStore();
+        if (blocked) {
+          if (fs::exists(dir_ / "former.idx")) fs::rename(dir_ / "former.idx", dir_ / "idx.keep");
+          fs::create_directories(dir_ / "former.idx" / "x");
+        }
+        FormerEdit e = Edit(c.record < 0 ? "NEW" : "F" + std::to_string(c.record), c.source, c.record);
+        ::_exit(store.SaveFormer(e, FORMER_SOURCE_CHANGED) == 0 ? 0 : 1);
+      }
+      int status = 0;
+      EXPECT_EQ(::waitpid(child, &status, 0), child);
+      *finished = WIFEXITED(status);
+      EXPECT_TRUE(*finished ? WEXITSTATUS(status) == (blocked ? 1 : 0) : WTERMSIG(status) == SIGKILL) << k;
+      if (fs::is_directory(dir_ / "former.idx")) {
+        fs::remove_all(dir_ / "former.idx");
+        if (fs::exists(dir_ / "idx.keep")) fs::rename(dir_ / "idx.keep", dir_ / "former.idx");
+      }
+      // A restart finds one store whole: every image sound, and nothing of the journal left over.
+      CFormerStore s(dir_.string());
+      const bool any = s.LoadFormerStore();
+      EXPECT_EQ(log_.find("损坏"), std::string::npos) << k << log_;
+      for (int i = 0; any && i < s.Count(); ++i) EXPECT_NE(s.GetFormerImage(i), nullptr) << k << " record " << i;
+      for (const auto& f : fs::directory_iterator(dir_)) {
+        const std::string name = f.path().filename().string();
+        EXPECT_TRUE(name == "former.idx" || name == "former.con" || name == "former") << k << " leaves " << name;
+      }
+      return {Read("former.idx"), Read("former.con")};
+    };
+    reset();
+    const Files old{Read("former.idx"), Read("former.con")};
+    bool finished = false;
+    const Files fresh = run(1000, false, &finished);
+    ASSERT_TRUE(finished);
+    ASSERT_NE(fresh, old);
+    for (bool blocked : {false, true}) {
+      SCOPED_TRACE(blocked ? "the index cannot be replaced" : "every step succeeds");
+      std::vector<Files> after;  // the files found after each stop
+      finished = false;
+      for (int k = 1; !finished; ++k) {
+        ASSERT_LT(k, 100) << "the writer never finished";
+        after.push_back(run(k, blocked, &finished));
+        EXPECT_TRUE(after.back() == old || after.back() == fresh) << "stopped after step " << k;
+      }
+      // Stopped before its intent was recorded the writer changed nothing; after it, the change
+      // holds, unless the writer had begun to put the old files back.
+      EXPECT_EQ(after.front(), old);
+      EXPECT_EQ(after.back(), blocked ? old : fresh);
+      if (!blocked) {
+        EXPECT_TRUE(std::is_partitioned(after.begin(), after.end(), [&](const Files& f) { return f == old; }));
+      }
+    }
+  }
 }
 
 TEST(FormerCategories, KindsGroupsAndNames) {

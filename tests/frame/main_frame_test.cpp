@@ -15,6 +15,8 @@
 #include "core/code_tables.h"
 #include "core/frame_clock.h"
 #include "core/frame_settings.h"
+#include "core/init_data.h"
+#include "core/input_log.h"
 #include "core/quote_store.h"
 #include "terminal_fixture.h"
 #include "trade/ui/multi_team_accounts.h"
@@ -259,4 +261,29 @@ TEST_F(MainFrame, ReadsTheNeighbouringFilesAndWritesTheDrawingRingAtTheEnd) {
   EXPECT_EQ(int{written.ringSize}, 20);
   EXPECT_EQ(int{written.count}, 1);
   EXPECT_EQ(idx[16], '1');
+}
+
+TEST_F(MainFrame, AFuturesPacketWithManyBadOptionsShowsNoMessageBox) {
+  WriteWorkingFolder();
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitForCodeTables());
+  // One contract fewer: the tables are rebuilt, and the series head no longer adds up, so every
+  // option lies outside an option-like part.
+  SimPacket p = EncodeQhInit(service_->Market());
+  int16_t m;
+  std::memcpy(&m, p.data() + 14, 2);
+  const size_t last = 22 + 49 * static_cast<size_t>(m - 1);
+  p.erase(p.begin() + static_cast<long>(last), p.begin() + static_cast<long>(last + 49));
+  --m;
+  std::memcpy(p.data() + 14, &m, 2);
+  static int logged;
+  logged = 0;
+  SetBadInputSink([](const char*, const char*, size_t) { ++logged; });
+  asked_.clear();
+  EXPECT_TRUE(frame->Session().m_init.ProcInitData(p.data(), p.size()));
+  SetBadInputSink(nullptr);
+  EXPECT_GT(ExtPzSortArray.size(), 20u);
+  EXPECT_EQ(logged, 1);
+  for (const Asked& a : asked_) EXPECT_NE(a.kind, AnswerKind::kMessageBox) << a.text;
 }
