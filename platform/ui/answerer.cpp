@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 Answerer& Current() {
@@ -36,17 +37,21 @@ int MessageBox(HWND hWnd, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: break;
   }
-  struct Choice { QMessageBox::StandardButton button; int id; };
+  // The buttons carry the program's own words, whatever translation Qt has loaded.
+  struct Choice { QMessageBox::StandardButton button; int id; const char16_t* text; };
+  const Choice ok{QMessageBox::Ok, IDOK, u"确定"}, cancel{QMessageBox::Cancel, IDCANCEL, u"取消"};
+  const Choice yes{QMessageBox::Yes, IDYES, u"是"}, no{QMessageBox::No, IDNO, u"否"};
   std::vector<Choice> choices;
   switch (nType & 0xF) {
-    case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_YESNOCANCEL: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    default: choices = {{QMessageBox::Ok, IDOK}}; break;
+    case MB_OKCANCEL: choices = {ok, cancel}; break;
+    case MB_YESNOCANCEL: choices = {yes, no, cancel}; break;
+    case MB_YESNO: choices = {yes, no}; break;
+    default: choices = {ok}; break;
   }
   QMessageBox::StandardButtons buttons;
   for (const Choice& c : choices) buttons |= c.button;
   box.setStandardButtons(buttons);
+  for (const Choice& c : choices) box.button(c.button)->setText(QString::fromUtf16(c.text));
   size_t def = (nType & MB_DEFBUTTON2) && choices.size() > 1 ? 1 : 0;
   box.setDefaultButton(choices[def].button);
   int pressed = box.exec();

@@ -138,12 +138,21 @@ void EnsureWidgetApplication() {
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
+int RunWinApp(CWinApp* app) {
+  if (app == nullptr) return 1;
+  if (!app->InitInstance()) {
+    // A start that was refused is a failure to whoever started the program.
+    int code = app->ExitInstance();
+    return code != 0 ? code : 1;
+  }
+  return app->Run();
+}
+
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return 1;
   QApplication qapp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   if (!app->m_strAppName.IsEmpty()) QApplication::setApplicationDisplayName(GbkToQString(app->m_strAppName));
-  if (!app->InitInstance()) return app->ExitInstance();
-  return app->Run();
+  return RunWinApp(app);
 }

@@ -70,5 +70,7 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 // Ends the event loop of Run (or of a running Qt loop) with nExitCode.
 void PostQuitMessage(int nExitCode);
-// The program's main: makes the Qt application, then InitInstance and Run of the one CWinApp.
+// InitInstance, then Run; a refused InitInstance ends with ExitInstance's code, and never with 0.
+int RunWinApp(CWinApp* app);
+// The program's main: makes the Qt application, then RunWinApp of the one CWinApp.
 int AfxWinMain(int argc, char** argv);

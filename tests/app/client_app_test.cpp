@@ -6,6 +6,7 @@
 #include "app/single_instance.h"
 #include "frame/main_frame.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/win_app.h"
 #include "core/code_tables.h"
 #include "terminal_fixture.h"
 
@@ -34,8 +35,8 @@ class ClientApp : public TerminalFixture {
 
 }  // namespace
 
-TEST_F(ClientApp, MissingMainSettingsFileStopsWithItsPath) {
-  EXPECT_FALSE(app_->InitInstance());
+TEST_F(ClientApp, MissingMainSettingsFileEndsTheProgramWithAFailureAndItsPath) {
+  EXPECT_NE(RunWinApp(app_.get()), 0) << "the entry reports the refused start to the shell";
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].kind, AnswerKind::kMessageBox);
   EXPECT_EQ(asked_[0].text, dir_ + "viDadevi.cfg 不存在!");
