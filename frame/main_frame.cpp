@@ -107,7 +107,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_session.m_strProfile = g_strProfile;
 
   LoadSchemeTable();
-  ReadIniSectionValues("Scr", &m_arrPredefScreens, g_strAppDir + "BlkAttr.cfg");
+  ReadIniSectionValues("Scr", &m_arrPredefScreens, g_strBlkAttrCfg);
   LoadTaBaseCfg(g_strAppDir + "TaBaseCfg.dat");
   ReadProxySettings();
   BuildCrcTable();

@@ -7,6 +7,7 @@
 #include "frame/main_frame.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
+#include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "terminal_fixture.h"
 
@@ -52,6 +53,16 @@ TEST_F(ClientApp, OpensTheFrameWithItsTitleAndLogsIn) {
   g_pMainFrame->GetWindowText(title);
   EXPECT_EQ(title, "青砾朔禾 测试");
   EXPECT_TRUE(g_pMainFrame->IsWindowVisible());
+  // The start formed the paths of the files from the working folder.
+  const struct {
+    const CString& path;
+    const char* name;
+  } paths[] = {
+      {g_strCfgFile, "viDadevi.cfg"},   {g_strXdDeclare, "XdDeclare.txt"}, {g_strDeclare, "Declare.txt"},
+      {g_strBlkAttrCfg, "BlkAttr.cfg"}, {g_strBlkIdSysCfg, "BlkIdSys.cfg"}, {g_strAdHeadPage, "ad/head00.htm"},
+      {g_strAdTailPage, "ad/tail00.htm"},   {g_strTradeDir2, "DiDerav2/"},     {g_strDataDir, "data\\"},
+  };
+  for (const auto& p : paths) EXPECT_EQ(p.path, (dir_ + p.name).c_str()) << p.name;
   EXPECT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
 }
 
