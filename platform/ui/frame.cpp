@@ -2,6 +2,7 @@
 
 #include "platform/ui/dc.h"
 #include "platform/ui/gbk_p.h"
+#include "platform/ui/icon_p.h"
 #include "platform/ui/menu_p.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/win_app.h"
@@ -134,6 +135,11 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
   if (pParentWnd) w->setParent(WidgetOf(pParentWnd), Qt::Window);
   w->statusBar();
   if (m_menuDefault.GetSafeHmenu()) m_hMenuShown = m_menuDefault.GetSafeHmenu();
+  // The icon of the frame's resource id stands for both icons until the window sets its own.
+  if (m_pImpl == nullptr) m_pImpl = new CWndImpl;
+  m_pImpl->widget = w;
+  m_pImpl->classIcon = LoadIconResource(nIDResource);
+  ApplyWindowIcons(m_pImpl);
   if (!WndAccess::Attach(this, w, 0, dwDefaultStyle & ~WS_VISIBLE, CRect(0, 0, 800, 600), 0, nullptr, pContext)) {
     return FALSE;
   }

@@ -106,7 +106,7 @@ class CFrameWnd : public CWnd {
   CFrameWnd() = default;
   ~CFrameWnd() override;
 
-  // Loads menu and accelerators nIDResource (when the tables exist), creates the window and,
+  // Loads menu, accelerators and icon nIDResource (when the tables exist), creates the window and,
   // through WM_CREATE, the client windows of pContext. An accelerator sends WM_COMMAND with code 1.
   virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                          CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);

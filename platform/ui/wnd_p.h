@@ -10,6 +10,8 @@
 
 #include <memory>
 
+struct IconData;
+
 struct CWndImpl {
   QPointer<QWidget> widget;        // the window
   std::shared_ptr<DrawSurface> surface;  // the back store of a window that paints itself
@@ -20,6 +22,9 @@ struct CWndImpl {
   DWORD style = 0;
   DWORD exStyle = 0;
   COLORREF background = 0xFFFFFF;
+  IconData* bigIcon = nullptr;     // not owned (icon.h)
+  IconData* smallIcon = nullptr;
+  IconData* classIcon = nullptr;   // a frame's resource icon, shown where no other was set
 };
 
 // Reaches CWnd's private parts from the window layer's own files.
