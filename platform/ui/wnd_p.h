@@ -42,6 +42,9 @@ struct WndAccess {
 QWidget* WidgetOf(const CWnd* wnd);
 QWidget* ClientWidgetOf(const CWnd* wnd);
 CWnd* WndOfWidget(const QWidget* w);
+// Where a window's client coordinates live in its widget: all of it, except that a frame's menu
+// bar and status bar lie outside, as the menu does on Windows.
+QRect ClientAreaOf(QWidget* w);
 // The nearest window at or above w.
 CWnd* WndAtOrAbove(const QWidget* w);
 void SetWidgetHandle(QWidget* w, HWND h);

@@ -127,3 +127,38 @@ TEST_F(FrameStart, HelpMenuOpensTheAboutBoxWithTheVersionsOfTheLogin) {
   want.Format("最低版本要求:4.20, QhCnt=%d", g_nQhCodes);
   EXPECT_EQ(requirement, want);
 }
+
+// The menu bar lies outside the client area, as on Windows, and so does the status bar: the
+// frame's client coordinates and the view's start at the same screen point below the menu.
+TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
+  WriteWorkingFolder();
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  QMainWindow* window = Window(frame);
+  for (int show : {SW_SHOWNORMAL, SW_SHOWMAXIMIZED}) {
+    frame->ShowWindow(show);
+    PumpMessages();
+    const QWidget* menu = window->menuBar();
+    const QWidget* status = window->statusBar();
+    ASSERT_GT(menu->height(), 0);
+    CRect client;
+    frame->GetClientRect(&client);
+    EXPECT_EQ(client.Width(), window->width()) << show;
+    EXPECT_EQ(client.Height(), window->height() - menu->height() - status->height()) << show;
+
+    const QPoint belowMenu = menu->mapToGlobal(QPoint(0, menu->height()));
+    CWnd* view = frame->GetPageView(0);
+    ASSERT_NE(view, nullptr);
+    CPoint viewOrigin(0, 0), frameOrigin(0, 0);
+    view->ClientToScreen(&viewOrigin);
+    frame->ClientToScreen(&frameOrigin);
+    EXPECT_EQ(QPoint(viewOrigin.x, viewOrigin.y), belowMenu) << show;
+    EXPECT_EQ(QPoint(frameOrigin.x, frameOrigin.y), belowMenu) << show;
+    CPoint back = frameOrigin;
+    frame->ScreenToClient(&back);
+    EXPECT_EQ(back, CPoint(0, 0));
+    CRect viewClient;
+    view->GetClientRect(&viewClient);
+    EXPECT_EQ(viewClient.Size(), client.Size()) << "the view fills the client area";
+  }
+}

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,29 @@ TEST_F(FrameTest, PopupMenuThroughTheAnswererUpdatesAndPostsTheChoice) {
   EXPECT_TRUE(g_log.empty()) << "posted, not sent";
   PumpMessages();
   EXPECT_EQ(g_log, (std::vector<std::string>{"frame new"}));
+}
+
+// Windows keeps the menu bar out of a frame's client area; here the status bar lies outside too.
+// A child placed in the frame's client coordinates lands where the frame maps them.
+TEST_F(FrameTest, ChildrenOfTheFrameArePlacedInItsClientCoordinates) {
+  frame_->MoveWindow(10, 20, 640, 480);
+  PumpMessages();
+  CRect client;
+  frame_->GetClientRect(&client);
+  EXPECT_EQ(client, CRect(0, 0, 640, 480 - main_->menuBar()->height() - main_->statusBar()->height()));
+  CWnd child;
+  ASSERT_TRUE(child.Create(nullptr, nullptr, WS_VISIBLE, CRect(5, 6, 25, 16), frame_, 77));
+  auto placedAt = [&](int x, int y) {
+    CRect window;
+    child.GetWindowRect(&window);
+    CPoint want(x, y);
+    frame_->ClientToScreen(&want);
+    return window.TopLeft() == want;
+  };
+  EXPECT_TRUE(placedAt(5, 6));
+  child.MoveWindow(7, 8, 20, 10);
+  EXPECT_TRUE(placedAt(7, 8));
+  child.DestroyWindow();
 }
 
 TEST(MenuTest, EditingByPositionAndByCommand) {
