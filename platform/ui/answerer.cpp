@@ -4,6 +4,7 @@
 #include "platform/ui/wnd_p.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -26,7 +27,7 @@ int Ask(const AnswerRequest& request) {
 
 int MessageBox(HWND hWnd, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
   CString caption = lpszCaption ? CString(lpszCaption) : QStringToGbk(QApplication::applicationDisplayName());
-  if (HasAnswerer()) return Ask(AnswerRequest{AnswerKind::kMessageBox, lpszText, caption, nType, nullptr, nullptr});
+  if (HasAnswerer()) return Ask(AnswerRequest{AnswerKind::kMessageBox, lpszText, caption, nType, nullptr, nullptr, nullptr});
   QMessageBox box(WidgetOf(CWnd::FromHandle(hWnd)));
   box.setWindowTitle(GbkToQString(caption));
   box.setText(GbkToQString(lpszText));
@@ -66,6 +67,30 @@ int MessageBox(HWND hWnd, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
 }
 
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) { return MessageBox(0, lpszText, nullptr, nType); }
+
+BOOL PromptOpenFileName(CString& fileName, LPCSTR lpszCaption) {
+  CString caption = lpszCaption ? lpszCaption : "";
+  if (HasAnswerer()) {
+    CString chosen;
+    int answer = Ask(AnswerRequest{AnswerKind::kOpenFile, CString(), caption, 0, nullptr, nullptr, &chosen});
+    if (answer != IDOK || chosen.IsEmpty()) return FALSE;
+    fileName = chosen;
+    return TRUE;
+  }
+  // Qt's own dialog, so that its words are the program's rather than the platform's.
+  QFileDialog dialog(QApplication::activeWindow(), GbkToQString(caption));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(QString::fromUtf16(u"所有文件 (*)"));
+  dialog.setLabelText(QFileDialog::LookIn, QString::fromUtf16(u"查找范围:"));
+  dialog.setLabelText(QFileDialog::FileName, QString::fromUtf16(u"文件名:"));
+  dialog.setLabelText(QFileDialog::FileType, QString::fromUtf16(u"文件类型:"));
+  dialog.setLabelText(QFileDialog::Accept, QString::fromUtf16(u"打开"));
+  dialog.setLabelText(QFileDialog::Reject, QString::fromUtf16(u"取消"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FALSE;
+  fileName = QStringToGbk(dialog.selectedFiles().first());
+  return TRUE;
+}
 
 int CWnd::MessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
   return ::MessageBox(m_hWnd, lpszText, lpszCaption, nType);

@@ -1,5 +1,7 @@
 #include "platform/ui/frame.h"
 
+#include "platform/afx/path.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/icon_p.h"
@@ -13,6 +15,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -33,6 +36,17 @@ CDocument::~CDocument() {
 }
 
 BOOL CDocument::OnNewDocument() {
+  DeleteContents();
+  return TRUE;
+}
+
+BOOL CDocument::OnOpenDocument(LPCSTR lpszPathName) {
+  FILE* f = lpszPathName ? std::fopen(ResolvePath(lpszPathName).c_str(), "rb") : nullptr;
+  if (f == nullptr) {
+    AfxMessageBox("打开文档失败。", MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  std::fclose(f);
   DeleteContents();
   return TRUE;
 }

@@ -52,6 +52,9 @@ class CDocument : public CCmdTarget {
   ~CDocument() override;
 
   virtual BOOL OnNewDocument();
+  // The file must open for reading (else a message and FALSE); the contents are emptied, as a
+  // document that keeps nothing in its file has nothing to read.
+  virtual BOOL OnOpenDocument(LPCSTR lpszPathName);
   virtual void DeleteContents() {}
   // Destroys the frames of the document's views, then the document when m_bAutoDelete.
   virtual void OnCloseDocument();

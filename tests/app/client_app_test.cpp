@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/single_instance.h"
 #include "frame/main_frame.h"
@@ -64,6 +65,35 @@ TEST_F(ClientApp, OpensTheFrameWithItsTitleAndLogsIn) {
   };
   for (const auto& p : paths) EXPECT_EQ(p.path, (dir_ + p.name).c_str()) << p.name;
   EXPECT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+}
+
+// The standard new and open commands reach the application's handlers through the frame; both
+// renew the one document in the frame it has, and a file that cannot be read is reported.
+TEST_F(ClientApp, FileNewAndOpenRenewTheDocumentInItsFrame) {
+  WriteWorkingFolder();
+  ASSERT_TRUE(app_->InitInstance());
+  CMainFrame* frame = g_pMainFrame;
+  ASSERT_NE(frame, nullptr);
+  HWND view = frame->GetPageView(0)->GetSafeHwnd();
+  std::string fileToOpen;
+  std::vector<std::string> asked;
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked.push_back(r.kind == AnswerKind::kOpenFile ? "open? " + std::string(r.caption) : std::string(r.text));
+    if (r.kind != AnswerKind::kOpenFile) return IDOK;
+    *r.fileName = fileToOpen.c_str();
+    return fileToOpen.empty() ? IDCANCEL : IDOK;
+  });
+  frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+  frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);  // cancelled
+  fileToOpen = dir_ + "missing.scr";
+  frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+  fileToOpen = dir_ + "viDadevi.cfg";
+  frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+  EXPECT_EQ(asked, (std::vector<std::string>{"open? 打开", "open? 打开", "打开文档失败。", "open? 打开"}));
+  EXPECT_EQ(g_pMainFrame, frame) << "one frame throughout";
+  EXPECT_TRUE(IsWindow(view)) << "and its view";
+  EXPECT_EQ(frame->GetPageView(1), nullptr);
+  CloseMainFrame();  // while the answerer's captures still live
 }
 
 TEST_F(ClientApp, ASecondTerminalInTheSameFolderEndsSilently) {
