@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -65,11 +66,13 @@ HICON LoadIconFile(LPCSTR lpszPath, int cx, int cy) {
   QImageReader reader(QString::fromLocal8Bit(ResolvePath(lpszPath).c_str()));
   // An icon file holds several sizes; the one asked for, else the first, scaled to it.
   QImage best;
-  do {
+  const int count = std::max(1, reader.imageCount());
+  for (int i = 0; i < count && best.size() != QSize(cx, cy); ++i) {
+    if (i > 0 && !reader.jumpToImage(i)) break;
     QImage image = reader.read();
     if (image.isNull()) break;
     if (best.isNull() || image.size() == QSize(cx, cy)) best = image;
-  } while (best.size() != QSize(cx, cy) && reader.jumpToNextImage());
+  }
   if (best.isNull()) return nullptr;
   if (best.size() != QSize(cx, cy)) best = best.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return new IconData{QPixmap::fromImage(best), false};

@@ -85,6 +85,13 @@ TEST_F(FrameStart, WindowShowsItsOwnIconAndTheSmallOneOfVqClientIco) {
   EXPECT_EQ(frame->GetIcon(FALSE), nullptr) << "no VqClient.ico, no small icon of its own";
   CloseMainFrame();
 
+  WriteFile("VqClient.ico", std::string("\0\0\1\0\x05\0garbage", 13));
+  frame = Open();
+  ASSERT_NE(frame, nullptr) << "a damaged icon file does not stop the start";
+  EXPECT_EQ(frame->GetIcon(FALSE), nullptr);
+  EXPECT_FALSE(Window(frame)->windowIcon().isNull()) << "the frame keeps its own";
+  CloseMainFrame();
+
   QImage magenta(16, 16, QImage::Format_ARGB32);
   magenta.fill(qRgb(255, 0, 255));
   ASSERT_TRUE(magenta.save(QString::fromStdString(dir_ + "VqClient.ico"), "ICO"));
