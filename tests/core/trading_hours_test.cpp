@@ -169,12 +169,12 @@ TEST_F(TradingHours, RecordsWhoseLastMinuteIsNotAfterTheOpeningAreRefusedAndLogg
     const ST_JyTime& r = g_pJyTimes[i];
     EXPECT_EQ(r.kind != 0, cases[i].kept) << cases[i].line;
     if (!cases[i].kept) {
-      EXPECT_EQ(r.lastMinute, 0) << cases[i].line;
+      EXPECT_EQ(+r.lastMinute, 0) << cases[i].line;
       EXPECT_EQ(r.impCount + r.careCount, 0) << "a refused record takes no minute lists";
     }
   }
-  EXPECT_EQ(g_pJyTimes[3].impCount, 2);
-  EXPECT_EQ(g_pJyTimes[6].lastMinute, 571);
+  EXPECT_EQ(+g_pJyTimes[3].impCount, 2);
+  EXPECT_EQ(+g_pJyTimes[6].lastMinute, 571);
   bool inBreak;
   EXPECT_EQ(SessionMinuteToIndex(700, g_pJyTimes[0], &inBreak), 700) << "an empty record maps a minute to itself";
   std::ifstream in(dir_ / "log.txt", std::ios::binary);
@@ -205,7 +205,7 @@ TEST(TradingHoursDefaults, ShippedTablesDescribeTheExchanges) {
     bool inBreak;
     EXPECT_EQ(SessionMinuteToIndex(r.openMinute, r, &inBreak), 0) << i;
     EXPECT_EQ(SessionMinuteToIndex(r.lastMinute, r, &inBreak), r.tradingMinutes - 1) << i;
-    EXPECT_GT(r.tradingMinutes, 0) << i;
+    EXPECT_GT(+r.tradingMinutes, 0) << i;
   }
   const ST_JyTime& hk = g_pJyTimes[3];  // the simulator's market 'P': 09:15-12:00, 13:00-16:30
   EXPECT_EQ(+hk.kind, 'S');
