@@ -21,6 +21,7 @@
 #include "core/app_paths.h"
 #include "core/client_auth.h"
 #include "core/code_tables.h"
+#include "core/trading_hours.h"
 #include "res/message_ids.h"
 #include "res/resource.h"
 #include "terminal_fixture.h"
@@ -168,4 +169,16 @@ TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
     view->GetClientRect(&viewClient);
     EXPECT_EQ(viewClient.Size(), client.Size()) << "the view fills the client area";
   }
+}
+
+// The frame reads the trading hours of the working folder; the shipped table gives every record
+// an axis, the simulator's Hong Kong market included, and nothing in it is refused.
+TEST_F(FrameStart, ShippedTradingHoursLoadWithoutARefusal) {
+  WriteWorkingFolder();
+  WriteFile("JyTime.cfg", ReadAll(SHUOHE_SOURCE_DIR "/dist/JyTime.cfg"));
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(g_nJyTimes, 6);
+  EXPECT_EQ(+g_pJyTimes[3].hex1, 'P');
+  EXPECT_EQ(+g_pJyTimes[3].tradingMinutes, 375);
+  EXPECT_EQ(ReadFile("log.txt").find("JyTime.cfg"), std::string::npos) << ReadFile("log.txt");
 }
