@@ -39,6 +39,11 @@ bool FileExists(const char* path) {
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(CClientApp, CWinApp)
+  ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
+  ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen)
+END_MESSAGE_MAP()
+
 CClientApp::CClientApp() : CWinApp(kAppTitle), m_strProfileName(std::string(program_invocation_short_name) + ".INI") {}
 
 BOOL CClientApp::InitInstance() {

@@ -23,4 +23,7 @@ class CClientApp : public CWinApp {
 
  private:
   std::unique_ptr<CSingleInstance> m_instance;
+
+  // The standard new and open file commands, which the frame hands on to the application.
+  DECLARE_MESSAGE_MAP()
 };

@@ -10,11 +10,17 @@ extern CString g_strProfile;       // the application profile: executable name +
 extern CString g_strCfgFile;       // viDadevi.cfg
 extern CString g_strMenuCfg;       // Menu.Cfg
 extern CString g_strTblColCfg;     // TblCol.cfg
+extern CString g_strXdDeclare;     // XdDeclare.txt, a declaration text
+extern CString g_strDeclare;       // Declare.txt, a declaration text
+extern CString g_strBlkAttrCfg;    // BlkAttr.cfg, the block settings
+extern CString g_strBlkIdSysCfg;   // BlkIdSys.cfg, the block ids and their tree
 extern CString g_strEnterDat;      // Enter.dat
 extern CString g_strUpgradeExe;    // SHUO.exe
 extern CString g_strTradeIni;      // DiDerav.ini
 extern CString g_strTradeDir;      // DiDerav/
 extern CString g_strTradeDir2;     // DiDerav2/
+extern CString g_strAdHeadPage;    // ad/head00.htm, the advertising frame page before a text
+extern CString g_strAdTailPage;    // ad/tail00.htm, the one after it
 extern CString g_strDataDir;       // profile [System] DataDir
 extern CString g_strDataDirCopy;   // the data directory as read at start-up
 extern CString g_strQhDataDir;     // profile [System] QhDataDir, default the data directory

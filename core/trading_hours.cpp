@@ -10,6 +10,7 @@
 #include "platform/afx/bytes.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
+#include "core/common_utils.h"
 
 ST_JyTime* g_pJyTimes = nullptr;
 int g_nJyTimes = 0;
@@ -35,6 +36,9 @@ std::vector<std::pair<std::string, std::string>> ReadSection(const char* section
   }
   return out;
 }
+
+// A 'P' record only ends the lookup of a market's record, so it needs no hours of its own.
+constexpr char kStopKind = 'P';
 
 void ParseJyTimeLine(const std::string& value, ST_JyTime& r) {
   char word[64] = {};
@@ -215,18 +219,33 @@ void LoadTradingHours(const char* appDir) {
 
   auto lines = ReadSection("JyTime", cfg);
   g_records.assign(lines.size() + 1, ST_JyTime{});
-  for (size_t i = 0; i < lines.size(); ++i) ParseJyTimeLine(lines[i].second, g_records[i]);
+  // A day that ends before it opens would put every minute at axis index -1; such a record is
+  // left empty, so its number still names it, and the lookup passes over it.
+  std::vector<bool> refused(lines.size());
+  std::string refusedList;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ST_JyTime& r = g_records[i];
+    ParseJyTimeLine(lines[i].second, r);
+    if (r.kind == kStopKind || r.lastMinute > r.openMinute) continue;
+    r = ST_JyTime{};
+    refused[i] = true;
+    refusedList += " " + std::to_string(i);
+  }
+  if (!refusedList.empty()) {
+    std::string line = "JyTime.cfg: records" + refusedList + " refused, their last minute is not after the opening";
+    WriteLog(line.c_str());
+  }
 
   const int count = static_cast<int>(lines.size());
   for (const auto& [key, value] : ReadSection("ImpTime", cfg)) {
     int n = RecordNumber(key);
-    if (n < 0 || n >= count) continue;
+    if (n < 0 || n >= count || refused[static_cast<size_t>(n)]) continue;
     ST_JyTime& r = g_records[n];
     r.impCount = ParseMinuteList(value, 10, r.impMinutes, r.impIndexes, r);
   }
   for (const auto& [key, value] : ReadSection("CareTime", cfg)) {
     int n = RecordNumber(key);
-    if (n < 0 || n >= count) continue;
+    if (n < 0 || n >= count || refused[static_cast<size_t>(n)]) continue;
     ST_JyTime& r = g_records[n];
     r.careCount = ParseMinuteList(value, 7, r.careMinutes, r.careIndexes, r);
   }

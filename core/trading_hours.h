@@ -55,7 +55,9 @@ extern ST_NightTradeEntry g_nightTradeMap[kMaxNightTradeEntries];
 extern int g_nNightTrade;
 
 // Reads JyTime.cfg and NightTrade.cfg of the folder (ending with a separator) into the tables above,
-// replacing what they held. Missing files leave only the built-in records and an empty map.
+// replacing what they held. Missing files leave only the built-in records and an empty map. A
+// record whose last minute is not after its opening is left empty and named in the log; a 'P'
+// record, which only ends the lookup of a market's record, is kept as it is.
 void LoadTradingHours(const char* appDir);
 
 // The axis index of a minute of the day; inBreak is set inside a break and at or after the close.

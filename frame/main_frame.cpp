@@ -16,6 +16,7 @@
 #include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "core/app_paths.h"
+#include "core/client_auth.h"
 #include "core/common_utils.h"
 #include "core/frame_settings.h"
 #include "core/futures_varieties.h"
@@ -61,6 +62,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_QUOTE_CONNECT, OnConnect)
   ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
+  ON_COMMAND(ID_HELP_ABOUT, OnHelpAbout)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
 END_MESSAGE_MAP()
@@ -100,6 +102,7 @@ CWnd* CMainFrame::GetPageView(int index) const {
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   g_pMainFrame = this;
+  UnscrambleClientAuth();
   CInitData& init = m_session.m_init;
   init.m_tInitRequest = 0;
   init.m_bInitFromCache = false;
@@ -107,7 +110,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_session.m_strProfile = g_strProfile;
 
   LoadSchemeTable();
-  ReadIniSectionValues("Scr", &m_arrPredefScreens, g_strAppDir + "BlkAttr.cfg");
+  ReadIniSectionValues("Scr", &m_arrPredefScreens, g_strBlkAttrCfg);
   LoadTaBaseCfg(g_strAppDir + "TaBaseCfg.dat");
   ReadProxySettings();
   BuildCrcTable();
@@ -134,6 +137,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   ReadUpdateSetting();
   ReadServerRelations();
   ReadAdvertising();
+  if (FileExists(g_strAppDir + "VqClient.ico")) {
+    m_hSmallIcon = LoadIconFile(g_strAppDir + "VqClient.ico", 16, 16);
+    if (m_hSmallIcon != nullptr) SetIcon(m_hSmallIcon, FALSE);
+  }
 
   m_session.m_nReconnect = RECONNECT_READY;
   PostMessage(UM_ACTION, ACT_STARTUP, 0);
@@ -264,6 +271,11 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnDestroy() {
+  if (m_hSmallIcon != nullptr) {
+    SetIcon(nullptr, FALSE);
+    DestroyIcon(m_hSmallIcon);
+    m_hSmallIcon = nullptr;
+  }
   if (IsWindow(m_session.GetSafeHwnd())) m_session.DestroyWindow();
 }
 
@@ -272,6 +284,11 @@ void CMainFrame::OnConnect() { m_session.OnConnect(); }
 void CMainFrame::OnDisconnect() { m_session.OnDisconnect(); }
 
 void CMainFrame::OnAppExit() { PostMessage(WM_CLOSE); }
+
+void CMainFrame::OnHelpAbout() {
+  CAboutDlg dlg(CLIENT_VERSION, g_serverVersions.nCurVersion, this);
+  dlg.DoModal();
+}
 
 void CMainFrame::OnUpdateConnect(CCmdUI* pCmdUI) { pCmdUI->Enable(m_session.m_nHandle == 0); }
 

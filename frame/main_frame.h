@@ -47,6 +47,7 @@ class CMainFrame : public CFrameWnd {
   void OnConnect();
   void OnDisconnect();
   void OnAppExit();
+  void OnHelpAbout();
   void OnUpdateConnect(CCmdUI* pCmdUI);
   void OnUpdateDisconnect(CCmdUI* pCmdUI);
 
@@ -63,6 +64,7 @@ class CMainFrame : public CFrameWnd {
 
   CFrameSession m_session{this};
   FILE* m_infoFiles[4] = {};
+  HICON m_hSmallIcon = nullptr;  // VqClient.ico of the working folder, when there is one
 
   DECLARE_MESSAGE_MAP()
 };

@@ -24,6 +24,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_POPUP, 0, "屏幕"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "帮助"},
+    {MF_STRING, ID_HELP_ABOUT, "关于青砾朔禾[&A]"},
     {MF_END, 0, nullptr},
 };
 

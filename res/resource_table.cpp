@@ -5,6 +5,7 @@
 void LoadResources() {
   static const ResourceTable table = {kDialogTemplates, kDialogTemplateCount, kMenuTemplates,
                                      kMenuTemplateCount, kAcceleratorTables, kAcceleratorTableCount,
-                                     kBitmapTemplates, kBitmapTemplateCount};
+                                     kBitmapTemplates, kBitmapTemplateCount, kIconTemplates,
+                                     kIconTemplateCount};
   SetResourceTable(&table);
 }

@@ -1,5 +1,5 @@
-// The tables of dialogs.cpp, menus.cpp (menus and accelerators) and bitmaps.cpp, gathered by
-// resource_table.cpp.
+// The tables of dialogs.cpp, menus.cpp (menus and accelerators), bitmaps.cpp and icons.cpp,
+// gathered by resource_table.cpp.
 #pragma once
 
 #include "platform/ui/resource.h"
@@ -12,6 +12,8 @@ extern const AcceleratorTable* const kAcceleratorTables[];
 extern const int kAcceleratorTableCount;
 extern const BitmapTemplate* const kBitmapTemplates[];  // bitmaps.cpp
 extern const int kBitmapTemplateCount;
+extern const BitmapTemplate* const kIconTemplates[];  // icons.cpp
+extern const int kIconTemplateCount;
 
 // Tables of their own files.
 extern const DialogTemplate kExitDialog;

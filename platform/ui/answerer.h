@@ -28,7 +28,7 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-enum class AnswerKind { kMessageBox, kDialog, kPopupMenu };
+enum class AnswerKind { kMessageBox, kDialog, kPopupMenu, kOpenFile };
 
 struct AnswerRequest {
   AnswerKind kind;
@@ -37,11 +37,13 @@ struct AnswerRequest {
   UINT type;        // MB_ flags
   CDialog* dialog;  // the dialog, built and initialised; the answerer may fill its controls
   CMenu* menu;      // the popup menu, updated
+  CString* fileName;  // the file to open: the answerer writes the one it chooses
 };
 
 // A message box answers IDOK, IDCANCEL, IDYES or IDNO; a dialog answers the id of the button to
 // press (IDOK runs OnOK, and is asked again while OnOK keeps the dialog open); a popup menu
-// answers the command chosen, 0 for none.
+// answers the command chosen, 0 for none; the question for a file to open answers IDOK with the
+// name written into fileName, or IDCANCEL.
 using Answerer = std::function<int(const AnswerRequest&)>;
 
 // An empty answerer gives the questions back to the person at the screen.
@@ -52,3 +54,5 @@ int Ask(const AnswerRequest& request);
 // Returns IDOK, IDCANCEL, IDYES or IDNO. The caption defaults to the application's.
 int MessageBox(HWND hWnd, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+// Asks for an existing file to open, under the caption; FALSE when none was chosen.
+BOOL PromptOpenFileName(CString& fileName, LPCSTR lpszCaption);

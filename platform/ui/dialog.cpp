@@ -260,7 +260,7 @@ INT_PTR CDialog::DoModal() {
     // OnOK may keep the dialog open (a failed check); the answerer is asked again, a bounded number
     // of times, so a test whose answers never satisfy the dialog ends instead of hanging.
     for (int round = 0; round < 100 && !m_bEnded && IsWindow(self); ++round) {
-      int id = Ask(AnswerRequest{AnswerKind::kDialog, CString(), CString(), 0, this, nullptr});
+      int id = Ask(AnswerRequest{AnswerKind::kDialog, CString(), CString(), 0, this, nullptr, nullptr});
       CWnd* button = GetDlgItem(id);
       SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), button ? static_cast<LPARAM>(button->GetSafeHwnd()) : 0);
     }

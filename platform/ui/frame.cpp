@@ -1,7 +1,10 @@
 #include "platform/ui/frame.h"
 
+#include "platform/afx/path.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gbk_p.h"
+#include "platform/ui/icon_p.h"
 #include "platform/ui/menu_p.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/win_app.h"
@@ -12,6 +15,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -32,6 +36,17 @@ CDocument::~CDocument() {
 }
 
 BOOL CDocument::OnNewDocument() {
+  DeleteContents();
+  return TRUE;
+}
+
+BOOL CDocument::OnOpenDocument(LPCSTR lpszPathName) {
+  FILE* f = lpszPathName ? std::fopen(ResolvePath(lpszPathName).c_str(), "rb") : nullptr;
+  if (f == nullptr) {
+    AfxMessageBox("打开文档失败。", MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  std::fclose(f);
   DeleteContents();
   return TRUE;
 }
@@ -134,6 +149,11 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
   if (pParentWnd) w->setParent(WidgetOf(pParentWnd), Qt::Window);
   w->statusBar();
   if (m_menuDefault.GetSafeHmenu()) m_hMenuShown = m_menuDefault.GetSafeHmenu();
+  // The icon of the frame's resource id stands for both icons until the window sets its own.
+  if (m_pImpl == nullptr) m_pImpl = new CWndImpl;
+  m_pImpl->widget = w;
+  m_pImpl->classIcon = LoadIconResource(nIDResource);
+  ApplyWindowIcons(m_pImpl);
   if (!WndAccess::Attach(this, w, 0, dwDefaultStyle & ~WS_VISIBLE, CRect(0, 0, 800, 600), 0, nullptr, pContext)) {
     return FALSE;
   }

@@ -52,6 +52,9 @@ class CDocument : public CCmdTarget {
   ~CDocument() override;
 
   virtual BOOL OnNewDocument();
+  // The file must open for reading (else a message and FALSE); the contents are emptied, as a
+  // document that keeps nothing in its file has nothing to read.
+  virtual BOOL OnOpenDocument(LPCSTR lpszPathName);
   virtual void DeleteContents() {}
   // Destroys the frames of the document's views, then the document when m_bAutoDelete.
   virtual void OnCloseDocument();
@@ -106,7 +109,7 @@ class CFrameWnd : public CWnd {
   CFrameWnd() = default;
   ~CFrameWnd() override;
 
-  // Loads menu and accelerators nIDResource (when the tables exist), creates the window and,
+  // Loads menu, accelerators and icon nIDResource (when the tables exist), creates the window and,
   // through WM_CREATE, the client windows of pContext. An accelerator sends WM_COMMAND with code 1.
   virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                          CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);

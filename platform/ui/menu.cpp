@@ -284,7 +284,7 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
   HWND owner = pWnd ? pWnd->GetSafeHwnd() : 0;
   UINT chosen = 0;
   if (HasAnswerer()) {
-    chosen = static_cast<UINT>(Ask(AnswerRequest{AnswerKind::kPopupMenu, CString(), CString(), nFlags, nullptr, this}));
+    chosen = static_cast<UINT>(Ask(AnswerRequest{AnswerKind::kPopupMenu, CString(), CString(), nFlags, nullptr, this, nullptr}));
   } else {
     QMenu qmenu(WidgetOf(pWnd));
     // The choice comes back from exec and is posted below, so the items themselves send nothing.

@@ -37,3 +37,11 @@ const BitmapTemplate* FindBitmapTemplate(UINT id) {
   }
   return nullptr;
 }
+
+const BitmapTemplate* FindIconTemplate(UINT id) {
+  if (g_table == nullptr) return nullptr;
+  for (int i = 0; i < g_table->iconCount; ++i) {
+    if (g_table->icons[i]->id == id) return g_table->icons[i];
+  }
+  return nullptr;
+}

@@ -75,6 +75,8 @@ struct ResourceTable {
   int acceleratorCount;
   const BitmapTemplate* const* bitmaps;
   int bitmapCount;
+  const BitmapTemplate* const* icons;  // as bitmaps, where a '.' pixel is transparent
+  int iconCount;
 };
 
 // The program's resources; set once at start (the resource library does it), read by id.
@@ -83,3 +85,4 @@ const DialogTemplate* FindDialogTemplate(UINT id);
 const MenuTemplate* FindMenuTemplate(UINT id);
 const AcceleratorTable* FindAcceleratorTable(UINT id);
 const BitmapTemplate* FindBitmapTemplate(UINT id);
+const BitmapTemplate* FindIconTemplate(UINT id);

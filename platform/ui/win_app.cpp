@@ -1,5 +1,6 @@
 #include "platform/ui/win_app.h"
 
+#include "platform/ui/answerer.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd_p.h"
@@ -53,9 +54,16 @@ CSingleDocTemplate::~CSingleDocTemplate() {
   if (m_pOnlyDoc) m_pOnlyDoc->m_pDocTemplate = nullptr;
 }
 
-CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR, BOOL bMakeVisible) {
-  if (m_pOnlyDoc) {
-    return m_pOnlyDoc->OnNewDocument() ? m_pOnlyDoc : nullptr;
+CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVisible) {
+  if (CDocument* doc = m_pOnlyDoc) {
+    BOOL renewed = lpszPathName ? doc->OnOpenDocument(lpszPathName) : doc->OnNewDocument();
+    if (!renewed) return nullptr;
+    // The handlers above may have closed the document; the frame is looked up again.
+    if (m_pOnlyDoc != doc) return nullptr;
+    POSITION pos = doc->GetFirstViewPosition();
+    CView* view = doc->GetNextView(pos);
+    if (CFrameWnd* frame = view ? view->GetParentFrame() : nullptr) InitialUpdateFrame(frame, doc, bMakeVisible);
+    return doc;
   }
   CDocument* doc = CreateNewDocument();
   if (doc == nullptr) return nullptr;
@@ -119,6 +127,15 @@ void CWinApp::OnFileNew() {
   if (!m_templates.empty()) m_templates.front()->OpenDocumentFile(nullptr);
 }
 
+void CWinApp::OnFileOpen() {
+  CString name;
+  if (PromptOpenFileName(name, "打开")) OpenDocumentFile(name);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCSTR lpszFileName) {
+  return m_templates.empty() ? nullptr : m_templates.front()->OpenDocumentFile(lpszFileName);
+}
+
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) { rCmdInfo.m_nShellCommand = CCommandLineInfo::FileNew; }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
@@ -138,12 +155,21 @@ void EnsureWidgetApplication() {
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
+int RunWinApp(CWinApp* app) {
+  if (app == nullptr) return 1;
+  if (!app->InitInstance()) {
+    // A start that was refused is a failure to whoever started the program.
+    int code = app->ExitInstance();
+    return code != 0 ? code : 1;
+  }
+  return app->Run();
+}
+
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return 1;
   QApplication qapp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   if (!app->m_strAppName.IsEmpty()) QApplication::setApplicationDisplayName(GbkToQString(app->m_strAppName));
-  if (!app->InitInstance()) return app->ExitInstance();
-  return app->Run();
+  return RunWinApp(app);
 }

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+// The standard file commands of the application's map.
+constexpr UINT ID_FILE_NEW = 0xE100;
+constexpr UINT ID_FILE_OPEN = 0xE101;
+
 class CDocTemplate : public CCmdTarget {
  public:
   CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass);
@@ -27,7 +31,8 @@ class CSingleDocTemplate : public CDocTemplate {
  public:
   using CDocTemplate::CDocTemplate;
   ~CSingleDocTemplate() override;
-  // A new document in a new frame, or the present document renewed.
+  // A new document in a new frame, or the present document renewed (from lpszPathName when one is
+  // given) in its frame, whose views are then updated as at the start.
   CDocument* OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
   void RemoveDocument(CDocument* pDoc) override;
   CDocument* GetOnlyDocument() const { return m_pOnlyDoc; }
@@ -54,7 +59,11 @@ class CWinApp : public CCmdTarget {
 
   // The application owns its templates.
   void AddDocTemplate(CDocTemplate* pTemplate);
+  // The handlers of ID_FILE_NEW and ID_FILE_OPEN for an application's map: a new document, or the
+  // file the user names opened in the first template.
   void OnFileNew();
+  void OnFileOpen();
+  virtual CDocument* OpenDocumentFile(LPCSTR lpszFileName);
   void ParseCommandLine(CCommandLineInfo& rCmdInfo);
   BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
 
@@ -70,5 +79,7 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 // Ends the event loop of Run (or of a running Qt loop) with nExitCode.
 void PostQuitMessage(int nExitCode);
-// The program's main: makes the Qt application, then InitInstance and Run of the one CWinApp.
+// InitInstance, then Run; a refused InitInstance ends with ExitInstance's code, and never with 0.
+int RunWinApp(CWinApp* app);
+// The program's main: makes the Qt application, then RunWinApp of the one CWinApp.
 int AfxWinMain(int argc, char** argv);

@@ -3,6 +3,7 @@
 
 #include "platform/afx/cstring.h"
 #include "platform/afx/geometry.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/message_map.h"
 #include "platform/ui/wm.h"
 
@@ -81,6 +82,10 @@ class CWnd : public CCmdTarget {
   int GetWindowText(LPSTR lpszStringBuf, int nMaxCount) const;
   int GetWindowTextLength() const;
   void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+  // The big (caption, task list) or small icon; returns the one set before. The window keeps no
+  // icon alive: whoever set it keeps it until the window is gone.
+  HICON SetIcon(HICON hIcon, BOOL bBigIcon);
+  HICON GetIcon(BOOL bBigIcon) const;
 
   // NULL makes the window top-level. Returns the old parent.
   CWnd* SetParent(CWnd* pWndNewParent);

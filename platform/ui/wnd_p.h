@@ -10,6 +10,8 @@
 
 #include <memory>
 
+struct IconData;
+
 struct CWndImpl {
   QPointer<QWidget> widget;        // the window
   std::shared_ptr<DrawSurface> surface;  // the back store of a window that paints itself
@@ -20,6 +22,9 @@ struct CWndImpl {
   DWORD style = 0;
   DWORD exStyle = 0;
   COLORREF background = 0xFFFFFF;
+  IconData* bigIcon = nullptr;     // not owned (icon.h)
+  IconData* smallIcon = nullptr;
+  IconData* classIcon = nullptr;   // a frame's resource icon, shown where no other was set
 };
 
 // Reaches CWnd's private parts from the window layer's own files.
@@ -37,6 +42,9 @@ struct WndAccess {
 QWidget* WidgetOf(const CWnd* wnd);
 QWidget* ClientWidgetOf(const CWnd* wnd);
 CWnd* WndOfWidget(const QWidget* w);
+// Where a window's client coordinates live in its widget: all of it, except that a frame's menu
+// bar and status bar lie outside, as the menu does on Windows.
+QRect ClientAreaOf(QWidget* w);
 // The nearest window at or above w.
 CWnd* WndAtOrAbove(const QWidget* w);
 void SetWidgetHandle(QWidget* w, HWND h);

@@ -8,11 +8,15 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +51,30 @@ QWidget* WidgetOf(const CWnd* wnd) { return wnd && wnd->m_pImpl ? wnd->m_pImpl->
 
 QWidget* ClientWidgetOf(const CWnd* wnd) { return WidgetOf(wnd); }
 
+QRect ClientAreaOf(QWidget* w) {
+  if (w == nullptr) return QRect();
+  auto* main = qobject_cast<QMainWindow*>(w);
+  if (main == nullptr) return w->rect();
+  // The bars must stand where the present size puts them, even before the window is shown.
+  if (QLayout* layout = main->layout()) layout->activate();
+  int top = 0;
+  int bottom = main->height();
+  if (QWidget* menu = main->menuWidget(); menu != nullptr && !menu->isHidden()) top = menu->geometry().bottom() + 1;
+  auto* status = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+  if (status != nullptr && !status->isHidden()) bottom = status->geometry().top();
+  return QRect(0, top, main->width(), std::max(0, bottom - top));
+}
+
+namespace {
+
+// Where a child's parent puts the origin of its client coordinates, in the parent's widget.
+QPoint ParentClientOrigin(QWidget* w) {
+  if (w == nullptr || w->isWindow() || w->parentWidget() == nullptr) return QPoint();
+  return ClientAreaOf(w->parentWidget()).topLeft();
+}
+
+}  // namespace
+
 void SetWidgetText(QWidget* w, const QString& text) {
   if (w == nullptr) return;
   if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
@@ -73,7 +101,7 @@ QString WidgetText(const QWidget* w) {
 void SyncWindowSize(CWnd* wnd) {
   QWidget* w = WidgetOf(wnd);
   if (w == nullptr) return;
-  QSize size = w->size();
+  QSize size = ClientAreaOf(w).size();
   if (size == wnd->m_pImpl->sentSize) return;
   wnd->m_pImpl->sentSize = size;
   if (wnd->m_pImpl->surface) {
@@ -112,7 +140,7 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
   if (dynamic_cast<WndWidget*>(w)) {
     impl->surface = std::make_shared<DrawSurface>(ToQRectFrom(rect).size(), ToQColor(impl->background));
   }
-  w->setGeometry(ToQRectFrom(rect));
+  w->setGeometry(ToQRectFrom(rect).translated(ParentClientOrigin(w)));
   if (text && *text) SetWidgetText(w, GbkToQString(text));
   if (style & WS_DISABLED) w->setEnabled(false);
   if (exStyle & WS_EX_TOPMOST) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -187,7 +215,7 @@ BOOL CWnd::IsWindowVisible() const {
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
   QWidget* w = WidgetOf(this);
   if (w == nullptr) return;
-  w->setGeometry(x, y, nWidth < 0 ? 0 : nWidth, nHeight < 0 ? 0 : nHeight);
+  w->setGeometry(QRect(x, y, nWidth < 0 ? 0 : nWidth, nHeight < 0 ? 0 : nHeight).translated(ParentClientOrigin(w)));
   SyncWindowSize(this);
   if (bRepaint && IsWindow(m_hWnd)) Invalidate(TRUE);
 }
@@ -199,7 +227,8 @@ void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
 void CWnd::GetClientRect(LPRECT lpRect) const {
   if (lpRect == nullptr) return;
   QWidget* w = WidgetOf(this);
-  *lpRect = w ? CRect(0, 0, w->width(), w->height()) : CRect();
+  QRect area = ClientAreaOf(w);
+  *lpRect = CRect(0, 0, area.width(), area.height());
 }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const {
@@ -217,7 +246,7 @@ void CWnd::GetWindowRect(LPRECT lpRect) const {
 void CWnd::ClientToScreen(LPPOINT lpPoint) const {
   QWidget* w = WidgetOf(this);
   if (w == nullptr || lpPoint == nullptr) return;
-  QPoint p = w->mapToGlobal(QPoint(lpPoint->x, lpPoint->y));
+  QPoint p = w->mapToGlobal(QPoint(lpPoint->x, lpPoint->y) + ClientAreaOf(w).topLeft());
   lpPoint->x = p.x();
   lpPoint->y = p.y();
 }
@@ -234,7 +263,7 @@ void CWnd::ClientToScreen(LPRECT lpRect) const {
 void CWnd::ScreenToClient(LPPOINT lpPoint) const {
   QWidget* w = WidgetOf(this);
   if (w == nullptr || lpPoint == nullptr) return;
-  QPoint p = w->mapFromGlobal(QPoint(lpPoint->x, lpPoint->y));
+  QPoint p = w->mapFromGlobal(QPoint(lpPoint->x, lpPoint->y)) - ClientAreaOf(w).topLeft();
   lpPoint->x = p.x();
   lpPoint->y = p.y();
 }

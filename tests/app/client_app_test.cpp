@@ -2,10 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/single_instance.h"
 #include "frame/main_frame.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/win_app.h"
+#include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "terminal_fixture.h"
 
@@ -34,8 +37,8 @@ class ClientApp : public TerminalFixture {
 
 }  // namespace
 
-TEST_F(ClientApp, MissingMainSettingsFileStopsWithItsPath) {
-  EXPECT_FALSE(app_->InitInstance());
+TEST_F(ClientApp, MissingMainSettingsFileEndsTheProgramWithAFailureAndItsPath) {
+  EXPECT_NE(RunWinApp(app_.get()), 0) << "the entry reports the refused start to the shell";
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].kind, AnswerKind::kMessageBox);
   EXPECT_EQ(asked_[0].text, dir_ + "viDadevi.cfg 不存在!");
@@ -51,7 +54,46 @@ TEST_F(ClientApp, OpensTheFrameWithItsTitleAndLogsIn) {
   g_pMainFrame->GetWindowText(title);
   EXPECT_EQ(title, "青砾朔禾 测试");
   EXPECT_TRUE(g_pMainFrame->IsWindowVisible());
+  // The start formed the paths of the files from the working folder.
+  const struct {
+    const CString& path;
+    const char* name;
+  } paths[] = {
+      {g_strCfgFile, "viDadevi.cfg"},   {g_strXdDeclare, "XdDeclare.txt"}, {g_strDeclare, "Declare.txt"},
+      {g_strBlkAttrCfg, "BlkAttr.cfg"}, {g_strBlkIdSysCfg, "BlkIdSys.cfg"}, {g_strAdHeadPage, "ad/head00.htm"},
+      {g_strAdTailPage, "ad/tail00.htm"},   {g_strTradeDir2, "DiDerav2/"},     {g_strDataDir, "data\\"},
+  };
+  for (const auto& p : paths) EXPECT_EQ(p.path, (dir_ + p.name).c_str()) << p.name;
   EXPECT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+}
+
+// The standard new and open commands reach the application's handlers through the frame; both
+// renew the one document in the frame it has, and a file that cannot be read is reported.
+TEST_F(ClientApp, FileNewAndOpenRenewTheDocumentInItsFrame) {
+  WriteWorkingFolder();
+  ASSERT_TRUE(app_->InitInstance());
+  CMainFrame* frame = g_pMainFrame;
+  ASSERT_NE(frame, nullptr);
+  HWND view = frame->GetPageView(0)->GetSafeHwnd();
+  std::string fileToOpen;
+  std::vector<std::string> asked;
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked.push_back(r.kind == AnswerKind::kOpenFile ? "open? " + std::string(r.caption) : std::string(r.text));
+    if (r.kind != AnswerKind::kOpenFile) return IDOK;
+    *r.fileName = fileToOpen.c_str();
+    return fileToOpen.empty() ? IDCANCEL : IDOK;
+  });
+  frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+  frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);  // cancelled
+  fileToOpen = dir_ + "missing.scr";
+  frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+  fileToOpen = dir_ + "viDadevi.cfg";
+  frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+  EXPECT_EQ(asked, (std::vector<std::string>{"open? 打开", "open? 打开", "打开文档失败。", "open? 打开"}));
+  EXPECT_EQ(g_pMainFrame, frame) << "one frame throughout";
+  EXPECT_TRUE(IsWindow(view)) << "and its view";
+  EXPECT_EQ(frame->GetPageView(1), nullptr);
+  CloseMainFrame();  // while the answerer's captures still live
 }
 
 TEST_F(ClientApp, ASecondTerminalInTheSameFolderEndsSilently) {

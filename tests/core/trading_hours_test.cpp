@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
+#include "core/common_utils.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -135,10 +138,49 @@ TEST_F(TradingHours, DamagedConfigurationLeavesFieldsZero) {
   Write("JyTime.cfg", std::string(damaged, sizeof damaged - 1));
   Load();
   ASSERT_GE(g_nJyTimes, 2);
-  EXPECT_EQ(+g_pJyTimes[1].kind, 'Q');
+  EXPECT_EQ(+g_pJyTimes[1].kind, 0) << "no hours: refused";
   EXPECT_EQ(+g_pJyTimes[1].openMinute, 0);
   EXPECT_EQ(+g_pJyTimes[1].impCount, 0);
   EXPECT_EQ(+g_pJyTimes[g_nJyTimes - 1].kind, 'S');
+}
+
+// A record whose day ends before it opens put every minute at axis index -1.
+TEST_F(TradingHours, RecordsWhoseLastMinuteIsNotAfterTheOpeningAreRefusedAndLoggedOnce) {
+  SetAppDir(dir_.string().c_str());
+  const struct {
+    const char* line;
+    bool kept;
+  } cases[] = {
+      {"S 0 0 0 0 0 0", false},            // every minute 0
+      {"S 600 0 0 1 30 0", false},         // a derived break of -1 leaves the day at 599
+      {"C 540 615 630 -300 30 34", false}, // negative trading minutes
+      {"S 570 690 780 240 35 0", true},
+      {"P 0 0 0 0 0 0", true},             // a stop of the lookup carries no hours
+      {"S 570 570 571 1 35 0", false},     // one minute: the last is the opening itself
+      {"S 570 571 572 2 35 0", true},      // the shortest day: its last minute one after the opening
+  };
+  std::string text = "[JyTime]\n";
+  for (size_t i = 0; i < std::size(cases); ++i) text += std::to_string(i) + "=" + cases[i].line + "\n";
+  text += "[ImpTime]\n0=570 600\n3=570 600\n[CareTime]\n1=600\n";
+  Write("JyTime.cfg", text);
+  Load();
+  ASSERT_EQ(g_nJyTimes, static_cast<int>(std::size(cases)) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ST_JyTime& r = g_pJyTimes[i];
+    EXPECT_EQ(r.kind != 0, cases[i].kept) << cases[i].line;
+    if (!cases[i].kept) {
+      EXPECT_EQ(+r.lastMinute, 0) << cases[i].line;
+      EXPECT_EQ(r.impCount + r.careCount, 0) << "a refused record takes no minute lists";
+    }
+  }
+  EXPECT_EQ(+g_pJyTimes[3].impCount, 2);
+  EXPECT_EQ(+g_pJyTimes[6].lastMinute, 571);
+  bool inBreak;
+  EXPECT_EQ(SessionMinuteToIndex(700, g_pJyTimes[0], &inBreak), 700) << "an empty record maps a minute to itself";
+  std::ifstream in(dir_ / "log.txt", std::ios::binary);
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+  EXPECT_NE(log.find("records 0 1 2 5 refused"), std::string::npos) << log;
 }
 
 TEST_F(TradingHours, ExtremeSectionMinutesDoNotOverflowTheDerivedBreak) {
@@ -158,6 +200,20 @@ namespace {
 TEST(TradingHoursDefaults, ShippedTablesDescribeTheExchanges) {
   LoadTradingHours(SHUOHE_SOURCE_DIR "/dist/");
   ASSERT_EQ(g_nJyTimes, 6);
+  for (int i = 0; i < g_nJyTimes - 1; ++i) {  // the built-in 24-hour record keeps no last minute
+    const ST_JyTime& r = g_pJyTimes[i];
+    bool inBreak;
+    EXPECT_EQ(SessionMinuteToIndex(r.openMinute, r, &inBreak), 0) << i;
+    EXPECT_EQ(SessionMinuteToIndex(r.lastMinute, r, &inBreak), r.tradingMinutes - 1) << i;
+    EXPECT_GT(+r.tradingMinutes, 0) << i;
+  }
+  const ST_JyTime& hk = g_pJyTimes[3];  // the simulator's market 'P': 09:15-12:00, 13:00-16:30
+  EXPECT_EQ(+hk.kind, 'S');
+  EXPECT_EQ(+hk.hex1, 'P');
+  EXPECT_EQ(+hk.tradingMinutes, 165 + 210);
+  EXPECT_EQ(+hk.breaks[0].start, 721);
+  EXPECT_EQ(+hk.lastMinute, 988);
+  EXPECT_EQ(+hk.impCount, 5);
   EXPECT_EQ(+g_pJyTimes[0].lastMinute, 898);   // stocks: 09:30-11:30, 13:00-15:00
   EXPECT_EQ(+g_pJyTimes[1].tradingMinutes, 225);  // commodities: 09:00-10:15, 10:30-11:30, 13:30-15:00
   EXPECT_EQ(+g_pJyTimes[1].hex1, 0x30);

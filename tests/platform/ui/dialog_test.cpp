@@ -5,6 +5,9 @@
 #include "res/resource_table.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -296,6 +300,41 @@ TEST_F(DialogTest, MessageBoxesAskTheAnswerer) {
   EXPECT_EQ(wnd.MessageBox("确定退出吗?", "标题", MB_YESNOCANCEL), IDYES);
   EXPECT_EQ(types, (std::vector<UINT>{MB_YESNO | MB_ICONQUESTION, MB_YESNOCANCEL}));
   wnd.DestroyWindow();
+}
+
+// Without an answerer the box is a real widget: its buttons read in Chinese, whatever Qt's own
+// translation says, and the one pressed gives its answer.
+TEST(MessageBoxWidget, ButtonsCarryTheProgramsWordsAndAnswerTheirIds) {
+  SetAnswerer(nullptr);
+  struct Case {
+    UINT type;
+    std::vector<QString> texts;
+    int press;  // index of the button to press
+    int answer;
+  } cases[] = {
+      {MB_OK, {QString::fromUtf16(u"确定")}, 0, IDOK},
+      {MB_OKCANCEL, {QString::fromUtf16(u"确定"), QString::fromUtf16(u"取消")}, 1, IDCANCEL},
+      {MB_YESNO, {QString::fromUtf16(u"是"), QString::fromUtf16(u"否")}, 1, IDNO},
+      {MB_YESNOCANCEL, {QString::fromUtf16(u"是"), QString::fromUtf16(u"否"), QString::fromUtf16(u"取消")}, 0, IDYES},
+  };
+  for (const Case& c : cases) {
+    std::vector<QString> seen;
+    // Runs inside the box's own loop, once the box is on the screen.
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      for (QAbstractButton* b : box->buttons()) seen.push_back(b->text());
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == c.texts[static_cast<size_t>(c.press)]) return b->click();
+      }
+      box->reject();  // no such button: the box must not wait for a person
+    });
+    EXPECT_EQ(AfxMessageBox("确定退出吗?", c.type), c.answer) << c.type;
+    std::vector<QString> want = c.texts;
+    std::sort(want.begin(), want.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, want) << c.type;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "platform/ui/answerer.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/icon_p.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wnd_p.h"
@@ -6,10 +8,15 @@
 #include "res/resource_table.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +209,29 @@ TEST_F(FrameTest, PopupMenuThroughTheAnswererUpdatesAndPostsTheChoice) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"frame new"}));
 }
 
+// Windows keeps the menu bar out of a frame's client area; here the status bar lies outside too.
+// A child placed in the frame's client coordinates lands where the frame maps them.
+TEST_F(FrameTest, ChildrenOfTheFrameArePlacedInItsClientCoordinates) {
+  frame_->MoveWindow(10, 20, 640, 480);
+  PumpMessages();
+  CRect client;
+  frame_->GetClientRect(&client);
+  EXPECT_EQ(client, CRect(0, 0, 640, 480 - main_->menuBar()->height() - main_->statusBar()->height()));
+  CWnd child;
+  ASSERT_TRUE(child.Create(nullptr, nullptr, WS_VISIBLE, CRect(5, 6, 25, 16), frame_, 77));
+  auto placedAt = [&](int x, int y) {
+    CRect window;
+    child.GetWindowRect(&window);
+    CPoint want(x, y);
+    frame_->ClientToScreen(&want);
+    return window.TopLeft() == want;
+  };
+  EXPECT_TRUE(placedAt(5, 6));
+  child.MoveWindow(7, 8, 20, 10);
+  EXPECT_TRUE(placedAt(7, 8));
+  child.DestroyWindow();
+}
+
 TEST(MenuTest, EditingByPositionAndByCommand) {
   LoadResources();
   CMenu menu;
@@ -278,3 +308,57 @@ TEST(WinAppTest, RunCallsOnIdleAndEndsWithTheMainFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// An icon file of the given images, put together from the single-image files Qt writes.
+QByteArray IconFileOf(const std::vector<QImage>& images) {
+  QByteArray head(6, '\0'), entries, data;
+  head[2] = 1;
+  head[4] = static_cast<char>(images.size());
+  const int firstData = 6 + 16 * static_cast<int>(images.size());
+  for (const QImage& image : images) {
+    QByteArray one;
+    QBuffer buffer(&one);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "ICO"));
+    QByteArray entry = one.mid(6, 16);
+    quint32 offset = static_cast<quint32>(firstData + data.size());
+    for (int i = 0; i < 4; ++i) entry[12 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+    entries += entry;
+    data += one.mid(22);
+  }
+  return head + entries + data;
+}
+
+QImage Filled(int size, QRgb colour) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(colour);
+  return image;
+}
+
+}  // namespace
+
+TEST(IconTest, FileIconsTakeTheSizeAskedForOrScaleTheFirst) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("two.ico");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(IconFileOf({Filled(32, qRgb(255, 0, 0)), Filled(16, qRgb(0, 0, 255))}));
+  file.close();
+  const std::string name = path.toStdString();
+  const struct {
+    int size;
+    QRgb colour;
+  } cases[] = {{16, qRgb(0, 0, 255)}, {32, qRgb(255, 0, 0)}, {24, qRgb(255, 0, 0)}};
+  for (const auto& c : cases) {
+    HICON icon = LoadIconFile(name.c_str(), c.size, c.size);
+    ASSERT_NE(icon, nullptr) << c.size;
+    QImage image = icon->pixmap.toImage();
+    EXPECT_EQ(image.size(), QSize(c.size, c.size));
+    EXPECT_EQ(image.pixel(c.size / 2, c.size / 2), c.colour) << c.size;
+    EXPECT_TRUE(DestroyIcon(icon));
+  }
+  EXPECT_EQ(LoadIconFile((name + ".missing").c_str(), 16, 16), nullptr);
+}

@@ -1,0 +1,184 @@
+// What the frame's creation sets up for the running terminal: the client-authentication texts,
+// the window icon, the about box on the help menu and the frame's client area.
+#include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "frame/main_frame.h"
+#include "frame/page_doc.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/win_app.h"
+#include "platform/ui/wnd_p.h"
+#include "core/app_paths.h"
+#include "core/client_auth.h"
+#include "core/code_tables.h"
+#include "core/trading_hours.h"
+#include "res/message_ids.h"
+#include "res/resource.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+class FrameStart : public TerminalFixture {
+ protected:
+  void TearDown() override {
+    CloseMainFrame();
+    TerminalFixture::TearDown();
+  }
+  CMainFrame* Open() {
+    BuildAppPaths(dir_.c_str(), kTestProfile);
+    template_.OpenDocumentFile(nullptr);
+    return g_pMainFrame;
+  }
+  static QMainWindow* Window(CMainFrame* frame) { return qobject_cast<QMainWindow*>(WidgetOf(frame)); }
+  CSingleDocTemplate template_{IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
+                               RUNTIME_CLASS(CBlankView)};
+};
+
+bool IsPrintableText(const char* text, size_t size) {
+  size_t n = strnlen(text, size);
+  if (n == 0 || n == size) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] < 0x20 || text[i] > 0x7E) return false;
+  }
+  return true;
+}
+
+std::string ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(FrameStart, ClientAuthenticationTextsAreReadableOnceCreatedAndStoredScrambled) {
+  WriteWorkingFolder();
+  for (int run = 0; run < 2; ++run) {  // a second frame must not scramble them again
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(IsPrintableText(g_szClientProductInfo, sizeof g_szClientProductInfo)) << run;
+    EXPECT_TRUE(IsPrintableText(g_szClientAppId, sizeof g_szClientAppId)) << run;
+    CloseMainFrame();
+  }
+  const std::string program = ReadAll("/proc/self/exe");
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.find(g_szClientAppId), std::string::npos) << "the program holds the text scrambled only";
+  EXPECT_EQ(program.find(g_szClientProductInfo), std::string::npos);
+}
+
+TEST_F(FrameStart, WindowShowsItsOwnIconAndTheSmallOneOfVqClientIco) {
+  WriteWorkingFolder();
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  QIcon own = Window(frame)->windowIcon();
+  ASSERT_FALSE(own.isNull()) << "the resource icon of the frame";
+  QImage big = own.pixmap(32, 32).toImage();
+  EXPECT_EQ(qAlpha(big.pixel(0, 0)), 0) << "transparent corner";
+  EXPECT_EQ(big.pixel(16, 3), qRgb(16, 32, 80)) << "the tile";
+  EXPECT_EQ(frame->GetIcon(FALSE), nullptr) << "no VqClient.ico, no small icon of its own";
+  CloseMainFrame();
+
+  WriteFile("VqClient.ico", std::string("\0\0\1\0\x05\0garbage", 13));
+  frame = Open();
+  ASSERT_NE(frame, nullptr) << "a damaged icon file does not stop the start";
+  EXPECT_EQ(frame->GetIcon(FALSE), nullptr);
+  EXPECT_FALSE(Window(frame)->windowIcon().isNull()) << "the frame keeps its own";
+  CloseMainFrame();
+
+  QImage magenta(16, 16, QImage::Format_ARGB32);
+  magenta.fill(qRgb(255, 0, 255));
+  ASSERT_TRUE(magenta.save(QString::fromStdString(dir_ + "VqClient.ico"), "ICO"));
+  frame = Open();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->GetIcon(FALSE), nullptr);
+  QIcon icon = Window(frame)->windowIcon();
+  EXPECT_EQ(icon.pixmap(16, 16).toImage().pixel(8, 8), qRgb(255, 0, 255)) << "the small icon from the file";
+  EXPECT_EQ(icon.pixmap(32, 32).toImage().pixel(16, 3), qRgb(16, 32, 80)) << "the big one stays ours";
+}
+
+TEST_F(FrameStart, HelpMenuOpensTheAboutBoxWithTheVersionsOfTheLogin) {
+  server_->SetLoginReply(7, 420, 400);
+  WriteWorkingFolder();
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_nQhCodes > 0; }, kWaitMs));
+  QAction* about = nullptr;
+  for (QAction* top : Window(frame)->menuBar()->actions()) {
+    if (top->menu() == nullptr || top->text() != QString::fromUtf16(u"帮助")) continue;
+    for (QAction* item : top->menu()->actions()) {
+      if (item->data().toUInt() == ID_HELP_ABOUT) about = item;
+    }
+  }
+  ASSERT_NE(about, nullptr) << "帮助 carries the about box";
+  CString version, requirement;
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked_.push_back({r.kind, "", "", r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u});
+    if (r.dialog != nullptr) {
+      r.dialog->GetDlgItemText(IDC_ABOUT_VERSION, version);
+      r.dialog->GetDlgItemText(IDC_ABOUT_REQUIREMENT, requirement);
+    }
+    return IDOK;
+  });
+  about->trigger();
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].dialogId, IDD_ABOUTBOX);
+  EXPECT_EQ(version, "4.21 (看穿)");
+  CString want;
+  want.Format("最低版本要求:4.20, QhCnt=%d", g_nQhCodes);
+  EXPECT_EQ(requirement, want);
+}
+
+// The menu bar lies outside the client area, as on Windows, and so does the status bar: the
+// frame's client coordinates and the view's start at the same screen point below the menu.
+TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
+  WriteWorkingFolder();
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  QMainWindow* window = Window(frame);
+  for (int show : {SW_SHOWNORMAL, SW_SHOWMAXIMIZED}) {
+    frame->ShowWindow(show);
+    PumpMessages();
+    const QWidget* menu = window->menuBar();
+    const QWidget* status = window->statusBar();
+    ASSERT_GT(menu->height(), 0);
+    CRect client;
+    frame->GetClientRect(&client);
+    EXPECT_EQ(client.Width(), window->width()) << show;
+    EXPECT_EQ(client.Height(), window->height() - menu->height() - status->height()) << show;
+
+    const QPoint belowMenu = menu->mapToGlobal(QPoint(0, menu->height()));
+    CWnd* view = frame->GetPageView(0);
+    ASSERT_NE(view, nullptr);
+    CPoint viewOrigin(0, 0), frameOrigin(0, 0);
+    view->ClientToScreen(&viewOrigin);
+    frame->ClientToScreen(&frameOrigin);
+    EXPECT_EQ(QPoint(viewOrigin.x, viewOrigin.y), belowMenu) << show;
+    EXPECT_EQ(QPoint(frameOrigin.x, frameOrigin.y), belowMenu) << show;
+    CPoint back = frameOrigin;
+    frame->ScreenToClient(&back);
+    EXPECT_EQ(back, CPoint(0, 0));
+    CRect viewClient;
+    view->GetClientRect(&viewClient);
+    EXPECT_EQ(viewClient.Size(), client.Size()) << "the view fills the client area";
+  }
+}
+
+// The frame reads the trading hours of the working folder; the shipped table gives every record
+// an axis, the simulator's Hong Kong market included, and nothing in it is refused.
+TEST_F(FrameStart, ShippedTradingHoursLoadWithoutARefusal) {
+  WriteWorkingFolder();
+  WriteFile("JyTime.cfg", ReadAll(SHUOHE_SOURCE_DIR "/dist/JyTime.cfg"));
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(g_nJyTimes, 6);
+  EXPECT_EQ(+g_pJyTimes[3].hex1, 'P');
+  EXPECT_EQ(+g_pJyTimes[3].tradingMinutes, 375);
+  EXPECT_EQ(ReadFile("log.txt").find("JyTime.cfg"), std::string::npos) << ReadFile("log.txt");
+}
