@@ -1,6 +1,9 @@
 // The gateway connection over loopback against the simulated gateway and proxies.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -30,12 +33,15 @@ class Owner : public CWnd {
   std::vector<Bytes> packets;
   int connected = 0, closed = 0, pumps = 0;
   CGatewayConnection* conn = nullptr;
+  uint16_t dropLinkOn = 0;  // a packet of this code makes the handler drop the link
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
       case UM_GW_PACKET: {
         const auto* in = reinterpret_cast<const ST_GwIncoming*>(lParam);
         packets.emplace_back(in->pBuffer, in->pBuffer + in->nLength);
+        if (conn && dropLinkOn && in->nLength >= 2 && (in->pBuffer[0] | in->pBuffer[1] << 8) == dropLinkOn)
+          conn->DestroySocket();
         return 0;
       }
       case UM_GW_SENDPUMP:
@@ -413,6 +419,42 @@ TEST_F(GatewayConnectionTest, SendsFromAnotherThreadPostOnePump) {
 }
 
 // ---- Proxies ------------------------------------------------------------------------------------
+
+// Gateway bytes that came in the same read as the proxy's answer once skipped the end of the
+// pass: a handler that dropped the link left it idle without UM_GW_CLOSED, so no reconnect ran.
+TEST_F(GatewayConnectionTest, GatewayBytesBehindTheProxyAnswerEndThePassLikeAnyRead) {
+  uint16_t port = 0;
+  const int listenFd = sim::ListenLoopback(0, &port);
+  ASSERT_GE(listenFd, 0);
+  // A SOCKS4 proxy whose grant and the gateway's first frame leave in one write.
+  std::thread proxy([listenFd] {
+    const int fd = ::accept(listenFd, nullptr, nullptr);
+    uint8_t request[9];
+    if (fd >= 0 && sim::ReadExactly(fd, request, sizeof request)) {
+      Bytes answer = {0, 0x5A, 0, 0, 0, 0, 0, 0};
+      const Bytes frame = sim::GatewayFrame({0x00, 0x77, 6, 0, 0, 0});
+      answer.insert(answer.end(), frame.begin(), frame.end());
+      sim::WriteAll(fd, answer.data(), answer.size());
+      for (uint8_t b; ::recv(fd, &b, 1, 0) > 0;) {
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  g_nProxyType = PROXY_SOCKS4;
+  g_nProxyPort = port;
+  conn = std::make_unique<CGatewayConnection>(owner.GetSafeHwnd());
+  owner.conn = conn.get();
+  owner.dropLinkOn = 0x7700;
+  g_fakeNow += 61;
+  ASSERT_EQ(conn->Connect("127.0.0.1", 7701), 1);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return owner.closed == 1; }, 5000));
+  EXPECT_EQ(owner.Of(0x7700).size(), 1u);
+  EXPECT_EQ(owner.connected, 1);
+  EXPECT_EQ(conn->m_nState, GWS_IDLE);
+  conn.reset();
+  proxy.join();
+  ::close(listenFd);
+}
 
 struct ProxyCase {
   const char* name;
