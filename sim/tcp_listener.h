@@ -2,8 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace sim {
@@ -22,7 +25,8 @@ class TcpListener {
   TcpListener(const TcpListener&) = delete;
   TcpListener& operator=(const TcpListener&) = delete;
 
-  bool Start(uint16_t port, OnAccept onAccept);
+  // `name` goes into the log; when descriptors run out, accepting rests `acceptPauseMs` at a time.
+  bool Start(uint16_t port, OnAccept onAccept, std::string name = "listener", int acceptPauseMs = 200);
   // Stops accepting and waits until the callback has returned for the last time; false when it
   // was not listening.
   bool Stop();
@@ -32,10 +36,14 @@ class TcpListener {
   void AcceptLoop();
 
   OnAccept m_onAccept;
+  std::string m_name;
+  int m_acceptPauseMs = 200;
   int m_listen = -1;
   uint16_t m_port = 0;
   std::thread m_thread;
   std::atomic<bool> m_stopping{false};
+  std::mutex m_pauseMutex;
+  std::condition_variable m_pauseWake;
 };
 
 }  // namespace sim

@@ -394,6 +394,8 @@ TEST_F(GatewayConnectionTest, TeardownPurgesPartlySentQueue) {
 TEST_F(GatewayConnectionTest, LargeQueueDrainsInPieces) {
   StartGateway();
   ASSERT_TRUE(Open());
+  Login("880001", "111111");  // the gateway takes frames this large only after a login
+  ASSERT_TRUE(WaitFor(GW_RSP_LOGIN | 1));
   const int before = gateway->PacketsIn();
   const Bytes big(3000, 0x42);
   for (int i = 0; i < 50; ++i) Send(big);
@@ -464,6 +466,7 @@ struct ProxyCase {
   const char* user;
   const char* password;
   bool succeeds;
+  bool targetDown = false;  // nothing listens where the proxy is sent
 };
 
 void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
@@ -488,7 +491,9 @@ TEST_P(GatewayProxyTest, Handshake) {
     owner.connected = 0;
     g_fakeNow += 61;
     const int hellos = gateway->Hellos();
-    ASSERT_EQ(conn->Connect(c.target, gateway->Port()), 1) << c.name;
+    uint16_t port = gateway->Port();
+    if (c.targetDown) ::close(sim::ListenLoopback(0, &port));
+    ASSERT_EQ(conn->Connect(c.target, port), 1) << c.name;
     if (c.succeeds) {
       ASSERT_TRUE(PumpMessagesUntil([&] { return !owner.Of(GW_STATUS).empty(); }, 5000)) << c.name << split;
       EXPECT_EQ(owner.connected, 1) << c.name;
@@ -503,6 +508,9 @@ TEST_P(GatewayProxyTest, Handshake) {
       PumpMessagesUntil([] { return false; }, 50);
       EXPECT_EQ(owner.connected, 0) << c.name;
       EXPECT_EQ(gateway->Hellos(), hellos) << c.name;
+      if (c.targetDown || c.proxy.refuse) {
+        EXPECT_EQ(proxy.Refusals(), 1) << c.name;
+      }
     }
     if (c.type >= PROXY_HTTP10 && *c.user && c.succeeds) {
       EXPECT_NE(proxy.LastHttpRequest().find("Proxy-Authorization: Basic "), std::string::npos);
@@ -551,7 +559,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"http type 4", PROXY_HTTP11, Http("HTTP/1.1 200 Connection established"), "localhost", "", "", true},
         ProxyCase{"http user", PROXY_HTTP10, WithUser(sim::ProxyKind::kHttp), "127.0.0.1", "proxyuser", "secret", true},
         ProxyCase{"http no credentials", PROXY_HTTP10, WithUser(sim::ProxyKind::kHttp), "127.0.0.1", "", "", false},
-        ProxyCase{"http forbidden", PROXY_HTTP10, Http("HTTP/1.1 403 Forbidden"), "127.0.0.1", "", "", false}),
+        ProxyCase{"http forbidden", PROXY_HTTP10, Http("HTTP/1.1 403 Forbidden"), "127.0.0.1", "", "", false},
+        // A proxy that cannot reach the gateway refuses instead of granting a tunnel to nowhere.
+        ProxyCase{"socks4 target down", PROXY_SOCKS4, Kind(sim::ProxyKind::kSocks4), "127.0.0.1", "", "", false, true},
+        ProxyCase{"socks5 target down", PROXY_SOCKS5, Kind(sim::ProxyKind::kSocks5), "127.0.0.1", "", "", false, true},
+        ProxyCase{"http target down", PROXY_HTTP10, Kind(sim::ProxyKind::kHttp), "127.0.0.1", "", "", false, true}),
     [](const ::testing::TestParamInfo<ProxyCase>& info) {
       std::string n = info.param.name;
       for (char& ch : n)
