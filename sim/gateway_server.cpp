@@ -72,12 +72,7 @@ void SimGateway::Write(Session& s, const Bytes& bytes) {
 void SimGateway::Stop() {
   if (!m_listener.Stop()) return;
   DropClients();
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard lock(m_mutex);
-    threads.swap(m_threads);
-  }
-  for (auto& t : threads) t.join();
+  m_threads.JoinAll();
 }
 
 void SimGateway::SendRaw(const Bytes& bytes) {
@@ -107,7 +102,7 @@ void SimGateway::Accept(int fd) {
   ++m_connections;
   std::lock_guard lock(m_mutex);
   m_sessions.push_back(session);
-  m_threads.emplace_back([this, session] { Serve(session); });
+  m_threads.Start([this, session] { Serve(session); });
 }
 
 void SimGateway::Serve(std::shared_ptr<Session> session) {

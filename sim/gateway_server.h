@@ -82,7 +82,7 @@ class SimGateway {
   TcpListener m_listener;
   mutable std::mutex m_mutex;
   std::vector<std::shared_ptr<Session>> m_sessions;
-  std::vector<std::thread> m_threads;
+  ClientThreads m_threads;
   std::string m_lastHello;
   std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0};
   std::atomic<int32_t> m_nextOrderNo{1000};

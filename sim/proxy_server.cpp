@@ -68,13 +68,11 @@ bool SimProxy::Start(uint16_t port) {
 void SimProxy::Stop() {
   m_stopping = true;
   if (!m_listener.Stop()) return;
-  std::vector<std::thread> threads;
   {
     std::lock_guard lock(m_mutex);
     for (int fd : m_clients) ::shutdown(fd, SHUT_RDWR);
-    threads.swap(m_threads);
   }
-  for (auto& t : threads) t.join();
+  m_threads.JoinAll();
 }
 
 std::string SimProxy::LastTarget() const {
@@ -90,7 +88,7 @@ std::string SimProxy::LastHttpRequest() const {
 void SimProxy::Accept(int client) {
   std::lock_guard lock(m_mutex);
   m_clients.push_back(client);
-  m_threads.emplace_back([this, client] { Serve(client); });
+  m_threads.Start([this, client] { Serve(client); });
 }
 
 bool SimProxy::Answer(int client, const std::vector<uint8_t>& bytes) {

@@ -67,7 +67,7 @@ class SimProxy {
   ProxyOptions m_options;
   TcpListener m_listener;
   mutable std::mutex m_mutex;
-  std::vector<std::thread> m_threads;
+  ClientThreads m_threads;
   std::vector<int> m_clients;
   std::string m_lastTarget, m_lastHttp;
   std::atomic<int> m_tunnels{0};

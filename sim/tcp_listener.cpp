@@ -77,4 +77,36 @@ void TcpListener::AcceptLoop() {
   }
 }
 
+void ClientThreads::Start(std::function<void()> serve) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard lock(m_mutex);
+  for (auto it = m_workers.begin(); it != m_workers.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = m_workers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m_workers.push_back({std::thread([serve = std::move(serve), done] {
+                         serve();
+                         *done = true;
+                       }),
+                       done});
+}
+
+void ClientThreads::JoinAll() {
+  std::vector<Worker> workers;
+  {
+    std::lock_guard lock(m_mutex);
+    workers.swap(m_workers);
+  }
+  for (Worker& w : workers) w.thread.join();
+}
+
+size_t ClientThreads::Held() {
+  std::lock_guard lock(m_mutex);
+  return m_workers.size();
+}
+
 }  // namespace sim

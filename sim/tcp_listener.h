@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
@@ -44,6 +46,30 @@ class TcpListener {
   std::atomic<bool> m_stopping{false};
   std::mutex m_pauseMutex;
   std::condition_variable m_pauseWake;
+};
+
+// The threads of a thread-per-client server. Finished ones are joined whenever a new one starts,
+// so a long run of short connections does not pile up dead threads.
+class ClientThreads {
+ public:
+  ClientThreads() = default;
+  ~ClientThreads() { JoinAll(); }
+  ClientThreads(const ClientThreads&) = delete;
+  ClientThreads& operator=(const ClientThreads&) = delete;
+
+  void Start(std::function<void()> serve);
+  // Waits for every thread; the caller has made them end (closed or shut down their sockets).
+  void JoinAll();
+  // Threads started and not joined yet.
+  size_t Held();
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex m_mutex;
+  std::vector<Worker> m_workers;
 };
 
 }  // namespace sim

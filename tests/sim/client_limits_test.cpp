@@ -467,3 +467,18 @@ TEST(AcceptShortage, ServersRestInsteadOfSpinningAndLogOnce) {
   EXPECT_EQ(::poll(&p, 1, 5000), 1);
   ::close(fresh);
 }
+
+// Every client thread of the gateway and the proxies was kept, finished or not, until Stop: a
+// long run of short connections grew the server without bound.
+TEST(ClientThreads, FinishedThreadsDoNotPileUp) {
+  sim::ClientThreads threads;
+  std::atomic<int> served{0};
+  for (int i = 0; i < 100; ++i) {
+    threads.Start([&] { ++served; });
+    while (served.load() <= i) std::this_thread::yield();
+  }
+  EXPECT_LT(threads.Held(), 10u);
+  threads.JoinAll();
+  EXPECT_EQ(threads.Held(), 0u);
+  EXPECT_EQ(served.load(), 100);
+}
