@@ -421,6 +421,9 @@ size_t Count(const std::string& text, const std::string& what) {
 // Both kinds of listener once retried a failing accept at once, spinning a core for as long as
 // the descriptors stayed used up.
 TEST(AcceptShortage, ServersRestInsteadOfSpinningAndLogOnce) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors, which the flood uses up";
+#endif
   uint16_t gatewayPort = 0;
   ::close(sim::ListenLoopback(0, &gatewayPort));
   SimProcess child;
