@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -31,6 +34,8 @@ Bytes BytesOf(const T& v) {
 struct SimGateway::Session {
   int fd = -1;
   std::mutex writeMutex;
+  std::atomic<bool> dropped{false};
+  SimClock::time_point connectedAt = SimClock::now();
   bool loggedIn = false;
   uint16_t slot = 0;
   uint16_t accountId = 0;
@@ -38,11 +43,6 @@ struct SimGateway::Session {
   std::vector<ST_GwOrderReport> orders;
   std::vector<ST_GwTradeReport> trades;
   std::vector<ST_GwPositionSide> positions;
-
-  void Write(const Bytes& bytes) {
-    std::lock_guard lock(writeMutex);
-    WriteAll(fd, bytes.data(), bytes.size());
-  }
 };
 
 SimGateway::SimGateway(GatewayOptions options) : m_options(std::move(options)) {}
@@ -50,23 +50,34 @@ SimGateway::SimGateway(GatewayOptions options) : m_options(std::move(options)) {
 SimGateway::~SimGateway() { Stop(); }
 
 bool SimGateway::Start(uint16_t port) {
-  return m_listener.Start(port, [this](int fd) { Accept(fd); });
+  return m_listener.Start(port, [this](int fd) { Accept(fd); }, "gateway", m_options.limits.acceptPauseMs);
+}
+
+void SimGateway::Drop(Session& s, std::atomic<int>& count, const char* why) {
+  if (s.dropped.exchange(true)) return;
+  ++count;
+  char line[120];
+  std::snprintf(line, sizeof line, "client on socket %d dropped: %s", s.fd, why);
+  LogDrop("gateway", line);
+  ::shutdown(s.fd, SHUT_RDWR);
+}
+
+void SimGateway::Write(Session& s, const Bytes& bytes) {
+  std::lock_guard lock(s.writeMutex);
+  if (s.dropped) return;
+  if (!WriteAll(s.fd, bytes.data(), bytes.size()) && (errno == EAGAIN || errno == EWOULDBLOCK))
+    Drop(s, m_drops.slow, "it took nothing within the send stall time");
 }
 
 void SimGateway::Stop() {
   if (!m_listener.Stop()) return;
   DropClients();
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard lock(m_mutex);
-    threads.swap(m_threads);
-  }
-  for (auto& t : threads) t.join();
+  m_threads.JoinAll();
 }
 
 void SimGateway::SendRaw(const Bytes& bytes) {
   std::lock_guard lock(m_mutex);
-  for (auto& s : m_sessions) s->Write(bytes);
+  for (auto& s : m_sessions) Write(*s, bytes);
 }
 
 void SimGateway::DropClients() {
@@ -87,22 +98,39 @@ std::string SimGateway::LastHello() const {
 void SimGateway::Accept(int fd) {
   auto session = std::make_shared<Session>();
   session->fd = fd;
+  SetSendTimeout(fd, m_options.limits.sendStallMs);
   ++m_connections;
   std::lock_guard lock(m_mutex);
   m_sessions.push_back(session);
-  m_threads.emplace_back([this, session] { Serve(session); });
+  m_threads.Start([this, session] { Serve(session); });
 }
 
 void SimGateway::Serve(std::shared_ptr<Session> session) {
+  const ClientLimits& limits = m_options.limits;
+  Session& s = *session;
   for (;;) {
+    // Until the login the whole connection has one deadline; after it, each frame has its own.
+    const auto deadline = s.loggedIn ? After(limits.idleTimeoutMs)
+                                     : s.connectedAt + std::chrono::milliseconds(limits.loginTimeoutMs);
+    auto read = [&](uint8_t* out, size_t n) {
+      const ReadResult r = ReadExactlyBy(s.fd, out, n, deadline);
+      if (r == ReadResult::kTimedOut && s.loggedIn) Drop(s, m_drops.idle, "sent nothing within the idle timeout");
+      if (r == ReadResult::kTimedOut && !s.loggedIn)
+        Drop(s, m_drops.loginTimeouts, "did not log in within the login deadline");
+      return r == ReadResult::kOk;
+    };
     uint8_t head[7];
-    if (!ReadExactly(session->fd, head, 1)) break;
-    if (head[0] != 0xFD || !ReadExactly(session->fd, head + 1, 6)) break;  // the client never resyncs
+    if (!read(head, 1)) break;
+    if (head[0] != 0xFD || !read(head + 1, 6)) break;  // the client never resyncs
     const uint16_t complement = LoadLE<uint16_t>(head + 1);
     const uint32_t n = LoadLE<uint32_t>(head + 3);
     if (complement != static_cast<uint16_t>(~n) || n > (1u << 20)) break;
+    if (!s.loggedIn && n > limits.preLoginFrameCap) {
+      Drop(s, m_drops.oversized, "a frame larger than any hello or login before it logged in");
+      break;
+    }
     Bytes payload(n);
-    if (n && !ReadExactly(session->fd, payload.data(), n)) break;
+    if (n && !read(payload.data(), n)) break;
     ++m_packetsIn;
     if (n) Handle(*session, payload);
   }
@@ -123,7 +151,7 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
   }
 
   auto send = [&](const Bytes& p) {
-    s.Write(GatewayFrame(m_options.encipherReplies ? GatewaySeal(p, kSimSessionKey, m_options.fixedKey) : p));
+    Write(s, GatewayFrame(m_options.encipherReplies ? GatewaySeal(p, kSimSessionKey, m_options.fixedKey) : p));
   };
   auto reply = [&](uint16_t code, uint16_t seq, uint16_t aux, int16_t count, const Bytes& body) {
     ST_GwReplyHead h{code, static_cast<uint32_t>(sizeof h + body.size()), seq, aux, count, 0, s.slot, s.accountId};

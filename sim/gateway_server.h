@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/client_limits.h"
 #include "sim/gateway_codec.h"
 #include "sim/tcp_listener.h"
 
@@ -38,6 +39,8 @@ struct GatewayOptions {
   std::vector<GatewayQuote> quotes = {{'0', "cu2601", 72000, 72010}, {'1', "m2605", 2800, 2801},
                                       {'2', "SR601", 5500, 5501},    {'3', "sc2602", 520.0, 520.1},
                                       {'5', "IF2601", 3800.0, 3800.2}};
+  // The client sends no keep-alive, so a quiet terminal is given more than the default idle time.
+  ClientLimits limits = {.idleTimeoutMs = 600000};
 };
 
 class SimGateway {
@@ -64,22 +67,27 @@ class SimGateway {
   int PacketsIn() const { return m_packetsIn; }
   int ActiveSessions() const;
   std::string LastHello() const;
+  const DropCounts& Drops() const { return m_drops; }
 
  private:
   struct Session;
   void Accept(int fd);
   void Serve(std::shared_ptr<Session> session);
   void Handle(Session& s, const Bytes& packet);
+  // A client that takes nothing for the send stall time is cut off.
+  void Write(Session& s, const Bytes& bytes);
+  void Drop(Session& s, std::atomic<int>& count, const char* why);
 
   GatewayOptions m_options;
   TcpListener m_listener;
   mutable std::mutex m_mutex;
   std::vector<std::shared_ptr<Session>> m_sessions;
-  std::vector<std::thread> m_threads;
+  ClientThreads m_threads;
   std::string m_lastHello;
   std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0};
   std::atomic<int32_t> m_nextOrderNo{1000};
   std::atomic<int32_t> m_nextTradeNo{500};
+  DropCounts m_drops;
 };
 
 }  // namespace sim

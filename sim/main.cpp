@@ -3,6 +3,7 @@
 #include "sim/quote_service.h"
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <cstdio>
@@ -28,11 +29,18 @@ void Usage() {
             "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
             "         [--malformed-every SECONDS] [--push-unsubscribed]\n"
+            "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
+            "         [--outbox-cap BYTES] [--send-stall MS]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
             "  Without --quote-account it knows one account, guest:guest.\n"
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
             "  (to every logged-in client with --push-unsubscribed).\n"
-            "  The trading gateway listens on 127.0.0.1:N (0 = off).");
+            "  The trading gateway listens on 127.0.0.1:N (0 = off).\n"
+            "  Client limits of both servers: a client not logged in within the login timeout\n"
+            "  (default 30000) or silent after login for the idle timeout (default 180000, gateway\n"
+            "  600000) is closed, as is one that claims a larger frame before login (default 1024)\n"
+            "  or cannot take what waits for it (quote outbox default 33554432 bytes, gateway\n"
+            "  writes stalled for 10000 ms).");
 }
 
 }  // namespace
@@ -45,6 +53,20 @@ int main(int argc, char** argv) {
   QuoteServiceOptions service;
   service.pushIntervalMs = 1000;
   bool withholdInit = false;
+  sim::GatewayOptions gatewayOptions;
+  // Applies a client-limit flag to both servers; false for a value out of range.
+  auto setLimit = [&](const std::string& flag, const char* text) {
+    const long long v = std::atoll(text);
+    if (v <= 0 || v > INT32_MAX) return false;
+    for (sim::ClientLimits* l : {&quote.limits, &gatewayOptions.limits}) {
+      if (flag == "--login-timeout") l->loginTimeoutMs = static_cast<int>(v);
+      if (flag == "--idle-timeout") l->idleTimeoutMs = static_cast<int>(v);
+      if (flag == "--prelogin-frame-cap") l->preLoginFrameCap = static_cast<uint32_t>(v);
+      if (flag == "--outbox-cap") l->outboxCap = static_cast<size_t>(v);
+      if (flag == "--send-stall") l->sendStallMs = static_cast<int>(v);
+    }
+    return true;
+  };
   std::unique_ptr<QuoteServer> quoteServer;
   std::vector<std::pair<std::string, std::string>> quoteAccounts;
   for (int i = 1; i < argc; ++i) {
@@ -83,6 +105,13 @@ int main(int argc, char** argv) {
       service.dropEverySeconds = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--malformed-every" && hasValue) {
       service.malformedEverySeconds = std::max(0, std::atoi(argv[++i]));
+    } else if ((arg == "--login-timeout" || arg == "--idle-timeout" || arg == "--prelogin-frame-cap" ||
+                arg == "--outbox-cap" || arg == "--send-stall") &&
+               hasValue) {
+      if (!setLimit(arg, argv[++i])) {
+        Usage();
+        return 2;
+      }
     } else {
       Usage();
       return arg == "--help" ? 0 : 2;
@@ -122,7 +151,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::unique_ptr<sim::SimGateway> gateway;
   if (gatewayPort > 0 && gatewayPort < 65536) {
-    gateway = std::make_unique<sim::SimGateway>();
+    gateway = std::make_unique<sim::SimGateway>(gatewayOptions);
     if (!gateway->Start(static_cast<uint16_t>(gatewayPort))) {
       std::fprintf(stderr, "shuohe-sim: cannot listen on gateway port %d\n", gatewayPort);
       return 1;

@@ -12,7 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -74,10 +76,14 @@ struct QuoteServer::Client {
   ScramServer scram;
   bool loggedIn = false;
   bool closeAfterFlush = false;
+  bool dropped = false;  // broke a limit: closed on the loop's next pass, nothing more queued
   std::string outbox;
+  sim::SimClock::time_point connectedAt;
+  sim::SimClock::time_point lastIn;
 };
 
-QuoteServer::QuoteServer(QuoteServerOptions options) : options_(options) {}
+QuoteServer::QuoteServer(QuoteServerOptions options)
+    : options_(options), acceptBackoff_("quote server", options.limits.acceptPauseMs) {}
 
 QuoteServer::~QuoteServer() { Stop(); }
 
@@ -143,9 +149,25 @@ void QuoteServer::SetPacketHandler(PacketHandler handler) {
   handler_ = std::move(handler);
 }
 
-void QuoteServer::Queue(Client& c, const std::string& bytes) {
+void QuoteServer::Drop(Client& c, std::atomic<int>& count, const char* why) {
+  if (c.dropped) return;
+  c.dropped = true;
+  ++count;
+  char line[120];
+  std::snprintf(line, sizeof line, "client %d dropped: %s", c.id, why);
+  sim::LogDrop("quote server", line);
+}
+
+bool QuoteServer::Queue(Client& c, const std::string& bytes) {
+  if (c.dropped) return false;
+  if (bytes.size() > options_.limits.outboxCap - std::min(c.outbox.size(), options_.limits.outboxCap)) {
+    Drop(c, drops_.slow, "it reads too slowly for what waits in its outbox");
+    Wake();
+    return false;
+  }
   c.outbox += bytes;
   Wake();
+  return true;
 }
 
 bool QuoteServer::Push(int client, const void* packet, size_t size) {
@@ -153,15 +175,14 @@ bool QuoteServer::Push(int client, const void* packet, size_t size) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   auto it = clients_.find(client);
   if (it == clients_.end() || !it->second->loggedIn) return false;
-  Queue(*it->second, Frame(kPacket, packet, size));
-  return true;
+  return Queue(*it->second, Frame(kPacket, packet, size));
 }
 
 std::vector<int> QuoteServer::LoggedInClients() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::vector<int> ids;
   for (const auto& [id, c] : clients_) {
-    if (c->loggedIn) ids.push_back(id);
+    if (c->loggedIn && !c->dropped) ids.push_back(id);
   }
   return ids;
 }
@@ -206,12 +227,18 @@ std::string QuoteServer::ReceivedBytes() const {
 void QuoteServer::Accept() {
   while (true) {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      // The connection stays pending and the listener readable: rest instead of polling it at once.
+      if (const int pause = acceptBackoff_.OnError(errno)) acceptPausedUntil_ = sim::After(pause);
+      return;
+    }
+    acceptBackoff_.OnAccepted();
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto c = std::make_unique<Client>();
     c->id = nextClient_++;
     c->fd = fd;
+    c->connectedAt = c->lastIn = sim::SimClock::now();
     if (!withhold_) {
       std::string p;
       AppendLE(p, kProtocolVersion);
@@ -317,11 +344,17 @@ bool QuoteServer::ReadClient(Client& c) {
     ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
     if (n == 0) return false;
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    c.lastIn = sim::SimClock::now();
     if (options_.captureReceived) received_.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
     c.in.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
     size_t pos = 0;
     while (c.in.size() - pos >= 4) {
       uint32_t length = LoadLE<uint32_t>(c.in.data() + pos);
+      // Before login only the login frames are plausible; a larger claim is not buffered.
+      if (!c.loggedIn && length > options_.limits.preLoginFrameCap) {
+        Drop(c, drops_.oversized, "a frame larger than any login before it logged in");
+        return false;
+      }
       if (length == 0 || length > kMaxFrameBody) return false;
       if (c.in.size() - pos - 4 < length) break;
       uint8_t type = static_cast<uint8_t>(c.in[pos + 4]);
@@ -343,18 +376,49 @@ bool QuoteServer::Flush(Client& c) {
   return !c.closeAfterFlush;
 }
 
+int QuoteServer::ExpireClients() {
+  const auto now = sim::SimClock::now();
+  const sim::ClientLimits& l = options_.limits;
+  auto next = sim::SimClock::time_point::max();
+  for (auto& [id, c] : clients_) {
+    if (c->dropped) {
+      next = now;  // closed on this pass
+      continue;
+    }
+    const auto deadline = c->loggedIn ? c->lastIn + std::chrono::milliseconds(l.idleTimeoutMs)
+                                      : c->connectedAt + std::chrono::milliseconds(l.loginTimeoutMs);
+    if (deadline <= now) {
+      if (c->loggedIn)
+        Drop(*c, drops_.idle, "sent nothing within the idle timeout");
+      else
+        Drop(*c, drops_.loginTimeouts, "did not log in within the login deadline");
+      next = now;
+    } else {
+      next = std::min(next, deadline);
+    }
+  }
+  if (acceptPausedUntil_ > now) next = std::min(next, acceptPausedUntil_);
+  if (next == sim::SimClock::time_point::max()) return -1;
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
+}
+
 void QuoteServer::Loop() {
   while (!stop_) {
+    int timeout;
+    bool accepting;
     std::vector<pollfd> fds = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {udpFd_, POLLIN, 0}};
     std::vector<int> ids;
     {
       std::lock_guard<std::recursive_mutex> lock(mutex_);
+      timeout = ExpireClients();
+      accepting = acceptPausedUntil_ <= sim::SimClock::now();
       for (const auto& [id, c] : clients_) {
         fds.push_back({c->fd, static_cast<short>(POLLIN | (c->outbox.empty() ? 0 : POLLOUT)), 0});
         ids.push_back(id);
       }
     }
-    if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+    if (!accepting) fds[1].fd = -1;
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
     uint64_t drained;
     if (fds[0].revents & POLLIN) (void)!::read(wakeFd_, &drained, sizeof drained);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -363,23 +427,23 @@ void QuoteServer::Loop() {
       clients_.clear();
       continue;
     }
-    if (fds[1].revents & POLLIN) Accept();
+    if (accepting && (fds[1].revents & POLLIN)) Accept();
     if (fds[2].revents & POLLIN) AnswerSpeedTest();
     for (size_t i = 0; i < ids.size(); ++i) {
       auto it = clients_.find(ids[i]);
       if (it == clients_.end()) continue;
       Client& c = *it->second;
-      bool alive = true;
-      if (fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR)) alive = ReadClient(c);
+      bool alive = !c.dropped;
+      if (alive && (fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR))) alive = ReadClient(c);
       if (alive) alive = Flush(c);
-      if (!alive) {
+      if (!alive || c.dropped) {
         ::close(c.fd);
         clients_.erase(it);
       }
     }
     // Pushes queued by the handler or other threads go out at once.
     for (auto it = clients_.begin(); it != clients_.end();) {
-      if (!it->second->outbox.empty() && !Flush(*it->second)) {
+      if (it->second->dropped || (!it->second->outbox.empty() && !Flush(*it->second))) {
         ::close(it->second->fd);
         it = clients_.erase(it);
       } else {

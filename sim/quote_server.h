@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/comm/scram.h"
+#include "sim/client_limits.h"
 
 struct QuoteServerOptions {
   uint16_t port = 0;  // TCP on 127.0.0.1; 0 picks a free port whose port + 1 is free for the speed test
@@ -23,6 +24,7 @@ struct QuoteServerOptions {
   int32_t capacity = 0;            // reported to the speed test; 0 = unlimited
   bool captureReceived = false;    // keep every byte received, for ReceivedBytes
   uint32_t scramIterations = kScramMinIterations;  // of the verifiers AddAccount derives
+  sim::ClientLimits limits;
 };
 
 class QuoteServer {
@@ -65,6 +67,7 @@ class QuoteServer {
   int KeepAlives() const { return keepAlives_; }
   int RefusedLogins() const { return refused_; }
   int SpeedTestAnswers() const { return speedAnswers_; }
+  const sim::DropCounts& Drops() const { return drops_; }
 
  private:
   struct Client;
@@ -77,7 +80,11 @@ class QuoteServer {
   bool HandleLogin(Client& c, uint8_t type, const std::vector<uint8_t>& payload);
   void Refuse(Client& c);
   bool Flush(Client& c);
-  void Queue(Client& c, const std::string& bytes);
+  // False when the bytes would pass the client's outbox cap: the client is then dropped.
+  bool Queue(Client& c, const std::string& bytes);
+  // Closes clients past their login or idle deadline; returns the ms until the next deadline.
+  int ExpireClients();
+  void Drop(Client& c, std::atomic<int>& count, const char* why);
 
   QuoteServerOptions options_;
   uint16_t port_ = 0;
@@ -93,6 +100,9 @@ class QuoteServer {
   std::atomic<int> keepAlives_{0};
   std::atomic<int> refused_{0};
   std::atomic<int> speedAnswers_{0};
+  sim::DropCounts drops_;
+  sim::AcceptBackoff acceptBackoff_{"quote server", 0};
+  sim::SimClock::time_point acceptPausedUntil_{};
 
   mutable std::recursive_mutex mutex_;  // the handler runs under it and may Push
   std::map<std::string, ScramVerifier> accounts_;

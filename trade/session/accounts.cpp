@@ -21,6 +21,7 @@ uint16_t g_nNextAccountSeq = 1;
 uint8_t g_bCurBroker = 0;
 uint8_t g_bCurBrokerSaved = 0;
 uint8_t g_bClearCtpFlow = 0;
+std::atomic<uint16_t> g_nTradeSeq{1000};
 
 namespace {
 
@@ -286,8 +287,11 @@ int FindAccountIndex(const ST_TradeAccount* accounts, int count, const ST_Accoun
   return -1;
 }
 
+uint16_t TakeTradeSeq() { return g_nTradeSeq.fetch_add(1); }
+
 int LoadTradeAccountStore(const char* iniPath) {
   EmptyTables();
+  g_nTradeSeq = static_cast<uint16_t>(GetPrivateProfileInt(kSecSystem, "TaIndex", 0, iniPath) + 1000u);
 
   std::vector<IniLine> brokers = ReadSection(kSecBrokers, iniPath);
   if (brokers.size() > static_cast<size_t>(MAX_BROKERS)) brokers.resize(MAX_BROKERS);

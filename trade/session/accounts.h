@@ -1,6 +1,7 @@
 // Brokers, servers and remembered accounts of DiDerav.ini, the logged-in account record and its lookup.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/afx/collections.h"
@@ -157,8 +158,15 @@ extern uint8_t g_bCurBroker;       // broker shown in the login dialog
 extern uint8_t g_bCurBrokerSaved;  // the value last written to the file
 extern uint8_t g_bClearCtpFlow;    // the next CTP session starts with an empty flow
 
-// Empties and reloads every table from the settings file; returns the broker count (0: nothing
-// usable, trading is refused).
+// The sequence number the next gateway request carries in its head; order answers are matched
+// by it.
+extern std::atomic<uint16_t> g_nTradeSeq;
+
+// The current sequence number, then advanced by one (wrapping at 16 bits). Any thread.
+uint16_t TakeTradeSeq();
+
+// Empties and reloads every table from the settings file and starts g_nTradeSeq at [System]
+// TaIndex + 1000; returns the broker count (0: nothing usable, trading is refused).
 int LoadTradeAccountStore(const char* iniPath);
 
 // The id of the remembered account with the record's broker and user id; otherwise a new id,

@@ -138,7 +138,7 @@ bool CGatewayConnection::SendRaw(const std::vector<uint8_t>& bytes) {
   return m_pSocket != nullptr;
 }
 
-void CGatewayConnection::OnProxyReceive() {
+bool CGatewayConnection::OnProxyReceive() {
   uint8_t buf[kGwProxyReadMax];
   int total = 0;
   bool closed = false;
@@ -150,27 +150,29 @@ void CGatewayConnection::OnProxyReceive() {
   }
   if (total == 0) {
     if (closed) DestroySocket();
-    return;  // nothing yet: a proxy's answer may come in several pieces
+    return false;  // nothing yet: a proxy's answer may come in several pieces
   }
   std::vector<uint8_t> out;
   switch (m_proxy.Feed(buf, static_cast<size_t>(total), &out)) {
     case CGwProxyHandshake::kNeedMore:
       if (closed) DestroySocket();
-      return;
+      return false;
     case CGwProxyHandshake::kSend:
       if (!SendRaw(out)) DestroySocket();
-      return;
+      return false;
     case CGwProxyHandshake::kFailed:
       DestroySocket();
-      return;
+      return false;
     case CGwProxyHandshake::kDone:
       m_nState = GWS_CONNECTED;
       SendHello();
       m_tWatchdog = Now();
       Post(UM_GW_CONNECTED);
-      if (!out.empty()) Deliver(out.data(), out.size());
-      return;
+      if (out.empty()) return false;
+      Deliver(out.data(), out.size());
+      return true;
   }
+  return false;
 }
 
 void CGatewayConnection::SendHello() {
@@ -184,20 +186,22 @@ void CGatewayConnection::SendHello() {
 }
 
 void CGatewayConnection::OnReceive() {
-  if (m_nState == GWS_PROXY_HANDSHAKE) {
-    OnProxyReceive();
-    return;
-  }
   if (m_bInReceive || m_pSocket == nullptr) return;
   m_bInReceive = true;
-  uint8_t buf[kGwReadPiece];
-  const int n = m_pSocket->Receive(buf, sizeof buf);
-  if (n > 0) {
-    Deliver(buf, static_cast<size_t>(n));
-  } else if (n < 0 && CAsyncSocket::GetLastError() != WSAEWOULDBLOCK) {
-    DestroySocket();
+  // A proxy failure ends silently; a pass that handed gateway bytes on ends like any framing pass.
+  bool framed = true;
+  if (m_nState == GWS_PROXY_HANDSHAKE) {
+    framed = OnProxyReceive();
+  } else {
+    uint8_t buf[kGwReadPiece];
+    const int n = m_pSocket->Receive(buf, sizeof buf);
+    if (n > 0) {
+      Deliver(buf, static_cast<size_t>(n));
+    } else if (n < 0 && CAsyncSocket::GetLastError() != WSAEWOULDBLOCK) {
+      DestroySocket();
+    }
   }
-  if (m_nState == GWS_IDLE) Close();
+  if (framed && m_nState == GWS_IDLE) Close();
   m_bInReceive = false;
 }
 

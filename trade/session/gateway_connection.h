@@ -121,7 +121,8 @@ class CGatewayConnection : private CGwFrameReader::Listener {
 
   void SendHello();
   void StartProxyHandshake();
-  void OnProxyReceive();
+  // True when the proxy's last answer was followed by gateway bytes, which were handed on.
+  bool OnProxyReceive();
   bool SendRaw(const std::vector<uint8_t>& bytes);
   void Deliver(const uint8_t* data, size_t length);
   void Post(UINT message);

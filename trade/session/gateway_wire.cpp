@@ -258,7 +258,7 @@ bool GwReadStatus(const uint8_t* packet, size_t length, GwStatus* status) {
     std::memcpy(s.states, packet + 6, kGwExchangeCount);
     std::memcpy(s.clocks, packet + 11, sizeof s.clocks);
   } else if (s.subCode == GW_STATUS_EXCHANGE) {
-    if (own < 8) return false;
+    if (own < 8 || packet[6] >= kGwExchangeCount) return false;
     s.exchange = packet[6];
     s.newState = packet[7];
   }
@@ -278,7 +278,7 @@ bool GwReadRspLogin(const uint8_t* packet, size_t length, GwRspLogin* out) {
 
 bool GwReadTradingCode(const uint8_t* packet, size_t length, GwTradingCode* out) {
   ST_GwReplyHead head;
-  if (!GwReadReplyHead(packet, length, &head)) return false;
+  if (!GwReadReplyHead(packet, length, &head) || packet[9] >= kGwExchangeCount) return false;
   out->exchangeCode = static_cast<char>(packet[8]);
   out->exchangeIndex = packet[9];
   return true;

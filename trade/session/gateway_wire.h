@@ -315,8 +315,37 @@ std::vector<uint8_t> BuildGwMaxVolume(uint16_t seq, const GwMaxVolumeQuery& quer
 bool GwPacketCode(const uint8_t* packet, size_t length, uint16_t* code);
 bool GwReadReplyHead(const uint8_t* packet, size_t length, ST_GwReplyHead* head);
 constexpr bool GwIsSuccess(uint16_t code) { return (code & GW_SUCCESS_BIT) != 0; }
-// The code with the success and form bits cleared, for comparison with GW_CODE.
-constexpr uint16_t GwBaseCode(uint16_t code) { return static_cast<uint16_t>(code & 0xFFFA); }
+
+// What GwBaseCode gives for a code the gateway never sends: it matches no GW_CODE.
+inline constexpr uint16_t kGwUnknownCode = 0;
+
+// The GW_CODE of a received packet: the success bit cleared, the form bit of a positions answer
+// and the sub-code of a status cleared. A code the gateway's table lacks stays unknown, so that a
+// stray low bit never makes it pass for a known packet.
+constexpr uint16_t GwBaseCode(uint16_t code) {
+  if ((code & 0xFF00) == GW_STATUS) return GW_STATUS;
+  uint16_t base = static_cast<uint16_t>(code & ~GW_SUCCESS_BIT);
+  if ((base & ~GW_POSITION_SIDE_BIT) == GW_RSP_QRY_POSITIONS) base = GW_RSP_QRY_POSITIONS;
+  switch (base) {
+    case GW_SETTLEMENT:
+    case GW_RSP_LOGIN:
+    case GW_TRADING_CODE:
+    case GW_RTN_ORDER:
+    case GW_RTN_ORDER_CANCELLED:
+    case GW_RTN_TRADE:
+    case GW_RSP_ORDER_INSERT:
+    case GW_RSP_ORDER_CANCEL:
+    case GW_NOTICE:
+    case GW_RSP_MAX_VOLUME:
+    case GW_RSP_QRY_FUNDS:
+    case GW_RSP_QRY_POSITIONS:
+    case GW_RSP_QRY_ORDERS:
+    case GW_RSP_QRY_TRADES:
+      return base;
+    default:
+      return kGwUnknownCode;
+  }
+}
 
 // The error text of a failure reply.
 bool GwReadErrorText(const uint8_t* packet, size_t length, std::string* text);
@@ -330,6 +359,7 @@ bool GwReadBody(const uint8_t* packet, size_t length, T* out) {
   return true;
 }
 
+// GW_STATUS_EXCHANGE of an exchange index outside 0-4 is refused.
 struct GwStatus {
   uint8_t subCode = 0;
   uint8_t states[kGwExchangeCount] = {};
@@ -349,6 +379,7 @@ struct GwTradingCode {
   char exchangeCode = 0;
   uint8_t exchangeIndex = 0;
 };
+// Refused for an exchange index outside 0-4: the index addresses per-exchange tables.
 bool GwReadTradingCode(const uint8_t* packet, size_t length, GwTradingCode* out);
 
 struct GwRspOrderInsert {

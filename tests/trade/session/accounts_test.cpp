@@ -266,6 +266,22 @@ TEST_F(TradeIniTest, CurrentBrokerOutOfRangeBecomesZero) {
   }
 }
 
+// The request sequence once had no source: every request went out with whatever its caller chose.
+TEST_F(TradeIniTest, TradeSeqStartsAtTaIndexPlus1000AndWrapsAt16Bits) {
+  const std::pair<const char*, uint16_t> cases[] = {{"", 1000}, {"TaIndex=5\r\n", 1005}, {"TaIndex=64536\r\n", 0},
+                                                    {"TaIndex=65000\r\n", 464}};
+  for (const auto& [line, start] : cases) {
+    Put(std::string("[System]\r\n") + line + "[TradeBroke]\r\nA=0 1\r\n");
+    ASSERT_EQ(LoadTradeAccountStore(ini_.c_str()), 1);
+    EXPECT_EQ(TakeTradeSeq(), start) << line;
+    EXPECT_EQ(TakeTradeSeq(), static_cast<uint16_t>(start + 1)) << line;
+    EXPECT_EQ(g_nTradeSeq.load(), static_cast<uint16_t>(start + 2)) << line;
+  }
+  g_nTradeSeq = 0xFFFF;
+  EXPECT_EQ(TakeTradeSeq(), 0xFFFF);
+  EXPECT_EQ(TakeTradeSeq(), 0);
+}
+
 TEST_F(TradeIniTest, AuthCodeNeedsKindEightLengthAndChecksum) {
   std::string good = Scramble(kAuthCode);
   std::string badCrc = ScrambleAuthCode(kAuthCode, CalcCrc32(kAuthCode, 18) ^ 1);

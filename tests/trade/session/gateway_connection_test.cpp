@@ -1,6 +1,9 @@
 // The gateway connection over loopback against the simulated gateway and proxies.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -30,12 +33,15 @@ class Owner : public CWnd {
   std::vector<Bytes> packets;
   int connected = 0, closed = 0, pumps = 0;
   CGatewayConnection* conn = nullptr;
+  uint16_t dropLinkOn = 0;  // a packet of this code makes the handler drop the link
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
       case UM_GW_PACKET: {
         const auto* in = reinterpret_cast<const ST_GwIncoming*>(lParam);
         packets.emplace_back(in->pBuffer, in->pBuffer + in->nLength);
+        if (conn && dropLinkOn && in->nLength >= 2 && (in->pBuffer[0] | in->pBuffer[1] << 8) == dropLinkOn)
+          conn->DestroySocket();
         return 0;
       }
       case UM_GW_SENDPUMP:
@@ -388,6 +394,8 @@ TEST_F(GatewayConnectionTest, TeardownPurgesPartlySentQueue) {
 TEST_F(GatewayConnectionTest, LargeQueueDrainsInPieces) {
   StartGateway();
   ASSERT_TRUE(Open());
+  Login("880001", "111111");  // the gateway takes frames this large only after a login
+  ASSERT_TRUE(WaitFor(GW_RSP_LOGIN | 1));
   const int before = gateway->PacketsIn();
   const Bytes big(3000, 0x42);
   for (int i = 0; i < 50; ++i) Send(big);
@@ -414,6 +422,42 @@ TEST_F(GatewayConnectionTest, SendsFromAnotherThreadPostOnePump) {
 
 // ---- Proxies ------------------------------------------------------------------------------------
 
+// Gateway bytes that came in the same read as the proxy's answer once skipped the end of the
+// pass: a handler that dropped the link left it idle without UM_GW_CLOSED, so no reconnect ran.
+TEST_F(GatewayConnectionTest, GatewayBytesBehindTheProxyAnswerEndThePassLikeAnyRead) {
+  uint16_t port = 0;
+  const int listenFd = sim::ListenLoopback(0, &port);
+  ASSERT_GE(listenFd, 0);
+  // A SOCKS4 proxy whose grant and the gateway's first frame leave in one write.
+  std::thread proxy([listenFd] {
+    const int fd = ::accept(listenFd, nullptr, nullptr);
+    uint8_t request[9];
+    if (fd >= 0 && sim::ReadExactly(fd, request, sizeof request)) {
+      Bytes answer = {0, 0x5A, 0, 0, 0, 0, 0, 0};
+      const Bytes frame = sim::GatewayFrame({0x00, 0x77, 6, 0, 0, 0});
+      answer.insert(answer.end(), frame.begin(), frame.end());
+      sim::WriteAll(fd, answer.data(), answer.size());
+      for (uint8_t b; ::recv(fd, &b, 1, 0) > 0;) {
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  g_nProxyType = PROXY_SOCKS4;
+  g_nProxyPort = port;
+  conn = std::make_unique<CGatewayConnection>(owner.GetSafeHwnd());
+  owner.conn = conn.get();
+  owner.dropLinkOn = 0x7700;
+  g_fakeNow += 61;
+  ASSERT_EQ(conn->Connect("127.0.0.1", 7701), 1);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return owner.closed == 1; }, 5000));
+  EXPECT_EQ(owner.Of(0x7700).size(), 1u);
+  EXPECT_EQ(owner.connected, 1);
+  EXPECT_EQ(conn->m_nState, GWS_IDLE);
+  conn.reset();
+  proxy.join();
+  ::close(listenFd);
+}
+
 struct ProxyCase {
   const char* name;
   int32_t type;
@@ -422,6 +466,7 @@ struct ProxyCase {
   const char* user;
   const char* password;
   bool succeeds;
+  bool targetDown = false;  // nothing listens where the proxy is sent
 };
 
 void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
@@ -446,7 +491,9 @@ TEST_P(GatewayProxyTest, Handshake) {
     owner.connected = 0;
     g_fakeNow += 61;
     const int hellos = gateway->Hellos();
-    ASSERT_EQ(conn->Connect(c.target, gateway->Port()), 1) << c.name;
+    uint16_t port = gateway->Port();
+    if (c.targetDown) ::close(sim::ListenLoopback(0, &port));
+    ASSERT_EQ(conn->Connect(c.target, port), 1) << c.name;
     if (c.succeeds) {
       ASSERT_TRUE(PumpMessagesUntil([&] { return !owner.Of(GW_STATUS).empty(); }, 5000)) << c.name << split;
       EXPECT_EQ(owner.connected, 1) << c.name;
@@ -461,6 +508,9 @@ TEST_P(GatewayProxyTest, Handshake) {
       PumpMessagesUntil([] { return false; }, 50);
       EXPECT_EQ(owner.connected, 0) << c.name;
       EXPECT_EQ(gateway->Hellos(), hellos) << c.name;
+      if (c.targetDown || c.proxy.refuse) {
+        EXPECT_EQ(proxy.Refusals(), 1) << c.name;
+      }
     }
     if (c.type >= PROXY_HTTP10 && *c.user && c.succeeds) {
       EXPECT_NE(proxy.LastHttpRequest().find("Proxy-Authorization: Basic "), std::string::npos);
@@ -509,7 +559,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"http type 4", PROXY_HTTP11, Http("HTTP/1.1 200 Connection established"), "localhost", "", "", true},
         ProxyCase{"http user", PROXY_HTTP10, WithUser(sim::ProxyKind::kHttp), "127.0.0.1", "proxyuser", "secret", true},
         ProxyCase{"http no credentials", PROXY_HTTP10, WithUser(sim::ProxyKind::kHttp), "127.0.0.1", "", "", false},
-        ProxyCase{"http forbidden", PROXY_HTTP10, Http("HTTP/1.1 403 Forbidden"), "127.0.0.1", "", "", false}),
+        ProxyCase{"http forbidden", PROXY_HTTP10, Http("HTTP/1.1 403 Forbidden"), "127.0.0.1", "", "", false},
+        // A proxy that cannot reach the gateway refuses instead of granting a tunnel to nowhere.
+        ProxyCase{"socks4 target down", PROXY_SOCKS4, Kind(sim::ProxyKind::kSocks4), "127.0.0.1", "", "", false, true},
+        ProxyCase{"socks5 target down", PROXY_SOCKS5, Kind(sim::ProxyKind::kSocks5), "127.0.0.1", "", "", false, true},
+        ProxyCase{"http target down", PROXY_HTTP10, Kind(sim::ProxyKind::kHttp), "127.0.0.1", "", "", false, true}),
     [](const ::testing::TestParamInfo<ProxyCase>& info) {
       std::string n = info.param.name;
       for (char& ch : n)

@@ -231,3 +231,40 @@ TEST(GatewayReplies, ShortAndHostilePacketsAreRefused) {
   const Bytes statusPast = {0x80, 0x82, 50, 0, 0, 0, 2, 9};
   EXPECT_FALSE(GwReadStatus(statusPast.data(), statusPast.size(), &st));
 }
+
+// Clearing bits 0 and 2 of every code once made 0x8504 an order report and 0x4001 a funds answer.
+TEST(GatewayReplies, UnknownCodesAreNotFoldedOntoKnownOnes) {
+  const std::pair<uint16_t, uint16_t> cases[] = {
+      {GW_RTN_ORDER, GW_RTN_ORDER},
+      {GW_RTN_ORDER | 1, GW_RTN_ORDER},
+      {GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT | 1, GW_RSP_QRY_POSITIONS},
+      {GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT, GW_RSP_QRY_POSITIONS},
+      {GW_STATUS | 0x80, GW_STATUS},
+      {GW_STATUS | 16, GW_STATUS},
+      {GW_SETTLEMENT | 1, GW_SETTLEMENT},
+      {GW_RTN_ORDER | GW_POSITION_SIDE_BIT, kGwUnknownCode},
+      {GW_RTN_TRADE | 0x0005, kGwUnknownCode},
+      {GW_RSP_QRY_FUNDS | 0x0002, kGwUnknownCode},
+      {0x8A00, kGwUnknownCode},
+      {GW_QRY_FUNDS | 1, kGwUnknownCode},  // a request code is never an answer
+      {GW_LOGIN, kGwUnknownCode},
+      {0x0000, kGwUnknownCode},
+  };
+  for (const auto& [code, base] : cases) EXPECT_EQ(GwBaseCode(code), base) << std::hex << code;
+}
+
+// An index of 5 or more once came back as it stood and addressed five-entry tables past their end.
+TEST(GatewayReplies, ExchangeIndexAboveFourIsDropped) {
+  for (uint8_t index : {0, 4, 5, 7, 255}) {
+    const bool valid = index < kGwExchangeCount;
+    GwTradingCode code;
+    const Bytes tc = Reply(GW_TRADING_CODE | 1, {}, -1, static_cast<uint16_t>('3' | index << 8));
+    EXPECT_EQ(GwReadTradingCode(tc.data(), tc.size(), &code), valid) << +index;
+    if (valid) {
+      EXPECT_EQ(code.exchangeIndex, index);
+    }
+    GwStatus st;
+    const Bytes exch = {0x80, 0x82, 8, 0, 0, 0, index, 8};
+    EXPECT_EQ(GwReadStatus(exch.data(), exch.size(), &st), valid) << +index;
+  }
+}
