@@ -38,6 +38,12 @@ void CFrameSession::ProgressClose() {
   if (m_pProgressDlg != nullptr) m_pProgressDlg->DestroyWindow();
 }
 
+void CFrameSession::DestroySessionWindows() {
+  ProgressClose();
+  if (m_pNoticeDlg != nullptr && IsWindow(m_pNoticeDlg->GetSafeHwnd())) m_pNoticeDlg->DestroyWindow();
+  m_pNoticeDlg.reset();
+}
+
 // One notice window at a time: a new notice replaces the one still open.
 void CFrameSession::ShowServerNotice(const CString& text) {
   if (m_pNoticeDlg != nullptr && IsWindow(m_pNoticeDlg->GetSafeHwnd())) m_pNoticeDlg->DestroyWindow();

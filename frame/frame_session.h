@@ -15,6 +15,8 @@ class CFrameSession : public CQuoteSession {
   explicit CFrameSession(CMainFrame* frame) : m_pFrame(frame) {}
 
   void OnClose();
+  // The frame's close takes the progress and notice windows with the other modeless windows.
+  void DestroySessionWindows();
 
   // The open connect progress window, NULL when none; the last server notice's window.
   CConnectProgressDlg* m_pProgressDlg = nullptr;

@@ -262,6 +262,7 @@ void CMainFrame::OnClose() {
     dlg = nullptr;
   }
   if (IsWindow(m_hintPopup.GetSafeHwnd())) m_hintPopup.DestroyWindow();
+  m_session.DestroySessionWindows();
   RvCloseAll(m_session.GetSafeHwnd());
 }
 

@@ -346,6 +346,14 @@ TEST_F(FrameActions, AServerThatRefusesThisVersionSaysSoInTheProgressWindow) {
                                 kWaitMs));
   EXPECT_TRUE(session.m_pProgressDlg->IsWindowVisible());
   EXPECT_TRUE(session.m_bConnected);
+
+  // Cancel disconnects, and the loss of the connection takes the window.
+  session.m_pProgressDlg->SendMessage(WM_COMMAND, IDCANCEL);
+  ASSERT_NE(session.m_pProgressDlg, nullptr);
+  CString button;
+  session.m_pProgressDlg->GetDlgItemText(IDCANCEL, button);
+  EXPECT_EQ(button, "关闭");
+  EXPECT_TRUE(PumpMessagesUntil([&] { return !session.m_bConnected && session.m_pProgressDlg == nullptr; }, kWaitMs));
 }
 
 TEST_F(FrameActions, CompanyDataRepliesReachTheirHandler) {
