@@ -6,6 +6,7 @@
 #include "core/code_tables.h"
 #include "core/push_subscription.h"
 #include "core/quote_store.h"
+#include "platform/afx/cstring.h"
 #include "frame/care_pz_edits.h"
 #include "frame/main_frame.h"
 
@@ -72,7 +73,6 @@ void CMainFrame::ApplyCarePzEdits() {
   bool stockChanged = false, futuresChanged = false;
   for (int i = 0; i < CARE_PZ_SLOTS; ++i) {
     ST_CarePzEdit edit = source->GetCarePzEdit(i);
-    edit.name[CARE_PZ_NAME_LEN] = '\0';
     ResolveRelativeContract(&edit.key);
     ST_CarePz& s = g_carePz[i];
     if (!SameContract(edit.key, s.key)) {
@@ -85,7 +85,9 @@ void CMainFrame::ApplyCarePzEdits() {
         keys.push_back(MakeWireKey(edit.key));
       }
     }
-    if (std::strncmp(edit.name, s.szName, CARE_PZ_NAME_LEN) != 0) std::strncpy(s.szName, edit.name, sizeof s.szName);
+    edit.name[CARE_PZ_NAME_LEN] = '\0';
+    edit.name[GbkSafeLength(edit.name, CARE_PZ_NAME_LEN)] = '\0';
+    if (std::strcmp(edit.name, s.szName) != 0) std::memcpy(s.szName, edit.name, sizeof s.szName);
   }
   if (stockChanged) LayoutCarePz(true);
   if (futuresChanged) LayoutCarePz(false);

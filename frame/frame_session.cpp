@@ -39,7 +39,7 @@ void CFrameSession::ProgressClose() {
 }
 
 void CFrameSession::DestroySessionWindows() {
-  ProgressClose();
+  CloseConnectProgress();
   if (m_pNoticeDlg != nullptr && IsWindow(m_pNoticeDlg->GetSafeHwnd())) m_pNoticeDlg->DestroyWindow();
   m_pNoticeDlg.reset();
 }
