@@ -97,8 +97,9 @@ class FrameActions : public TerminalFixture {
     frame->SendMessage(UM_ACTION, ACT_LOGGED_IN, 0);
     ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(PKT_NEWS_CATCHUP) == n + 1; }, kWaitMs));
   }
-  RecordingView* AddRecordingView(CMainFrame* frame, std::vector<LPARAM>* refreshes) {
-    auto* view = new RecordingView(refreshes);
+  // The view records into refreshes_, which outlives the frame closed in TearDown.
+  RecordingView* AddRecordingView(CMainFrame* frame) {
+    auto* view = new RecordingView(&refreshes_);
     CCreateContext context;
     context.m_pCurrentDoc = frame->GetActiveDocument();
     if (!view->Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST + 1, &context))
@@ -113,6 +114,7 @@ class FrameActions : public TerminalFixture {
   }
   CSingleDocTemplate template_{IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
                                RUNTIME_CLASS(CBlankView)};
+  std::vector<LPARAM> refreshes_;
 };
 
 }  // namespace
@@ -288,8 +290,7 @@ TEST_F(FrameActions, EveryActionCodeHasItsEffect) {
 TEST_F(FrameActions, AfterAReconnectTheSubscriptionIsSentAgainAndPushesReachTheViews) {
   CMainFrame* frame = OpenLoggedIn();
   ASSERT_NE(frame, nullptr);
-  std::vector<LPARAM> refreshes;
-  ASSERT_NE(AddRecordingView(frame, &refreshes), nullptr);
+  ASSERT_NE(AddRecordingView(frame), nullptr);
   const ST_ContractKey listed = KeyOf(g_pZqCodes[0], 0);
   AddSubscription(listed);
   int before = service_->Requests(PKT_SUBSCRIBE);
@@ -307,11 +308,11 @@ TEST_F(FrameActions, AfterAReconnectTheSubscriptionIsSentAgainAndPushesReachTheV
   EXPECT_TRUE(SameWireKey(s.keys[0], listed));
 
   ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame && g_pMainFrame->Session().m_bConnected; }, kWaitMs));
-  refreshes.clear();
+  refreshes_.clear();
   int16_t generation = g_nHqGeneration;
   ASSERT_EQ(service_->PushOnce(), 1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return g_nHqGeneration != generation && !refreshes.empty(); }, kWaitMs));
-  for (LPARAM l : refreshes) EXPECT_EQ(l, 0) << "a push refreshes every pane";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return g_nHqGeneration != generation && !refreshes_.empty(); }, kWaitMs));
+  for (LPARAM l : refreshes_) EXPECT_EQ(l, 0) << "a push refreshes every pane";
 }
 
 TEST_F(FrameActions, ServerNoticesShowInTheirWindowOneAtATime) {
