@@ -47,9 +47,10 @@ void CMainFrame::SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// The pages' own re-requests join here once a page view has data to ask for; a blank page has none.
+// Every view of the document is a blank page, which has no data to ask for again.
 void CMainFrame::RequeryAllPages() { SendPushSubscription(0); }
 
+// The slot's contract becomes the keyboard wizard's selection.
 void CMainFrame::ActionCarePzClick(LPARAM pane) {
   int slot = CarePzSlotOfPane(pane);
   if (!IsCarePzSlot(slot) || g_carePz[slot].pCode == nullptr) return;
