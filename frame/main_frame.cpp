@@ -267,8 +267,8 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnDestroy() {
-  RemoveQuoteRefreshObserver(OnQuotesApplied, this);
   if (IsWindow(m_session.GetSafeHwnd())) m_session.DestroyWindow();
+  RemoveQuoteRefreshObserver(OnQuotesApplied, this);
 }
 
 void CMainFrame::OnConnect() { m_session.OnConnect(); }

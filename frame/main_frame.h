@@ -84,9 +84,9 @@ class CMainFrame : public CFrameWnd {
   void CloseInfoFiles();
   bool NoScreenSave() const;
 
+  std::set<WPARAM> m_loggedActions;  // action codes already written to the log
   CFrameSession m_session{this};
   FILE* m_infoFiles[4] = {};
-  std::set<WPARAM> m_loggedActions;  // action codes already written to the log
 
   DECLARE_MESSAGE_MAP()
 };
