@@ -3,6 +3,7 @@
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
 #include "platform/ui/answerer.h"
+#include "res/message_ids.h"
 
 BEGIN_MESSAGE_MAP(CFrameSession, CQuoteSession)
   ON_WM_CLOSE()
@@ -19,6 +20,37 @@ bool CFrameSession::AskYesNo(const char* text, const char* title) {
   return m_pFrame->MessageBox(text, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+void CFrameSession::ProgressOpen(int32_t, const char* text, bool showBar) {
+  if (m_pProgressDlg != nullptr) m_pProgressDlg->DestroyWindow();
+  auto* dlg = new CConnectProgressDlg(&m_pProgressDlg, m_pFrame);
+  if (!dlg->Open(text, showBar)) delete dlg;
+}
+
+void CFrameSession::ProgressSetText(const char* text) {
+  if (m_pProgressDlg != nullptr) m_pProgressDlg->SetText(text);
+}
+
+void CFrameSession::ProgressSetFraction(double fraction) {
+  if (m_pProgressDlg != nullptr) m_pProgressDlg->SetFraction(fraction);
+}
+
+void CFrameSession::ProgressClose() {
+  if (m_pProgressDlg != nullptr) m_pProgressDlg->DestroyWindow();
+}
+
+void CFrameSession::DestroySessionWindows() {
+  CloseConnectProgress();
+  if (m_pNoticeDlg != nullptr && IsWindow(m_pNoticeDlg->GetSafeHwnd())) m_pNoticeDlg->DestroyWindow();
+  m_pNoticeDlg.reset();
+}
+
+// One notice window at a time: a new notice replaces the one still open.
+void CFrameSession::ShowServerNotice(const CString& text) {
+  if (m_pNoticeDlg != nullptr && IsWindow(m_pNoticeDlg->GetSafeHwnd())) m_pNoticeDlg->DestroyWindow();
+  m_pNoticeDlg = std::make_unique<CRichMsgDlg>(text, "主站消息", RICHMSG_SIZE_TEMPLATE, m_pFrame);
+  if (m_pNoticeDlg->Create(IDD_RICHMSG, m_pFrame)) m_pNoticeDlg->ShowWindow(SW_SHOW);
+}
+
 CWnd* CFrameSession::GetPageView(int index) const { return m_pFrame->GetPageView(index); }
 
 CWnd* CFrameSession::GetActivePageView() const { return m_pFrame->GetActiveView(); }
@@ -30,6 +62,10 @@ void CFrameSession::CloseFrame() {
 }
 
 void CFrameSession::PostAction(int action) { m_pFrame->PostMessage(UM_ACTION, static_cast<WPARAM>(action), 0); }
+
+void CFrameSession::LayoutCarePz(int stocks) { m_pFrame->LayoutCarePz(stocks != 0); }
+
+void CFrameSession::SendPushSubscription(int mode) { m_pFrame->SendPushSubscription(mode); }
 
 void CFrameSession::FatalError(const char* text) {
   ShowMessageBox(text, "");

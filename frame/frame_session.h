@@ -1,8 +1,12 @@
 // The main frame's quote session: a message window of its own that hands every question, close and
-// deferred action to the frame.
+// deferred action to the frame, and shows the session's progress and the server's notices.
 #pragma once
 
+#include <memory>
+
+#include "core/message_windows.h"
 #include "core/quote_session.h"
+#include "frame/connect_progress.h"
 
 class CMainFrame;
 
@@ -11,15 +15,28 @@ class CFrameSession : public CQuoteSession {
   explicit CFrameSession(CMainFrame* frame) : m_pFrame(frame) {}
 
   void OnClose();
+  // The frame's close takes the progress and notice windows with the other modeless windows.
+  void DestroySessionWindows();
+
+  // The open connect progress window, NULL when none; the last server notice's window.
+  CConnectProgressDlg* m_pProgressDlg = nullptr;
+  std::unique_ptr<CRichMsgDlg> m_pNoticeDlg;
 
  protected:
   void ShowMessageBox(const char* text, const char* title) override;
   bool AskYesNo(const char* text, const char* title) override;
+  void ProgressOpen(int32_t handle, const char* text, bool showBar) override;
+  void ProgressSetText(const char* text) override;
+  void ProgressSetFraction(double fraction) override;
+  void ProgressClose() override;
+  void ShowServerNotice(const CString& text) override;
   CWnd* GetPageView(int index) const override;
   CWnd* GetActivePageView() const override;
   void CloseFrame() override;
   void PostAction(int action) override;
   void FatalError(const char* text) override;
+  void LayoutCarePz(int stocks) override;
+  void SendPushSubscription(int mode) override;
 
  private:
   CMainFrame* m_pFrame;

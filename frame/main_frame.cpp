@@ -22,6 +22,7 @@
 #include "core/futures_varieties.h"
 #include "core/ini_helpers.h"
 #include "core/init_data.h"
+#include "core/quote_store.h"
 #include "core/sys_control.h"
 #include "core/trading_hours.h"
 #include "trade/session/gateway_cipher.h"
@@ -142,6 +143,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (m_hSmallIcon != nullptr) SetIcon(m_hSmallIcon, FALSE);
   }
 
+  InstallHooks();
   m_session.m_nReconnect = RECONNECT_READY;
   PostMessage(UM_ACTION, ACT_STARTUP, 0);
   m_session.StartFrameTimer();
@@ -267,6 +269,7 @@ void CMainFrame::OnClose() {
     dlg = nullptr;
   }
   if (IsWindow(m_hintPopup.GetSafeHwnd())) m_hintPopup.DestroyWindow();
+  m_session.DestroySessionWindows();
   RvCloseAll(m_session.GetSafeHwnd());
 }
 
@@ -277,6 +280,7 @@ void CMainFrame::OnDestroy() {
     m_hSmallIcon = nullptr;
   }
   if (IsWindow(m_session.GetSafeHwnd())) m_session.DestroyWindow();
+  RemoveQuoteRefreshObserver(OnQuotesApplied, this);
 }
 
 void CMainFrame::OnConnect() { m_session.OnConnect(); }
@@ -300,15 +304,41 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
   switch (code) {
     case ACT_STARTUP: ActionStartup(); break;
     case ACT_ZQ_INIT_DONE: ActionStartScreen(); break;
+    case ACT_QH_INIT_DONE: RequeryAllPages(); break;
     case ACT_LOGGED_IN: ActionNewsCatchUp(); break;
-    case ACT_STATUS_RCLICK: m_nCarePzMenuSlot = static_cast<int>(lParam) - ID_PANE_CARE_PZ_FIRST; break;
+    // Only a trade panel window is shown, hidden or focused, and the trading entry has made none.
+    case ACT_TRADEBAR: break;
+    case ACT_STATUS_CLICK: ActionCarePzClick(lParam); break;
+    case ACT_STATUS_RCLICK:
+      m_nCarePzMenuSlot = static_cast<int>(lParam) - static_cast<int>(ID_PANE_CARE_PZ_FIRST);
+      ActionCarePzMenu();
+      break;
+    case ACT_UPGRADE_DONE: ActionUpgradeDone(); break;
     case ACT_UPGRADE_FAILED: MessageBox("升级文件下载失败!", nullptr, MB_OK); break;
+    // The list is rebuilt from the composite fields and price alerts; the program keeps neither, so
+    // the list stands as the trading sessions left it and is sent as it is.
+    case ACT_RESUBSCRIBE:
+    case ACT_RESUBSCRIBE_SEND: SendPushSubscription(2); break;
+    case ACT_COMPOSITE_DLG: ActionCompositeDlg(); break;
+    // A block change reloads the quote report pages that show it; no page of the document shows a block.
+    case ACT_BLOCK_CHANGED: break;
+    // The grids' notices to their owners reach the frame too; they are not for it.
+    case ACT_GRID_SORTED:
+    case ACT_GRID_LBUTTON: break;
     default:
       if (code >= ACT_MODELESS_CLOSED && code < ACT_MODELESS_CLOSED + MODELESS_SLOTS) {
         int slot = static_cast<int>(code - ACT_MODELESS_CLOSED);
         // An OK from a dialog that is no longer open has nothing to apply.
         if (ok && m_pModeless[slot] == nullptr) break;
+        if (ok && slot == MODELESS_CARE_PZ) ApplyCarePzEdits();
         ActionModelessClosed(slot);
+        // The dialog stored its contracts for the comparison page before it posted.
+        if (ok && slot == MODELESS_MULTI) {
+          m_curPage.type = PAGE_QH_COMPARE;
+          GoToPage(nullptr);
+        }
+      } else {
+        LogActionOnce(code, "no handler in the frame; ignored");
       }
       break;
   }

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "formula/categories.h"
 #include "formula/function_help.h"
 #include "formula/store.h"
 #include "frame/frame_session.h"
+#include "frame/page_doc.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
@@ -26,6 +28,16 @@ class CMainFrame : public CFrameWnd {
   // The document's page views in order, NULL after the last.
   CWnd* GetPageView(int index) const;
   CFrameSession& Session() { return m_session; }
+  // Sends the message to every page view of the document, in view order.
+  void SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam);
+  // Shows desc (NULL: m_curPage) in the active pane; 0 when its page type has no view class.
+  int GoToPage(ST_PageDesc* desc);
+  // Points the stock (or futures) followed-variety slots at their code and quote records; FALSE at
+  // the first slot whose contract is unknown.
+  BOOL LayoutCarePz(bool stocks);
+  // Mode 0: the changed followed varieties and the subscription list; 1: the same after the first
+  // futures initial data; 2: the list only.
+  void SendPushSubscription(int mode);
 
   bool m_bCloseNoAsk = false;       // skip the exit question
   bool m_bConnectionsClosed = false;  // the communication library reported the close
@@ -38,6 +50,7 @@ class CMainFrame : public CFrameWnd {
   FunctionHelp m_functionHelp;             // FormFun.cfg
   std::unique_ptr<CFormerStore> m_pFormerStore;
   CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
+  ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
 
  protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -56,12 +69,23 @@ class CMainFrame : public CFrameWnd {
   void ActionStartScreen();
   void ActionNewsCatchUp();
   void ActionModelessClosed(int slot);
+  void RequeryAllPages();
+  void ActionCarePzClick(LPARAM pane);
+  void ActionCarePzMenu();
+  void ActionUpgradeDone();
+  void ActionCompositeDlg();
+  void ApplyCarePzEdits();
+  // The first time only, per code.
+  void LogActionOnce(WPARAM code, const char* text);
+  void InstallHooks();
+  static void OnQuotesApplied(void* frame);
   void LoadFormulas();
   void LoadFunctionHelp();
   void OpenInfoFiles();
   void CloseInfoFiles();
   bool NoScreenSave() const;
 
+  std::set<WPARAM> m_loggedActions;  // action codes already written to the log
   CFrameSession m_session{this};
   FILE* m_infoFiles[4] = {};
   HICON m_hSmallIcon = nullptr;  // VqClient.ico of the working folder, when there is one

@@ -31,5 +31,6 @@ const DialogTemplate kSample = {IDD_SAMPLE, "示例", WS_POPUP | WS_CAPTION | WS
 
 }  // namespace
 
-const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRichMsgDialog, &kHintPopupDialog, &kAboutDialog};
+const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRichMsgDialog, &kHintPopupDialog, &kAboutDialog,
+                                                    &kConnectProgressDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -32,7 +32,7 @@ const AcceleratorTable kSampleAccelerators = {IDR_SAMPLE_MENU, kSampleKeys,
 
 }  // namespace
 
-const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu};
+const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu, &kCarePzMenu};
 const int kMenuTemplateCount = static_cast<int>(sizeof kMenuTemplates / sizeof kMenuTemplates[0]);
 const AcceleratorTable* const kAcceleratorTables[] = {&kSampleAccelerators};
 const int kAcceleratorTableCount = static_cast<int>(sizeof kAcceleratorTables / sizeof kAcceleratorTables[0]);

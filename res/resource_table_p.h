@@ -22,3 +22,6 @@ extern const MenuTemplate kMainFrameMenu;
 extern const DialogTemplate kRichMsgDialog;
 extern const DialogTemplate kHintPopupDialog;
 extern const DialogTemplate kAboutDialog;
+// The connect progress window and the followed-variety pane's menu (session_windows.cpp).
+extern const DialogTemplate kConnectProgressDialog;
+extern const MenuTemplate kCarePzMenu;

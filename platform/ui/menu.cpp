@@ -289,6 +289,7 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
     QMenu qmenu(WidgetOf(pWnd));
     // The choice comes back from exec and is posted below, so the items themselves send nothing.
     FillQMenu(&qmenu, m_hMenu, 0, owner);
+    if (nFlags & TPM_RIGHTALIGN) x -= qmenu.sizeHint().width();
     QAction* action = qmenu.exec(QPoint(x, y));
     if (action) chosen = action->data().toUInt();
   }

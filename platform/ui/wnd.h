@@ -186,6 +186,8 @@ class CWnd : public CCmdTarget {
 
 // Ends the mouse capture of whichever window holds it.
 BOOL ReleaseCapture();
+// The mouse position in screen coordinates.
+BOOL GetCursorPos(LPPOINT lpPoint);
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;

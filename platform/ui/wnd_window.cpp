@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -402,6 +403,14 @@ int GetSystemMetrics(int nIndex) {
       return screen->availableGeometry().height() - QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     default: return 0;
   }
+}
+
+BOOL GetCursorPos(LPPOINT lpPoint) {
+  if (lpPoint == nullptr) return FALSE;
+  QPoint p = QCursor::pos();
+  lpPoint->x = p.x();
+  lpPoint->y = p.y();
+  return TRUE;
 }
 
 BOOL ReleaseCapture() {

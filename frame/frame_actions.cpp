@@ -1,0 +1,108 @@
+// The frame's deferred actions beyond start-up: the requery after futures initial data and
+// reconnects, the followed-variety panes' clicks, the upgrade, the composite-field dialog, unknown
+// codes, and the hooks the frame installs so that the libraries below reach it.
+#include <string>
+
+#include "chart/f10_reply.h"
+#include "core/app_paths.h"
+#include "core/common_utils.h"
+#include "core/code_tables.h"
+#include "core/ini_helpers.h"
+#include "core/push_subscription.h"
+#include "core/quote_session.h"
+#include "core/quote_store.h"
+#include "frame/main_frame.h"
+#include "platform/ui/answerer.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/shell.h"
+#include "res/session_ids.h"
+#include "trade/ui/quote_refresh.h"
+
+namespace {
+
+constexpr UINT IDD_COMPOSITE_FIELD = 1092;
+
+int CarePzSlotOfPane(LPARAM pane) { return static_cast<int>(pane) - static_cast<int>(ID_PANE_CARE_PZ_FIRST); }
+
+bool IsCarePzSlot(int slot) { return slot >= 0 && slot < CARE_PZ_SLOTS; }
+
+}  // namespace
+
+void CMainFrame::InstallHooks() {
+  InstallTradeQuoteHooks();
+  InstallF10ReplyHandler();
+  AddQuoteRefreshObserver(OnQuotesApplied, this);
+}
+
+void CMainFrame::OnQuotesApplied(void* frame) {
+  static_cast<CMainFrame*>(frame)->SendToAllViews(UM_REFRESH_PANES, 0, 0);
+}
+
+void CMainFrame::SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Looked up again after every handler: a view may go away while it handles the message.
+  for (int i = 0;; ++i) {
+    CWnd* view = GetPageView(i);
+    if (view == nullptr) return;
+    view->SendMessage(message, wParam, lParam);
+  }
+}
+
+// Every view of the document is a blank page, which has no data to ask for again.
+void CMainFrame::RequeryAllPages() { SendPushSubscription(0); }
+
+// The slot's contract becomes the keyboard wizard's selection.
+void CMainFrame::ActionCarePzClick(LPARAM pane) {
+  int slot = CarePzSlotOfPane(pane);
+  if (!IsCarePzSlot(slot) || g_carePz[slot].pCode == nullptr) return;
+  g_pSelectedCode = g_carePz[slot].pCode;
+}
+
+void CMainFrame::ActionCarePzMenu() {
+  if (!IsCarePzSlot(m_nCarePzMenuSlot)) return;
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_CARE_PZ_MENU)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (popup == nullptr) return;
+  POINT at{};
+  GetCursorPos(&at);
+  popup->TrackPopupMenu(TPM_RIGHTALIGN, at.x, at.y, this);
+}
+
+void CMainFrame::ActionUpgradeDone() {
+  bool forced = g_serverVersions.nMinVersion > CLIENT_VERSION;
+  bool install = true;
+  if (forced) {
+    MessageBox("升级文件下载完毕, 现在安装", nullptr, MB_OK);
+  } else {
+    install = MessageBox("升级文件下载完毕, 现在安装吗?", nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
+  if (!install) {
+    WriteIniString("Setup", "Update", "1", g_strCfgFile);
+    m_bUpgradeDeferred = true;
+    return;
+  }
+  m_bUpgradeDeferred = false;
+  WriteIniString("Setup", "Update", "0", g_strCfgFile);
+  m_bCloseNoAsk = true;
+  PostMessage(WM_CLOSE);
+  if (ShellExecute(GetSafeHwnd(), "open", g_strUpgradeExe, nullptr, nullptr, SW_SHOWNORMAL) <= 32)
+    WriteLog(CString("The upgrade program could not be started: ") + g_strUpgradeExe);
+}
+
+// The dialog of template 1092 lives in slot 3 until its close code; without the template nothing opens.
+void CMainFrame::ActionCompositeDlg() {
+  CWnd*& slot = m_pModeless[MODELESS_COMPOSITE];
+  if (slot != nullptr) return;
+  auto dlg = std::make_unique<CDialog>(IDD_COMPOSITE_FIELD);
+  if (!dlg->Create(IDD_COMPOSITE_FIELD, nullptr)) {
+    LogActionOnce(ACT_COMPOSITE_DLG, "the composite-field dialog (template 1092) could not be created");
+    return;
+  }
+  dlg->ShowWindow(SW_SHOW);
+  slot = dlg.release();
+}
+
+void CMainFrame::LogActionOnce(WPARAM code, const char* text) {
+  if (!m_loggedActions.insert(code).second) return;
+  WriteLog(("UM_ACTION code " + std::to_string(code) + ": " + text).c_str());
+}

@@ -1,0 +1,34 @@
+// The frame's page navigation: which view class shows a page type, and the replacement of the
+// active view by a view of that class.
+#include "frame/main_frame.h"
+#include "frame/page_doc.h"
+
+namespace {
+
+// Page types whose view class is part of the program; every other type shows nothing yet.
+CRuntimeClass* GetPageViewClass(const ST_PageDesc& page) {
+  return page.type == PAGE_BLANK ? RUNTIME_CLASS(CBlankView) : nullptr;
+}
+
+}  // namespace
+
+int CMainFrame::GoToPage(ST_PageDesc* desc) {
+  const ST_PageDesc page = desc != nullptr ? *desc : m_curPage;
+  CRuntimeClass* viewClass = GetPageViewClass(page);
+  if (viewClass == nullptr) return 0;
+  CView* old = GetActiveView();
+  CDocument* doc = GetActiveDocument();
+  if (old == nullptr || doc == nullptr) return 0;
+  old->DestroyWindow();
+  CCreateContext context;
+  context.m_pNewViewClass = viewClass;
+  context.m_pCurrentDoc = doc;
+  context.m_pCurrentFrame = this;
+  auto* view = dynamic_cast<CView*>(CreateView(&context));
+  if (view == nullptr) return 0;
+  SetActiveView(view);
+  if (auto* blank = dynamic_cast<CBlankView*>(view)) blank->m_nPageType = page.type;
+  view->OnInitialUpdate();
+  view->PostMessage(UM_REFRESH_PANES, 0, 1);
+  return 1;
+}

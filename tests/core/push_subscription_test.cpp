@@ -1,0 +1,81 @@
+#include "core/push_subscription.h"
+
+#include <cstring>
+
+#include "core/code_tables.h"
+#include "market_fixture.h"
+
+namespace {
+
+class PushSubscription : public MarketFixture {
+ protected:
+  void SetUp() override {
+    MarketFixture::SetUp();
+    Clear();
+  }
+  void TearDown() override {
+    Clear();
+    MarketFixture::TearDown();
+  }
+  static void Clear() {
+    std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+    g_subscriptions.clear();
+  }
+  static ST_ContractKey KeyOfFutures(int index) {
+    ST_ContractKey key{};
+    key.market = g_pQhCodes[index].market;
+    std::memcpy(key.code, g_pQhCodes[index].code, sizeof key.code);
+    key.index = static_cast<int16_t>(index);
+    return key;
+  }
+};
+
+}  // namespace
+
+TEST_F(PushSubscription, AnOptionBringsItsUnderlyingOnceAndNothingIsListedTwice) {
+  LoadMarket();
+  int option = -1;
+  for (int i = 0; i < g_nQhCodes && option < 0; ++i) {
+    const ST_QhContract& c = g_pQhContracts[i];
+    if ((c.kindFlags & QH_KIND_OPTION) && c.link >= 0 && g_pQhCodes[i].market <= '5') option = i;
+  }
+  ASSERT_GE(option, 0) << "the simulated market lists exchange options";
+  const ST_ContractKey key = KeyOfFutures(option);
+  const ST_ContractKey underlying = KeyOfFutures(g_pQhContracts[option].link);
+
+  EXPECT_TRUE(AddSubscription(key));
+  EXPECT_FALSE(AddSubscription(key));
+  EXPECT_FALSE(AddSubscription(ST_ContractKey{}));
+  ASSERT_EQ(g_subscriptions.size(), 2u);
+  EXPECT_EQ(std::memcmp(&g_subscriptions[0], &key, sizeof key), 0);
+  EXPECT_EQ(std::memcmp(&g_subscriptions[1], &underlying, sizeof key), 0);
+}
+
+TEST_F(PushSubscription, ARequestCountsAtMost252ListEntries) {
+  LoadMarket();
+  ASSERT_GT(g_nQhCodes, 260);
+  struct Case {
+    int listed;
+    int keys;
+    uint8_t countByte;
+  } cases[] = {{251, 251, 254}, {252, 252, 255}, {253, 252, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed);
+    Clear();
+    for (int i = 0; i < c.listed; ++i) AddSubscription(KeyOfFutures(i));
+    ASSERT_EQ(static_cast<int>(g_subscriptions.size()), c.listed) << "no options among the first contracts";
+    int listCount = 0;
+    std::vector<ST_WireKey> keys = SubscriptionWireKeys(&listCount);
+    EXPECT_EQ(listCount, c.listed);
+    ASSERT_EQ(static_cast<int>(keys.size()), c.keys);
+    std::vector<uint8_t> request = MakeSubscribeRequest(0x05, listCount, keys);
+    ASSERT_EQ(request.size(), 12u + 7u * keys.size());
+    EXPECT_EQ(request[0] | request[1] << 8, PKT_SUBSCRIBE);
+    EXPECT_EQ(request[8], 0x05);
+    EXPECT_EQ(request[9], c.countByte);
+    EXPECT_EQ(request[10] | request[11] << 8, c.keys);
+    int32_t firstIndex;
+    std::memcpy(&firstIndex, request.data() + 13, 4);
+    EXPECT_EQ(firstIndex, 0) << "a futures key goes by its table index";
+  }
+}

@@ -1,0 +1,391 @@
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "core/code_tables.h"
+#include "core/push_subscription.h"
+#include "core/quote_session.h"
+#include "core/quote_store.h"
+#include "frame/care_pz_edits.h"
+#include "frame/main_frame.h"
+#include "frame/page_doc.h"
+#include "platform/afx/bytes.h"
+#include "platform/afx/profile.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/win_app.h"
+#include "res/message_ids.h"
+#include "res/session_ids.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+const char kRefusal[] = "版本太旧, 升级完成后您才能使用...";
+
+// A page view that keeps the lParam of every UM_REFRESH_PANES it receives.
+class RecordingView : public CView {
+ public:
+  explicit RecordingView(std::vector<LPARAM>* refreshes) : m_pRefreshes(refreshes) {}
+
+ protected:
+  LRESULT OnRefreshPanes(WPARAM, LPARAM lParam) {
+    m_pRefreshes->push_back(lParam);
+    return 0;
+  }
+  std::vector<LPARAM>* m_pRefreshes;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RecordingView, CView)
+  ON_MESSAGE(UM_REFRESH_PANES, OnRefreshPanes)
+END_MESSAGE_MAP()
+
+// The followed-varieties dialog as the frame sees it when the dialog closes with OK.
+class CarePzEdits : public CWnd, public CCarePzEditSource {
+ public:
+  ST_CarePzEdit GetCarePzEdit(int slot) const override { return edits[slot]; }
+  ST_CarePzEdit edits[CARE_PZ_SLOTS] = {};
+};
+
+ST_ContractKey KeyOf(const ST_CodeRec& rec, int index) {
+  ST_ContractKey key{};
+  key.market = rec.market;
+  std::memcpy(key.code, rec.code, sizeof key.code);
+  key.index = static_cast<int16_t>(index);
+  return key;
+}
+
+bool SameWireKey(const SimWireKey& sim, const ST_ContractKey& key) {
+  ST_WireKey w = MakeWireKey(key);
+  return sim.market == w.market && std::memcmp(sim.rest, reinterpret_cast<const uint8_t*>(&w) + 1, 6) == 0;
+}
+
+class FrameActions : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    ResetFollowed();
+    WriteWorkingFolder();
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    ResetFollowed();
+    TerminalFixture::TearDown();
+  }
+  static void ResetFollowed() {
+    for (ST_CarePz& s : g_carePz) s = ST_CarePz{};
+    for (ST_ContractKey& k : g_initCarePzKeys) k = ST_ContractKey{};
+    std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+    g_subscriptions.clear();
+  }
+  CMainFrame* OpenLoggedIn() {
+    BuildAppPaths(dir_.c_str(), kTestProfile);
+    template_.OpenDocumentFile(nullptr);
+    CMainFrame* frame = g_pMainFrame;
+    if (frame == nullptr) return nullptr;
+    bool ready = PumpMessagesUntil(
+        [this] { return g_nZqCodes > 0 && g_nQhCodes > 0 && service_->Requests(PKT_NEWS_CATCHUP) == 1; }, kWaitMs);
+    return ready ? frame : nullptr;
+  }
+  // Everything sent before has reached the simulator once the news catch-up sent after it has.
+  void Flush(CMainFrame* frame) {
+    int n = service_->Requests(PKT_NEWS_CATCHUP);
+    frame->SendMessage(UM_ACTION, ACT_LOGGED_IN, 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(PKT_NEWS_CATCHUP) == n + 1; }, kWaitMs));
+  }
+  // The view records into refreshes_, which outlives the frame closed in TearDown.
+  RecordingView* AddRecordingView(CMainFrame* frame) {
+    auto* view = new RecordingView(&refreshes_);
+    CCreateContext context;
+    context.m_pCurrentDoc = frame->GetActiveDocument();
+    if (!view->Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST + 1, &context))
+      return nullptr;
+    return view;
+  }
+  int LogLinesWith(const std::string& text) const {
+    std::string log = ReadFile("log.txt");
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  CSingleDocTemplate template_{IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
+                               RUNTIME_CLASS(CBlankView)};
+  std::vector<LPARAM> refreshes_;
+};
+
+}  // namespace
+
+// Every code of the frame's action table on the running frame, in an order where each row finds
+// the state the rows before it left.
+TEST_F(FrameActions, EveryActionCodeHasItsEffect) {
+  WriteFile("SHUO.exe", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  ASSERT_EQ(chmod((dir_ + "SHUO.exe").c_str(), 0755), 0);
+  CMainFrame* frame = OpenLoggedIn();
+  ASSERT_NE(frame, nullptr);
+
+  struct Asked {
+    AnswerKind kind;
+    std::string text;
+    UINT type;
+    std::vector<UINT> commands;  // a popup menu's items
+  };
+  std::vector<Asked> asked;
+  int boxAnswer = IDNO;
+  SetAnswerer([&](const AnswerRequest& r) {
+    Asked a{r.kind, static_cast<const char*>(r.text), r.type, {}};
+    for (int i = 0; r.menu != nullptr && i < r.menu->GetMenuItemCount(); ++i) a.commands.push_back(r.menu->GetMenuItemID(i));
+    asked.push_back(a);
+    return r.kind == AnswerKind::kMessageBox ? boxAnswer : 0;
+  });
+
+  const ST_ContractKey stock = KeyOf(g_pZqCodes[1], 1);
+  const ST_ContractKey futures = KeyOf(g_pQhCodes[0], 0);
+  const ST_ContractKey listed = KeyOf(g_pZqCodes[2], 2);
+  auto* edits = new CarePzEdits;
+  ASSERT_TRUE(edits->CreateMessageOnly());
+  int subscriptions = 0;
+  auto expectSubscription = [&](uint8_t mask, std::vector<ST_ContractKey> keys) {
+    ASSERT_EQ(service_->Requests(PKT_SUBSCRIBE), subscriptions + 1);
+    SimSubscription s = service_->LastSubscription();
+    EXPECT_EQ(s.slotMask, mask);
+    EXPECT_EQ(s.listCountPlus3, 4) << "one contract in the list";
+    ASSERT_EQ(s.keys.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_TRUE(SameWireKey(s.keys[i], keys[i])) << i;
+  };
+  auto expectNoSubscription = [&] { EXPECT_EQ(service_->Requests(PKT_SUBSCRIBE), subscriptions); };
+  const ST_CodeRec* sentinel = &g_pZqCodes[5];
+
+  struct Row {
+    const char* what;
+    WPARAM word;
+    LPARAM lParam;
+    std::function<void()> before;
+    std::function<void()> check;
+  };
+  const Row rows[] = {
+      {"2: the list, no slot changed", ACT_QH_INIT_DONE, 0, [&] { AddSubscription(listed); },
+       [&] { expectSubscription(0, {listed}); }},
+      {"120 without a trade panel window: nothing", ACT_TRADEBAR, ACT_TRADEBAR_FOCUS, nullptr,
+       [&] {
+         EXPECT_TRUE(asked.empty());
+         expectNoSubscription();
+       }},
+      {"200 on a slot without code record: nothing", ACT_STATUS_CLICK, 59146, [&] { g_pSelectedCode = sentinel; },
+       [&] { EXPECT_EQ(g_pSelectedCode, sentinel); }},
+      {"201 on a followed-variety pane: menu 305", ACT_STATUS_RCLICK, 59147, nullptr,
+       [&] {
+         EXPECT_EQ(frame->m_nCarePzMenuSlot, 1);
+         ASSERT_EQ(asked.size(), 1u);
+         EXPECT_EQ(asked[0].kind, AnswerKind::kPopupMenu);
+         EXPECT_EQ(asked[0].type & TPM_RIGHTALIGN, TPM_RIGHTALIGN);
+         EXPECT_EQ(asked[0].commands, (std::vector<UINT>{ID_CARE_PZ_SETTINGS, 0, ID_CARE_PZ_AS_CONTRACT_A,
+                                                          ID_CARE_PZ_AS_CONTRACT_B}));
+       }},
+      {"201 on another pane: no menu", ACT_STATUS_RCLICK, 59150, nullptr,
+       [&] {
+         EXPECT_EQ(frame->m_nCarePzMenuSlot, 4);
+         EXPECT_TRUE(asked.empty());
+       }},
+      {"260 answered No: deferred", ACT_UPGRADE_DONE, 0, nullptr,
+       [&] {
+         ASSERT_EQ(asked.size(), 1u);
+         EXPECT_EQ(asked[0].text, "升级文件下载完毕, 现在安装吗?");
+         EXPECT_EQ(asked[0].type & MB_YESNO, MB_YESNO);
+         EXPECT_TRUE(frame->m_bUpgradeDeferred);
+         EXPECT_EQ(GetPrivateProfileInt("Setup", "Update", -1, g_strCfgFile), 1u);
+       }},
+      {"261: the failure", ACT_UPGRADE_FAILED, 0, nullptr,
+       [&] {
+         ASSERT_EQ(asked.size(), 1u);
+         EXPECT_EQ(asked[0].text, "升级文件下载失败!");
+       }},
+      {"265: the list", ACT_RESUBSCRIBE, 0, nullptr, [&] { expectSubscription(0, {listed}); }},
+      {"266: the list", ACT_RESUBSCRIBE_SEND, 0, nullptr, [&] { expectSubscription(0, {listed}); }},
+      {"270 without the dialog's template: slot 3 stays empty, logged", ACT_COMPOSITE_DLG, 0, nullptr,
+       [&] {
+         EXPECT_EQ(frame->m_pModeless[MODELESS_COMPOSITE], nullptr);
+         EXPECT_EQ(LogLinesWith("template 1092"), 1);
+       }},
+      {"270 again: logged once", ACT_COMPOSITE_DLG, 0, nullptr, [&] { EXPECT_EQ(LogLinesWith("template 1092"), 1); }},
+      {"273 with no report page: nothing", ACT_BLOCK_CHANGED, 7, nullptr,
+       [&] {
+         EXPECT_EQ(frame->GetActiveView(), frame->GetPageView(0));
+         expectNoSubscription();
+       }},
+      {"300 is the grids' code: not logged", ACT_GRID_SORTED, 0, nullptr,
+       [&] { EXPECT_EQ(LogLinesWith("code 300"), 0); }},
+      {"999 unknown: logged", 999, 0, nullptr, [&] { EXPECT_EQ(LogLinesWith("UM_ACTION code 999"), 1); }},
+      {"999 again: logged once", 999, 0, nullptr, [&] { EXPECT_EQ(LogLinesWith("UM_ACTION code 999"), 1); }},
+      {"0x801 with OK: the comparison page, which has no view class yet", ACT_FLAG_OK | ModelessCloseCode(1), 0,
+       [&] {
+         auto* dlg = new CWnd;
+         ASSERT_TRUE(dlg->CreateMessageOnly());
+         frame->m_pModeless[MODELESS_MULTI] = dlg;
+       },
+       [&] {
+         EXPECT_EQ(frame->m_pModeless[MODELESS_MULTI], nullptr);
+         EXPECT_EQ(frame->m_curPage.type, PAGE_QH_COMPARE);
+         EXPECT_NE(dynamic_cast<CBlankView*>(frame->GetActiveView()), nullptr) << "the pane keeps its view";
+       }},
+      {"0x802 with OK: two slots change, one request for them", ACT_FLAG_OK | ModelessCloseCode(2), 0,
+       [&] {
+         edits->edits[0] = {stock, "股票"};
+         edits->edits[1] = {futures, "期货"};
+         frame->m_pModeless[MODELESS_CARE_PZ] = edits;
+       },
+       [&] {
+         expectSubscription(0x03, {stock, futures});
+         EXPECT_EQ(frame->m_pModeless[MODELESS_CARE_PZ], nullptr);
+         EXPECT_STREQ(g_carePz[0].szName, "股票");
+         EXPECT_STREQ(g_carePz[1].szName, "期货");
+         EXPECT_EQ(g_carePz[0].pCode, &g_pZqCodes[1]) << "laid out";
+         EXPECT_EQ(g_carePz[1].pCode, &g_pQhCodes[0]);
+         EXPECT_EQ(g_carePz[2].key.market, 0);
+       }},
+      {"0x802 with OK, only a name changed: no request", ACT_FLAG_OK | ModelessCloseCode(2), 0,
+       [&] {
+         auto* again = new CarePzEdits;
+         ASSERT_TRUE(again->CreateMessageOnly());
+         again->edits[0] = {stock, "新名"};
+         again->edits[1] = {futures, "期货"};
+         frame->m_pModeless[MODELESS_CARE_PZ] = again;
+       },
+       [&] {
+         expectNoSubscription();
+         EXPECT_STREQ(g_carePz[0].szName, "新名");
+       }},
+      {"200 on a laid-out slot: its contract is selected", ACT_STATUS_CLICK, 59146, nullptr,
+       [&] { EXPECT_EQ(g_pSelectedCode, &g_pZqCodes[1]); }},
+      {"2: the changed slots and the list", ACT_QH_INIT_DONE, 0, nullptr,
+       [&] { expectSubscription(0x03, {stock, futures, listed}); }},
+      {"260 when the server refuses this version: installs", ACT_UPGRADE_DONE, 0,
+       [&] { g_serverVersions.nMinVersion = CLIENT_VERSION + 1; },
+       [&] {
+         ASSERT_EQ(asked.size(), 1u);
+         EXPECT_EQ(asked[0].text, "升级文件下载完毕, 现在安装");
+         EXPECT_EQ(asked[0].type & MB_YESNO, MB_OK);
+         EXPECT_FALSE(frame->m_bUpgradeDeferred);
+         EXPECT_EQ(GetPrivateProfileInt("Setup", "Update", -1, g_strCfgFile), 0u);
+         EXPECT_TRUE(PumpMessagesUntil([this] { return Exists("SHUO.exe.ran"); }, kWaitMs)) << "the upgrade program runs";
+         EXPECT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs)) << "closes without asking";
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    asked.clear();
+    subscriptions = service_->Requests(PKT_SUBSCRIBE);
+    if (row.before) row.before();
+    frame->SendMessage(UM_ACTION, row.word, row.lParam);
+    // The installation closes the frame, so nothing after it is flushed.
+    if (!frame->m_bCloseNoAsk) Flush(frame);
+    row.check();
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(FrameActions, AfterAReconnectTheSubscriptionIsSentAgainAndPushesReachTheViews) {
+  CMainFrame* frame = OpenLoggedIn();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(AddRecordingView(frame), nullptr);
+  const ST_ContractKey listed = KeyOf(g_pZqCodes[0], 0);
+  AddSubscription(listed);
+  int before = service_->Requests(PKT_SUBSCRIBE);
+
+  server_->DropAll();
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        std::vector<int> clients = server_->LoggedInClients();
+        return service_->Requests(PKT_SUBSCRIBE) > before && clients.size() == 1 && service_->Subscribed(clients[0]);
+      },
+      kWaitMs))
+      << "the reconnected terminal subscribes again by itself";
+  SimSubscription s = service_->LastSubscription();
+  ASSERT_EQ(s.keys.size(), 1u);
+  EXPECT_TRUE(SameWireKey(s.keys[0], listed));
+
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame && g_pMainFrame->Session().m_bConnected; }, kWaitMs));
+  refreshes_.clear();
+  int16_t generation = g_nHqGeneration;
+  ASSERT_EQ(service_->PushOnce(), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return g_nHqGeneration != generation && !refreshes_.empty(); }, kWaitMs));
+  for (LPARAM l : refreshes_) EXPECT_EQ(l, 0) << "a push refreshes every pane";
+}
+
+TEST_F(FrameActions, ServerNoticesShowInTheirWindowOneAtATime) {
+  CMainFrame* frame = OpenLoggedIn();
+  ASSERT_NE(frame, nullptr);
+  CFrameSession& session = frame->Session();
+  ASSERT_EQ(service_->SendNotice("今日闭市后系统维护"), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return session.m_pNoticeDlg && session.m_pNoticeDlg->IsWindowVisible(); }, kWaitMs));
+  HWND first = session.m_pNoticeDlg->GetSafeHwnd();
+  CString title, text;
+  session.m_pNoticeDlg->GetWindowText(title);
+  session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
+  EXPECT_EQ(title, "主站消息");
+  EXPECT_EQ(text, "今日闭市后系统维护");
+
+  ASSERT_EQ(service_->SendNotice("维护推迟"), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return session.m_pNoticeDlg && session.m_pNoticeDlg->GetSafeHwnd() != first; }, kWaitMs));
+  EXPECT_FALSE(IsWindow(first)) << "the open notice window is closed first";
+  session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
+  EXPECT_EQ(text, "维护推迟");
+  EXPECT_EQ(session.m_pProgressDlg, nullptr) << "the connect progress window closed with the initial data";
+}
+
+TEST_F(FrameActions, AServerThatRefusesThisVersionSaysSoInTheProgressWindow) {
+  server_->SetLoginReply(0, CLIENT_VERSION + 10, CLIENT_VERSION + 1);
+  BuildAppPaths(dir_.c_str(), kTestProfile);
+  template_.OpenDocumentFile(nullptr);
+  CMainFrame* frame = g_pMainFrame;
+  ASSERT_NE(frame, nullptr);
+  CFrameSession& session = frame->Session();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return session.m_pProgressDlg && session.m_pProgressDlg->GetText() == kRefusal; },
+                                kWaitMs));
+  EXPECT_TRUE(session.m_pProgressDlg->IsWindowVisible());
+  EXPECT_TRUE(session.m_bConnected);
+
+  // Cancel disconnects, and the loss of the connection takes the window.
+  session.m_pProgressDlg->SendMessage(WM_COMMAND, IDCANCEL);
+  ASSERT_NE(session.m_pProgressDlg, nullptr);
+  CString button;
+  session.m_pProgressDlg->GetDlgItemText(IDCANCEL, button);
+  EXPECT_EQ(button, "关闭");
+  EXPECT_TRUE(PumpMessagesUntil([&] { return !session.m_bConnected && session.m_pProgressDlg == nullptr; }, kWaitMs));
+}
+
+TEST_F(FrameActions, CompanyDataRepliesReachTheirHandler) {
+  CMainFrame* frame = OpenLoggedIn();
+  ASSERT_NE(frame, nullptr);
+  std::vector<int> clients = server_->LoggedInClients();
+  ASSERT_EQ(clients.size(), 1u);
+  uint8_t reply[16] = {};
+  StoreLE<uint16_t>(reply, 0x0B10);
+  StoreLE<int16_t>(reply + 8, 29169);
+  ASSERT_TRUE(server_->Push(clients[0], reply, sizeof reply));
+  StoreLE<int16_t>(reply + 8, 1);
+  ASSERT_TRUE(server_->Push(clients[0], reply, sizeof reply));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return LogLinesWith("company-information reply") > 0; }, kWaitMs));
+  PumpMessages();
+  EXPECT_EQ(LogLinesWith("company-information reply"), 1) << "only the reply with a foreign tag is refused";
+}
+
+TEST_F(FrameActions, ABlankPageReplacesTheActiveView) {
+  CMainFrame* frame = OpenLoggedIn();
+  ASSERT_NE(frame, nullptr);
+  HWND old = frame->GetActiveView()->GetSafeHwnd();
+  ST_PageDesc page = FreshPageDesc();
+  page.type = PAGE_BLANK;
+  ASSERT_EQ(frame->GoToPage(&page), 1);
+  EXPECT_FALSE(IsWindow(old));
+  auto* view = dynamic_cast<CBlankView*>(frame->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(frame->GetPageView(0), view);
+  EXPECT_EQ(frame->GetPageView(1), nullptr);
+  page.type = PAGE_QH_COMPARE;
+  EXPECT_EQ(frame->GoToPage(&page), 0);
+  EXPECT_EQ(frame->GetActiveView(), view);
+}
