@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "core/code_search_rows.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/init_data.h"
@@ -113,6 +114,31 @@ void BM_PushQuote200(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations() * 200));
 }
 BENCHMARK(BM_PushQuote200);
+
+// A contract update naming every contract, as a re-login re-applies a changed futures table; each
+// contract rewrites its code-search row. Arg: further rows (wizard rows and the like) ahead of them.
+void BM_QhUpdateEveryContract(benchmark::State& state) {
+  CSimMarket sim(1, 20261218, 1797561000);
+  CInitDataHost host;
+  CInitData init(&host);
+  FreeInitDataTables();
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    ST_CodeSearchRow row{};
+    row.key = 0x30000000 + static_cast<int32_t>(i);
+    g_codeSearchRows.Append(row);
+  }
+  LoadMarket(init, sim);
+  std::vector<int> every(sim.Contracts().size());
+  for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i);
+  SimPacket update = EncodeQhUpdate(sim, every, sim.DataTime() + 1);
+  for (auto _ : state) init.ProcInitData(update.data(), update.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(every.size()));
+  state.counters["rows"] = static_cast<double>(g_codeSearchRows.Rows().size());
+  state.counters["ns_per_contract"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * every.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  FreeInitDataTables();
+}
+BENCHMARK(BM_QhUpdateEveryContract)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 void BM_ProcInitDataFullMarket(benchmark::State& state) {
   CSimMarket sim(1, 20261218, 1797561000);
