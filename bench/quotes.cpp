@@ -135,7 +135,8 @@ void BM_QhUpdateEveryContract(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(every.size()));
   state.counters["rows"] = static_cast<double>(g_codeSearchRows.Rows().size());
   state.counters["ns_per_contract"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * every.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      static_cast<double>(state.iterations() * every.size()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   FreeInitDataTables();
 }
 BENCHMARK(BM_QhUpdateEveryContract)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);

@@ -47,7 +47,8 @@ constexpr std::array<uint8_t, 32> kFuturesWordOfBit = FuturesWordOfBit();
 // Copies one value per set bit of mask into the words the table names; returns the end of the values.
 template <typename Hq>
 const uint8_t* TakeWords(Hq& q, uint32_t mask, const std::array<uint8_t, 32>& wordOf, const uint8_t* v) {
-  for (; mask != 0; mask &= mask - 1, v += 4) q.SetWord(wordOf[static_cast<size_t>(std::countr_zero(mask))], LoadLE<int32_t>(v));
+  for (; mask != 0; mask &= mask - 1, v += 4)
+    q.SetWord(wordOf[static_cast<size_t>(std::countr_zero(mask))], LoadLE<int32_t>(v));
   return v;
 }
 

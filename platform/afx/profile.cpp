@@ -334,7 +334,8 @@ void TakeNotices(Engine& en) {
           if (s.dirWatch == ev.wd) s.dirWatch = -1;
         }
       }
-      if (ev.mask & IN_IGNORED) en.watches.erase(std::remove(en.watches.begin(), en.watches.end(), ev.wd), en.watches.end());
+      if (ev.mask & IN_IGNORED)
+        en.watches.erase(std::remove(en.watches.begin(), en.watches.end(), ev.wd), en.watches.end());
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev.len);
     }
   }

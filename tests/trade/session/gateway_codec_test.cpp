@@ -148,7 +148,8 @@ TEST(GatewayEnvelope, KeptSchedulesFollowKeyChanges) {
   struct Step {
     const char* session;
     const uint8_t* fixed;
-  } steps[] = {{"11112222", fixedA}, {"11112222", fixedA}, {"33334444", fixedA}, {"33334444", fixedB}, {"11112222", fixedA}};
+  } steps[] = {
+      {"11112222", fixedA}, {"11112222", fixedA}, {"33334444", fixedA}, {"33334444", fixedB}, {"11112222", fixedA}};
   GwSealKeys sealKeys;
   GwOpenKeys openKeys;
   for (const Step& s : steps) {
