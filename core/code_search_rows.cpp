@@ -6,19 +6,38 @@
 
 CCodeSearchRows g_codeSearchRows;
 
+namespace {
+
+// Keys of code-record rows: 0x10000 + i (stocks) and 0x20000 + i (futures).
+constexpr int32_t kRecordKeyFirst = 0x10000;
+constexpr int32_t kRecordKeysPerFamily = 0x10000;
+
+}  // namespace
+
 bool CCodeSearchRows::Grow(size_t n) {
   try {
     m_rows.reserve(m_rows.size() + n);
-    m_rowOfKey.reserve(m_rows.size() + n);
   } catch (const std::exception&) {
     return false;
   }
   return true;
 }
 
+void CCodeSearchRows::IndexRow(int32_t key, int32_t row) {
+  int64_t at = static_cast<int64_t>(key) - kRecordKeyFirst;
+  if (at < 0 || at >= 2 * kRecordKeysPerFamily) {
+    m_rowOfOther.emplace(key, row);
+    return;
+  }
+  std::vector<int32_t>& rows = m_rowOfRecord[at / kRecordKeysPerFamily];
+  size_t i = static_cast<size_t>(at % kRecordKeysPerFamily);
+  if (i >= rows.size()) rows.resize(std::max(i + 1, rows.size() * 2), -1);
+  if (rows[i] < 0) rows[i] = row;
+}
+
 void CCodeSearchRows::Append(const ST_CodeSearchRow& row) {
   m_rows.push_back(row);
-  m_rowOfKey.emplace(row.key, static_cast<int32_t>(m_rows.size() - 1));
+  IndexRow(row.key, static_cast<int32_t>(m_rows.size() - 1));
 }
 
 void CCodeSearchRows::SetRow(int i, const ST_CodeSearchRow& row) {
@@ -38,19 +57,26 @@ void CCodeSearchRows::RemoveKeys(int32_t first, int32_t last) {
 }
 
 int CCodeSearchRows::FindKey(int32_t key) const {
-  auto it = m_rowOfKey.find(key);
-  return it == m_rowOfKey.end() ? -1 : it->second;
+  int64_t at = static_cast<int64_t>(key) - kRecordKeyFirst;
+  if (at < 0 || at >= 2 * kRecordKeysPerFamily) {
+    auto it = m_rowOfOther.find(key);
+    return it == m_rowOfOther.end() ? -1 : it->second;
+  }
+  const std::vector<int32_t>& rows = m_rowOfRecord[at / kRecordKeysPerFamily];
+  size_t i = static_cast<size_t>(at % kRecordKeysPerFamily);
+  return i < rows.size() ? rows[i] : -1;
 }
 
 void CCodeSearchRows::Clear() {
   m_rows.clear();
-  m_rowOfKey.clear();
+  Reindex();
   m_selected = 0;
 }
 
 void CCodeSearchRows::Reindex() {
-  m_rowOfKey.clear();
-  for (size_t i = 0; i < m_rows.size(); ++i) m_rowOfKey.emplace(m_rows[i].key, static_cast<int32_t>(i));
+  for (std::vector<int32_t>& rows : m_rowOfRecord) std::fill(rows.begin(), rows.end(), -1);
+  m_rowOfOther.clear();
+  for (size_t i = 0; i < m_rows.size(); ++i) IndexRow(m_rows[i].key, static_cast<int32_t>(i));
 }
 
 void SetRowText(char dst[31], const char* src, int n) {

@@ -34,9 +34,12 @@ class CCodeSearchRows {
 
  private:
   void Reindex();
+  void IndexRow(int32_t key, int32_t row);
 
   std::vector<ST_CodeSearchRow> m_rows;
-  std::unordered_map<int32_t, int32_t> m_rowOfKey;  // key -> its first row
+  // Key -> its first row (-1 none): the stock and futures rows by record index, the few others by key.
+  std::vector<int32_t> m_rowOfRecord[2];
+  std::unordered_map<int32_t, int32_t> m_rowOfOther;
   int m_selected = 0;
 };
 
