@@ -58,20 +58,21 @@ void ClearWords(Hq& q, uint32_t mask, const std::array<uint8_t, 32>& wordOf) {
   for (; mask != 0; mask &= mask - 1) q.SetWord(wordOf[static_cast<size_t>(std::countr_zero(mask))], 0);
 }
 
-size_t StockEntryLength(uint8_t flags, uint32_t mask) {
-  bool full = flags & PUSH_FULL;
-  size_t values = static_cast<size_t>(std::popcount(mask & (kStockWordBits | kTimeBit)));
-  if (full) values += static_cast<size_t>(std::popcount(mask & kStockFullBits));
-  size_t len = kEntryHead + 4 * values;
-  if (full && (flags & PUSH_SELL_BLOCK)) len += kBlockSize;
-  if (full && (flags & PUSH_BUY_BLOCK)) len += kBlockSize;
-  return len;
+// The mask bits of a stock entry that carry a value: partial entries carry none for bits 27-29,
+// and bits 0 and 30 carry none in either form.
+inline uint32_t StockCarried(uint8_t flags, uint32_t mask) {
+  return mask & (kStockWordBits | kTimeBit | ((flags & PUSH_FULL) ? kStockFullBits : 0));
 }
 
-size_t FuturesEntryLength(uint32_t mask) { return kEntryHead + 4 * static_cast<size_t>(std::popcount(mask)); }
+// Bytes of the big-order blocks after a stock entry's values.
+inline size_t StockBlockBytes(uint8_t flags) {
+  if (!(flags & PUSH_FULL)) return 0;
+  return ((flags & PUSH_SELL_BLOCK) ? kBlockSize : 0) + ((flags & PUSH_BUY_BLOCK) ? kBlockSize : 0);
+}
 
 // The lengths of entries are counted bits; where the processor has a popcount instruction the
-// check runs in a copy compiled to use it, chosen once at load time.
+// check runs in a copy compiled to use it, chosen once at load time. The counting stays in this
+// function so that the copy's own instruction does it.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
 #define SHUOHE_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
@@ -94,17 +95,20 @@ SHUOHE_POPCNT_CLONES const char* ValidatePush(const uint8_t* data, size_t length
     uint8_t market = e[1];
     int16_t index = LoadLE<int16_t>(e + 2);
     uint32_t mask = LoadLE<uint32_t>(e + 4);
-    size_t len;
+    uint32_t carried;
+    size_t blocks = 0;
     if (i < nStocks) {
       if (market > 0x2F) return "stock entry of another market";
       int32_t count = market < 0x20 ? g_nZqHqSh : g_nZqHqSz;
       if (index < 0 || index >= count) return "stock index outside the table";
-      len = StockEntryLength(e[0], mask);
+      carried = StockCarried(e[0], mask);
+      blocks = StockBlockBytes(e[0]);
     } else {
       if (market < 0x30) return "futures entry of another market";
       if (!g_pQhHq || index < 0 || index >= g_nQhCodes) return "futures index outside the table";
-      len = FuturesEntryLength(mask);
+      carried = mask;
     }
+    size_t len = kEntryHead + 4 * static_cast<size_t>(std::popcount(carried)) + blocks;
     if (length - at < len) return "entry cut short";
     at += len;
   }
@@ -175,8 +179,7 @@ size_t ApplyStock(const uint8_t* e) {
   const uint8_t* v = e + kEntryHead;
   int32_t oldTime = q.Word(1), oldVolume = q.Word(9), oldAmount = q.Word(10);
   int32_t oldBid = q.Word(11), oldAsk = q.Word(17), oldLast = q.Word(8);
-  // Partial entries carry no values for bits 27-29; bit 0 and bit 30 carry none in either form.
-  uint32_t carried = mask & (kStockWordBits | kTimeBit | (full ? kStockFullBits : 0));
+  uint32_t carried = StockCarried(flags, mask);
   if (full) ClearWords(q, ~mask & (kStockWordBits | kStockFullBits), kStockWordOfBit);
   v = TakeWords(q, carried, kStockWordOfBit, v);
   bool values = carried != 0;
