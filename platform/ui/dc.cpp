@@ -93,7 +93,7 @@ const CachedFont& FontFor(const LOGFONT& lf) {
 
 int LineWidth(const CachedFont& font, const QString& text) {
   // Main thread only, like FontFor; the cache entry is the font's own, so it goes with the font.
-  auto& slot = const_cast<CachedFont&>(font).widths[qHash(text) % font.widths.size()];
+  CachedFont::Width& slot = font.widths[qHash(text) % font.widths.size()];
   if (slot.width < 0 || slot.text != text) {
     slot.text = text;
     slot.width = font.metrics.horizontalAdvance(text);

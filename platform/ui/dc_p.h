@@ -54,7 +54,7 @@ struct CachedFont {
     QString text;
     int width = -1;
   };
-  std::array<Width, 256> widths{};
+  mutable std::array<Width, 256> widths{};
 };
 const CachedFont& FontFor(const LOGFONT& lf);
 // The advance of one line of text in the font, as QFontMetrics::horizontalAdvance gives it.
