@@ -1,4 +1,5 @@
-// FindCodeRec over 5,000 stocks and 2,000 futures: right hints, stale hints (search) and misses.
+// FindCodeRec over 5,000 stocks and 2,000 or 20,000 futures: right hints, stale hints (search) and
+// misses.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -6,15 +7,15 @@
 #include <vector>
 
 #include "core/code_tables.h"
+#include "core/qh_code_index.h"
 
 namespace {
 
 constexpr int kStocksPerMarket = 2500;
-constexpr int kFutures = 2000;
 
 struct Tables {
   std::vector<ST_CodeRec> zq, qh;
-  Tables() {
+  explicit Tables(int futures) {
     for (int m = 0; m < 2; ++m) {
       for (int i = 0; i < kStocksPerMarket; ++i) {
         ST_CodeRec r{};
@@ -25,14 +26,16 @@ struct Tables {
         zq.push_back(r);
       }
     }
-    for (int i = 0; i < kFutures; ++i) {
+    for (int i = 0; i < futures; ++i) {
       ST_CodeRec r{};
       r.market = static_cast<uint8_t>('0' + i % 6);
       char code[16];
-      snprintf(code, sizeof code, "%c%c%04d", 'A' + i % 26, 'A' + i / 26 % 26, i);
+      snprintf(code, sizeof code, "%c%c%04d", 'A' + i % 26, 'A' + i / 26 % 26, i % 10000);
       memcpy(r.code, code, sizeof r.code);
       qh.push_back(r);
     }
+  }
+  void Install() {
     g_pZqCodes = zq.data();
     g_nZqCodes = static_cast<int32_t>(zq.size());
     g_pQhCodes = qh.data();
@@ -41,11 +44,14 @@ struct Tables {
     g_shMarketHead.cat[1].count = kStocksPerMarket;
     g_szMarketHead.cat[1].first = kStocksPerMarket;
     g_szMarketHead.cat[1].count = kStocksPerMarket;
+    IndexQhCodes();
   }
 };
 
-Tables& T() {
-  static Tables t;
+Tables& T(int futures) {
+  static Tables small(2000), large(20000);
+  Tables& t = futures == 2000 ? small : large;
+  t.Install();
   return t;
 }
 
@@ -63,8 +69,8 @@ std::vector<ST_ContractKey> Keys(const std::vector<ST_CodeRec>& recs, Kind kind)
   return keys;
 }
 
-void Run(benchmark::State& state, bool futures, Kind kind) {
-  Tables& t = T();
+void Run(benchmark::State& state, bool futures, Kind kind, int contracts = 2000) {
+  Tables& t = T(contracts);
   std::vector<ST_ContractKey> base = Keys(futures ? t.qh : t.zq, kind);
   std::vector<ST_ContractKey> keys = base;
   size_t i = 0;
@@ -82,6 +88,9 @@ void BM_StockMiss(benchmark::State& s) { Run(s, false, Kind::Miss); }
 void BM_FuturesHint(benchmark::State& s) { Run(s, true, Kind::Hint); }
 void BM_FuturesStaleHint(benchmark::State& s) { Run(s, true, Kind::Stale); }
 void BM_FuturesMiss(benchmark::State& s) { Run(s, true, Kind::Miss); }
+void BM_Futures20000Hint(benchmark::State& s) { Run(s, true, Kind::Hint, 20000); }
+void BM_Futures20000StaleHint(benchmark::State& s) { Run(s, true, Kind::Stale, 20000); }
+void BM_Futures20000Miss(benchmark::State& s) { Run(s, true, Kind::Miss, 20000); }
 
 }  // namespace
 
@@ -91,3 +100,6 @@ BENCHMARK(BM_StockMiss);
 BENCHMARK(BM_FuturesHint);
 BENCHMARK(BM_FuturesStaleHint);
 BENCHMARK(BM_FuturesMiss);
+BENCHMARK(BM_Futures20000Hint);
+BENCHMARK(BM_Futures20000StaleHint);
+BENCHMARK(BM_Futures20000Miss);

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -45,6 +46,23 @@ void BM_TableRow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TableRow);
+
+// The same row with every cell's text new on each pass, as when every price of the row moves.
+void BM_TableRowNewTexts(benchmark::State& state) {
+  Canvas& c = Get();
+  int n = 0;
+  char text[32];
+  for (auto _ : state) {
+    c.dc.FillSolidRect(0, 20, 1024, 20, RGB(0, 0, 0));
+    for (int i = 0; i < 12; ++i) {
+      snprintf(text, sizeof text, "%d.%02d", 10 + n / 100 % 1000, n % 100);
+      ++n;
+      CRect cell(i * 80, 20, i * 80 + 78, 40);
+      c.dc.DrawText(text, cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    }
+  }
+}
+BENCHMARK(BM_TableRowNewTexts);
 
 // A 240-point price line, as an intraday chart draws it.
 void BM_PriceLine(benchmark::State& state) {

@@ -1,4 +1,5 @@
-// Trading gateway wire: frames cut from a recorded stream, envelopes sealed and opened.
+// Trading gateway wire: frames cut from a recorded stream, envelopes sealed and opened with the key
+// schedules a session keeps.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -48,8 +49,9 @@ void BM_EnvelopeSeal(benchmark::State& state) {
   std::vector<uint8_t> out(GwEnvelopeSize(plain.size()));
   uint8_t fixed[8];
   GetGwFixedKey(fixed);
+  GwSealKeys keys;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(GwSealEnvelope(plain.data(), plain.size(), "12345678", fixed, out.data()));
+    benchmark::DoNotOptimize(GwSealEnvelope(plain.data(), plain.size(), "12345678", fixed, out.data(), &keys));
   }
   state.counters["seals/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -62,9 +64,10 @@ void BM_EnvelopeOpen(benchmark::State& state) {
   GetGwFixedKey(fixed);
   GwSealEnvelope(plain.data(), plain.size(), "12345678", fixed, sealed.data());
   std::vector<uint8_t> work(sealed.size());
+  GwOpenKeys keys;
   for (auto _ : state) {
     std::memcpy(work.data(), sealed.data(), sealed.size());
-    benchmark::DoNotOptimize(GwOpenEnvelope(work.data(), work.size(), fixed));
+    benchmark::DoNotOptimize(GwOpenEnvelope(work.data(), work.size(), fixed, &keys));
   }
   state.counters["opens/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

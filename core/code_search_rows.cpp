@@ -6,6 +6,14 @@
 
 CCodeSearchRows g_codeSearchRows;
 
+namespace {
+
+// Keys of code-record rows: 0x10000 + i (stocks) and 0x20000 + i (futures).
+constexpr int32_t kRecordKeyFirst = 0x10000;
+constexpr int32_t kRecordKeysPerFamily = 0x10000;
+
+}  // namespace
+
 bool CCodeSearchRows::Grow(size_t n) {
   try {
     m_rows.reserve(m_rows.size() + n);
@@ -15,19 +23,60 @@ bool CCodeSearchRows::Grow(size_t n) {
   return true;
 }
 
-void CCodeSearchRows::Append(const ST_CodeSearchRow& row) { m_rows.push_back(row); }
+void CCodeSearchRows::IndexRow(int32_t key, int32_t row) {
+  int64_t at = static_cast<int64_t>(key) - kRecordKeyFirst;
+  if (at < 0 || at >= 2 * kRecordKeysPerFamily) {
+    m_rowOfOther.emplace(key, row);
+    return;
+  }
+  std::vector<int32_t>& rows = m_rowOfRecord[at / kRecordKeysPerFamily];
+  size_t i = static_cast<size_t>(at % kRecordKeysPerFamily);
+  if (i >= rows.size()) rows.resize(std::max(i + 1, rows.size() * 2), -1);
+  if (rows[i] < 0) rows[i] = row;
+}
+
+void CCodeSearchRows::Append(const ST_CodeSearchRow& row) {
+  m_rows.push_back(row);
+  IndexRow(row.key, static_cast<int32_t>(m_rows.size() - 1));
+}
+
+void CCodeSearchRows::SetRow(int i, const ST_CodeSearchRow& row) {
+  ST_CodeSearchRow& old = m_rows[static_cast<size_t>(i)];
+  bool sameKey = old.key == row.key;
+  old = row;
+  // Another key may move which row is the first of the old key and of the new one.
+  if (!sameKey) Reindex();
+}
 
 void CCodeSearchRows::RemoveKeys(int32_t first, int32_t last) {
   m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
                               [&](const ST_CodeSearchRow& r) { return r.key >= first && r.key <= last; }),
                m_rows.end());
+  Reindex();
   if (m_selected >= static_cast<int>(m_rows.size())) m_selected = 0;
 }
 
 int CCodeSearchRows::FindKey(int32_t key) const {
-  for (size_t i = 0; i < m_rows.size(); ++i)
-    if (m_rows[i].key == key) return static_cast<int>(i);
-  return -1;
+  int64_t at = static_cast<int64_t>(key) - kRecordKeyFirst;
+  if (at < 0 || at >= 2 * kRecordKeysPerFamily) {
+    auto it = m_rowOfOther.find(key);
+    return it == m_rowOfOther.end() ? -1 : it->second;
+  }
+  const std::vector<int32_t>& rows = m_rowOfRecord[at / kRecordKeysPerFamily];
+  size_t i = static_cast<size_t>(at % kRecordKeysPerFamily);
+  return i < rows.size() ? rows[i] : -1;
+}
+
+void CCodeSearchRows::Clear() {
+  m_rows.clear();
+  Reindex();
+  m_selected = 0;
+}
+
+void CCodeSearchRows::Reindex() {
+  for (std::vector<int32_t>& rows : m_rowOfRecord) std::fill(rows.begin(), rows.end(), -1);
+  m_rowOfOther.clear();
+  for (size_t i = 0; i < m_rows.size(); ++i) IndexRow(m_rows[i].key, static_cast<int32_t>(i));
 }
 
 void SetRowText(char dst[31], const char* src, int n) {

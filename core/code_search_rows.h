@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct ST_CodeSearchRow {
@@ -13,23 +14,32 @@ struct ST_CodeSearchRow {
   uint8_t searchFlag;  // 2: the third column is searched first
 };
 
+// Rows are also indexed by key, so a contract's row is found without a walk over the list.
 class CCodeSearchRows {
  public:
   // Reserves room for n more rows; false when they cannot be had.
   bool Grow(size_t n);
   void Append(const ST_CodeSearchRow& row);
+  // Replaces row i (0 <= i < row count).
+  void SetRow(int i, const ST_CodeSearchRow& row);
   // Removes every row whose key lies in [first, last].
   void RemoveKeys(int32_t first, int32_t last);
-  // Row number of a key, -1 when it has no row.
+  // The first row with a key, -1 when it has no row.
   int FindKey(int32_t key) const;
-  ST_CodeSearchRow& Row(int i) { return m_rows[static_cast<size_t>(i)]; }
+  const ST_CodeSearchRow& Row(int i) const { return m_rows[static_cast<size_t>(i)]; }
   const std::vector<ST_CodeSearchRow>& Rows() const { return m_rows; }
   void Select(int row) { m_selected = row; }
   int Selected() const { return m_selected; }
-  void Clear() { m_rows.clear(); m_selected = 0; }
+  void Clear();
 
  private:
+  void Reindex();
+  void IndexRow(int32_t key, int32_t row);
+
   std::vector<ST_CodeSearchRow> m_rows;
+  // Key -> its first row (-1 none): the stock and futures rows by record index, the few others by key.
+  std::vector<int32_t> m_rowOfRecord[2];
+  std::unordered_map<int32_t, int32_t> m_rowOfOther;
   int m_selected = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/common_utils.h"
+#include "core/qh_code_index.h"
 
 ST_CodeRec* g_pZqCodes = nullptr;
 int32_t g_nZqCodes = 0;
@@ -290,8 +291,7 @@ int SearchCodeRec(const ST_ContractKey* key, ST_CodeRec** found) {
   int index = -1;
   if (IsQhMarket(key->market)) {
     if (!HasQhTable()) return -1;
-    for (int i = 0; i < g_nQhCodes && index < 0; ++i)
-      if (memcmp(&g_pQhCodes[i], key, KEY_BYTES) == 0) index = i;
+    index = FindIndexedQhCode(key);
     if (found && index >= 0) *found = &g_pQhCodes[index];
     return index;
   }

@@ -16,6 +16,7 @@
 #include "core/common_utils.h"
 #include "core/futures_varieties.h"
 #include "core/input_log.h"
+#include "core/qh_code_index.h"
 #include "core/quote_store.h"
 
 ST_ZqRefPrice* g_pZqRefPrices = nullptr;
@@ -332,7 +333,7 @@ void CInitData::SetQhCodeRow(int index, int row) {
   SetRowText(r.text[2], rec.name, 8);
   r.colour = GetCodeRowColour(rec.market);
   if (row < 0) g_codeSearchRows.Append(r);
-  else g_codeSearchRows.Row(row) = r;
+  else g_codeSearchRows.SetRow(row, r);
 }
 
 void CInitData::SetQhOptionRow(int index, int row) {
@@ -349,7 +350,7 @@ void CInitData::SetQhOptionRow(int index, int row) {
   r.colour = 1;
   r.searchFlag = 2;
   if (row < 0) g_codeSearchRows.Append(r);
-  else g_codeSearchRows.Row(row) = r;
+  else g_codeSearchRows.SetRow(row, r);
 }
 
 void CInitData::ApplyQhContractUpdate(const uint8_t* record, int index) {
@@ -439,6 +440,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
       LogBadInput("futures initial data", why, length);
     }
   }
+  IndexQhCodes();
   UpdateFutVarities();
   if (m_tQhInitTime == 0) {
     m_host->SendPushSubscription(1);
@@ -603,6 +605,7 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
     const uint8_t* r = p + QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(i);
     ApplyQhContractUpdate(r, LoadLE<int16_t>(r + offsetof(ST_QhContractInit, index)));
   }
+  IndexQhCodes();
   m_tQhInitTime = LoadLE<uint32_t>(p + 10);
   UpdateFutVarities();
   return true;
@@ -611,6 +614,7 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
 void FreeInitDataTables() {
   Store() = Tables{};
   PointTablesAtStore();
+  IndexQhCodes();
   g_pZqCodes = nullptr;
   g_nZqCodes = 0;
   SetZqHqArrays(nullptr, 0, 0);

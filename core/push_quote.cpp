@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -12,6 +13,8 @@ namespace {
 constexpr uint32_t kStockWordBits = 0x07FFFFFEu;  // bits 1-26: words 5-30
 constexpr uint32_t kStockFullBits = 0x38000000u;  // bits 27-29: words 2-4, full entries only
 constexpr uint32_t kTimeBit = 0x80000000u;
+constexpr uint32_t kFuturesWordBits = 0x1FFFFFFEu;  // bits 1-28: words 5-30, 2 and 3
+constexpr uint32_t kFuturesTailBits = 0x60000000u;  // bits 29-30: words 4 and 31
 constexpr size_t kEntryHead = 8;
 constexpr size_t kBlockSize = 10;
 
@@ -19,33 +22,69 @@ constexpr size_t kBlockSize = 10;
 int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
-// One quote word of an entry: the next value when the entry carries it, else cleared or left as it was.
+// Where each mask bit's value goes, as a word number (0: not a word). Values follow in ascending
+// bit order for both families, so an entry is decoded by walking its set bits.
+constexpr std::array<uint8_t, 32> StockWordOfBit() {
+  std::array<uint8_t, 32> t{};
+  for (int b = 1; b <= 26; ++b) t[b] = static_cast<uint8_t>(b + 4);
+  for (int b = 27; b <= 29; ++b) t[b] = static_cast<uint8_t>(b - 25);
+  t[31] = 1;
+  return t;
+}
+constexpr std::array<uint8_t, 32> FuturesWordOfBit() {
+  std::array<uint8_t, 32> t{};
+  for (int b = 1; b <= 26; ++b) t[b] = static_cast<uint8_t>(b + 4);
+  t[27] = 2;
+  t[28] = 3;
+  t[29] = 4;
+  t[30] = 31;
+  t[31] = 1;
+  return t;
+}
+constexpr std::array<uint8_t, 32> kStockWordOfBit = StockWordOfBit();
+constexpr std::array<uint8_t, 32> kFuturesWordOfBit = FuturesWordOfBit();
+
+// Copies one value per set bit of mask into the words the table names; returns the end of the values.
 template <typename Hq>
-void TakeWord(Hq& q, int word, bool carried, bool clearIfAbsent, const uint8_t*& v, int& values) {
-  if (carried) {
-    q.SetWord(word, LoadLE<int32_t>(v));
-    v += 4;
-    ++values;
-  } else if (clearIfAbsent) {
-    q.SetWord(word, 0);
-  }
+const uint8_t* TakeWords(Hq& q, uint32_t mask, const std::array<uint8_t, 32>& wordOf, const uint8_t* v) {
+  for (; mask != 0; mask &= mask - 1, v += 4)
+    q.SetWord(wordOf[static_cast<size_t>(std::countr_zero(mask))], LoadLE<int32_t>(v));
+  return v;
 }
 
-size_t StockEntryLength(uint8_t flags, uint32_t mask) {
-  bool full = flags & PUSH_FULL;
-  size_t values = static_cast<size_t>(std::popcount(mask & (kStockWordBits | kTimeBit)));
-  if (full) values += static_cast<size_t>(std::popcount(mask & kStockFullBits));
-  size_t len = kEntryHead + 4 * values;
-  if (full && (flags & PUSH_SELL_BLOCK)) len += kBlockSize;
-  if (full && (flags & PUSH_BUY_BLOCK)) len += kBlockSize;
-  return len;
+// Clears the words of the set bits of mask.
+template <typename Hq>
+void ClearWords(Hq& q, uint32_t mask, const std::array<uint8_t, 32>& wordOf) {
+  for (; mask != 0; mask &= mask - 1) q.SetWord(wordOf[static_cast<size_t>(std::countr_zero(mask))], 0);
 }
 
-size_t FuturesEntryLength(uint32_t mask) { return kEntryHead + 4 * static_cast<size_t>(std::popcount(mask)); }
+// The mask bits of a stock entry that carry a value: partial entries carry none for bits 27-29,
+// and bits 0 and 30 carry none in either form.
+inline uint32_t StockCarried(uint8_t flags, uint32_t mask) {
+  return mask & (kStockWordBits | kTimeBit | ((flags & PUSH_FULL) ? kStockFullBits : 0));
+}
+
+// Bytes of the big-order blocks after a stock entry's values.
+inline size_t StockBlockBytes(uint8_t flags) {
+  if (!(flags & PUSH_FULL)) return 0;
+  return ((flags & PUSH_SELL_BLOCK) ? kBlockSize : 0) + ((flags & PUSH_BUY_BLOCK) ? kBlockSize : 0);
+}
+
+// The lengths of entries are counted bits; where the processor has a popcount instruction the
+// check runs in a copy compiled to use it, chosen once at load time. The counting stays in this
+// function so that the copy's own instruction does it.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define SHUOHE_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+#endif
+#ifndef SHUOHE_POPCNT_CLONES
+#define SHUOHE_POPCNT_CLONES
+#endif
 
 // Checks every entry's length, family and index before anything is applied; so the apply pass
 // below may assume a well-formed packet.
-const char* ValidatePush(const uint8_t* data, size_t length) {
+SHUOHE_POPCNT_CLONES const char* ValidatePush(const uint8_t* data, size_t length) {
   if (length < 6) return "shorter than its head";
   int16_t nStocks = LoadLE<int16_t>(data + 2), nFutures = LoadLE<int16_t>(data + 4);
   if (nStocks < 0 || nFutures < 0) return "negative entry count";
@@ -56,17 +95,20 @@ const char* ValidatePush(const uint8_t* data, size_t length) {
     uint8_t market = e[1];
     int16_t index = LoadLE<int16_t>(e + 2);
     uint32_t mask = LoadLE<uint32_t>(e + 4);
-    size_t len;
+    uint32_t carried;
+    size_t blocks = 0;
     if (i < nStocks) {
       if (market > 0x2F) return "stock entry of another market";
       int32_t count = market < 0x20 ? g_nZqHqSh : g_nZqHqSz;
       if (index < 0 || index >= count) return "stock index outside the table";
-      len = StockEntryLength(e[0], mask);
+      carried = StockCarried(e[0], mask);
+      blocks = StockBlockBytes(e[0]);
     } else {
       if (market < 0x30) return "futures entry of another market";
       if (!g_pQhHq || index < 0 || index >= g_nQhCodes) return "futures index outside the table";
-      len = FuturesEntryLength(mask);
+      carried = mask;
     }
+    size_t len = kEntryHead + 4 * static_cast<size_t>(std::popcount(carried)) + blocks;
     if (length - at < len) return "entry cut short";
     at += len;
   }
@@ -137,14 +179,12 @@ size_t ApplyStock(const uint8_t* e) {
   const uint8_t* v = e + kEntryHead;
   int32_t oldTime = q.Word(1), oldVolume = q.Word(9), oldAmount = q.Word(10);
   int32_t oldBid = q.Word(11), oldAsk = q.Word(17), oldLast = q.Word(8);
-  int values = 0;
-  for (int b = 1; b <= 26; ++b) TakeWord(q, b + 4, mask & (1u << b), full, v, values);
-  if (full) {
-    for (int b = 27; b <= 29; ++b) TakeWord(q, b - 25, mask & (1u << b), true, v, values);
-  }
-  TakeWord(q, 1, mask & kTimeBit, false, v, values);
+  uint32_t carried = StockCarried(flags, mask);
+  if (full) ClearWords(q, ~mask & (kStockWordBits | kStockFullBits), kStockWordOfBit);
+  v = TakeWords(q, carried, kStockWordOfBit, v);
+  bool values = carried != 0;
   int32_t d = 0;
-  if (values > 0 && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
+  if (values && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
     q.stamp = g_nHqGeneration;
     if (!full) {
       q.marks &= static_cast<uint16_t>(~HQ_MARK_CHANGED);
@@ -217,12 +257,12 @@ size_t ApplyFutures(const uint8_t* e) {
   }
   bool byPrice = g_pQhContracts && (g_pQhContracts[index].varietyFlags & QH_VF_PRICE_CHANGE);
   int32_t oldTime = q.Word(1), oldLast = q.Word(8), oldVolume = q.Word(9);
-  int values = (mask & 1u) ? 1 : 0;
-  for (int b = 1; b <= 26; ++b) TakeWord(q, b + 4, mask & (1u << b), full, v, values);
-  static const int kTailWord[4] = {2, 3, 4, 31};
-  for (int b = 27; b <= 30; ++b) TakeWord(q, kTailWord[b - 27], mask & (1u << b), full || b >= 29, v, values);
-  TakeWord(q, 1, mask & kTimeBit, false, v, values);
-  if (values > 0 && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
+  // Words 4 and 31 (bits 29 and 30) are cleared when absent from any entry, the others only by full ones.
+  uint32_t cleared = kFuturesTailBits | (full ? kFuturesWordBits : 0);
+  ClearWords(q, ~mask & cleared, kFuturesWordOfBit);
+  v = TakeWords(q, mask & ~1u, kFuturesWordOfBit, v);
+  bool values = mask != 0;
+  if (values && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
     q.stamp = g_nHqGeneration;
     if (!full) {
       q.marks &= static_cast<uint16_t>(~HQ_MARK_CHANGED);

@@ -1,7 +1,11 @@
 #include "platform/afx/profile.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -231,7 +235,17 @@ bool IsWritableKey(std::string_view k) {
 }
 
 // Parsed files by path; a file whose identity, time or size changed is read again.
+//
+// Whether it changed is asked of the kernel's change notices rather than by a stat() per key read:
+// a cached file and its directory are watched (inotify) before the stat that validates the cache, and
+// every read first takes the notices queued since. The kernel queues a notice inside the writer's
+// own call (a write, truncation, replacement, rename or removal), so a read that begins after
+// another writer's call returned sees that change; a file with a notice is checked by stat() again.
+// Where no watch can be had (no inotify, the watch limit reached) the file is checked by stat() on
+// every read, as are files of other processes' mmap writes and of network file systems, which
+// raise no notice: settings are written by ordinary file writes on a local disk.
 struct CacheSlot {
+  std::string name;  // the absolute name the caller gave, resolved to path (see Load)
   std::string path;
   dev_t dev;
   ino_t ino;
@@ -239,14 +253,22 @@ struct CacheSlot {
   off_t size;
   uint64_t lastUse;
   std::shared_ptr<const Profile> profile;
+  int fileWatch;
+  int dirWatch;
+  bool verified;  // watched, and no notice since the stat that validated it
 };
 
 constexpr size_t kCacheSlots = 16;
+constexpr uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF;
+constexpr uint32_t kDirEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
 
 struct Engine {
   std::mutex mutex;
   std::vector<CacheSlot> cache;
   uint64_t clock = 0;
+  int notify = -2;         // inotify descriptor; -2 not opened yet, -1 none to be had
+  std::vector<int> watches;  // every watch added and not yet given up
 };
 
 Engine& TheEngine() {
@@ -258,43 +280,149 @@ int64_t MtimeNs(const struct stat& st) {
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+int Watch(Engine& en, const std::string& path, uint32_t events) {
+  if (en.notify == -2) en.notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (en.notify < 0) return -1;
+  int wd = ::inotify_add_watch(en.notify, path.c_str(), events);
+  if (wd >= 0 && std::find(en.watches.begin(), en.watches.end(), wd) == en.watches.end()) en.watches.push_back(wd);
+  return wd;
+}
+
+// Gives up the watches no slot holds any more (one directory's watch serves all its files).
+void PruneWatches(Engine& en) {
+  for (size_t i = 0; i < en.watches.size();) {
+    int wd = en.watches[i];
+    bool used = false;
+    for (const CacheSlot& s : en.cache) used = used || s.fileWatch == wd || s.dirWatch == wd;
+    if (used) {
+      ++i;
+      continue;
+    }
+    ::inotify_rm_watch(en.notify, wd);
+    en.watches.erase(en.watches.begin() + static_cast<ptrdiff_t>(i));
+  }
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Takes the queued notices: every slot one names is checked again; a lost queue checks them all.
+void TakeNotices(Engine& en) {
+  if (en.notify < 0) return;
+  alignas(struct inotify_event) char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(en.notify, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0 && errno != EAGAIN) {
+        for (CacheSlot& s : en.cache) s.verified = false;
+      }
+      return;
+    }
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+      struct inotify_event ev;
+      std::memcpy(&ev, buf + at, sizeof ev);
+      bool all = ev.wd < 0 || (ev.mask & IN_Q_OVERFLOW);
+      for (CacheSlot& s : en.cache) {
+        if (!all && s.fileWatch != ev.wd && s.dirWatch != ev.wd) continue;
+        s.verified = false;
+        if (ev.mask & IN_IGNORED) {
+          if (s.fileWatch == ev.wd) s.fileWatch = -1;
+          if (s.dirWatch == ev.wd) s.dirWatch = -1;
+        }
+      }
+      if (ev.mask & IN_IGNORED)
+        en.watches.erase(std::remove(en.watches.begin(), en.watches.end(), ev.wd), en.watches.end());
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev.len);
+    }
+  }
+}
+
 void Drop(Engine& en, const std::string& path) {
   for (size_t i = 0; i < en.cache.size(); ++i)
     if (en.cache[i].path == path) {
       en.cache.erase(en.cache.begin() + static_cast<ptrdiff_t>(i));
-      return;
+      break;
     }
+  PruneWatches(en);
+}
+
+bool SameFile(const CacheSlot& slot, const struct stat& st) {
+  return slot.dev == st.st_dev && slot.ino == st.st_ino && slot.mtimeNs == MtimeNs(st) && slot.size == st.st_size;
 }
 
 // The parsed file, or NULL when it does not exist or cannot be read. Called with the mutex held.
 std::shared_ptr<const Profile> Load(Engine& en, LPCSTR file) {
   if (!file) return nullptr;
+  TakeNotices(en);
+  ++en.clock;
+  // An absolute name resolves to the same file until its directory changes, which raises a notice
+  // as well; a relative one depends on the working directory and is resolved every time.
+  std::string_view name = file;
+  bool absolute = !name.empty() && name[0] == '/';
+  for (CacheSlot& s : en.cache) {
+    if (absolute && s.verified && s.name == name) {
+      s.lastUse = en.clock;
+      return s.profile;
+    }
+  }
   std::string path = ResolvePath(file);
+  CacheSlot* slot = nullptr;
+  for (CacheSlot& s : en.cache)
+    if (s.path == path) slot = &s;
+  // A name names one slot: the one it resolved to last.
+  auto nameSlot = [&](CacheSlot& named) {
+    for (CacheSlot& s : en.cache)
+      if (s.name == name) s.name.clear();
+    if (absolute) named.name = name;
+  };
+  if (slot && slot->verified) {
+    nameSlot(*slot);
+    slot->lastUse = en.clock;
+    return slot->profile;
+  }
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     Drop(en, path);
     return nullptr;
   }
-  ++en.clock;
-  for (CacheSlot& slot : en.cache) {
-    if (slot.path != path) continue;
-    if (slot.dev == st.st_dev && slot.ino == st.st_ino && slot.mtimeNs == MtimeNs(st) && slot.size == st.st_size) {
-      slot.lastUse = en.clock;
-      return slot.profile;
-    }
+  // Watched before the look that validates the cache, so that any change after it raises a notice.
+  int dirWatch = Watch(en, DirectoryOf(path), kDirEvents);
+  int fileWatch = Watch(en, path, kFileEvents);
+  if (dirWatch >= 0 && fileWatch >= 0 && (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
     Drop(en, path);
-    break;
+    return nullptr;
+  }
+  bool watched = fileWatch >= 0 && dirWatch >= 0;
+  if (slot && SameFile(*slot, st)) {
+    nameSlot(*slot);
+    slot->fileWatch = fileWatch;
+    slot->dirWatch = dirWatch;
+    slot->verified = watched;
+    slot->lastUse = en.clock;
+    PruneWatches(en);
+    return slot->profile;
   }
   std::string data;
-  if (!ReadWholeFile(path, data)) return nullptr;
-  auto profile = std::make_shared<const Profile>(Parse(data));
-  if (en.cache.size() >= kCacheSlots) {
+  std::shared_ptr<const Profile> profile;
+  if (ReadWholeFile(path, data)) profile = std::make_shared<const Profile>(Parse(data));
+  if (slot) {
+    en.cache.erase(en.cache.begin() + (slot - en.cache.data()));
+  } else if (profile && en.cache.size() >= kCacheSlots) {
     size_t oldest = 0;
     for (size_t i = 1; i < en.cache.size(); ++i)
       if (en.cache[i].lastUse < en.cache[oldest].lastUse) oldest = i;
     en.cache.erase(en.cache.begin() + static_cast<ptrdiff_t>(oldest));
   }
-  en.cache.push_back({path, st.st_dev, st.st_ino, MtimeNs(st), st.st_size, en.clock, profile});
+  if (profile) {
+    en.cache.push_back({std::string(), path, st.st_dev, st.st_ino, MtimeNs(st), st.st_size, en.clock, profile,
+                        fileWatch, dirWatch, watched});
+    nameSlot(en.cache.back());
+  }
+  PruneWatches(en);
   return profile;
 }
 

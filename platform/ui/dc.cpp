@@ -91,6 +91,16 @@ const CachedFont& FontFor(const LOGFONT& lf) {
   return *cache.front();
 }
 
+int LineWidth(const CachedFont& font, const QString& text) {
+  // Main thread only, like FontFor; the cache entry is the font's own, so it goes with the font.
+  CachedFont::Width& slot = font.widths[qHash(text) % font.widths.size()];
+  if (slot.width < 0 || slot.text != text) {
+    slot.text = text;
+    slot.width = font.metrics.horizontalAdvance(text);
+  }
+  return slot.width;
+}
+
 namespace {
 
 LOGFONT DefaultLogFont() {
@@ -628,14 +638,15 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszStr
 int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (lpRect == nullptr) return 0;
   QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
-  const QFontMetrics& fm = FontFor(m_state.font.m_logFont).metrics;
+  const CachedFont& cached = FontFor(m_state.font.m_logFont);
+  const QFontMetrics& fm = cached.metrics;
   QRect box = ToQRect(*lpRect);
   int flags = QtTextFlags(nFormat);
   bool single = (nFormat & DT_SINGLELINE) || (!text.contains(u'\n') && !(nFormat & DT_WORDBREAK));
   if (nFormat & DT_CALCRECT) {
     QRect need;
     if (single) {
-      need = QRect(box.left(), box.top(), fm.horizontalAdvance(text), fm.height());
+      need = QRect(box.left(), box.top(), LineWidth(cached, text), fm.height());
     } else {
       QRect limit(box.left(), box.top(), (nFormat & DT_WORDBREAK) ? std::max(box.width(), 1) : 0x3FFFFFFF, 0x3FFFFFFF);
       need = fm.boundingRect(limit, flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), text);
@@ -645,10 +656,11 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
     lpRect->bottom = lpRect->top + height;
     return height;
   }
-  // One line is placed by hand, which spares Qt's layout on the common path of table cells.
+  // One line is placed by hand, which spares Qt's layout on the common path of table cells; its
+  // width mostly comes from the font's cache, so the line is shaped only to be drawn.
   QRect used;
   if (single) {
-    int w = fm.horizontalAdvance(text);
+    int w = LineWidth(cached, text);
     int h = fm.height();
     int left = (nFormat & DT_CENTER) ? box.left() + (box.width() - w) / 2 : (nFormat & DT_RIGHT) ? box.right() + 1 - w : box.left();
     int top = !(nFormat & DT_SINGLELINE) ? box.top()

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <memory>
 
 struct DrawSurface {
@@ -47,5 +48,14 @@ struct CachedFont {
   LOGFONT logFont;
   QFont font;
   QFontMetrics metrics;
+  // Widths of texts drawn lately, by a hash of the text: table cells redraw the same texts on every
+  // refresh, and a width known spares shaping a line once more only to place it.
+  struct Width {
+    QString text;
+    int width = -1;
+  };
+  mutable std::array<Width, 256> widths{};
 };
 const CachedFont& FontFor(const LOGFONT& lf);
+// The advance of one line of text in the font, as QFontMetrics::horizontalAdvance gives it.
+int LineWidth(const CachedFont& font, const QString& text);

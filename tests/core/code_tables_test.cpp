@@ -3,6 +3,7 @@
 #include <string>
 
 #include "session_fixture.h"
+#include "core/qh_code_index.h"
 
 namespace {
 
@@ -55,6 +56,20 @@ TEST_F(SessionTables, EveryRecordIsFoundByBisectionInItsCategory) {
   }
   ST_CodeRec copy = qh_[QH_AB2604];  // outside the table: found by its key
   EXPECT_EQ(GetCodeRecIndex(&copy), QH_AB2604);
+}
+
+// Futures keys are hashed: of two records with one key the first in table order answers, and a
+// table put in place without being indexed is still searched right.
+TEST_F(SessionTables, FuturesSearchTakesTheFirstOfEqualKeysAndFollowsTheTable) {
+  std::memcpy(&qh_[QH_AB2609], &qh_[QH_AB2604], 7);
+  IndexQhCodes();
+  ST_ContractKey k = QhKey(QH_AB2604);
+  k.index = -1;
+  EXPECT_EQ(SearchCodeRec(&k), QH_AB2604);
+  std::vector<ST_CodeRec> reversed(qh_.rbegin(), qh_.rend());
+  g_pQhCodes = reversed.data();
+  EXPECT_EQ(SearchCodeRec(&k), QH_COUNT - 1 - QH_AB2609);
+  g_pQhCodes = qh_.data();
 }
 
 TEST_F(SessionTables, LookupsWithoutTablesAnswerNotFound) {

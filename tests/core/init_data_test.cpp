@@ -432,6 +432,22 @@ TEST_F(InitData, ContractUpdateReplacesByIndexAndIgnoresOthers) {
   EXPECT_FALSE(Feed(cut));
 }
 
+TEST_F(InitData, ContractUpdatedUnderAnotherCodeIsFoundByTheNewCode) {
+  LoadMarket();
+  int c = g_nFixPzOthers;
+  ST_ContractKey before{};
+  std::memcpy(&before, &g_pQhCodes[c], 7);
+  before.index = -1;
+  SimPacket p = EncodeQhUpdate(sim_, {c}, sim_.DataTime() + 5);
+  std::memcpy(p.data() + 22 + 1, "ZZ9999", 6);
+  ASSERT_TRUE(Feed(p));
+  ST_ContractKey after = before;
+  std::memcpy(after.code, "ZZ9999", 6);
+  EXPECT_EQ(FindCodeRec(&after, false), &g_pQhCodes[c]);
+  EXPECT_EQ(+after.index, c);
+  EXPECT_EQ(FindCodeRec(&before, false), nullptr);
+}
+
 TEST_F(InitData, RequestChoiceAtLogin) {
   struct Case {
     const char* name;

@@ -208,6 +208,26 @@ TEST_F(PushQuote, FullEntryReplacesEveryWordPartialKeepsThem) {
   EXPECT_EQ(+g_pQhCodes[0].priceBase, 0);
 }
 
+// Every mask bit set: each family takes only the values it carries, in bit order, so the entries
+// after it still line up.
+TEST_F(PushQuote, AllMaskBitsFillEveryCarriedWord) {
+  int16_t partial = ShStock(), full = static_cast<int16_t>(ShStock() + 1);
+  int32_t words[32];
+  for (int n = 0; n < 32; ++n) words[n] = 1000 + n;
+  SimBigOrders sell{3, 1.5f, 900}, buy{4, 2.5f, 1200};
+  CSimPushWriter w;
+  w.AddStock(0, 0x11, partial, 0xFFFFFFFFu, words);
+  w.AddStock(PUSH_FULL, 0x11, full, 0xFFFFFFFFu, words, &sell, &buy);
+  w.AddFutures(0, g_pQhCodes[2].market, 2, 0xFFFFFFFFu, 77, words);
+  ASSERT_TRUE(Push(w.Take()));
+  for (int n : {1, 5, 17, 30}) EXPECT_EQ(g_pZqHq[partial].Word(n), 1000 + n) << n;
+  for (int n = 1; n <= 30; ++n) EXPECT_EQ(g_pZqHq[full].Word(n), 1000 + n) << n;
+  EXPECT_EQ(+g_pZqHq[full].sellBig.count, 3);
+  EXPECT_EQ(+g_pZqHq[full].buyBig.volume, 1200);
+  EXPECT_EQ(+g_pQhCodes[2].priceBase, 77);
+  for (int n = 1; n <= 31; ++n) EXPECT_EQ(g_pQhHq[2].Word(n), 1000 + n) << n;
+}
+
 TEST_F(PushQuote, EmptyEntryChangesNeitherStampNorMarks) {
   int16_t s = ShStock();
   g_pZqHq[s].stamp = 0;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/qh_code_index.h"
+
 namespace {
 
 time_t g_now = 0;
@@ -132,6 +134,7 @@ void SessionTables::SetUp() {
   qhHq_.assign(QH_COUNT, ST_QhHq{});
   g_pQhCodes = qh_.data();
   g_nQhCodes = QH_COUNT;
+  IndexQhCodes();
   g_pQhContracts = contracts_.data();
   g_pQhHq = qhHq_.data();
 
@@ -164,6 +167,7 @@ void SessionTables::TearDown() {
   g_nZqCodes = 0;
   g_pQhCodes = nullptr;
   g_nQhCodes = 0;
+  IndexQhCodes();
   g_shMarketHead = {};
   g_szMarketHead = {};
   g_nShIndexPos = g_nSzIndexPos = 0;

@@ -1,7 +1,5 @@
 #include "trade/session/gateway_cipher.h"
 
-#include <nettle/des.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,9 +50,9 @@ void MakeSessionKey(char out[9]) {
   std::memcpy(out, text, 9);
 }
 
-size_t DesEncryptEcb(const void* source, size_t length, const uint8_t key[8], uint8_t* out) {
-  des_ctx ctx;
-  des_set_key(&ctx, key);  // weak keys still encipher; the gateway does not refuse them either
+namespace {
+
+size_t EncryptEcb(const des_ctx& ctx, const void* source, size_t length, uint8_t* out) {
   const auto* src = static_cast<const uint8_t*>(source);
   const size_t whole = length / 8 * 8;
   if (whole > 0) des_encrypt(&ctx, whole, out, src);
@@ -67,12 +65,31 @@ size_t DesEncryptEcb(const void* source, size_t length, const uint8_t key[8], ui
   return whole;
 }
 
-size_t DesDecryptEcb(const void* source, size_t length, const uint8_t key[8], uint8_t* out) {
-  des_ctx ctx;
-  des_set_key(&ctx, key);
+size_t DecryptEcb(const des_ctx& ctx, const void* source, size_t length, uint8_t* out) {
   const size_t whole = length / 8 * 8;
   if (whole > 0) des_decrypt(&ctx, whole, out, static_cast<const uint8_t*>(source));
   return whole;
+}
+
+}  // namespace
+
+const des_ctx& GwDesKey::For(const uint8_t key[8]) {
+  if (!set_ || std::memcmp(key_, key, 8) != 0) {
+    des_set_key(&ctx_, key);  // weak keys still encipher; the gateway does not refuse them either
+    std::memcpy(key_, key, 8);
+    set_ = true;
+  }
+  return ctx_;
+}
+
+size_t DesEncryptEcb(const void* source, size_t length, const uint8_t key[8], uint8_t* out) {
+  GwDesKey k;
+  return EncryptEcb(k.For(key), source, length, out);
+}
+
+size_t DesDecryptEcb(const void* source, size_t length, const uint8_t key[8], uint8_t* out) {
+  GwDesKey k;
+  return DecryptEcb(k.For(key), source, length, out);
 }
 
 bool IsGwEnvelope(const uint8_t* payload, size_t length) {
@@ -80,26 +97,30 @@ bool IsGwEnvelope(const uint8_t* payload, size_t length) {
 }
 
 size_t GwSealEnvelope(const void* plain, size_t length, const char sessionKey[8], const uint8_t fixedKey[8],
-                      uint8_t* out) {
+                      uint8_t* out, GwSealKeys* keys) {
   if (length == 0 || GwEnvelopeSize(length) > 0x7FFFFFFFu) return 0;
+  GwSealKeys once;
+  GwSealKeys& k = keys ? *keys : once;
   out[0] = 0xFF;
   out[1] = 0xFF;
-  const size_t n = DesEncryptEcb(plain, length, reinterpret_cast<const uint8_t*>(sessionKey), out + 18);
-  DesEncryptEcb(sessionKey, 8, fixedKey, out + 10);
+  const size_t n = EncryptEcb(k.session.For(reinterpret_cast<const uint8_t*>(sessionKey)), plain, length, out + 18);
+  EncryptEcb(k.fixed.For(fixedKey), sessionKey, 8, out + 10);
   const size_t total = n + kGwEnvelopeHeadSize;
   StoreLE(out + 2, static_cast<uint32_t>(total));
   StoreLE<uint32_t>(out + 6, CalcCrc32(out + 10, total - 10));
   return total;
 }
 
-long GwOpenEnvelope(uint8_t* payload, size_t length, const uint8_t fixedKey[8]) {
+long GwOpenEnvelope(uint8_t* payload, size_t length, const uint8_t fixedKey[8], GwOpenKeys* keys) {
   if (!IsGwEnvelope(payload, length) || length < kGwEnvelopeHeadSize) return -1;
   const int32_t total = LoadLE<int32_t>(payload + 2);
   if (total < static_cast<int32_t>(kGwEnvelopeHeadSize) || static_cast<size_t>(total) > length) return -1;
   if (CalcCrc32(payload + 10, total - 10) != LoadLE<uint32_t>(payload + 6)) return -1;
+  GwOpenKeys once;
+  GwOpenKeys& k = keys ? *keys : once;
   uint8_t key[8];
-  DesDecryptEcb(payload + 10, 8, fixedKey, key);
+  DecryptEcb(k.fixed.For(fixedKey), payload + 10, 8, key);
   const size_t n = (static_cast<size_t>(total) - kGwEnvelopeHeadSize) / 8 * 8;
   std::memmove(payload, payload + kGwEnvelopeHeadSize, n);
-  return static_cast<long>(DesDecryptEcb(payload, n, key, payload));
+  return static_cast<long>(DecryptEcb(k.peer.For(key), payload, n, payload));
 }

@@ -228,7 +228,7 @@ void CGatewayConnection::OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t 
   if (IsGwEnvelope(payload.get(), length)) {
     uint8_t fixedKey[8];
     GetGwFixedKey(fixedKey);
-    plain = GwOpenEnvelope(payload.get(), length, fixedKey);
+    plain = GwOpenEnvelope(payload.get(), length, fixedKey, &m_openKeys);
     if (plain <= 0) {
       LogOnce(m_bLoggedBadEnvelope, "Gateway: envelope with a bad length or checksum dropped");
       return;
@@ -270,7 +270,11 @@ int CGatewayConnection::SendEnciphered(const void* data, int length) {
   std::vector<uint8_t> envelope(GwEnvelopeSize(static_cast<size_t>(length)));
   uint8_t fixedKey[8];
   GetGwFixedKey(fixedKey);
-  const size_t n = GwSealEnvelope(data, static_cast<size_t>(length), m_szSessionKey, fixedKey, envelope.data());
+  size_t n;
+  {
+    std::lock_guard lock(m_sealMutex);
+    n = GwSealEnvelope(data, static_cast<size_t>(length), m_szSessionKey, fixedKey, envelope.data(), &m_sealKeys);
+  }
   if (n == 0) return 0;
   return SendPacket(envelope.data(), static_cast<int>(n));
 }

@@ -13,6 +13,7 @@
 #include "platform/afx/cstring.h"
 #include "platform/afx/types.h"
 #include "platform/ui/async_socket.h"
+#include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_proxy.h"
 #include "trade/session/gateway_wire.h"
 
@@ -144,4 +145,8 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   bool m_bLoggedBadHead = false;
   bool m_bLoggedBadEnvelope = false;
   std::thread::id m_mainThread;
+  // Key schedules kept across packets: envelopes are opened on the main thread, sealed on any.
+  GwOpenKeys m_openKeys;
+  std::mutex m_sealMutex;
+  GwSealKeys m_sealKeys;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -239,6 +240,42 @@ TEST_F(ProfileTest, WrittenValuesReadBackAndDeletedOnesFallBack) {
 
   Put("[A]\r\nx=changed elsewhere\r\n");
   EXPECT_EQ(Value("A", "x"), "changed elsewhere");
+}
+
+// Reads answer from the parsed file without looking at it again until the kernel reports a change;
+// each way another writer may change the file is seen by the very next read.
+TEST_F(ProfileTest, ChangesByOtherWritersAreSeenByTheNextRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> change;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"replaced by rename", [](const std::string& f) { ASSERT_TRUE(WriteFileAtomic(f, "[A]\r\nx=new\r\n", 13)); }, "new"},
+      {"rewritten in place", [](const std::string& f) { std::ofstream(f, std::ios::trunc) << "[A]\r\nx=two\r\n"; }, "two"},
+      {"appended to", [](const std::string& f) { std::ofstream(f, std::ios::app) << "[B]\r\n"; }, "old"},
+      {"shrunk in place", [](const std::string& f) { fs::resize_file(f, 5); }, "gone"},
+      {"removed", [](const std::string& f) { fs::remove(f); }, "gone"},
+      {"another file renamed over it", [](const std::string& f) {
+         std::ofstream(f + ".new") << "[A]\nx=moved\n";
+         fs::rename(f + ".new", f);
+       }, "moved"},
+      {"its folder replaced", [](const std::string& f) {
+         fs::path dir = fs::path(f).parent_path();
+         fs::rename(dir, dir.string() + ".old");
+         fs::create_directory(dir);
+         std::ofstream(f) << "[A]\nx=other folder\n";
+         fs::remove_all(dir.string() + ".old");
+       }, "other folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("[A]\r\nx=old\r\n");
+    ASSERT_EQ(Value("A", "x"), "old");
+    ASSERT_EQ(Value("A", "x"), "old");  // answered from the cache
+    c.change(file_);
+    EXPECT_EQ(Value("A", "x", "gone"), c.want);
+  }
 }
 
 TEST_F(ProfileTest, GbkNamesFoldOnlyAsciiLetters) {

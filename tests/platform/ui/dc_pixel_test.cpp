@@ -126,6 +126,32 @@ TEST_F(PixelTest, TextIsDrawnInItsColourInsideItsRectangle) {
   EXPECT_EQ(h, calc.Height());
 }
 
+// Widths of drawn texts are remembered per font: the same text in another font, or another text
+// after it, is measured afresh.
+TEST_F(PixelTest, RememberedTextWidthsBelongToTheirFont) {
+  CFont small, large;
+  LOGFONT lf{};
+  lf.lfHeight = -12;
+  small.CreateFontIndirect(&lf);
+  lf.lfHeight = -24;
+  large.CreateFontIndirect(&lf);
+  for (const char* text : {"8888", "8888", "88", "行情8888"}) {
+    SCOPED_TRACE(text);
+    int widths[2];
+    CFont* fonts[2] = {&small, &large};
+    for (int f = 0; f < 2; ++f) {
+      dc_.SelectObject(fonts[f]);
+      CRect box(0, 0, 40, 30);
+      dc_.DrawText(text, box, DT_RIGHT | DT_SINGLELINE);
+      CRect calc(0, 0, 0, 0);
+      dc_.DrawText(text, calc, DT_SINGLELINE | DT_CALCRECT);
+      EXPECT_EQ(calc.Width(), dc_.GetTextExtent(text).cx);
+      widths[f] = calc.Width();
+    }
+    EXPECT_GT(widths[1], widths[0]);
+  }
+}
+
 TEST_F(PixelTest, OpaqueTextFillsItsBackground) {
   dc_.SetBkMode(OPAQUE);
   dc_.SetBkColor(kRed);

@@ -139,6 +139,30 @@ TEST(GatewayEnvelope, RoundTripAndLayout) {
   EXPECT_EQ(GwSealEnvelope("", 0, session, fixed, one.data()), 0u);
 }
 
+// Kept key schedules follow every change of key: a session key, a fixed key or a peer's key that
+// differs from the last one seals and opens as a fresh schedule would.
+TEST(GatewayEnvelope, KeptSchedulesFollowKeyChanges) {
+  const uint8_t plain[20] = {9, 8, 7, 6, 5};
+  const uint8_t fixedA[8] = {'A', 'a', '1', '!', 'B', 'b', '2', '@'};
+  const uint8_t fixedB[8] = {'C', 'c', '3', '#', 'D', 'd', '4', '$'};
+  struct Step {
+    const char* session;
+    const uint8_t* fixed;
+  } steps[] = {
+      {"11112222", fixedA}, {"11112222", fixedA}, {"33334444", fixedA}, {"33334444", fixedB}, {"11112222", fixedA}};
+  GwSealKeys sealKeys;
+  GwOpenKeys openKeys;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.session);
+    std::vector<uint8_t> kept(GwEnvelopeSize(sizeof plain)), fresh(kept.size());
+    ASSERT_EQ(GwSealEnvelope(plain, sizeof plain, s.session, s.fixed, kept.data(), &sealKeys), kept.size());
+    GwSealEnvelope(plain, sizeof plain, s.session, s.fixed, fresh.data());
+    EXPECT_EQ(kept, fresh);
+    ASSERT_EQ(GwOpenEnvelope(kept.data(), kept.size(), s.fixed, &openKeys), 24);
+    EXPECT_EQ(std::memcmp(kept.data(), plain, sizeof plain), 0);
+  }
+}
+
 TEST(GatewayEnvelope, DamagedEnvelopesAreRefused) {
   uint8_t fixed[8];
   GetGwFixedKey(fixed);

@@ -1,0 +1,88 @@
+#include "core/qh_code_index.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "core/code_tables.h"
+
+namespace {
+
+// Open addressing with linear probing at a load of at most one half. A slot keeps the upper hash
+// bits beside the record index, so a probe reads the table only when they agree.
+struct Slot {
+  uint32_t tag;
+  int32_t index;  // -1: empty
+};
+
+struct Index {
+  const ST_CodeRec* table = nullptr;
+  int32_t count = 0;
+  std::vector<Slot> slots;
+  size_t mask = 0;
+};
+
+Index& TheIndex() {
+  static Index index;
+  return index;
+}
+
+uint64_t KeyBits(const void* p) {
+  uint64_t k = 0;
+  std::memcpy(&k, p, 7);
+  return k;
+}
+
+uint64_t Mix(uint64_t k) {
+  k ^= k >> 29;
+  k *= 0xBF58476D1CE4E5B9ull;
+  k ^= k >> 32;
+  return k;
+}
+
+int Walk(const ST_ContractKey* key) {
+  for (int i = 0; i < g_nQhCodes; ++i)
+    if (std::memcmp(&g_pQhCodes[i], key, 7) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+void IndexQhCodes() {
+  Index& x = TheIndex();
+  x.table = g_pQhCodes;
+  x.count = g_pQhCodes ? g_nQhCodes : 0;
+  if (x.count <= 0) {
+    x.slots.clear();
+    x.mask = 0;
+    return;
+  }
+  size_t size = std::bit_ceil(static_cast<size_t>(x.count) * 2);
+  x.slots.assign(size, Slot{0, -1});
+  x.mask = size - 1;
+  for (int32_t i = 0; i < x.count; ++i) {
+    uint64_t k = KeyBits(&g_pQhCodes[i]);
+    uint64_t h = Mix(k);
+    uint32_t tag = static_cast<uint32_t>(h >> 32);
+    size_t at = static_cast<size_t>(h) & x.mask;
+    bool seen = false;
+    for (; x.slots[at].index >= 0 && !seen; at = (at + 1) & x.mask)
+      seen = x.slots[at].tag == tag && KeyBits(&g_pQhCodes[x.slots[at].index]) == k;
+    // A later record with the key of an earlier one is never the answer: the first in table order is.
+    if (!seen) x.slots[at] = Slot{tag, i};
+  }
+}
+
+int FindIndexedQhCode(const ST_ContractKey* key) {
+  const Index& x = TheIndex();
+  if (g_pQhCodes == nullptr || g_nQhCodes <= 0) return -1;
+  if (x.table != g_pQhCodes || x.count != g_nQhCodes || x.slots.empty()) return Walk(key);
+  uint64_t k = KeyBits(key);
+  uint64_t h = Mix(k);
+  uint32_t tag = static_cast<uint32_t>(h >> 32);
+  for (size_t at = static_cast<size_t>(h) & x.mask; x.slots[at].index >= 0; at = (at + 1) & x.mask) {
+    const Slot& s = x.slots[at];
+    if (s.tag == tag && KeyBits(&g_pQhCodes[s.index]) == k) return s.index;
+  }
+  return -1;
+}
