@@ -42,17 +42,19 @@ class AllocationCounter {
   long start_;
 };
 
+// Two decimals of a price scaled by 100 (digits from integers) or by 1000 (through the double).
 void BM_FormatPriceMark(benchmark::State& state) {
   char out[FORMAT_TEXT_SIZE];
   int value = 1234567;
+  int divisor = static_cast<int>(state.range(0));
   AllocationCounter count(state);
   for (auto _ : state) {
-    FormatPriceMark(value, 1230000, 100, 2, out, sizeof out);
+    FormatPriceMark(value, 1230000, divisor, 2, out, sizeof out);
     benchmark::DoNotOptimize(out);
     value += 7;
   }
 }
-BENCHMARK(BM_FormatPriceMark);
+BENCHMARK(BM_FormatPriceMark)->Arg(100)->Arg(1000);
 
 void BM_FormatValueZeroPadded(benchmark::State& state) {
   char out[FORMAT_TEXT_SIZE];

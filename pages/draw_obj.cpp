@@ -2,6 +2,7 @@
 
 #include "pages/base_page_view.h"
 #include "pages/formatters.h"
+#include "platform/afx/bytes.h"
 #include "platform/ui/frame.h"
 
 IMPLEMENT_OBJECT_CLASS(CDrawObj, CObject, &CDrawObj::CreateObject)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 const char kEmptyValueText[] = " －";
 
@@ -102,10 +103,28 @@ uint64_t Magnitude(int value) {
   return value < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
 }
 
+// k when divisor is 10^k for a k within the exact digits, else -1.
+int DecimalPlaces(int divisor) {
+  constexpr int kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  for (int k = 0; k < static_cast<int>(std::size(kPowers)); ++k)
+    if (divisor == kPowers[k]) return k;
+  return -1;
+}
+constexpr int kExactDecimals = 6;
+
 // |value| / divisor by the decimals code; divisor > 0.
 void Quotient(Text& t, bool negative, uint64_t magnitude, int divisor, int decimals) {
   uint64_t d = static_cast<uint64_t>(divisor);
-  if (decimals > 0) {
+  int places = decimals > 0 && decimals <= kExactDecimals ? DecimalPlaces(divisor) : -1;
+  if (places >= 0 && places <= decimals) {
+    // The quotient of an int by 10^k, as a double, lies within 2.4e-7 of its k-place decimal, so
+    // "%.nlf" with k <= n <= 6 prints exactly those digits: they come from integers here.
+    if (negative) t.Char('-');
+    t.Unsigned(magnitude / d);
+    t.Char('.');
+    if (places > 0) t.ZeroPadded(false, magnitude % d, places);
+    for (int i = places; i < decimals; ++i) t.Char('0');
+  } else if (decimals > 0) {
     double q = static_cast<double>(magnitude) / divisor;
     t.Fixed(negative ? -q : q, decimals);
   } else if (decimals == 0) {

@@ -31,7 +31,6 @@ class CArchive {
   BOOL Write(const void* lpBuf, UINT nMax) { return m_pFile->Write(lpBuf, nMax); }
   // The number of bytes read, fewer at the end of the file.
   UINT Read(void* lpBuf, UINT nMax) { return m_pFile->Read(lpBuf, nMax); }
-  CFile* GetFile() const { return m_pFile; }
 
   CDocument* m_pDocument = nullptr;  // handed to what is loaded
 
@@ -72,7 +71,6 @@ constexpr int IDC_SIZENWSE = 32642;
 constexpr int IDC_SIZENESW = 32643;
 constexpr int IDC_SIZEWE = 32644;
 constexpr int IDC_SIZENS = 32645;
-constexpr int IDC_SIZEALL = 32646;
 
 // One fixed handle per standard cursor id.
 inline HCURSOR LoadStandardCursor(int idc) {

@@ -5,7 +5,7 @@
 
 #include "core/frame_settings.h"
 #include "pages/base_page_view.h"
-#include "pages/draw_obj.h"
+#include "platform/afx/bytes.h"
 #include "platform/ui/dc.h"
 
 namespace {
@@ -145,8 +145,7 @@ BOOL CBasePageView::AddLayoutRows(int n) {
 
 float CBasePageView::SavedRowProportion(int row) const {
   if (m_pSavedRowProps == nullptr || row >= m_nSavedRowProps) return 0;
-  float p;
-  std::memcpy(&p, m_pSavedRowProps + 1 + 4 * static_cast<size_t>(row), sizeof p);
+  float p = LoadLE<float>(m_pSavedRowProps + 1 + sizeof(float) * static_cast<size_t>(row));
   // The block comes from a file: only a share of the height is one.
   return std::isfinite(p) && p > 0 && p <= 1 ? p : 0;
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -157,4 +158,20 @@ TEST(Formatters, TextThatDoesNotFitGivesTheEmptyTextAndNothingPastTheSize) {
   char untouched = 'x';
   FormatAmount(5, 0, &untouched, 0, FALSE);
   EXPECT_EQ(untouched, 'x');
+}
+
+// Prices divided by a power of ten take a path of their own; both paths must print what printf's
+// "%.nlf" prints of the quotient.
+TEST(Formatters, DecimalsPrintAsPrintfDoes) {
+  const int values[] = {1, -1, 7, 12345, -12345, 999999, 1000001, 21474836, INT_MAX, INT_MIN, INT_MIN + 1};
+  const int divisors[] = {1, 3, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  for (int v : values) {
+    for (int d : divisors) {
+      for (short n = 1; n <= FORMAT_MAX_DECIMALS; ++n) {
+        char want[FORMAT_TEXT_SIZE];
+        std::snprintf(want, sizeof want, "%.*f", n, static_cast<double>(v) / d);
+        EXPECT_EQ(Value(v, d, n), want) << v << " / " << d << " with " << n;
+      }
+    }
+  }
 }
