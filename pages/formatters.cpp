@@ -103,28 +103,49 @@ uint64_t Magnitude(int value) {
   return value < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
 }
 
+constexpr int kExactDecimals = 6;
+constexpr uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
 // k when divisor is 10^k for a k within the exact digits, else -1.
 int DecimalPlaces(int divisor) {
-  constexpr int kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  for (int k = 0; k < static_cast<int>(std::size(kPowers)); ++k)
-    if (divisor == kPowers[k]) return k;
+  for (int k = 0; k <= kExactDecimals; ++k)
+    if (static_cast<uint64_t>(divisor) == kTens[k]) return k;
   return -1;
 }
-constexpr int kExactDecimals = 6;
+
+// printf's "%.nlf" of magnitude / 10^k (k <= 6, 1 <= n <= 6) from integers. The quotient as a
+// double lies within 2.4e-7 / 10^k of the k-place decimal, nearer than any other k-place decimal
+// and than any rounding point at n < k places that the decimal is not itself; so the digits are
+// the decimal's, padded or rounded. A decimal halfway between two n-place ones rounds by its
+// double: false, and the caller prints that.
+bool DecimalDigits(Text& t, bool negative, uint64_t magnitude, int k, int n) {
+  uint64_t whole = magnitude / kTens[k];
+  uint64_t fraction = magnitude % kTens[k];
+  if (n < k) {
+    uint64_t drop = kTens[k - n];
+    uint64_t rest = fraction % drop;
+    if (rest * 2 == drop) return false;
+    fraction /= drop;
+    if (rest * 2 > drop && ++fraction == kTens[n]) {
+      fraction = 0;
+      ++whole;
+    }
+  }
+  if (negative) t.Char('-');
+  t.Unsigned(whole);
+  t.Char('.');
+  int shown = n < k ? n : k;
+  if (shown > 0) t.ZeroPadded(false, fraction, shown);
+  for (int i = shown; i < n; ++i) t.Char('0');
+  return true;
+}
 
 // |value| / divisor by the decimals code; divisor > 0.
 void Quotient(Text& t, bool negative, uint64_t magnitude, int divisor, int decimals) {
   uint64_t d = static_cast<uint64_t>(divisor);
   int places = decimals > 0 && decimals <= kExactDecimals ? DecimalPlaces(divisor) : -1;
-  if (places >= 0 && places <= decimals) {
-    // The quotient of an int by 10^k, as a double, lies within 2.4e-7 of its k-place decimal, so
-    // "%.nlf" with k <= n <= 6 prints exactly those digits: they come from integers here.
-    if (negative) t.Char('-');
-    t.Unsigned(magnitude / d);
-    t.Char('.');
-    if (places > 0) t.ZeroPadded(false, magnitude % d, places);
-    for (int i = places; i < decimals; ++i) t.Char('0');
-  } else if (decimals > 0) {
+  if (places >= 0 && DecimalDigits(t, negative, magnitude, places, decimals)) return;
+  if (decimals > 0) {
     double q = static_cast<double>(magnitude) / divisor;
     t.Fixed(negative ? -q : q, decimals);
   } else if (decimals == 0) {

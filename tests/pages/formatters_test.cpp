@@ -163,7 +163,8 @@ TEST(Formatters, TextThatDoesNotFitGivesTheEmptyTextAndNothingPastTheSize) {
 // Prices divided by a power of ten take a path of their own; both paths must print what printf's
 // "%.nlf" prints of the quotient.
 TEST(Formatters, DecimalsPrintAsPrintfDoes) {
-  const int values[] = {1, -1, 7, 12345, -12345, 999999, 1000001, 21474836, INT_MAX, INT_MIN, INT_MIN + 1};
+  const int values[] = {1,        -1,      5,       15,      25,      -25,     1995,    19951,  7,
+                        12345,    -12345,  999999,  1000001, 1000005, 21474836, INT_MAX, INT_MIN, INT_MIN + 1};
   const int divisors[] = {1, 3, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
   for (int v : values) {
     for (int d : divisors) {
