@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/market_records.h"
 #include "pages/object_base.h"
 #include "platform/afx/geometry.h"
-#include "platform/comm/comm.h"
 
 class CBasePageView;
 class CDC;
 class CDocument;
+struct ST_CommEvent;
+struct ST_ContractKey;
 
 // Style bits of m_wStyle; the table bits are read by the tables.
 constexpr uint16_t DOS_RESIZABLE = 0x0001;
