@@ -287,8 +287,9 @@ TEST_F(PageLayout, ChartLayoutRowsCellsAndPercentages) {
   EXPECT_EQ(page_->m_layoutRows.GetSize(), 12);
 
   ST_LayoutLine cols[] = {Line(LAYOUT_FILL)};
+  ST_LayoutLine rows[] = {Line(LAYOUT_FILL), Line(0, 100)};
   ST_LayoutCell cells[] = {Cell(0, 0, 1, 2)};
-  ASSERT_TRUE(page_->SetupLayout(1, 2, cols, cols, cells));
+  ASSERT_TRUE(page_->SetupLayout(1, 2, cols, rows, cells));
   EXPECT_FALSE(page_->AddLayoutRows(1)) << "not a chart layout";
   EXPECT_FALSE(page_->SplitRowsEvenly(FALSE));
 }
