@@ -27,11 +27,12 @@ void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--gateway-port N]\n"
             "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
-            "         [--malformed-every SECONDS] [--push-unsubscribed]\n"
+            "         [--malformed-every SECONDS] [--push-unsubscribed] [--black-hole]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
             "  Without --quote-account it knows one account, guest:guest.\n"
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
             "  (to every logged-in client with --push-unsubscribed).\n"
+            "  With --black-hole a client hears nothing after its login (no answers, no pushes).\n"
             "  The trading gateway listens on 127.0.0.1:N (0 = off).");
 }
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   QuoteServiceOptions service;
   service.pushIntervalMs = 1000;
   bool withholdInit = false;
+  bool blackHole = false;
   std::unique_ptr<QuoteServer> quoteServer;
   std::vector<std::pair<std::string, std::string>> quoteAccounts;
   for (int i = 1; i < argc; ++i) {
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
       service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--push-unsubscribed") {
       service.pushUnsubscribed = true;
+    } else if (arg == "--black-hole") {
+      blackHole = true;
     } else if (arg == "--withhold-init-data") {
       withholdInit = true;
     } else if (arg == "--drop-every" && hasValue) {
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
   quoteServer = std::make_unique<QuoteServer>(quote);
   if (quoteAccounts.empty()) quoteAccounts.emplace_back("guest", "guest");
   for (const auto& [user, password] : quoteAccounts) quoteServer->AddAccount(user, password);
+  quoteServer->SetBlackHoleAfterLogin(blackHole);
   if (!quoteServer->Start()) {
     std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", quotePort);
     return 1;

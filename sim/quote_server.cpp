@@ -155,6 +155,7 @@ void QuoteServer::SetPacketHandler(PacketHandler handler) {
 }
 
 void QuoteServer::Queue(Client& c, const std::string& bytes) {
+  if (blackHole_ && c.loggedIn) return;
   c.outbox += bytes;
   Wake();
 }
@@ -183,6 +184,15 @@ void QuoteServer::DropAll() {
 }
 
 void QuoteServer::SetWithholdReplies(bool on) { withhold_ = on; }
+
+void QuoteServer::SetBlackHoleAfterLogin(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  blackHole_ = on;
+  if (!on) return;
+  for (auto& [id, c] : clients_) {
+    if (c->loggedIn) c->outbox.clear();
+  }
+}
 
 bool QuoteServer::SendMalformed(int client, Malformed kind) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -272,12 +282,12 @@ bool QuoteServer::HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t
       c.closeAfterFlush = true;
       return true;
     }
-    c.loggedIn = true;
     std::string p;
     AppendLE(p, options_.serverDay);
     AppendLE(p, options_.curVersion);
     AppendLE(p, options_.minVersion);
     Queue(c, Frame(kLoginOk, p.data(), p.size()));
+    c.loggedIn = true;
     return true;
   }
   if (type == kKeepAlive) {

@@ -47,9 +47,11 @@ class QuoteServer {
   std::vector<int> LoggedInClients() const;
 
   // Faults: close every connection now; stop answering (challenges, logins, keep-alives, speed
-  // tests and the handler; pushes still go out); send a broken frame to a client.
+  // tests and the handler; pushes still go out); send nothing at all to logged-in clients, keeping
+  // their connections open and reading them (a black hole); send a broken frame to a client.
   void DropAll();
   void SetWithholdReplies(bool on);
+  void SetBlackHoleAfterLogin(bool on);
   bool SendMalformed(int client, Malformed kind);
 
   std::string ReceivedBytes() const;
@@ -77,6 +79,7 @@ class QuoteServer {
   std::atomic<bool> stop_{false};
   std::atomic<bool> dropAll_{false};
   std::atomic<bool> withhold_{false};
+  std::atomic<bool> blackHole_{false};
   std::atomic<int> keepAlives_{0};
   std::atomic<int> refused_{0};
   std::atomic<int> speedAnswers_{0};
