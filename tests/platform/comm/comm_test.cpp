@@ -375,8 +375,10 @@ TEST_F(CommTest, AFloodDuringAStallWaitsInTheSocketAndArrivesWholeAndInOrder) {
 }
 
 TEST_F(CommTest, TheProcessEndsCleanlyWithoutCloseAll) {
-  server_->SetPacketHandler([&](int client, const uint8_t* p, size_t n) {
-    for (int i = 0; i < 50; ++i) server_->Push(client, p, n);
+  // Every request is answered at length, so the I/O threads are busy when main returns.
+  const std::string answer = Packet(0x0201, 4096);
+  server_->SetPacketHandler([&](int client, const uint8_t*, size_t) {
+    for (int i = 0; i < 500; ++i) server_->Push(client, answer.data(), answer.size());
   });
   for (int run = 0; run < 100; ++run) {
     pid_t child = ::fork();
