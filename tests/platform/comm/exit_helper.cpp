@@ -1,5 +1,6 @@
-// Connects twice to the quote server of the profile given, asks for answers and returns from main
-// while they arrive, without RvCloseAll: the process must still end cleanly.
+// Connects twice to the quote server of the profile given, asks for answers, drops one connection
+// and returns from main while the other still receives and the dropped one's thread ends, without
+// RvCloseAll: the process must still end cleanly.
 #include "platform/comm/comm.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd.h"
@@ -35,5 +36,6 @@ int main(int argc, char** argv) {
   for (int32_t handle : handles) {
     if (RvSendData(handle, request, sizeof request) != sizeof request) return 6;
   }
+  RvDisconnect(handles[0]);
   return 0;
 }
