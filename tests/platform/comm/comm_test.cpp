@@ -376,7 +376,8 @@ TEST_F(CommTest, AFloodDuringAStallWaitsInTheSocketAndArrivesWholeAndInOrder) {
 TEST_F(CommTest, TheProcessEndsCleanlyWithoutCloseAll) {
   // Every request is answered at length, so the I/O threads are busy when main returns.
   const std::string answer = Packet(0x0201, 4096);
-  server_->SetPacketHandler([&](int client, const uint8_t*, size_t) {
+  // The server thread may still answer after the test body: the handler holds its own copy.
+  server_->SetPacketHandler([this, answer](int client, const uint8_t*, size_t) {
     for (int i = 0; i < 500; ++i) server_->Push(client, answer.data(), answer.size());
   });
   for (int run = 0; run < 100; ++run) {
