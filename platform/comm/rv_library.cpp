@@ -31,11 +31,11 @@ struct Library {
   int32_t loginMs = kCommDefaultLoginMs;
   int32_t aliveAnswerMs = kCommDefaultAliveAnswerMs;
 
-  // Ends every connection without further events and waits for their threads; true when none is left.
-  bool StopAll() {
+  // Ends every connection without further events and waits for their threads, at most kStopWait.
+  void StopAll() {
     std::unique_lock<std::mutex> lock(mutex);
     for (auto& [handle, conn] : connections) conn->Stop(true);
-    return threadsDone.wait_for(lock, kStopWait, [this] { return liveThreads == 0; });
+    threadsDone.wait_for(lock, kStopWait, [this] { return liveThreads == 0; });
   }
 };
 
