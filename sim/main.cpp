@@ -28,13 +28,14 @@ void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--gateway-port N]\n"
             "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
-            "         [--malformed-every SECONDS] [--push-unsubscribed]\n"
+            "         [--malformed-every SECONDS] [--push-unsubscribed] [--black-hole]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
             "         [--outbox-cap BYTES] [--send-stall MS]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
             "  Without --quote-account it knows one account, guest:guest.\n"
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
             "  (to every logged-in client with --push-unsubscribed).\n"
+            "  With --black-hole a client hears nothing after its login (no answers, no pushes).\n"
             "  The trading gateway listens on 127.0.0.1:N (0 = off).\n"
             "  Client limits of both servers: a client not logged in within the login timeout\n"
             "  (default 30000) or silent after login for the idle timeout (default 180000, gateway\n"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     }
     return true;
   };
+  bool blackHole = false;
   std::unique_ptr<QuoteServer> quoteServer;
   std::vector<std::pair<std::string, std::string>> quoteAccounts;
   for (int i = 1; i < argc; ++i) {
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
       service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--push-unsubscribed") {
       service.pushUnsubscribed = true;
+    } else if (arg == "--black-hole") {
+      blackHole = true;
     } else if (arg == "--withhold-init-data") {
       withholdInit = true;
     } else if (arg == "--drop-every" && hasValue) {
@@ -133,6 +137,7 @@ int main(int argc, char** argv) {
     std::fill(password.begin(), password.end(), '\0');
   }
   quoteAccounts.clear();
+  quoteServer->SetBlackHoleAfterLogin(blackHole);
   if (!quoteServer->Start()) {
     std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", quotePort);
     return 1;

@@ -160,6 +160,7 @@ void QuoteServer::Drop(Client& c, std::atomic<int>& count, const char* why) {
 
 bool QuoteServer::Queue(Client& c, const std::string& bytes) {
   if (c.dropped) return false;
+  if (blackHole_ && c.loggedIn) return true;
   if (bytes.size() > options_.limits.outboxCap - std::min(c.outbox.size(), options_.limits.outboxCap)) {
     Drop(c, drops_.slow, "it reads too slowly for what waits in its outbox");
     Wake();
@@ -193,6 +194,15 @@ void QuoteServer::DropAll() {
 }
 
 void QuoteServer::SetWithholdReplies(bool on) { withhold_ = on; }
+
+void QuoteServer::SetBlackHoleAfterLogin(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  blackHole_ = on;
+  if (!on) return;
+  for (auto& [id, c] : clients_) {
+    if (c->loggedIn) c->outbox.clear();
+  }
+}
 
 bool QuoteServer::SendMalformed(int client, Malformed kind) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -313,13 +323,13 @@ bool QuoteServer::HandleLogin(Client& c, uint8_t type, const std::vector<uint8_t
     case ScramServer::Check::kProven:
       break;
   }
-  c.loggedIn = true;
   Queue(c, Frame(kServerFinal, final.data(), final.size()));
   std::string p;
   AppendLE(p, options_.serverDay);
   AppendLE(p, options_.curVersion);
   AppendLE(p, options_.minVersion);
   Queue(c, Frame(kLoginOk, p.data(), p.size()));
+  c.loggedIn = true;
   return true;
 }
 

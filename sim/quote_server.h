@@ -54,13 +54,15 @@ class QuoteServer {
   std::vector<int> LoggedInClients() const;
 
   // Faults: close every connection now; stop answering (challenges, logins, keep-alives, speed
-  // tests and the handler; pushes still go out); send a broken frame to a client.
+  // tests and the handler; pushes still go out); send nothing at all to logged-in clients, keeping
+  // their connections open and reading them (a black hole); send a broken frame to a client.
   void DropAll();
   void SetWithholdReplies(bool on);
   // Login faults: a server signature that does not match (as from a server without the verifier);
   // an iteration count announced in place of the verifier's (0: the verifier's own).
   void SetBadServerSignature(bool on) { badSignature_ = on; }
   void SetAnnouncedIterations(uint32_t count) { announcedIterations_ = count; }
+  void SetBlackHoleAfterLogin(bool on);
   bool SendMalformed(int client, Malformed kind);
 
   std::string ReceivedBytes() const;
@@ -97,6 +99,7 @@ class QuoteServer {
   std::atomic<bool> withhold_{false};
   std::atomic<bool> badSignature_{false};
   std::atomic<uint32_t> announcedIterations_{0};
+  std::atomic<bool> blackHole_{false};
   std::atomic<int> keepAlives_{0};
   std::atomic<int> refused_{0};
   std::atomic<int> speedAnswers_{0};

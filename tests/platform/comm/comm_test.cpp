@@ -1,15 +1,19 @@
 #include "comm_fixture.h"
 
+#include "platform/comm/connection_p.h"
 #include "platform/comm/scram.h"
 #include "platform/comm/wire.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -335,6 +339,91 @@ TEST_F(CommTest, ThePasswordNeverCrossesTheWire) {
   for (char& c : inverted) c = static_cast<char>(~c);
   EXPECT_EQ(wire.find(inverted), std::string::npos);
   EXPECT_EQ(wire.find("Pa55"), std::string::npos);
+}
+
+TEST_F(CommTest, ASilentOrBlackHoledServerMissesItsDeadlineAndIsLost) {
+  struct Case {
+    const char* name;
+    bool silent;  // accepts the connection and never sends the challenge
+  } cases[] = {{"silent", true}, {"black-holed", false}};
+  RvSetDeadlines(300, 300);
+  for (const Case& c : cases) {
+    recorder_.events.clear();
+    server_->SetWithholdReplies(c.silent);
+    int32_t handle = Connect();
+    if (!c.silent) {
+      ASSERT_TRUE(WaitForKind(COMM_LOGGED_IN));
+      server_->SetBlackHoleAfterLogin(true);
+      // Silence alone is no fault: only an unanswered keep-alive is.
+      PumpMessagesUntil([] { return false; }, 700);
+      ASSERT_EQ(Find(COMM_LOST), nullptr);
+      RvSendAliveSign();
+    }
+    ASSERT_TRUE(WaitForKind(COMM_LOST)) << c.name;
+    EXPECT_EQ(Find(COMM_LOST)->handle, handle) << c.name;
+    EXPECT_EQ(Find(COMM_CONNECT_FAILED), nullptr) << c.name;
+    EXPECT_EQ(Find(COMM_LOGGED_IN) != nullptr, !c.silent) << c.name;
+    if (!c.silent) {
+      EXPECT_EQ(server_->KeepAlives(), 1);
+    }
+    server_->SetBlackHoleAfterLogin(false);
+  }
+}
+
+TEST_F(CommTest, AFloodDuringAStallWaitsInTheSocketAndArrivesWholeAndInOrder) {
+  constexpr int kPackets = 1500;
+  constexpr size_t kPacketSize = 16u << 10;
+  // The keep-alive answer queues behind the flood: a reader held back by this side owes no deadline.
+  RvSetDeadlines(0, 1000);
+  Connect();
+  ASSERT_TRUE(WaitForKind(COMM_LOGGED_IN));
+  const int client = server_->LoggedInClients().at(0);
+  for (uint32_t i = 0; i < kPackets; ++i) {
+    std::string p = Packet(0x0201, kPacketSize, static_cast<char>('a' + i % 26));
+    std::memcpy(p.data() + 12, &i, 4);
+    ASSERT_TRUE(server_->Push(client, p.data(), p.size()));
+  }
+  // The stall: the main thread handles nothing for 5 s.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  RvSendAliveSign();
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  // One read past the bound may complete the packets it holds and the one begun before it.
+  EXPECT_LE(RvQueuedBytes(), static_cast<int64_t>(kCommMaxQueuedBytes + kCommReadChunk + kPacketSize));
+
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] { return !recorder_.events.empty() && recorder_.events.back().wParam == COMM_WPARAM_TRAFFIC; }, 30000));
+  uint32_t next = 0;
+  for (const SeenEvent& e : recorder_.events) {
+    ASSERT_NE(e.kind, COMM_LOST);
+    if (e.kind != COMM_DATA || e.state != COMM_STATE_COMPLETE) continue;
+    std::string want = Packet(0x0201, kPacketSize, static_cast<char>('a' + next % 26));
+    std::memcpy(want.data() + 12, &next, 4);
+    ASSERT_EQ(e.data, want) << next;
+    ++next;
+  }
+  EXPECT_EQ(next, static_cast<uint32_t>(kPackets));
+  EXPECT_EQ(RvQueuedBytes(), 0);
+}
+
+TEST_F(CommTest, TheProcessEndsCleanlyWithoutCloseAll) {
+  // Every request is answered at length, so the I/O threads are busy when main returns.
+  const std::string answer = Packet(0x0201, 4096);
+  // The server thread may still answer after the test body: the handler holds its own copy.
+  server_->SetPacketHandler([this, answer](int client, const uint8_t*, size_t) {
+    for (int i = 0; i < 500; ++i) server_->Push(client, answer.data(), answer.size());
+  });
+  for (int run = 0; run < 100; ++run) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execl(COMM_EXIT_HELPER, COMM_EXIT_HELPER, profile_.c_str(), kUser, kPassword, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "run " << run << " ended by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run;
+  }
 }
 
 }  // namespace
