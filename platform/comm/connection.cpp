@@ -283,7 +283,7 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
   if (ok) Post(COMM_TEXT, [](CommEventHolder& e) { e.pszText = kLoggingInText; });
   const auto loginWait = std::chrono::milliseconds(p_.loginMs);
   loginDeadline_ = Clock::now() + loginWait;
-  wire::FrameReader reader;
+  wire::FrameReader reader(wire::kMaxLoginFrameBody);
   auto onFrame = [&](const wire::Frame& f) {
     if (!ok) return;
     if (f.type == wire::kPacket && phase_ == Phase::kLoggedIn) {
@@ -305,6 +305,7 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
     ok = HandleFrame(f.type, f.payload->data(), f.payload->size());
     // Each frame of the login restarts the server's time for the next one.
     if (loggingIn) loginDeadline_ = Clock::now() + loginWait;
+    if (loggingIn && phase_ == Phase::kLoggedIn) reader.SetMaxBody(wire::kMaxFrameBody);
   };
   // At most kProgressSteps events per packet, each once the next tenth has arrived.
   auto onPartial = [&](const wire::Frame& f) {

@@ -4,6 +4,9 @@
 #include "platform/comm/scram.h"
 #include "platform/comm/wire.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -327,6 +330,39 @@ TEST_F(CommTest, BrokenFramesCloseTheConnectionAndDeliverNothing) {
     EXPECT_EQ(Find(COMM_DATA), nullptr);
     ASSERT_TRUE(PumpMessagesUntil([&] { return server_->LoggedInClients().empty(); }, 5000));
   }
+}
+
+TEST_F(CommTest, AServerClaimingALargeFrameBeforeTheLoginIsRefusedAtOnce) {
+  // A raw server that announces a frame larger than any login frame and then waits: the client
+  // must give up on the length alone, long before the login deadline.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  WriteServerList({ntohs(addr.sin_port)}, 0);
+  std::thread peer([listener] {
+    int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) return;
+    uint8_t head[5];
+    const uint32_t claimed = wire::kMaxLoginFrameBody + 1;
+    std::memcpy(head, &claimed, 4);
+    head[4] = wire::kChallenge;
+    (void)!::send(fd, head, sizeof head, MSG_NOSIGNAL);
+    char sink[256];
+    while (::recv(fd, sink, sizeof sink, 0) > 0) {
+    }
+    ::close(fd);
+  });
+  Connect();
+  EXPECT_TRUE(WaitForKind(COMM_CONNECT_FAILED));
+  ::shutdown(listener, SHUT_RDWR);
+  ::close(listener);
+  peer.join();
 }
 
 TEST_F(CommTest, ThePasswordNeverCrossesTheWire) {
