@@ -22,7 +22,13 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
+volatile std::sig_atomic_t g_noticeWanted = 0;
+
 void OnSignal(int) { g_stop = 1; }
+void OnNoticeSignal(int) { g_noticeWanted = 1; }
+
+// What SIGUSR1 sends to every logged-in client, for trying the terminal's notice window.
+const char kOperatorNotice[] = "主站将于今晚22:00至22:30停机维护, 届时行情暂停, 请提前做好准备。";
 
 void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--gateway-port N]\n"
@@ -36,6 +42,7 @@ void Usage() {
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
             "  (to every logged-in client with --push-unsubscribed).\n"
             "  With --black-hole a client hears nothing after its login (no answers, no pushes).\n"
+            "  SIGUSR1 sends a server notice to every logged-in client.\n"
             "  The trading gateway listens on 127.0.0.1:N (0 = off).\n"
             "  Client limits of both servers: a client not logged in within the login timeout\n"
             "  (default 30000) or silent after login for the idle timeout (default 180000, gateway\n"
@@ -166,7 +173,15 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) ::pause();
+  std::signal(SIGUSR1, OnNoticeSignal);
+  while (!g_stop) {
+    ::pause();
+    if (g_noticeWanted) {
+      g_noticeWanted = 0;
+      std::printf("shuohe-sim: notice sent to %d clients\n", quoteService.SendNotice(kOperatorNotice));
+      std::fflush(stdout);
+    }
+  }
   quoteService.StopTimers();
   if (gateway) gateway->Stop();
   quoteServer->Stop();
