@@ -67,5 +67,6 @@ void RvDisconnect(int32_t handle);
 // Closes every connection without loss events, waits for their threads, then posts COMM_CLOSE to hWnd.
 void RvCloseAll(HWND hWnd);
 
-// The library's communication-settings dialog for a profile section; non-zero when settings changed.
+// The library's communication-settings dialog (the section's server list, CServerListDlg) over the
+// profile of RvDllInit; non-zero when the user's OK changed the list. Main thread.
 BOOL RvSetCommOptions(LPCSTR section, HWND parent);

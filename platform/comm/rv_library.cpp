@@ -2,6 +2,7 @@
 
 #include "platform/comm/connection_p.h"
 #include "platform/comm/server_list.h"
+#include "platform/comm/server_list_dlg.h"
 #include "platform/comm/wire.h"
 #include "platform/ui/message.h"
 
@@ -114,4 +115,13 @@ void RvCloseAll(HWND hWnd) {
   PostMessage(hWnd, UM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(ev), DeleteLParam<ST_CommEvent>);
 }
 
-BOOL RvSetCommOptions(LPCSTR, HWND) { return FALSE; }
+BOOL RvSetCommOptions(LPCSTR section, HWND parent) {
+  std::string profile;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    profile = g_profileFile;
+  }
+  if (profile.empty() || section == nullptr || *section == '\0') return FALSE;
+  CServerListDlg dlg(profile, section, CWnd::FromHandle(parent));
+  return dlg.DoModal() == IDOK && dlg.m_bChanged ? TRUE : FALSE;
+}
