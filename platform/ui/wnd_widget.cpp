@@ -80,7 +80,7 @@ LRESULT Send(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 bool TranslateKey(HWND h, QKeyEvent* e, bool down) {
   UINT vk = VirtualKey(e);
   const LPARAM flags = KeyFlagsOf(e);
-  if (vk != 0) Send(h, down ? WM_KEYDOWN : WM_KEYUP, vk, static_cast<LPARAM>(flags));
+  if (vk != 0) Send(h, down ? WM_KEYDOWN : WM_KEYUP, vk, flags);
   if (down && !e->text().isEmpty() && IsWindow(h)) {
     CString bytes = QStringToGbk(e->text());
     for (int i = 0; i < bytes.GetLength() && IsWindow(h); ++i) {

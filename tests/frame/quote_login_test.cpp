@@ -243,8 +243,8 @@ TEST_F(QuoteLogin, OkDuringATestEndsTheTestAndKeepsTheDialog) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-// Enter in the edits, Down and Up move the focus through the tab stops, also out of the server list,
-// whose selection stays.
+// Enter in the edits, Down and Up move the focus through the tab stops, also in and out of the server
+// list, whose selection stays.
 TEST_F(QuoteLogin, ArrowsAndEnterMoveTheFocus) {
   StartServers({{0, 0, -1, false}, {0, 0, -1, false}}, "TestSpeed=1\r\n");
   std::vector<UINT> focus;
@@ -260,18 +260,17 @@ TEST_F(QuoteLogin, ArrowsAndEnterMoveTheFocus) {
     };
     dlg->GetDlgItem(IDC_LOGIN_USER)->SetFocus();
     EXPECT_TRUE(PumpMessagesUntil([&] { return CWnd::GetFocus() == dlg->GetDlgItem(IDC_LOGIN_USER); }, kWaitMs));
-    press(Qt::Key_Return);
-    press(Qt::Key_Down);
-    press(Qt::Key_Down);
-    press(Qt::Key_Up);
-    press(Qt::Key_Up);
-    press(Qt::Key_Up);
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                        Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up})
+      press(key);
     EXPECT_EQ(Servers(dlg)->GetCurSel(), 0) << "the arrows never moved the selection";
     return IDCANCEL;
   };
   ASSERT_NE(OpenFrame(), nullptr);
-  EXPECT_EQ(focus, (std::vector<UINT>{IDC_LOGIN_PASSWORD, IDC_LOGIN_SERVERS, IDC_LOGIN_FIND_FASTEST,
-                                      IDC_LOGIN_SERVERS, IDC_LOGIN_PASSWORD, IDC_LOGIN_USER}));
+  // Round from the first stop to the last and back; the disabled proxy button is no stop.
+  EXPECT_EQ(focus, (std::vector<UINT>{static_cast<UINT>(IDCANCEL), IDC_LOGIN_USER, IDC_LOGIN_PASSWORD, IDC_LOGIN_SERVERS,
+                                      IDC_LOGIN_FIND_FASTEST, IDC_LOGIN_COMM_SETTINGS, IDC_LOGIN_DECLARE,
+                                      IDC_LOGIN_COMM_SETTINGS, IDC_LOGIN_FIND_FASTEST, IDC_LOGIN_SERVERS}));
 }
 
 // 1001 opens the server list of our communication library: a bad entry is refused, the others
