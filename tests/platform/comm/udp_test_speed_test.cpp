@@ -143,7 +143,7 @@ TEST_F(SpeedTest, ServerOptionsShapeTheAnswer) {
       ASSERT_TRUE(PumpMessagesUntil([&] { return server.SpeedTestAnswers() == 0; }, 5000));
       PumpMessagesUntil([] { return false; }, 100);
     }
-    EXPECT_EQ(results_[1].nReplies, row.replies);
+    EXPECT_EQ(+results_[1].nReplies, row.replies);
     if (row.replies == 0) continue;
     EXPECT_EQ(+results_[1].nCapacity, 9);
     EXPECT_EQ(+results_[1].nUsers, row.usersSeen);
