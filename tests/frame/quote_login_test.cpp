@@ -243,6 +243,24 @@ TEST_F(QuoteLogin, OkDuringATestEndsTheTestAndKeepsTheDialog) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// The worker never outlives the dialog: destroying it mid-test ends and joins the thread at once.
+TEST_F(QuoteLogin, DialogDestroyedDuringATestJoinsItsWorker) {
+  StartServers({{30, 0, -1, false}, {30, 0, -1, false}});
+  login_ = [&](CQuoteLoginDlg* dlg, int) {
+    EXPECT_TRUE(dlg->SpeedTestRunning());
+    dlg->DestroyWindow();
+    EXPECT_FALSE(dlg->SpeedTestRunning());
+    EXPECT_EQ(g_nSpeedTestState.load(), SPEEDTEST_IDLE);
+    EXPECT_EQ(dlg->m_pProgress, nullptr);
+    return IDCANCEL;
+  };
+  ASSERT_NE(OpenFrame(), nullptr);
+  // The worker's last posts found no window; late answers find no speed-test object.
+  PumpMessagesUntil([] { return false; }, 200);
+  EXPECT_EQ(LoggedIn(0) + LoggedIn(1), 0);
+  EXPECT_TRUE(boxes_.empty());
+}
+
 // Enter in the edits, Down and Up move the focus through the tab stops, also in and out of the server
 // list, whose selection stays.
 TEST_F(QuoteLogin, ArrowsAndEnterMoveTheFocus) {
