@@ -13,6 +13,7 @@
 #include "core/quote_session.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "frame/progress_wnd.h"
 #include "frame/quote_login_dlg.h"
 #include "frame/speed_test.h"
 #include "frame/sys_message.h"
@@ -20,6 +21,7 @@
 #include "platform/comm/enter_file.h"
 #include "platform/comm/server_list_dlg.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "res/login_ids.h"
@@ -65,6 +67,31 @@ TEST(SpeedTestChoice, FastestEligibleThenFewerUsersWithinFivePercent) {
     EXPECT_EQ(ChooseSpeedTestServer(row.results.data(), static_cast<int>(row.results.size())), row.choice)
         << row.what;
   }
+}
+
+// The bar is painted on the main thread from the fraction the worker posts: blue up to it, not beyond.
+TEST(ProgressWnd, PaintsTheFractionOfItsBar) {
+  CProgressWnd wnd("正在找最快主站, 请稍候...", nullptr);
+  ASSERT_NE(wnd.GetSafeHwnd(), 0u);
+  CString caption;
+  wnd.GetWindowText(caption);
+  EXPECT_STREQ(caption, "正在找最快主站, 请稍候...");
+  CRect bar;
+  wnd.GetDlgItem(IDC_PROGRESS_WND_BAR)->GetWindowRect(&bar);
+  wnd.ScreenToClient(&bar);
+  ASSERT_GT(bar.Width(), 8);
+  const int y = bar.top + bar.Height() / 2;
+  const int quarter = bar.left + bar.Width() / 4;
+  const int threeQuarters = bar.left + bar.Width() * 3 / 4;
+  wnd.SetFraction(0.5f);
+  {
+    CClientDC dc(&wnd);
+    EXPECT_EQ(dc.GetPixel(quarter, y), RGB(0, 0, 255));
+    EXPECT_NE(dc.GetPixel(threeQuarters, y), RGB(0, 0, 255));
+  }
+  wnd.SetFraction(1.0f);
+  CClientDC dc(&wnd);
+  EXPECT_EQ(dc.GetPixel(threeQuarters, y), RGB(0, 0, 255));
 }
 
 // What a quote server of the test differs in.
