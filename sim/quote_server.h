@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,9 @@ struct QuoteServerOptions {
   int32_t curVersion = 421;
   int32_t minVersion = 421;
   int32_t capacity = 0;            // reported to the speed test; 0 = unlimited
+  int32_t reportedUsers = -1;      // users reported to the speed test; -1 = the clients logged in
+  int speedTestDelayMs = 0;        // the speed test's answer waits this long
+  bool withholdSpeedTest = false;  // no speed-test answer at all, as behind a firewall
   bool captureReceived = false;    // keep every byte received, for ReceivedBytes
   uint32_t scramIterations = kScramMinIterations;  // of the verifiers AddAccount derives
   sim::ClientLimits limits;
@@ -77,6 +81,8 @@ class QuoteServer {
   void Wake();
   void Accept();
   void AnswerSpeedTest();
+  // Sends the delayed answers that are due; returns the ms until the next one, -1 when none waits.
+  int SendDueSpeedAnswers();
   bool ReadClient(Client& c);
   bool HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t>& payload);
   bool HandleLogin(Client& c, uint8_t type, const std::vector<uint8_t>& payload);
@@ -113,4 +119,10 @@ class QuoteServer {
   std::map<int, std::unique_ptr<Client>> clients_;
   int nextClient_ = 1;
   std::string received_;
+  struct DelayedAnswer {
+    sim::SimClock::time_point due;
+    std::string datagram;
+    std::string to;  // the sender's sockaddr bytes
+  };
+  std::deque<DelayedAnswer> delayedAnswers_;  // the loop thread's own, in due order
 };

@@ -68,7 +68,8 @@ void RvDisconnect(int32_t handle);
 // COMM_CLOSE to hWnd. A process that ends without it is safe too: the threads are stopped on the way out.
 void RvCloseAll(HWND hWnd);
 
-// The library's communication-settings dialog for a profile section; non-zero when settings changed.
+// The library's communication-settings dialog (the section's server list, CServerListDlg) over the
+// profile of RvDllInit; non-zero when the user's OK changed the list. Main thread.
 BOOL RvSetCommOptions(LPCSTR section, HWND parent);
 
 // The deadlines of connections started from now on, in milliseconds (0 or less: the default): for

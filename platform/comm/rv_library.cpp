@@ -2,6 +2,7 @@
 
 #include "platform/comm/connection_p.h"
 #include "platform/comm/server_list.h"
+#include "platform/comm/server_list_dlg.h"
 #include "platform/comm/wire.h"
 #include "platform/ui/message.h"
 
@@ -150,7 +151,17 @@ void RvCloseAll(HWND hWnd) {
   PostMessage(hWnd, UM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(ev), DeleteLParam<ST_CommEvent>);
 }
 
-BOOL RvSetCommOptions(LPCSTR, HWND) { return FALSE; }
+BOOL RvSetCommOptions(LPCSTR section, HWND parent) {
+  std::string profile;
+  {
+    std::shared_ptr<Library> lib = Lib();
+    std::lock_guard<std::mutex> lock(lib->mutex);
+    profile = lib->profileFile;
+  }
+  if (profile.empty() || section == nullptr || *section == '\0') return FALSE;
+  CServerListDlg dlg(profile, section, CWnd::FromHandle(parent));
+  return dlg.DoModal() == IDOK && dlg.m_bChanged ? TRUE : FALSE;
+}
 
 void RvSetDeadlines(int32_t loginMs, int32_t aliveAnswerMs) {
   Library& lib = *Lib();
