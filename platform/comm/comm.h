@@ -74,8 +74,10 @@ BOOL RvSetCommOptions(LPCSTR section, HWND parent);
 
 // The deadlines of connections started from now on, in milliseconds (0 or less: the default): for
 // each server frame of the login after the TCP connect or the frame before (10 s), and for an answer
-// to a keep-alive (30 s). A missed one ends the connection with COMM_LOST.
-void RvSetDeadlines(int32_t loginMs, int32_t aliveAnswerMs);
+// to a keep-alive (30 s). A missed one ends the connection with COMM_LOST. A server that refuses
+// the TCP connect is tried again every half second until connectMs (10 s) have passed since the
+// attempt began, so a server that restarts is reached; then the attempt fails with COMM_CONNECT_FAILED.
+void RvSetDeadlines(int32_t loginMs, int32_t aliveAnswerMs, int32_t connectMs = 0);
 
 // Bytes of received packets posted and not yet handled, over every connection (for diagnostics).
 int64_t RvQueuedBytes();

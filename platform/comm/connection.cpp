@@ -41,7 +41,6 @@ struct CommEventHolder : ST_CommEvent {
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 10000;
 constexpr size_t kMaxOutbox = 64u << 20;
 constexpr int kProgressSteps = 10;
 
@@ -156,6 +155,30 @@ bool CommConnection::NextDeadline(Clock::time_point now, bool heldBack, int* tim
 }
 
 // Non-blocking connect, so Stop ends a pending attempt at once.
+// One TCP connect to the server, waiting at most waitMs for the handshake; false leaves no socket.
+bool CommConnection::ConnectOnce(const addrinfo* list, int waitMs) {
+  for (const addrinfo* a = list; a && !stopRequested_; a = a->ai_next) {
+    fd_ = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd_ < 0) continue;
+    if (::connect(fd_, a->ai_addr, a->ai_addrlen) == 0) return true;
+    if (errno == EINPROGRESS) {
+      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      int r = ::poll(fds, 2, waitMs);
+      int err = 0;
+      socklen_t len = sizeof err;
+      if (r > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) &&
+          ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+        return true;
+      }
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+  return false;
+}
+
+// Tries the server until it takes the connection or the connect window has passed: a server being
+// restarted refuses for a moment, and the session's one reconnect attempt should still reach it.
 bool CommConnection::ConnectSocket() {
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -163,27 +186,22 @@ bool CommConnection::ConnectSocket() {
   addrinfo* list = nullptr;
   std::string port = std::to_string(p_.server.port);
   if (::getaddrinfo(p_.server.host.c_str(), port.c_str(), &hints, &list) != 0) return false;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p_.connectMs);
   bool connected = false;
-  for (addrinfo* a = list; a && !connected && !stopRequested_; a = a->ai_next) {
-    fd_ = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd_ < 0) continue;
-    if (::connect(fd_, a->ai_addr, a->ai_addrlen) == 0) {
+  while (!stopRequested_) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    if (ConnectOnce(list, static_cast<int>(left))) {
       connected = true;
       break;
     }
-    if (errno == EINPROGRESS) {
-      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
-      int r = ::poll(fds, 2, kConnectTimeoutMs);
-      int err = 0;
-      socklen_t len = sizeof err;
-      if (r > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) &&
-          ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
-        connected = true;
-        break;
-      }
+    left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= kCommConnectRetryMs) break;
+    pollfd wake = {wakeFd_, POLLIN, 0};
+    if (::poll(&wake, 1, kCommConnectRetryMs) > 0) {
+      uint64_t drained;
+      (void)!::read(wakeFd_, &drained, sizeof drained);
     }
-    ::close(fd_);
-    fd_ = -1;
   }
   ::freeaddrinfo(list);
   if (connected) {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+struct addrinfo;
+
 struct CommEventHolder;
 
 // The I/O thread stops reading a connection's socket while more than this many of its events, or
@@ -26,6 +28,8 @@ constexpr size_t kCommReadChunk = 64u << 10;
 // before), and for the answer to a keep-alive.
 constexpr int32_t kCommDefaultLoginMs = 10000;
 constexpr int32_t kCommDefaultAliveAnswerMs = 30000;
+constexpr int32_t kCommDefaultConnectMs = 10000;
+constexpr int32_t kCommConnectRetryMs = 500;
 
 // Bytes of packets posted and not yet handled, over every connection.
 extern std::atomic<int64_t> g_commQueuedBytes;
@@ -54,6 +58,7 @@ class CommConnection {
     int32_t clientVersion = 0;
     int32_t loginMs = kCommDefaultLoginMs;
     int32_t aliveAnswerMs = kCommDefaultAliveAnswerMs;
+    int32_t connectMs = kCommDefaultConnectMs;
   };
 
   explicit CommConnection(Params params);
@@ -77,6 +82,7 @@ class CommConnection {
   using Clock = std::chrono::steady_clock;
 
   void Wake();
+  bool ConnectOnce(const addrinfo* list, int waitMs);
   bool ConnectSocket();
   bool HandleFrame(uint8_t type, const uint8_t* payload, size_t size);
   bool RefuseServer(const char* why);

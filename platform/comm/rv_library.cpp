@@ -31,6 +31,7 @@ struct Library {
   int32_t nextHandle = 1;
   int32_t loginMs = kCommDefaultLoginMs;
   int32_t aliveAnswerMs = kCommDefaultAliveAnswerMs;
+  int32_t connectMs = kCommDefaultConnectMs;
 
   // Ends every connection without further events and waits for their threads, at most kStopWait.
   void StopAll() {
@@ -86,6 +87,7 @@ int32_t RvConnect(const ST_RvConnect* connect) {
     profile = lib->profileFile;
     params.loginMs = lib->loginMs;
     params.aliveAnswerMs = lib->aliveAnswerMs;
+    params.connectMs = lib->connectMs;
   }
   if (profile.empty() || !ReadCurrentServer(profile, connect->pszSection, params.server)) return 0;
   params.user = connect->pszUser ? connect->pszUser : "";
@@ -163,11 +165,12 @@ BOOL RvSetCommOptions(LPCSTR section, HWND parent) {
   return dlg.DoModal() == IDOK && dlg.m_bChanged ? TRUE : FALSE;
 }
 
-void RvSetDeadlines(int32_t loginMs, int32_t aliveAnswerMs) {
+void RvSetDeadlines(int32_t loginMs, int32_t aliveAnswerMs, int32_t connectMs) {
   Library& lib = *Lib();
   std::lock_guard<std::mutex> lock(lib.mutex);
   lib.loginMs = loginMs > 0 ? loginMs : kCommDefaultLoginMs;
   lib.aliveAnswerMs = aliveAnswerMs > 0 ? aliveAnswerMs : kCommDefaultAliveAnswerMs;
+  lib.connectMs = connectMs > 0 ? connectMs : kCommDefaultConnectMs;
 }
 
 int64_t RvQueuedBytes() { return g_commQueuedBytes.load(); }

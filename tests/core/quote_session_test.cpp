@@ -253,6 +253,7 @@ TEST_F(QuoteSessionTest, ConnectFailuresAreReported) {
   ASSERT_TRUE(closed.Start());
   int closedPort = closed.Port();
   closed.Stop();
+  RvSetDeadlines(0, 0, 300);
   struct Case {
     const char* name;
     std::string serverList;

@@ -110,13 +110,34 @@ TEST_F(CommTest, AServerThatCannotProveItsVerifierIsRefused) {
   EXPECT_TRUE(WaitForKind(COMM_LOGGED_IN));
 }
 
-TEST_F(CommTest, UnreachableServerFailsWithoutText) {
+TEST_F(CommTest, UnreachableServerFailsWithoutTextOnceTheConnectWindowHasPassed) {
+  uint16_t port = server_->Port();
+  server_->Stop();
+  WriteServerList({port}, 0);
+  RvSetDeadlines(0, 0, 300);
+  Connect();
+  ASSERT_TRUE(WaitForKind(COMM_CONNECT_FAILED));
+  EXPECT_FALSE(Find(COMM_CONNECT_FAILED)->hasText);
+}
+
+TEST_F(CommTest, AServerThatRestartsWithinTheConnectWindowIsReached) {
   uint16_t port = server_->Port();
   server_->Stop();
   WriteServerList({port}, 0);
   Connect();
-  ASSERT_TRUE(WaitForKind(COMM_CONNECT_FAILED));
-  EXPECT_FALSE(Find(COMM_CONNECT_FAILED)->hasText);
+  // Refused for a second, as while the server restarts; the attempt goes on meanwhile.
+  PumpMessagesUntil([] { return false; }, 1000);
+  EXPECT_EQ(Find(COMM_CONNECT_FAILED), nullptr);
+  QuoteServerOptions options;
+  options.port = port;
+  QuoteServer again(options);
+  again.AddAccount(kUser, kPassword);
+  ASSERT_TRUE(again.Start());
+  EXPECT_TRUE(WaitForKind(COMM_LOGGED_IN));
+  EXPECT_EQ(Find(COMM_CONNECT_FAILED), nullptr);
+  RvCloseAll(recorder_.GetSafeHwnd());
+  PumpMessagesUntil([&] { return Find(COMM_CLOSE) != nullptr; }, 5000);
+  again.Stop();
 }
 
 TEST_F(CommTest, ConnectNeedsAServerAndAUser) {
