@@ -83,9 +83,7 @@ class FrameActions : public TerminalFixture {
     g_subscriptions.clear();
   }
   CMainFrame* OpenLoggedIn() {
-    BuildAppPaths(dir_.c_str(), kTestProfile);
-    template_.OpenDocumentFile(nullptr);
-    CMainFrame* frame = g_pMainFrame;
+    CMainFrame* frame = OpenDocument();
     if (frame == nullptr) return nullptr;
     bool ready = PumpMessagesUntil(
         [this] { return g_nZqCodes > 0 && g_nQhCodes > 0 && service_->Requests(PKT_NEWS_CATCHUP) == 1; }, kWaitMs);
@@ -112,8 +110,6 @@ class FrameActions : public TerminalFixture {
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
     return n;
   }
-  CSingleDocTemplate template_{IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
-                               RUNTIME_CLASS(CBlankView)};
   std::vector<LPARAM> refreshes_;
 };
 
@@ -338,9 +334,7 @@ TEST_F(FrameActions, ServerNoticesShowInTheirWindowOneAtATime) {
 
 TEST_F(FrameActions, AServerThatRefusesThisVersionSaysSoInTheProgressWindow) {
   server_->SetLoginReply(0, CLIENT_VERSION + 10, CLIENT_VERSION + 1);
-  BuildAppPaths(dir_.c_str(), kTestProfile);
-  template_.OpenDocumentFile(nullptr);
-  CMainFrame* frame = g_pMainFrame;
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   CFrameSession& session = frame->Session();
   ASSERT_TRUE(PumpMessagesUntil([&] { return session.m_pProgressDlg && session.m_pProgressDlg->GetText() == kRefusal; },

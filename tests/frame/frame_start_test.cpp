@@ -34,14 +34,7 @@ class FrameStart : public TerminalFixture {
     CloseMainFrame();
     TerminalFixture::TearDown();
   }
-  CMainFrame* Open() {
-    BuildAppPaths(dir_.c_str(), kTestProfile);
-    template_.OpenDocumentFile(nullptr);
-    return g_pMainFrame;
-  }
   static QMainWindow* Window(CMainFrame* frame) { return qobject_cast<QMainWindow*>(WidgetOf(frame)); }
-  CSingleDocTemplate template_{IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
-                               RUNTIME_CLASS(CBlankView)};
 };
 
 bool IsPrintableText(const char* text, size_t size) {
@@ -63,7 +56,7 @@ std::string ReadAll(const char* path) {
 TEST_F(FrameStart, ClientAuthenticationTextsAreReadableOnceCreatedAndStoredScrambled) {
   WriteWorkingFolder();
   for (int run = 0; run < 2; ++run) {  // a second frame must not scramble them again
-    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(OpenDocument(), nullptr);
     EXPECT_TRUE(IsPrintableText(g_szClientProductInfo, sizeof g_szClientProductInfo)) << run;
     EXPECT_TRUE(IsPrintableText(g_szClientAppId, sizeof g_szClientAppId)) << run;
     CloseMainFrame();
@@ -76,7 +69,7 @@ TEST_F(FrameStart, ClientAuthenticationTextsAreReadableOnceCreatedAndStoredScram
 
 TEST_F(FrameStart, WindowShowsItsOwnIconAndTheSmallOneOfVqClientIco) {
   WriteWorkingFolder();
-  CMainFrame* frame = Open();
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   QIcon own = Window(frame)->windowIcon();
   ASSERT_FALSE(own.isNull()) << "the resource icon of the frame";
@@ -87,7 +80,7 @@ TEST_F(FrameStart, WindowShowsItsOwnIconAndTheSmallOneOfVqClientIco) {
   CloseMainFrame();
 
   WriteFile("VqClient.ico", std::string("\0\0\1\0\x05\0garbage", 13));
-  frame = Open();
+  frame = OpenDocument();
   ASSERT_NE(frame, nullptr) << "a damaged icon file does not stop the start";
   EXPECT_EQ(frame->GetIcon(FALSE), nullptr);
   EXPECT_FALSE(Window(frame)->windowIcon().isNull()) << "the frame keeps its own";
@@ -96,7 +89,7 @@ TEST_F(FrameStart, WindowShowsItsOwnIconAndTheSmallOneOfVqClientIco) {
   QImage magenta(16, 16, QImage::Format_ARGB32);
   magenta.fill(qRgb(255, 0, 255));
   ASSERT_TRUE(magenta.save(QString::fromStdString(dir_ + "VqClient.ico"), "ICO"));
-  frame = Open();
+  frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   EXPECT_NE(frame->GetIcon(FALSE), nullptr);
   QIcon icon = Window(frame)->windowIcon();
@@ -107,7 +100,7 @@ TEST_F(FrameStart, WindowShowsItsOwnIconAndTheSmallOneOfVqClientIco) {
 TEST_F(FrameStart, HelpMenuOpensTheAboutBoxWithTheVersionsOfTheLogin) {
   server_->SetLoginReply(7, 420, 400);
   WriteWorkingFolder();
-  CMainFrame* frame = Open();
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(PumpMessagesUntil([] { return g_nQhCodes > 0; }, kWaitMs));
   QAction* about = nullptr;
@@ -140,7 +133,7 @@ TEST_F(FrameStart, HelpMenuOpensTheAboutBoxWithTheVersionsOfTheLogin) {
 // frame's client coordinates and the view's start at the same screen point below the menu.
 TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
   WriteWorkingFolder();
-  CMainFrame* frame = Open();
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   QMainWindow* window = Window(frame);
   for (int show : {SW_SHOWNORMAL, SW_SHOWMAXIMIZED}) {
@@ -176,7 +169,7 @@ TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
 TEST_F(FrameStart, ShippedTradingHoursLoadWithoutARefusal) {
   WriteWorkingFolder();
   WriteFile("JyTime.cfg", ReadAll(SHUOHE_SOURCE_DIR "/dist/JyTime.cfg"));
-  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(OpenDocument(), nullptr);
   ASSERT_EQ(g_nJyTimes, 6);
   EXPECT_EQ(+g_pJyTimes[3].hex1, 'P');
   EXPECT_EQ(+g_pJyTimes[3].tradingMinutes, 375);

@@ -34,17 +34,9 @@ class MainFrame : public TerminalFixture {
     CloseMainFrame();
     TerminalFixture::TearDown();
   }
-  // Builds the paths of the folder and opens the document with its frame.
-  CMainFrame* Open() {
-    BuildAppPaths(dir_.c_str(), kTestProfile);
-    template_.OpenDocumentFile(nullptr);
-    return g_pMainFrame;
-  }
   bool WaitForCodeTables() {
     return PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs);
   }
-  CSingleDocTemplate template_{IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
-                               RUNTIME_CLASS(CBlankView)};
 };
 
 }  // namespace
@@ -52,7 +44,7 @@ class MainFrame : public TerminalFixture {
 TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) {
   WriteWorkingFolder("行间隔=25\r\n最大行数=100\r\nSoundOff=0\r\nNewsFont=4\r\n");
   WriteFile("DiDerav.ini", "[System]\r\nShfeShijiaCaojiaDots=0\r\n");
-  CMainFrame* frame = Open();
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(g_nExtraRowSpacing, 0);
   EXPECT_EQ(g_nMaxRowsPerPage, 33);
@@ -111,7 +103,7 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
 
 TEST_F(MainFrame, CancelInTheExitDialogKeepsTheFrameRunning) {
   WriteWorkingFolder();
-  CMainFrame* frame = Open();
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(WaitForCodeTables());
   dialogAnswer_ = IDCANCEL;
@@ -125,7 +117,7 @@ TEST_F(MainFrame, CancelInTheExitDialogKeepsTheFrameRunning) {
 TEST_F(MainFrame, MissingFormulaCategoriesAreReportedAndStartUpGoesOn) {
   WriteWorkingFolder();
   std::filesystem::remove(dir_ + "former.cfg");
-  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(OpenDocument(), nullptr);
   ASSERT_FALSE(asked_.empty());
   EXPECT_EQ(asked_[0].text, "找不到former.cfg文件！");
   EXPECT_TRUE(WaitForCodeTables());
@@ -138,7 +130,7 @@ TEST_F(MainFrame, LoadsTheFormulaStoreAndCountsItsSystemFormulas) {
     ASSERT_TRUE(std::filesystem::exists(generated + name)) << "built by formula_starter";
     std::filesystem::copy_file(generated + name, dir_ + name, std::filesystem::copy_options::overwrite_existing);
   }
-  CMainFrame* frame = Open();
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   ASSERT_GT(frame->m_pFormerStore->Count(), 0);
   EXPECT_FALSE(frame->m_formerCategories.tops.empty());
@@ -151,7 +143,7 @@ TEST_F(MainFrame, InformationFilesThatCannotBeOpenedAreReported) {
   WriteWorkingFolder();
   std::filesystem::create_directory(dir_ + "data");
   WriteFile("data/Info", "a file where the folder belongs");
-  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(OpenDocument(), nullptr);
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].text, "无法打开Zive文件！");
   EXPECT_TRUE(WaitForCodeTables());
@@ -162,7 +154,7 @@ TEST_F(MainFrame, ServerRelationsLinkBothWaysAndIgnorePairsOutsideTheList) {
   std::string profile = ReadFile(kTestProfile);
   profile.replace(profile.find("可选站数=1"), strlen("可选站数=1"), "可选站数=4");
   WriteFile(kTestProfile, profile + "[SvrRelate]\r\nRelateCnt=2\r\n0=1 3\r\n1=1 4\r\n");
-  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(OpenDocument(), nullptr);
   ASSERT_EQ(g_relatedServers.size(), 4u);
   EXPECT_EQ(g_relatedServers[1], 3);
   EXPECT_EQ(g_relatedServers[3], 1);
@@ -175,7 +167,7 @@ TEST_F(MainFrame, ActionCodes) {
   WriteFile("start.scr", "");
   g_tNow = 0;
   g_nLogPixelsX = g_nLogPixelsY = 0;
-  CMainFrame* frame = Open();
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(WaitForCodeTables());
   {
@@ -237,7 +229,7 @@ TEST_F(MainFrame, ReadsTheNeighbouringFilesAndWritesTheDrawingRingAtTheEnd) {
   WriteFile("TechDraw.idx", std::string(reinterpret_cast<const char*>(&head), sizeof head));
   WriteFile("FormFun.cfg", "[FunType]\r\n行情函数=\r\n[FunName]\r\n2100=1 CLOSE CLOSE 收盘价\r\n2101=1 OPEN\r\n");
   WriteFile("AccountInMultiTeam.txt", "[Accounts]\r\n1=2 0 8001 0.5\r\n");
-  CMainFrame* frame = Open();
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(asked_.size(), 2u);
   EXPECT_EQ(asked_[0].text, dir_ + "FormFun.cfg Error!") << "a short entry ends the help list";
@@ -265,7 +257,7 @@ TEST_F(MainFrame, ReadsTheNeighbouringFilesAndWritesTheDrawingRingAtTheEnd) {
 
 TEST_F(MainFrame, AFuturesPacketWithManyBadOptionsShowsNoMessageBox) {
   WriteWorkingFolder();
-  CMainFrame* frame = Open();
+  CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(WaitForCodeTables());
   // One contract fewer: the tables are rebuilt, and the series head no longer adds up, so every

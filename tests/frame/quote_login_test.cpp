@@ -150,8 +150,7 @@ class QuoteLogin : public TerminalFixture {
   }
   // Opens the frame and returns once its connect command's login dialog has closed.
   CMainFrame* OpenFrame() {
-    BuildAppPaths(dir_.c_str(), kTestProfile);
-    template_.OpenDocumentFile(nullptr);
+    OpenDocument();
     // The dialog runs inside the action the frame posted itself; this wait sees its end only.
     if (g_pMainFrame == nullptr || !PumpMessagesUntil([this] { return logins_ > 0; }, kWaitMs)) return nullptr;
     return g_pMainFrame;
@@ -182,8 +181,6 @@ class QuoteLogin : public TerminalFixture {
   int rounds_ = 0;
   int logins_ = 0;
   std::vector<std::string> boxes_;
-  CSingleDocTemplate template_{IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
-                               RUNTIME_CLASS(CBlankView)};
 };
 
 // No remembered password: the connect command opens the dialog, whose first-run speed test passes

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/app_paths.h"
 #include "frame/main_frame.h"
 #include "platform/comm/enter_file.h"
 #include "platform/comm/protected_store.h"
@@ -70,6 +71,12 @@ std::string TerminalFixture::ReadFile(const std::string& name) const {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+CMainFrame* TerminalFixture::OpenDocument() {
+  BuildAppPaths(dir_.c_str(), kTestProfile);
+  template_.OpenDocumentFile(nullptr);
+  return g_pMainFrame;
 }
 
 void TerminalFixture::CloseMainFrame() {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/main_frame.h"
+#include "frame/page_doc.h"
 #include "platform/ui/answerer.h"
+#include "platform/ui/win_app.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
 #include "tests/support/temp_dir.h"
@@ -31,6 +34,8 @@ class TerminalFixture : public ::testing::Test {
   bool Exists(const std::string& name) const;
   // Closes the main frame, if one is open, without asking and waits until it is gone.
   void CloseMainFrame();
+  // Builds the paths of the folder and opens the document with its frame; the frame or NULL.
+  CMainFrame* OpenDocument();
 
   TempDir temp_{"terminal-"};
   std::string dir_ = temp_.Path().string() + "/";
@@ -45,4 +50,6 @@ class TerminalFixture : public ::testing::Test {
   };
   std::vector<Asked> asked_;
   int dialogAnswer_ = IDOK;
+  CSingleDocTemplate template_{IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
+                               RUNTIME_CLASS(CBlankView)};
 };
