@@ -25,3 +25,5 @@ extern const DialogTemplate kAboutDialog;
 // The connect progress window and the followed-variety pane's menu (session_windows.cpp).
 extern const DialogTemplate kConnectProgressDialog;
 extern const MenuTemplate kCarePzMenu;
+// The custom period dialog of the charts (chart_dialogs.cpp).
+extern const DialogTemplate kCustomPeriodDialog;

@@ -1,0 +1,16 @@
+// One QApplication for the dialog tests, made before the first test runs.
+#include "platform/ui/message_pump.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WidgetApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { EnsureWidgetApplication(); }
+};
+
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment);
+
+}  // namespace
