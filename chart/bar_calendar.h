@@ -16,14 +16,20 @@ int32_t LocalUtcOffset(int64_t t);
 // t on the local calendar of a zone whose offset is utcOffset.
 inline BarDay BarDayAt(int64_t t, int32_t utcOffset) {
   const int64_t local = t + utcOffset;
-  const int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  if (local >= 0) {
+    const uint64_t u = static_cast<uint64_t>(local);
+    return {static_cast<int32_t>(u / 86400), static_cast<int32_t>(u % 86400)};
+  }
+  const int64_t day = (local - 86399) / 86400;
   return {static_cast<int32_t>(day), static_cast<int32_t>(local - day * 86400)};
 }
 // t on the local calendar. The offset is kept for the rest of the local day it was asked for (the
 // exchanges' zone keeps no daylight saving), so a run of quotes of one day costs one lookup.
 BarDay LocalBarDay(int64_t t);
 
-inline int WeekdayOf(int32_t day) { return ((day % 7) + 11) % 7; }  // 0 = Sunday
+inline int WeekdayOf(int32_t day) {
+  return day >= 0 ? static_cast<int>((static_cast<uint32_t>(day) + 4) % 7) : ((day % 7) + 11) % 7;
+}  // 0 = Sunday
 
 struct CivilDate {
   int year;

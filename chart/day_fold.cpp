@@ -14,11 +14,13 @@ constexpr int64_t kWeekReach = 601200;
 // The reference side of the test, worked out once per period.
 struct PeriodRef {
   int64_t time;
-  int32_t monthFirstDay;  // local days of the reference's month: [first, end)
+  int32_t monthFirstDay;  // months: local days of the reference's month, [first, end)
   int32_t monthEndDay;
 };
 
-PeriodRef MakeRef(int64_t tRef, int32_t utcOffset) {
+template <bool kWeek>
+inline PeriodRef MakeRef(int64_t tRef, int32_t utcOffset) {
+  if (kWeek) return {tRef, 0, 0};
   const int32_t day = BarDayAt(tRef, utcOffset).day;
   const CivilDate c = CivilFromDay(day);
   const int32_t first = day - (c.mday - 1);
@@ -26,14 +28,15 @@ PeriodRef MakeRef(int64_t tRef, int32_t utcOffset) {
   return {tRef, first, end};
 }
 
-int Boundary(int64_t t, const PeriodRef& ref, int kind, int32_t utcOffset) {
-  const int64_t span = kind == PERIOD_REQ_WEEK ? kWeekSpan : kMonthSpan;
+template <bool kWeek>
+inline int Boundary(int64_t t, const PeriodRef& ref, int32_t utcOffset) {
+  const int64_t span = kWeek ? kWeekSpan : kMonthSpan;
   const int64_t d = t - ref.time;
   if (d > span) return 1;
   if (d < -span) return -1;
   const BarDay bd = BarDayAt(t, utcOffset);
-  if (kind == PERIOD_REQ_WEEK) {
-    const int64_t weekStart = t - static_cast<int64_t>(WeekdayOf(bd.day)) * 86400 - bd.second / 60 * 60;
+  if (kWeek) {
+    const int64_t weekStart = t - static_cast<int64_t>(WeekdayOf(bd.day)) * 86400 - static_cast<int64_t>(static_cast<uint32_t>(bd.second) / 60 * 60);
     if (ref.time < weekStart) return 1;
     if (ref.time <= weekStart + kWeekReach) return 0;
     return -1;
@@ -43,25 +46,16 @@ int Boundary(int64_t t, const PeriodRef& ref, int kind, int32_t utcOffset) {
   return d > 0 ? 1 : -1;
 }
 
-}  // namespace
-
-int PeriodBoundary(int64_t t, int64_t tRef, int kind) {
-  return Boundary(t, MakeRef(tRef, LocalUtcOffset(tRef)), kind, LocalUtcOffset(t));
-}
-
-std::vector<ST_KLine> FoldDayBars(const ST_KLine* days, int count, int kind) {
-  std::vector<ST_KLine> out;
-  if (days == nullptr || count <= 0) return out;
-  out.reserve(static_cast<size_t>(count));
+template <bool kWeek>
+void Fold(const ST_KLine* days, int count, std::vector<ST_KLine>& out) {
   // One offset serves the whole history when the zone had the same one at both ends, as the
   // exchanges' zone always has; otherwise every bar asks the C library.
   const int32_t firstOffset = LocalUtcOffset(days[0].time);
   const bool oneOffset = firstOffset == LocalUtcOffset(days[count - 1].time);
-  auto offsetAt = [&](int64_t t) { return oneOffset ? firstOffset : LocalUtcOffset(t); };
 
   ST_KLine period = days[0];
   int64_t volume = days[0].volume;
-  PeriodRef ref = MakeRef(days[0].time, firstOffset);
+  PeriodRef ref = MakeRef<kWeek>(days[0].time, firstOffset);
   auto close = [&](const ST_KLine& lastDay) {
     period.time = lastDay.time;
     period.close = lastDay.close;
@@ -71,12 +65,12 @@ std::vector<ST_KLine> FoldDayBars(const ST_KLine* days, int count, int kind) {
   };
   for (int i = 1; i < count; ++i) {
     const ST_KLine& day = days[i];
-    const int32_t offset = offsetAt(day.time);
-    if (Boundary(day.time, ref, kind, offset) != 0) {
+    const int32_t offset = oneOffset ? firstOffset : LocalUtcOffset(day.time);
+    if (Boundary<kWeek>(day.time, ref, offset) != 0) {
       close(days[i - 1]);
       period = day;
       volume = day.volume;
-      ref = MakeRef(day.time, offset);
+      ref = MakeRef<kWeek>(day.time, offset);
       continue;
     }
     period.high = std::max(period.high, day.high);
@@ -84,5 +78,28 @@ std::vector<ST_KLine> FoldDayBars(const ST_KLine* days, int count, int kind) {
     volume += day.volume;
   }
   close(days[count - 1]);
+}
+
+}  // namespace
+
+int PeriodBoundary(int64_t t, int64_t tRef, int kind) {
+  if (kind == PERIOD_REQ_WEEK) return Boundary<true>(t, MakeRef<true>(tRef, 0), LocalUtcOffset(t));
+  return Boundary<false>(t, MakeRef<false>(tRef, LocalUtcOffset(tRef)), LocalUtcOffset(t));
+}
+
+std::vector<ST_KLine> FoldDayBars(const ST_KLine* days, int count, int kind) {
+  std::vector<ST_KLine> out;
+  if (days == nullptr || count <= 0) return out;
+  const bool week = kind == PERIOD_REQ_WEEK;
+  // Room for every period the bars span, never more than one per day; the vector still grows should
+  // the bars not be in order.
+  const int64_t spanned =
+      (static_cast<int64_t>(days[count - 1].time) - days[0].time) / (week ? kWeekSpan : 28 * 86400) + 2;
+  out.reserve(static_cast<size_t>(std::clamp<int64_t>(spanned, 1, count)));
+  if (week) {
+    Fold<true>(days, count, out);
+  } else {
+    Fold<false>(days, count, out);
+  }
   return out;
 }
