@@ -12,7 +12,7 @@ constexpr UINT UM_SPEEDTEST_DONE = 0x47B;     // wParam 1 finished or cancelled,
 constexpr UINT UM_GRID_ENTER = 0x47C;         // Enter in a quote or news grid, to its owner
 constexpr UINT UM_CONTRACT_CLEAR = 0x47D;     // the code-search popup's empty-contract click
 constexpr UINT UM_BIGORDER_CHANGED = 0x47E;   // sent to every page view
-constexpr UINT UM_SPEEDTEST_RESULT = 0x47F;   // sent as speed-test replies arrive
+// 0x47F is UM_SPEEDTEST_RESULT, sent by the speed-test object (platform/comm/udp_test_speed.h).
 constexpr UINT UM_REFRESH_PANES = 0x480;      // lParam REFRESH_SKIP_FIXED skips panes with style 0x8000
 constexpr UINT UM_SWITCH_PAGE_KIND = 0x482;   // sent; lParam the tick or trend command id
 constexpr UINT UM_SPLIT_COLLAPSE = 0x488;     // lParam the child splitter left with one pane

@@ -2,6 +2,7 @@
 
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "frame/quote_login_dlg.h"
 #include "platform/ui/answerer.h"
 #include "res/message_ids.h"
 
@@ -18,6 +19,16 @@ void CFrameSession::ShowMessageBox(const char* text, const char* title) {
 
 bool CFrameSession::AskYesNo(const char* text, const char* title) {
   return m_pFrame->MessageBox(text, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// The server-address redirector and the proxy button wait for the proxy settings to exist.
+bool CFrameSession::RunQuoteLogin(ST_QuoteLogin& login) {
+  CQuoteLoginDlg dlg(login.user, login.password, static_cast<const char*>(m_strProfile), m_pFrame);
+  if (dlg.DoModal() != IDOK) return false;
+  login.user = dlg.m_strUser;
+  login.password = dlg.m_strPassword;
+  login.commSettingsChanged = dlg.m_bCommSettingsChanged != 0;
+  return true;
 }
 
 void CFrameSession::ProgressOpen(int32_t, const char* text, bool showBar) {

@@ -25,6 +25,7 @@ class CFrameSession : public CQuoteSession {
  protected:
   void ShowMessageBox(const char* text, const char* title) override;
   bool AskYesNo(const char* text, const char* title) override;
+  bool RunQuoteLogin(ST_QuoteLogin& login) override;
   void ProgressOpen(int32_t handle, const char* text, bool showBar) override;
   void ProgressSetText(const char* text) override;
   void ProgressSetFraction(double fraction) override;

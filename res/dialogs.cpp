@@ -32,5 +32,6 @@ const DialogTemplate kSample = {IDD_SAMPLE, "示例", WS_POPUP | WS_CAPTION | WS
 }  // namespace
 
 const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRichMsgDialog, &kHintPopupDialog, &kAboutDialog,
-                                                    &kConnectProgressDialog, &kCustomPeriodDialog};
+                                                    &kConnectProgressDialog, &kQuoteLoginDialog, &kProgressWndDialog,
+                                                    &kCommServersDialog, &kCustomPeriodDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -25,5 +25,10 @@ extern const DialogTemplate kAboutDialog;
 // The connect progress window and the followed-variety pane's menu (session_windows.cpp).
 extern const DialogTemplate kConnectProgressDialog;
 extern const MenuTemplate kCarePzMenu;
+// The quote login dialog, its speed-test progress window and the communication library's server
+// list (login_windows.cpp).
+extern const DialogTemplate kQuoteLoginDialog;
+extern const DialogTemplate kProgressWndDialog;
+extern const DialogTemplate kCommServersDialog;
 // The custom period dialog of the charts (chart_dialogs.cpp).
 extern const DialogTemplate kCustomPeriodDialog;

@@ -22,19 +22,31 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
+volatile std::sig_atomic_t g_noticeWanted = 0;
+
 void OnSignal(int) { g_stop = 1; }
+void OnNoticeSignal(int) { g_noticeWanted = 1; }
+
+// What SIGUSR1 sends to every logged-in client, for trying the terminal's notice window.
+const char kOperatorNotice[] = "主站将于今晚22:00至22:30停机维护, 届时行情暂停, 请提前做好准备。";
 
 void Usage() {
-  std::puts("usage: shuohe-sim [--quote-port N] [--quote-account USER:PASSWORD]... [--gateway-port N]\n"
+  std::puts("usage: shuohe-sim [--quote-port N [SERVER OPTION]...]... [--quote-account USER:PASSWORD]...\n"
+            "         [--gateway-port N]\n"
             "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
             "         [--malformed-every SECONDS] [--push-unsubscribed]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
             "         [--outbox-cap BYTES] [--send-stall MS]\n"
-            "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test).\n"
+            "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test); N = 0 picks a free port.\n"
+            "  Each --quote-port starts one more quote server; the server options after it are its own:\n"
+            "    --capacity N (users it takes, 0 unlimited) --users N (users it reports, default those\n"
+            "    logged in) --speed-delay MS (the speed test's answer waits) --withhold-udp (no answer)\n"
+            "    --black-hole (a client hears nothing after its login: no answers, no pushes).\n"
             "  Without --quote-account it knows one account, guest:guest.\n"
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
             "  (to every logged-in client with --push-unsubscribed).\n"
+            "  SIGUSR1 sends a server notice to every logged-in client.\n"
             "  The trading gateway listens on 127.0.0.1:N (0 = off).\n"
             "  Client limits of both servers: a client not logged in within the login timeout\n"
             "  (default 30000) or silent after login for the idle timeout (default 180000, gateway\n"
@@ -43,10 +55,20 @@ void Usage() {
             "  writes stalled for 10000 ms).");
 }
 
+// What one quote server of the process differs in.
+struct QuoteServerFlags {
+  int port = -1;
+  int32_t capacity = 0;
+  int32_t users = -1;
+  int speedDelayMs = 0;
+  bool withholdUdp = false;
+  bool blackHole = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int quotePort = -1;
+  std::vector<QuoteServerFlags> quoteFlags;
   int gatewayPort = 0;
   unsigned long seed = 1;
   QuoteServerOptions quote;
@@ -67,7 +89,6 @@ int main(int argc, char** argv) {
     }
     return true;
   };
-  std::unique_ptr<QuoteServer> quoteServer;
   std::vector<std::pair<std::string, std::string>> quoteAccounts;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -76,7 +97,21 @@ int main(int argc, char** argv) {
       std::puts(kSimVersion);
       return 0;
     } else if (arg == "--quote-port" && hasValue) {
-      quotePort = std::atoi(argv[++i]);
+      quoteFlags.push_back({});
+      quoteFlags.back().port = std::atoi(argv[++i]);
+    } else if ((arg == "--capacity" || arg == "--users" || arg == "--speed-delay") && hasValue && !quoteFlags.empty()) {
+      const long long v = std::atoll(argv[++i]);
+      if (v < 0 || v > INT32_MAX) {
+        Usage();
+        return 2;
+      }
+      if (arg == "--capacity") quoteFlags.back().capacity = static_cast<int32_t>(v);
+      if (arg == "--users") quoteFlags.back().users = static_cast<int32_t>(v);
+      if (arg == "--speed-delay") quoteFlags.back().speedDelayMs = static_cast<int>(v);
+    } else if (arg == "--withhold-udp" && !quoteFlags.empty()) {
+      quoteFlags.back().withholdUdp = true;
+    } else if (arg == "--black-hole" && !quoteFlags.empty()) {
+      quoteFlags.back().blackHole = true;
     } else if (arg == "--quote-account" && hasValue) {
       std::string a = argv[++i];
       size_t colon = a.find(':');
@@ -117,37 +152,59 @@ int main(int argc, char** argv) {
       return arg == "--help" ? 0 : 2;
     }
   }
-  if (quotePort < 0 || quotePort > 65534) {
+  if (quoteFlags.empty()) {
     Usage();
     return 2;
   }
-  quote.port = static_cast<uint16_t>(quotePort);
-  quoteServer = std::make_unique<QuoteServer>(quote);
+  for (const QuoteServerFlags& f : quoteFlags) {
+    if (f.port < 0 || f.port > 65534) {
+      Usage();
+      return 2;
+    }
+  }
   if (quoteAccounts.empty()) quoteAccounts.emplace_back("guest", "guest");
-  // The server keeps only the verifiers; the passwords go at once.
-  for (auto& [user, password] : quoteAccounts) {
-    if (!quoteServer->AddAccount(user, password)) {
-      std::fprintf(stderr, "shuohe-sim: no random bytes for the account's salt\n");
+  std::vector<std::unique_ptr<QuoteServer>> quoteServers;
+  for (const QuoteServerFlags& f : quoteFlags) {
+    QuoteServerOptions options = quote;
+    options.port = static_cast<uint16_t>(f.port);
+    options.capacity = f.capacity;
+    options.reportedUsers = f.users;
+    options.speedTestDelayMs = f.speedDelayMs;
+    options.withholdSpeedTest = f.withholdUdp;
+    auto server = std::make_unique<QuoteServer>(options);
+    server->SetBlackHoleAfterLogin(f.blackHole);
+    for (const auto& [user, password] : quoteAccounts) {
+      if (!server->AddAccount(user, password)) {
+        std::fprintf(stderr, "shuohe-sim: no random bytes for the account's salt\n");
+        return 1;
+      }
+    }
+    if (!server->Start()) {
+      std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", f.port);
       return 1;
     }
-    std::fill(password.begin(), password.end(), '\0');
+    quoteServers.push_back(std::move(server));
   }
+  // The servers keep only the verifiers; the passwords go at once.
+  for (auto& [user, password] : quoteAccounts) std::fill(password.begin(), password.end(), '\0');
   quoteAccounts.clear();
-  if (!quoteServer->Start()) {
-    std::fprintf(stderr, "shuohe-sim: cannot listen on quote port %d\n", quotePort);
-    return 1;
-  }
-  // The market of today.
+  // The market of today, the same on every server.
   time_t now = std::time(nullptr);
   struct tm local {};
   localtime_r(&now, &local);
   service.seed = static_cast<uint32_t>(seed);
   service.tradingDate = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
   service.dataTime = static_cast<int32_t>(now);
-  QuoteService quoteService(*quoteServer, service);
-  quoteService.SetWithholdInitData(withholdInit);
-  quoteService.StartTimers();
-  std::printf("shuohe-sim: seed %lu, quote server on 127.0.0.1:%u\n", seed, quoteServer->Port());
+  std::vector<std::unique_ptr<QuoteService>> quoteServices;
+  for (size_t i = 0; i < quoteServers.size(); ++i) {
+    quoteServices.push_back(std::make_unique<QuoteService>(*quoteServers[i], service));
+    quoteServices.back()->SetWithholdInitData(withholdInit);
+    quoteServices.back()->StartTimers();
+    if (i == 0)
+      std::printf("shuohe-sim: seed %lu, quote server on 127.0.0.1:%u\n", seed, quoteServers[i]->Port());
+    else
+      std::printf("shuohe-sim: quote server on 127.0.0.1:%u\n", quoteServers[i]->Port());
+  }
   std::fflush(stdout);
   std::unique_ptr<sim::SimGateway> gateway;
   if (gatewayPort > 0 && gatewayPort < 65536) {
@@ -161,9 +218,19 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) ::pause();
-  quoteService.StopTimers();
+  std::signal(SIGUSR1, OnNoticeSignal);
+  while (!g_stop) {
+    ::pause();
+    if (g_noticeWanted) {
+      g_noticeWanted = 0;
+      int sent = 0;
+      for (auto& q : quoteServices) sent += q->SendNotice(kOperatorNotice);
+      std::printf("shuohe-sim: notice sent to %d clients\n", sent);
+      std::fflush(stdout);
+    }
+  }
+  for (auto& q : quoteServices) q->StopTimers();
   if (gateway) gateway->Stop();
-  quoteServer->Stop();
+  for (auto& q : quoteServers) q->Stop();
   return 0;
 }

@@ -50,6 +50,8 @@ std::string Frame(uint8_t type, const void* payload, size_t size) {
 }
 
 constexpr size_t kSpeedDatagram = 64;
+// Delayed speed-test answers waiting at once; datagrams past it go unanswered.
+constexpr size_t kMaxDelayedAnswers = 4096;
 const char kRefusalText[] = "用户名或密码错误";
 
 int BindUdpLoopback(uint16_t port) {
@@ -160,6 +162,7 @@ void QuoteServer::Drop(Client& c, std::atomic<int>& count, const char* why) {
 
 bool QuoteServer::Queue(Client& c, const std::string& bytes) {
   if (c.dropped) return false;
+  if (blackHole_ && c.loggedIn) return true;
   if (bytes.size() > options_.limits.outboxCap - std::min(c.outbox.size(), options_.limits.outboxCap)) {
     Drop(c, drops_.slow, "it reads too slowly for what waits in its outbox");
     Wake();
@@ -193,6 +196,15 @@ void QuoteServer::DropAll() {
 }
 
 void QuoteServer::SetWithholdReplies(bool on) { withhold_ = on; }
+
+void QuoteServer::SetBlackHoleAfterLogin(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  blackHole_ = on;
+  if (!on) return;
+  for (auto& [id, c] : clients_) {
+    if (c->loggedIn) c->outbox.clear();
+  }
+}
 
 bool QuoteServer::SendMalformed(int client, Malformed kind) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -249,22 +261,46 @@ void QuoteServer::Accept() {
   }
 }
 
-// Echoes the client's datagram with this server's capacity and user count.
+// Echoes the client's datagram with this server's capacity and user count, at once or after the
+// server's delay.
 void QuoteServer::AnswerSpeedTest() {
   uint8_t d[kSpeedDatagram + 1];
   sockaddr_in from{};
   socklen_t len = sizeof from;
   ssize_t n;
   while ((n = ::recvfrom(udpFd_, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &len)) >= 0) {
-    if (n != static_cast<ssize_t>(kSpeedDatagram) || withhold_) continue;
-    int32_t users = 0;
-    for (const auto& [id, c] : clients_) users += c->loggedIn ? 1 : 0;
+    const socklen_t fromLen = len;
+    len = sizeof from;
+    if (n != static_cast<ssize_t>(kSpeedDatagram) || withhold_ || options_.withholdSpeedTest) continue;
+    int32_t users = options_.reportedUsers;
+    if (users < 0) {
+      users = 0;
+      for (const auto& [id, c] : clients_) users += c->loggedIn ? 1 : 0;
+    }
     StoreLE(d + 14, options_.capacity);
     StoreLE(d + 18, users);
-    ::sendto(udpFd_, d, kSpeedDatagram, 0, reinterpret_cast<sockaddr*>(&from), len);
     ++speedAnswers_;
-    len = sizeof from;
+    if (options_.speedTestDelayMs <= 0) {
+      ::sendto(udpFd_, d, kSpeedDatagram, 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+    } else if (delayedAnswers_.size() < kMaxDelayedAnswers) {
+      delayedAnswers_.push_back({sim::After(options_.speedTestDelayMs),
+                                 std::string(reinterpret_cast<const char*>(d), kSpeedDatagram),
+                                 std::string(reinterpret_cast<const char*>(&from), fromLen)});
+    }
   }
+}
+
+int QuoteServer::SendDueSpeedAnswers() {
+  const auto now = sim::SimClock::now();
+  while (!delayedAnswers_.empty() && delayedAnswers_.front().due <= now) {
+    const DelayedAnswer& a = delayedAnswers_.front();
+    ::sendto(udpFd_, a.datagram.data(), a.datagram.size(), 0, reinterpret_cast<const sockaddr*>(a.to.data()),
+             static_cast<socklen_t>(a.to.size()));
+    delayedAnswers_.pop_front();
+  }
+  if (delayedAnswers_.empty()) return -1;
+  return static_cast<int>(
+             std::chrono::duration_cast<std::chrono::milliseconds>(delayedAnswers_.front().due - now).count()) + 1;
 }
 
 void QuoteServer::Refuse(Client& c) {
@@ -313,13 +349,13 @@ bool QuoteServer::HandleLogin(Client& c, uint8_t type, const std::vector<uint8_t
     case ScramServer::Check::kProven:
       break;
   }
-  c.loggedIn = true;
   Queue(c, Frame(kServerFinal, final.data(), final.size()));
   std::string p;
   AppendLE(p, options_.serverDay);
   AppendLE(p, options_.curVersion);
   AppendLE(p, options_.minVersion);
   Queue(c, Frame(kLoginOk, p.data(), p.size()));
+  c.loggedIn = true;
   return true;
 }
 
@@ -411,6 +447,8 @@ void QuoteServer::Loop() {
     {
       std::lock_guard<std::recursive_mutex> lock(mutex_);
       timeout = ExpireClients();
+      const int answerDue = SendDueSpeedAnswers();
+      if (answerDue >= 0 && (timeout < 0 || answerDue < timeout)) timeout = answerDue;
       accepting = acceptPausedUntil_ <= sim::SimClock::now();
       for (const auto& [id, c] : clients_) {
         fds.push_back({c->fd, static_cast<short>(POLLIN | (c->outbox.empty() ? 0 : POLLOUT)), 0});

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,9 @@ struct QuoteServerOptions {
   int32_t curVersion = 421;
   int32_t minVersion = 421;
   int32_t capacity = 0;            // reported to the speed test; 0 = unlimited
+  int32_t reportedUsers = -1;      // users reported to the speed test; -1 = the clients logged in
+  int speedTestDelayMs = 0;        // the speed test's answer waits this long
+  bool withholdSpeedTest = false;  // no speed-test answer at all, as behind a firewall
   bool captureReceived = false;    // keep every byte received, for ReceivedBytes
   uint32_t scramIterations = kScramMinIterations;  // of the verifiers AddAccount derives
   sim::ClientLimits limits;
@@ -54,13 +58,15 @@ class QuoteServer {
   std::vector<int> LoggedInClients() const;
 
   // Faults: close every connection now; stop answering (challenges, logins, keep-alives, speed
-  // tests and the handler; pushes still go out); send a broken frame to a client.
+  // tests and the handler; pushes still go out); send nothing at all to logged-in clients, keeping
+  // their connections open and reading them (a black hole); send a broken frame to a client.
   void DropAll();
   void SetWithholdReplies(bool on);
   // Login faults: a server signature that does not match (as from a server without the verifier);
   // an iteration count announced in place of the verifier's (0: the verifier's own).
   void SetBadServerSignature(bool on) { badSignature_ = on; }
   void SetAnnouncedIterations(uint32_t count) { announcedIterations_ = count; }
+  void SetBlackHoleAfterLogin(bool on);
   bool SendMalformed(int client, Malformed kind);
 
   std::string ReceivedBytes() const;
@@ -75,6 +81,8 @@ class QuoteServer {
   void Wake();
   void Accept();
   void AnswerSpeedTest();
+  // Sends the delayed answers that are due; returns the ms until the next one, -1 when none waits.
+  int SendDueSpeedAnswers();
   bool ReadClient(Client& c);
   bool HandleFrame(Client& c, uint8_t type, const std::vector<uint8_t>& payload);
   bool HandleLogin(Client& c, uint8_t type, const std::vector<uint8_t>& payload);
@@ -97,6 +105,7 @@ class QuoteServer {
   std::atomic<bool> withhold_{false};
   std::atomic<bool> badSignature_{false};
   std::atomic<uint32_t> announcedIterations_{0};
+  std::atomic<bool> blackHole_{false};
   std::atomic<int> keepAlives_{0};
   std::atomic<int> refused_{0};
   std::atomic<int> speedAnswers_{0};
@@ -110,4 +119,10 @@ class QuoteServer {
   std::map<int, std::unique_ptr<Client>> clients_;
   int nextClient_ = 1;
   std::string received_;
+  struct DelayedAnswer {
+    sim::SimClock::time_point due;
+    std::string datagram;
+    std::string to;  // the sender's sockaddr bytes
+  };
+  std::deque<DelayedAnswer> delayedAnswers_;  // the loop thread's own, in due order
 };

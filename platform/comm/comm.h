@@ -64,8 +64,20 @@ void RvSendAliveSign();
 // Drops the connection; its thread then reports COMM_LOST.
 void RvDisconnect(int32_t handle);
 
-// Closes every connection without loss events, waits for their threads, then posts COMM_CLOSE to hWnd.
+// Closes every connection without loss events, waits for their threads (at most 5 s), then posts
+// COMM_CLOSE to hWnd. A process that ends without it is safe too: the threads are stopped on the way out.
 void RvCloseAll(HWND hWnd);
 
-// The library's communication-settings dialog for a profile section; non-zero when settings changed.
+// The library's communication-settings dialog (the section's server list, CServerListDlg) over the
+// profile of RvDllInit; non-zero when the user's OK changed the list. Main thread.
 BOOL RvSetCommOptions(LPCSTR section, HWND parent);
+
+// The deadlines of connections started from now on, in milliseconds (0 or less: the default): for
+// each server frame of the login after the TCP connect or the frame before (10 s), and for an answer
+// to a keep-alive (30 s). A missed one ends the connection with COMM_LOST. A server that refuses
+// the TCP connect is tried again every half second until connectMs (10 s) have passed since the
+// attempt began, so a server that restarts is reached; then the attempt fails with COMM_CONNECT_FAILED.
+void RvSetDeadlines(int32_t loginMs, int32_t aliveAnswerMs, int32_t connectMs = 0);
+
+// Bytes of received packets posted and not yet handled, over every connection (for diagnostics).
+int64_t RvQueuedBytes();

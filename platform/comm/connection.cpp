@@ -13,21 +13,34 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
-// The event as posted: the record the program reads, plus what its pointers point into.
+std::atomic<int64_t> g_commQueuedBytes{0};
+
+// The event as posted: the record the program reads, plus what its pointers point into. Freeing it
+// (after the handler, or when the message is dropped) gives its place in the backlog back.
 struct CommEventHolder : ST_CommEvent {
   std::string text;
   std::shared_ptr<std::vector<uint8_t>> data;
+  std::shared_ptr<CommBacklog> backlog;
+  size_t bytes = 0;
+
+  CommEventHolder() : ST_CommEvent{} {}
+  ~CommEventHolder() {
+    if (backlog) backlog->Release(bytes);
+  }
+  CommEventHolder(const CommEventHolder&) = delete;
+  CommEventHolder& operator=(const CommEventHolder&) = delete;
 };
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 10000;
 constexpr size_t kMaxOutbox = 64u << 20;
 constexpr int kProgressSteps = 10;
 
@@ -45,22 +58,40 @@ void LogOnce(std::atomic<bool>& logged, const char* what) {
   if (!logged.exchange(true)) std::fprintf(stderr, "comm: %s\n", what);
 }
 
+void WakeFd(int fd) {
+  uint64_t one = 1;
+  if (fd >= 0) (void)!::write(fd, &one, sizeof one);
+}
+
 }  // namespace
+
+void CommBacklog::Release(size_t size) {
+  g_commQueuedBytes -= static_cast<int64_t>(size);
+  std::lock_guard<std::mutex> lock(mutex);
+  --events;
+  bytes -= size;
+  if (readingPaused && !Full()) {
+    readingPaused = false;
+    WakeFd(wakeFd);
+  }
+}
 
 CommConnection::CommConnection(Params params) : p_(std::move(params)) {
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  backlog_->wakeFd = wakeFd_;
 }
 
 CommConnection::~CommConnection() {
   if (fd_ >= 0) ::close(fd_);
+  {
+    std::lock_guard<std::mutex> lock(backlog_->mutex);
+    backlog_->wakeFd = -1;
+  }
   if (wakeFd_ >= 0) ::close(wakeFd_);
   std::fill(p_.password.begin(), p_.password.end(), '\0');
 }
 
-void CommConnection::Wake() {
-  uint64_t one = 1;
-  if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
-}
+void CommConnection::Wake() { WakeFd(wakeFd_); }
 
 void CommConnection::Stop(bool silent) {
   if (silent) silent_ = true;
@@ -79,17 +110,75 @@ bool CommConnection::QueueFrame(std::string frame, bool needLogin) {
   return true;
 }
 
-void CommConnection::Post(int32_t kind, std::function<void(CommEventHolder&)> fill) {
+void CommConnection::QueueKeepAlive() {
+  if (!loggedIn_) return;
+  keepAliveQueued_ = true;
+  if (!QueueFrame(wire::EncodeFrame(wire::kKeepAlive, nullptr, 0), true)) Wake();
+}
+
+// Nothing is posted once a silent stop was asked: the program or the process is going away.
+void CommConnection::Post(int32_t kind, std::function<void(CommEventHolder&)> fill, WPARAM wParam) {
+  if (silent_) return;
   auto* ev = new CommEventHolder;
-  ST_CommEvent& base = *ev;
-  base = ST_CommEvent{};
-  base.nKind = kind;
-  base.nHandle = p_.handle;
+  ev->nKind = kind;
+  ev->nHandle = p_.handle;
   if (fill) fill(*ev);
-  ::PostMessage(p_.hWnd, UM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(static_cast<ST_CommEvent*>(ev)), DeleteEvent);
+  ev->bytes = ev->nState == COMM_STATE_COMPLETE && ev->data ? ev->data->size() : 0;
+  {
+    std::lock_guard<std::mutex> lock(backlog_->mutex);
+    ++backlog_->events;
+    backlog_->bytes += ev->bytes;
+  }
+  g_commQueuedBytes += static_cast<int64_t>(ev->bytes);
+  ev->backlog = backlog_;
+  ::PostMessage(p_.hWnd, UM_COMM_EVENT, wParam, reinterpret_cast<LPARAM>(static_cast<ST_CommEvent*>(ev)),
+                DeleteEvent);
+}
+
+bool CommConnection::NextDeadline(Clock::time_point now, bool heldBack, int* timeoutMs) {
+  Clock::time_point due;
+  if (phase_ != Phase::kLoggedIn) {
+    due = loginDeadline_;
+  } else if (answerOwed_) {
+    // The answer may wait behind bytes this side has not read yet: the server's time runs only
+    // while the reader takes what it sends.
+    if (heldBack) answerDeadline_ = std::max(answerDeadline_, now + std::chrono::milliseconds(p_.aliveAnswerMs));
+    due = answerDeadline_;
+  } else {
+    *timeoutMs = -1;
+    return true;
+  }
+  if (now >= due) return false;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
+  *timeoutMs = static_cast<int>(std::min<int64_t>(left, 1 << 30));
+  return true;
 }
 
 // Non-blocking connect, so Stop ends a pending attempt at once.
+// One TCP connect to the server, waiting at most waitMs for the handshake; false leaves no socket.
+bool CommConnection::ConnectOnce(const addrinfo* list, int waitMs) {
+  for (const addrinfo* a = list; a && !stopRequested_; a = a->ai_next) {
+    fd_ = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd_ < 0) continue;
+    if (::connect(fd_, a->ai_addr, a->ai_addrlen) == 0) return true;
+    if (errno == EINPROGRESS) {
+      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      int r = ::poll(fds, 2, waitMs);
+      int err = 0;
+      socklen_t len = sizeof err;
+      if (r > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) &&
+          ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+        return true;
+      }
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+  return false;
+}
+
+// Tries the server until it takes the connection or the connect window has passed: a server being
+// restarted refuses for a moment, and the session's one reconnect attempt should still reach it.
 bool CommConnection::ConnectSocket() {
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -97,27 +186,22 @@ bool CommConnection::ConnectSocket() {
   addrinfo* list = nullptr;
   std::string port = std::to_string(p_.server.port);
   if (::getaddrinfo(p_.server.host.c_str(), port.c_str(), &hints, &list) != 0) return false;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p_.connectMs);
   bool connected = false;
-  for (addrinfo* a = list; a && !connected && !stopRequested_; a = a->ai_next) {
-    fd_ = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd_ < 0) continue;
-    if (::connect(fd_, a->ai_addr, a->ai_addrlen) == 0) {
+  while (!stopRequested_) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    if (ConnectOnce(list, static_cast<int>(left))) {
       connected = true;
       break;
     }
-    if (errno == EINPROGRESS) {
-      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
-      int r = ::poll(fds, 2, kConnectTimeoutMs);
-      int err = 0;
-      socklen_t len = sizeof err;
-      if (r > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) &&
-          ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
-        connected = true;
-        break;
-      }
+    left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= kCommConnectRetryMs) break;
+    pollfd wake = {wakeFd_, POLLIN, 0};
+    if (::poll(&wake, 1, kCommConnectRetryMs) > 0) {
+      uint64_t drained;
+      (void)!::read(wakeFd_, &drained, sizeof drained);
     }
-    ::close(fd_);
-    fd_ = -1;
   }
   ::freeaddrinfo(list);
   if (connected) {
@@ -204,12 +288,7 @@ bool CommConnection::HandleFrame(uint8_t type, const uint8_t* payload, size_t si
       break;
   }
   if (type == wire::kKeepAliveAck) {
-    auto* ev = new CommEventHolder;
-    ST_CommEvent& base = *ev;
-    base = ST_CommEvent{};
-    base.nHandle = p_.handle;
-    ::PostMessage(p_.hWnd, UM_COMM_EVENT, COMM_WPARAM_TRAFFIC,
-                  reinterpret_cast<LPARAM>(static_cast<ST_CommEvent*>(ev)), DeleteEvent);
+    Post(0, {}, COMM_WPARAM_TRAFFIC);
     return true;
   }
   LogOnce(g_loggedUnknownType, "a frame of an unknown type was skipped");
@@ -220,7 +299,9 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
   Post(COMM_CONNECTING);
   bool ok = wakeFd_ >= 0 && ConnectSocket();
   if (ok) Post(COMM_TEXT, [](CommEventHolder& e) { e.pszText = kLoggingInText; });
-  wire::FrameReader reader;
+  const auto loginWait = std::chrono::milliseconds(p_.loginMs);
+  loginDeadline_ = Clock::now() + loginWait;
+  wire::FrameReader reader(wire::kMaxLoginFrameBody);
   auto onFrame = [&](const wire::Frame& f) {
     if (!ok) return;
     if (f.type == wire::kPacket && phase_ == Phase::kLoggedIn) {
@@ -238,7 +319,11 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
       });
       return;
     }
+    bool loggingIn = phase_ != Phase::kLoggedIn;
     ok = HandleFrame(f.type, f.payload->data(), f.payload->size());
+    // Each frame of the login restarts the server's time for the next one.
+    if (loggingIn) loginDeadline_ = Clock::now() + loginWait;
+    if (loggingIn && phase_ == Phase::kLoggedIn) reader.SetMaxBody(wire::kMaxFrameBody);
   };
   // At most kProgressSteps events per packet, each once the next tenth has arrived.
   auto onPartial = [&](const wire::Frame& f) {
@@ -254,15 +339,39 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
       e.pData = e.data->data();
     });
   };
-  uint8_t buf[65536];
+  std::vector<uint8_t> buf(kCommReadChunk);
+  bool wasPaused = false;
   while (ok && !stopRequested_) {
     bool wantWrite;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       wantWrite = outSent_ < outbox_.size();
     }
-    pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {wakeFd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    bool paused;
+    {
+      std::lock_guard<std::mutex> lock(backlog_->mutex);
+      paused = backlog_->Full();
+      backlog_->readingPaused = paused;
+    }
+    Clock::time_point now = Clock::now();
+    if (keepAliveQueued_.exchange(false) && !answerOwed_) {
+      answerOwed_ = true;
+      answerDeadline_ = now + std::chrono::milliseconds(p_.aliveAnswerMs);
+    }
+    // The server's time restarts when reading resumes, not at the last look before.
+    bool heldBack = paused || wasPaused;
+    wasPaused = paused;
+    int timeoutMs = -1;
+    if (!NextDeadline(now, heldBack, &timeoutMs)) {
+      timedOut_ = true;
+      std::fprintf(stderr, "comm: the server missed the deadline for its %s; the connection is lost\n",
+                   phase_ == Phase::kLoggedIn ? "keep-alive answer" : "login frames");
+      break;
+    }
+    // While paused the socket is left unread, so TCP holds the server back; writes go on.
+    short events = static_cast<short>((paused ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0));
+    pollfd fds[2] = {{events != 0 ? fd_ : -1, events, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -271,14 +380,16 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
       (void)!::read(wakeFd_, &drained, sizeof drained);
     }
     if (stopRequested_) break;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (!paused && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
       if (n == 0) break;
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
         break;
       }
-      if (!reader.Feed(buf, static_cast<size_t>(n), onFrame, onPartial)) {
+      // Any byte from the server shows it alive, whether or not it is the answer itself.
+      answerOwed_ = false;
+      if (!reader.Feed(buf.data(), static_cast<size_t>(n), onFrame, onPartial)) {
         LogOnce(g_loggedBrokenStream, "a frame length outside the limit; the connection is closed");
         break;
       }
@@ -291,16 +402,14 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
     ::close(fd_);
     fd_ = -1;
   }
-  if (!silent_) {
-    if (wasLoggedIn || (stopRequested_ && !refused_)) {
-      Post(COMM_LOST);
-    } else {
-      Post(COMM_CONNECT_FAILED, [&](CommEventHolder& e) {
-        if (refusal_.empty()) return;
-        e.text = refusal_;
-        e.pszText = e.text.c_str();
-      });
-    }
+  if (wasLoggedIn || timedOut_ || (stopRequested_ && !refused_)) {
+    Post(COMM_LOST);
+  } else {
+    Post(COMM_CONNECT_FAILED, [&](CommEventHolder& e) {
+      if (refusal_.empty()) return;
+      e.text = refusal_;
+      e.pszText = e.text.c_str();
+    });
   }
   onEnd();
 }

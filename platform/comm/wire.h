@@ -15,9 +15,14 @@ namespace wire {
 
 // The body (type byte and payload) of a frame is at most this long.
 constexpr uint32_t kMaxFrameBody = 16u << 20;
+// Before the login is accepted the server may claim no more than its login frames need, so a
+// hostile server cannot make the client allocate a large frame before it proved itself.
+constexpr uint32_t kMaxLoginFrameBody = 1024;
 constexpr uint16_t kProtocolVersion = 2;
 constexpr size_t kMaxRefusalText = 200;
 constexpr size_t kReqHeadSize = 12;
+// The largest login frame: type, client version and the longest SCRAM message.
+static_assert(1 + 4 + kScramMaxMessage <= kMaxLoginFrameBody);
 
 enum FrameType : uint8_t {
   kChallenge = 0x01,
@@ -82,6 +87,8 @@ struct Frame {
 class FrameReader {
  public:
   explicit FrameReader(uint32_t maxBody = kMaxFrameBody) : maxBody_(maxBody) {}
+  // Takes effect from the next frame's length on, also when called from onFrame.
+  void SetMaxBody(uint32_t maxBody) { maxBody_ = maxBody; }
 
   // Calls onFrame for every frame completed by these bytes and, when a frame is left incomplete,
   // onPartial once for it. False when a length is 0 or above the limit: the stream is then broken

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -525,6 +526,21 @@ DWORD_PTR CListBox::GetItemData(int nIndex) const {
   auto* l = As<QListWidget>(this);
   if (l == nullptr || nIndex < 0 || nIndex >= l->count()) return static_cast<DWORD_PTR>(LB_ERR);
   return static_cast<DWORD_PTR>(l->item(nIndex)->data(kDataRole).toULongLong());
+}
+
+int CListBox::GetItemHeight(int) const {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr) return LB_ERR;
+  const QVariant set = l->property("itemHeight");
+  return set.isValid() ? set.toInt() : QFontMetrics(l->font()).height();
+}
+
+int CListBox::SetItemHeight(int, UINT cyItemHeight) {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr || cyItemHeight == 0 || cyItemHeight > 255) return LB_ERR;
+  l->setProperty("itemHeight", static_cast<int>(cyItemHeight));
+  l->setStyleSheet(QStringLiteral("QListWidget::item { height: %1px; }").arg(cyItemHeight));
+  return 0;
 }
 
 BOOL CProgressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {

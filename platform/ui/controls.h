@@ -149,6 +149,9 @@ class CListBox : public CWnd {
   int GetText(int nIndex, CString& rString) const;
   int SetItemData(int nIndex, DWORD_PTR dwItemData);
   DWORD_PTR GetItemData(int nIndex) const;
+  // The height of every item in pixels, as in a fixed-height Windows list box (nIndex is not used).
+  int GetItemHeight(int nIndex) const;
+  int SetItemHeight(int nIndex, UINT cyItemHeight);
 };
 
 class CProgressCtrl : public CWnd {

@@ -1,5 +1,6 @@
 #include "platform/ui/dialog.h"
 
+#include "platform/ui/dialog_keys_p.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/wnd_p.h"
@@ -233,6 +234,7 @@ BOOL CDialog::Build(CWnd* pParentWnd) {
     if (item.cls == DlgClass::kButton && item.id == static_cast<UINT>(IDOK) && !(item.style & 0xF)) style |= BS_DEFPUSHBUTTON;
     CreateControl(wrapper, item.cls, item.caption, style, ItemRect(item), this, item.id);
   }
+  InstallDialogKeyFilter(this);
   m_bEnded = false;
   m_nModalResult = -1;
   HWND self = m_hWnd;

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QKeyEvent;
 struct IconData;
 
 struct CWndImpl {
@@ -76,6 +77,11 @@ class FrameWidget : public QMainWindow {
  protected:
   bool event(QEvent* e) override;
 };
+
+// The VK_ code of a Qt key event, 0 for a key without one.
+UINT VirtualKeyOf(const QKeyEvent* e);
+// The lParam of a key message: repeat count 1, the previous-state and transition bits.
+LPARAM KeyFlagsOf(const QKeyEvent* e);
 
 // Message translation shared by the widget classes; true when the event was consumed.
 bool TranslateWindowEvent(QWidget* w, QEvent* e);

@@ -79,17 +79,12 @@ LRESULT Send(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 // WM_CHAR messages, lead byte first, as a multibyte Windows program receives it.
 bool TranslateKey(HWND h, QKeyEvent* e, bool down) {
   UINT vk = VirtualKey(e);
-  DWORD flags = 1;
-  if (down) {
-    if (e->isAutoRepeat()) flags |= 1u << 30;
-  } else {
-    flags |= (1u << 30) | (1u << 31);
-  }
-  if (vk != 0) Send(h, down ? WM_KEYDOWN : WM_KEYUP, vk, static_cast<LPARAM>(flags));
+  const LPARAM flags = KeyFlagsOf(e);
+  if (vk != 0) Send(h, down ? WM_KEYDOWN : WM_KEYUP, vk, flags);
   if (down && !e->text().isEmpty() && IsWindow(h)) {
     CString bytes = QStringToGbk(e->text());
     for (int i = 0; i < bytes.GetLength() && IsWindow(h); ++i) {
-      Send(h, WM_CHAR, static_cast<BYTE>(bytes[i]), static_cast<LPARAM>(flags));
+      Send(h, WM_CHAR, static_cast<BYTE>(bytes[i]), flags);
     }
   }
   return true;
@@ -112,6 +107,18 @@ bool TranslateMouse(HWND h, QMouseEvent* e) {
 }
 
 }  // namespace
+
+UINT VirtualKeyOf(const QKeyEvent* e) { return VirtualKey(e); }
+
+LPARAM KeyFlagsOf(const QKeyEvent* e) {
+  DWORD flags = 1;
+  if (e->type() != QEvent::KeyRelease) {
+    if (e->isAutoRepeat()) flags |= 1u << 30;
+  } else {
+    flags |= (1u << 30) | (1u << 31);
+  }
+  return static_cast<LPARAM>(flags);
+}
 
 bool TranslateWindowEvent(QWidget* w, QEvent* e) {
   CWnd* wnd = WndOfWidget(w);

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/comm/udp_test_speed.h"
 #include "platform/ui/message.h"
 
 TEST(Messages, NumbersAreDistinctCustomMessages) {

@@ -113,6 +113,7 @@ void QuoteSessionTest::TearDown() {
   RemoveQuoteRefreshObserver(CountRefresh, &refreshes_);
   session_.m_nReconnect = RECONNECT_MANUAL;
   RvCloseAll(session_.GetSafeHwnd());
+  RvSetDeadlines(0, 0);
   PumpMessages();
   session_.DestroyWindow();
   for (Server& s : servers_) {

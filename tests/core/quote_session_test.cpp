@@ -172,6 +172,25 @@ TEST_F(QuoteSessionTest, ALostServerFailsOverToItsRelatedServer) {
   EXPECT_EQ(service(1).Requests(PKT_QH_INIT), 0);
 }
 
+TEST_F(QuoteSessionTest, AnUnansweredKeepAliveFailsOverToTheRelatedServer) {
+  AddServer();
+  WriteServerList(0);
+  g_relatedServers = {1, 0};
+  RvSetDeadlines(0, 300);
+  ConnectAndLoad();
+  server(0).SetBlackHoleAfterLogin(true);
+  Tick(start_ + 71);
+  ASSERT_TRUE(Pump([&] {
+    return session_.m_bConnected && server(1).LoggedInClients().size() == 1 &&
+           service(1).Requests(PKT_ZQ_INIT_SINCE) == 1;
+  }));
+  EXPECT_EQ(server(0).KeepAlives(), 1);
+  EXPECT_EQ(g_nCurServer, 1);
+  EXPECT_EQ(ProfileValue("当前站"), "1");
+  EXPECT_EQ(session_.m_nReconnect, RECONNECT_NORMAL);
+  EXPECT_EQ(LastLoginActions(session_.actions), (std::vector<int>{ACT_QH_INIT_DONE, ACT_LOGGED_IN}));
+}
+
 TEST_F(QuoteSessionTest, DisconnectCommandSuppressesTheReconnect) {
   ConnectAndLoad();
   session_.SendMessage(WM_COMMAND, ID_QUOTE_DISCONNECT);
@@ -234,6 +253,7 @@ TEST_F(QuoteSessionTest, ConnectFailuresAreReported) {
   ASSERT_TRUE(closed.Start());
   int closedPort = closed.Port();
   closed.Stop();
+  RvSetDeadlines(0, 0, 300);
   struct Case {
     const char* name;
     std::string serverList;

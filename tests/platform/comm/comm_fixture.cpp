@@ -42,6 +42,7 @@ void CommTest::SetUp() {
 
 void CommTest::TearDown() {
   RvCloseAll(recorder_.GetSafeHwnd());
+  RvSetDeadlines(0, 0);
   PumpMessages();
   recorder_.DestroyWindow();
   server_->Stop();

@@ -1,15 +1,22 @@
 #include "comm_fixture.h"
 
+#include "platform/comm/connection_p.h"
 #include "platform/comm/scram.h"
 #include "platform/comm/wire.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -103,13 +110,34 @@ TEST_F(CommTest, AServerThatCannotProveItsVerifierIsRefused) {
   EXPECT_TRUE(WaitForKind(COMM_LOGGED_IN));
 }
 
-TEST_F(CommTest, UnreachableServerFailsWithoutText) {
+TEST_F(CommTest, UnreachableServerFailsWithoutTextOnceTheConnectWindowHasPassed) {
+  uint16_t port = server_->Port();
+  server_->Stop();
+  WriteServerList({port}, 0);
+  RvSetDeadlines(0, 0, 300);
+  Connect();
+  ASSERT_TRUE(WaitForKind(COMM_CONNECT_FAILED));
+  EXPECT_FALSE(Find(COMM_CONNECT_FAILED)->hasText);
+}
+
+TEST_F(CommTest, AServerThatRestartsWithinTheConnectWindowIsReached) {
   uint16_t port = server_->Port();
   server_->Stop();
   WriteServerList({port}, 0);
   Connect();
-  ASSERT_TRUE(WaitForKind(COMM_CONNECT_FAILED));
-  EXPECT_FALSE(Find(COMM_CONNECT_FAILED)->hasText);
+  // Refused for a second, as while the server restarts; the attempt goes on meanwhile.
+  PumpMessagesUntil([] { return false; }, 1000);
+  EXPECT_EQ(Find(COMM_CONNECT_FAILED), nullptr);
+  QuoteServerOptions options;
+  options.port = port;
+  QuoteServer again(options);
+  again.AddAccount(kUser, kPassword);
+  ASSERT_TRUE(again.Start());
+  EXPECT_TRUE(WaitForKind(COMM_LOGGED_IN));
+  EXPECT_EQ(Find(COMM_CONNECT_FAILED), nullptr);
+  RvCloseAll(recorder_.GetSafeHwnd());
+  PumpMessagesUntil([&] { return Find(COMM_CLOSE) != nullptr; }, 5000);
+  again.Stop();
 }
 
 TEST_F(CommTest, ConnectNeedsAServerAndAUser) {
@@ -325,6 +353,39 @@ TEST_F(CommTest, BrokenFramesCloseTheConnectionAndDeliverNothing) {
   }
 }
 
+TEST_F(CommTest, AServerClaimingALargeFrameBeforeTheLoginIsRefusedAtOnce) {
+  // A raw server that announces a frame larger than any login frame and then waits: the client
+  // must give up on the length alone, long before the login deadline.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  WriteServerList({ntohs(addr.sin_port)}, 0);
+  std::thread peer([listener] {
+    int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) return;
+    uint8_t head[5];
+    const uint32_t claimed = wire::kMaxLoginFrameBody + 1;
+    std::memcpy(head, &claimed, 4);
+    head[4] = wire::kChallenge;
+    (void)!::send(fd, head, sizeof head, MSG_NOSIGNAL);
+    char sink[256];
+    while (::recv(fd, sink, sizeof sink, 0) > 0) {
+    }
+    ::close(fd);
+  });
+  Connect();
+  EXPECT_TRUE(WaitForKind(COMM_CONNECT_FAILED));
+  ::shutdown(listener, SHUT_RDWR);
+  ::close(listener);
+  peer.join();
+}
+
 TEST_F(CommTest, ThePasswordNeverCrossesTheWire) {
   Connect();
   ASSERT_TRUE(WaitForKind(COMM_LOGGED_IN));
@@ -335,6 +396,91 @@ TEST_F(CommTest, ThePasswordNeverCrossesTheWire) {
   for (char& c : inverted) c = static_cast<char>(~c);
   EXPECT_EQ(wire.find(inverted), std::string::npos);
   EXPECT_EQ(wire.find("Pa55"), std::string::npos);
+}
+
+TEST_F(CommTest, ASilentOrBlackHoledServerMissesItsDeadlineAndIsLost) {
+  struct Case {
+    const char* name;
+    bool silent;  // accepts the connection and never sends the challenge
+  } cases[] = {{"silent", true}, {"black-holed", false}};
+  RvSetDeadlines(300, 300);
+  for (const Case& c : cases) {
+    recorder_.events.clear();
+    server_->SetWithholdReplies(c.silent);
+    int32_t handle = Connect();
+    if (!c.silent) {
+      ASSERT_TRUE(WaitForKind(COMM_LOGGED_IN));
+      server_->SetBlackHoleAfterLogin(true);
+      // Silence alone is no fault: only an unanswered keep-alive is.
+      PumpMessagesUntil([] { return false; }, 700);
+      ASSERT_EQ(Find(COMM_LOST), nullptr);
+      RvSendAliveSign();
+    }
+    ASSERT_TRUE(WaitForKind(COMM_LOST)) << c.name;
+    EXPECT_EQ(Find(COMM_LOST)->handle, handle) << c.name;
+    EXPECT_EQ(Find(COMM_CONNECT_FAILED), nullptr) << c.name;
+    EXPECT_EQ(Find(COMM_LOGGED_IN) != nullptr, !c.silent) << c.name;
+    if (!c.silent) {
+      EXPECT_EQ(server_->KeepAlives(), 1);
+    }
+    server_->SetBlackHoleAfterLogin(false);
+  }
+}
+
+TEST_F(CommTest, AFloodDuringAStallWaitsInTheSocketAndArrivesWholeAndInOrder) {
+  constexpr int kPackets = 1500;
+  constexpr size_t kPacketSize = 16u << 10;
+  // The keep-alive answer queues behind the flood: a reader held back by this side owes no deadline.
+  RvSetDeadlines(0, 1000);
+  Connect();
+  ASSERT_TRUE(WaitForKind(COMM_LOGGED_IN));
+  const int client = server_->LoggedInClients().at(0);
+  for (uint32_t i = 0; i < kPackets; ++i) {
+    std::string p = Packet(0x0201, kPacketSize, static_cast<char>('a' + i % 26));
+    std::memcpy(p.data() + 12, &i, 4);
+    ASSERT_TRUE(server_->Push(client, p.data(), p.size()));
+  }
+  // The stall: the main thread handles nothing for 5 s.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  RvSendAliveSign();
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  // One read past the bound may complete the packets it holds and the one begun before it.
+  EXPECT_LE(RvQueuedBytes(), static_cast<int64_t>(kCommMaxQueuedBytes + kCommReadChunk + kPacketSize));
+
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] { return !recorder_.events.empty() && recorder_.events.back().wParam == COMM_WPARAM_TRAFFIC; }, 30000));
+  uint32_t next = 0;
+  for (const SeenEvent& e : recorder_.events) {
+    ASSERT_NE(e.kind, COMM_LOST);
+    if (e.kind != COMM_DATA || e.state != COMM_STATE_COMPLETE) continue;
+    std::string want = Packet(0x0201, kPacketSize, static_cast<char>('a' + next % 26));
+    std::memcpy(want.data() + 12, &next, 4);
+    ASSERT_EQ(e.data, want) << next;
+    ++next;
+  }
+  EXPECT_EQ(next, static_cast<uint32_t>(kPackets));
+  EXPECT_EQ(RvQueuedBytes(), 0);
+}
+
+TEST_F(CommTest, TheProcessEndsCleanlyWithoutCloseAll) {
+  // Every request is answered at length, so the I/O threads are busy when main returns.
+  const std::string answer = Packet(0x0201, 4096);
+  // The server thread may still answer after the test body: the handler holds its own copy.
+  server_->SetPacketHandler([this, answer](int client, const uint8_t*, size_t) {
+    for (int i = 0; i < 500; ++i) server_->Push(client, answer.data(), answer.size());
+  });
+  for (int run = 0; run < 100; ++run) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execl(COMM_EXIT_HELPER, COMM_EXIT_HELPER, profile_.c_str(), kUser, kPassword, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "run " << run << " ended by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run;
+  }
 }
 
 }  // namespace

@@ -108,4 +108,49 @@ TEST_F(SpeedTest, AServerThatWithholdsAnswersIsNeverCounted) {
   EXPECT_EQ(window_.notices, 0);
 }
 
+// Each quote server of a process answers the speed test as its own options say.
+TEST_F(SpeedTest, ServerOptionsShapeTheAnswer) {
+  struct Row {
+    const char* what;
+    int delayMs;
+    bool withhold;
+    int32_t users;
+    int16_t replies;
+    int32_t usersSeen;
+  };
+  const Row rows[] = {
+      {"answers at once, users logged in", 0, false, -1, 1, 0},
+      {"answers after its delay", 60, false, -1, 1, 0},
+      {"reports the users it is told", 0, false, 7, 1, 7},
+      {"withholds the datagram", 0, true, -1, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    QuoteServerOptions options;
+    options.capacity = 9;
+    options.speedTestDelayMs = row.delayMs;
+    options.withholdSpeedTest = row.withhold;
+    options.reportedUsers = row.users;
+    QuoteServer server(options);
+    ASSERT_TRUE(server.Start());
+    std::memset(results_, 0, sizeof results_);
+    CUdpTestSpeed speed(&array_, 2, &window_);
+    std::string d = Datagram(1, 1, 42);
+    ASSERT_EQ(speed.m_socket.SendTo(d.data(), 64, server.UdpPort(), "127.0.0.1", 0), 64);
+    if (row.replies > 0) {
+      ASSERT_TRUE(PumpMessagesUntil([&] { return results_[1].nReplies == row.replies; }, 5000));
+    } else {
+      ASSERT_TRUE(PumpMessagesUntil([&] { return server.SpeedTestAnswers() == 0; }, 5000));
+      PumpMessagesUntil([] { return false; }, 100);
+    }
+    EXPECT_EQ(+results_[1].nReplies, row.replies);
+    if (row.replies == 0) continue;
+    EXPECT_EQ(+results_[1].nCapacity, 9);
+    EXPECT_EQ(+results_[1].nUsers, row.usersSeen);
+    // The send is stamped before the datagram leaves, and the server holds it at least this long.
+    EXPECT_GE(+results_[1].dMeanMs, row.delayMs);
+    server.Stop();
+  }
+}
+
 }  // namespace

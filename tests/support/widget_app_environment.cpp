@@ -1,4 +1,4 @@
-// One QApplication for every test of the window layer, made before the first test runs.
+// One QApplication for every test of a test program that links this, made before the first test runs.
 #include "platform/ui/message_pump.h"
 
 #include <gtest/gtest.h>
