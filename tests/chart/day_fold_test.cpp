@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "local_time.h"
@@ -117,7 +118,7 @@ TEST(FoldDayBars, BarsAfterTheClockFoldLikeAnyOthers) {
       {20200101, 4500, PERIOD_REQ_MONTH},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.firstDate * 1000 + c.kind);
+    SCOPED_TRACE(std::to_string(c.firstDate) + " kind " + std::to_string(c.kind));
     CSimBarGenerator gen(c.firstDate, 2500, 1, true);
     const std::vector<ST_KLine> days = gen.DayBars(c.firstDate, c.count);
     ExpectBars(FoldDayBars(days.data(), c.count, c.kind), ReferenceFold(days, c.kind));
