@@ -61,11 +61,9 @@ bool Apply(ST_KLine& bar, const LiveQuote& q, const ST_CodeRec& code, bool futur
     const BarDay bd = LocalBarDay(bar.time);
     sameDay = qd.day == bd.day;
     if (intraday) {
-      if (!sameDay) {
-        sameBar = false;
-      } else if (futures) {
+      if (sameDay && futures) {
         sameBar = q.time < static_cast<int64_t>(bar.time) + barSeconds;
-      } else {
+      } else if (sameDay) {
         // Stock bars are named by the minute their period ends in.
         const int minutes = barSeconds / 60;
         const int barIndex = std::max(TimeToMinuteIndex(code.market, bd.second / 60), 1);
