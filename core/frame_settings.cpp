@@ -33,7 +33,7 @@ int g_bOncePassword = 0;
 int g_nKsxdBar = 0;
 int g_nUpdatePending = 0;
 CString g_strOnekeyHot = "123479";
-uint16_t g_wPeriodFlex[3] = {};
+uint16_t g_wPeriodFlex[3] = {10, 15, 30};
 CString g_strColorFile;
 int g_bDecimalUnderline = 0;
 int g_bLinkPages = 0;

@@ -30,3 +30,5 @@ extern const MenuTemplate kCarePzMenu;
 extern const DialogTemplate kQuoteLoginDialog;
 extern const DialogTemplate kProgressWndDialog;
 extern const DialogTemplate kCommServersDialog;
+// The custom period dialog of the charts (chart_dialogs.cpp).
+extern const DialogTemplate kCustomPeriodDialog;

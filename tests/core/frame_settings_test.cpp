@@ -25,7 +25,9 @@ class FrameSettings : public SessionTables {
     g_byQuickOrderMode = 0;
     g_nBidAsk2WtPrice = 1;
     g_nNewsFont = 3;
-    for (uint16_t& w : g_wPeriodFlex) w = 0;
+    g_wPeriodFlex[0] = 10;
+    g_wPeriodFlex[1] = 15;
+    g_wPeriodFlex[2] = 30;
   }
   void Write(const char* name, const std::string& text) { std::ofstream(dir_ + "/" + name) << text; }
   std::string Read(const char* name) {
@@ -134,7 +136,7 @@ TEST_F(FrameSettings, OnlyChangedSettingsAreWrittenBack) {
   EXPECT_EQ(GetPrivateProfileInt("Setup", "NewsFont", -1, g_strCfgFile), 4u);
   std::string after = Read("viDadevi.cfg");
   EXPECT_EQ(after.find("技分右栏行情"), std::string::npos) << after;
-  EXPECT_NE(after.find("PeriodFlex=0 12 0"), std::string::npos) << after;
+  EXPECT_NE(after.find("PeriodFlex=10 12 30"), std::string::npos) << after;
   char hot[16] = {};
   GetPrivateProfileString("System", "OnekeyHot", "", hot, sizeof hot, g_strTradeIni);
   EXPECT_STREQ(hot, "9");

@@ -1,0 +1,42 @@
+#include "chart/trade_session.h"
+
+#include <cstring>
+
+namespace {
+
+// Varieties whose hours no configuration line names.
+struct BuiltInSession {
+  uint8_t market;
+  char prefix;
+  int dayRecord;
+};
+constexpr BuiltInSession kBuiltInSessions[] = {{MKT_CFFEX, 'I', 4}};
+
+const ST_JyTime* NightRecordFor(const ST_ContractKey& key, size_t prefixLength) {
+  for (int i = 0; i < g_nNightTrade && i < kMaxNightTradeEntries; ++i) {
+    const ST_NightTradeEntry& e = g_nightTradeMap[i];
+    if (e.market != key.market || e.nightRecord >= kNightRecords) continue;
+    if (std::memcmp(e.prefix, key.code, prefixLength) == 0) return &g_pNightTimes[e.nightRecord];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const ST_JyTime* FindTradeSession(const ST_ContractKey& key) {
+  if (const ST_JyTime* night = NightRecordFor(key, 3)) return night;
+  const bool letterCode = key.code[0] < '0' || key.code[0] > '9';
+  if (letterCode) {
+    if (const ST_JyTime* night = NightRecordFor(key, 2)) return night;
+  }
+  for (const BuiltInSession& b : kBuiltInSessions) {
+    if (key.market == b.market && key.code[0] == b.prefix && b.dayRecord < g_nJyTimes) return &g_pJyTimes[b.dayRecord];
+  }
+  for (int i = 0; i < g_nJyTimes; ++i) {
+    const ST_JyTime& r = g_pJyTimes[i];
+    if (r.kind == 'S' && r.hex1 == key.market) return &r;
+    if (r.kind == 'C' && r.hex1 <= key.market && key.market <= r.hex2) return &r;
+    if (r.kind == 'P') return nullptr;
+  }
+  return nullptr;
+}
