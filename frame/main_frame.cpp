@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chart/custom_period_dlg.h"
 #include "chart/drawing_index.h"
 #include "chart/layout_files.h"
 #include "frame/connection_settings.h"
@@ -64,6 +65,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
   ON_COMMAND(ID_HELP_ABOUT, OnHelpAbout)
+  ON_COMMAND(ID_CUSTOM_PERIOD, OnCustomPeriod)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
 END_MESSAGE_MAP()
@@ -291,6 +293,12 @@ void CMainFrame::OnAppExit() { PostMessage(WM_CLOSE); }
 
 void CMainFrame::OnHelpAbout() {
   CAboutDlg dlg(CLIENT_VERSION, g_serverVersions.nCurVersion, this);
+  dlg.DoModal();
+}
+
+// The dialog keeps the custom periods itself; charts take them when they are opened again.
+void CMainFrame::OnCustomPeriod() {
+  CCustomPeriodDlg dlg(this);
   dlg.DoModal();
 }
 

@@ -61,6 +61,7 @@ class CMainFrame : public CFrameWnd {
   void OnDisconnect();
   void OnAppExit();
   void OnHelpAbout();
+  void OnCustomPeriod();
   void OnUpdateConnect(CCmdUI* pCmdUI);
   void OnUpdateDisconnect(CCmdUI* pCmdUI);
 

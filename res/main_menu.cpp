@@ -18,6 +18,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_POPUP, 0, "沪深大盘"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "设置"},
+    {MF_STRING, ID_CUSTOM_PERIOD, "自定义周期设置"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "大单"},
     {MF_END, 0, nullptr},

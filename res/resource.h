@@ -40,6 +40,7 @@ constexpr UINT ID_QUOTE_CONNECT_MENU = 32771;
 constexpr UINT ID_QUOTE_DISCONNECT_MENU = 32772;
 constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_HELP_ABOUT = 32912;
+constexpr UINT ID_CUSTOM_PERIOD = 35360;
 
 // The custom period dialog of the charts.
 constexpr UINT IDD_CUSTOM_PERIOD = 1096;

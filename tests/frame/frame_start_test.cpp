@@ -129,6 +129,27 @@ TEST_F(FrameStart, HelpMenuOpensTheAboutBoxWithTheVersionsOfTheLogin) {
   EXPECT_EQ(requirement, want);
 }
 
+TEST_F(FrameStart, SettingsMenuOpensTheCustomPeriodDialog) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  QAction* item = nullptr;
+  for (QAction* top : Window(frame)->menuBar()->actions()) {
+    if (top->menu() == nullptr || top->text() != QString::fromUtf16(u"设置")) continue;
+    for (QAction* a : top->menu()->actions()) {
+      if (a->data().toUInt() == ID_CUSTOM_PERIOD) item = a;
+    }
+  }
+  ASSERT_NE(item, nullptr) << "设置 carries the custom period dialog";
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked_.push_back({r.kind, "", "", r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u});
+    return IDCANCEL;
+  });
+  item->trigger();
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].dialogId, IDD_CUSTOM_PERIOD);
+}
+
 // The menu bar lies outside the client area, as on Windows, and so does the status bar: the
 // frame's client coordinates and the view's start at the same screen point below the menu.
 TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
