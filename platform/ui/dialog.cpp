@@ -194,6 +194,8 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
   }
 }
 
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, OnOKCommand)
   ON_COMMAND(IDCANCEL, OnCancelCommand)

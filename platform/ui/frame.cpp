@@ -31,6 +31,10 @@ CFrameWnd* CWnd::GetParentFrame() const {
   return nullptr;
 }
 
+IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
+IMPLEMENT_DYNAMIC(CView, CWnd)
+IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
+
 CDocument::~CDocument() {
   for (CView* view : m_viewList) view->m_pDocument = nullptr;
 }

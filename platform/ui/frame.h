@@ -1,6 +1,8 @@
 // The document, the view and the frame window, and the run-time classes that create them.
 #pragma once
 
+#include "platform/afx/list.h"
+#include "platform/afx/object.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/wnd.h"
@@ -10,26 +12,7 @@
 class CDocument;
 class CDocTemplate;
 class CFrameWnd;
-class CObject;
 class CView;
-
-// Creates objects by class: what a document template needs to make its document, frame and view.
-struct CRuntimeClass {
-  const char* m_lpszClassName;
-  CCmdTarget* (*m_pfnCreateObject)();
-  CCmdTarget* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
-};
-
-#define DECLARE_DYNCREATE(class_name)          \
- public:                                       \
-  static CRuntimeClass class##class_name;      \
-  static CCmdTarget* CreateObject();
-
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                 \
-  CCmdTarget* class_name::CreateObject() { return new class_name; }     \
-  CRuntimeClass class_name::class##class_name = {#class_name, &class_name::CreateObject};
-
-#define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
 // What a frame needs to make its view for a document.
 struct CCreateContext {
@@ -40,13 +23,12 @@ struct CCreateContext {
   CFrameWnd* m_pCurrentFrame = nullptr;
 };
 
-struct PositionTag;
-using POSITION = PositionTag*;
-
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
 class CDocument : public CCmdTarget {
+  DECLARE_DYNAMIC(CDocument)
+
  public:
   CDocument() = default;
   ~CDocument() override;
@@ -80,6 +62,8 @@ class CDocument : public CCmdTarget {
 
 // A view lives on the heap and deletes itself when its window is destroyed.
 class CView : public CWnd {
+  DECLARE_DYNAMIC(CView)
+
  public:
   ~CView() override;
   CDocument* GetDocument() const { return m_pDocument; }
@@ -105,6 +89,8 @@ class CView : public CWnd {
 // lives on the heap and deletes itself when destroyed; the application's main frame ends the
 // event loop then.
 class CFrameWnd : public CWnd {
+  DECLARE_DYNAMIC(CFrameWnd)
+
  public:
   CFrameWnd() = default;
   ~CFrameWnd() override;

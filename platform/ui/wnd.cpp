@@ -58,6 +58,8 @@ void ReleaseWidget(CWndImpl* impl) {
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
 CWnd::~CWnd() {
   if (m_hWnd != 0) {
     KillWindowTimers(m_hWnd);

@@ -32,6 +32,8 @@ using LPCREATESTRUCT = CREATESTRUCT*;
 class CScrollBar;
 
 class CWnd : public CCmdTarget {
+  DECLARE_DYNAMIC(CWnd)
+
  public:
   CWnd() = default;
   CWnd(const CWnd&) = delete;
