@@ -52,6 +52,11 @@ constexpr UINT ETO_CLIPPED = 0x0004;
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
+// Mapping modes: MM_TEXT maps one logical unit to one pixel; MM_ANISOTROPIC scales by the
+// viewport extent over the window extent on each axis.
+constexpr int MM_TEXT = 1;
+constexpr int MM_ANISOTROPIC = 8;
+
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
 constexpr int ERROR = 0;
@@ -71,6 +76,12 @@ struct DCState {
   CPoint pos;
   bool hasClip = false;
   CRect clip;  // device coordinates, valid when hasClip
+  int mapMode = MM_TEXT;
+  CPoint windowOrg;
+  CPoint viewportOrg;
+  CSize windowExt{1, 1};
+  CSize viewportExt{1, 1};
+  CPoint brushOrg;  // device coordinates
 };
 
 // Every drawing call is virtual, so drawing code written for CDC* runs on the recording DC too.
@@ -158,6 +169,34 @@ class CDC {
   int SelectClipRgn(CRgn* pRgn);
   int GetClipBox(LPRECT lpRect) const;
 
+  // Coordinates given to every drawing call are logical: device = (logical - window origin) x
+  // viewport extent / window extent + viewport origin, rounded to the nearest pixel. Text heights
+  // and pen widths above 0 scale with the extents; clip rectangles are kept in device units.
+  int SetMapMode(int nMapMode);
+  int GetMapMode() const { return m_state.mapMode; }
+  CPoint SetWindowOrg(int x, int y);
+  CPoint SetWindowOrg(POINT point) { return SetWindowOrg(point.x, point.y); }
+  CPoint GetWindowOrg() const { return m_state.windowOrg; }
+  CPoint SetViewportOrg(int x, int y);
+  CPoint SetViewportOrg(POINT point) { return SetViewportOrg(point.x, point.y); }
+  CPoint OffsetViewportOrg(int nWidth, int nHeight);
+  CPoint GetViewportOrg() const { return m_state.viewportOrg; }
+  // Extents count only in MM_ANISOTROPIC; a zero extent is refused (returns 0, 0).
+  CSize SetWindowExt(int cx, int cy);
+  CSize SetWindowExt(SIZE size) { return SetWindowExt(size.cx, size.cy); }
+  CSize GetWindowExt() const { return m_state.windowExt; }
+  CSize SetViewportExt(int cx, int cy);
+  CSize SetViewportExt(SIZE size) { return SetViewportExt(size.cx, size.cy); }
+  CSize GetViewportExt() const { return m_state.viewportExt; }
+  void LPtoDP(LPPOINT lpPoints, int nCount = 1) const;
+  void LPtoDP(LPRECT lpRect) const;
+  void DPtoLP(LPPOINT lpPoints, int nCount = 1) const;
+  void DPtoLP(LPRECT lpRect) const;
+  // Where hatched brushes start their 8 x 8 pattern, in device units.
+  CPoint SetBrushOrg(int x, int y);
+  CPoint SetBrushOrg(POINT point) { return SetBrushOrg(point.x, point.y); }
+  CPoint GetBrushOrg() const { return m_state.brushOrg; }
+
   // SaveDC returns the level; RestoreDC(-1) goes back one, RestoreDC(n) to the state saved as n.
   int SaveDC();
   BOOL RestoreDC(int nSavedDC);
@@ -169,6 +208,17 @@ class CDC {
   // Draws on surface (none for the recording DC); systemClip bounds every drawing, as BeginPaint's
   // update region does.
   void AttachSurface(std::shared_ptr<DrawSurface> surface, const CRect* systemClip);
+
+  // The device point, the normalised device rectangle and the device font of logical values.
+  CPoint ToDevice(int x, int y) const;
+  CRect ToDevice(const RECT& r) const;
+  // Scales a logical length on one axis to pixels, and back.
+  int DeviceLength(int n, bool vertical) const;
+  int LogicalLength(int n, bool vertical) const;
+  LOGFONT DeviceFont() const;
+  // The pen with its width in pixels: 0 stays one pixel, any other width scales.
+  CPen DevicePen() const;
+  bool IsScaled() const;
 
   DCState m_state;
   std::vector<DCState> m_saved;

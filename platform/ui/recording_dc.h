@@ -22,7 +22,8 @@ struct DrawRecord {
   LONG fontWeight;
 };
 
-// Text metrics are fixed: a single-byte character is 6 pixels wide, a double-byte one 12, every
+// Shapes and text boxes are recorded where the DC's mapping puts them, in device units; text
+// metrics stay logical. Text metrics are fixed: a single-byte character is 6 pixels wide, a double-byte one 12, every
 // line 12 high (ascent 10, descent 2). DrawText breaks lines at '\n' and, with DT_WORDBREAK, before
 // a word or a double-byte character that would pass the right edge. GetPixel answers CLR_INVALID.
 class CRecordingDC : public CDC {
