@@ -42,7 +42,7 @@ TEST(DCMapping, LogicalToDevicePointsAsWindowsMapsThem) {
       {"extents ignored in MM_TEXT", {MM_TEXT, {0, 0}, {0, 0}, {10, 10}, {20, 30}}, {3, 3}, {3, 3}},
       {"anisotropic scales each axis", {MM_ANISOTROPIC, {0, 0}, {0, 0}, {100, 100}, {300, 50}}, {10, 10}, {30, 5}},
       {"origins and scale together", {MM_ANISOTROPIC, {10, 10}, {5, 7}, {2, 2}, {3, 3}}, {14, 12}, {11, 10}},
-      {"rounded to nearest, halves away from zero", {MM_ANISOTROPIC, {0, 0}, {0, 0}, {2, 2}, {1, 1}}, {-3, 3}, {-2, 2}},
+      {"rounded to nearest, halves away from zero", {MM_ANISOTROPIC, {0, 0}, {0, 0}, {2, 2}, {1, 1}}, {-3, 3}, {-2, 2}, true},
       {"negative extent flips an axis", {MM_ANISOTROPIC, {0, 0}, {0, 100}, {1, 1}, {1, -1}}, {4, 30}, {4, 70}},
       // The printing scale: a page at 1.5 x its screen size per inch on a 600 dpi printer.
       {"print scale", {MM_ANISOTROPIC, {0, 0}, {0, 0}, {1143, 1143}, {4800, 4800}}, {100, 200}, {420, 840}},
@@ -55,7 +55,9 @@ TEST(DCMapping, LogicalToDevicePointsAsWindowsMapsThem) {
     dc.LPtoDP(&p);
     EXPECT_EQ(CPoint(p), CPoint(c.device));
     dc.DPtoLP(&p);
-    if (!c.lossy) EXPECT_EQ(CPoint(p), CPoint(c.logical)) << "device back to logical";
+    if (!c.lossy) {
+      EXPECT_EQ(CPoint(p), CPoint(c.logical)) << "device back to logical";
+    }
   }
 }
 
