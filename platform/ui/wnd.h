@@ -3,6 +3,7 @@
 
 #include "platform/afx/cstring.h"
 #include "platform/afx/geometry.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/message_map.h"
 #include "platform/ui/wm.h"

@@ -1,3 +1,4 @@
+#include "platform/ui/cursor_p.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/wnd_p.h"
 
@@ -107,6 +108,7 @@ bool TranslateMouse(HWND h, QMouseEvent* e) {
     default: break;
   }
   if (message == 0) return false;
+  NoteMouseWindow(h);
   Send(h, message, MouseKeys(e->buttons(), e->modifiers()), PointParam(e->position().toPoint()));
   return true;
 }
