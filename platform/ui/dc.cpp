@@ -722,6 +722,35 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
   return TRUE;
 }
 
+BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  QRect r = ToQRect(ToDevice(CRect(x, y, x + nWidth, y + nHeight)));
+  p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
+  QBrush brush = ToQBrush(m_state.brush, ToQColor(m_state.brush.m_crColor));
+  switch (dwRop) {
+    case PATCOPY: p->setCompositionMode(QPainter::CompositionMode_Source); p->fillRect(r, brush); break;
+    case PATINVERT: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); p->fillRect(r, brush); break;
+    case DSTINVERT: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); p->fillRect(r, Qt::white); break;
+    case BLACKNESS: p->setCompositionMode(QPainter::CompositionMode_Source); p->fillRect(r, Qt::black); break;
+    case WHITENESS: p->setCompositionMode(QPainter::CompositionMode_Source); p->fillRect(r, Qt::white); break;
+    default: return FALSE;
+  }
+  m_surface->strokeValid = false;
+  return TRUE;
+}
+
+void CDC::Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight) {
+  if (lpRect == nullptr) return;
+  CRect r(*lpRect);
+  COLORREF bk = GetBkColor();
+  FillSolidRect(r.left, r.top, r.Width() - 1, 1, clrTopLeft);
+  FillSolidRect(r.left, r.top, 1, r.Height() - 1, clrTopLeft);
+  FillSolidRect(r.right - 1, r.top, 1, r.Height(), clrBottomRight);
+  FillSolidRect(r.left, r.bottom - 1, r.Width(), 1, clrBottomRight);
+  SetBkColor(bk);
+}
+
 int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
   CRect r = ToDevice(CRect(x1, y1, x2, y2));
   if (m_state.hasClip) {

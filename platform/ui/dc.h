@@ -34,6 +34,11 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr DWORD SRCPAINT = 0x00EE0086;
 constexpr DWORD SRCAND = 0x008800C6;
 constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
 
 constexpr UINT DT_TOP = 0x0000;
 constexpr UINT DT_LEFT = 0x0000;
@@ -162,6 +167,10 @@ class CDC {
   virtual int GetDeviceCaps(int nIndex) const;
 
   virtual BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
+  // The selected brush (PATCOPY, PATINVERT), the inverse of what is there (DSTINVERT), black or white.
+  virtual BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop);
+  // A one-pixel frame: top and left in clrTopLeft, bottom and right in clrBottomRight.
+  void Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight);
 
   // Regions are rectangles here; SelectClipRgn(NULL) lifts the clip back to the window's own.
   int IntersectClipRect(int x1, int y1, int x2, int y2);

@@ -203,6 +203,13 @@ BOOL CRecordingDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC*, int, int,
   return TRUE;
 }
 
+BOOL CRecordingDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
+  DrawRecord r = Make(DrawOp::kPatBlt, ToDevice(CRect(x, y, x + nWidth, y + nHeight)), m_state.brush.m_crColor);
+  r.format = dwRop;
+  m_records.push_back(r);
+  return TRUE;
+}
+
 CBitmap* CRecordingDC::SelectObject(CBitmap*) { return nullptr; }
 
 std::vector<DrawRecord> CRecordingDC::Find(DrawOp op) const {

@@ -78,6 +78,8 @@ class CWnd : public CCmdTarget {
   void ScreenToClient(LPRECT lpRect) const;
   DWORD GetStyle() const;
   UINT GetDlgCtrlID() const;
+  // Returns the id before.
+  int SetDlgCtrlID(int nID);
 
   // GBK text: a top-level window's caption, a control's text.
   void SetWindowText(LPCSTR lpszString);

@@ -287,6 +287,13 @@ DWORD CWnd::GetStyle() const {
 
 UINT CWnd::GetDlgCtrlID() const { return m_pImpl ? m_pImpl->id : 0; }
 
+int CWnd::SetDlgCtrlID(int nID) {
+  if (m_pImpl == nullptr) return 0;
+  int old = static_cast<int>(m_pImpl->id);
+  m_pImpl->id = static_cast<UINT>(nID);
+  return old;
+}
+
 void CWnd::SetWindowText(LPCSTR lpszString) { SetWidgetText(WidgetOf(this), GbkToQString(lpszString)); }
 
 void CWnd::GetWindowText(CString& rString) const { rString = QStringToGbk(WidgetText(WidgetOf(this))); }
