@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/resource.h"
+#include "platform/ui/scroll_bar.h"
 #include "platform/ui/window_macros.h"
 #include "platform/ui/wnd.h"
 
@@ -235,5 +236,3 @@ class CSliderCtrl : public CWnd {
   int SetPageSize(int nSize);
   int SetLineSize(int nSize);
 };
-
-class CScrollBar : public CWnd {};

@@ -810,6 +810,8 @@ int CDC::GetDeviceCaps(int nIndex) const {
     case LOGPIXELSY: return screen ? qRound(screen->logicalDotsPerInchY()) : kDefaultDpi;
     case HORZRES: return screen ? screen->geometry().width() : 0;
     case VERTRES: return screen ? screen->geometry().height() : 0;
+    case HORZSIZE: return screen ? qRound(screen->physicalSize().width()) : 0;
+    case VERTSIZE: return screen ? qRound(screen->physicalSize().height()) : 0;
     default: return 0;
   }
 }

@@ -92,6 +92,8 @@ struct DCState {
 // Every drawing call is virtual, so drawing code written for CDC* runs on the recording DC too.
 // A plain CDC is a memory DC once CreateCompatibleDC is called; CPaintDC and CClientDC draw on a
 // window's back store, which the window copies to the screen.
+constexpr int HORZSIZE = 4;  // millimetres
+constexpr int VERTSIZE = 6;
 constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
@@ -163,7 +165,8 @@ class CDC {
   virtual CSize GetTextExtent(LPCSTR lpszString, int nCount) const;
   CSize GetTextExtent(const CString& str) const { return GetTextExtent(str, str.GetLength()); }
   virtual BOOL GetTextMetrics(LPTEXTMETRIC lpMetrics) const;
-  // Every DC here draws for the primary screen: its logical dots per inch and size in pixels.
+  // A DC draws for the primary screen: its logical dots per inch and its size in pixels and
+  // millimetres; a printing DC answers for its printer's page.
   virtual int GetDeviceCaps(int nIndex) const;
 
   virtual BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
@@ -210,6 +213,9 @@ class CDC {
   int SaveDC();
   BOOL RestoreDC(int nSavedDC);
 
+  // TRUE for the DC of a print job or preview page.
+  BOOL IsPrinting() const { return m_bPrinting; }
+
   // The picture drawn on, for BitBlt between DCs; null for the recording DC.
   DrawSurface* Surface() const { return m_surface.get(); }
 
@@ -237,6 +243,7 @@ class CDC {
   CBitmap* m_pBitmapObj = nullptr;
   std::unique_ptr<CBitmap> m_ownBitmap;
   unsigned long m_generation = 0;
+  BOOL m_bPrinting = FALSE;
 
  private:
   friend struct DCPainter;

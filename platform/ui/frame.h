@@ -13,6 +13,13 @@ class CDocument;
 class CDocTemplate;
 class CFrameWnd;
 class CView;
+class CPrintInfo;
+class CPreviewView;
+
+// The standard print commands a view maps to OnFilePrint and OnFilePrintPreview.
+constexpr UINT ID_FILE_PRINT = 0xE107;
+constexpr UINT ID_FILE_PRINT_DIRECT = 0xE108;
+constexpr UINT ID_FILE_PRINT_PREVIEW = 0xE109;
 
 // What a frame needs to make its view for a document.
 struct CCreateContext {
@@ -67,17 +74,41 @@ class CView : public CWnd {
  public:
   ~CView() override;
   CDocument* GetDocument() const { return m_pDocument; }
-  // Draws the view; WM_PAINT calls it with a CPaintDC.
+  // Draws the view; WM_PAINT calls it with a CPaintDC prepared by OnPrepareDC.
   virtual void OnDraw(CDC*) {}
   virtual void OnInitialUpdate();
   // By default invalidates the whole view.
   virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
+  // Whether a document item is selected in the view; none is by default.
+  virtual BOOL IsSelected(const CObject* pDocItem) const;
+  // Sets the DC up before drawing or printing a page. While printing, the base lets a job of
+  // unknown length (maximum page 0xFFFF) print only its first page.
+  virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+  // The frame tells the view it was activated or deactivated; an activated view takes the focus.
+  virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
+  // The view before printing or previewing: the base asks for the printer (DoPreparePrinting).
+  // FALSE cancels the job.
+  virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+  virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+  // One page; the base draws the view with OnDraw.
+  virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+  virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+  // The preview window closed; the base ends the job with OnEndPrinting.
+  virtual void OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT point, CPreviewView* pView);
   // The view first, then its document.
   BOOL OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) override;
+
+  // Prints through the printer the user (or the answerer) chooses; previews in a preview window
+  // (the answerer closes it at once, after the pages were drawn).
+  void OnFilePrint();
+  void OnFilePrintPreview();
 
   CDocument* m_pDocument = nullptr;
 
  protected:
+  // The print dialog for a print job (with the answerer: AnswerKind::kPrint); a preview needs
+  // none. FALSE when the user cancelled.
+  BOOL DoPreparePrinting(CPrintInfo* pInfo);
   // Joins the document of the creation context.
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
   void OnPaint();
@@ -108,6 +139,7 @@ class CFrameWnd : public CWnd {
   BOOL LoadAccelTable(UINT nIDResource);
 
   CView* GetActiveView() const;
+  // With bNotify the old view hears OnActivateView(FALSE) and the new one OnActivateView(TRUE).
   void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
   CDocument* GetActiveDocument() const;
 

@@ -62,6 +62,8 @@ class CWnd : public CCmdTarget {
                       CWnd* pParentWnd, UINT nID, LPVOID pContext = nullptr);
   virtual BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
                         const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+  // CreateEx asks first; the window may change the styles, FALSE stops the creation.
+  virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
 
   // Returns whether the window was visible before.
   BOOL ShowWindow(int nCmdShow);
@@ -116,6 +118,18 @@ class CWnd : public CCmdTarget {
   static CWnd* GetCapture();
   BOOL EnableWindow(BOOL bEnable = TRUE);
   BOOL IsWindowEnabled() const;
+
+  // The window's own scroll bars (SB_HORZ, SB_VERT). Showing or hiding one changes the client
+  // area and sends WM_SIZE; setting a range with nothing to scroll hides the bar, unless
+  // SIF_DISABLENOSCROLL keeps it shown. The bars send WM_HSCROLL / WM_VSCROLL with the SB_ codes and
+  // move only when the window sets the new position, as on Windows.
+  BOOL SetScrollInfo(int nBar, LPCSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+  BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL) const;
+  int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+  int GetScrollPos(int nBar) const;
+  void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+  void GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const;
+  void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
 
   // Children by control id.
   CWnd* GetDlgItem(int nID) const;
@@ -194,10 +208,13 @@ BOOL ReleaseCapture();
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
 constexpr int SM_CXFULLSCREEN = 16;
 constexpr int SM_CYFULLSCREEN = 17;
 // Sizes of the primary screen in pixels: the whole screen, or the client area of a maximised
-// window (the work area less a caption); 0 for other indexes or without a screen.
+// window (the work area less a caption); the scroll bars' thickness; 0 for other indexes or
+// without a screen.
 int GetSystemMetrics(int nIndex);
 
 #include "platform/ui/window_macros.h"

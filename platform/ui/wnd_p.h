@@ -11,6 +11,18 @@
 #include <memory>
 
 struct IconData;
+class QScrollBar;
+
+// One scroll bar's state; the Qt bar shows it. A window's own bars are made when first shown.
+struct ScrollState {
+  int nMin = 0;
+  int nMax = 100;
+  UINT nPage = 0;
+  int nPos = 0;
+  int nTrackPos = 0;
+  bool shown = false;
+  QPointer<QScrollBar> bar;
+};
 
 struct CWndImpl {
   QPointer<QWidget> widget;        // the window
@@ -25,6 +37,7 @@ struct CWndImpl {
   IconData* bigIcon = nullptr;     // not owned (icon.h)
   IconData* smallIcon = nullptr;
   IconData* classIcon = nullptr;   // a frame's resource icon, shown where no other was set
+  ScrollState scroll[3];           // SB_HORZ, SB_VERT, and SB_CTL for a scroll-bar control
 };
 
 // Reaches CWnd's private parts from the window layer's own files.
@@ -48,6 +61,13 @@ QRect ClientAreaOf(QWidget* w);
 // The nearest window at or above w.
 CWnd* WndAtOrAbove(const QWidget* w);
 void SetWidgetHandle(QWidget* w, HWND h);
+
+// The thickness of scroll bars, as Windows draws them.
+constexpr int kScrollBarSize = 17;
+// Puts a window's own scroll bars along its right and bottom edges.
+void PlaceScrollBars(CWnd* wnd);
+// Connects a Qt scroll bar to the messages of bar nBar of wnd.
+void ConnectScrollBar(QScrollBar* bar, CWnd* wnd, int nBar);
 
 // Sends WM_SIZE when the widget's size differs from the last one reported.
 void SyncWindowSize(CWnd* wnd);
@@ -76,6 +96,9 @@ class FrameWidget : public QMainWindow {
  protected:
   bool event(QEvent* e) override;
 };
+
+// A mouse press makes the view it lands in the active view of its frame, before the press arrives.
+void ActivateViewOnClick(HWND hWnd);
 
 // Message translation shared by the widget classes; true when the event was consumed.
 bool TranslateWindowEvent(QWidget* w, QEvent* e);

@@ -109,6 +109,10 @@ bool TranslateMouse(HWND h, QMouseEvent* e) {
   }
   if (message == 0) return false;
   NoteMouseWindow(h);
+  if (e->type() == QEvent::MouseButtonPress) {
+    ActivateViewOnClick(h);
+    if (!IsWindow(h)) return true;
+  }
   Send(h, message, MouseKeys(e->buttons(), e->modifiers()), PointParam(e->position().toPoint()));
   return true;
 }

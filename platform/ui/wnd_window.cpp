@@ -54,7 +54,16 @@ QWidget* ClientWidgetOf(const CWnd* wnd) { return WidgetOf(wnd); }
 QRect ClientAreaOf(QWidget* w) {
   if (w == nullptr) return QRect();
   auto* main = qobject_cast<QMainWindow*>(w);
-  if (main == nullptr) return w->rect();
+  if (main == nullptr) {
+    // A window's own scroll bars lie outside its client area.
+    QRect r = w->rect();
+    CWnd* wnd = WndOfWidget(w);
+    if (wnd && wnd->m_pImpl && WidgetOf(wnd) == w) {
+      if (wnd->m_pImpl->scroll[SB_VERT].shown) r.setRight(r.right() - kScrollBarSize);
+      if (wnd->m_pImpl->scroll[SB_HORZ].shown) r.setBottom(r.bottom() - kScrollBarSize);
+    }
+    return r;
+  }
   // The bars must stand where the present size puts them, even before the window is shown.
   if (QLayout* layout = main->layout()) layout->activate();
   int top = 0;
@@ -101,6 +110,7 @@ QString WidgetText(const QWidget* w) {
 void SyncWindowSize(CWnd* wnd) {
   QWidget* w = WidgetOf(wnd);
   if (w == nullptr) return;
+  PlaceScrollBars(wnd);
   QSize size = ClientAreaOf(w).size();
   if (size == wnd->m_pImpl->sentSize) return;
   wnd->m_pImpl->sentSize = size;
@@ -153,6 +163,11 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
     return false;
   }
   if (!IsWindow(wnd->m_hWnd)) return false;
+  // A window made with WS_HSCROLL or WS_VSCROLL starts with those bars shown.
+  if (dynamic_cast<WndWidget*>(w)) {
+    if (style & WS_HSCROLL) wnd->ShowScrollBar(SB_HORZ, TRUE);
+    if (style & WS_VSCROLL) wnd->ShowScrollBar(SB_VERT, TRUE);
+  }
   SyncWindowSize(wnd);
   if (style & WS_VISIBLE) wnd->ShowWindow(SW_SHOW);
   return true;
@@ -175,9 +190,16 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
   return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, pContext);
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                     CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
   if (m_hWnd != 0) return FALSE;
+  CREATESTRUCT cs{lpParam, pParentWnd ? pParentWnd->GetSafeHwnd() : 0, nID, rect.bottom - rect.top, rect.right - rect.left,
+                  rect.top, rect.left, dwStyle, lpszWindowName, lpszClassName, dwExStyle};
+  if (!PreCreateWindow(cs)) return FALSE;
+  dwStyle = cs.style;
+  dwExStyle = cs.dwExStyle;
   QWidget* parent = ClientWidgetOf(pParentWnd);
   bool child = (dwStyle & WS_CHILD) != 0;
   if (child && parent == nullptr) return FALSE;
@@ -402,6 +424,8 @@ int GetSystemMetrics(int nIndex) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return 0;
   switch (nIndex) {
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return kScrollBarSize;
     case SM_CXSCREEN: return screen->geometry().width();
     case SM_CYSCREEN: return screen->geometry().height();
     case SM_CXFULLSCREEN: return screen->availableGeometry().width();

@@ -2,8 +2,12 @@
 #include "platform/ui/splitter.h"
 #include "platform/ui/wnd_p.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -245,4 +249,43 @@ TEST_F(SplitterTest, BarsAndBordersAreDrawnThroughTheOverridableHook) {
   ASSERT_FALSE(fills.empty());
   EXPECT_EQ(fills[0].rect, CRect(104, 0, 104 + kGap, 200)) << "the bar between the columns";
   s.DestroyWindow();
+}
+
+namespace {
+
+std::vector<std::string> g_activations;
+
+class CActivationView : public CView {
+  DECLARE_DYNCREATE(CActivationView)
+
+ public:
+  void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override {
+    g_activations.push_back(std::string(bActivate ? "on " : "off ") + std::to_string(GetDlgCtrlID() - AFX_IDW_PANE_FIRST));
+    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+  }
+};
+IMPLEMENT_DYNCREATE(CActivationView, CView)
+
+}  // namespace
+
+TEST(SplitterActivation, ActivePaneIsTheFramesActiveViewAndAClickMakesIt) {
+  auto* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW));
+  frame->MoveWindow(0, 0, 300, 200);
+  CSplitterWnd s;
+  ASSERT_TRUE(s.CreateStatic(frame, 1, 2));
+  CCreateContext context;
+  for (int col = 0; col < 2; ++col) ASSERT_TRUE(s.CreateView(0, col, RUNTIME_CLASS(CActivationView), CSize(10, 10), &context));
+  g_activations.clear();
+  s.SetActivePane(0, 1);
+  EXPECT_EQ(frame->GetActiveView(), s.GetPane(0, 1));
+  int row = -1, col = -1;
+  EXPECT_EQ(s.GetActivePane(&row, &col), s.GetPane(0, 1));
+  EXPECT_EQ(col, 1);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(WidgetOf(s.GetPane(0, 0)), &press);
+  EXPECT_EQ(frame->GetActiveView(), s.GetPane(0, 0));
+  EXPECT_EQ(g_activations, (std::vector<std::string>{"on 1", "off 1", "on 0"}));
+  s.DestroyWindow();
+  frame->DestroyWindow();
 }
