@@ -29,6 +29,17 @@ struct CREATESTRUCT {
 };
 using LPCREATESTRUCT = CREATESTRUCT*;
 
+// A message on its way to a window, as PreTranslateMessage sees it.
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+using LPMSG = MSG*;
+
 // Stands for the scroll bar argument of OnHScroll and OnVScroll; sliders pass themselves.
 class CScrollBar;
 
@@ -153,6 +164,15 @@ class CWnd : public CCmdTarget {
   UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, std::nullptr_t timerProc = nullptr);
   BOOL KillTimer(UINT_PTR nIDEvent);
 
+  // Every key down and up (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP) is offered first to
+  // the window with the focus, then to each parent up to its top-level window; TRUE from one of
+  // them drops the key. Works for the native controls of dialogs as well.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // The next (or previous) control after pWndCtl among the window's visible, enabled WS_TABSTOP
+  // controls, in creation order and wrapping round; the first one when pWndCtl
+  // is not among them; NULL when there is none.
+  CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
+
   // Map entries first (commands through OnCommand), then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -169,6 +189,8 @@ class CWnd : public CCmdTarget {
   void OnKillFocus(CWnd*) {}
   void OnKeyDown(UINT, UINT, UINT) {}
   void OnKeyUp(UINT, UINT, UINT) {}
+  void OnSysKeyDown(UINT, UINT, UINT) {}
+  void OnSysKeyUp(UINT, UINT, UINT) {}
   void OnChar(UINT, UINT, UINT) {}
   void OnMouseMove(UINT, CPoint) {}
   void OnLButtonDown(UINT, CPoint) {}

@@ -11,6 +11,7 @@
 #include <memory>
 
 struct IconData;
+class QKeyEvent;
 class QScrollBar;
 
 // One scroll bar's state; the Qt bar shows it. A window's own bars are made when first shown.
@@ -96,6 +97,14 @@ class FrameWidget : public QMainWindow {
  protected:
   bool event(QEvent* e) override;
 };
+
+// The virtual-key code of a Qt key (0 for keys the program has no code for), the message it
+// arrives as (system keys for F10 and with Alt held), and its lParam flags.
+UINT VirtualKeyOf(const QKeyEvent* e);
+UINT KeyMessageOf(const QKeyEvent* e, UINT vk);
+LPARAM KeyFlagsOf(const QKeyEvent* e);
+// Makes key events pass PreTranslateMessage before any widget sees them; once per program.
+void EnsureKeyPreTranslation();
 
 // A mouse press makes the view it lands in the active view of its frame, before the press arrives.
 void ActivateViewOnClick(HWND hWnd);

@@ -138,6 +138,7 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
     return false;
   }
   wnd->AttachNewHandle();
+  EnsureKeyPreTranslation();
   if (wnd->m_pImpl == nullptr) wnd->m_pImpl = new CWndImpl;
   CWndImpl* impl = wnd->m_pImpl;
   impl->widget = w;
