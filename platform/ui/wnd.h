@@ -142,6 +142,10 @@ class CWnd : public CCmdTarget {
   void GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const;
   void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
 
+  // Gives the child nIDLeftOver the client area. Control bars (ids nIDFirst..nIDLast) are the
+  // frame's and never children of other windows here, so there are none to place first.
+  void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver);
+
   // Children by control id.
   CWnd* GetDlgItem(int nID) const;
   void SetDlgItemText(int nID, LPCSTR lpszString);
@@ -224,6 +228,9 @@ class CWnd : public CCmdTarget {
  private:
   friend struct WndAccess;
 };
+
+constexpr UINT AFX_IDW_CONTROLBAR_FIRST = 0xE800;
+constexpr UINT AFX_IDW_CONTROLBAR_LAST = 0xE8FF;
 
 // Ends the mouse capture of whichever window holds it.
 BOOL ReleaseCapture();

@@ -468,6 +468,14 @@ CWnd* CWnd::GetDlgItem(int nID) const {
   return nullptr;
 }
 
+void CWnd::RepositionBars(UINT, UINT, UINT nIDLeftOver) {
+  CWnd* leftOver = GetDlgItem(static_cast<int>(nIDLeftOver));
+  if (leftOver == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  leftOver->MoveWindow(&client, TRUE);
+}
+
 void CWnd::SetDlgItemText(int nID, LPCSTR lpszString) {
   if (CWnd* item = GetDlgItem(nID)) item->SetWindowText(lpszString);
 }

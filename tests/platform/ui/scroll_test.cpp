@@ -76,6 +76,12 @@ TEST(WindowScrollBars, ShowingABarShrinksTheClientAndSendsTheSize) {
   ASSERT_TRUE(styled.CreateEx(0, nullptr, "s", WS_POPUP | WS_HSCROLL, CRect(0, 0, 200, 100), nullptr, 0));
   styled.GetClientRect(&client);
   EXPECT_EQ(client, CRect(0, 0, 200, 100 - GetSystemMetrics(SM_CYHSCROLL))) << "WS_HSCROLL starts with the bar";
+  // The child left over by the bars takes the client area that the scroll bar leaves.
+  CWnd inner;
+  ASSERT_TRUE(inner.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 10, 10), &styled, AFX_IDW_PANE_FIRST));
+  styled.RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST);
+  inner.GetClientRect(&client);
+  EXPECT_EQ(client, CRect(0, 0, 200, 100 - GetSystemMetrics(SM_CYHSCROLL)));
   styled.DestroyWindow();
   w.DestroyWindow();
 }
