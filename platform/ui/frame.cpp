@@ -307,7 +307,8 @@ void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
 
 void ActivateViewOnClick(HWND hWnd) {
   // A press in a view, or in a window inside one, makes that view the frame's active view.
-  for (CWnd* wnd = CWnd::FromHandle(hWnd); wnd; wnd = wnd->GetParent()) {
+  // Views are child windows: the walk ends at the first top-level window.
+  for (CWnd* wnd = CWnd::FromHandle(hWnd); wnd && (wnd->GetStyle() & WS_CHILD); wnd = wnd->GetParent()) {
     auto* view = dynamic_cast<CView*>(wnd);
     if (view == nullptr) continue;
     if (CFrameWnd* frame = view->GetParentFrame(); frame && frame->GetActiveView() != view) frame->SetActiveView(view);

@@ -7,6 +7,16 @@
 
 namespace {
 
+// The window a key typed into w is for; none when w lies in a window of Qt's own (a font or
+// print dialog over a program window), whose keys are no program window's business.
+CWnd* WindowOfKey(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    if (CWnd* wnd = WndOfWidget(w)) return wnd;
+    if (w->isWindow()) return nullptr;
+  }
+  return nullptr;
+}
+
 // Offers every key event to PreTranslateMessage of the focused window and its parents before
 // Qt delivers it, as a Windows message loop does before DispatchMessage.
 class KeyPreTranslator : public QObject {
@@ -20,7 +30,7 @@ class KeyPreTranslator : public QObject {
     if (watched != QApplication::focusWidget()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     UINT vk = VirtualKeyOf(key);
-    CWnd* target = WndAtOrAbove(static_cast<QWidget*>(watched));
+    CWnd* target = WindowOfKey(static_cast<QWidget*>(watched));
     if (vk == 0 || target == nullptr) return false;
     MSG msg{target->GetSafeHwnd(), KeyMessageOf(key, vk), vk, KeyFlagsOf(key), static_cast<DWORD>(key->timestamp()), POINT{0, 0}};
     for (HWND h = msg.hwnd; h != 0;) {

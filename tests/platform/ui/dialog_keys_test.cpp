@@ -6,6 +6,7 @@
 #include "res/resource_table.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +100,18 @@ TEST_F(DialogKeysTest, KeysOfNativeControlsPassPreTranslateMessageFirst) {
   dlg_.seen.clear();
   PressOnFocus(Qt::Key_F10);
   EXPECT_EQ(dlg_.seen, (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP})) << "F10 is a system key";
+}
+
+TEST_F(DialogKeysTest, KeysOfQtsOwnDialogsOverAProgramWindowAreNotOffered) {
+  // A font or print dialog is a Qt window over the program's: its keys are its own.
+  QDialog qtDialog(WidgetOf(&dlg_));
+  auto* edit = new QLineEdit(&qtDialog);
+  qtDialog.show();
+  edit->setFocus();
+  ASSERT_TRUE(PumpMessagesUntil([edit] { return QApplication::focusWidget() == edit; }, 2000));
+  dlg_.seen.clear();
+  PressOnFocus(Qt::Key_Down);
+  EXPECT_TRUE(dlg_.seen.empty());
 }
 
 TEST_F(DialogKeysTest, ListBoxItemHeightAndTabStops) {
