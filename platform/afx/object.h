@@ -57,7 +57,7 @@ class CObject {
 #define AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, pfnNew)                                       \
   CRuntimeClass class_name::class##class_name = {#class_name, static_cast<int>(sizeof(class_name)), 0xFFFF, \
                                                  pfnNew, RUNTIME_CLASS(base_class_name)};                   \
-  static const AFX_CLASSINIT _init_##class_name(&class_name::class##class_name);                            \
+  static const AFX_CLASSINIT afx_init_##class_name(&class_name::class##class_name);                            \
   CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \

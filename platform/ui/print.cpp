@@ -94,7 +94,6 @@ void RenderPages(CView* view, CPrintInfo& info, CPrinterDC& dc, QPrinter& printe
     }
     first = false;
     dc.RestoreDC(saved);
-    if (page == 0xFFFF) break;
   }
   if (open) painter.end();
 }
