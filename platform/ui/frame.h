@@ -98,7 +98,8 @@ class CView : public CWnd {
   // The view first, then its document.
   BOOL OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) override;
 
-  // Prints through the printer the user (or the answerer) chooses; previews in a preview window
+  // Prints through the printer the user (or the answerer) chooses, or, run by the command
+  // ID_FILE_PRINT_DIRECT, on the default printer without asking; previews in a preview window
   // (the answerer closes it at once, after the pages were drawn).
   void OnFilePrint();
   void OnFilePrintPreview();
@@ -106,8 +107,8 @@ class CView : public CWnd {
   CDocument* m_pDocument = nullptr;
 
  protected:
-  // The print dialog for a print job (with the answerer: AnswerKind::kPrint); a preview needs
-  // none. FALSE when the user cancelled.
+  // The print dialog for a print job (with the answerer: AnswerKind::kPrint); a preview and a
+  // direct print need none. FALSE when the user cancelled.
   BOOL DoPreparePrinting(CPrintInfo* pInfo);
   // Joins the document of the creation context.
   int OnCreate(LPCREATESTRUCT lpCreateStruct);

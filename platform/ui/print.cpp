@@ -129,6 +129,7 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
   QPrinter& printer = pInfo->m_pTarget->printer;
   printer.setResolution(kPrintDpi);
   if (pInfo->m_bPreview) return TRUE;
+  if (pInfo->m_bDirect) return TRUE;
   if (HasAnswerer()) {
     CString file;
     if (Ask(AnswerRequest{AnswerKind::kPrint, CString(), CString(), 0, nullptr, nullptr, &file}) != IDOK) {
@@ -141,7 +142,6 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
     }
     return TRUE;
   }
-  if (pInfo->m_bDirect) return TRUE;
   QPrintDialog dialog(&printer, WidgetOf(this));
   if (pInfo->GetMaxPage() != 0xFFFF) dialog.setMinMax(static_cast<int>(pInfo->GetMinPage()), static_cast<int>(pInfo->GetMaxPage()));
   if (dialog.exec() != QDialog::Accepted) {
@@ -157,6 +157,9 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
 
 void CView::OnFilePrint() {
   CPrintInfo info;
+  // The command ID_FILE_PRINT_DIRECT prints without the print dialog.
+  const MSG* msg = GetCurrentMessage();
+  info.m_bDirect = msg->message == WM_COMMAND && LOWORD(msg->wParam) == ID_FILE_PRINT_DIRECT ? TRUE : FALSE;
   HWND self = m_hWnd;
   if (!OnPreparePrinting(&info) || !info.m_pTarget || !IsWindow(self)) return;
   CPrinterDC dc(info.m_pTarget->printer);

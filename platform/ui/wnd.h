@@ -179,6 +179,9 @@ class CWnd : public CCmdTarget {
 
   // Map entries first (commands through OnCommand), then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // The message WindowProc is handling now (the innermost one while handlers nest); all zero
+  // outside any. Main thread.
+  static const MSG* GetCurrentMessage();
 
   HWND m_hWnd = 0;
   CWndImpl* m_pImpl = nullptr;  // the widget side; null for message-only windows

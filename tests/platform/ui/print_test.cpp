@@ -20,9 +20,10 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 class CLoggingView : public CView {
  public:
   BOOL OnPreparePrinting(CPrintInfo* pInfo) override {
-    log.push_back(pInfo->m_bPreview ? "prepare preview" : "prepare");
+    log.push_back(pInfo->m_bPreview ? "prepare preview" : pInfo->m_bDirect ? "prepare direct" : "prepare");
     pInfo->SetMaxPage(maxPage);
-    return DoPreparePrinting(pInfo);
+    // Stopped here, a direct job sends nothing to whatever printer the machine has.
+    return stopAfterPrepare ? FALSE : DoPreparePrinting(pInfo);
   }
   void OnBeginPrinting(CDC* pDC, CPrintInfo*) override {
     log.push_back("begin");
@@ -54,9 +55,18 @@ class CLoggingView : public CView {
   std::vector<std::string> log;
   std::vector<bool> red;
   UINT maxPage = 2;
+  bool stopAfterPrepare = false;
   int pageWidth = 0, pageDpi = 0, pageMm = 0, drawWidth = 0;
   BOOL printing = FALSE;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
+
+BEGIN_MESSAGE_MAP(CLoggingView, CView)
+  ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+  ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
+END_MESSAGE_MAP()
 
 class PrintTest : public ::testing::Test {
  protected:
@@ -128,4 +138,17 @@ TEST_F(PrintTest, PreviewDrawsThePagesAndEndsThroughOnEndPrintPreview) {
             (std::vector<std::string>{"prepare preview", "begin", "page 1", "page 2", "end preview", "end"}));
   EXPECT_EQ(asked, (std::vector<AnswerKind>{AnswerKind::kPrintPreview})) << "a preview asks for no printer";
   EXPECT_EQ(Head(pdf), "%PDF-");
+}
+
+TEST_F(PrintTest, PrintDirectCommandPrintsWithoutAskingForThePrinter) {
+  Answer(AnswerKind::kPrint, IDCANCEL, "");
+  view_->stopAfterPrepare = true;
+  view_->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+  view_->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+  EXPECT_EQ(view_->log, (std::vector<std::string>{"prepare direct", "prepare"}));
+  view_->stopAfterPrepare = false;
+  view_->log.clear();
+  view_->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+  EXPECT_EQ(asked, (std::vector<AnswerKind>{AnswerKind::kPrint})) << "the plain command asks";
+  EXPECT_EQ(view_->log, (std::vector<std::string>{"prepare"}));
 }
