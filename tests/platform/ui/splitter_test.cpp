@@ -212,6 +212,71 @@ TEST_F(SplitterTest, DynamicSplitterAddsAColumnFromItsEdgeAndDropsOneDraggedOnto
   s.DestroyWindow();
 }
 
+namespace {
+
+// The same for rows: a new row from a strip at the bottom edge.
+class CBottomSplitter : public CSplitterWnd {
+ public:
+  int HitTest(CPoint pt) const override {
+    CRect inside;
+    GetInsideRect(inside);
+    if (pt.y >= inside.bottom - 4 && m_nRows < m_nMaxRows) return vSplitterBox;
+    return CSplitterWnd::HitTest(pt);
+  }
+};
+
+}  // namespace
+
+TEST_F(SplitterTest, RowsSplitFromTheBottomEdgeAndGoWhenDraggedOntoTheirNeighbour) {
+  CBottomSplitter s;
+  CCreateContext context;
+  context.m_pNewViewClass = RUNTIME_CLASS(CPaneView);
+  ASSERT_TRUE(s.Create(&host_, 3, 1, CSize(20, 20), &context));
+  s.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(50, 198));
+  s.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(60, 98));
+  s.SendMessage(WM_LBUTTONUP, 0, At(60, 98));
+  ASSERT_EQ(s.GetRowCount(), 2);
+  int cy0 = 0, cy1 = 0, cyMin = 0;
+  s.GetRowInfo(0, cy0, cyMin);
+  s.GetRowInfo(1, cy1, cyMin);
+  EXPECT_EQ(cy0, 98 - 4 - 2 * kBorder);
+  EXPECT_EQ(cy0 + cy1, 200 - kGap - 4 * kBorder);
+  EXPECT_EQ(PaneRect(s, 1, 0).top, cy0 + 2 * kBorder + kGap + kBorder);
+
+  // Dropped above the first row's minimum, the bar removes the first row; the second moves up.
+  HWND second = s.GetPane(1, 0)->GetSafeHwnd();
+  int bar = cy0 + 2 * kBorder;
+  s.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(50, bar + 1));
+  s.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(50, 0));
+  s.SendMessage(WM_LBUTTONUP, 0, At(50, 0));
+  EXPECT_EQ(s.GetRowCount(), 1);
+  ASSERT_NE(s.GetPane(0, 0), nullptr);
+  EXPECT_EQ(s.GetPane(0, 0)->GetSafeHwnd(), second);
+  s.DestroyWindow();
+}
+
+TEST_F(SplitterTest, DraggingTheCrossingMovesBothBars) {
+  CSplitterWnd s;
+  ASSERT_TRUE(s.CreateStatic(&host_, 2, 2));
+  CCreateContext context;
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 2; ++col) ASSERT_TRUE(s.CreateView(row, col, RUNTIME_CLASS(CPaneView), CSize(10, 10), &context));
+  }
+  s.SetColumnInfo(0, 100, 10);
+  s.SetRowInfo(0, 60, 10);
+  s.RecalcLayout();
+  CPoint crossing(100 + 2 * kBorder + 1, 60 + 2 * kBorder + 1);
+  s.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(crossing.x, crossing.y));
+  s.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(crossing.x + 30, crossing.y - 20));
+  s.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(crossing.x + 30, crossing.y - 20));
+  int cx = 0, cy = 0, min = 0;
+  s.GetColumnInfo(0, cx, min);
+  s.GetRowInfo(0, cy, min);
+  EXPECT_EQ(cx, 130);
+  EXPECT_EQ(cy, 40);
+  s.DestroyWindow();
+}
+
 TEST_F(SplitterTest, DeleteColumnRenumbersTheLaterPanes) {
   CSplitterWnd s;
   ASSERT_TRUE(s.CreateStatic(&host_, 1, 3, WS_CHILD | WS_VISIBLE | SPLS_DYNAMIC_SPLIT));
