@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "pages/object_base.h"
+#include "platform/afx/archive.h"
+#include "platform/afx/object.h"
+#include "platform/ui/cursor.h"
 #include "pages/page_layout.h"
 #include "platform/afx/collections.h"
 #include "platform/ui/frame.h"

@@ -5,9 +5,7 @@
 #include "platform/afx/bytes.h"
 #include "platform/ui/frame.h"
 
-IMPLEMENT_OBJECT_CLASS(CDrawObj, CObject, &CDrawObj::CreateObject)
-
-CObject* CDrawObj::CreateObject() { return new CDrawObj; }
+IMPLEMENT_DYNCREATE(CDrawObj, CObject)
 
 CDrawObj::CDrawObj() = default;
 
@@ -56,13 +54,13 @@ CPoint CDrawObj::GetHandle(int n) {
 HCURSOR CDrawObj::GetHandleCursor(int n) {
   switch (n) {
     case 1:
-    case 5: return LoadStandardCursor(IDC_SIZENWSE);
+    case 5: return ::LoadCursor(nullptr, IDC_SIZENWSE);
     case 2:
-    case 6: return LoadStandardCursor(IDC_SIZENS);
+    case 6: return ::LoadCursor(nullptr, IDC_SIZENS);
     case 3:
-    case 7: return LoadStandardCursor(IDC_SIZENESW);
+    case 7: return ::LoadCursor(nullptr, IDC_SIZENESW);
     case 4:
-    case 8: return LoadStandardCursor(IDC_SIZEWE);
+    case 8: return ::LoadCursor(nullptr, IDC_SIZEWE);
     default: return nullptr;
   }
 }

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pages/object_base.h"
+#include "platform/afx/archive.h"
+#include "platform/afx/object.h"
+#include "platform/ui/cursor.h"
 #include "platform/afx/geometry.h"
 
 class CBasePageView;
@@ -56,10 +58,9 @@ static_assert(sizeof(ST_DrawObjRecord) == 26);
 #pragma pack(pop)
 
 class CDrawObj : public CObject {
-  DECLARE_OBJECT_CLASS(CDrawObj)
+  DECLARE_DYNCREATE(CDrawObj)
 
  public:
-  static CObject* CreateObject();
   CDrawObj();
   explicit CDrawObj(const RECT& position);
   ~CDrawObj() override = default;

@@ -4,8 +4,8 @@
 #include "pages/dc_scope.h"
 #include "platform/ui/dc.h"
 
-IMPLEMENT_OBJECT_CLASS(CDrawTitle, CDrawObj, nullptr)
-IMPLEMENT_OBJECT_CLASS(CTitleStrip, CDrawTitle, nullptr)
+IMPLEMENT_DYNAMIC(CDrawTitle, CDrawObj)
+IMPLEMENT_DYNAMIC(CTitleStrip, CDrawTitle)
 
 namespace {
 

@@ -8,7 +8,7 @@ class CFont;
 
 // Text in scheme colour 33 on the page's background.
 class CDrawTitle : public CDrawObj {
-  DECLARE_OBJECT_CLASS(CDrawTitle)
+  DECLARE_DYNAMIC(CDrawTitle)
 
  public:
   // font NULL draws in the DC's font; the caller keeps the font alive.
@@ -23,7 +23,7 @@ class CDrawTitle : public CDrawObj {
 
 // Scheme colour 1 framed in colour 36, the text one pixel inside; drawn only while visible.
 class CTitleStrip : public CDrawTitle {
-  DECLARE_OBJECT_CLASS(CTitleStrip)
+  DECLARE_DYNAMIC(CTitleStrip)
 
  public:
   CTitleStrip(const RECT& position, const char* text, CFont* font, int format);

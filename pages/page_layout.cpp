@@ -319,10 +319,10 @@ void CBasePageView::MoveSplitter(int splitter, int delta) {
 }
 
 HCURSOR CBasePageView::GetSplitterCursor(int splitter) const {
-  if (splitter >= 1 && splitter < m_layoutCols.GetSize()) return LoadStandardCursor(IDC_SIZEWE);
+  if (splitter >= 1 && splitter < m_layoutCols.GetSize()) return ::LoadCursor(nullptr, IDC_SIZEWE);
   if (splitter > LAYOUT_ROW_SPLITTER_BASE && splitter - LAYOUT_ROW_SPLITTER_BASE < m_layoutRows.GetSize())
-    return LoadStandardCursor(IDC_SIZENS);
-  return LoadStandardCursor(IDC_ARROW);
+    return ::LoadCursor(nullptr, IDC_SIZENS);
+  return ::LoadCursor(nullptr, IDC_ARROW);
 }
 
 void CBasePageView::DrawSplitters(CDC* pDC, const RECT* clip) {

@@ -53,3 +53,24 @@ constexpr UINT IDC_PERIOD_SECONDS_SPIN = 1195;
 constexpr UINT IDC_PERIOD_BY_MINUTES = 1273;
 constexpr UINT IDC_PERIOD_BY_DAYS = 1274;
 constexpr UINT IDC_PERIOD_BY_SECONDS = 1275;
+
+// The page views' cursors: the hand over list headers and drawing handles, the splitter's
+// new-row and new-column zones, and the drawing tools.
+constexpr UINT IDC_POINT_HAND = 136;
+constexpr UINT IDC_SPLIT_ADD_ROW = 275;
+constexpr UINT IDC_SPLIT_ADD_COL = 276;
+constexpr UINT IDC_SPLIT_ADD_ROW_ONE = 277;
+constexpr UINT IDC_SPLIT_ADD_COL_ONE = 278;
+constexpr UINT IDC_DRAW_TOOL = 282;
+constexpr UINT IDC_DRAW_ERASE_ALL = 287;
+
+// The chart panes' icons: rise and fall marks (formula icons 1 and 2), formula icons 3 and 4,
+// the ex-rights and information markers and the two pane-kind icons.
+constexpr UINT IDI_RISE_MARK = 286;
+constexpr UINT IDI_FALL_MARK = 287;
+constexpr UINT IDI_EXRIGHTS_MARK = 292;
+constexpr UINT IDI_INFO_MARK = 293;
+constexpr UINT IDI_PANE_KIND1 = 297;
+constexpr UINT IDI_PANE_KIND2 = 298;
+constexpr UINT IDI_FORMULA_ICON3 = 342;
+constexpr UINT IDI_FORMULA_ICON4 = 343;

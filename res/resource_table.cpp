@@ -6,6 +6,6 @@ void LoadResources() {
   static const ResourceTable table = {kDialogTemplates, kDialogTemplateCount, kMenuTemplates,
                                      kMenuTemplateCount, kAcceleratorTables, kAcceleratorTableCount,
                                      kBitmapTemplates, kBitmapTemplateCount, kIconTemplates,
-                                     kIconTemplateCount};
+                                     kIconTemplateCount, kCursorTemplates, kCursorTemplateCount};
   SetResourceTable(&table);
 }

@@ -1,4 +1,4 @@
-// The tables of dialogs.cpp, menus.cpp (menus and accelerators), bitmaps.cpp and icons.cpp,
+// The tables of dialogs.cpp, menus.cpp (menus and accelerators), bitmaps.cpp, icons.cpp and cursors.cpp,
 // gathered by resource_table.cpp.
 #pragma once
 
@@ -14,6 +14,8 @@ extern const BitmapTemplate* const kBitmapTemplates[];  // bitmaps.cpp
 extern const int kBitmapTemplateCount;
 extern const BitmapTemplate* const kIconTemplates[];  // icons.cpp
 extern const int kIconTemplateCount;
+extern const CursorTemplate* const kCursorTemplates[];  // cursors.cpp
+extern const int kCursorTemplateCount;
 
 // Tables of their own files.
 extern const DialogTemplate kExitDialog;

@@ -1,6 +1,7 @@
 // Everything of platform/afx in one include, for code written against the MFC basics.
 #pragma once
 
+#include "platform/afx/archive.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/bytes.h"
 #include "platform/afx/clock.h"
@@ -9,7 +10,9 @@
 #include "platform/afx/ctime.h"
 #include "platform/afx/file.h"
 #include "platform/afx/geometry.h"
+#include "platform/afx/list.h"
 #include "platform/afx/locks.h"
+#include "platform/afx/object.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/afx/random.h"

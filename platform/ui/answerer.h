@@ -5,6 +5,7 @@
 
 #include <functional>
 
+struct LOGFONT;
 class CDialog;
 class CMenu;
 class CWnd;
@@ -28,7 +29,7 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-enum class AnswerKind { kMessageBox, kDialog, kPopupMenu, kOpenFile };
+enum class AnswerKind { kMessageBox, kDialog, kPopupMenu, kOpenFile, kPrint, kPrintPreview, kFont };
 
 struct AnswerRequest {
   AnswerKind kind;
@@ -37,13 +38,17 @@ struct AnswerRequest {
   UINT type;        // MB_ flags
   CDialog* dialog;  // the dialog, built and initialised; the answerer may fill its controls
   CMenu* menu;      // the popup menu, updated
-  CString* fileName;  // the file to open: the answerer writes the one it chooses
+  CString* fileName;  // the file to open, or the PDF file a print job or preview writes
+  LOGFONT* logFont = nullptr;  // the font dialog's font, for the answerer to change
 };
 
 // A message box answers IDOK, IDCANCEL, IDYES or IDNO; a dialog answers the id of the button to
 // press (IDOK runs OnOK, and is asked again while OnOK keeps the dialog open); a popup menu
 // answers the command chosen, 0 for none; the question for a file to open answers IDOK with the
-// name written into fileName, or IDCANCEL.
+// name written into fileName, or IDCANCEL. The print dialog answers IDOK (print into the PDF file
+// written into fileName) or IDCANCEL; the preview is answered once its pages are drawn (into the
+// PDF file named in fileName when one is), which closes it; the font dialog answers IDOK with the
+// chosen font in logFont, or IDCANCEL.
 using Answerer = std::function<int(const AnswerRequest&)>;
 
 // An empty answerer gives the questions back to the person at the screen.

@@ -10,8 +10,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QFontMetrics>
+#include <QApplication>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,10 +24,63 @@
 #include <QTreeWidget>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;
+
+// Draws a list box's items with its one item height and expands '\t' to its tab stops.
+class ListBoxDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (height > 0) size.setHeight(height);
+    return size;
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.contains(QLatin1Char('\t'))) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    painter->save();
+    painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(opt.font);
+    QRect r = opt.rect.adjusted(2, 0, 0, 0);
+    const QStringList parts = text.split(QLatin1Char('\t'));
+    int x = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      if (i > 0) x = NextStop(x);
+      painter->drawText(QRect(r.left() + x, r.top(), r.width() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, parts[i]);
+      x += opt.fontMetrics.horizontalAdvance(parts[i]);
+    }
+    painter->restore();
+  }
+
+  // The first stop past x, in pixels.
+  int NextStop(int x) const {
+    for (int stop : stops) {
+      if (stop > x) return stop;
+    }
+    int last = stops.empty() ? 0 : stops.back();
+    int each = stops.size() == 1 ? stops.front() : kDefaultStop;
+    if (each <= 0) each = kDefaultStop;
+    return last + ((x - last) / each + 1) * each;
+  }
+
+  static constexpr int kDefaultStop = 32 * 6 / 4;  // 32 dialog units
+  int height = 0;
+  std::vector<int> stops;  // pixels
+};
 
 HWND HandleOf(QWidget* w) {
   CWnd* wnd = WndOfWidget(w);
@@ -170,6 +225,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
     }
     case DlgClass::kListBox: {
       auto* l = new QListWidget(parent);
+      l->setItemDelegate(new ListBoxDelegate(l));
       QObject::connect(l, &QListWidget::currentRowChanged, l, [l] { Command(l, LBN_SELCHANGE); });
       QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l] { Command(l, LBN_DBLCLK); });
       return l;
@@ -528,19 +584,41 @@ DWORD_PTR CListBox::GetItemData(int nIndex) const {
   return static_cast<DWORD_PTR>(l->item(nIndex)->data(kDataRole).toULongLong());
 }
 
-int CListBox::GetItemHeight(int) const {
-  auto* l = As<QListWidget>(this);
-  if (l == nullptr) return LB_ERR;
-  const QVariant set = l->property("itemHeight");
-  return set.isValid() ? set.toInt() : QFontMetrics(l->font()).height();
-}
+namespace {
+
+ListBoxDelegate* DelegateOf(QListWidget* l) { return l ? dynamic_cast<ListBoxDelegate*>(l->itemDelegate()) : nullptr; }
+
+}  // namespace
 
 int CListBox::SetItemHeight(int, UINT cyItemHeight) {
   auto* l = As<QListWidget>(this);
-  if (l == nullptr || cyItemHeight == 0 || cyItemHeight > 255) return LB_ERR;
-  l->setProperty("itemHeight", static_cast<int>(cyItemHeight));
-  l->setStyleSheet(QStringLiteral("QListWidget::item { height: %1px; }").arg(cyItemHeight));
+  ListBoxDelegate* d = DelegateOf(l);
+  if (d == nullptr || cyItemHeight > 255) return LB_ERR;
+  d->height = static_cast<int>(cyItemHeight);
+  l->doItemsLayout();
   return 0;
+}
+
+int CListBox::GetItemHeight(int) const {
+  auto* l = As<QListWidget>(this);
+  ListBoxDelegate* d = DelegateOf(l);
+  if (d == nullptr) return LB_ERR;
+  return d->height > 0 ? d->height : l->fontMetrics().height();
+}
+
+BOOL CListBox::SetTabStops() { return SetTabStops(0, nullptr); }
+
+BOOL CListBox::SetTabStops(const int& cxEachStop) { return SetTabStops(1, &cxEachStop); }
+
+BOOL CListBox::SetTabStops(int nTabStops, const int* rgTabStops) {
+  auto* l = As<QListWidget>(this);
+  ListBoxDelegate* d = DelegateOf(l);
+  if (d == nullptr || nTabStops < 0 || (nTabStops > 0 && rgTabStops == nullptr)) return FALSE;
+  d->stops.clear();
+  // Dialog units across are a quarter of the dialog font's 6-pixel character.
+  for (int i = 0; i < nTabStops; ++i) d->stops.push_back(rgTabStops[i] * 6 / 4);
+  l->viewport()->update();
+  return TRUE;
 }
 
 BOOL CProgressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {

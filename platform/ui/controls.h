@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/resource.h"
+#include "platform/ui/scroll_bar.h"
 #include "platform/ui/window_macros.h"
 #include "platform/ui/wnd.h"
 
@@ -149,9 +150,15 @@ class CListBox : public CWnd {
   int GetText(int nIndex, CString& rString) const;
   int SetItemData(int nIndex, DWORD_PTR dwItemData);
   DWORD_PTR GetItemData(int nIndex) const;
-  // The height of every item in pixels, as in a fixed-height Windows list box (nIndex is not used).
-  int GetItemHeight(int nIndex) const;
+  // One height for every item (nIndex is ignored, as for a list box without variable heights);
+  // the default is the font's line height. LB_ERR above 255 pixels.
   int SetItemHeight(int nIndex, UINT cyItemHeight);
+  int GetItemHeight(int nIndex) const;
+  // Tab stops in dialog units for the '\t' of item texts: none given is every 32 units, one is
+  // that distance repeated, several are the stops in order (then every 32 units after the last).
+  BOOL SetTabStops();
+  BOOL SetTabStops(const int& cxEachStop);
+  BOOL SetTabStops(int nTabStops, const int* rgTabStops);
 };
 
 class CProgressCtrl : public CWnd {
@@ -238,5 +245,3 @@ class CSliderCtrl : public CWnd {
   int SetPageSize(int nSize);
   int SetLineSize(int nSize);
 };
-
-class CScrollBar : public CWnd {};

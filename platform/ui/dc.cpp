@@ -256,19 +256,29 @@ struct DCPainter {
       }
       if (clipped) p.setClipRect(clip);
       else p.setClipping(false);
-      p.setFont(FontFor(dc.m_state.font.m_logFont).font);
+      p.setFont(FontFor(dc.DeviceFont()).font);
       dc.m_surface->stateOwner = &dc;
       dc.m_surface->stateGeneration = generation;
     }
     return &p;
   }
+
+  static QPolygon DevicePolygon(const CDC& dc, const POINT* points, int count) {
+    QPolygon poly;
+    poly.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      CPoint d = dc.ToDevice(points[i].x, points[i].y);
+      poly << QPoint(d.x, d.y);
+    }
+    return poly;
+  }
 };
 
 namespace {
-// Bumped on every change of clip or font, so a surface shared by DCs notices stale settings.
 unsigned long g_generation = 1;
-unsigned long NextGeneration() { return ++g_generation; }
 }  // namespace
+
+unsigned long NextGeneration() { return ++g_generation; }
 
 #define DC_PAINTER() DCPainter::Begin(*this, m_generation)
 #define DC_LINE_PAINTER() DCPainter::Begin(*this, m_generation, true)
@@ -392,13 +402,14 @@ CPoint CDC::MoveTo(int x, int y) {
 
 namespace {
 
-void PrepareStroke(QPainter& p, DrawSurface& surface, const DCState& s, const Rop& rop) {
-  DrawSurface::StrokeKey key{s.pen.m_nStyle, s.pen.m_nWidth, s.pen.m_crColor, s.rop2, s.bkMode, s.bkColor};
+// pen: the DC's pen with its width in pixels.
+void PrepareStroke(QPainter& p, DrawSurface& surface, const DCState& s, const CPen& pen, const Rop& rop) {
+  DrawSurface::StrokeKey key{pen.m_nStyle, pen.m_nWidth, pen.m_crColor, s.rop2, s.bkMode, s.bkColor};
   if (surface.strokeValid && surface.stroke == key) return;
   surface.stroke = key;
   surface.strokeValid = true;
   p.setCompositionMode(rop.mode);
-  p.setPen(ToQPen(s.pen, RopColour(rop, s.pen.m_crColor)));
+  p.setPen(ToQPen(pen, RopColour(rop, pen.m_crColor)));
   p.setBrush(Qt::NoBrush);
   p.setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
   p.setBackground(ToQColor(s.bkColor));
@@ -419,8 +430,11 @@ BOOL CDC::LineTo(int x, int y) {
   if (!p) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
-  PrepareStroke(*p, *m_surface, m_state, rop);
-  StrokeSegment(*p, m_state.pen, QPoint(from.x, from.y), QPoint(x, y));
+  CPen pen = DevicePen();
+  PrepareStroke(*p, *m_surface, m_state, pen, rop);
+  CPoint a = ToDevice(from.x, from.y);
+  CPoint b = ToDevice(x, y);
+  StrokeSegment(*p, pen, QPoint(a.x, a.y), QPoint(b.x, b.y));
   return TRUE;
 }
 
@@ -430,18 +444,20 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
   if (!p) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
-  PrepareStroke(*p, *m_surface, m_state, rop);
-  if (IsThin(m_state.pen) && rop.mode == QPainter::CompositionMode_Source) {
+  CPen pen = DevicePen();
+  PrepareStroke(*p, *m_surface, m_state, pen, rop);
+  if (IsThin(pen) && rop.mode == QPainter::CompositionMode_Source) {
     // Opaque thin segments may overlap at the joints; drawing each one keeps the end rule exact.
+    CPoint a = ToDevice(lpPoints[0].x, lpPoints[0].y);
     for (int i = 1; i < nCount; ++i) {
-      StrokeSegment(*p, m_state.pen, QPoint(lpPoints[i - 1].x, lpPoints[i - 1].y), QPoint(lpPoints[i].x, lpPoints[i].y));
+      CPoint b = ToDevice(lpPoints[i].x, lpPoints[i].y);
+      StrokeSegment(*p, pen, QPoint(a.x, a.y), QPoint(b.x, b.y));
+      a = b;
     }
     return TRUE;
   }
-  QPolygon poly;
-  poly.reserve(nCount);
-  for (int i = 0; i < nCount; ++i) poly << QPoint(lpPoints[i].x, lpPoints[i].y);
-  if (IsThin(m_state.pen)) poly.back() = LastPixelBefore(poly[nCount - 2], poly.back());
+  QPolygon poly = DCPainter::DevicePolygon(*this, lpPoints, nCount);
+  if (IsThin(pen)) poly.back() = LastPixelBefore(poly[nCount - 2], poly.back());
   p->drawPolyline(poly);
   return TRUE;
 }
@@ -452,13 +468,11 @@ BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
   if (!p) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws) return TRUE;
-  PrepareStroke(*p, *m_surface, m_state, rop);
+  PrepareStroke(*p, *m_surface, m_state, DevicePen(), rop);
   p->setBrush(ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor)));
+  p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
   m_surface->strokeValid = false;
-  QPolygon poly;
-  poly.reserve(nCount);
-  for (int i = 0; i < nCount; ++i) poly << QPoint(lpPoints[i].x, lpPoints[i].y);
-  p->drawPolygon(poly, Qt::OddEvenFill);
+  p->drawPolygon(DCPainter::DevicePolygon(*this, lpPoints, nCount), Qt::OddEvenFill);
   return TRUE;
 }
 
@@ -467,12 +481,12 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
   if (!p) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws) return TRUE;
-  CRect r(x1, y1, x2, y2);
-  r.NormalizeRect();
+  CRect r = ToDevice(CRect(x1, y1, x2, y2));
   if (r.IsRectEmpty()) return TRUE;
-  PrepareStroke(*p, *m_surface, m_state, rop);
-  const CPen& pen = m_state.pen;
+  CPen pen = DevicePen();
+  PrepareStroke(*p, *m_surface, m_state, pen, rop);
   QBrush brush = ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor));
+  p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
   if (pen.m_nStyle == PS_NULL) {
     // Without a pen Windows fills one pixel less to the right and at the bottom.
     if (brush.style() != Qt::NoBrush) p->fillRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1), brush);
@@ -503,11 +517,11 @@ BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
   if (!p) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws) return TRUE;
-  CRect r(x1, y1, x2, y2);
-  r.NormalizeRect();
+  CRect r = ToDevice(CRect(x1, y1, x2, y2));
   if (r.IsRectEmpty()) return TRUE;
-  PrepareStroke(*p, *m_surface, m_state, rop);
+  PrepareStroke(*p, *m_surface, m_state, DevicePen(), rop);
   p->setBrush(ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor)));
+  p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
   m_surface->strokeValid = false;
   p->drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
   return TRUE;
@@ -518,7 +532,7 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
   QPainter* p = DC_PAINTER();
   if (!p || lpRect == nullptr) return;
   p->setCompositionMode(QPainter::CompositionMode_Source);
-  p->fillRect(ToQRect(*lpRect), ToQColor(clr));
+  p->fillRect(ToQRect(ToDevice(*lpRect)), ToQColor(clr));
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
@@ -532,15 +546,17 @@ void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
   p->setCompositionMode(QPainter::CompositionMode_Source);
   p->setBackgroundMode(m_state.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
   p->setBackground(ToQColor(m_state.bkColor));
-  p->fillRect(ToQRect(*lpRect), ToQBrush(*pBrush, ToQColor(pBrush->m_crColor)));
+  p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
+  p->fillRect(ToQRect(ToDevice(*lpRect)), ToQBrush(*pBrush, ToQColor(pBrush->m_crColor)));
 }
 
 void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) {
   QPainter* p = DC_PAINTER();
   if (!p || lpRect == nullptr || pBrush == nullptr) return;
-  CRect r(*lpRect);
+  CRect r = ToDevice(*lpRect);
   if (r.IsRectEmpty()) return;
   p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
   QBrush b = ToQBrush(*pBrush, ToQColor(pBrush->m_crColor));
   p->fillRect(QRect(r.left, r.top, r.Width(), 1), b);
   p->fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), b);
@@ -551,7 +567,7 @@ void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) {
 void CDC::DrawFocusRect(LPCRECT lpRect) {
   QPainter* p = DC_PAINTER();
   if (!p || lpRect == nullptr) return;
-  CRect r(*lpRect);
+  CRect r = ToDevice(*lpRect);
   if (r.IsRectEmpty()) return;
   p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   // Every other pixel of the border, each visited once, so a second call restores the pixels.
@@ -568,7 +584,10 @@ void CDC::DrawFocusRect(LPCRECT lpRect) {
   }
 }
 
-COLORREF CDC::SetPixel(int x, int y, COLORREF crColor) {
+COLORREF CDC::SetPixel(int lx, int ly, COLORREF crColor) {
+  CPoint d = ToDevice(lx, ly);
+  int x = d.x;
+  int y = d.y;
   QPainter* p = DC_PAINTER();
   if (!p || !m_surface->image.rect().contains(x, y)) return CLR_INVALID;
   p->setCompositionMode(QPainter::CompositionMode_Source);
@@ -576,30 +595,35 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF crColor) {
   return crColor;
 }
 
-COLORREF CDC::GetPixel(int x, int y) const {
+COLORREF CDC::GetPixel(int lx, int ly) const {
+  CPoint d = ToDevice(lx, ly);
+  int x = d.x;
+  int y = d.y;
   if (!m_surface || !m_surface->image.rect().contains(x, y)) return CLR_INVALID;
   QRgb v = m_surface->image.pixel(x, y);
   return RGB(qRed(v), qGreen(v), qBlue(v));
 }
 
 CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
-  const QFontMetrics& fm = FontFor(m_state.font.m_logFont).metrics;
+  const QFontMetrics& fm = FontFor(DeviceFont()).metrics;
   QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
-  return CSize(fm.horizontalAdvance(text), fm.height());
+  return CSize(LogicalLength(fm.horizontalAdvance(text), false), LogicalLength(fm.height(), true));
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
   if (lpMetrics == nullptr) return FALSE;
-  const CachedFont& cached = FontFor(m_state.font.m_logFont);
+  const CachedFont& cached = FontFor(DeviceFont());
   const QFont& font = cached.font;
   const QFontMetrics& fm = cached.metrics;
-  lpMetrics->tmHeight = fm.height();
-  lpMetrics->tmAscent = fm.ascent();
-  lpMetrics->tmDescent = fm.descent();
-  lpMetrics->tmInternalLeading = fm.height() - font.pixelSize() > 0 ? fm.height() - font.pixelSize() : 0;
-  lpMetrics->tmExternalLeading = fm.leading() > 0 ? fm.leading() : 0;
-  lpMetrics->tmAveCharWidth = fm.averageCharWidth();
-  lpMetrics->tmMaxCharWidth = fm.maxWidth();
+  auto v = [this](int n) { return LogicalLength(n, true); };
+  auto h = [this](int n) { return LogicalLength(n, false); };
+  lpMetrics->tmHeight = v(fm.height());
+  lpMetrics->tmAscent = v(fm.ascent());
+  lpMetrics->tmDescent = v(fm.descent());
+  lpMetrics->tmInternalLeading = v(fm.height() - font.pixelSize() > 0 ? fm.height() - font.pixelSize() : 0);
+  lpMetrics->tmExternalLeading = v(fm.leading() > 0 ? fm.leading() : 0);
+  lpMetrics->tmAveCharWidth = h(fm.averageCharWidth());
+  lpMetrics->tmMaxCharWidth = h(fm.maxWidth());
   lpMetrics->tmWeight = m_state.font.m_logFont.lfWeight;
   return TRUE;
 }
@@ -619,14 +643,20 @@ void ClipOnce(QPainter* p, DrawSurface* surface, const QRect& r) {
 
 }  // namespace
 
-BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount, const int*) {
+BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lpszString, UINT nCount, const int*) {
   QPainter* p = DC_PAINTER();
   if (!p) return FALSE;
+  CPoint d = ToDevice(lx, ly);
+  int x = d.x;
+  int y = d.y;
+  CRect deviceRect;
+  if (lpLogRect) deviceRect = ToDevice(*lpLogRect);
+  LPCRECT lpRect = lpLogRect ? &deviceRect : nullptr;
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   if ((nOptions & ETO_OPAQUE) && lpRect) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
   QString text = GbkToQString(lpszString, static_cast<int>(nCount));
   if (text.isEmpty()) return TRUE;
-  const QFontMetrics& fm = FontFor(m_state.font.m_logFont).metrics;
+  const QFontMetrics& fm = FontFor(DeviceFont()).metrics;
   QRect box(x, y, fm.horizontalAdvance(text), fm.height());
   if ((nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box)) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
   if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) p->fillRect(box, ToQColor(m_state.bkColor));
@@ -638,9 +668,9 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszStr
 int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (lpRect == nullptr) return 0;
   QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
-  const CachedFont& cached = FontFor(m_state.font.m_logFont);
+  const CachedFont& cached = FontFor(DeviceFont());
   const QFontMetrics& fm = cached.metrics;
-  QRect box = ToQRect(*lpRect);
+  QRect box = ToQRect(ToDevice(*lpRect));
   int flags = QtTextFlags(nFormat);
   bool single = (nFormat & DT_SINGLELINE) || (!text.contains(u'\n') && !(nFormat & DT_WORDBREAK));
   if (nFormat & DT_CALCRECT) {
@@ -651,8 +681,8 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
       QRect limit(box.left(), box.top(), (nFormat & DT_WORDBREAK) ? std::max(box.width(), 1) : 0x3FFFFFFF, 0x3FFFFFFF);
       need = fm.boundingRect(limit, flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), text);
     }
-    int height = text.isEmpty() ? fm.height() : need.height();
-    lpRect->right = lpRect->left + (text.isEmpty() ? 0 : need.width());
+    int height = LogicalLength(text.isEmpty() ? fm.height() : need.height(), true);
+    lpRect->right = lpRect->left + (text.isEmpty() ? 0 : LogicalLength(need.width(), false));
     lpRect->bottom = lpRect->top + height;
     return height;
   }
@@ -672,14 +702,14 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
     used = fm.boundingRect(box, flags, text);
   }
   QPainter* p = DC_PAINTER();
-  if (!p) return used.height();
+  if (!p) return LogicalLength(used.height(), true);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (!(nFormat & DT_NOCLIP) && !box.contains(used)) ClipOnce(p, m_surface.get(), box);
   if (m_state.bkMode == OPAQUE) p->fillRect(used, ToQColor(m_state.bkColor));
   p->setPen(ToQColor(m_state.textColor));
   if (single) p->drawText(QPoint(used.left(), used.top() + fm.ascent()), text);
   else p->drawText(box, flags, text);
-  return used.height();
+  return LogicalLength(used.height(), true);
 }
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
@@ -693,15 +723,48 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
     case SRCPAINT: mode = QPainter::RasterOp_SourceOrDestination; break;
     default: return FALSE;
   }
+  // Both corners of each side go through its own DC's mapping; unequal sizes stretch.
+  CRect to = ToDevice(CRect(x, y, x + nWidth, y + nHeight));
+  CRect from = pSrcDC->ToDevice(CRect(xSrc, ySrc, xSrc + nWidth, ySrc + nHeight));
   // A copy, so a blit within one picture reads the pixels as they were before it.
-  QImage part = pSrcDC->m_surface->image.copy(xSrc, ySrc, nWidth, nHeight);
+  QImage part = pSrcDC->m_surface->image.copy(ToQRect(from));
   p->setCompositionMode(mode);
-  p->drawImage(x, y, part);
+  if (to.Size() == from.Size()) p->drawImage(to.left, to.top, part);
+  else p->drawImage(ToQRect(to), part);
   return TRUE;
 }
 
+BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  QRect r = ToQRect(ToDevice(CRect(x, y, x + nWidth, y + nHeight)));
+  p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
+  QBrush brush = ToQBrush(m_state.brush, ToQColor(m_state.brush.m_crColor));
+  switch (dwRop) {
+    case PATCOPY: p->setCompositionMode(QPainter::CompositionMode_Source); p->fillRect(r, brush); break;
+    case PATINVERT: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); p->fillRect(r, brush); break;
+    case DSTINVERT: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); p->fillRect(r, Qt::white); break;
+    case BLACKNESS: p->setCompositionMode(QPainter::CompositionMode_Source); p->fillRect(r, Qt::black); break;
+    case WHITENESS: p->setCompositionMode(QPainter::CompositionMode_Source); p->fillRect(r, Qt::white); break;
+    default: return FALSE;
+  }
+  m_surface->strokeValid = false;
+  return TRUE;
+}
+
+void CDC::Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight) {
+  if (lpRect == nullptr) return;
+  CRect r(*lpRect);
+  COLORREF bk = GetBkColor();
+  FillSolidRect(r.left, r.top, r.Width() - 1, 1, clrTopLeft);
+  FillSolidRect(r.left, r.top, 1, r.Height() - 1, clrTopLeft);
+  FillSolidRect(r.right - 1, r.top, 1, r.Height(), clrBottomRight);
+  FillSolidRect(r.left, r.bottom - 1, r.Width(), 1, clrBottomRight);
+  SetBkColor(bk);
+}
+
 int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
-  CRect r(x1, y1, x2, y2);
+  CRect r = ToDevice(CRect(x1, y1, x2, y2));
   if (m_state.hasClip) {
     CRect both;
     both.IntersectRect(&m_state.clip, &r);
@@ -731,6 +794,8 @@ int CDC::GetClipBox(LPRECT lpRect) const {
   CRect box = m_surface ? CRect(0, 0, m_surface->image.width(), m_surface->image.height()) : CRect(0, 0, 0x7FFF, 0x7FFF);
   if (m_hasSystemClip) box &= m_systemClip;
   if (m_state.hasClip) box &= m_state.clip;
+  DPtoLP(&box);
+  box.NormalizeRect();
   *lpRect = box;
   return box.IsRectEmpty() ? NULLREGION : SIMPLEREGION;
 }
@@ -757,6 +822,8 @@ int CDC::GetDeviceCaps(int nIndex) const {
     case LOGPIXELSY: return screen ? qRound(screen->logicalDotsPerInchY()) : kDefaultDpi;
     case HORZRES: return screen ? screen->geometry().width() : 0;
     case VERTRES: return screen ? screen->geometry().height() : 0;
+    case HORZSIZE: return screen ? qRound(screen->physicalSize().width()) : 0;
+    case VERTSIZE: return screen ? qRound(screen->physicalSize().height()) : 0;
     default: return 0;
   }
 }

@@ -34,6 +34,11 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr DWORD SRCPAINT = 0x00EE0086;
 constexpr DWORD SRCAND = 0x008800C6;
 constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
 
 constexpr UINT DT_TOP = 0x0000;
 constexpr UINT DT_LEFT = 0x0000;
@@ -51,6 +56,11 @@ constexpr UINT ETO_OPAQUE = 0x0002;
 constexpr UINT ETO_CLIPPED = 0x0004;
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// Mapping modes: MM_TEXT maps one logical unit to one pixel; MM_ANISOTROPIC scales by the
+// viewport extent over the window extent on each axis.
+constexpr int MM_TEXT = 1;
+constexpr int MM_ANISOTROPIC = 8;
 
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
@@ -71,11 +81,19 @@ struct DCState {
   CPoint pos;
   bool hasClip = false;
   CRect clip;  // device coordinates, valid when hasClip
+  int mapMode = MM_TEXT;
+  CPoint windowOrg;
+  CPoint viewportOrg;
+  CSize windowExt{1, 1};
+  CSize viewportExt{1, 1};
+  CPoint brushOrg;  // device coordinates
 };
 
 // Every drawing call is virtual, so drawing code written for CDC* runs on the recording DC too.
 // A plain CDC is a memory DC once CreateCompatibleDC is called; CPaintDC and CClientDC draw on a
 // window's back store, which the window copies to the screen.
+constexpr int HORZSIZE = 4;  // millimetres
+constexpr int VERTSIZE = 6;
 constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
@@ -147,10 +165,15 @@ class CDC {
   virtual CSize GetTextExtent(LPCSTR lpszString, int nCount) const;
   CSize GetTextExtent(const CString& str) const { return GetTextExtent(str, str.GetLength()); }
   virtual BOOL GetTextMetrics(LPTEXTMETRIC lpMetrics) const;
-  // Every DC here draws for the primary screen: its logical dots per inch and size in pixels.
+  // A DC draws for the primary screen: its logical dots per inch and its size in pixels and
+  // millimetres; a printing DC answers for its printer's page.
   virtual int GetDeviceCaps(int nIndex) const;
 
   virtual BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
+  // The selected brush (PATCOPY, PATINVERT), the inverse of what is there (DSTINVERT), black or white.
+  virtual BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop);
+  // A one-pixel frame: top and left in clrTopLeft, bottom and right in clrBottomRight.
+  void Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight);
 
   // Regions are rectangles here; SelectClipRgn(NULL) lifts the clip back to the window's own.
   int IntersectClipRect(int x1, int y1, int x2, int y2);
@@ -158,9 +181,40 @@ class CDC {
   int SelectClipRgn(CRgn* pRgn);
   int GetClipBox(LPRECT lpRect) const;
 
+  // Coordinates given to every drawing call are logical: device = (logical - window origin) x
+  // viewport extent / window extent + viewport origin, rounded to the nearest pixel. Text heights
+  // and pen widths above 0 scale with the extents; clip rectangles are kept in device units.
+  int SetMapMode(int nMapMode);
+  int GetMapMode() const { return m_state.mapMode; }
+  CPoint SetWindowOrg(int x, int y);
+  CPoint SetWindowOrg(POINT point) { return SetWindowOrg(point.x, point.y); }
+  CPoint GetWindowOrg() const { return m_state.windowOrg; }
+  CPoint SetViewportOrg(int x, int y);
+  CPoint SetViewportOrg(POINT point) { return SetViewportOrg(point.x, point.y); }
+  CPoint OffsetViewportOrg(int nWidth, int nHeight);
+  CPoint GetViewportOrg() const { return m_state.viewportOrg; }
+  // Extents count only in MM_ANISOTROPIC; a zero extent is refused (returns 0, 0).
+  CSize SetWindowExt(int cx, int cy);
+  CSize SetWindowExt(SIZE size) { return SetWindowExt(size.cx, size.cy); }
+  CSize GetWindowExt() const { return m_state.windowExt; }
+  CSize SetViewportExt(int cx, int cy);
+  CSize SetViewportExt(SIZE size) { return SetViewportExt(size.cx, size.cy); }
+  CSize GetViewportExt() const { return m_state.viewportExt; }
+  void LPtoDP(LPPOINT lpPoints, int nCount = 1) const;
+  void LPtoDP(LPRECT lpRect) const;
+  void DPtoLP(LPPOINT lpPoints, int nCount = 1) const;
+  void DPtoLP(LPRECT lpRect) const;
+  // Where hatched brushes start their 8 x 8 pattern, in device units.
+  CPoint SetBrushOrg(int x, int y);
+  CPoint SetBrushOrg(POINT point) { return SetBrushOrg(point.x, point.y); }
+  CPoint GetBrushOrg() const { return m_state.brushOrg; }
+
   // SaveDC returns the level; RestoreDC(-1) goes back one, RestoreDC(n) to the state saved as n.
   int SaveDC();
   BOOL RestoreDC(int nSavedDC);
+
+  // TRUE for the DC of a print job or preview page.
+  BOOL IsPrinting() const { return m_bPrinting; }
 
   // The picture drawn on, for BitBlt between DCs; null for the recording DC.
   DrawSurface* Surface() const { return m_surface.get(); }
@@ -170,6 +224,17 @@ class CDC {
   // update region does.
   void AttachSurface(std::shared_ptr<DrawSurface> surface, const CRect* systemClip);
 
+  // The device point, the normalised device rectangle and the device font of logical values.
+  CPoint ToDevice(int x, int y) const;
+  CRect ToDevice(const RECT& r) const;
+  // Scales a logical length on one axis to pixels, and back.
+  int DeviceLength(int n, bool vertical) const;
+  int LogicalLength(int n, bool vertical) const;
+  LOGFONT DeviceFont() const;
+  // The pen with its width in pixels: 0 stays one pixel, any other width scales.
+  CPen DevicePen() const;
+  bool IsScaled() const;
+
   DCState m_state;
   std::vector<DCState> m_saved;
   std::shared_ptr<DrawSurface> m_surface;
@@ -178,6 +243,7 @@ class CDC {
   CBitmap* m_pBitmapObj = nullptr;
   std::unique_ptr<CBitmap> m_ownBitmap;
   unsigned long m_generation = 0;
+  BOOL m_bPrinting = FALSE;
 
  private:
   friend struct DCPainter;

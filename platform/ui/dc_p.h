@@ -39,6 +39,9 @@ struct DrawSurface {
   bool strokeValid = false;
 };
 
+// Bumped on every change of clip, font or scale, so a surface shared by DCs notices stale settings.
+unsigned long NextGeneration();
+
 QColor ToQColor(COLORREF c);
 COLORREF FromQColor(QColor c);
 // 宋体 and System are WenQuanYi Micro Hei, 楷体 is AR PL UKai; a negative height is a pixel size.

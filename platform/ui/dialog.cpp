@@ -1,6 +1,5 @@
 #include "platform/ui/dialog.h"
 
-#include "platform/ui/dialog_keys_p.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/wnd_p.h"
@@ -195,6 +194,8 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
   }
 }
 
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, OnOKCommand)
   ON_COMMAND(IDCANCEL, OnCancelCommand)
@@ -234,7 +235,6 @@ BOOL CDialog::Build(CWnd* pParentWnd) {
     if (item.cls == DlgClass::kButton && item.id == static_cast<UINT>(IDOK) && !(item.style & 0xF)) style |= BS_DEFPUSHBUTTON;
     CreateControl(wrapper, item.cls, item.caption, style, ItemRect(item), this, item.id);
   }
-  InstallDialogKeyFilter(this);
   m_bEnded = false;
   m_nModalResult = -1;
   HWND self = m_hWnd;

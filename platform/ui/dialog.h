@@ -41,15 +41,9 @@ void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 // Saving: at most nChars bytes; loading: limits the last edit control to nChars.
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 
-// A key message on its way to a control of a dialog.
-struct MSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-
 class CDialog : public CWnd {
+  DECLARE_DYNAMIC(CDialog)
+
  public:
   CDialog() = default;
   explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
@@ -73,12 +67,6 @@ class CDialog : public CWnd {
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
   // Dialog units to pixels.
   void MapDialogRect(LPRECT lpRect) const;
-  // The next (or previous) visible, enabled control with WS_TABSTOP after pWndCtl in template
-  // order, wrapping round; NULL when there is none.
-  CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
-  // Every key message (WM_KEYDOWN, WM_KEYUP) of the dialog's controls comes here before the control
-  // sees it; TRUE drops it.
-  virtual BOOL PreTranslateMessage(MSG* pMsg);
 
   UINT m_nIDTemplate = 0;
   CWnd* m_pParentWnd = nullptr;

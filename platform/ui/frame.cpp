@@ -6,6 +6,7 @@
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/icon_p.h"
 #include "platform/ui/menu_p.h"
+#include "platform/ui/print.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wnd_p.h"
@@ -30,6 +31,10 @@ CFrameWnd* CWnd::GetParentFrame() const {
   }
   return nullptr;
 }
+
+IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
+IMPLEMENT_DYNAMIC(CView, CWnd)
+IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
 CDocument::~CDocument() {
   for (CView* view : m_viewList) view->m_pDocument = nullptr;
@@ -118,10 +123,21 @@ int CView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 void CView::OnPaint() {
   CPaintDC dc(this);
+  OnPrepareDC(&dc);
   OnDraw(&dc);
 }
 
 void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+
+BOOL CView::IsSelected(const CObject*) const { return FALSE; }
+
+void CView::OnPrepareDC(CDC*, CPrintInfo* pInfo) {
+  if (pInfo) pInfo->m_bContinuePrinting = pInfo->GetMaxPage() != 0xFFFF || pInfo->m_nCurPage == 1;
+}
+
+void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*) {
+  if (bActivate && pActivateView == this && CWnd::GetFocus() != this) SetFocus();
+}
 
 void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
 
@@ -274,7 +290,31 @@ BOOL CFrameWnd::LoadAccelTable(UINT nIDResource) {
 
 CView* CFrameWnd::GetActiveView() const { return dynamic_cast<CView*>(CWnd::FromHandle(m_hActiveView)); }
 
-void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) { m_hActiveView = pViewNew ? pViewNew->GetSafeHwnd() : 0; }
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
+  CView* old = GetActiveView();
+  m_hActiveView = pViewNew ? pViewNew->GetSafeHwnd() : 0;
+  if (old == pViewNew || !bNotify) return;
+  // Either handler may destroy windows; each view is looked up again before it is told.
+  HWND oldHandle = old ? old->GetSafeHwnd() : 0;
+  HWND newHandle = m_hActiveView;
+  if (auto* before = dynamic_cast<CView*>(CWnd::FromHandle(oldHandle))) {
+    before->OnActivateView(FALSE, dynamic_cast<CView*>(CWnd::FromHandle(newHandle)), before);
+  }
+  if (auto* now = dynamic_cast<CView*>(CWnd::FromHandle(newHandle))) {
+    now->OnActivateView(TRUE, now, dynamic_cast<CView*>(CWnd::FromHandle(oldHandle)));
+  }
+}
+
+void ActivateViewOnClick(HWND hWnd) {
+  // A press in a view, or in a window inside one, makes that view the frame's active view.
+  // Views are child windows: the walk ends at the first top-level window.
+  for (CWnd* wnd = CWnd::FromHandle(hWnd); wnd && (wnd->GetStyle() & WS_CHILD); wnd = wnd->GetParent()) {
+    auto* view = dynamic_cast<CView*>(wnd);
+    if (view == nullptr) continue;
+    if (CFrameWnd* frame = view->GetParentFrame(); frame && frame->GetActiveView() != view) frame->SetActiveView(view);
+    return;
+  }
+}
 
 CDocument* CFrameWnd::GetActiveDocument() const {
   CView* view = GetActiveView();

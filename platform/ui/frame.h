@@ -1,6 +1,8 @@
 // The document, the view and the frame window, and the run-time classes that create them.
 #pragma once
 
+#include "platform/afx/list.h"
+#include "platform/afx/object.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/wnd.h"
@@ -10,26 +12,14 @@
 class CDocument;
 class CDocTemplate;
 class CFrameWnd;
-class CObject;
 class CView;
+class CPrintInfo;
+class CPreviewView;
 
-// Creates objects by class: what a document template needs to make its document, frame and view.
-struct CRuntimeClass {
-  const char* m_lpszClassName;
-  CCmdTarget* (*m_pfnCreateObject)();
-  CCmdTarget* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
-};
-
-#define DECLARE_DYNCREATE(class_name)          \
- public:                                       \
-  static CRuntimeClass class##class_name;      \
-  static CCmdTarget* CreateObject();
-
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                 \
-  CCmdTarget* class_name::CreateObject() { return new class_name; }     \
-  CRuntimeClass class_name::class##class_name = {#class_name, &class_name::CreateObject};
-
-#define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
+// The standard print commands a view maps to OnFilePrint and OnFilePrintPreview.
+constexpr UINT ID_FILE_PRINT = 0xE107;
+constexpr UINT ID_FILE_PRINT_DIRECT = 0xE108;
+constexpr UINT ID_FILE_PRINT_PREVIEW = 0xE109;
 
 // What a frame needs to make its view for a document.
 struct CCreateContext {
@@ -40,13 +30,12 @@ struct CCreateContext {
   CFrameWnd* m_pCurrentFrame = nullptr;
 };
 
-struct PositionTag;
-using POSITION = PositionTag*;
-
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
 class CDocument : public CCmdTarget {
+  DECLARE_DYNAMIC(CDocument)
+
  public:
   CDocument() = default;
   ~CDocument() override;
@@ -80,20 +69,47 @@ class CDocument : public CCmdTarget {
 
 // A view lives on the heap and deletes itself when its window is destroyed.
 class CView : public CWnd {
+  DECLARE_DYNAMIC(CView)
+
  public:
   ~CView() override;
   CDocument* GetDocument() const { return m_pDocument; }
-  // Draws the view; WM_PAINT calls it with a CPaintDC.
+  // Draws the view; WM_PAINT calls it with a CPaintDC prepared by OnPrepareDC.
   virtual void OnDraw(CDC*) {}
   virtual void OnInitialUpdate();
   // By default invalidates the whole view.
   virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
+  // Whether a document item is selected in the view; none is by default.
+  virtual BOOL IsSelected(const CObject* pDocItem) const;
+  // Sets the DC up before drawing or printing a page. While printing, the base lets a job of
+  // unknown length (maximum page 0xFFFF) print only its first page.
+  virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+  // The frame tells the view it was activated or deactivated; an activated view takes the focus.
+  virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
+  // The view before printing or previewing: the base asks for the printer (DoPreparePrinting).
+  // FALSE cancels the job.
+  virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+  virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+  // One page; the base draws the view with OnDraw.
+  virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+  virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+  // The preview window closed; the base ends the job with OnEndPrinting.
+  virtual void OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT point, CPreviewView* pView);
   // The view first, then its document.
   BOOL OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) override;
+
+  // Prints through the printer the user (or the answerer) chooses, or, run by the command
+  // ID_FILE_PRINT_DIRECT, on the default printer without asking; previews in a preview window
+  // (the answerer closes it at once, after the pages were drawn).
+  void OnFilePrint();
+  void OnFilePrintPreview();
 
   CDocument* m_pDocument = nullptr;
 
  protected:
+  // The print dialog for a print job (with the answerer: AnswerKind::kPrint); a preview and a
+  // direct print need none. FALSE when the user cancelled.
+  BOOL DoPreparePrinting(CPrintInfo* pInfo);
   // Joins the document of the creation context.
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
   void OnPaint();
@@ -105,6 +121,8 @@ class CView : public CWnd {
 // lives on the heap and deletes itself when destroyed; the application's main frame ends the
 // event loop then.
 class CFrameWnd : public CWnd {
+  DECLARE_DYNAMIC(CFrameWnd)
+
  public:
   CFrameWnd() = default;
   ~CFrameWnd() override;
@@ -122,6 +140,7 @@ class CFrameWnd : public CWnd {
   BOOL LoadAccelTable(UINT nIDResource);
 
   CView* GetActiveView() const;
+  // With bNotify the old view hears OnActivateView(FALSE) and the new one OnActivateView(TRUE).
   void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
   CDocument* GetActiveDocument() const;
 

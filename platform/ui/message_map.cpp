@@ -13,6 +13,8 @@ bool CCmdUI::DoUpdate(CCmdTarget* target) {
   return target != nullptr && target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
 }
 
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
   static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr, nullptr}};
   static const AFX_MSGMAP map = {nullptr, entries};

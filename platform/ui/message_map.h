@@ -1,6 +1,7 @@
 // Message maps: CCmdTarget, CCmdUI and the macros that route messages and commands to members.
 #pragma once
 
+#include "platform/afx/object.h"
 #include "platform/ui/message.h"
 
 #include <string>
@@ -57,9 +58,11 @@ class CCmdUI {
   bool m_bEnableChanged = false;
 };
 
-class CCmdTarget {
+class CCmdTarget : public CObject {
+  DECLARE_DYNAMIC(CCmdTarget)
+
  public:
-  virtual ~CCmdTarget() = default;
+  ~CCmdTarget() override = default;
 
   // Runs the command or update handler of nID from this class's map chain; TRUE when one matched.
   virtual BOOL OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI);

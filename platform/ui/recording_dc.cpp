@@ -82,7 +82,7 @@ DrawRecord CRecordingDC::Make(DrawOp op, const CRect& rect, COLORREF color) cons
 
 BOOL CRecordingDC::LineTo(int x, int y) {
   DrawRecord r = Make(DrawOp::kLine, CRect(), m_state.pen.m_crColor);
-  r.points = {m_state.pos, CPoint(x, y)};
+  r.points = {ToDevice(m_state.pos.x, m_state.pos.y), ToDevice(x, y)};
   m_records.push_back(r);
   m_state.pos = CPoint(x, y);
   return TRUE;
@@ -91,7 +91,7 @@ BOOL CRecordingDC::LineTo(int x, int y) {
 BOOL CRecordingDC::Polyline(const POINT* lpPoints, int nCount) {
   if (lpPoints == nullptr || nCount < 2) return FALSE;
   DrawRecord r = Make(DrawOp::kPolyline, CRect(), m_state.pen.m_crColor);
-  r.points.assign(lpPoints, lpPoints + nCount);
+  for (int i = 0; i < nCount; ++i) r.points.push_back(ToDevice(lpPoints[i].x, lpPoints[i].y));
   m_records.push_back(r);
   return TRUE;
 }
@@ -99,40 +99,41 @@ BOOL CRecordingDC::Polyline(const POINT* lpPoints, int nCount) {
 BOOL CRecordingDC::Polygon(const POINT* lpPoints, int nCount) {
   if (lpPoints == nullptr || nCount < 2) return FALSE;
   DrawRecord r = Make(DrawOp::kPolygon, CRect(), m_state.brush.m_crColor);
-  r.points.assign(lpPoints, lpPoints + nCount);
+  for (int i = 0; i < nCount; ++i) r.points.push_back(ToDevice(lpPoints[i].x, lpPoints[i].y));
   m_records.push_back(r);
   return TRUE;
 }
 
 BOOL CRecordingDC::Rectangle(int x1, int y1, int x2, int y2) {
-  m_records.push_back(Make(DrawOp::kRectangle, CRect(x1, y1, x2, y2), m_state.pen.m_crColor));
+  m_records.push_back(Make(DrawOp::kRectangle, ToDevice(CRect(x1, y1, x2, y2)), m_state.pen.m_crColor));
   return TRUE;
 }
 
 BOOL CRecordingDC::Ellipse(int x1, int y1, int x2, int y2) {
-  m_records.push_back(Make(DrawOp::kEllipse, CRect(x1, y1, x2, y2), m_state.pen.m_crColor));
+  m_records.push_back(Make(DrawOp::kEllipse, ToDevice(CRect(x1, y1, x2, y2)), m_state.pen.m_crColor));
   return TRUE;
 }
 
 void CRecordingDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
   SetBkColor(clr);
-  if (lpRect) m_records.push_back(Make(DrawOp::kFillRect, *lpRect, clr));
+  if (lpRect) m_records.push_back(Make(DrawOp::kFillRect, ToDevice(*lpRect), clr));
 }
 
 void CRecordingDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
-  if (lpRect && pBrush) m_records.push_back(Make(DrawOp::kFillRect, *lpRect, pBrush->m_crColor));
+  if (lpRect && pBrush) m_records.push_back(Make(DrawOp::kFillRect, ToDevice(*lpRect), pBrush->m_crColor));
 }
 
 void CRecordingDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) {
-  if (lpRect && pBrush) m_records.push_back(Make(DrawOp::kFrameRect, *lpRect, pBrush->m_crColor));
+  if (lpRect && pBrush) m_records.push_back(Make(DrawOp::kFrameRect, ToDevice(*lpRect), pBrush->m_crColor));
 }
 
 void CRecordingDC::DrawFocusRect(LPCRECT lpRect) {
-  if (lpRect) m_records.push_back(Make(DrawOp::kFocusRect, *lpRect, 0));
+  if (lpRect) m_records.push_back(Make(DrawOp::kFocusRect, ToDevice(*lpRect), 0));
 }
 
 COLORREF CRecordingDC::SetPixel(int x, int y, COLORREF crColor) {
-  m_records.push_back(Make(DrawOp::kPixel, CRect(x, y, x + 1, y + 1), crColor));
+  CPoint d = ToDevice(x, y);
+  m_records.push_back(Make(DrawOp::kPixel, CRect(d.x, d.y, d.x + 1, d.y + 1), crColor));
   return crColor;
 }
 
@@ -144,9 +145,9 @@ BOOL CRecordingDC::TextOut(int x, int y, LPCSTR lpszString, int nCount) {
 
 BOOL CRecordingDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount, const int*) {
   int n = Count(lpszString, static_cast<int>(nCount));
-  if ((nOptions & ETO_OPAQUE) && lpRect) m_records.push_back(Make(DrawOp::kFillRect, *lpRect, m_state.bkColor));
+  if ((nOptions & ETO_OPAQUE) && lpRect) m_records.push_back(Make(DrawOp::kFillRect, ToDevice(*lpRect), m_state.bkColor));
   if (n == 0) return TRUE;
-  DrawRecord r = Make(DrawOp::kText, CRect(x, y, x + Width(lpszString, n), y + kLine), m_state.textColor);
+  DrawRecord r = Make(DrawOp::kText, ToDevice(CRect(x, y, x + Width(lpszString, n), y + kLine)), m_state.textColor);
   r.text = CString(lpszString, n);
   r.format = nOptions;
   m_records.push_back(r);
@@ -175,7 +176,7 @@ int CRecordingDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nF
     int w = Width(l, l.GetLength());
     int left = (nFormat & DT_CENTER) ? box.left + (box.Width() - w) / 2 : (nFormat & DT_RIGHT) ? box.right - w : box.left;
     if (!l.IsEmpty()) {
-      DrawRecord r = Make(DrawOp::kText, CRect(left, top, left + w, top + kLine), m_state.textColor);
+      DrawRecord r = Make(DrawOp::kText, ToDevice(CRect(left, top, left + w, top + kLine)), m_state.textColor);
       r.text = l;
       r.format = nFormat;
       m_records.push_back(r);
@@ -196,7 +197,14 @@ BOOL CRecordingDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
 }
 
 BOOL CRecordingDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC*, int, int, DWORD dwRop) {
-  DrawRecord r = Make(DrawOp::kBitBlt, CRect(x, y, x + nWidth, y + nHeight), 0);
+  DrawRecord r = Make(DrawOp::kBitBlt, ToDevice(CRect(x, y, x + nWidth, y + nHeight)), 0);
+  r.format = dwRop;
+  m_records.push_back(r);
+  return TRUE;
+}
+
+BOOL CRecordingDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
+  DrawRecord r = Make(DrawOp::kPatBlt, ToDevice(CRect(x, y, x + nWidth, y + nHeight)), m_state.brush.m_crColor);
   r.format = dwRop;
   m_records.push_back(r);
   return TRUE;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-enum class DrawOp { kLine, kPolyline, kPolygon, kRectangle, kEllipse, kFillRect, kFrameRect, kFocusRect, kPixel, kText, kBitBlt };
+enum class DrawOp { kLine, kPolyline, kPolygon, kRectangle, kEllipse, kFillRect, kFrameRect, kFocusRect, kPixel, kText, kBitBlt, kPatBlt };
 
 struct DrawRecord {
   DrawOp op;
@@ -16,13 +16,14 @@ struct DrawRecord {
   COLORREF bkColor;  // background colour at the time of the call
   int bkMode;
   int rop2;
-  UINT format;       // DT_ flags or ETO_ options
+  UINT format;       // DT_ flags, ETO_ options, or the raster operation of BitBlt and PatBlt
   CString fontFace;
   LONG fontHeight;
   LONG fontWeight;
 };
 
-// Text metrics are fixed: a single-byte character is 6 pixels wide, a double-byte one 12, every
+// Shapes and text boxes are recorded where the DC's mapping puts them, in device units; text
+// metrics stay logical. Text metrics are fixed: a single-byte character is 6 pixels wide, a double-byte one 12, every
 // line 12 high (ascent 10, descent 2). DrawText breaks lines at '\n' and, with DT_WORDBREAK, before
 // a word or a double-byte character that would pass the right edge. GetPixel answers CLR_INVALID.
 class CRecordingDC : public CDC {
@@ -45,6 +46,7 @@ class CRecordingDC : public CDC {
   CSize GetTextExtent(LPCSTR lpszString, int nCount) const override;
   BOOL GetTextMetrics(LPTEXTMETRIC lpMetrics) const override;
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) override;
+  BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) override;
   CBitmap* SelectObject(CBitmap* pBitmap) override;
   using CDC::DrawText;
   using CDC::Ellipse;

@@ -45,3 +45,11 @@ const BitmapTemplate* FindIconTemplate(UINT id) {
   }
   return nullptr;
 }
+
+const CursorTemplate* FindCursorTemplate(UINT id) {
+  if (g_table == nullptr) return nullptr;
+  for (int i = 0; i < g_table->cursorCount; ++i) {
+    if (g_table->cursors[i]->id == id) return g_table->cursors[i];
+  }
+  return nullptr;
+}

@@ -66,6 +66,13 @@ struct BitmapTemplate {
   int paletteSize;
 };
 
+// A cursor: a picture as an icon draws it ('.' transparent) and the pixel that points.
+struct CursorTemplate {
+  UINT id;
+  int hotX, hotY;
+  BitmapTemplate image;
+};
+
 struct ResourceTable {
   const DialogTemplate* const* dialogs;
   int dialogCount;
@@ -77,6 +84,8 @@ struct ResourceTable {
   int bitmapCount;
   const BitmapTemplate* const* icons;  // as bitmaps, where a '.' pixel is transparent
   int iconCount;
+  const CursorTemplate* const* cursors;
+  int cursorCount;
 };
 
 // The program's resources; set once at start (the resource library does it), read by id.
@@ -86,3 +95,4 @@ const MenuTemplate* FindMenuTemplate(UINT id);
 const AcceleratorTable* FindAcceleratorTable(UINT id);
 const BitmapTemplate* FindBitmapTemplate(UINT id);
 const BitmapTemplate* FindIconTemplate(UINT id);
+const CursorTemplate* FindCursorTemplate(UINT id);

@@ -65,6 +65,10 @@ class CWinApp : public CCmdTarget {
   void OnFileOpen();
   virtual CDocument* OpenDocumentFile(LPCSTR lpszFileName);
   void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+  // The program's cursor and icon resources, and the standard cursors (IDC_ values).
+  HCURSOR LoadCursor(UINT nIDResource) const { return ::LoadCursor(AfxGetResourceHandle(), nIDResource); }
+  HCURSOR LoadStandardCursor(UINT nIDCursor) const { return ::LoadCursor(nullptr, nIDCursor); }
+  HICON LoadIcon(UINT nIDResource) const { return LoadIconResource(nIDResource); }
   BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
 
   CWnd* m_pMainWnd = nullptr;

@@ -50,6 +50,9 @@ constexpr UINT LBN_DBLCLK = 2;
 #define ON_WM_KEYDOWN() SHUOHE_KEY_ENTRY(WM_KEYDOWN, OnKeyDown)
 #define ON_WM_KEYUP() SHUOHE_KEY_ENTRY(WM_KEYUP, OnKeyUp)
 #define ON_WM_CHAR() SHUOHE_KEY_ENTRY(WM_CHAR, OnChar)
+// void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags), likewise OnSysKeyUp
+#define ON_WM_SYSKEYDOWN() SHUOHE_KEY_ENTRY(WM_SYSKEYDOWN, OnSysKeyDown)
+#define ON_WM_SYSKEYUP() SHUOHE_KEY_ENTRY(WM_SYSKEYUP, OnSysKeyUp)
 // void OnXxx(UINT nFlags, CPoint point), point in client coordinates
 #define ON_WM_MOUSEMOVE() SHUOHE_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
 #define ON_WM_LBUTTONDOWN() SHUOHE_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)

@@ -58,6 +58,8 @@ void ReleaseWidget(CWndImpl* impl) {
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
 CWnd::~CWnd() {
   if (m_hWnd != 0) {
     KillWindowTimers(m_hWnd);
@@ -122,9 +124,18 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, std::nullptr_t) { retur
 
 BOOL CWnd::KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
 
+namespace {
+MSG g_currentMessage{};
+}  // namespace
+
+const MSG* CWnd::GetCurrentMessage() { return &g_currentMessage; }
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG outer = g_currentMessage;
+  g_currentMessage = MSG{m_hWnd, message, wParam, lParam, 0, POINT{0, 0}};
   LRESULT result = 0;
   if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  g_currentMessage = outer;
   return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/afx/cstring.h"
 #include "platform/afx/geometry.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/message_map.h"
 #include "platform/ui/wm.h"
@@ -28,10 +29,23 @@ struct CREATESTRUCT {
 };
 using LPCREATESTRUCT = CREATESTRUCT*;
 
+// A message on its way to a window, as PreTranslateMessage sees it.
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+using LPMSG = MSG*;
+
 // Stands for the scroll bar argument of OnHScroll and OnVScroll; sliders pass themselves.
 class CScrollBar;
 
 class CWnd : public CCmdTarget {
+  DECLARE_DYNAMIC(CWnd)
+
  public:
   CWnd() = default;
   CWnd(const CWnd&) = delete;
@@ -59,6 +73,8 @@ class CWnd : public CCmdTarget {
                       CWnd* pParentWnd, UINT nID, LPVOID pContext = nullptr);
   virtual BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
                         const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+  // CreateEx asks first; the window may change the styles, FALSE stops the creation.
+  virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
 
   // Returns whether the window was visible before.
   BOOL ShowWindow(int nCmdShow);
@@ -75,6 +91,8 @@ class CWnd : public CCmdTarget {
   void ScreenToClient(LPRECT lpRect) const;
   DWORD GetStyle() const;
   UINT GetDlgCtrlID() const;
+  // Returns the id before.
+  int SetDlgCtrlID(int nID);
 
   // GBK text: a top-level window's caption, a control's text.
   void SetWindowText(LPCSTR lpszString);
@@ -112,6 +130,22 @@ class CWnd : public CCmdTarget {
   BOOL EnableWindow(BOOL bEnable = TRUE);
   BOOL IsWindowEnabled() const;
 
+  // The window's own scroll bars (SB_HORZ, SB_VERT). Showing or hiding one changes the client
+  // area and sends WM_SIZE; setting a range with nothing to scroll hides the bar, unless
+  // SIF_DISABLENOSCROLL keeps it shown. The bars send WM_HSCROLL / WM_VSCROLL with the SB_ codes and
+  // move only when the window sets the new position, as on Windows.
+  BOOL SetScrollInfo(int nBar, LPCSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+  BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL) const;
+  int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+  int GetScrollPos(int nBar) const;
+  void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+  void GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const;
+  void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
+
+  // Gives the child nIDLeftOver the client area. Control bars (ids nIDFirst..nIDLast) are the
+  // frame's and never children of other windows here, so there are none to place first.
+  void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver);
+
   // Children by control id.
   CWnd* GetDlgItem(int nID) const;
   void SetDlgItemText(int nID, LPCSTR lpszString);
@@ -134,8 +168,20 @@ class CWnd : public CCmdTarget {
   UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, std::nullptr_t timerProc = nullptr);
   BOOL KillTimer(UINT_PTR nIDEvent);
 
+  // Every key down and up (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP) is offered first to
+  // the window with the focus, then to each parent up to its top-level window; TRUE from one of
+  // them drops the key. Works for the native controls of dialogs as well.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // The next (or previous) control after pWndCtl among the window's visible, enabled WS_TABSTOP
+  // controls, in creation order and wrapping round; the first one when pWndCtl
+  // is not among them; NULL when there is none.
+  CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
+
   // Map entries first (commands through OnCommand), then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // The message WindowProc is handling now (the innermost one while handlers nest); all zero
+  // outside any. Main thread.
+  static const MSG* GetCurrentMessage();
 
   HWND m_hWnd = 0;
   CWndImpl* m_pImpl = nullptr;  // the widget side; null for message-only windows
@@ -150,6 +196,8 @@ class CWnd : public CCmdTarget {
   void OnKillFocus(CWnd*) {}
   void OnKeyDown(UINT, UINT, UINT) {}
   void OnKeyUp(UINT, UINT, UINT) {}
+  void OnSysKeyDown(UINT, UINT, UINT) {}
+  void OnSysKeyUp(UINT, UINT, UINT) {}
   void OnChar(UINT, UINT, UINT) {}
   void OnMouseMove(UINT, CPoint) {}
   void OnLButtonDown(UINT, CPoint) {}
@@ -184,6 +232,9 @@ class CWnd : public CCmdTarget {
   friend struct WndAccess;
 };
 
+constexpr UINT AFX_IDW_CONTROLBAR_FIRST = 0xE800;
+constexpr UINT AFX_IDW_CONTROLBAR_LAST = 0xE8FF;
+
 // Ends the mouse capture of whichever window holds it.
 BOOL ReleaseCapture();
 // The mouse position in screen coordinates.
@@ -191,10 +242,13 @@ BOOL GetCursorPos(LPPOINT lpPoint);
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
 constexpr int SM_CXFULLSCREEN = 16;
 constexpr int SM_CYFULLSCREEN = 17;
 // Sizes of the primary screen in pixels: the whole screen, or the client area of a maximised
-// window (the work area less a caption); 0 for other indexes or without a screen.
+// window (the work area less a caption); the scroll bars' thickness; 0 for other indexes or
+// without a screen.
 int GetSystemMetrics(int nIndex);
 
 #include "platform/ui/window_macros.h"

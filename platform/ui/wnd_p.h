@@ -12,6 +12,19 @@
 
 class QKeyEvent;
 struct IconData;
+class QKeyEvent;
+class QScrollBar;
+
+// One scroll bar's state; the Qt bar shows it. A window's own bars are made when first shown.
+struct ScrollState {
+  int nMin = 0;
+  int nMax = 100;
+  UINT nPage = 0;
+  int nPos = 0;
+  int nTrackPos = 0;
+  bool shown = false;
+  QPointer<QScrollBar> bar;
+};
 
 struct CWndImpl {
   QPointer<QWidget> widget;        // the window
@@ -26,6 +39,7 @@ struct CWndImpl {
   IconData* bigIcon = nullptr;     // not owned (icon.h)
   IconData* smallIcon = nullptr;
   IconData* classIcon = nullptr;   // a frame's resource icon, shown where no other was set
+  ScrollState scroll[3];           // SB_HORZ, SB_VERT, and SB_CTL for a scroll-bar control
 };
 
 // Reaches CWnd's private parts from the window layer's own files.
@@ -49,6 +63,13 @@ QRect ClientAreaOf(QWidget* w);
 // The nearest window at or above w.
 CWnd* WndAtOrAbove(const QWidget* w);
 void SetWidgetHandle(QWidget* w, HWND h);
+
+// The thickness of scroll bars, as Windows draws them.
+constexpr int kScrollBarSize = 17;
+// Puts a window's own scroll bars along its right and bottom edges.
+void PlaceScrollBars(CWnd* wnd);
+// Connects a Qt scroll bar to the messages of bar nBar of wnd.
+void ConnectScrollBar(QScrollBar* bar, CWnd* wnd, int nBar);
 
 // Sends WM_SIZE when the widget's size differs from the last one reported.
 void SyncWindowSize(CWnd* wnd);
@@ -78,10 +99,16 @@ class FrameWidget : public QMainWindow {
   bool event(QEvent* e) override;
 };
 
-// The VK_ code of a Qt key event, 0 for a key without one.
+// The virtual-key code of a Qt key (0 for keys the program has no code for), the message it
+// arrives as (system keys for F10 and with Alt held), and its lParam flags.
 UINT VirtualKeyOf(const QKeyEvent* e);
-// The lParam of a key message: repeat count 1, the previous-state and transition bits.
+UINT KeyMessageOf(const QKeyEvent* e, UINT vk);
 LPARAM KeyFlagsOf(const QKeyEvent* e);
+// Makes key events pass PreTranslateMessage before any widget sees them; once per program.
+void EnsureKeyPreTranslation();
+
+// A mouse press makes the view it lands in the active view of its frame, before the press arrives.
+void ActivateViewOnClick(HWND hWnd);
 
 // Message translation shared by the widget classes; true when the event was consumed.
 bool TranslateWindowEvent(QWidget* w, QEvent* e);

@@ -1,3 +1,4 @@
+#include "platform/ui/cursor_p.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/wnd_p.h"
 
@@ -28,8 +29,9 @@ LPARAM PointParam(QPoint p) {
   return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x())), static_cast<WORD>(static_cast<SHORT>(p.y())));
 }
 
-// The virtual-key code of a Qt key; 0 for keys the program has no code for.
-UINT VirtualKey(const QKeyEvent* e) {
+}  // namespace
+
+UINT VirtualKeyOf(const QKeyEvent* e) {
   int k = e->key();
   bool keypad = e->modifiers() & Qt::KeypadModifier;
   if (keypad && k >= Qt::Key_0 && k <= Qt::Key_9) return VK_NUMPAD0 + static_cast<UINT>(k - Qt::Key_0);
@@ -70,6 +72,25 @@ UINT VirtualKey(const QKeyEvent* e) {
   }
 }
 
+UINT KeyMessageOf(const QKeyEvent* e, UINT vk) {
+  bool system = vk == VK_F1 + 9 || (e->modifiers() & Qt::AltModifier);
+  if (e->type() == QEvent::KeyPress) return system ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  return system ? WM_SYSKEYUP : WM_KEYUP;
+}
+
+LPARAM KeyFlagsOf(const QKeyEvent* e) {
+  DWORD flags = 1;
+  if (e->type() == QEvent::KeyPress) {
+    if (e->isAutoRepeat()) flags |= 1u << 30;
+  } else {
+    flags |= (1u << 30) | (1u << 31);
+  }
+  if (e->modifiers() & Qt::AltModifier) flags |= 1u << 29;
+  return static_cast<LPARAM>(flags);
+}
+
+namespace {
+
 LRESULT Send(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = CWnd::FromHandle(h);
   return wnd ? wnd->WindowProc(message, wParam, lParam) : 0;
@@ -78,9 +99,9 @@ LRESULT Send(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 // Key down, then WM_CHAR for each byte of the GBK text: a double-byte character arrives as two
 // WM_CHAR messages, lead byte first, as a multibyte Windows program receives it.
 bool TranslateKey(HWND h, QKeyEvent* e, bool down) {
-  UINT vk = VirtualKey(e);
-  const LPARAM flags = KeyFlagsOf(e);
-  if (vk != 0) Send(h, down ? WM_KEYDOWN : WM_KEYUP, vk, flags);
+  UINT vk = VirtualKeyOf(e);
+  LPARAM flags = KeyFlagsOf(e);
+  if (vk != 0) Send(h, KeyMessageOf(e, vk), vk, flags);
   if (down && !e->text().isEmpty() && IsWindow(h)) {
     CString bytes = QStringToGbk(e->text());
     for (int i = 0; i < bytes.GetLength() && IsWindow(h); ++i) {
@@ -102,23 +123,16 @@ bool TranslateMouse(HWND h, QMouseEvent* e) {
     default: break;
   }
   if (message == 0) return false;
+  NoteMouseWindow(h);
+  if (e->type() == QEvent::MouseButtonPress) {
+    ActivateViewOnClick(h);
+    if (!IsWindow(h)) return true;
+  }
   Send(h, message, MouseKeys(e->buttons(), e->modifiers()), PointParam(e->position().toPoint()));
   return true;
 }
 
 }  // namespace
-
-UINT VirtualKeyOf(const QKeyEvent* e) { return VirtualKey(e); }
-
-LPARAM KeyFlagsOf(const QKeyEvent* e) {
-  DWORD flags = 1;
-  if (e->type() != QEvent::KeyRelease) {
-    if (e->isAutoRepeat()) flags |= 1u << 30;
-  } else {
-    flags |= (1u << 30) | (1u << 31);
-  }
-  return static_cast<LPARAM>(flags);
-}
 
 bool TranslateWindowEvent(QWidget* w, QEvent* e) {
   CWnd* wnd = WndOfWidget(w);

@@ -55,7 +55,16 @@ QWidget* ClientWidgetOf(const CWnd* wnd) { return WidgetOf(wnd); }
 QRect ClientAreaOf(QWidget* w) {
   if (w == nullptr) return QRect();
   auto* main = qobject_cast<QMainWindow*>(w);
-  if (main == nullptr) return w->rect();
+  if (main == nullptr) {
+    // A window's own scroll bars lie outside its client area.
+    QRect r = w->rect();
+    CWnd* wnd = WndOfWidget(w);
+    if (wnd && wnd->m_pImpl && WidgetOf(wnd) == w) {
+      if (wnd->m_pImpl->scroll[SB_VERT].shown) r.setRight(r.right() - kScrollBarSize);
+      if (wnd->m_pImpl->scroll[SB_HORZ].shown) r.setBottom(r.bottom() - kScrollBarSize);
+    }
+    return r;
+  }
   // The bars must stand where the present size puts them, even before the window is shown.
   if (QLayout* layout = main->layout()) layout->activate();
   int top = 0;
@@ -102,6 +111,7 @@ QString WidgetText(const QWidget* w) {
 void SyncWindowSize(CWnd* wnd) {
   QWidget* w = WidgetOf(wnd);
   if (w == nullptr) return;
+  PlaceScrollBars(wnd);
   QSize size = ClientAreaOf(w).size();
   if (size == wnd->m_pImpl->sentSize) return;
   wnd->m_pImpl->sentSize = size;
@@ -129,6 +139,7 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
     return false;
   }
   wnd->AttachNewHandle();
+  EnsureKeyPreTranslation();
   if (wnd->m_pImpl == nullptr) wnd->m_pImpl = new CWndImpl;
   CWndImpl* impl = wnd->m_pImpl;
   impl->widget = w;
@@ -154,6 +165,11 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
     return false;
   }
   if (!IsWindow(wnd->m_hWnd)) return false;
+  // A window made with WS_HSCROLL or WS_VSCROLL starts with those bars shown.
+  if (dynamic_cast<WndWidget*>(w)) {
+    if (style & WS_HSCROLL) wnd->ShowScrollBar(SB_HORZ, TRUE);
+    if (style & WS_VSCROLL) wnd->ShowScrollBar(SB_VERT, TRUE);
+  }
   SyncWindowSize(wnd);
   if (style & WS_VISIBLE) wnd->ShowWindow(SW_SHOW);
   return true;
@@ -176,9 +192,16 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
   return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, pContext);
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                     CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
   if (m_hWnd != 0) return FALSE;
+  CREATESTRUCT cs{lpParam, pParentWnd ? pParentWnd->GetSafeHwnd() : 0, nID, rect.bottom - rect.top, rect.right - rect.left,
+                  rect.top, rect.left, dwStyle, lpszWindowName, lpszClassName, dwExStyle};
+  if (!PreCreateWindow(cs)) return FALSE;
+  dwStyle = cs.style;
+  dwExStyle = cs.dwExStyle;
   QWidget* parent = ClientWidgetOf(pParentWnd);
   bool child = (dwStyle & WS_CHILD) != 0;
   if (child && parent == nullptr) return FALSE;
@@ -288,6 +311,13 @@ DWORD CWnd::GetStyle() const {
 
 UINT CWnd::GetDlgCtrlID() const { return m_pImpl ? m_pImpl->id : 0; }
 
+int CWnd::SetDlgCtrlID(int nID) {
+  if (m_pImpl == nullptr) return 0;
+  int old = static_cast<int>(m_pImpl->id);
+  m_pImpl->id = static_cast<UINT>(nID);
+  return old;
+}
+
 void CWnd::SetWindowText(LPCSTR lpszString) { SetWidgetText(WidgetOf(this), GbkToQString(lpszString)); }
 
 void CWnd::GetWindowText(CString& rString) const { rString = QStringToGbk(WidgetText(WidgetOf(this))); }
@@ -396,6 +426,8 @@ int GetSystemMetrics(int nIndex) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return 0;
   switch (nIndex) {
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return kScrollBarSize;
     case SM_CXSCREEN: return screen->geometry().width();
     case SM_CYSCREEN: return screen->geometry().height();
     case SM_CXFULLSCREEN: return screen->availableGeometry().width();
@@ -443,6 +475,14 @@ CWnd* CWnd::GetDlgItem(int nID) const {
     }
   }
   return nullptr;
+}
+
+void CWnd::RepositionBars(UINT, UINT, UINT nIDLeftOver) {
+  CWnd* leftOver = GetDlgItem(static_cast<int>(nIDLeftOver));
+  if (leftOver == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  leftOver->MoveWindow(&client, TRUE);
 }
 
 void CWnd::SetDlgItemText(int nID, LPCSTR lpszString) {

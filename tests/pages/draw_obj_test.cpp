@@ -46,7 +46,7 @@ TEST(DrawObj, HandlesTheirCursorsAndHandleMoves) {
   struct Case {
     int n;
     CPoint point;
-    int cursor;
+    UINT cursor;
     CPoint moveTo;
     CRect moved;
   } cases[] = {
@@ -62,7 +62,7 @@ TEST(DrawObj, HandlesTheirCursorsAndHandleMoves) {
   for (const Case& c : cases) {
     CDrawObj obj(CRect(0, 0, 100, 50));
     EXPECT_EQ(obj.GetHandle(c.n), c.point) << c.n;
-    EXPECT_EQ(obj.GetHandleCursor(c.n), LoadStandardCursor(c.cursor)) << c.n;
+    EXPECT_EQ(obj.GetHandleCursor(c.n), ::LoadCursor(nullptr, c.cursor)) << c.n;
     EXPECT_EQ(obj.GetHandleRect(c.n, nullptr), CRect(c.point.x - 3, c.point.y - 3, c.point.x + 3, c.point.y + 3));
     obj.MoveHandleTo(c.n, c.moveTo.x, c.moveTo.y, nullptr);
     EXPECT_EQ(obj.m_position, c.moved) << c.n;
@@ -142,14 +142,14 @@ TEST(DrawObj, FormatValueWritesTwoMarksWhenAsked) {
 }
 
 TEST(DrawObj, RunTimeClasses) {
-  CObject* made = OBJECT_CLASS(CDrawObj)->CreateObject();
+  CObject* made = RUNTIME_CLASS(CDrawObj)->CreateObject();
   ASSERT_NE(made, nullptr);
-  EXPECT_TRUE(made->IsKindOf(OBJECT_CLASS(CDrawObj)));
-  EXPECT_FALSE(made->IsKindOf(OBJECT_CLASS(CDrawTitle)));
+  EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CDrawObj)));
+  EXPECT_FALSE(made->IsKindOf(RUNTIME_CLASS(CDrawTitle)));
   delete made;
   CTitleStrip strip(CRect(0, 0, 1, 1), "", nullptr, 0);
-  EXPECT_TRUE(strip.IsKindOf(OBJECT_CLASS(CDrawTitle)));
-  EXPECT_TRUE(strip.IsKindOf(OBJECT_CLASS(CObject)));
+  EXPECT_TRUE(strip.IsKindOf(RUNTIME_CLASS(CDrawTitle)));
+  EXPECT_TRUE(strip.IsKindOf(RUNTIME_CLASS(CObject)));
   EXPECT_STREQ(strip.GetRuntimeClass()->m_lpszClassName, "CTitleStrip");
 }
 

@@ -192,10 +192,10 @@ TEST_F(PageLayout, SplittersRunAlongTheCellsThatStartAtThem) {
   for (const Case& c : cases) EXPECT_EQ(page_->SplitterHitTest(c.p), c.hit) << c.p.x << "," << c.p.y;
   page_->SplitterHitTest(CPoint(600, 401));
   EXPECT_EQ(page_->m_rcSplitter, CRect(200, 398, 1000, 402));
-  EXPECT_EQ(page_->GetSplitterCursor(2), LoadStandardCursor(IDC_SIZEWE));
-  EXPECT_EQ(page_->GetSplitterCursor(1001), LoadStandardCursor(IDC_SIZENS));
-  EXPECT_EQ(page_->GetSplitterCursor(3), LoadStandardCursor(IDC_ARROW));
-  EXPECT_EQ(page_->GetSplitterCursor(1002), LoadStandardCursor(IDC_ARROW));
+  EXPECT_EQ(page_->GetSplitterCursor(2), ::LoadCursor(nullptr, IDC_SIZEWE));
+  EXPECT_EQ(page_->GetSplitterCursor(1001), ::LoadCursor(nullptr, IDC_SIZENS));
+  EXPECT_EQ(page_->GetSplitterCursor(3), ::LoadCursor(nullptr, IDC_ARROW));
+  EXPECT_EQ(page_->GetSplitterCursor(1002), ::LoadCursor(nullptr, IDC_ARROW));
 }
 
 TEST_F(PageLayout, DrawsOnlyMarkedSplittersThatMeetTheClip) {
