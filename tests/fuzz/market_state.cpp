@@ -1,0 +1,57 @@
+#include "market_state.h"
+
+#include <stdlib.h>
+
+#include <cstring>
+
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "core/futures_varieties.h"
+#include "core/init_data.h"
+#include "core/input_log.h"
+#include "core/market_records.h"
+
+namespace {
+
+std::string g_appDir;
+
+}  // namespace
+
+void InitMarketState() {
+  if (!g_appDir.empty()) return;
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/shuohe_fuzz_XXXXXX";
+  if (!mkdtemp(pattern.data())) abort();
+  g_appDir = pattern + "/";
+  SetAppDir(g_appDir.c_str());
+  SetBadInputSink([](const char*, const char*, size_t) {});
+}
+
+void ResetMarketTables() {
+  FreeInitDataTables();
+  g_futVarities.clear();
+}
+
+const std::string& MarketAppDir() { return g_appDir; }
+
+void UseMarketTables() {
+  for (int i = 0; i < g_nQhCodes; ++i) {
+    ST_ContractKey key{};
+    std::memcpy(&key, &g_pQhCodes[i], 7);
+    key.index = static_cast<int16_t>(i);
+    FindCodeRec(&key, true);
+    for (uint8_t selector : {uint8_t{1}, uint8_t{12}, uint8_t{240}}) {
+      ST_ContractKey relative = key;
+      relative.selector = selector;
+      ResolveRelativeContract(&relative);
+    }
+  }
+  for (int i = 0; i < g_nZqCodes; ++i) {
+    ST_ContractKey key{};
+    std::memcpy(&key, &g_pZqCodes[i], 7);
+    key.index = static_cast<int16_t>(i);
+    FindCodeRec(&key, i % 2 == 0);
+  }
+}

@@ -1,0 +1,15 @@
+// The core's global state shared by the market targets: a private application folder for the cache
+// files, a quiet refusal log, and the tables cleared between inputs so every run is the same.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Once per process: the application folder and the refusal sink.
+void InitMarketState();
+// Frees every table the initial data built.
+void ResetMarketTables();
+// The application folder, ending with '/'.
+const std::string& MarketAppDir();
+// Exercises the tables as the pages do after a packet was taken, so inconsistent tables show.
+void UseMarketTables();
