@@ -4,7 +4,6 @@
 
 #include "core/init_data.h"
 #include "fuzz_input.h"
-#include "tests/core/market_fixture.h"
 #include "market_state.h"
 #include "platform/afx/atomic_file.h"
 
@@ -23,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t length;
     if (!pieces.Next(&file, &length)) break;
     FUZZ_CHECK(WriteFileAtomic(MarketAppDir() + name, file, length));
-    std::string before = SnapshotTables();
+    size_t before = TablesHash();
     int result = init.LoadInitDataFile(name);
     FUZZ_CHECK(result == 0 || result == 1);
-    if (result == 0) FUZZ_CHECK(SnapshotTables() == before);
+    if (result == 0) FUZZ_CHECK(TablesHash() == before);
     UseMarketTables();
   }
   return 0;

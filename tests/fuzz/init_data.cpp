@@ -3,10 +3,7 @@
 // the tables a packet leaves stand up to the lookups the pages make.
 #include "core/init_data.h"
 
-#include <string>
-
 #include "fuzz_input.h"
-#include "tests/core/market_fixture.h"
 #include "market_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -22,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* packet;
   size_t length;
   for (int n = 0; n < 8 && pieces.Next(&packet, &length); ++n) {
-    std::string before = SnapshotTables();
-    if (!init.ProcInitData(packet, length)) FUZZ_CHECK(SnapshotTables() == before);
+    size_t before = TablesHash();
+    if (!init.ProcInitData(packet, length)) FUZZ_CHECK(TablesHash() == before);
     UseMarketTables();
   }
   return 0;

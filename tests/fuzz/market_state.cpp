@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <functional>
 
 #include "core/code_tables.h"
 #include "core/common_utils.h"
@@ -10,6 +11,7 @@
 #include "core/init_data.h"
 #include "core/input_log.h"
 #include "core/market_records.h"
+#include "tests/core/market_fixture.h"
 
 namespace {
 
@@ -36,8 +38,11 @@ void ResetMarketTables() {
 
 const std::string& MarketAppDir() { return g_appDir; }
 
+size_t TablesHash() { return std::hash<std::string>{}(SnapshotTables()); }
+
+// At most 16 contracts and 16 stocks spread over the tables, so a large table costs no more than a small one.
 void UseMarketTables() {
-  for (int i = 0; i < g_nQhCodes; ++i) {
+  for (int i = 0; i < g_nQhCodes; i += 1 + g_nQhCodes / 16) {
     ST_ContractKey key{};
     std::memcpy(&key, &g_pQhCodes[i], 7);
     key.index = static_cast<int16_t>(i);
@@ -48,7 +53,7 @@ void UseMarketTables() {
       ResolveRelativeContract(&relative);
     }
   }
-  for (int i = 0; i < g_nZqCodes; ++i) {
+  for (int i = 0; i < g_nZqCodes; i += 1 + g_nZqCodes / 16) {
     ST_ContractKey key{};
     std::memcpy(&key, &g_pZqCodes[i], 7);
     key.index = static_cast<int16_t>(i);

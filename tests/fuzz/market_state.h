@@ -11,5 +11,8 @@ void InitMarketState();
 void ResetMarketTables();
 // The application folder, ending with '/'.
 const std::string& MarketAppDir();
-// Exercises the tables as the pages do after a packet was taken, so inconsistent tables show.
+// A hash of every table the initial data builds; the fuzzer does not trace inside it, as it would
+// trace a comparison of the whole tables.
+size_t TablesHash();
+// Looks up contracts and stocks as the pages do after a packet was taken, so inconsistent tables show.
 void UseMarketTables();
