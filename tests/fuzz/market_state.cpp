@@ -1,6 +1,7 @@
 #include "market_state.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -34,6 +35,9 @@ void InitMarketState() {
 void ResetMarketTables() {
   FreeInitDataTables();
   g_futVarities.clear();
+  // A packet writes its cache file and later futures data read the stock one: none outlives its input.
+  unlink((g_appDir + ZQ_CACHE_FILE).c_str());
+  unlink((g_appDir + QH_CACHE_FILE).c_str());
 }
 
 const std::string& MarketAppDir() { return g_appDir; }

@@ -7,7 +7,7 @@
 
 // Once per process: the application folder and the refusal sink.
 void InitMarketState();
-// Frees every table the initial data built.
+// Frees every table the initial data built and removes the cache files.
 void ResetMarketTables();
 // The application folder, ending with '/'.
 const std::string& MarketAppDir();
