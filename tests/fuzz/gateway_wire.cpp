@@ -13,16 +13,21 @@
 
 namespace {
 
+// Every event as one string: 'K' a keep-alive, 'S' a skipped byte, 'F', the length and the payload.
 struct Recorder : CGwFrameReader::Listener {
-  void OnGwKeepAlive() override { events.push_back("K"); }
-  void OnGwSkippedByte() override { events.push_back("S"); }
+  void OnGwKeepAlive() override { events += 'K'; }
+  void OnGwSkippedByte() override { events += 'S'; }
   void OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t length) override {
-    events.push_back("F" + std::string(reinterpret_cast<const char*>(payload.get()), length));
+    events += 'F';
+    events.append(reinterpret_cast<const char*>(&length), sizeof length);
+    events.append(reinterpret_cast<const char*>(payload.get()), length);
+    frames.emplace_back(reinterpret_cast<const char*>(payload.get()), length);
   }
-  std::vector<std::string> events;
+  std::string events;
+  std::vector<std::string> frames;
 };
 
-std::vector<std::string> Read(const uint8_t* data, size_t size, bool inPieces) {
+Recorder Read(const uint8_t* data, size_t size, bool inPieces) {
   CGwFrameReader reader;
   Recorder r;
   size_t pos = 0, piece = 1;
@@ -32,7 +37,7 @@ std::vector<std::string> Read(const uint8_t* data, size_t size, bool inPieces) {
     pos += n;
     piece = piece % 11 + 1;
   }
-  return r.events;
+  return r;
 }
 
 template <typename T>
@@ -105,13 +110,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::string> whole = Read(data, size, false);
-  FUZZ_CHECK(whole == Read(data, size, true));
-  for (const std::string& e : whole) {
-    if (e[0] != 'F') continue;
-    const auto* payload = reinterpret_cast<const uint8_t*>(e.data()) + 1;
-    ReadReplies(payload, e.size() - 1);
-    Envelope(payload, e.size() - 1);
+  Recorder whole = Read(data, size, false);
+  FUZZ_CHECK(whole.events == Read(data, size, true).events);
+  for (const std::string& f : whole.frames) {
+    const auto* payload = reinterpret_cast<const uint8_t*>(f.data());
+    ReadReplies(payload, f.size());
+    Envelope(payload, f.size());
   }
   return 0;
 }
