@@ -14,9 +14,9 @@ struct Seen {
   bool ok = true;
 };
 
-// The reader's allocation follows the length it is given; a small limit keeps runs fast and reaches
-// the same limit checks as the connection's.
-constexpr uint32_t kMaxBody = 1u << 16;
+// The reader allocates the length a head gives; a limit above the longest input keeps runs fast and
+// still reaches the frames left partial and the lengths over the limit.
+constexpr uint32_t kMaxBody = 1u << 13;
 
 Seen Read(const uint8_t* data, size_t size, bool inPieces) {
   Seen seen;
