@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     values.emplace_back();
     for (const std::string& key : List(keys, k)) {
       values.back().emplace_back(key, Value(section.c_str(), key.c_str()));
+      // Cut reads of the first few keys only: each read looks at the file again.
+      if (values.back().size() > 4) continue;
       for (DWORD cut = 1; cut <= 3; ++cut) {
         DWORD c = GetPrivateProfileString(section.c_str(), key.c_str(), "", tiny, cut, g_file.c_str());
         FUZZ_CHECK(c < cut && tiny[c] == '\0');
