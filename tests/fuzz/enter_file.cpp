@@ -1,7 +1,6 @@
 // Enter.dat over any bytes: both slots read (sealed or bit-inverted) without harm; a password then
 // written into one slot reads back, and the other slot keeps what it read before. The sealing key is
 // fixed, so the seeds' sealed slots open.
-#include <stdlib.h>
 
 #include <string>
 
@@ -18,9 +17,7 @@ std::string g_file;
 
 // The key file of the store: 32 bytes (make_seeds.cpp seals the seeds under the same key).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/shuohe_fuzz_XXXXXX";
-  if (!mkdtemp(dir.data())) abort();
+  const std::string& dir = FuzzTempDir();
   const std::string key(32, '\x5A');
   if (!WriteFileAtomic(dir + "/user.key", key.data(), key.size())) abort();
   SetProtectedStoreFolder(dir);

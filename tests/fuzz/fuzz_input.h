@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 // Each piece is a little-endian uint16 length and that many bytes; a length past the end takes the
 // rest, so every input cuts into pieces and a single packet is a 2-byte length and the packet.
@@ -29,6 +31,22 @@ class FuzzPieces {
   const uint8_t* data_;
   size_t size_;
 };
+
+// A folder of this process under $TMPDIR (else /tmp), made on the first call and removed at exit.
+inline const std::string& FuzzTempDir() {
+  // Never destroyed, so the exit handler that removes the folder still has its name.
+  static const std::string* dir = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    auto* d = new std::string(std::string(tmp && *tmp ? tmp : "/tmp") + "/shuohe_fuzz_XXXXXX");
+    if (!mkdtemp(d->data())) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(FuzzTempDir(), ec);
+    });
+    return d;
+  }();
+  return *dir;
+}
 
 #define FUZZ_CHECK(cond)                                                           \
   do {                                                                             \

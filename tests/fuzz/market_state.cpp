@@ -12,6 +12,7 @@
 #include "core/init_data.h"
 #include "core/input_log.h"
 #include "core/market_records.h"
+#include "fuzz_input.h"
 #include "tests/core/market_fixture.h"
 
 namespace {
@@ -24,10 +25,7 @@ void InitMarketState() {
   if (!g_appDir.empty()) return;
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/shuohe_fuzz_XXXXXX";
-  if (!mkdtemp(pattern.data())) abort();
-  g_appDir = pattern + "/";
+  g_appDir = FuzzTempDir() + "/";
   SetAppDir(g_appDir.c_str());
   SetBadInputSink([](const char*, const char*, size_t) {});
 }

@@ -1,7 +1,6 @@
 // The profile (INI) engine over any file: every section, key list, value and integer is read, also
 // into buffers too small for it; then one key is written and must read back as written while every
 // other key keeps its value.
-#include <stdlib.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -37,10 +36,7 @@ std::string Value(const char* section, const char* key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/shuohe_fuzz_XXXXXX";
-  if (!mkdtemp(dir.data())) abort();
-  g_file = dir + "/fuzz.ini";
+  g_file = FuzzTempDir() + "/fuzz.ini";
   return 0;
 }
 
