@@ -224,6 +224,13 @@ int CInitData::LoadInitDataFile(const char* name) {
   if (::access(path.c_str(), F_OK) != 0) return -1;
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return 0;
+  // Each file holds its own packet type only: futures data in the stock file would load the stock
+  // file again while no stock data is held, without end.
+  const uint16_t own = std::strcmp(name, ZQ_CACHE_FILE) == 0 ? PKT_ZQ_INIT_DATA : PKT_QH_INIT;
+  if (bytes.size() < 2 || LoadLE<uint16_t>(bytes.data()) != own) {
+    LogBadInput(name, "not the packet type of its file", bytes.size());
+    return 0;
+  }
   if (bytes.size() >= 4) {
     StoreLE<int16_t>(bytes.data() + 2, -1);
   }

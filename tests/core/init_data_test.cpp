@@ -229,6 +229,20 @@ TEST_F(InitData, LoadInitDataFileTellsMissingFailedAndLoadedApart) {
   EXPECT_EQ(g_nZqCodes, static_cast<int>(sim_.Stocks().size()));
 }
 
+TEST_F(InitData, CacheFileOfTheOtherTypeIsRefusedNotLoadedWithoutEnd) {
+  SimPacket qh = EncodeQhInit(sim_), zq = EncodeZqInit(sim_);
+  ASSERT_TRUE(WriteFileAtomic(AppFile(ZQ_CACHE_FILE), qh.data(), qh.size()));
+  ASSERT_TRUE(WriteFileAtomic(AppFile(QH_CACHE_FILE), zq.data(), zq.size()));
+  EXPECT_EQ(init_.LoadInitDataFile(ZQ_CACHE_FILE), 0);
+  EXPECT_EQ(init_.LoadInitDataFile(QH_CACHE_FILE), 0);
+  EXPECT_EQ(g_nZqCodes, 0);
+  EXPECT_EQ(g_nQhCodes, 0);
+  // Futures data from the server try the stock cache, which is refused, and are taken.
+  EXPECT_TRUE(Feed(qh));
+  EXPECT_EQ(g_nQhCodes, static_cast<int>(sim_.Contracts().size()));
+  EXPECT_EQ(badInputs, 3);
+}
+
 TEST_F(InitData, DamagedPacketWritesNoCacheAndChangesNothing) {
   LoadMarket();
   std::string before = SnapshotTables();
