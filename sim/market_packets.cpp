@@ -47,7 +47,6 @@ void AppendBlock(SimPacket& p, const SimBigOrders& b) {
   PutFloat(p, at + 6, b.volume);
 }
 
-constexpr size_t kHeadSize = 124;
 constexpr size_t kCodeRecSize = 31;
 constexpr size_t kContractSize = 49;
 
