@@ -102,6 +102,26 @@ CWnd* CMainFrame::GetPageView(int index) const {
   return nullptr;
 }
 
+BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
+  CCreateContext context;
+  if (pContext != nullptr) context = *pContext;
+  context.m_pNewViewClass = RUNTIME_CLASS(CBlankView);
+  context.m_pCurrentFrame = this;
+  auto* root = new CNestSplitWnd;
+  if (!root->CreateNested(this, NEST_SPLIT_MAX, NEST_SPLIT_MAX, CSize(1, 1), &context,
+                          WS_CHILD | WS_VISIBLE | SPLS_DYNAMIC_SPLIT, nullptr, AFX_IDW_PANE_FIRST)) {
+    delete root;
+    return FALSE;
+  }
+  m_pRootSplit = root;
+  CRect client;
+  GetClientRect(&client);
+  root->MoveWindow(&client, TRUE);
+  m_pMaxPlaceholder = nullptr;
+  root->SetActivePane(0, 0);
+  return TRUE;
+}
+
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   g_pMainFrame = this;
@@ -283,6 +303,11 @@ void CMainFrame::OnDestroy() {
   }
   if (IsWindow(m_session.GetSafeHwnd())) m_session.DestroyWindow();
   RemoveQuoteRefreshObserver(OnQuotesApplied, this);
+  if (m_pRootSplit != nullptr) {
+    if (m_pRootSplit->GetSafeHwnd() != 0) m_pRootSplit->DestroyWindow();
+    delete m_pRootSplit;
+    m_pRootSplit = nullptr;
+  }
 }
 
 void CMainFrame::OnConnect() { m_session.OnConnect(); }

@@ -1,0 +1,85 @@
+// CNestSplitWnd: one splitter of the frame's pane tree, either a leaf holding one page view or a
+// node holding one row or one column of child splitters.
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+#include "platform/afx/collections.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/splitter.h"
+
+// The most rows and columns any splitter of the tree has.
+constexpr int NEST_SPLIT_MAX = 15;
+// Pane numbers below this are never given out.
+constexpr uint16_t FIRST_PANE_ID = 16;
+
+// The number the next leaf receives.
+extern uint16_t g_nNextPaneId;
+// The creation context of the root: new panes start as empty pages through it.
+extern CCreateContext g_createCtx;
+// While set, a newly made view does not run its initial update.
+extern bool g_bLoadingScreen;
+
+// The next pane number from g_nNextPaneId on that inUse does not hold, wrapping from 0xFFFF to
+// 16; g_nNextPaneId moves past it. 0 when every number is taken.
+uint16_t TakePaneId(const std::set<uint16_t>& inUse);
+
+class CNestSplitWnd : public CSplitterWnd {
+  DECLARE_DYNAMIC(CNestSplitWnd)
+
+ public:
+  // HitTest's zones along the right and the bottom edge of the pane area, where a drag adds a
+  // column or a row.
+  static constexpr int kNewRowZone = vSplitterBox;
+  static constexpr int kNewColumnZone = hSplitterBox;
+
+  CNestSplitWnd();
+  ~CNestSplitWnd() override;
+
+  // This splitter as a node; child (re-parented) becomes its only child, else a new leaf made
+  // with pContext, which is kept in g_createCtx.
+  BOOL CreateNested(CWnd* pParent, int maxRows, int maxCols, SIZE sizeMin, CCreateContext* pContext, DWORD dwStyle,
+                    CNestSplitWnd* child, UINT nID);
+  // One row and one column; a leaf takes the next pane number and makes its view.
+  BOOL CreateSplit(CWnd* pParent, int maxRows, int maxCols, SIZE sizeMin, CCreateContext* pContext, DWORD dwStyle,
+                   UINT nID, BOOL leaf);
+  // A node wrapping child, in child's place, so that child's neighbours can lie across it.
+  CNestSplitWnd* WrapInSplit(CNestSplitWnd* child);
+  // Replaces a leaf's view by one of pContext's class (NULL: the class of g_createCtx with the
+  // document of the current view); the new view or NULL.
+  CView* ReplaceView(CView* pOld, int row, int col, CCreateContext* pContext);
+
+  BOOL CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext) override;
+  BOOL SplitRow(int cyBefore) override;
+  BOOL SplitColumn(int cxBefore) override;
+  void SetActivePane(int row, int col, CWnd* pWnd = nullptr) override;
+
+  bool IsLeaf() const { return m_bLeaf != 0; }
+  uint16_t GetPaneId() const { return m_nPaneId; }
+  int GetChildCount() const { return static_cast<int>(m_children.GetSize()); }
+  CNestSplitWnd* GetChild(int i) const { return static_cast<CNestSplitWnd*>(m_children[i]); }
+  // Whether the view lies in a leaf below this splitter.
+  BOOL FindPaneOfView(CView* pView) const;
+  // Appends the pane numbers of all leaves below, in tree order.
+  void CollectPaneIds(CWordArray* ids) const;
+  // The pane numbers of every leaf alive.
+  static const std::set<uint16_t>& PaneIdsInUse();
+
+ protected:
+  int HitTest(CPoint pt) const override;
+  void GetHitRect(int ht, CRect& rect) override;
+
+ private:
+  // The topmost splitter of the tree this one belongs to.
+  const CNestSplitWnd* Root() const;
+  CNestSplitWnd* ParentSplit() const;
+  // Split of a leaf or of a node of rows, passed to the parent.
+  BOOL PassSplitUp(int before, bool column);
+  // A node of one row (column) grows by one leaf column (row).
+  BOOL AddLine(int before, bool column);
+
+  uint8_t m_bLeaf = 1;
+  CPtrArray m_children;
+  uint16_t m_nPaneId = 0;
+};
