@@ -1,7 +1,11 @@
 #include "frame/nest_split_wnd.h"
 
 #include <cstdlib>
+#include <vector>
 
+#include "core/messages.h"
+#include "frame/main_frame.h"
+#include "platform/afx/bytes.h"
 #include "platform/ui/answerer.h"
 
 uint16_t g_nNextPaneId = FIRST_PANE_ID;
@@ -39,6 +43,10 @@ uint16_t TakePaneId(const std::set<uint16_t>& inUse) {
 }
 
 IMPLEMENT_DYNAMIC(CNestSplitWnd, CSplitterWnd)
+
+BEGIN_MESSAGE_MAP(CNestSplitWnd, CSplitterWnd)
+  ON_MESSAGE(UM_SPLIT_COLLAPSE, OnSplitCollapse)
+END_MESSAGE_MAP()
 
 CNestSplitWnd::CNestSplitWnd() {
   m_cxSplitter = m_cySplitter = 5;
@@ -295,5 +303,106 @@ void CNestSplitWnd::GetHitRect(int ht, CRect& rect) {
     int height = rect.Height();
     rect.bottom = inside.bottom - 2;
     rect.top = rect.bottom - height;
+  }
+}
+
+void CNestSplitWnd::SendReleasePanes() const {
+  CWordArray ids;
+  CollectPaneIds(&ids);
+  if (ids.GetSize() == 0) return;
+  auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+  if (frame == nullptr) return;
+  const auto n = static_cast<uint16_t>(ids.GetSize());
+  std::vector<uint8_t> packet(RELEASE_PANES_HEAD + 2 * static_cast<size_t>(n), 0);
+  StoreLE<uint16_t>(packet.data(), PKT_RELEASE_PANES);
+  StoreLE<uint16_t>(packet.data() + 8, RELEASE_LISTED_PANES);
+  StoreLE<uint16_t>(packet.data() + 10, n);
+  for (uint16_t i = 0; i < n; ++i) StoreLE<uint16_t>(packet.data() + RELEASE_PANES_HEAD + 2 * i, ids[i]);
+  frame->Session().SendRawRequest(packet.data(), static_cast<int32_t>(packet.size()));
+}
+
+void CNestSplitWnd::DeleteRow(int rowDelete) { DeleteLine(rowDelete, false); }
+
+void CNestSplitWnd::DeleteColumn(int colDelete) { DeleteLine(colDelete, true); }
+
+void CNestSplitWnd::DeleteLine(int index, bool column) {
+  if (column ? m_nRows > 1 : m_nCols > 1) {
+    MessageBox(column ? "意外错误:m_nRows>1 && DeleteColumn!" : "意外错误:m_nCols>1 && DeleteRow!", nullptr, MB_OK);
+    return;
+  }
+  int& count = column ? m_nCols : m_nRows;
+  if (IsLeaf() || count < 2 || index < 0 || index >= count || index >= GetChildCount()) return;
+  CNestSplitWnd* child = GetChild(index);
+  child->SendReleasePanes();
+  CFrameWnd* frame = GetParentFrame();
+  if (frame != nullptr && child->FindPaneOfView(frame->GetActiveView())) {
+    GetChild(index > 0 ? index - 1 : index + 1)->SetActivePane(0, 0);
+  }
+  child->DestroyWindow();
+  delete child;
+  m_children.RemoveAt(index);
+  CRowColInfo* info = column ? m_pColInfo.get() : m_pRowInfo.get();
+  for (int i = index + 1; i < count; ++i) {
+    GetChild(i - 1)->SetDlgCtrlID(column ? IdFromRowCol(0, i - 1) : IdFromRowCol(i - 1, 0));
+    info[i - 1] = info[i];
+  }
+  --count;
+  RecalcLayout();
+  if (m_nRows == 1 && m_nCols == 1) {
+    if (CNestSplitWnd* parent = ParentSplit()) parent->PostMessage(UM_SPLIT_COLLAPSE, 0, reinterpret_cast<LPARAM>(this));
+  }
+}
+
+// The child is looked up among the children before it is used: the message may arrive after the
+// tree below was replaced.
+LRESULT CNestSplitWnd::OnSplitCollapse(WPARAM, LPARAM lParam) {
+  int index = -1;
+  for (int i = 0; i < GetChildCount(); ++i) {
+    if (reinterpret_cast<LPARAM>(GetChild(i)) == lParam) index = i;
+  }
+  if (index < 0) return 0;
+  CNestSplitWnd* child = GetChild(index);
+  if (child->IsLeaf() || child->GetChildCount() != 1) return 0;
+  CNestSplitWnd* grandchild = child->GetChild(0);
+  child->m_children.RemoveAll();
+  grandchild->SetParent(this);
+  grandchild->SetDlgCtrlID(static_cast<int>(child->GetDlgCtrlID()));
+  m_children[index] = grandchild;
+  child->DestroyWindow();
+  delete child;
+  RecalcLayout();
+  return 0;
+}
+
+bool CNestSplitWnd::ReachesRootEdge(bool column) const {
+  const CNestSplitWnd* split = this;
+  while (const CNestSplitWnd* parent = split->ParentSplit()) {
+    int row = 0;
+    int col = 0;
+    if (!parent->IsChildPane(const_cast<CNestSplitWnd*>(split), &row, &col)) return false;
+    if (column ? col != parent->m_nCols - 1 : row != parent->m_nRows - 1) return false;
+    split = parent;
+  }
+  return true;
+}
+
+void CNestSplitWnd::TrackRowSize(int y, int row) { TrackLine(y, row, false); }
+
+void CNestSplitWnd::TrackColumnSize(int x, int col) { TrackLine(x, col, true); }
+
+void CNestSplitWnd::TrackLine(int pos, int index, bool column) {
+  const int count = column ? m_nCols : m_nRows;
+  if (index < 0 || index >= count) return;
+  CRowColInfo* info = column ? m_pColInfo.get() : m_pRowInfo.get();
+  const CRect cell = CellRect(column ? 0 : index, column ? index : 0);
+  const int size = column ? pos - cell.left - 2 * m_cxBorder : pos - cell.top - 2 * m_cyBorder;
+  if (index + 1 < count && info[count - 1].nCurSize > 0) {
+    int moved = size - info[index].nCurSize;
+    if (moved < info[index + 1].nIdealSize) info[index + 1].nIdealSize -= moved;
+  }
+  info[index].nIdealSize = size;
+  if (count == index + 2 && info[index].nCurSize + info[index + 1].nCurSize < size + info[index + 1].nMinSize &&
+      ReachesRootEdge(column) && (GetStyle() & SPLS_DYNAMIC_SPLIT)) {
+    DeleteLine(index + 1, column);
   }
 }

@@ -9,6 +9,13 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/splitter.h"
 
+// PKT_RELEASE_PANES: the server drops the subscriptions of the listed panes (code 0) or of all
+// (code 333). uint16 type, uint16 0, uint32 0, uint16 code, uint16 n, n x uint16 pane number.
+constexpr uint16_t PKT_RELEASE_PANES = 0x5000;
+constexpr uint16_t RELEASE_LISTED_PANES = 0;
+constexpr uint16_t RELEASE_ALL_PANES = 333;
+constexpr int RELEASE_PANES_HEAD = 12;
+
 // The most rows and columns any splitter of the tree has.
 constexpr int NEST_SPLIT_MAX = 15;
 // Pane numbers below this are never given out.
@@ -54,6 +61,12 @@ class CNestSplitWnd : public CSplitterWnd {
   BOOL SplitRow(int cyBefore) override;
   BOOL SplitColumn(int cxBefore) override;
   void SetActivePane(int row, int col, CWnd* pWnd = nullptr) override;
+  // The child's panes are released at the server before its windows go; a node left with one
+  // pane asks its parent to take that pane in its place.
+  void DeleteRow(int rowDelete) override;
+  void DeleteColumn(int colDelete) override;
+  // PKT_RELEASE_PANES for every leaf below; nothing when there is none.
+  void SendReleasePanes() const;
 
   bool IsLeaf() const { return m_bLeaf != 0; }
   uint16_t GetPaneId() const { return m_nPaneId; }
@@ -69,6 +82,11 @@ class CNestSplitWnd : public CSplitterWnd {
  protected:
   int HitTest(CPoint pt) const override;
   void GetHitRect(int ht, CRect& rect) override;
+  // A bar dropped on its neighbour at the root's edge removes that last row (column).
+  void TrackRowSize(int y, int row) override;
+  void TrackColumnSize(int x, int col) override;
+  // lParam: a child left with one pane, which takes the child's place.
+  LRESULT OnSplitCollapse(WPARAM wParam, LPARAM lParam);
 
  private:
   // The topmost splitter of the tree this one belongs to.
@@ -78,8 +96,13 @@ class CNestSplitWnd : public CSplitterWnd {
   BOOL PassSplitUp(int before, bool column);
   // A node of one row (column) grows by one leaf column (row).
   BOOL AddLine(int before, bool column);
+  void DeleteLine(int index, bool column);
+  void TrackLine(int pos, int index, bool column);
+  // Whether this splitter lies along the root's right (bottom) edge.
+  bool ReachesRootEdge(bool column) const;
 
   uint8_t m_bLeaf = 1;
   CPtrArray m_children;
   uint16_t m_nPaneId = 0;
+  DECLARE_MESSAGE_MAP()
 };

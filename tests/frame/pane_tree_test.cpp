@@ -1,15 +1,37 @@
 #include "frame/nest_split_wnd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "core/code_tables.h"
+#include "platform/afx/bytes.h"
 #include "platform/ui/message_pump.h"
 #include "terminal_fixture.h"
 
 namespace {
+
+// Sent by a going view, so that the server's order of arrival shows what was sent before it went.
+constexpr uint16_t kGoneMarker = 0x7F01;
+
+class CMarkedView : public CBlankView {
+  DECLARE_DYNCREATE(CMarkedView)
+
+ protected:
+  void OnDestroy() {
+    uint8_t marker[12] = {};
+    StoreLE<uint16_t>(marker, kGoneMarker);
+    g_pMainFrame->Session().SendRawRequest(marker, sizeof marker);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CMarkedView, CBlankView)
+BEGIN_MESSAGE_MAP(CMarkedView, CBlankView)
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
 
 LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
@@ -149,6 +171,73 @@ TEST_F(PaneTree, SplittingAPaneOfAColumnSidewaysWrapsItInARow) {
   EXPECT_EQ(frame_->GetActiveView(), Leaf(row, 1)->GetPane(0, 0));
   EXPECT_EQ(frame_->GetPageView(3), nullptr);
   EXPECT_NE(frame_->GetPageView(2), nullptr);
+}
+
+// The pane numbers of a deleted column reach the server in one packet before its windows go; the
+// node left with one pane gives it to its parent.
+TEST_F(PaneTree, ABarDroppedOnTheLastColumnReleasesItsPanesInOnePacketAndCollapses) {
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0; }, kWaitMs));
+  g_createCtx.m_pNewViewClass = RUNTIME_CLASS(CMarkedView);
+  CNestSplitWnd* first = Leaf(root_, 0);
+  DragEdge(first, true, 300);
+  CNestSplitWnd* row = root_->GetChild(0);
+  ASSERT_EQ(row->GetChildCount(), 2);
+  DragEdge(Leaf(row, 1), false, 200);
+  CNestSplitWnd* column = row->GetChild(1);
+  ASSERT_FALSE(column->IsLeaf());
+  ASSERT_EQ(column->GetChildCount(), 2);
+  const std::vector<uint16_t> released = {column->GetChild(0)->GetPaneId(), column->GetChild(1)->GetPaneId()};
+  CRect left;
+  first->GetWindowRect(&left);
+  row->ScreenToClient(&left);
+  Drag(row, left.right + 3, 100, 5000, 0);
+
+  ASSERT_TRUE(PumpMessagesUntil([this] { return !service_->ReleasedPanes().empty(); }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(kGoneMarker) == 2; }, kWaitMs));
+  const std::vector<SimReleasePanes> packets = service_->ReleasedPanes();
+  ASSERT_EQ(packets.size(), 1U);
+  EXPECT_EQ(packets[0].code, RELEASE_LISTED_PANES);
+  EXPECT_EQ(packets[0].panes, released);
+  const std::vector<uint16_t> order = service_->RequestOrder();
+  auto release = std::find(order.begin(), order.end(), PKT_RELEASE_PANES);
+  auto gone = std::find(order.begin(), order.end(), kGoneMarker);
+  EXPECT_LT(release, gone) << "the numbers go before the windows";
+  EXPECT_EQ(CNestSplitWnd::PaneIdsInUse().count(released[0]), 0U);
+  EXPECT_EQ(CNestSplitWnd::PaneIdsInUse().count(released[1]), 0U);
+
+  ASSERT_TRUE(PumpMessagesUntil([this, first] { return root_->GetChild(0) == first; }, kWaitMs))
+      << "the one pane left takes the node's place";
+  EXPECT_EQ(root_->GetChildCount(), 1);
+  EXPECT_EQ(first->GetParent(), root_);
+  EXPECT_EQ(first->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
+  EXPECT_EQ(frame_->GetActiveView(), first->GetPane(0, 0));
+  EXPECT_GT(ClientWidth(first), ClientWidth(root_) - 20);
+  EXPECT_EQ(frame_->GetPageView(1), nullptr);
+}
+
+// The server takes a release only when its count matches its length.
+TEST_F(PaneTree, TheServerRefusesAReleaseWhoseCountDisagreesWithItsLength) {
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0; }, kWaitMs));
+  struct Case {
+    size_t length;
+    uint16_t n;
+  };
+  const Case bad[] = {{12, 1}, {14, 2}, {16, 1}, {13, 0}};
+  for (const Case& c : bad) {
+    std::vector<uint8_t> p(c.length, 0);
+    StoreLE<uint16_t>(p.data(), PKT_RELEASE_PANES);
+    StoreLE<uint16_t>(p.data() + 10, c.n);
+    frame_->Session().SendRawRequest(p.data(), static_cast<int32_t>(p.size()));
+  }
+  uint8_t all[12] = {};
+  StoreLE<uint16_t>(all, PKT_RELEASE_PANES);
+  StoreLE<uint16_t>(all + 8, RELEASE_ALL_PANES);
+  frame_->Session().SendRawRequest(all, sizeof all);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return !service_->ReleasedPanes().empty(); }, kWaitMs));
+  EXPECT_EQ(service_->RefusedReleases(), 4);
+  ASSERT_EQ(service_->ReleasedPanes().size(), 1U);
+  EXPECT_EQ(service_->ReleasedPanes()[0].code, RELEASE_ALL_PANES);
+  EXPECT_TRUE(service_->ReleasedPanes()[0].panes.empty());
 }
 
 TEST(PaneNumbers, AfterFFFFTheNextValueSkipsNumbersInUseAndWrapsToSixteen) {
