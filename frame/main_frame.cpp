@@ -66,6 +66,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
   ON_COMMAND(ID_HELP_ABOUT, OnHelpAbout)
   ON_COMMAND(ID_CUSTOM_PERIOD, OnCustomPeriod)
+  ON_COMMAND(ID_MAXIMIZE_PANE, OnMaximizePane)
+  ON_UPDATE_COMMAND_UI(ID_MAXIMIZE_PANE, OnUpdateMaximizePane)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
 END_MESSAGE_MAP()
@@ -120,6 +122,22 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
   m_pMaxPlaceholder = nullptr;
   root->SetActivePane(0, 0);
   return TRUE;
+}
+
+void CMainFrame::OnMaximizePane() {
+  if (m_pRootSplit == nullptr) return;
+  if (g_bPaneMaximized) {
+    RestorePane();
+    return;
+  }
+  if (GetPageView(1) == nullptr) return;
+  m_pRootSplit->MaximizeView(GetActiveView(), m_pMaxPlaceholder);
+}
+
+void CMainFrame::OnUpdateMaximizePane(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_bPaneMaximized ? 1 : 0); }
+
+void CMainFrame::RestorePane() {
+  if (m_pRootSplit != nullptr) m_pRootSplit->RestoreView(m_pMaxPlaceholder);
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {

@@ -67,6 +67,10 @@ class CMainFrame : public CFrameWnd {
   void OnAppExit();
   void OnHelpAbout();
   void OnCustomPeriod();
+  // F11: the active view over the whole pane area, or back into its pane.
+  void OnMaximizePane();
+  void OnUpdateMaximizePane(CCmdUI* pCmdUI);
+  void RestorePane();
   void OnUpdateConnect(CCmdUI* pCmdUI);
   void OnUpdateDisconnect(CCmdUI* pCmdUI);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/sys_control.h"
 #include "frame/main_frame.h"
 #include "platform/afx/bytes.h"
 #include "platform/ui/answerer.h"
@@ -11,6 +12,9 @@
 uint16_t g_nNextPaneId = FIRST_PANE_ID;
 CCreateContext g_createCtx;
 bool g_bLoadingScreen = false;
+bool g_bPaneMaximized = false;
+CNestSplitWnd* g_pMaxLeaf = nullptr;
+CNestSplitWnd* g_pHiddenTree = nullptr;
 
 namespace {
 
@@ -236,6 +240,7 @@ BOOL CNestSplitWnd::AddLine(int before, bool column) {
 void CNestSplitWnd::SetActivePane(int row, int col, CWnd* pWnd) {
   if (pWnd != nullptr || IsLeaf()) {
     CSplitterWnd::SetActivePane(row, col, pWnd);
+    const_cast<CNestSplitWnd*>(Root())->RedrawSplitBarsTree();
     return;
   }
   int index = m_nCols == 1 ? row : col;
@@ -260,6 +265,7 @@ void CNestSplitWnd::CollectPaneIds(CWordArray* ids) const {
 }
 
 int CNestSplitWnd::HitTest(CPoint pt) const {
+  if (g_bPaneMaximized) return noHit;
   CRect inside;
   GetInsideRect(inside);
   if (!inside.PtInRect(pt)) return noHit;
@@ -405,4 +411,84 @@ void CNestSplitWnd::TrackLine(int pos, int index, bool column) {
       ReachesRootEdge(column) && (GetStyle() & SPLS_DYNAMIC_SPLIT)) {
     DeleteLine(index + 1, column);
   }
+}
+
+void CNestSplitWnd::RedrawSplitBarsTree() {
+  for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->RedrawSplitBarsTree();
+  CRect inside;
+  GetInsideRect(inside);
+  DrawAllSplitBars(nullptr, inside.Width(), inside.Height());
+}
+
+void CNestSplitWnd::OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& rect) {
+  CView* active = nullptr;
+  if (CFrameWnd* frame = GetParentFrame()) active = frame->GetActiveView();
+  if (pDC == nullptr || nType != splitBorder || active == nullptr || active->GetSafeHwnd() == 0) {
+    CSplitterWnd::OnDrawSplitter(pDC, nType, rect);
+    return;
+  }
+  CRect view;
+  active->GetWindowRect(&view);
+  ScreenToClient(&view);
+  if ((view & rect) != view || !active->IsWindowVisible()) {
+    CSplitterWnd::OnDrawSplitter(pDC, nType, rect);
+    return;
+  }
+  const COLORREF color = GetSchemeColor(133);
+  CRect r(rect);
+  pDC->Draw3dRect(&r, color, color);
+  r.DeflateRect(1, 1);
+  pDC->Draw3dRect(&r, color, color);
+}
+
+// The hidden tree is given id 0 while it hangs under the frame, so that the frame's window in
+// the middle stays the root.
+BOOL CNestSplitWnd::MaximizeView(CView* view, CView*& placeholder) {
+  auto* leaf = view != nullptr ? dynamic_cast<CNestSplitWnd*>(view->GetParent()) : nullptr;
+  CFrameWnd* frame = GetParentFrame();
+  if (g_bPaneMaximized || leaf == nullptr || !leaf->IsLeaf() || !FindPaneOfView(view) || frame == nullptr ||
+      GetChildCount() != 1) {
+    return FALSE;
+  }
+  g_bPaneMaximized = true;
+  g_pMaxLeaf = leaf;
+  view->SetParent(this);
+  if (placeholder == nullptr && leaf->CreateView(0, 0, nullptr, CSize(1, 1), &g_createCtx)) {
+    placeholder = dynamic_cast<CView*>(leaf->GetPane(0, 0));
+    if (placeholder != nullptr) placeholder->ShowWindow(SW_HIDE);
+  }
+  g_pHiddenTree = GetChild(0);
+  g_pHiddenTree->SetParent(frame);
+  g_pHiddenTree->SetDlgCtrlID(0);
+  g_pHiddenTree->ShowWindow(SW_HIDE);
+  m_nPaneId = leaf->m_nPaneId;
+  RecalcLayout();
+  view->SetFocus();
+  return TRUE;
+}
+
+void CNestSplitWnd::RestoreView(CView*& placeholder) {
+  if (!g_bPaneMaximized) return;
+  g_bPaneMaximized = false;
+  auto* view = dynamic_cast<CView*>(GetPane(0, 0));
+  CNestSplitWnd* tree = g_pHiddenTree;
+  CNestSplitWnd* leaf = g_pMaxLeaf;
+  g_pHiddenTree = nullptr;
+  g_pMaxLeaf = nullptr;
+  if (tree != nullptr) {
+    tree->SetParent(this);
+    tree->SetDlgCtrlID(static_cast<int>(AFX_IDW_PANE_FIRST));
+  }
+  if (placeholder != nullptr) placeholder->DestroyWindow();
+  placeholder = nullptr;
+  m_nPaneId = 0;
+  if (view != nullptr && leaf != nullptr) {
+    view->SetParent(leaf);
+    view->SetDlgCtrlID(static_cast<int>(AFX_IDW_PANE_FIRST));
+  }
+  if (tree != nullptr) tree->ShowWindow(SW_SHOW);
+  RecalcLayout();
+  if (leaf != nullptr) leaf->RecalcLayout();
+  if (view != nullptr) view->SetFocus();
+  RedrawSplitBarsTree();
 }

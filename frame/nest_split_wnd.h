@@ -27,6 +27,11 @@ extern uint16_t g_nNextPaneId;
 extern CCreateContext g_createCtx;
 // While set, a newly made view does not run its initial update.
 extern bool g_bLoadingScreen;
+class CNestSplitWnd;
+// While one pane's view is shown over the whole pane area: its leaf and the tree hidden behind it.
+extern bool g_bPaneMaximized;
+extern CNestSplitWnd* g_pMaxLeaf;
+extern CNestSplitWnd* g_pHiddenTree;
 
 // The next pane number from g_nNextPaneId on that inUse does not hold, wrapping from 0xFFFF to
 // 16; g_nNextPaneId moves past it. 0 when every number is taken.
@@ -67,6 +72,17 @@ class CNestSplitWnd : public CSplitterWnd {
   void DeleteColumn(int colDelete) override;
   // PKT_RELEASE_PANES for every leaf below; nothing when there is none.
   void SendReleasePanes() const;
+  // On the root: the view of a leaf below covers the pane area, the tree hidden behind it; the
+  // leaf keeps an empty placeholder view (made once, kept in placeholder). FALSE when the view
+  // lies in no leaf.
+  BOOL MaximizeView(CView* view, CView*& placeholder);
+  // On the root: the maximized view goes back into its leaf and the tree is shown again.
+  void RestoreView(CView*& placeholder);
+  // Children first, then this splitter's bars and borders are marked for repainting.
+  void RedrawSplitBarsTree();
+
+  // The pane border holding the frame's active view is drawn in scheme colour 133.
+  void OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& rect) override;
 
   bool IsLeaf() const { return m_bLeaf != 0; }
   uint16_t GetPaneId() const { return m_nPaneId; }

@@ -9,7 +9,13 @@
 #include "frame/page_doc.h"
 #include "core/code_tables.h"
 #include "platform/afx/bytes.h"
+#include "core/sys_control.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
+
+#include <QImage>
+#include <QShortcut>
+#include <QWidget>
 #include "terminal_fixture.h"
 
 namespace {
@@ -238,6 +244,85 @@ TEST_F(PaneTree, TheServerRefusesAReleaseWhoseCountDisagreesWithItsLength) {
   ASSERT_EQ(service_->ReleasedPanes().size(), 1U);
   EXPECT_EQ(service_->ReleasedPanes()[0].code, RELEASE_ALL_PANES);
   EXPECT_TRUE(service_->ReleasedPanes()[0].panes.empty());
+}
+
+namespace {
+
+COLORREF PixelOf(CWnd* wnd, int x, int y) {
+  QImage image = WidgetOf(wnd)->grab().toImage();
+  QRgb p = image.pixel(x, y);
+  return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+// F11 as the user presses it: the frame's accelerator.
+void PressF11(CMainFrame* frame) {
+  for (QShortcut* s : WidgetOf(frame)->findChildren<QShortcut*>()) {
+    if (s->key().toString() == QStringLiteral("F11")) emit s->activated();
+  }
+}
+
+}  // namespace
+
+// The pane holding the active view is framed by two one-pixel frames in scheme colour 133.
+TEST_F(PaneTree, TheActivePaneIsFramedInItsSchemeColour) {
+  const COLORREF frameColour = RGB(250, 20, 30);
+  g_sysControl.SetColor(133, frameColour, TRUE);
+  CNestSplitWnd* first = Leaf(root_, 0);
+  EXPECT_EQ(PixelOf(first, 0, 0), frameColour) << "one pane, framed as active";
+  EXPECT_EQ(PixelOf(first, 1, 1), frameColour);
+  DragEdge(first, true, 300);
+  CNestSplitWnd* added = Leaf(root_->GetChild(0), 1);
+  ASSERT_EQ(frame_->GetActiveView(), added->GetPane(0, 0));
+  EXPECT_EQ(PixelOf(added, 0, 0), frameColour);
+  EXPECT_EQ(PixelOf(added, 1, 1), frameColour);
+  EXPECT_NE(PixelOf(first, 0, 0), frameColour);
+  first->SetActivePane(0, 0);
+  EXPECT_EQ(PixelOf(first, 1, 1), frameColour);
+  EXPECT_NE(PixelOf(added, 1, 1), frameColour);
+}
+
+// F11 shows the active view over the whole pane area with the tree hidden and no bar to drag;
+// F11 again puts it back into its pane.
+TEST_F(PaneTree, F11MaximizesTheActivePaneAndRestoresIt) {
+  CNestSplitWnd* first = Leaf(root_, 0);
+  PressF11(frame_);
+  EXPECT_FALSE(g_bPaneMaximized) << "one view: nothing to maximize";
+  DragEdge(first, true, 300);
+  CNestSplitWnd* row = root_->GetChild(0);
+  CNestSplitWnd* added = Leaf(row, 1);
+  CView* view = frame_->GetActiveView();
+  ASSERT_EQ(view, added->GetPane(0, 0));
+  const int paneWidth = ClientWidth(view);
+
+  PressF11(frame_);
+  ASSERT_TRUE(g_bPaneMaximized);
+  EXPECT_EQ(g_pMaxLeaf, added);
+  EXPECT_EQ(g_pHiddenTree, row);
+  EXPECT_EQ(view->GetParent(), root_);
+  EXPECT_FALSE(row->IsWindowVisible());
+  EXPECT_EQ(frame_->GetDlgItem(static_cast<int>(AFX_IDW_PANE_FIRST)), root_);
+  EXPECT_GT(ClientWidth(view), ClientWidth(root_) - 10);
+  EXPECT_EQ(root_->GetPaneId(), added->GetPaneId());
+  EXPECT_EQ(frame_->GetActiveView(), view);
+  EXPECT_NE(frame_->m_pMaxPlaceholder, nullptr);
+  EXPECT_FALSE(frame_->m_pMaxPlaceholder->IsWindowVisible());
+  // No bar and no edge can be dragged meanwhile.
+  DragEdge(root_, true, 200);
+  EXPECT_EQ(root_->GetColumnCount(), 1);
+  EXPECT_EQ(root_->GetChildCount(), 1);
+
+  PressF11(frame_);
+  EXPECT_FALSE(g_bPaneMaximized);
+  EXPECT_EQ(view->GetParent(), added);
+  EXPECT_EQ(added->GetPane(0, 0), view);
+  EXPECT_EQ(row->GetParent(), root_);
+  EXPECT_TRUE(row->IsWindowVisible());
+  EXPECT_EQ(root_->GetPane(0, 0), row);
+  EXPECT_EQ(ClientWidth(view), paneWidth);
+  EXPECT_EQ(root_->GetPaneId(), 0);
+  EXPECT_EQ(frame_->m_pMaxPlaceholder, nullptr);
+  EXPECT_EQ(frame_->GetPageView(2), nullptr) << "the placeholder is gone";
+  EXPECT_EQ(frame_->GetActiveView(), view);
 }
 
 TEST(PaneNumbers, AfterFFFFTheNextValueSkipsNumbersInUseAndWrapsToSixteen) {
