@@ -116,6 +116,9 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
     return FALSE;
   }
   m_pRootSplit = root;
+  g_bPaneMaximized = false;
+  g_pMaxLeaf = nullptr;
+  g_pHiddenTree = nullptr;
   CRect client;
   GetClientRect(&client);
   root->MoveWindow(&client, TRUE);
@@ -325,6 +328,10 @@ void CMainFrame::OnDestroy() {
     if (m_pRootSplit->GetSafeHwnd() != 0) m_pRootSplit->DestroyWindow();
     delete m_pRootSplit;
     m_pRootSplit = nullptr;
+    m_pMaxPlaceholder = nullptr;
+    g_bPaneMaximized = false;
+    g_pMaxLeaf = nullptr;
+    g_pHiddenTree = nullptr;
   }
 }
 

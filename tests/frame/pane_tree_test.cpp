@@ -325,6 +325,16 @@ TEST_F(PaneTree, F11MaximizesTheActivePaneAndRestoresIt) {
   EXPECT_EQ(frame_->GetActiveView(), view);
 }
 
+TEST_F(PaneTree, ClosingWhileMaximizedLeavesNoPaneBehind) {
+  DragEdge(Leaf(root_, 0), true, 300);
+  PressF11(frame_);
+  ASSERT_TRUE(g_bPaneMaximized);
+  CloseMainFrame();
+  EXPECT_FALSE(g_bPaneMaximized);
+  EXPECT_EQ(g_pHiddenTree, nullptr);
+  EXPECT_TRUE(CNestSplitWnd::PaneIdsInUse().empty());
+}
+
 TEST(PaneNumbers, AfterFFFFTheNextValueSkipsNumbersInUseAndWrapsToSixteen) {
   struct Case {
     uint16_t next;
