@@ -66,6 +66,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
   ON_COMMAND(ID_HELP_ABOUT, OnHelpAbout)
   ON_COMMAND(ID_CUSTOM_PERIOD, OnCustomPeriod)
+  ON_COMMAND(ID_MAXIMIZE_PANE, OnMaximizePane)
+  ON_UPDATE_COMMAND_UI(ID_MAXIMIZE_PANE, OnUpdateMaximizePane)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
 END_MESSAGE_MAP()
@@ -100,6 +102,45 @@ CWnd* CMainFrame::GetPageView(int index) const {
     if (i == index) return view;
   }
   return nullptr;
+}
+
+BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
+  CCreateContext context;
+  if (pContext != nullptr) context = *pContext;
+  context.m_pNewViewClass = RUNTIME_CLASS(CBlankView);
+  context.m_pCurrentFrame = this;
+  auto* root = new CNestSplitWnd;
+  if (!root->CreateNested(this, NEST_SPLIT_MAX, NEST_SPLIT_MAX, CSize(1, 1), &context,
+                          WS_CHILD | WS_VISIBLE | SPLS_DYNAMIC_SPLIT, nullptr, AFX_IDW_PANE_FIRST)) {
+    delete root;
+    return FALSE;
+  }
+  m_pRootSplit = root;
+  g_bPaneMaximized = false;
+  g_pMaxLeaf = nullptr;
+  g_pHiddenTree = nullptr;
+  CRect client;
+  GetClientRect(&client);
+  root->MoveWindow(&client, TRUE);
+  m_pMaxPlaceholder = nullptr;
+  root->SetActivePane(0, 0);
+  return TRUE;
+}
+
+void CMainFrame::OnMaximizePane() {
+  if (m_pRootSplit == nullptr) return;
+  if (g_bPaneMaximized) {
+    RestorePane();
+    return;
+  }
+  if (GetPageView(1) == nullptr) return;
+  m_pRootSplit->MaximizeView(GetActiveView(), m_pMaxPlaceholder);
+}
+
+void CMainFrame::OnUpdateMaximizePane(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_bPaneMaximized ? 1 : 0); }
+
+void CMainFrame::RestorePane() {
+  if (m_pRootSplit != nullptr) m_pRootSplit->RestoreView(m_pMaxPlaceholder);
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -283,6 +324,15 @@ void CMainFrame::OnDestroy() {
   }
   if (IsWindow(m_session.GetSafeHwnd())) m_session.DestroyWindow();
   RemoveQuoteRefreshObserver(OnQuotesApplied, this);
+  if (m_pRootSplit != nullptr) {
+    if (m_pRootSplit->GetSafeHwnd() != 0) m_pRootSplit->DestroyWindow();
+    delete m_pRootSplit;
+    m_pRootSplit = nullptr;
+    m_pMaxPlaceholder = nullptr;
+    g_bPaneMaximized = false;
+    g_pMaxLeaf = nullptr;
+    g_pHiddenTree = nullptr;
+  }
 }
 
 void CMainFrame::OnConnect() { m_session.OnConnect(); }

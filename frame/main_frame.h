@@ -11,6 +11,7 @@
 #include "formula/function_help.h"
 #include "formula/store.h"
 #include "frame/frame_session.h"
+#include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
@@ -51,9 +52,13 @@ class CMainFrame : public CFrameWnd {
   std::unique_ptr<CFormerStore> m_pFormerStore;
   CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
   ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
+  CNestSplitWnd* m_pRootSplit = nullptr;    // the pane tree; owned
+  CView* m_pMaxPlaceholder = nullptr;       // the empty view left in a maximized view's leaf
 
  protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  // The root of the pane tree: a node holding one leaf with an empty page.
+  BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
   void OnClose();
   void OnDestroy();
   LRESULT OnAction(WPARAM wParam, LPARAM lParam);
@@ -62,6 +67,10 @@ class CMainFrame : public CFrameWnd {
   void OnAppExit();
   void OnHelpAbout();
   void OnCustomPeriod();
+  // F11: the active view over the whole pane area, or back into its pane.
+  void OnMaximizePane();
+  void OnUpdateMaximizePane(CCmdUI* pCmdUI);
+  void RestorePane();
   void OnUpdateConnect(CCmdUI* pCmdUI);
   void OnUpdateDisconnect(CCmdUI* pCmdUI);
 

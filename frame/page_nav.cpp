@@ -19,12 +19,17 @@ int CMainFrame::GoToPage(ST_PageDesc* desc) {
   CView* old = GetActiveView();
   CDocument* doc = GetActiveDocument();
   if (old == nullptr || doc == nullptr) return 0;
-  old->DestroyWindow();
   CCreateContext context;
   context.m_pNewViewClass = viewClass;
   context.m_pCurrentDoc = doc;
   context.m_pCurrentFrame = this;
-  auto* view = dynamic_cast<CView*>(CreateView(&context));
+  CView* view = nullptr;
+  if (auto* leaf = dynamic_cast<CNestSplitWnd*>(old->GetParent())) {
+    view = leaf->ReplaceView(old, 0, 0, &context);
+  } else {
+    old->DestroyWindow();
+    view = dynamic_cast<CView*>(CreateView(&context));
+  }
   if (view == nullptr) return 0;
   SetActiveView(view);
   if (auto* blank = dynamic_cast<CBlankView*>(view)) blank->m_nPageType = page.type;

@@ -30,9 +30,16 @@ const ACCEL kSampleKeys[] = {
 const AcceleratorTable kSampleAccelerators = {IDR_SAMPLE_MENU, kSampleKeys,
                                               static_cast<int>(sizeof kSampleKeys / sizeof kSampleKeys[0])};
 
+const ACCEL kMainFrameKeys[] = {
+    {FVIRTKEY, VK_F11, ID_MAXIMIZE_PANE},
+};
+
+const AcceleratorTable kMainFrameAccelerators = {IDR_MAINFRAME, kMainFrameKeys,
+                                                 static_cast<int>(sizeof kMainFrameKeys / sizeof kMainFrameKeys[0])};
+
 }  // namespace
 
 const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu, &kCarePzMenu};
 const int kMenuTemplateCount = static_cast<int>(sizeof kMenuTemplates / sizeof kMenuTemplates[0]);
-const AcceleratorTable* const kAcceleratorTables[] = {&kSampleAccelerators};
+const AcceleratorTable* const kAcceleratorTables[] = {&kSampleAccelerators, &kMainFrameAccelerators};
 const int kAcceleratorTableCount = static_cast<int>(sizeof kAcceleratorTables / sizeof kAcceleratorTables[0]);

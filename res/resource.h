@@ -41,6 +41,7 @@ constexpr UINT ID_QUOTE_DISCONNECT_MENU = 32772;
 constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_HELP_ABOUT = 32912;
 constexpr UINT ID_CUSTOM_PERIOD = 35360;
+constexpr UINT ID_MAXIMIZE_PANE = 33158;  // 窗口放大/恢复(F11)
 
 // The custom period dialog of the charts.
 constexpr UINT IDD_CUSTOM_PERIOD = 1096;

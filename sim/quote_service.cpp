@@ -13,6 +13,7 @@ constexpr uint16_t kZqInitSince = 0x111;
 constexpr uint16_t kQhInit = 0x8101;
 constexpr uint16_t kSubscribe = 0x340;
 constexpr uint16_t kNotice = 0xC00;
+constexpr uint16_t kReleasePanes = 0x5000;
 constexpr size_t kReqHead = 12;
 constexpr size_t kInitRequest = 19;
 constexpr size_t kWireKey = 7;
@@ -44,12 +45,18 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++requests_[type];
+    if (requestOrder_.size() == kKeptRecords) requestOrder_.erase(requestOrder_.begin());
+    requestOrder_.push_back(type);
     if (size >= kInitRequest && (type == kZqInitFull || type == kZqInitSince || type == kQhInit)) {
       requestTimes_[type] = LoadLE<int32_t>(p + 13);
     }
   }
   if (type == kSubscribe) {
     OnSubscribe(client, p, size);
+    return;
+  }
+  if (type == kReleasePanes) {
+    OnReleasePanes(p, size);
     return;
   }
   if (withholdInit_) return;
@@ -86,6 +93,36 @@ void QuoteService::OnSubscribe(int client, const uint8_t* p, size_t size) {
     snapshot.push_back(EncodeSnapshotPush(market_, 0, 0, 0, static_cast<int>(market_.Contracts().size())));
   }
   for (const SimPacket& packet : snapshot) server_.Push(client, packet.data(), packet.size());
+}
+
+// release panes -> uint16 0x5000, uint16 0, uint32 0, uint16 code, uint16 n, n x uint16 pane
+void QuoteService::OnReleasePanes(const uint8_t* p, size_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (size < kReqHead || size != kReqHead + 2 * static_cast<size_t>(LoadLE<uint16_t>(p + 10))) {
+    ++refusedReleases_;
+    return;
+  }
+  SimReleasePanes r;
+  r.code = LoadLE<uint16_t>(p + 8);
+  r.panes.resize(LoadLE<uint16_t>(p + 10));
+  for (size_t i = 0; i < r.panes.size(); ++i) r.panes[i] = LoadLE<uint16_t>(p + kReqHead + 2 * i);
+  if (released_.size() == kKeptRecords) released_.erase(released_.begin());
+  released_.push_back(std::move(r));
+}
+
+std::vector<SimReleasePanes> QuoteService::ReleasedPanes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return released_;
+}
+
+int QuoteService::RefusedReleases() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return refusedReleases_;
+}
+
+std::vector<uint16_t> QuoteService::RequestOrder() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requestOrder_;
 }
 
 void QuoteService::SendToAll(const SimPacket& p, bool subscribedOnly) {

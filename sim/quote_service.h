@@ -43,6 +43,12 @@ struct SimSubscription {
   std::vector<SimWireKey> keys;
 };
 
+// One 0x5000 as it came: code 0 the listed panes, 333 all panes.
+struct SimReleasePanes {
+  uint16_t code = 0;
+  std::vector<uint16_t> panes;
+};
+
 // Packets that a careful client must refuse whole.
 enum class SimBadPacket {
   kPushCountsTooHigh,  // 0x500 whose counts promise more entries than it carries
@@ -80,6 +86,13 @@ class QuoteService {
   int32_t LastRequestTime(uint16_t type) const;  // the int32 at offset 13 of an initial-data request
   SimSubscription LastSubscription() const;
   bool Subscribed(int client) const;
+  // The 0x5000 requests whose count matched their length, oldest first (the last kKeptRecords),
+  // and how many did not match.
+  std::vector<SimReleasePanes> ReleasedPanes() const;
+  int RefusedReleases() const;
+  // The types of the last kKeptRecords requests in the order they came.
+  std::vector<uint16_t> RequestOrder() const;
+  static constexpr size_t kKeptRecords = 1024;
 
   // A copy of the market as the clients were last told it.
   CSimMarket Market() const;
@@ -87,6 +100,7 @@ class QuoteService {
  private:
   void OnPacket(int client, const uint8_t* p, size_t size);
   void OnSubscribe(int client, const uint8_t* p, size_t size);
+  void OnReleasePanes(const uint8_t* p, size_t size);
   void SendToAll(const SimPacket& p, bool subscribedOnly);
   void TimerLoop();
 
@@ -100,6 +114,9 @@ class QuoteService {
   std::map<uint16_t, int32_t> requestTimes_;
   SimSubscription lastSubscription_;
   std::set<int> subscribed_;
+  std::vector<SimReleasePanes> released_;
+  int refusedReleases_ = 0;
+  std::vector<uint16_t> requestOrder_;
 
   std::mutex timerMutex_;
   std::condition_variable timerWake_;

@@ -151,7 +151,7 @@ TEST_F(FrameStart, SettingsMenuOpensTheCustomPeriodDialog) {
 }
 
 // The menu bar lies outside the client area, as on Windows, and so does the status bar: the
-// frame's client coordinates and the view's start at the same screen point below the menu.
+// frame's client coordinates and the pane tree's start at the same screen point below the menu.
 TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
   WriteWorkingFolder();
   CMainFrame* frame = OpenDocument();
@@ -169,10 +169,10 @@ TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
     EXPECT_EQ(client.Height(), window->height() - menu->height() - status->height()) << show;
 
     const QPoint belowMenu = menu->mapToGlobal(QPoint(0, menu->height()));
-    CWnd* view = frame->GetPageView(0);
-    ASSERT_NE(view, nullptr);
+    CWnd* tree = frame->m_pRootSplit;
+    ASSERT_NE(tree, nullptr);
     CPoint viewOrigin(0, 0), frameOrigin(0, 0);
-    view->ClientToScreen(&viewOrigin);
+    tree->ClientToScreen(&viewOrigin);
     frame->ClientToScreen(&frameOrigin);
     EXPECT_EQ(QPoint(viewOrigin.x, viewOrigin.y), belowMenu) << show;
     EXPECT_EQ(QPoint(frameOrigin.x, frameOrigin.y), belowMenu) << show;
@@ -180,8 +180,14 @@ TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
     frame->ScreenToClient(&back);
     EXPECT_EQ(back, CPoint(0, 0));
     CRect viewClient;
-    view->GetClientRect(&viewClient);
-    EXPECT_EQ(viewClient.Size(), client.Size()) << "the view fills the client area";
+    tree->GetClientRect(&viewClient);
+    EXPECT_EQ(viewClient.Size(), client.Size()) << "the pane tree fills the client area";
+    CRect pane;
+    frame->GetPageView(0)->GetWindowRect(&pane);
+    frame->ScreenToClient(&pane);
+    EXPECT_TRUE(pane.left > 0 && pane.top > 0 && pane.right < client.right && pane.bottom < client.bottom)
+        << "the page lies inside its pane's frame";
+    EXPECT_GT(pane.Width(), client.Width() - 20);
   }
 }
 
