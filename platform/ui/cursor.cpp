@@ -1,6 +1,7 @@
 #include "platform/ui/cursor.h"
 
 #include "platform/ui/cursor_p.h"
+#include "platform/ui/icon_p.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/wnd_p.h"
 
@@ -36,27 +37,6 @@ Qt::CursorShape StandardShape(UINT id, bool* known) {
   }
 }
 
-// A '.' pixel is transparent, as in an icon; a picture whose pixels fall short is no cursor.
-QPixmap CursorPixmap(const BitmapTemplate& b) {
-  if (b.width <= 0 || b.height <= 0 || b.pixels == nullptr ||
-      std::strlen(b.pixels) < static_cast<size_t>(b.width) * static_cast<size_t>(b.height))
-    return QPixmap();
-  QImage image(b.width, b.height, QImage::Format_ARGB32);
-  for (int y = 0; y < b.height; ++y) {
-    for (int x = 0; x < b.width; ++x) {
-      char p = b.pixels[y * b.width + x];
-      int index = p - '0';
-      if (p == '.' || index < 0 || index >= b.paletteSize) {
-        image.setPixel(x, y, qRgba(0, 0, 0, 0));
-        continue;
-      }
-      COLORREF c = b.palette[index];
-      image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    }
-  }
-  return QPixmap::fromImage(image);
-}
-
 }  // namespace
 
 void NoteMouseWindow(HWND hWnd) { g_mouseWindow = hWnd; }
@@ -84,7 +64,7 @@ HCURSOR LoadCursor(HINSTANCE hInstance, UINT nID) {
   } else {
     const CursorTemplate* t = FindCursorTemplate(nID);
     if (t == nullptr) return nullptr;
-    QPixmap pixmap = CursorPixmap(t->image);
+    QPixmap pixmap = TemplatePixmap(t->image);
     if (pixmap.isNull()) return nullptr;
     data->cursor = QCursor(pixmap, t->hotX, t->hotY);
   }

@@ -14,10 +14,7 @@
 #include <map>
 #include <memory>
 
-namespace {
-
-// A '.' pixel of an icon resource is transparent.
-QPixmap IconPixmap(const BitmapTemplate& b) {
+QPixmap TemplatePixmap(const BitmapTemplate& b) {
   if (b.width <= 0 || b.height <= 0 || b.pixels == nullptr ||
       std::strlen(b.pixels) < static_cast<size_t>(b.width) * static_cast<size_t>(b.height))
     return QPixmap();
@@ -37,8 +34,6 @@ QPixmap IconPixmap(const BitmapTemplate& b) {
   return QPixmap::fromImage(image);
 }
 
-}  // namespace
-
 void ApplyWindowIcons(CWndImpl* impl) {
   if (impl == nullptr || impl->widget == nullptr) return;
   QIcon icon;
@@ -55,7 +50,7 @@ HICON LoadIconResource(UINT nID) {
   if (it != loaded.end()) return it->second.get();
   const BitmapTemplate* b = FindIconTemplate(nID);
   if (b == nullptr) return nullptr;
-  QPixmap pixmap = IconPixmap(*b);
+  QPixmap pixmap = TemplatePixmap(*b);
   if (pixmap.isNull()) return nullptr;
   auto icon = std::make_unique<IconData>(IconData{pixmap, true});
   return loaded.emplace(nID, std::move(icon)).first->second.get();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/init_data.h"
-#include "shanghai_time_fixture.h"
+#include "tests/support/shanghai_time.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "tests/support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/futures_varieties.h"
-#include "shanghai_time_fixture.h"
+#include "tests/support/shanghai_time.h"
 #include "tests/support/temp_dir.h"
 
 // Installs the fixed clock; the time it returns is set per test.

@@ -1,4 +1,4 @@
-// Local times in Asia/Shanghai for the session tests, worked out apart from the code under test.
+// Local times in Asia/Shanghai for the tests, worked out by the C library apart from the code under test.
 #pragma once
 
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "shanghai_time_fixture.h"
+#include "tests/support/shanghai_time.h"
 
 #include <cstdlib>
 
