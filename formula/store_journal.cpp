@@ -27,14 +27,6 @@ constexpr const char kNew[] = ".new";
 constexpr const char kBak[] = ".bak";
 constexpr const char kTmp[] = ".tmp";
 
-void (*g_hook)(int) = nullptr;
-int g_step = 0;
-
-void Step() {
-  ++g_step;
-  if (g_hook) g_hook(g_step);
-}
-
 uint64_t Fnv1a(std::string_view bytes) {
   uint64_t h = 0xcbf29ce484222325ull;
   for (unsigned char c : bytes) {
@@ -71,13 +63,8 @@ bool WriteWhole(const std::string& path, std::string_view bytes, const std::stri
   const mode_t mode = ::stat(replaces.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  Step();
-  const size_t half = bytes.size() / 2;
-  bool ok = WriteAll(fd, bytes.substr(0, half));
-  Step();
-  ok = ok && WriteAll(fd, bytes.substr(half)) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  Step();
   return ok;
 }
 
@@ -98,7 +85,6 @@ bool WriteIntent(const std::string& folder, const std::string& journal, const st
   if (!WriteWhole(tmp, sealed, path)) return false;
   if (::rename(tmp.c_str(), path.c_str()) != 0) return false;
   SyncFolder(folder);
-  Step();
   return true;
 }
 
@@ -193,8 +179,6 @@ void RollBack(const std::string& folder, const std::string& journal, const std::
 
 }  // namespace
 
-void SetJournalStepHook(void (*hook)(int step)) { g_hook = hook; }
-
 bool RecoverFilesTogether(const std::string& folder, const std::string& journal, const std::vector<std::string>& names) {
   const std::string path = In(folder, journal);
   bool ok = true;
@@ -211,7 +195,6 @@ bool RecoverFilesTogether(const std::string& folder, const std::string& journal,
 }
 
 int ReplaceFilesTogether(const std::string& folder, const std::string& journal, const std::vector<JournalFile>& files) {
-  g_step = 0;
   const std::vector<std::string> names = NamesOf(files);
   // An intent left by an earlier change is carried out first, so its files never mix with ours.
   if (!RecoverFilesTogether(folder, journal, names)) return 0;
@@ -232,7 +215,6 @@ int ReplaceFilesTogether(const std::string& folder, const std::string& journal, 
         return int(i);
       }
       backedUp[i] = true;
-      Step();
     }
     lines += "rename " + std::to_string(files[i].bytes.size()) + " " + Hex(Fnv1a(files[i].bytes)) + " " +
              files[i].name + kNew + " " + files[i].name + "\n";
@@ -248,13 +230,10 @@ int ReplaceFilesTogether(const std::string& folder, const std::string& journal, 
       RollBack(folder, journal, files, i, backedUp);
       return int(i);
     }
-    Step();
   }
   SyncFolder(folder);
   ::unlink(In(folder, journal).c_str());
   SyncFolder(folder);
-  Step();
   RemoveLeftovers(folder, journal, names);
-  Step();
   return -1;
 }

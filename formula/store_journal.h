@@ -20,7 +20,3 @@ int ReplaceFilesTogether(const std::string& folder, const std::string& journal, 
 // whole, and removes the writer's leftovers of the named files; called before the files are read.
 // False when a complete intent could not be carried out.
 bool RecoverFilesTogether(const std::string& folder, const std::string& journal, const std::vector<std::string>& names);
-
-// For tests: called with 1, 2, ... after each file-system step of ReplaceFilesTogether, so that a
-// test can stop a writer between any two steps.
-void SetJournalStepHook(void (*hook)(int step));

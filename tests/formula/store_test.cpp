@@ -1,5 +1,6 @@
 #include "formula/store.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,11 +12,63 @@
 
 #include "formula/analysis.h"
 #include "formula/categories.h"
-#include "formula/store_journal.h"
 #include "platform/afx/atomic_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+
+// A writer child stops itself as kill -9 would at its g_killAtStep-th file-system call (counted
+// once the test sets it): these calls of the test program stand in front of the C library's, so
+// the store is stopped between any two of its steps, and a write half done, without a seam in it.
+namespace {
+
+int g_killAtStep = 0;
+int g_fileSystemCalls = 0;
+
+void CountFileSystemCall() {
+  if (g_killAtStep > 0 && ++g_fileSystemCalls == g_killAtStep) ::raise(SIGKILL);
+}
+
+template <typename F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+  static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
+  if (g_killAtStep > 0 && g_fileSystemCalls + 1 == g_killAtStep && n > 1) {
+    real(fd, buf, n / 2);
+    ::raise(SIGKILL);
+  }
+  CountFileSystemCall();
+  return real(fd, buf, n);
+}
+
+extern "C" int fsync(int fd) {
+  static const auto real = Real<int (*)(int)>("fsync");
+  CountFileSystemCall();
+  return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*)>("rename");
+  CountFileSystemCall();
+  return real(from, to);
+}
+
+extern "C" int link(const char* from, const char* to) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*)>("link");
+  CountFileSystemCall();
+  return real(from, to);
+}
+
+extern "C" int unlink(const char* path) noexcept {
+  static const auto real = Real<int (*)(const char*)>("unlink");
+  CountFileSystemCall();
+  return real(path);
+}
 
 namespace {
 
@@ -308,12 +361,6 @@ TEST_F(FormerStoreTest, AFailedWriteLeavesTheOldStore) {
   EXPECT_NE(s->GetFormerImage(0), nullptr);
 }
 
-// The file-system step of a commit after which a writer child stops itself as kill -9 would.
-int g_killAtStep = 0;
-void KillAtStep(int step) {
-  if (step == g_killAtStep) ::raise(SIGKILL);
-}
-
 TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole) {
   const struct {
     const char* what;
@@ -350,8 +397,6 @@ TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole)
       log_.clear();
       const pid_t child = ::fork();
       if (child == 0) {
-        g_killAtStep = k;
-        SetJournalStepHook(KillAtStep);
         CFormerStore store(dir_.string());
         store.LoadFormerStore();
         if (blocked) {
@@ -359,6 +404,7 @@ TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole)
           fs::create_directories(dir_ / "former.idx" / "x");
         }
         FormerEdit e = Edit(c.record < 0 ? "NEW" : "F" + std::to_string(c.record), c.source, c.record);
+        g_killAtStep = k;
         ::_exit(store.SaveFormer(e, FORMER_SOURCE_CHANGED) == 0 ? 0 : 1);
       }
       int status = 0;
@@ -391,7 +437,7 @@ TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole)
       std::vector<Files> after;  // the files found after each stop
       finished = false;
       for (int k = 1; !finished; ++k) {
-        ASSERT_LT(k, 100) << "the writer never finished";
+        ASSERT_LT(k, 400) << "the writer never finished";
         after.push_back(run(k, blocked, &finished));
         EXPECT_TRUE(after.back() == old || after.back() == fresh) << "stopped after step " << k;
       }
