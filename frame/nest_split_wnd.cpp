@@ -266,19 +266,10 @@ void CNestSplitWnd::CollectPaneIds(CWordArray* ids) const {
 
 int CNestSplitWnd::HitTest(CPoint pt) const {
   if (g_bPaneMaximized) return noHit;
+  int colHit, rowHit;
+  if (!BarsAt(pt, &colHit, &rowHit)) return noHit;
   CRect inside;
   GetInsideRect(inside);
-  if (!inside.PtInRect(pt)) return noHit;
-  int colHit = -1;
-  int rowHit = -1;
-  for (int col = 0; col + 1 < m_nCols && colHit < 0; ++col) {
-    int left = CellRect(0, col).right;
-    if (pt.x >= left && pt.x < left + m_cxSplitterGap) colHit = col;
-  }
-  for (int row = 0; row + 1 < m_nRows && rowHit < 0; ++row) {
-    int top = CellRect(row, 0).bottom;
-    if (pt.y >= top && pt.y < top + m_cySplitterGap) rowHit = row;
-  }
   const CNestSplitWnd* root = Root();
   CRect area;
   root->GetClientRect(&area);
@@ -291,10 +282,7 @@ int CNestSplitWnd::HitTest(CPoint pt) const {
   if (rowHit < 0 && pt.y >= inside.bottom - kEdgeStrip && screen.y >= area.bottom - kEdgeReach && m_nRows < m_nMaxRows) {
     return kNewRowZone;
   }
-  if (colHit >= 0 && rowHit >= 0) return splitterIntersection1 + colHit + 15 * rowHit;
-  if (colHit >= 0) return hSplitterBar1 + colHit;
-  if (rowHit >= 0) return vSplitterBar1 + rowHit;
-  return noHit;
+  return BarHitCode(colHit, rowHit);
 }
 
 void CNestSplitWnd::GetHitRect(int ht, CRect& rect) {

@@ -241,24 +241,33 @@ void CSplitterWnd::RecalcLayout() {
   Invalidate(FALSE);
 }
 
-int CSplitterWnd::HitTest(CPoint pt) const {
+bool CSplitterWnd::BarsAt(CPoint pt, int* colHit, int* rowHit) const {
+  *colHit = *rowHit = -1;
   CRect inside;
   GetInsideRect(inside);
-  if (!inside.PtInRect(pt)) return noHit;
-  int colHit = -1;
-  int rowHit = -1;
-  for (int col = 0; col + 1 < m_nCols && colHit < 0; ++col) {
+  if (!inside.PtInRect(pt)) return false;
+  for (int col = 0; col + 1 < m_nCols && *colHit < 0; ++col) {
     int left = CellRect(0, col).right;
-    if (pt.x >= left && pt.x < left + m_cxSplitterGap) colHit = col;
+    if (pt.x >= left && pt.x < left + m_cxSplitterGap) *colHit = col;
   }
-  for (int row = 0; row + 1 < m_nRows && rowHit < 0; ++row) {
+  for (int row = 0; row + 1 < m_nRows && *rowHit < 0; ++row) {
     int top = CellRect(row, 0).bottom;
-    if (pt.y >= top && pt.y < top + m_cySplitterGap) rowHit = row;
+    if (pt.y >= top && pt.y < top + m_cySplitterGap) *rowHit = row;
   }
+  return true;
+}
+
+int CSplitterWnd::BarHitCode(int colHit, int rowHit) {
   if (colHit >= 0 && rowHit >= 0) return splitterIntersection1 + colHit + 15 * rowHit;
   if (colHit >= 0) return hSplitterBar1 + colHit;
   if (rowHit >= 0) return vSplitterBar1 + rowHit;
   return noHit;
+}
+
+int CSplitterWnd::HitTest(CPoint pt) const {
+  int colHit, rowHit;
+  if (!BarsAt(pt, &colHit, &rowHit)) return noHit;
+  return BarHitCode(colHit, rowHit);
 }
 
 void CSplitterWnd::GetHitRect(int ht, CRect& rect) {

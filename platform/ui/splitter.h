@@ -96,6 +96,10 @@ class CSplitterWnd : public CWnd {
   BOOL CreateCommon(CWnd* pParentWnd, SIZE sizeMin, DWORD dwStyle, UINT nID);
 
   virtual int HitTest(CPoint pt) const;
+  // The column and row bars under pt (-1 for none); false when pt lies outside the inside rectangle.
+  bool BarsAt(CPoint pt, int* colHit, int* rowHit) const;
+  // The hit code of the bars BarsAt found: their crossing, one of them, or noHit.
+  static int BarHitCode(int colHit, int rowHit);
   // The bar (or box) a hit code names, in client coordinates.
   virtual void GetHitRect(int ht, CRect& rect);
   virtual void GetInsideRect(CRect& rect) const;
