@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/market_records.h"
+#include "core/page_types.h"
 
 // Tables, filled by the initial-data processing. A table that does not exist yet (NULL pointer or
 // count 0) makes every lookup answer "not found".
@@ -38,12 +39,6 @@ extern int g_nKPeriod;  // current K-line period: 0 tick, 1 intraday trend, abov
 
 // Stock numbers of 10000 and more address the Shenzhen map.
 constexpr int ZQ_SZ_NUMBER_BASE = 10000;
-
-// Page types the code tables choose.
-constexpr int PAGE_TREND = 96;
-constexpr int PAGE_KLINE = 99;
-constexpr int PAGE_QH_TICK = 32864;
-constexpr int PAGE_QH_KLINE = 32867;
 
 ST_CodeRec* GetCodeRecById(int32_t id);
 ST_CodeRec* GetZqCodeRecByNumber(int16_t number);

@@ -3,18 +3,9 @@
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
 
-namespace {
-
-// Page types whose view class is part of the program; every other type shows nothing yet.
-CRuntimeClass* GetPageViewClass(const ST_PageDesc& page) {
-  return page.type == PAGE_BLANK ? RUNTIME_CLASS(CBlankView) : nullptr;
-}
-
-}  // namespace
-
 int CMainFrame::GoToPage(ST_PageDesc* desc) {
   const ST_PageDesc page = desc != nullptr ? *desc : m_curPage;
-  CRuntimeClass* viewClass = GetPageViewClass(page);
+  CRuntimeClass* viewClass = GetPageViewClass(&page);
   if (viewClass == nullptr) return 0;
   CView* old = GetActiveView();
   CDocument* doc = GetActiveDocument();
@@ -32,7 +23,7 @@ int CMainFrame::GoToPage(ST_PageDesc* desc) {
   }
   if (view == nullptr) return 0;
   SetActiveView(view);
-  if (auto* blank = dynamic_cast<CBlankView*>(view)) blank->m_nPageType = page.type;
+  if (auto* pageView = dynamic_cast<CBasePageView*>(view)) pageView->SetPageDesc(&page);
   view->OnInitialUpdate();
   view->PostMessage(UM_REFRESH_PANES, 0, 1);
   return 1;

@@ -2,9 +2,16 @@
 
 #include "pages/draw_obj.h"
 
-BEGIN_MESSAGE_MAP(CBasePageView, CView)
+ST_PageViewHooks g_pageViewHooks;
+
+IMPLEMENT_DYNAMIC(CBasePageView, CScrollView)
+
+BEGIN_MESSAGE_MAP(CBasePageView, CScrollView)
   ON_COMMAND(ID_TOGGLE_SIDE_PANEL, OnToggleSidePanel)
+  ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
+
+CBasePageView::CBasePageView() = default;
 
 CBasePageView::~CBasePageView() {
   for (CDrawObj* pane : m_panes) delete pane;
@@ -36,3 +43,11 @@ void CBasePageView::LogicalToDeviceRect(RECT* rect) const {
   r.NormalizeRect();
   *rect = r;
 }
+
+void CBasePageView::TickTables(int) {}
+
+void CBasePageView::RedrawPage() { Invalidate(TRUE); }
+
+void CBasePageView::WheelToKeys(UINT, short, int, int) {}
+
+BOOL CBasePageView::PreTranslateKey(UINT, UINT, UINT) { return FALSE; }

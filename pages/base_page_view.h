@@ -1,23 +1,58 @@
-// CBasePageView: the page of a pane. So far only what its panes and its layout grid ask of it.
+// CBasePageView: the base of every page a pane shows; it owns the page's panes, lays them out,
+// paints them double-buffered and passes them data, keys and the mouse.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "pages/page_desc.h"
+#include "pages/page_layout.h"
 #include "platform/afx/archive.h"
+#include "platform/afx/collections.h"
+#include "platform/afx/cstring.h"
 #include "platform/afx/object.h"
 #include "platform/ui/cursor.h"
-#include "pages/page_layout.h"
-#include "platform/afx/collections.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/scroll_view.h"
 
 class CDrawObj;
+class CNestSplitWnd;
 
-class CBasePageView : public CView {
+// What the frame lends its page views; installed by the frame, all null before.
+struct ST_PageViewHooks {
+  // The pane number of the leaf hosting a view (it names the page font).
+  uint16_t (*paneNumber)(const CNestSplitWnd* pane) = nullptr;
+};
+extern ST_PageViewHooks g_pageViewHooks;
+
+class CBasePageView : public CScrollView {
+  DECLARE_DYNAMIC(CBasePageView)
+
  public:
-  CBasePageView() = default;
+  CBasePageView();
   // Deletes the panes.
   ~CBasePageView() override;
+
+  // Called by the frame when it makes the page.
+  void SetPageDesc(const ST_PageDesc* desc) { m_pageDesc = *desc; }
+
+  // The page's own operations; the base behaviour of each is the page that overrides nothing.
+  virtual const ST_ContractKey* GetCurrentContract() { return nullptr; }
+  virtual void OnFontChanged(CFont*) {}
+  virtual void DrawPageContent(CDC*) {}
+  virtual void TickTables(int now);
+  virtual void OnFormulaChanged(const char*) {}
+  virtual void RedrawPage();
+  virtual void WheelToKeys(UINT flags, short delta, int x, int y);
+  virtual BOOL PreTranslateKey(UINT vk, UINT repeat, UINT flags);
+  virtual BOOL OpenRelativeContract(BYTE) { return FALSE; }
+  virtual BOOL HasRelativeContracts() { return FALSE; }
+  virtual void OnPeriodChanged(int) {}
+  virtual void SaveHeader() {}
+  virtual void SaveHeaderAs() {}
+  virtual void EditHeader() {}
+  virtual void OnPageSize(int, int, BOOL) {}
+  virtual void RequestData() {}
 
   // Panes are drawn from the first to the last; the view owns them.
   void AddPane(CDrawObj* pane);
@@ -34,6 +69,20 @@ class CBasePageView : public CView {
 
   // Places the panes into the layout cells; FALSE refuses the new sizes.
   virtual BOOL LayoutPanes() { return TRUE; }
+
+  ST_PageDesc m_pageDesc = FreshPageDesc();
+  int16_t m_nReqTag = 0;   // the page's latest quote request; panes drop replies with another
+  int16_t m_nReqTag2 = 0;  // the latest news-text request made for it
+  BYTE m_byRelSelector = 0;  // 0 a real contract, 1..6 C1..C6, 7 main contract, 8 variety index
+  int16_t m_nLayoutSlot = -1;  // the chart layout record the saved row proportions come from
+  BYTE m_byLayoutMatch = 0;
+  BYTE m_bPageFailed = 0;  // set in OnInitialUpdate when the page cannot be shown
+  BOOL m_bActive = FALSE;
+  CString m_strTitle;
+  BYTE m_byViewKind = 0;
+  int m_nDrawTool = 0;
+  int m_bToolBusy = 0;
+  CNestSplitWnd* m_pSplitPane = nullptr;  // the leaf hosting the view
 
   // The layout grid. SetupLayout refuses (FALSE, the old layout stays) a grid whose fill lines or
   // cells break the rules; 0 columns or rows clear it.
@@ -78,6 +127,8 @@ class CBasePageView : public CView {
   std::vector<CDrawObj*> m_panes;
 
  protected:
+  // The whole client is painted by OnDraw: nothing is erased, so the page never flickers.
+  BOOL OnEraseBkgnd(CDC*) { return TRUE; }
   DECLARE_MESSAGE_MAP()
 
  private:
