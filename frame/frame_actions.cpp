@@ -38,6 +38,12 @@ void CMainFrame::OnQuotesApplied(void* frame) {
   static_cast<CMainFrame*>(frame)->SendToAllViews(UM_REFRESH_PANES, 0, 0);
 }
 
+void CMainFrame::OnFormulaSaved(const std::string& name) {
+  for (int i = 0; CWnd* view = GetPageView(i); ++i) {
+    if (auto* page = dynamic_cast<CBasePageView*>(view)) page->OnFormulaChanged(name.c_str());
+  }
+}
+
 void CMainFrame::SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam) {
   // Looked up again after every handler: a view may go away while it handles the message.
   for (int i = 0;; ++i) {

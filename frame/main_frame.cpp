@@ -221,6 +221,7 @@ void CMainFrame::LoadFormulas() {
   LoadFunctionHelp();
   m_pFormerStore = std::make_unique<CFormerStore>(static_cast<const char*>(g_strAppDir));
   m_pFormerStore->LoadFormerStore();
+  m_pFormerStore->onFormulaChanged = [this](const std::string& name) { OnFormulaSaved(name); };
   int sysCount = m_pFormerStore->FixSysTechObjCnt(g_nSysTechObjCnt);
   if (sysCount != g_nSysTechObjCnt) {
     g_nSysTechObjCnt = sysCount;

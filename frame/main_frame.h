@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "formula/categories.h"
 #include "formula/function_help.h"
@@ -31,6 +32,8 @@ class CMainFrame : public CFrameWnd {
   CFrameSession& Session() { return m_session; }
   // Sends the message to every page view of the document, in view order.
   void SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam);
+  // Every page view hears of a formula the store saved, so that it can take the new image.
+  void OnFormulaSaved(const std::string& name);
   // Shows desc (NULL: m_curPage) in the active pane; 0 when its page type has no view class.
   int GoToPage(ST_PageDesc* desc);
   // Points the stock (or futures) followed-variety slots at their code and quote records; FALSE at
