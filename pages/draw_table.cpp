@@ -381,8 +381,15 @@ BOOL CDrawTable::SetCellText(int col, int row, const char* text, CDC* dc, int no
   } else if (column != nullptr) {
     return FALSE;
   }
-  if (m_bHighlight && noHighlight != 1 && index < m_changeTimes.GetSize())
-    m_changeTimes[index] = m_changeTimes[index] == 0 ? 1 : static_cast<DWORD>(g_tNow);
+  // A write without highlight still counts as the first, so the next change of the cell shows.
+  if (m_bHighlight && index < m_changeTimes.GetSize()) {
+    DWORD& t = m_changeTimes[index];
+    if (t == 0) {
+      t = 1;
+    } else if (noHighlight != 1) {
+      t = static_cast<DWORD>(g_tNow);
+    }
+  }
   CRect cell;
   if (GetCellRect(col, row, &cell)) m_rcInvalid = cell;
   return widened;

@@ -254,7 +254,11 @@ TEST_F(DrawTable, AChangedCellShowsTheHighlightUntilItExpires) {
   EXPECT_EQ(t->m_changeTimes[0], static_cast<DWORD>(g_tNow));
   EXPECT_EQ(drawnColour(), RGB(40, 40, 40));
   t->SetCellText(0, 1, " 7", &dc_, 1);
-  EXPECT_EQ(t->m_changeTimes[2], 0u) << "noHighlight 1 records nothing";
+  EXPECT_EQ(t->m_changeTimes[1], 1u) << "written without highlight";
+  t->SetCellText(0, 1, " 8", &dc_, 1);
+  EXPECT_EQ(t->m_changeTimes[1], 1u);
+  t->SetCellText(0, 1, " 9", &dc_, 0);
+  EXPECT_EQ(t->m_changeTimes[1], static_cast<DWORD>(g_tNow)) << "the next change after it shows";
 
   t->m_rcInvalid = CRect();
   t->ExpireHighlights(g_tNow + 2, nullptr);

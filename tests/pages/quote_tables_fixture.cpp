@@ -40,7 +40,7 @@ ST_MarketCat Cat(int16_t count, int16_t first, int16_t divisor) {
 void QuoteTables::SetUp() {
   SetAppDir(dir_.Path().c_str());
   zq_ = {Rec(0x10, "000001", "上证指数", 300000, 0), Rec(0x11, "600000", "浦发银行", 1000, 1),
-         Rec(0x12, "900901", "B股一号", 500, 2), Rec(0x21, "000002", "万科Ａ", 2000, ZQ_SZ_NUMBER_BASE)};
+         Rec(0x12, "900901", "B股一号", 500, 7), Rec(0x21, "000002", "万科Ａ", 2000, ZQ_SZ_NUMBER_BASE)};
   g_shMarketHead = {};
   g_szMarketHead = {};
   g_shMarketHead.cat[0] = Cat(1, 0, 100);
@@ -94,6 +94,7 @@ void QuoteTables::SetUp() {
 
 void QuoteTables::TearDown() {
   for (CDrawTable* t : tables_) delete t;
+  tables_.clear();
   FreeQuoteColumns();
   g_pZqCodes = nullptr;
   g_nZqCodes = 0;

@@ -1,5 +1,5 @@
 // A small market installed into the code-table and quote globals for the draw-table tests: a
-// Shanghai index, stock and B share, a Shenzhen stock with finance records, and futures with an
+// Shanghai index, stock and B share (without finance record), a Shenzhen stock, and futures with an
 // option on one of them and a contract without quote rights.
 #pragma once
 
