@@ -109,15 +109,46 @@ int CDrawTable::TitleWidth(CDC* dc, const ST_TableLine* column) const {
   return width;
 }
 
-int CDrawTable::CellWidth(CDC* dc, const ST_TableLine* line, const char* text, int length) const {
-  int width = dc->GetTextExtent(text, length).cx;
-  if (line->flags & TLF_KEEP_MARK) {
+CSize CDrawTable::TextExtent(CDC* dc, const char* text, int length) {
+  ST_TextWidths& w = m_widths;
+  LOGFONT font{};
+  if (const CFont* current = dc->GetCurrentFont()) font = current->m_logFont;
+  if (!w.valid || std::memcmp(&font, &w.font, sizeof font) != 0 || w.mapMode != dc->GetMapMode() ||
+      w.windowExt != dc->GetWindowExt() || w.viewportExt != dc->GetViewportExt() || w.printing != dc->IsPrinting()) {
+    w.font = font;
+    w.mapMode = dc->GetMapMode();
+    w.windowExt = dc->GetWindowExt();
+    w.viewportExt = dc->GetViewportExt();
+    w.printing = dc->IsPrinting();
     TEXTMETRIC tm{};
     dc->GetTextMetrics(&tm);
-    width += tm.tmAveCharWidth;
+    w.aveCharWidth = tm.tmAveCharWidth;
+    w.height = dc->GetTextExtent("0", 1).cy;
+    w.emptyWidth = dc->GetTextExtent(kEmptyValueText, static_cast<int>(std::strlen(kEmptyValueText))).cx;
+    for (int c = 0; c < 128; ++c) {
+      char ch = static_cast<char>(c);
+      w.ascii[c] = static_cast<int16_t>(c >= 0x20 && c < 0x7F ? dc->GetTextExtent(&ch, 1).cx : 0);
+    }
+    w.valid = true;
   }
+  static const size_t kEmptyLength = std::strlen(kEmptyValueText);
+  if (static_cast<size_t>(length) == kEmptyLength && std::memcmp(text, kEmptyValueText, kEmptyLength) == 0)
+    return CSize(w.emptyWidth, w.height);
+  int width = 0;
+  for (int i = 0; i < length; ++i) {
+    auto c = static_cast<BYTE>(text[i]);
+    if (c < 0x20 || c >= 0x7F) return dc->GetTextExtent(text, length);
+    width += w.ascii[c];
+  }
+  return CSize(width, w.height);
+}
+
+int CDrawTable::CellWidth(CDC* dc, const ST_TableLine* line, const char* text, int length) {
+  CSize extent = TextExtent(dc, text, length);
+  int width = extent.cx;
+  if (line->flags & TLF_KEEP_MARK) width += m_widths.aveCharWidth;
   if (line->flags & TLF_ARROW) width += TABLE_ARROW_ROOM;
-  if (line->flags & TLF_TRIANGLE) width += dc->GetTextExtent(text, length).cy;
+  if (line->flags & TLF_TRIANGLE) width += extent.cy;
   return width + (m_bListTable ? g_nColSpacing + 2 : 2);
 }
 
@@ -583,10 +614,14 @@ BOOL CDrawTable::GetCellRect(int col, int row, RECT* out) {
     const auto* c = static_cast<const ST_TableLine*>(m_cols[i]);
     if (c->flags & TLF_SHOWN) x += c->size;
   }
-  int y = r.top;
-  for (int k = 0; k < j; ++k) y += GetTableLine(&m_rows, g * m_nRowsPerGroup + k)->size;
   const ST_TableLine* line = GetTableLine(&m_rows, g * m_nRowsPerGroup + j);
   if (line == nullptr) return FALSE;
+  int y = r.top;
+  if (m_rows.GetSize() == 1) {
+    y += j * line->size;
+  } else {
+    for (int k = 0; k < j; ++k) y += GetTableLine(&m_rows, g * m_nRowsPerGroup + k)->size;
+  }
   *out = CRect(x, y, x + static_cast<const ST_TableLine*>(m_cols[col])->size, y + line->size);
   return TRUE;
 }
@@ -615,9 +650,8 @@ void CDrawTable::GetCellTextRect(RECT* inOut, int index, CDC* dc) {
   if (line == nullptr) return;
   const CString& text = m_cells[index];
   int skip = (line->flags & TLF_KEEP_MARK) ? 0 : 1;
-  CSize extent = dc->GetTextExtent(static_cast<const char*>(text) + skip, text.GetLength() - skip);
-  if ((line->flags & TLF_UNDERLINE) && g_bDecimalUnderline && text.Find('.') >= 0)
-    extent.cx -= dc->GetTextExtent(".", 1).cx;
+  CSize extent = TextExtent(dc, static_cast<const char*>(text) + skip, text.GetLength() - skip);
+  if ((line->flags & TLF_UNDERLINE) && g_bDecimalUnderline && text.Find('.') >= 0) extent.cx -= TextExtent(dc, ".", 1).cx;
   CRect r(*inOut);
   int width = r.Width();
   if (line->align & DT_RIGHT) {
@@ -643,7 +677,8 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
   DCScope scope(pDC);
   if (m_hFont != nullptr) pDC->SelectObject(m_hFont);
   pDC->SetBkMode(TRANSPARENT);
-  if (!m_bListTable) DrawFrame(pDC);
+  CRect clipRect = clip != nullptr ? CRect(*clip) : m_position;
+  if (!m_bListTable) DrawFrame(pDC, clipRect);
 
   if (m_bListTable && g_bOddEvenBack && GetSchemeColor(TCLR_BAND) != GetSchemeColor(TCLR_LIST_BACK)) {
     COLORREF band = GetSchemeColor(TCLR_BAND);
@@ -659,7 +694,6 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
   if ((m_wStyle & DOS_CELL_CURSOR) && m_nRowsUsed < m_nRowsPerGroup && m_nRowsUsed > 0 && m_nSelRow >= m_nRowsUsed)
     m_nSelRow = m_nRowsUsed - 1;
 
-  CRect clipRect = clip != nullptr ? CRect(*clip) : m_position;
   for (int row = m_nScrollRow; row < m_nRowsUsed; ++row) {
     CRect cell;
     if (!GetCellRect(0, row, &cell)) break;
@@ -668,6 +702,9 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
       if (m_bShownOnly && !(column->flags & TLF_SHOWN)) continue;
       int index = ColRowToCell(col, row);
       if (index < 0 || !GetCellRect(col, row, &cell)) continue;
+      if (cell.right <= clipRect.left || cell.left >= clipRect.right || cell.bottom <= clipRect.top ||
+          cell.top >= clipRect.bottom)
+        continue;
       CRect text(cell);
       GetCellTextRect(&text, index, pDC);
       CRect overlap;
@@ -676,7 +713,7 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
       DrawCell(pDC, index, cell, text, LineOfCell(col, row), column);
     }
   }
-  if (m_bListTable) DrawFrame(pDC);
+  if (m_bListTable) DrawFrame(pDC, clipRect);
 }
 
 void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& textRect, const ST_TableLine* line,
@@ -750,8 +787,18 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
   }
   dc->SetTextColor(colour);
 
+  // Drawn in the cell's width on the side away from the alignment, so that a text a pixel wider
+  // than the width table measured is not cut.
   CRect r(textRect);
   UINT format = static_cast<UINT>(static_cast<uint16_t>(line->align)) | DT_SINGLELINE | DT_NOPREFIX;
+  if (format & DT_RIGHT) {
+    r.left = cell.left;
+  } else if (format & DT_CENTER) {
+    r.left = cell.left;
+    r.right = cell.right;
+  } else {
+    r.right = cell.right;
+  }
   if ((line->flags & TLF_UNDERLINE) && g_bDecimalUnderline) {
     CFont* font = m_hFont != nullptr ? m_hFont : dc->GetCurrentFont();
     DrawTextSplitDecimal(dc, shown + start, shownLen - start, &r, format, GetUnderlineFont(font));
@@ -760,7 +807,7 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
   }
 }
 
-void CDrawTable::DrawFrame(CDC* dc) {
+void CDrawTable::DrawFrame(CDC* dc, const CRect& clip) {
   if (m_wStyle & DOS_FILL_BACK)
     dc->FillSolidRect(&m_position, GetSchemeColor(m_bListTable ? TCLR_LIST_BACK : SCHEME_BACKGROUND_KEY));
   COLORREF frameColour = GetSchemeColor(static_cast<uint32_t>(m_framePen.colorKey));
@@ -799,7 +846,8 @@ void CDrawTable::DrawFrame(CDC* dc) {
       if (c > 0 && c <= m_nHiddenCols) continue;
       const auto* col = static_cast<const ST_TableLine*>(m_cols[c]);
       if (!(col->flags & TLF_SHOWN)) continue;
-      if (m_wStyle & DOS_HEADER_ROW) {
+      if ((m_wStyle & DOS_HEADER_ROW) && x < clip.right && x + col->size > clip.left && headerTop < clip.bottom &&
+          content.top > clip.top) {
         CString title;
         if (m_bySortField != 0 && col->fieldId == m_bySortField) title = (m_bySortDir & 0x02) ? kSortUp : kSortDown;
         title += col->title;

@@ -9,6 +9,7 @@
 #include "pages/draw_obj.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
+#include "platform/ui/gdi.h"
 
 class CFont;
 struct ST_ColumnDef;
@@ -78,6 +79,21 @@ struct ST_RefreshRow {
   int reference;
   int divisor;
   int16_t decimals;
+};
+
+// The widths of the ASCII characters and of the empty text in the font a DC last measured with, so
+// that numbers are measured without asking the DC, which makes a string of every text it measures.
+struct ST_TextWidths {
+  bool valid;
+  LOGFONT font;
+  int mapMode;
+  CSize windowExt;
+  CSize viewportExt;
+  BOOL printing;
+  int height;
+  int aveCharWidth;
+  int emptyWidth;
+  int16_t ascii[128];
 };
 
 class CDrawTable : public CDrawObj {
@@ -191,19 +207,23 @@ class CDrawTable : public CDrawObj {
   BYTE m_bNoRefresh = 0;
 
  protected:
-  void DrawFrame(CDC* dc);
+  void DrawFrame(CDC* dc, const CRect& clip);
   void DrawCell(CDC* dc, int index, const CRect& cell, const CRect& textRect, const ST_TableLine* line,
                 const ST_TableLine* column);
   // The row height of the font: height + external leading (+ the row spacing for list tables).
   int FontRowHeight(CDC* dc) const;
   int TitleWidth(CDC* dc, const ST_TableLine* column) const;
-  int CellWidth(CDC* dc, const ST_TableLine* line, const char* text, int length) const;
+  int CellWidth(CDC* dc, const ST_TableLine* line, const char* text, int length);
   int CellCount() const { return m_cells.GetSize(); }
+  // dc's extent of the text, from the width table while the text is ASCII or the empty text.
+  CSize TextExtent(CDC* dc, const char* text, int length);
   const ST_TableLine* LineOfCell(int col, int row) const;
   void WriteRowName(int row, CDC* dc, int number);
   BOOL HasNameColumn(int* col) const;
   // Empty highlight times and a cleared grid as large as the cells.
   void ClearChangeTimes();
+
+  ST_TextWidths m_widths{};
 
   // Refresh's pieces.
   bool ResolveRow(int w);
