@@ -235,6 +235,7 @@ void CDrawTable::Remeasure(CDC* dc) {
   for (int i = 0; i < CellCount() && m_nCols > 0; ++i) {
     auto* col = static_cast<ST_TableLine*>(m_cols[i % m_nCols]);
     if (!header && !(col->flags & TLF_WIDEN)) continue;
+    if (m_bShownOnly && !(col->flags & TLF_SHOWN)) continue;
     const CString& text = m_cells[i];
     int width = CellWidth(dc, col, text, text.GetLength()) - (m_bListTable ? g_nColSpacing + 2 : 2) + extra;
     col->min = std::max(col->min, width);
@@ -356,8 +357,7 @@ void CDrawTable::SetContractKeys(const ST_ContractKey* keys, int count, CDC* dc)
 }
 
 int CDrawTable::SetRowContract(const ST_ContractKey* key, int row, CBasePageView* view, int flag) {
-  int col = 0;
-  if ((flag & 0xFF) || !HasNameColumn(&col)) return -1;
+  if ((flag & 0xFF) || !((m_wStyle & DOS_HEADER_ROW) || (m_byOptions & DTO_NAMES_WITHOUT_HEADER))) return -1;
   if (key == nullptr || row < 0 || row >= m_nKeys) return -1;
   m_pKeys[row] = *key;
   m_rowStamps[row] = 0;

@@ -360,3 +360,57 @@ TEST_F(DrawTable, SaveHeaderSetAsksBeforeOverwriting) {
   g_titleSetNames.RemoveAll();
   g_titleSetFields.RemoveAll();
 }
+
+TEST_F(DrawTable, FieldColumnsTakeTheQuoteColumnsFormat) {
+  SetColumn(3, 8, 0x11, 0, TCF_ARROW_BITS);
+  g_colDefs[3].byType = 3;
+  g_colDefs[3].crValue = 0x22;
+  const CDrawTable::ST_FieldEntry entries[] = {{3, "最新", 0x81}, {99, "无定义", 2}};
+  const ST_LinePen pen{PS_SOLID, 1, 1, 97};
+  CTableLineArray out;
+  CDrawTable::AddFieldColumns(&out, 2, entries, &pen, 5);
+  ASSERT_EQ(out.GetSize(), 2);
+  const auto* a = static_cast<const ST_TableLine*>(out[0]);
+  EXPECT_EQ(a->fieldId, 3);
+  EXPECT_EQ(a->flags, 0x8000 | QUOTE_COLUMN_FORMAT);
+  EXPECT_EQ(a->valueColor, 0x22);
+  EXPECT_EQ(a->colFlags, TCF_ARROW_BITS);
+  EXPECT_EQ(a->rowLink, 1);
+  EXPECT_EQ(a->pen.style, PS_SOLID) << "link bit 7 takes the pen";
+  EXPECT_EQ(a->align, static_cast<int16_t>(DT_RIGHT));
+  const auto* b = static_cast<const ST_TableLine*>(out[1]);
+  EXPECT_EQ(b->flags, QUOTE_COLUMN_FORMAT) << "a field without a definition";
+  EXPECT_EQ(b->valueColor, -1);
+  EXPECT_EQ(b->pen.style, PS_NULL);
+  EXPECT_EQ(b->rowLink, 2);
+}
+
+TEST_F(DrawTable, ARowTakesANewContractAndAnAppendedRowStartsEmpty) {
+  SetColumn(0, 8, 0x11);
+  CDrawTable* t = MakeTable({FIELD_NAME, 0}, 3);
+  ST_ContractKey keys[2] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SH_INDEX)};
+  zqHq_[ZQ_SZ_STOCK].SetWord(8, 2100);
+  Touch(zqHq_[ZQ_SZ_STOCK]);
+  t->SetContractKeys(keys, 2, &dc_);
+  ST_ContractKey sz = ZqKey(ZQ_SZ_STOCK);
+  EXPECT_EQ(t->SetRowContract(&sz, 1, nullptr, 0), 1);
+  CString text;
+  t->GetCellText(0, 1, &text);
+  EXPECT_EQ(text, " 万科Ａ");
+  t->GetCellText(1, 1, &text);
+  EXPECT_EQ(text, "+21.00") << "the row is refreshed";
+  EXPECT_EQ(t->SetRowContract(&sz, 2, nullptr, 0), -1) << "no such row";
+  EXPECT_EQ(t->SetRowContract(&sz, 0, nullptr, 1), -1) << "the flag keeps the row";
+  ST_ContractKey unknown = sz;
+  std::memcpy(unknown.code, "999999", 6);
+  unknown.index = -1;
+  EXPECT_EQ(t->SetRowContract(&unknown, 0, nullptr, 0), -1);
+
+  t->m_nSelRow = 1;
+  t->AppendContractRow(nullptr);
+  EXPECT_EQ(t->m_nKeys, 3);
+  EXPECT_EQ(t->m_nRowsUsed, 3);
+  EXPECT_EQ(t->m_nSelRow, 2);
+  t->GetCellText(0, 2, &text);
+  EXPECT_EQ(text, "");
+}
