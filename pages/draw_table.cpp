@@ -33,6 +33,7 @@ namespace {
 
 const char kSortUp[] = "↑";
 const char kSortDown[] = "↓";
+constexpr int kArrowHead = 4;      // half the arrow's width, and its head's height
 constexpr int kArrowGap = 4;       // between a value and its arrow
 constexpr int kArrowGapTitled = 5; // left of the value in title-column tables
 constexpr int kSelectionInset = 4;
@@ -56,7 +57,7 @@ void DrawArrow(CDC* dc, int x, const CRect& cell, bool up, COLORREF colour) {
   CPen* oldPen = dc->SelectObject(&pen);
   CBrush* oldBrush = dc->SelectObject(&brush);
   int mid = cell.top + cell.Height() / 2;
-  int head = 4;
+  const int head = kArrowHead;
   POINT tri[3];
   if (up) {
     tri[0] = {x + head, mid - head - 1};
@@ -739,7 +740,7 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
   if (line->flags & TLF_SHOWN) {
     if (line->flags & TLF_ARROW) {
       BYTE bits = ArrowBits(first);
-      int x = titled ? textRect.left - kArrowGapTitled - 2 * 4 : textRect.right + kArrowGap;
+      int x = titled ? textRect.left - kArrowGapTitled - 2 * kArrowHead : textRect.right + kArrowGap;
       if (bits == CELL_ARROW_UP || (bits == 0 && mark == '+')) {
         DrawArrow(dc, x, cell, true, GetSchemeColor(TCLR_UP));
       } else if (bits == CELL_ARROW_DOWN || (bits == 0 && mark == '-')) {

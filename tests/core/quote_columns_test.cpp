@@ -45,10 +45,10 @@ TEST_F(QuoteColumns, EachLineGivesADefinitionAndATableLine) {
   ASSERT_EQ(g_quoteColumns.GetSize(), 4);
 
   const ST_ColumnDef& last = g_colDefs[0];
-  EXPECT_EQ(last.nField, 8);
+  EXPECT_EQ(+last.nField, 8);
   EXPECT_EQ(last.byScale, 0x11);
   EXPECT_EQ(last.byType, 1);
-  EXPECT_EQ(last.crValue, -1) << "colour 0 is no colour";
+  EXPECT_EQ(+last.crValue, -1) << "colour 0 is no colour";
   EXPECT_EQ(Line(0).flags, 0x4000 | QUOTE_COLUMN_FORMAT);
   EXPECT_EQ(Line(0).fieldId, 0);
   EXPECT_EQ(Line(0).titleColor, 5);
@@ -58,14 +58,14 @@ TEST_F(QuoteColumns, EachLineGivesADefinitionAndATableLine) {
   EXPECT_EQ(hand.byMarket, 0x81);
   EXPECT_EQ(hand.byType, 3);
   EXPECT_EQ(hand.byFlags, 0x08);
-  EXPECT_EQ(hand.crValue, 0x1A);
+  EXPECT_EQ(+hand.crValue, 0x1A);
   EXPECT_EQ(Line(1).flags, 0x9A80) << "type 3 with flag 0x08 adds the arrow";
   EXPECT_EQ(Line(1).colFlags, 0x08);
   EXPECT_EQ(Line(1).valueColor, 0x1A);
   EXPECT_EQ(Line(1).align, 2);
 
   EXPECT_EQ(Line(2).colFlags, 0x02);
-  EXPECT_EQ(g_colDefs[3].nField, -5);
+  EXPECT_EQ(+g_colDefs[3].nField, -5);
   EXPECT_EQ(std::string(Line(3).title), "很长很长很长很长很长很长很长很") << "cut at 30 bytes, whole characters";
 }
 
@@ -105,7 +105,7 @@ TEST_F(QuoteColumns, HexadecimalNumbersTakePrefixesAndSignsAsScanfDoes) {
   ASSERT_EQ(Load("a=0 8 0x11 +0 0X803 -1 -1 trailing words\r\n"), -1);
   EXPECT_EQ(g_colDefs[0].byScale, 0x11);
   EXPECT_EQ(g_colDefs[0].byType, 3);
-  EXPECT_EQ(g_colDefs[0].crValue, -1) << "-1 as %x is 0xFFFFFFFF";
+  EXPECT_EQ(+g_colDefs[0].crValue, -1) << "-1 as %x is 0xFFFFFFFF";
   EXPECT_EQ(Line(0).align, -1);
 }
 
@@ -132,6 +132,6 @@ TEST_F(QuoteColumns, TheShippedFileLoadsWithTheNameAndCodeColumnsWhereTheTablesE
   std::string dist = std::string(SHUOHE_SOURCE_DIR) + "/dist/TblCol.cfg";
   ASSERT_EQ(LoadQuoteColumns(dist.c_str(), dir_.File("none.cfg").c_str()), -1);
   ASSERT_GT(g_colDefs.GetSize(), 64);
-  EXPECT_EQ(g_colDefs[FIELD_NAME].nField, 255);
-  EXPECT_EQ(g_colDefs[64].nField, 199);
+  EXPECT_EQ(+g_colDefs[FIELD_NAME].nField, 255);
+  EXPECT_EQ(+g_colDefs[64].nField, 199);
 }

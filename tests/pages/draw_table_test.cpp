@@ -195,7 +195,7 @@ TEST_F(DrawTable, OrderPriceColumnsHandTheirRowToTheOrderEntry) {
   static std::vector<std::pair<int, int>> sent;  // key index, side
   sent.clear();
   static const ST_TableHooks hooks{nullptr, [](const ST_ContractKey* key, int side, CBasePageView*) {
-                                     sent.emplace_back(key->index, side);
+                                     sent.emplace_back(+key->index, side);
                                    }};
   SetTableHooks(&hooks);
   CDrawTable* t = MakeTable({FIELD_NAME, FIELD_BID_PRICE, FIELD_ASK_PRICE}, 3);
