@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "chart/draw_graph.h"
+#include "chart/tech_graph.h"
 #include "core/ini_helpers.h"
 #include "core/sys_control.h"
 #include "platform/afx/collections.h"
@@ -118,13 +120,7 @@ void CTechAnalysisObj::ComputeRange(CTechGraph*, int from, int to, BOOL reset) {
   float hi = m_fMax;
   float lo = m_fMin;
   for (const auto& line : m_lines) {
-    if (line.size() < static_cast<size_t>(to)) continue;
-    for (int j = from; j < to; ++j) {
-      float v = line[j];
-      if (!(v < FLT_MAX)) continue;  // the gap marker, and anything no range can hold
-      hi = std::max(hi, v);
-      lo = std::min(lo, v);
-    }
+    if (line.size() >= static_cast<size_t>(to)) hi = FloatSeriesMax(line.data(), from, to, hi, &lo);
   }
   if (hi != -FLT_MAX && hi == lo) {
     // A flat range still needs a height to be drawn: widen it downwards (upwards from zero).
@@ -146,7 +142,14 @@ int CTechAnalysisObj::Lookback() {
 
 void CTechAnalysisObj::Compute(const ST_KLine*, int, int) {}
 
-void CTechAnalysisObj::Draw(CDC*, const RECT&, CTechGraph*, int, int) {}
+void CTechAnalysisObj::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) {
+  if (pPane == nullptr || count <= 0 || first < 0 || first + count > m_nBarCount || m_fMax == m_fMin) return;
+  if (m_nRefCount > 0) pPane->DrawLevelLines(pDC, m_refValues.data(), m_nRefCount, GetSchemeColor(SCHEME_TA_LEVELS));
+  for (int i = 0; i < m_nLineCount; ++i) {
+    if (m_lines[i].size() < static_cast<size_t>(first + count)) continue;
+    pPane->DrawLineAuto(pDC, &rect, this, 1, m_colors[i], m_lines[i].data() + first, count);
+  }
+}
 
 void CTechAnalysisObj::GetMinMax(float* pMin, float* pMax) const {
   if (pMin) *pMin = m_fMin;

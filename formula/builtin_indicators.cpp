@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "chart/support_resist_table.h"
+#include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
 #include "core/common_utils.h"
 #include "core/sys_control.h"
@@ -119,6 +121,26 @@ void CTechAnalysisVolume::Compute(const ST_KLine* pBars, int from, int to) {
   }
 }
 
+void CTechAnalysisVolume::ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) {
+  if (m_nBarCount <= 0 || pPane == nullptr) {
+    m_fMax = -FLT_MAX;
+    m_fMin = 0.0f;
+    return;
+  }
+  if (from >= to || from < 0 || to > m_nBarCount) return;
+  if (reset) {
+    m_fMax = -FLT_MAX;
+    m_fMin = 0.0f;
+  }
+  m_fMax = KLineVolRange(pPane, from, to, m_fMax, &m_fMin);
+}
+
+void CTechAnalysisVolume::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) {
+  if (m_dwTypeFlags == TA_DRAW_NOTHING || pPane == nullptr) return;
+  pPane->DrawVolumeBars(pDC, &rect, first, count, m_byTick);
+  CTechAnalysisObj::Draw(pDC, rect, pPane, first, count);
+}
+
 CTechAnalysisMIKE::CTechAnalysisMIKE() {
   m_dwTypeFlags = kMikeTypeFlags;
   Setup("MIKE2", 1, kMikeLines, 0);
@@ -126,11 +148,28 @@ CTechAnalysisMIKE::CTechAnalysisMIKE() {
   SetLineNames("MIKE2");
 }
 
-BOOL CTechAnalysisMIKE::DrawTitle(CDC*, const RECT&, int bar, int, int) {
-  return bar >= 0 && bar < m_nBarCount;
+BOOL CTechAnalysisMIKE::DrawTitle(CDC* pDC, const RECT&, int bar, int divisor, int decimals) {
+  if (bar < 0 || bar >= m_nBarCount || m_nLineCount < kMikeLines) return 0;
+  TakeTable(m_pPane);
+  if (m_pTable == nullptr) return 1;
+  int levels[6];
+  for (int i = 0; i < 6; ++i) levels[i] = static_cast<int>(m_lines[i][bar]);
+  m_pTable->SetValues(levels, static_cast<int>(m_lines[6][bar]), TRUE, divisor, decimals, pDC);
+  return 1;
 }
 
-void CTechAnalysisMIKE::ComputeRange(CTechGraph*, int, int, BOOL) {}
+void CTechAnalysisMIKE::TakeTable(CTechGraph* pPane) {
+  m_pPane = pPane;
+  m_pTable = pPane != nullptr ? pPane->m_pSupportTable.get() : nullptr;
+}
+
+void CTechAnalysisMIKE::ComputeRange(CTechGraph* pPane, int, int, BOOL) { TakeTable(pPane); }
+
+void CTechAnalysisMIKE::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) {
+  TakeTable(pPane);
+  if (m_pTable == nullptr || count <= 0 || first < 0 || first + count > m_nBarCount) return;
+  m_pTable->Draw(pDC, &rect);
+}
 
 void CTechAnalysisMIKE::Compute(const ST_KLine* pBars, int from, int to) {
   if (!ValidBars(*this, pBars, from, to) || m_params.empty() || m_nLineCount < kMikeLines) return;
@@ -262,6 +301,14 @@ void CTechAnalysisTow::Compute(const ST_KLine* pBars, int from, int to) {
     }
     m_bricks[t] = b;
   }
+}
+
+void CTechAnalysisTow::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) {
+  if (pPane == nullptr || count <= 0 || first < 0 || first + count > m_nBarCount ||
+      static_cast<size_t>(first + count) > m_bricks.size()) {
+    return;
+  }
+  pPane->DrawTowBricks(pDC, &rect, first, count, m_bricks.data());
 }
 
 namespace {

@@ -23,7 +23,10 @@ class CTechAnalysisVolume : public CTechAnalysisObj {
 
   // A stored list decides how many averages there are: a leading 0 none, a second 0 only one.
   void LoadParams(const char* periodKey) override;
+  // The volumes of the pane's bars, from 0 up.
+  void ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) override;
   void Compute(const ST_KLine* pBars, int from, int to) override;
+  void Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) override;
 
   BYTE m_byTick = 0;
 
@@ -38,12 +41,21 @@ class CTechAnalysisMIKE : public CTechAnalysisObj {
  public:
   CTechAnalysisMIKE();
 
+  // Hands the levels and the close at the bar to the pane's table, which shows them.
   BOOL DrawTitle(CDC* pDC, const RECT& rect, int bar, int divisor, int decimals) override;
-  // The levels are not scaled: they are shown in the pane's table.
+  // The levels are not scaled, only shown in the table.
   void ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) override;
   void Compute(const ST_KLine* pBars, int from, int to) override;
+  void Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) override;
 
-  CSupportResistTable* m_pTable = nullptr;  // the pane's
+  CSupportResistTable* m_pTable = nullptr;  // the pane's, or null
+
+ private:
+  // The pane may replace its table at any time, so the table is looked up in the pane (which
+  // outlives its indicators) whenever it is used.
+  void TakeTable(CTechGraph* pPane);
+
+  CTechGraph* m_pPane = nullptr;  // the pane that last computed or drew this object
 };
 
 // Bricks over the price bars: each bar extends the brick or turns when its close leaves the range of
@@ -59,6 +71,7 @@ class CTechAnalysisTow : public CTechAnalysisObj {
   void ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) override;
   int Lookback() override;
   void Compute(const ST_KLine* pBars, int from, int to) override;
+  void Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) override;
 
   std::vector<ST_TowBrick> m_bricks;  // one per bar
 };
