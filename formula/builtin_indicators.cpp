@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -50,6 +51,13 @@ void AverageVolumes(const ST_KLine* pBars, int n, int from, int to, float* out) 
     out[j] = static_cast<float>((biased ? WindowSumToDouble(sum) : static_cast<double>(sum)) * scale);
     sum -= pBars[j - n + 1].volume;
   }
+}
+
+// A level as the table's integer: truncated, and held within the integers (2 x HH - LL need not be).
+int TruncateLevel(float v) {
+  if (!(v > static_cast<float>(INT32_MIN))) return INT32_MIN;
+  if (!(v < static_cast<float>(INT32_MAX))) return INT32_MAX;
+  return static_cast<int>(v);
 }
 
 bool ValidBars(const CTechAnalysisObj& obj, const ST_KLine* pBars, int from, int to) {
@@ -109,7 +117,7 @@ void CTechAnalysisVolume::LoadParams(const char* periodKey) {
 
 void CTechAnalysisVolume::Compute(const ST_KLine* pBars, int from, int to) {
   if (!ValidBars(*this, pBars, from, to)) return;
-  const int lines = std::min(m_nLineCount, m_nParamCount);
+  const int lines = static_cast<int>(std::min(m_params.size(), m_lines.size()));
   // Every average passes over a block of bars while it is still in the cache.
   for (int block = from; block < to; block += kVolumeBlock) {
     const int end = std::min(to, block + kVolumeBlock);
@@ -153,8 +161,8 @@ BOOL CTechAnalysisMIKE::DrawTitle(CDC* pDC, const RECT&, int bar, int divisor, i
   TakeTable(m_pPane);
   if (m_pTable == nullptr) return 1;
   int levels[6];
-  for (int i = 0; i < 6; ++i) levels[i] = static_cast<int>(m_lines[i][bar]);
-  m_pTable->SetValues(levels, static_cast<int>(m_lines[6][bar]), TRUE, divisor, decimals, pDC);
+  for (int i = 0; i < 6; ++i) levels[i] = TruncateLevel(m_lines[i][bar]);
+  m_pTable->SetValues(levels, TruncateLevel(m_lines[6][bar]), TRUE, divisor, decimals, pDC);
   return 1;
 }
 

@@ -110,6 +110,10 @@ TEST_F(IndicatorPane, MikeShowsTheLevelsOfTheTitleBarInThePanesTable) {
   CString strong;
   strong.Format("%d", static_cast<int>(mike->m_lines[2][149]));
   EXPECT_EQ(mike->m_pTable->m_texts[2], strong);
+  // 2 x HH - LL may leave the integers the table holds.
+  mike->m_lines[2][149] = 5e9f;
+  mike->DrawTitle(&dc_, kPosition, 149, 1, 0);
+  EXPECT_EQ(mike->m_pTable->m_texts[2], "2147483647");
   EXPECT_EQ(mike->DrawTitle(&dc_, kPosition, 150, 1, 0), 0);
 
   dc_.Clear();
