@@ -212,11 +212,18 @@ TEST_F(PaneDrawing, CandlesAndTheirHighAndLowTags) {
   g->Draw(&dc_, nullptr);
   const auto bodies = dc_.Find(DrawOp::kRectangle);
   ASSERT_EQ(bodies.size(), 50u);
-  EXPECT_EQ(bodies[0].color, kRise);
-  EXPECT_EQ(bodies[3].color, kFall);
-  EXPECT_EQ(bodies[5].color, kRise);
-  EXPECT_EQ(bodies[5].rect.Height(), 1);
-  EXPECT_EQ(bodies[0].rect.Width(), g->m_nBodyWidth);
+  auto body = [&](int bar) {
+    for (const auto& r : bodies) {
+      if (r.rect.left == g->GetBarX(bar) - g->m_nBodyWidth / 2) return r;
+    }
+    ADD_FAILURE() << bar;
+    return DrawRecord{};
+  };
+  EXPECT_EQ(body(0).color, kRise);
+  EXPECT_EQ(body(3).color, kFall);
+  EXPECT_EQ(body(5).color, kRise);
+  EXPECT_EQ(body(5).rect.Height(), 1);
+  EXPECT_EQ(body(0).rect.Width(), g->m_nBodyWidth);
   std::vector<CString> tags;
   for (const auto& t : dc_.Find(DrawOp::kText)) {
     if (t.color == kTag) tags.push_back(t.text);
@@ -282,6 +289,20 @@ TEST_F(PaneDrawing, SeriesRoutines) {
   g->DrawLine(&dc_, nullptr, 1, 7, one, 3, 100, 0);
   EXPECT_EQ(dc_.Find(DrawOp::kPixel).size(), 1u);
   EXPECT_TRUE(dc_.Find(DrawOp::kLine).empty());
+
+  // A clip over the first bars: the first point past it is still joined, then the line stops.
+  dc_.Clear();
+  const float line[] = {10, 20, X, 30, 40, 50, 60};
+  const CRect clip(0, 0, g->GetBarX(4) + 1, 230);
+  g->DrawLine(&dc_, &clip, 1, 7, line, 7, 100, 0);
+  const auto runs = dc_.Find(DrawOp::kPolyline);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].points.size(), 2u);  // bars 0 and 1, then the gap
+  EXPECT_EQ(runs[1].points.size(), 3u);  // bars 3, 4 and the first one outside
+  EXPECT_EQ(runs[1].points.back().x, g->GetBarX(5));
+  const auto ends = dc_.Find(DrawOp::kPixel);
+  ASSERT_EQ(ends.size(), 1u);  // the end of the first run; the second ends outside the clip
+  EXPECT_EQ(ends[0].rect.left, g->GetBarX(1));
 
   dc_.Clear();
   const float sticks[] = {10, 0, -10, X};
