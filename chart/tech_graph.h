@@ -208,4 +208,6 @@ class CTechGraph : public CDrawGraph {
   int ContractDivisor() const;
 
   std::vector<float> m_oiScratch;  // the open-interest line of the bars drawn
+  std::vector<POINT> m_runScratch;  // the points of one run of a line
+  bool m_runLastInside = false;
 };

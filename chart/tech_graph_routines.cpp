@@ -102,28 +102,31 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
   CPen fallPen(PS_SOLID, 1, conditions ? conditionColour : fall);
   CBrush fallBrush(conditions ? conditionColour : fall), backBrush(background);
   const int n = std::min(count, static_cast<int>(m_x.size()));
-  for (int i = 0; i < n; ++i) {
-    if (conditions != nullptr && conditions[i] == 0) continue;
-    const ST_KLine& b = m_pBars[first + i];
-    const int x = static_cast<int>(m_x[i]);
-    const int left = x - m_nBodyWidth / 2, right = left + m_nBodyWidth;
-    if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
-    const bool falling = b.close < b.open;
-    pDC->SelectObject(falling ? &fallPen : &risePen);
-    const int yHigh = PriceToY(static_cast<float>(b.high), divisor, mapStyle);
-    const int yLow = PriceToY(static_cast<float>(b.low), divisor, mapStyle);
-    const int yOpen = PriceToY(static_cast<float>(b.open), divisor, mapStyle);
-    const int yClose = PriceToY(static_cast<float>(b.close), divisor, mapStyle);
-    pDC->MoveTo(x, yHigh);
-    pDC->LineTo(x, yLow + 1);
-    if (candles) {
-      pDC->SelectObject(falling ? &fallBrush : &backBrush);
-      pDC->Rectangle(left, std::min(yOpen, yClose), right, std::max(yOpen, yClose) + 1);
-    } else {
-      pDC->MoveTo(left, yOpen);
-      pDC->LineTo(x, yOpen);
-      pDC->MoveTo(x, yClose);
-      pDC->LineTo(right, yClose + 1);
+  // Rising bars first, then falling ones: bars never overlap, and each pass keeps its pen.
+  for (const bool fallingPass : {false, true}) {
+    pDC->SelectObject(fallingPass ? &fallPen : &risePen);
+    pDC->SelectObject(fallingPass ? &fallBrush : &backBrush);
+    for (int i = 0; i < n; ++i) {
+      if (conditions != nullptr && conditions[i] == 0) continue;
+      const ST_KLine& b = m_pBars[first + i];
+      if ((b.close < b.open) != fallingPass) continue;
+      const int x = static_cast<int>(m_x[i]);
+      if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
+      const int left = x - m_nBodyWidth / 2, right = left + m_nBodyWidth;
+      const int yHigh = PriceToY(static_cast<float>(b.high), divisor, mapStyle);
+      const int yLow = PriceToY(static_cast<float>(b.low), divisor, mapStyle);
+      const int yOpen = PriceToY(static_cast<float>(b.open), divisor, mapStyle);
+      const int yClose = PriceToY(static_cast<float>(b.close), divisor, mapStyle);
+      pDC->MoveTo(x, yHigh);
+      pDC->LineTo(x, yLow + 1);
+      if (candles) {
+        pDC->Rectangle(left, std::min(yOpen, yClose), right, std::max(yOpen, yClose) + 1);
+      } else {
+        pDC->MoveTo(left, yOpen);
+        pDC->LineTo(x, yOpen);
+        pDC->MoveTo(x, yClose);
+        pDC->LineTo(right, yClose + 1);
+      }
     }
   }
 }
@@ -156,26 +159,31 @@ void CTechGraph::DrawVolumeBars(CDC* pDC, const RECT* clip, int first, int count
   const int n = std::min(count, static_cast<int>(m_x.size()));
   const int yBase = PriceToY(m_fMin, 0, 0) + 1;
   const ST_TickRec* ticks = m_pChart != nullptr ? m_pChart->m_pTicks : nullptr;
-  for (int i = 0; i < n; ++i) {
-    const ST_KLine& b = m_pBars[first + i];
-    const int x = static_cast<int>(m_x[i]);
-    if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
-    const int y = PriceToY(static_cast<float>(b.volume), 0, 0);
-    if (tickMode) {
+  if (tickMode) {
+    for (int i = 0; i < n; ++i) {
+      const int x = static_cast<int>(m_x[i]);
+      if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
       const char side = ticks != nullptr ? ticks[first + i].direction : '-';
       pDC->SelectObject(side == 'S' ? &rise : side == 'B' ? &fall : &neutral);
-      pDC->MoveTo(x, y);
+      pDC->MoveTo(x, PriceToY(static_cast<float>(m_pBars[first + i].volume), 0, 0));
       pDC->LineTo(x, yBase);
-      continue;
     }
-    const bool falling = b.close < b.open;
-    pDC->SelectObject(falling ? &fall : &rise);
-    if (falling) {
-      pDC->SelectObject(&fallBrush);
-    } else {
-      pDC->SelectStockObject(NULL_BRUSH);
+  } else {
+    for (const bool fallingPass : {false, true}) {
+      pDC->SelectObject(fallingPass ? &fall : &rise);
+      if (fallingPass) {
+        pDC->SelectObject(&fallBrush);
+      } else {
+        pDC->SelectStockObject(NULL_BRUSH);
+      }
+      for (int i = 0; i < n; ++i) {
+        const ST_KLine& b = m_pBars[first + i];
+        if ((b.close < b.open) != fallingPass) continue;
+        const int x = static_cast<int>(m_x[i]);
+        if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
+        pDC->Rectangle(x - m_nBodyWidth / 2, PriceToY(static_cast<float>(b.volume), 0, 0), x + m_nBodyWidth / 2 + 1, yBase);
+      }
     }
-    pDC->Rectangle(x - m_nBodyWidth / 2, y, x + m_nBodyWidth / 2 + 1, yBase);
   }
   if (m_pChart == nullptr || m_pChart->m_byChartFlags != CHART_FLAGS_OPEN_INTEREST) return;
   m_oiScratch.resize(n);
@@ -273,25 +281,26 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // A multi-day trend in centred mode breaks its line where each day begins.
   const int dayLength = IsCentredMode() && m_pChart->m_pSession->tradingMinutes > 0 ? m_pChart->m_pSession->tradingMinutes : 0;
   const int n = std::min(count, static_cast<int>(m_x.size()));
-  bool joined = false;
+  // Each run of joined points is one polyline ending in its last point's pixel; the segments
+  // leave that one pixel out.
+  m_runScratch.clear();
+  auto endRun = [&]() {
+    if (m_runScratch.size() >= 2) pDC->Polyline(m_runScratch.data(), static_cast<int>(m_runScratch.size()));
+    if (!m_runScratch.empty() && m_runLastInside) pDC->SetPixel(m_runScratch.back().x, m_runScratch.back().y, colour);
+    m_runScratch.clear();
+  };
   for (int i = 0; i < n; ++i) {
     const float v = series[i];
-    if (!Valid(v)) {
-      joined = false;
-      continue;
-    }
-    if (dayLength > 0 && (m_nFirstBar + i) % dayLength == 0) joined = false;
-    const int x = static_cast<int>(m_x[i]);
-    const int y = SeriesToY(v, max, min);
-    if (joined) pDC->LineTo(x, y);
-    if (!InClip(clip, x)) {
-      joined = false;
-      continue;
-    }
-    if (!joined) pDC->MoveTo(x, y);
-    pDC->SetPixel(x, y, colour);
-    joined = true;
+    if (!Valid(v) || (dayLength > 0 && (m_nFirstBar + i) % dayLength == 0)) endRun();
+    if (!Valid(v)) continue;
+    const POINT p = {static_cast<int>(m_x[i]), SeriesToY(v, max, min)};
+    const bool inside = InClip(clip, p.x);
+    if (!inside && m_runScratch.empty()) continue;
+    m_runScratch.push_back(p);
+    m_runLastInside = inside;
+    if (!inside) endRun();
   }
+  endRun();
 }
 
 void CTechGraph::DrawMarks(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, int width, const float* series,
