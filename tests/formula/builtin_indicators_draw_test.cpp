@@ -30,6 +30,22 @@ class IndicatorPane : public ::testing::Test {
     return pane_.get();
   }
   size_t Count(DrawOp op) const { return dc_.Find(op).size(); }
+  // The points of every line drawn, joined runs and single segments alike.
+  size_t LinePoints() const {
+    size_t n = 0;
+    for (const DrawRecord& r : dc_.m_records) {
+      if (r.op == DrawOp::kPolyline) n += r.points.size();
+      if (r.op == DrawOp::kLine) n += 2;
+    }
+    return n;
+  }
+  // The index of the first record of the kind, or the record count.
+  size_t FirstOf(DrawOp op) const {
+    for (size_t i = 0; i < dc_.m_records.size(); ++i) {
+      if (dc_.m_records[i].op == op) return i;
+    }
+    return dc_.m_records.size();
+  }
 
   CTechTu chart_;
   std::vector<ST_KLine> bars_;
@@ -49,18 +65,17 @@ TEST_F(IndicatorPane, VolumeDrawsItsBarsThenItsAverages) {
 
   vol->Draw(&dc_, kPosition, pane, 50, 100);
   EXPECT_EQ(Count(DrawOp::kRectangle), 100u);
-  // Both averages are drawn after the bars, as lines with a pixel at each point.
-  size_t lastBar = 0, firstLine = dc_.m_records.size();
+  // Both averages are drawn after the bars, through all 100 visible bars.
+  size_t lastBar = 0;
   for (size_t i = 0; i < dc_.m_records.size(); ++i) {
     if (dc_.m_records[i].op == DrawOp::kRectangle) lastBar = i;
-    if (dc_.m_records[i].op == DrawOp::kLine) firstLine = std::min(firstLine, i);
   }
-  EXPECT_LT(lastBar, firstLine);
-  EXPECT_EQ(Count(DrawOp::kPixel), 200u);
+  EXPECT_LT(lastBar, FirstOf(DrawOp::kPolyline));
+  EXPECT_EQ(LinePoints(), 200u);
 
   dc_.Clear();
   for (auto [first, count] : {std::pair{50, 0}, {-1, 10}, {100, 51}}) vol->Draw(&dc_, kPosition, pane, first, count);
-  EXPECT_EQ(Count(DrawOp::kLine) + Count(DrawOp::kPixel), 0u);
+  EXPECT_EQ(LinePoints(), 0u);
 }
 
 TEST_F(IndicatorPane, VolumeOfABidAskPaneDrawsNothingButAnswersItsRange) {
@@ -97,7 +112,8 @@ TEST_F(IndicatorPane, ReferenceLevelsComeBeforeTheLines) {
     ++dots;
   }
   EXPECT_GT(dots, 100u);
-  EXPECT_EQ(Count(DrawOp::kLine), 99u);
+  EXPECT_GT(FirstOf(DrawOp::kPolyline), dots - 1);
+  EXPECT_EQ(LinePoints(), 100u);
 }
 
 TEST_F(IndicatorPane, MikeShowsTheLevelsOfTheTitleBarInThePanesTable) {
