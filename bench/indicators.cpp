@@ -19,9 +19,10 @@ const std::vector<ST_KLine>& History() {
   return bars;
 }
 
-void Run(benchmark::State& state, CTechAnalysisObj* obj) {
+// Over the first bars of the history: all of it unless the benchmark names a count.
+void Run(benchmark::State& state, CTechAnalysisObj* obj, int count = 0) {
   const auto& bars = History();
-  const int n = static_cast<int>(bars.size());
+  const int n = count > 0 ? count : static_cast<int>(bars.size());
   obj->Resize(n);
   for (auto _ : state) {
     obj->Compute(bars.data(), 0, n);
@@ -33,13 +34,14 @@ void Run(benchmark::State& state, CTechAnalysisObj* obj) {
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The two default averages (5 and 10 bars).
-void BM_Volume1M(benchmark::State& state) {
+// The two default averages (5 and 10 bars). A million bars come from memory; 100,000 stay in
+// the cache, which shows what the arithmetic alone costs.
+void BM_Volume(benchmark::State& state) {
   CTechAnalysisVolume vol;
   vol.Init(0, 0);
-  Run(state, &vol);
+  Run(state, &vol, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_Volume1M)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Volume)->Arg(1000000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 void BM_Mike1M(benchmark::State& state) {
   CTechAnalysisMIKE mike;
