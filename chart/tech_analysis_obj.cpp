@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "chart/draw_graph.h"
+#include "chart/tech_graph.h"
 #include "core/ini_helpers.h"
 #include "core/sys_control.h"
+#include "pages/dc_scope.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/dc.h"
@@ -18,7 +21,7 @@ constexpr int kTitleGap = 10;
 
 void CopyField(char* field, size_t size, const char* text) {
   size_t n = text ? GbkSafeLength(text, size - 1) : 0;
-  std::memcpy(field, text, n);
+  if (n > 0) std::memcpy(field, text, n);
   std::memset(field + n, 0, size - n);
 }
 
@@ -61,9 +64,11 @@ void CTechAnalysisObj::Setup(const char* name, int paramCount, int lineCount, in
 }
 
 void CTechAnalysisObj::LoadParams(const char* periodKey) {
-  if (m_nParamCount <= 0) return;
-  std::vector<int> stored(m_nParamCount);
-  int n = ReadParamList(m_szName, periodKey, stored.data(), m_nParamCount);
+  // Only integer parameters are stored here; a formula's parameters are floats of its own.
+  const int count = static_cast<int>(m_params.size());
+  if (count <= 0) return;
+  std::vector<int> stored(count);
+  int n = ReadParamList(m_szName, periodKey, stored.data(), count);
   if (n <= 0) return;
   std::copy_n(stored.begin(), n, m_params.begin());
   SetPeriodKey(periodKey);
@@ -86,12 +91,13 @@ void CTechAnalysisObj::Resize(int n) {
 
 BOOL CTechAnalysisObj::DrawTitle(CDC* pDC, const RECT& rect, int bar, int divisor, int decimals) {
   if (bar < 0 || bar >= m_nBarCount) return 0;
-  int saved = pDC->SaveDC();
+  DCScope scope(pDC);
   pDC->SetTextColor(GetSchemeColor(SCHEME_TA_TITLE_TEXT));
   int x = rect.left;
   if (m_nLineCount > 0) DrawTitleText(pDC, rect, &x, m_szName, true);
   const char* caption = m_szLineNames;
-  for (int i = 0; i < m_nLineCount && *caption != '\0'; ++i) {
+  const int lines = DrawableLines();
+  for (int i = 0; i < lines && *caption != '\0'; ++i) {
     const char* end = std::strchr(caption, ';');
     CString name = end ? CString(caption, static_cast<int>(end - caption)) : CString(caption);
     caption = end ? end + 1 : caption + std::strlen(caption);
@@ -104,7 +110,6 @@ BOOL CTechAnalysisObj::DrawTitle(CDC* pDC, const RECT& rect, int bar, int diviso
     value.Format("%.*f", decimals, shown);
     DrawTitleText(pDC, rect, &x, value, v != TA_NO_VALUE);
   }
-  pDC->RestoreDC(saved);
   return 1;
 }
 
@@ -118,13 +123,7 @@ void CTechAnalysisObj::ComputeRange(CTechGraph*, int from, int to, BOOL reset) {
   float hi = m_fMax;
   float lo = m_fMin;
   for (const auto& line : m_lines) {
-    if (line.size() < static_cast<size_t>(to)) continue;
-    for (int j = from; j < to; ++j) {
-      float v = line[j];
-      if (!(v < FLT_MAX)) continue;  // the gap marker, and anything no range can hold
-      hi = std::max(hi, v);
-      lo = std::min(lo, v);
-    }
+    if (line.size() >= static_cast<size_t>(to)) hi = FloatSeriesMax(line.data(), from, to, hi, &lo);
   }
   if (hi != -FLT_MAX && hi == lo) {
     // A flat range still needs a height to be drawn: widen it downwards (upwards from zero).
@@ -146,7 +145,19 @@ int CTechAnalysisObj::Lookback() {
 
 void CTechAnalysisObj::Compute(const ST_KLine*, int, int) {}
 
-void CTechAnalysisObj::Draw(CDC*, const RECT&, CTechGraph*, int, int) {}
+void CTechAnalysisObj::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) {
+  if (pPane == nullptr || count <= 0 || first < 0 || first + count > m_nBarCount || m_fMax == m_fMin) return;
+  if (m_nRefCount > 0) pPane->DrawLevelLines(pDC, m_refValues.data(), m_nRefCount, GetSchemeColor(SCHEME_TA_LEVELS));
+  const int lines = DrawableLines();
+  for (int i = 0; i < lines; ++i) {
+    if (m_lines[i].size() < static_cast<size_t>(first + count)) continue;
+    pPane->DrawLineAuto(pDC, &rect, this, 1, m_colors[i], m_lines[i].data() + first, count);
+  }
+}
+
+int CTechAnalysisObj::DrawableLines() const {
+  return static_cast<int>(std::min({static_cast<size_t>(std::max(m_nLineCount, 0)), m_lines.size(), m_colors.size()}));
+}
 
 void CTechAnalysisObj::GetMinMax(float* pMin, float* pMax) const {
   if (pMin) *pMin = m_fMin;

@@ -100,6 +100,10 @@ class CTechAnalysisObj : public CObject {
   void SetName(const char* name);
   void SetLineNames(const char* names);
   void SetPeriodKey(const char* key);
+
+ private:
+  // Lines that have both an array and a colour.
+  int DrawableLines() const;
 };
 
 // Copies at most n integers stored under the section and key of viDadevi.cfg into out; returns how

@@ -117,7 +117,6 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
     ind->Draw(pDC, area, this, m_nFirstBar, visible);
     hasVolume = hasVolume || IsVolumeIndicator(ind);
   }
-  if (m_pSupportTable != nullptr) m_pSupportTable->Draw(pDC, clip);
 
   DrawMarkers(pDC, m_nFirstBar, visible);
   if (m_pChart != nullptr && m_pChart->m_byChartFlags == CHART_FLAGS_OPEN_INTEREST && hasVolume) {

@@ -153,6 +153,16 @@ TEST_F(ParamStore, LoadParamsTakesAsManyStoredValuesAsThereAreParameters) {
   }
 }
 
+// A formula's parameters are floats of its own: a stored list has no integer slot to go to.
+TEST_F(ParamStore, LoadParamsLeavesAnObjectWithoutIntegerParametersAlone) {
+  CTechAnalysisObj obj;
+  obj.Setup("T", 0, 0, 0);
+  obj.m_nParamCount = 3;
+  obj.LoadParams("日线");
+  EXPECT_TRUE(obj.m_params.empty());
+  EXPECT_STREQ(obj.m_szPeriodKey, "日线");
+}
+
 TEST_F(ParamStore, WrittenListsReadBack) {
   const int values[] = {12, -3, 0};
   EXPECT_EQ(WriteParamList("VOL", "5分钟", values, 3), 1);
