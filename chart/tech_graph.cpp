@@ -570,3 +570,45 @@ int CTechGraph::NeighbourFormulaId(int id, BOOL previous) {
   if (next > 20) return 1;
   return next;
 }
+
+CTechAnalysisObj* CTechGraph::CreateNeighbourIndicator(int id, BOOL previous) {
+  return CreateIndicatorById(NeighbourFormulaId(id, previous), m_byFlags);
+}
+
+void CTechGraph::OnDoubleClick(int, CBasePageView* view) {
+  CTechAnalysisObj* first = FirstIndicator();
+  if (first == nullptr || m_indicators.GetCount() >= 2 || !first->EditParams()) return;
+  UpdateRange(TRUE, nullptr, -1);
+  if (view != nullptr) Invalidate(view);
+}
+
+BOOL CTechGraph::Setup(const char* periodKey, int divisor, int decimals, int firstBar, float spacing, int bodyWidth,
+                       const ST_BarSet& bars) {
+  SetAxisFormat(divisor, decimals);
+  m_nFirstBar = std::max(firstBar, 0);
+  if (spacing > 0) m_fBarSpacing = spacing;
+  m_nBodyWidth = bodyWidth;
+  LayoutAxes();
+  SetPointCount(bars.count);
+  m_pBars = bars.data;
+  UpdateRange(TRUE, nullptr, -1);
+  if (m_indicators.IsEmpty()) return FALSE;
+  LoadIndicatorParams(periodKey);
+  return TRUE;
+}
+
+void CTechGraph::LoadIndicatorParams(const char* periodKey) {
+  POSITION pos = m_indicators.GetHeadPosition();
+  while (pos != nullptr) static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos))->LoadParams(periodKey);
+}
+
+BOOL CTechGraph::StoreEntries(ST_ChartIndEntry* entries, int* count) const {
+  constexpr int kMaxEntries = 20;
+  POSITION pos = m_indicators.GetHeadPosition();
+  while (pos != nullptr) {
+    if (*count >= kMaxEntries) return FALSE;
+    const auto* ind = static_cast<const CTechAnalysisObj*>(m_indicators.GetNext(pos));
+    FillIndEntry(&entries[(*count)++], *ind, m_nPane, ind == m_pSecondAxis);
+  }
+  return TRUE;
+}

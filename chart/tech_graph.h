@@ -87,6 +87,8 @@ class CTechGraph : public CDrawGraph {
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
   void SetPointCount(int n) override;
   void CalcLayout() override;
+  // With one indicator its parameter dialog; what it changed is computed again.
+  void OnDoubleClick(int hit, CBasePageView* view) override;
 
   void SetBars(const ST_BarSet& bars, CBasePageView* view, int shift);
   BOOL SetIndicator(CTechAnalysisObj* ind, CBasePageView* view, int divisor, int decimals, int mode);
@@ -110,6 +112,13 @@ class CTechGraph : public CDrawGraph {
   CTechAnalysisObj* CreateIndicatorByName(const char* name);
   CTechAnalysisObj* CreateIndicatorById(int id, BYTE paneMode);
   static int NeighbourFormulaId(int id, BOOL previous);
+  CTechAnalysisObj* CreateNeighbourIndicator(int id, BOOL previous);
+  // Rebuilds the pane's window and range for new bars; FALSE when an indicator is missing.
+  BOOL Setup(const char* periodKey, int divisor, int decimals, int firstBar, float spacing, int bodyWidth,
+             const ST_BarSet& bars);
+  void LoadIndicatorParams(const char* periodKey);
+  // One layout entry per indicator after *count of them; FALSE once the layout holds 20.
+  BOOL StoreEntries(ST_ChartIndEntry* entries, int* count) const;
   void LayoutAxes();
 
   // Drawing routines (the indicators call them from their Draw).

@@ -396,3 +396,25 @@ TEST_F(PaneDrawing, BricksAndArrows) {
   EXPECT_EQ(arrows[0].points[1], CPoint(x + 4, y - 6));
   EXPECT_EQ(arrows[0].color, kFall);
 }
+
+TEST_F(PaneDrawing, FrameColourAndTopLineByModeAndSelection) {
+  const struct {
+    int pane, selected, mode;
+    COLORREF colour;
+    size_t lines;
+  } cases[] = {
+      {0, 0, 0, kActive, 4},   {1, 0, 0, kInactive, 3}, {1, 1, 0, kActive, 4}, {1, 1, 2, kBack, 4},
+      {1, 0, 1, kBack, 4},     {1, 0, 2, kInactive, 4}, {0, 1, 0, kInactive, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pane << " " << c.selected << " " << c.mode);
+    chart_.m_nSelectedPane = c.selected;
+    CTechGraph g(nullptr, &chart_, c.pane, kPosition, kMargins, "none", 0, nullptr);
+    dc_.Clear();
+    g.DrawFrame(&dc_, nullptr, c.mode);
+    const auto lines = dc_.Find(DrawOp::kLine);
+    ASSERT_EQ(lines.size(), c.lines);
+    for (const auto& l : lines) EXPECT_EQ(l.color, c.colour);
+    EXPECT_EQ(lines.back().points[0], CPoint(552, 0));  // the right line, from the top of the position
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "chart/tech_analysis_obj.h"
@@ -394,4 +395,29 @@ TEST_F(Pane, RangeFunctionsOverTheBars) {
   EXPECT_FLOAT_EQ(min, 9.7f);
   EXPECT_EQ(KLinePriceRange(g.get(), 2, 2, 5, &min), -FLT_MAX);
   EXPECT_FLOAT_EQ(KLinePriceRangeLeg(g.get(), 0, 1, -FLT_MAX, &min, 1), 10.2f);
+}
+
+TEST_F(Pane, LayoutEntriesAndRebuildingAPane) {
+  auto g = PaneWith(2, {new CloseAverage("MA", 5)}, 50);
+  auto* right = new FixedLines("RIGHTAXIS10", {std::vector<float>(50, 1.0f)});
+  g->SetIndicator(right, nullptr, 1, 0, SET_IND_SECOND_AXIS);
+  std::vector<ST_ChartIndEntry> entries(20);
+  int count = 18;
+  EXPECT_TRUE(g->StoreEntries(entries.data(), &count));
+  EXPECT_EQ(count, 20);
+  EXPECT_EQ(std::string(entries[18].name, 2), "MA");
+  EXPECT_EQ(entries[18].pane, 2);
+  EXPECT_EQ(std::string(entries[19].name, 9), "RIGHTAXIS");
+  EXPECT_EQ(entries[19].pane, 2 | IND_ENTRY_SECOND_AXIS);
+  EXPECT_FALSE(g->StoreEntries(entries.data(), &count));  // full
+
+  std::vector<ST_KLine> more = Bars(80);
+  EXPECT_TRUE(g->Setup("日线", 1, 0, 40, 10, 7, {80, 0, more.data()}));
+  EXPECT_EQ(g->m_nVisible, 50);
+  EXPECT_EQ(g->m_nFirstBar, 40);
+  EXPECT_EQ(g->m_nBarCount, 80);
+  EXPECT_EQ(g->FirstIndicator()->m_nBarCount, 80);
+  EXPECT_NE(g->FirstIndicator()->m_lines[0][79], TA_NO_VALUE);  // computed again
+  CTechGraph empty(nullptr, &chart_, 1, kPosition, kMargins, "none", 0, nullptr);
+  EXPECT_FALSE(empty.Setup("日线", 1, 0, 0, 5, 3, {80, 0, more.data()}));
 }
