@@ -53,6 +53,23 @@ void AverageVolumes(const ST_KLine* pBars, int n, int from, int to, float* out) 
   }
 }
 
+// Two averages in one pass over [from, to), each window already full at from.
+void AverageVolumePair(const ST_KLine* pBars, int n1, int n2, int from, int to, float* out1, float* out2) {
+  int64_t sum1 = 0, sum2 = 0;
+  for (int k = from - n1 + 1; k < from; ++k) sum1 += pBars[k].volume;
+  for (int k = from - n2 + 1; k < from; ++k) sum2 += pBars[k].volume;
+  const double scale1 = 1.0 / n1, scale2 = 1.0 / n2;
+  for (int j = from; j < to; ++j) {
+    const int64_t v = pBars[j].volume;
+    sum1 += v;
+    sum2 += v;
+    out1[j] = static_cast<float>(WindowSumToDouble(sum1) * scale1);
+    out2[j] = static_cast<float>(WindowSumToDouble(sum2) * scale2);
+    sum1 -= pBars[j - n1 + 1].volume;
+    sum2 -= pBars[j - n2 + 1].volume;
+  }
+}
+
 // A level as the table's integer: truncated, and held within the integers (2 x HH - LL need not be).
 int TruncateLevel(float v) {
   if (!(v > static_cast<float>(INT32_MIN))) return INT32_MIN;
@@ -118,10 +135,22 @@ void CTechAnalysisVolume::LoadParams(const char* periodKey) {
 void CTechAnalysisVolume::Compute(const ST_KLine* pBars, int from, int to) {
   if (!ValidBars(*this, pBars, from, to)) return;
   const int lines = static_cast<int>(std::min(m_params.size(), m_lines.size()));
-  // Every average passes over a block of bars while it is still in the cache.
+  auto usable = [&](int i) {
+    return m_params[i] > 0 && m_params[i] <= kBiasedWindowMax && m_lines[i].size() >= static_cast<size_t>(to);
+  };
+  // Every average passes over a block of bars while it is still in the cache, and two averages
+  // share one pass where both windows are full.
   for (int block = from; block < to; block += kVolumeBlock) {
     const int end = std::min(to, block + kVolumeBlock);
-    for (int i = 0; i < lines; ++i) {
+    int i = 0;
+    for (; i + 1 < lines && usable(i) && usable(i + 1); i += 2) {
+      const int n1 = m_params[i], n2 = m_params[i + 1];
+      const int full = std::min(end, std::max({block, n1 - 1, n2 - 1}));
+      AverageVolumes(pBars, n1, block, full, m_lines[i].data());
+      AverageVolumes(pBars, n2, block, full, m_lines[i + 1].data());
+      AverageVolumePair(pBars, n1, n2, full, end, m_lines[i].data(), m_lines[i + 1].data());
+    }
+    for (; i < lines; ++i) {
       if (m_params[i] > 0 && m_lines[i].size() >= static_cast<size_t>(to)) {
         AverageVolumes(pBars, m_params[i], block, end, m_lines[i].data());
       }
