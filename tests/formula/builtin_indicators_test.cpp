@@ -54,6 +54,14 @@ TEST(BuiltinIndicators, AfterRandomPushesEqualAFullRecompute) {
          v->Init(0, 0);
          return std::unique_ptr<CTechAnalysisObj>(std::move(v));
        }},
+      {"VOL, three averages",
+       [] {
+         auto v = std::make_unique<CTechAnalysisVolume>();
+         v->Init(0, 0);
+         v->Setup("VOL", 3, 3, 0);
+         v->m_params = {3, 21, 1};
+         return std::unique_ptr<CTechAnalysisObj>(std::move(v));
+       }},
       {"MIKE", [] { return std::unique_ptr<CTechAnalysisObj>(std::make_unique<CTechAnalysisMIKE>()); }},
       {"TOW", [] { return std::unique_ptr<CTechAnalysisObj>(std::make_unique<CTechAnalysisTow>()); }},
   };
