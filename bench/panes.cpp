@@ -108,15 +108,16 @@ Terminal& GetTerminal() {
   return terminal;
 }
 
-// The root lays out its columns, and each column its rows, at the size they already have.
+void RecalcTree(CNestSplitWnd* split) {
+  split->RecalcLayout();
+  for (int i = 0; i < split->GetChildCount(); ++i) RecalcTree(split->GetChild(i));
+}
+
+// Every splitter of the tree lays out its lines at the size it already has.
 void BM_RecalcLayoutPaneTree4x4(benchmark::State& state) {
   Terminal& t = GetTerminal();
-  CNestSplitWnd* root = t.Frame()->m_pRootSplit;
   state.counters["panes"] = t.CountPanes();
-  for (auto _ : state) {
-    root->RecalcLayout();
-    for (int c = 0; c < root->GetChildCount(); ++c) root->GetChild(c)->RecalcLayout();
-  }
+  for (auto _ : state) RecalcTree(t.Frame()->m_pRootSplit);
 }
 BENCHMARK(BM_RecalcLayoutPaneTree4x4)->Unit(benchmark::kMicrosecond);
 
