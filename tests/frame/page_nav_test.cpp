@@ -2,6 +2,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/code_tables.h"
@@ -141,7 +142,7 @@ class PageNav : public TerminalFixture {
   CBasePageView* Active() const { return dynamic_cast<CBasePageView*>(frame_->GetActiveView()); }
   CStandInList* ActiveList() const { return dynamic_cast<CStandInList*>(frame_->GetActiveView()); }
   ST_PvInfo* History() const { return Active()->m_pSplitPane->GetPvInfo(); }
-  void Show(ST_PageDesc page) { ASSERT_EQ(frame_->GoToPage(&page), 1) << page.type; }
+  void Show(ST_PageDesc page) { ASSERT_EQ(frame_->GoToPage(&page), 1) << +page.type; }
   void Key(UINT vk) { frame_->SendMessage(WM_KEYDOWN, vk, static_cast<LPARAM>(0xFFFF0000u)); }
   // Drags the active leaf's right edge inwards: a new pane beside it, active, with a blank page.
   void AddPane() {
@@ -186,10 +187,10 @@ TEST_F(PageNav, TheTypeIsFixedToTheContract) {
     SCOPED_TRACE(c.name);
     ST_PageDesc in = c.in;
     ASSERT_EQ(frame_->GoToPage(&in), 1);
-    EXPECT_EQ(Active()->m_pageDesc.type, c.type);
-    EXPECT_EQ(Active()->m_pageDesc.param, c.param);
+    EXPECT_EQ(+Active()->m_pageDesc.type, c.type);
+    EXPECT_EQ(+Active()->m_pageDesc.param, c.param);
     EXPECT_EQ(CodeOf(Active()->m_pageDesc.key), CodeOf(c.in.key));
-    EXPECT_EQ(in.type, c.type) << "the caller's descriptor is fixed too";
+    EXPECT_EQ(+in.type, c.type) << "the caller's descriptor is fixed too";
   }
 }
 
@@ -280,8 +281,8 @@ TEST_F(PageNav, TheSwitchingRulesGoFromPageToPage) {
       continue;
     }
     EXPECT_NE(Active()->GetSafeHwnd(), before);
-    EXPECT_EQ(Active()->m_pageDesc.type, *c.type);
-    EXPECT_EQ(Active()->m_pageDesc.param, c.param);
+    EXPECT_EQ(+Active()->m_pageDesc.type, *c.type);
+    EXPECT_EQ(+Active()->m_pageDesc.param, c.param);
     EXPECT_EQ(CodeOf(Active()->m_pageDesc.key), c.code != nullptr ? std::string(c.code) : CodeOf(c.from.key));
   }
 }
@@ -301,7 +302,7 @@ TEST_F(PageNav, TheReportsRowsGoToTheContractPageAndComeBack) {
   Show(Desc(PAGE_KLINE, kShStock, "600001", 12));
   ST_PvInfo* info = History();
   ASSERT_EQ(info->m_nCntPvInfo, 1);
-  EXPECT_EQ(info->history[0].type, PAGE_REPORT);
+  EXPECT_EQ(+info->history[0].type, PAGE_REPORT);
   EXPECT_EQ(info->saved.rows.size(), 3U);
   EXPECT_EQ(info->saved.sortByte, 5);
   EXPECT_EQ(info->saved.secondList.size(), 1U);
@@ -320,9 +321,9 @@ TEST_F(PageNav, TheReportsRowsGoToTheContractPageAndComeBack) {
     g_bKeepPagePeriod = 0;
     Key(s.vk);
     EXPECT_EQ(CodeOf(Active()->m_pageDesc.key), s.code);
-    EXPECT_EQ(Active()->m_pageDesc.key.index, s.index);
-    EXPECT_EQ(Active()->m_pageDesc.type, PAGE_KLINE);
-    EXPECT_EQ(Active()->m_pageDesc.param, 12);
+    EXPECT_EQ(+Active()->m_pageDesc.key.index, s.index);
+    EXPECT_EQ(+Active()->m_pageDesc.type, PAGE_KLINE);
+    EXPECT_EQ(+Active()->m_pageDesc.param, 12);
     EXPECT_EQ(g_bKeepPagePeriod, 1);
   }
   EXPECT_EQ(History()->m_nCntPvInfo, 1) << "contract pages are not remembered";
@@ -331,8 +332,8 @@ TEST_F(PageNav, TheReportsRowsGoToTheContractPageAndComeBack) {
   Key(VK_ESCAPE);
   report = ActiveList();
   ASSERT_NE(report, nullptr);
-  EXPECT_EQ(report->m_pageDesc.type, PAGE_REPORT);
-  EXPECT_EQ(report->m_pageDesc.param, 0x100);
+  EXPECT_EQ(+report->m_pageDesc.type, PAGE_REPORT);
+  EXPECT_EQ(+report->m_pageDesc.param, 0x100);
   ASSERT_EQ(report->rows_.size(), 3U);
   EXPECT_EQ(std::string(report->rows_[2].code, 6), "000001");
   EXPECT_EQ(report->sort_, 5);
@@ -370,7 +371,7 @@ TEST_F(PageNav, TheHistoryKeepsTenPagesAndEscWalksBackThroughThem) {
   const int32_t expected[] = {11, 9, 8, 7, 6, 5, 4, 3, 2, 1};
   for (int32_t param : expected) {
     Key(VK_ESCAPE);
-    EXPECT_EQ(Active()->m_pageDesc.param, param);
+    EXPECT_EQ(+Active()->m_pageDesc.param, param);
   }
   const HWND last = Active()->GetSafeHwnd();
   Key(VK_ESCAPE);
@@ -382,11 +383,11 @@ TEST_F(PageNav, TheHistoryKeepsTenPagesAndEscWalksBackThroughThem) {
   frame_->m_nCodeLen = 2;
   std::strcpy(frame_->m_szCodeInput, "60");
   Key(VK_ESCAPE);
-  EXPECT_EQ(Active()->m_pageDesc.param, 21) << "Esc first clears the wizard's typed text";
+  EXPECT_EQ(+Active()->m_pageDesc.param, 21) << "Esc first clears the wizard's typed text";
   EXPECT_EQ(frame_->m_nCodeLen, 0);
   EXPECT_EQ(frame_->m_szCodeInput[0], 0);
   Key(VK_ESCAPE);
-  EXPECT_EQ(Active()->m_pageDesc.param, 20);
+  EXPECT_EQ(+Active()->m_pageDesc.param, 20);
 }
 
 TEST_F(PageNav, APageThatCannotShowItsDescriptorLeavesABlankPage) {
@@ -394,8 +395,8 @@ TEST_F(PageNav, APageThatCannotShowItsDescriptorLeavesABlankPage) {
   ST_PageDesc failing = Desc(kFailingType, 0, "");
   EXPECT_EQ(frame_->GoToPage(&failing), 1);
   EXPECT_EQ(typeid(*frame_->GetActiveView()), typeid(CBlankView));
-  EXPECT_EQ(Active()->m_pageDesc.type, PAGE_BLANK);
-  EXPECT_EQ(frame_->m_curPage.type, PAGE_BLANK);
+  EXPECT_EQ(+Active()->m_pageDesc.type, PAGE_BLANK);
+  EXPECT_EQ(+frame_->m_curPage.type, PAGE_BLANK);
   EXPECT_EQ(frame_->GetPageView(1), nullptr);
 }
 
@@ -452,8 +453,8 @@ TEST_F(PageNav, EnterOpensTheWizardsPickOnThePageItsModeAndPeriodAsk) {
     }
     ASSERT_NE(Active()->GetSafeHwnd(), before);
     const ST_PageDesc& shown = Active()->m_pageDesc;
-    EXPECT_EQ(shown.type, *c.type);
-    EXPECT_EQ(shown.param, c.param);
+    EXPECT_EQ(+shown.type, *c.type);
+    EXPECT_EQ(+shown.param, c.param);
     EXPECT_EQ(shown.key.market, c.pick->market);
     EXPECT_EQ(CodeOf(shown.key), std::string(c.pick->code, 6));
     EXPECT_EQ(shown.key.selector, c.selector);
@@ -483,7 +484,7 @@ TEST_F(PageNav, LinkageShowsThePickInEveryLinkedChart) {
   g_nKPeriod = 4;
   Key(VK_RETURN);
   EXPECT_EQ(Active()->GetSafeHwnd(), report);
-  EXPECT_EQ(Active()->m_pageDesc.type, PAGE_REPORT);
+  EXPECT_EQ(+Active()->m_pageDesc.type, PAGE_REPORT);
   std::vector<std::string> shown;
   for (int i = 0; CWnd* wnd = frame_->GetPageView(i); ++i) {
     auto* page = dynamic_cast<CBasePageView*>(wnd);
@@ -544,7 +545,7 @@ TEST_F(PageNav, AMaximizedPaneKeepsItsHistoryInTheRoot) {
   EXPECT_EQ(root->GetPvInfo(), nullptr);
   EXPECT_EQ(Active()->m_pSplitPane, leaf);
   EXPECT_EQ(Active()->GetParent(), leaf);
-  EXPECT_EQ(Active()->m_pageDesc.param, 3);
+  EXPECT_EQ(+Active()->m_pageDesc.param, 3);
   Key(VK_ESCAPE);
-  EXPECT_EQ(Active()->m_pageDesc.param, 2);
+  EXPECT_EQ(+Active()->m_pageDesc.param, 2);
 }
