@@ -78,11 +78,18 @@ int CMainFrame::GoToPage(ST_PageDesc* desc) {
   const ST_PageDesc* activePage = GetActivePageAndView(&active);
   ST_PvInfo* info = active != nullptr && active->m_pSplitPane != nullptr ? active->m_pSplitPane->GetPvInfo() : nullptr;
 
-  if (IsContractPage(page)) {
+  const bool contractPage = IsContractPage(page) != 0;
+  if (contractPage) {
     if (activePage == nullptr || !IsContractPage(activePage) || !SameMarketAndCode(activePage->key, page->key)) {
       g_nPageKeyCount = 0;
     }
     FixPageTypeToContract(page);
+  }
+  // Known before anything moves, so that a page nothing can show leaves the list page its rows.
+  CRuntimeClass* viewClass = GetPageViewClass(page);
+  if (viewClass == nullptr || active == nullptr) return 0;
+
+  if (contractPage) {
     auto* list = dynamic_cast<CListPageState*>(active);
     if (activePage != nullptr && IsListPage(activePage) && list != nullptr && list->KeepsRowList() && info != nullptr) {
       info->FreeSavedRows();
@@ -99,8 +106,6 @@ int CMainFrame::GoToPage(ST_PageDesc* desc) {
     info->FreeSavedRows();
   }
 
-  CRuntimeClass* viewClass = GetPageViewClass(page);
-  if (viewClass == nullptr || active == nullptr) return 0;
   // The descriptor may live in the view about to go.
   const ST_PageDesc shown = *page;
   auto* view = dynamic_cast<CBasePageView*>(ReplacePaneView(active, viewClass, active->GetDocument()));

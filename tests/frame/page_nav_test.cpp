@@ -363,6 +363,20 @@ TEST_F(PageNav, ACurrentRowPastAShorterListWrapsOnPgDnAndPgUp) {
   EXPECT_EQ(CodeOf(Active()->m_pageDesc.key), "600001");
 }
 
+TEST_F(PageNav, AContractPageNothingCanShowLeavesTheReportItsRows) {
+  CStandInList::s_nextRows = {Row(kShStock, "600000", 20), Row(kShStock, "600001", 21)};
+  Show(Desc(PAGE_REPORT, kShStock, ""));
+  CStandInList* report = ActiveList();
+  report->sort_ = 3;
+  ST_PageDesc noClass = Desc(18, MKT_SH, "0A0001");
+  EXPECT_EQ(frame_->GoToPage(&noClass), 0);
+  EXPECT_EQ(ActiveList(), report);
+  EXPECT_EQ(report->rows_.size(), 2U);
+  EXPECT_EQ(report->sort_, 3);
+  EXPECT_TRUE(History()->saved.rows.empty());
+  EXPECT_EQ(History()->m_nCntPvInfo, 0);
+}
+
 // Twelve reports in one pane: ten are remembered, the newest replaced by the eleventh; Esc goes
 // back through them and once they are used up does nothing.
 TEST_F(PageNav, TheHistoryKeepsTenPagesAndEscWalksBackThroughThem) {
