@@ -292,7 +292,9 @@ LRESULT CMainFrame::OnSwitchPageKind(WPARAM, LPARAM lParam) {
       static_cast<int32_t>((static_cast<uint32_t>(m_curPage.param) & 0xFF00FF00u) | 0x30);
   if (lParam == ID_PAGE_KIND_TREND) {
     if (index) {
-      m_curPage.type = static_cast<uint16_t>(OverviewPageOf(m_curPage.key));
+      const int overview = OverviewPageOf(m_curPage.key);
+      if (overview == 0) return 0;
+      m_curPage.type = static_cast<uint16_t>(overview);
       m_curPage.param = 48;
     } else {
       m_curPage.type = PAGE_TREND;
