@@ -1,6 +1,6 @@
-// The frame's deferred actions beyond start-up: the requery after futures initial data and
-// reconnects, the followed-variety panes' clicks, the upgrade, the composite-field dialog, unknown
-// codes, and the hooks the frame installs so that the libraries below reach it.
+// The frame's deferred actions beyond start-up: the followed-variety panes' clicks, the upgrade,
+// the composite-field dialog, unknown codes, and the hooks the frame installs so that the
+// libraries below reach it.
 #include <string>
 
 #include "chart/f10_reply.h"
@@ -54,9 +54,6 @@ void CMainFrame::SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam) {
     view->SendMessage(message, wParam, lParam);
   }
 }
-
-// Every view of the document is a blank page, which has no data to ask for again.
-void CMainFrame::RequeryAllPages() { SendPushSubscription(0); }
 
 // The slot's contract becomes the keyboard wizard's selection.
 void CMainFrame::ActionCarePzClick(LPARAM pane) {
