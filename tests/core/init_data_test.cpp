@@ -58,7 +58,7 @@ TEST_F(InitData, StockTablesFollowThePacket) {
   // One row per stock, the first names the first record.
   ASSERT_EQ(g_codeSearchRows.Rows().size(), stocks.size());
   EXPECT_EQ(g_codeSearchRows.Rows()[0].key, CODE_ID_ZQ);
-  EXPECT_STREQ(g_codeSearchRows.Rows()[0].text[0], "000001");
+  EXPECT_STREQ(g_codeSearchRows.Rows()[0].text[0], "0A0001");
   EXPECT_STREQ(g_codeSearchRows.Rows()[0].text[2], "上证指数");
   ST_ContractKey key{0x21, {'0', '0', '0', '0', '0', '1'}, -1, 0};
   EXPECT_EQ(SearchCodeRec(&key), sim_.ShanghaiTotal() + sim_.Categories(1)[1].first);

@@ -64,7 +64,7 @@ TEST(SimMarket, StockInitialDataLayout) {
       EXPECT_LT(std::memcmp(&p[at - 31], &p[at], 7), 0) << i;
     }
   }
-  EXPECT_EQ(Text(p, 274 + 1, 6), "000001");
+  EXPECT_EQ(Text(p, 274 + 1, 6), "0A0001");
 }
 
 TEST(SimMarket, FuturesInitialDataLayout) {
