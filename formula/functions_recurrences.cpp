@@ -1,0 +1,291 @@
+// Recurrences: each keeps its running value in its own result column, so a recompute from a later
+// bar continues from the bar before it.
+#include <algorithm>
+#include <cmath>
+
+#include "formula/functions.h"
+
+namespace {
+
+constexpr double M = FN_MISSING;
+
+// One EMA call once past its seed: the running value and the bars still to step.
+struct Lane {
+  const double* x;
+  double* out;
+  double e;
+  double alpha;
+  int i, end;
+};
+
+template <int K>
+void StepLanes(Lane* lanes, int steps) {
+  double e[K], a[K];
+  const double* x[K];
+  double* out[K];
+  for (int k = 0; k < K; ++k) {
+    e[k] = lanes[k].e;
+    a[k] = lanes[k].alpha;
+    x[k] = lanes[k].x + lanes[k].i;
+    out[k] = lanes[k].out + lanes[k].i;
+  }
+  for (int t = 0; t < steps; ++t)
+    for (int k = 0; k < K; ++k) {
+      e[k] = e[k] + (x[k][t] - e[k]) * a[k];
+      out[k][t] = e[k];
+    }
+  for (int k = 0; k < K; ++k) {
+    lanes[k].e = e[k];
+    lanes[k].i += steps;
+  }
+}
+
+// The bars of one EMA call up to and including its seed; false when nothing is left to step.
+bool EmaPrefix(const FnEmaJob& job, Lane* lane) {
+  const int N = FnTrunc(job.n);
+  const int L = std::max(job.L, 1);
+  int i = job.from;
+  if (N <= 0) {
+    std::fill(job.out + job.from, job.out + job.to, 0.0);
+    return false;
+  }
+  for (; i < job.to && i < L - 1; ++i) job.out[i] = 0;
+  if (i >= job.to) return false;
+  double e;
+  if (i == L - 1) {
+    const int s = L - N;
+    if (s < 0) {
+      e = 0;
+    } else {
+      double sum = job.x[s];
+      for (int k = s + 1; k <= L - 1; ++k) sum += job.x[k];
+      e = sum / N;
+    }
+    job.out[i++] = e;
+  } else {
+    e = job.out[i - 1];
+  }
+  *lane = Lane{job.x, job.out, e, 2.0 / (N + 1), i, job.to};
+  return i < job.to;
+}
+
+}  // namespace
+
+void FnEmaBatch(const FnEmaJob* jobs, int count) {
+  for (int g = 0; g < count; g += 4) {
+    Lane lanes[4];
+    int active = 0;
+    for (int j = g; j < std::min(count, g + 4); ++j)
+      if (EmaPrefix(jobs[j], &lanes[active])) ++active;
+    while (active > 0) {
+      int steps = lanes[0].end - lanes[0].i;
+      for (int k = 1; k < active; ++k) steps = std::min(steps, lanes[k].end - lanes[k].i);
+      switch (active) {
+        case 1: StepLanes<1>(lanes, steps); break;
+        case 2: StepLanes<2>(lanes, steps); break;
+        case 3: StepLanes<3>(lanes, steps); break;
+        default: StepLanes<4>(lanes, steps); break;
+      }
+      int kept = 0;
+      for (int k = 0; k < active; ++k)
+        if (lanes[k].i < lanes[k].end) lanes[kept++] = lanes[k];
+      active = kept;
+    }
+  }
+}
+
+void FnEma(const double* x, double n, int L, int from, int to, double* out) {
+  const FnEmaJob job{x, n, L, from, to, out};
+  FnEmaBatch(&job, 1);
+}
+
+void FnExpma(const double* x, double n, int L, int from, int to, double* out) {
+  const int N = FnTrunc(n);
+  L = std::max(L, 1);
+  if (N <= 0) {
+    std::fill(out + from, out + to, 0.0);
+    return;
+  }
+  const double alpha = 2.0 / (N + 1);
+  int i = from;
+  for (; i < to && i < L - 1; ++i) out[i] = 0;
+  if (i < to && i == L - 1) out[i++] = M;
+  if (i < to && i == L) {
+    out[i] = x[i];
+    ++i;
+  }
+  if (i >= to) return;
+  double e = out[i - 1];
+  for (; i < to; ++i) out[i] = e = e + (x[i] - e) * alpha;
+}
+
+namespace {
+
+// SMA and MEMA past their seed: S = (X * M + (N - M) * S) / N.
+void SmaSteps(const double* x, int N, double m, int i, int to, double* out) {
+  if (i >= to) return;
+  double s = out[i - 1];
+  for (; i < to; ++i) out[i] = s = (x[i] * m + (N - m) * s) / N;
+}
+
+}  // namespace
+
+void FnSma(const double* x, double n, double m, int L, int from, int to, double* out) {
+  const int N = FnTrunc(n);
+  L = std::max(L, 1);
+  if (N <= 0) {
+    std::fill(out + from, out + to, 0.0);
+    return;
+  }
+  int i = from;
+  for (; i < to && i < L - 1; ++i) out[i] = 0;
+  if (i < to && i == L - 1) {
+    out[i] = x[i];
+    ++i;
+  }
+  SmaSteps(x, N, m, i, to, out);
+}
+
+void FnMema(const double* x, double n, int L, int from, int to, double* out) {
+  const int N = FnTrunc(n);
+  L = std::max(L, 1);
+  if (N <= 0) {
+    std::fill(out + from, out + to, 0.0);
+    return;
+  }
+  int i = from;
+  for (; i < to && i < L - 1; ++i) out[i] = 0;
+  if (i < to && i == L - 1) {
+    const int s = L - N;
+    double sum = 0;
+    if (s >= 0)
+      for (int k = s; k <= i; ++k) sum += x[k];
+    out[i] = s >= 0 ? sum / N : 0;
+    ++i;
+  }
+  SmaSteps(x, N, 1.0, i, to, out);
+}
+
+void FnDma(const double* x, FnSeries a, int from, int to, double* out) {
+  int i = from;
+  double y = M;
+  bool seeded = false;
+  if (i > 0 && out[i - 1] != M) {
+    y = out[i - 1];
+    seeded = true;
+  } else if (i > 0) {
+    // A missing value before `from` is either the warm-up or, rarely, a running value that happens to
+    // equal it: the first present X before `from` tells them apart.
+    for (int k = 0; k < i && !seeded; ++k) seeded = x[k] != M;
+  }
+  for (; i < to; ++i) {
+    if (!seeded) {
+      if (x[i] == M) {
+        out[i] = M;
+        continue;
+      }
+      seeded = true;
+      out[i] = y = x[i];
+      continue;
+    }
+    double w = a.At(i);
+    if (w == M || std::abs(FnTrunc(w)) >= 1) w = 0;
+    out[i] = y = (1 - w) * y + w * x[i];
+  }
+}
+
+int FnBackset(const double* x, double n, int L, int from, int to, double* out) {
+  const int N = FnTrunc(n);
+  const int lo = N >= 1 ? std::max(from - N + 1, 0) : from;
+  int next = -1;  // the nearest bar at or after k, from L on, where X is true
+  int changed = from;
+  for (int k = to - 1; k >= lo; --k) {
+    if (k >= L && x[k] == 1) next = k;
+    const double v = (N >= 1 && next >= 0 && next <= k + N - 1) ? 1 : 0;
+    if (k < from && out[k] != v) changed = k;
+    out[k] = v;
+  }
+  return changed;
+}
+
+namespace {
+
+// The part of a bar's range below price p.
+inline double Below(double p, double high, double low) {
+  if (high == low) return p == low ? 0.5 : (p > low ? 1.0 : 0.0);
+  if (p <= low) return 0;
+  if (p >= high) return 1;
+  return (p - low) / (high - low);
+}
+
+}  // namespace
+
+void FnWinner(const double* p, const FnBarColumns& bars, double capital, int from, int to, double* out) {
+  if (capital == 0) {
+    std::fill(out + from, out + to, 0.0);
+    return;
+  }
+  // Eight consecutive bars' series run side by side over the shared bars, each with its own price;
+  // lane l holds bar j0 + l's series and is read off when the walk reaches that bar.
+  constexpr int K = 8;
+  for (int j0 = from; j0 < to; j0 += K) {
+    const int m = std::min(K, to - j0);
+    double price[K], w[K];
+    for (int l = 0; l < K; ++l) {
+      price[l] = p[j0 + std::min(l, m - 1)];
+      w[l] = Below(price[l], bars.high[0], bars.low[0]);
+    }
+    if (j0 == 0) out[0] = w[0];
+    const int last = j0 + m - 1;
+    for (int k = 1; k <= last; ++k) {
+      const double t = bars.volume[k] * 130 / capital;
+      const double hi = bars.high[k], lo = bars.low[k];
+      for (int l = 0; l < K; ++l) w[l] = (1 - t) * w[l] + t * Below(price[l], hi, lo);
+      if (k >= j0) out[k] = w[k - j0];
+    }
+  }
+}
+
+namespace {
+
+int Bin(double v) {
+  if (!(v > 0)) return 0;
+  return int(std::min(v, double(FnCostBins::kBins - 1)));
+}
+
+}  // namespace
+
+void FnCost(double p0, const FnBarColumns& bars, double capital, int from, int to, double* out,
+            FnCostBins& bins) {
+  const double q = p0 * 0.01;
+  if (capital == 0 || q <= 0 || q >= 1) {
+    std::fill(out + from, out + to, 0.0);
+    return;
+  }
+  std::fill(bins.bin, bins.bin + FnCostBins::kBins, 0.0);
+  double hiAll = 0, loAll = 0, total = 0;
+  for (int k = 0; k < to; ++k) {
+    const double high = bars.high[k], low = bars.low[k], vol = bars.volume[k];
+    hiAll = k == 0 ? high : std::max(hiAll, high);
+    loAll = k == 0 ? low : std::min(loAll, low);
+    const double decay = 1 - vol * 100 / capital;
+    total = vol + total * decay;
+    const double w = hiAll * 100 >= 4000 ? hiAll / 4010 : 0.01;
+    const int first = Bin(loAll / w), top = Bin(hiAll / w);
+    if (k > 0)
+      for (int b = first; b <= top; ++b) bins.bin[b] *= decay;
+    const double share = vol / ((high == low ? 0.01 : high - low) / w);
+    for (int b = Bin(low / w), e = Bin(high / w); b <= e; ++b) bins.bin[b] += share;
+    if (k < from) continue;
+    const double target = total * q;
+    double sum = 0, price = loAll, result = M;
+    for (int b = first; b <= top; ++b, price += w) {
+      sum += bins.bin[b];
+      if (sum > target) {
+        result = price;
+        break;
+      }
+    }
+    out[k] = result;
+  }
+}
