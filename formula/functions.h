@@ -56,8 +56,10 @@ void FnHhvBars(const double* x, FnSeries n, int L, int from, int to, double* out
 void FnLlvBars(const double* x, FnSeries n, int L, int from, int to, double* out);
 
 enum class FnDev { AVEDEV, DEVSQ, VARP, VAR, STDP, STD };
-// VAR and STD of a one-bar window give 0.
-void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out);
+// VAR and STD of a one-bar window give 0. mean, when not null, receives the window means: MA(X, N)
+// of a call with the same L, which BOLL-like formulas need beside the deviation.
+void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out,
+                 double* mean = nullptr);
 // SLOPE (forecast false) or FORCAST (true), least squares over the bar numbers of the window.
 void FnRegression(bool forecast, const double* x, FnSeries n, int L, int from, int to, double* out);
 

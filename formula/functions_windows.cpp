@@ -1,6 +1,8 @@
 // Window functions: each bar's window is folded oldest first, as the bar-by-bar evaluation folds it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "formula/functions.h"
 
@@ -14,9 +16,18 @@ namespace {
 constexpr double M = FN_MISSING;
 constexpr int kBlock = 256;
 
-// Highest value that is not missing; a missing value never wins.
-inline double HigherOf(double r, double v) { return (v != M && (r == M || v > r)) ? v : r; }
-inline double LowerOf(double r, double v) { return v < r ? v : r; }
+// Highest value that is not missing; a missing value never wins. Written without branches so that
+// the loops across bars vectorise.
+struct HigherOf {
+  double operator()(double r, double v) const {
+    double t = v > r ? v : r;
+    t = r == M ? v : t;
+    return v == M ? r : t;
+  }
+};
+struct LowerOf {
+  double operator()(double r, double v) const { return v < r ? v : r; }
+};
 
 // Bars that the warm-up guard or a bad window leaves at 0 are written by the callers; this runs the
 // bars [lo, hi) whose whole window [i - N + 1, i] lies inside the bars. The bars are the inner loop,
@@ -28,11 +39,57 @@ void FoldWindows(const double* x, int N, int lo, int hi, double init, Fold fold,
     const int m = std::min(kBlock, hi - b);
     for (int t = 0; t < m; ++t) acc[t] = init;
     const double* base = x + (b - N + 1);
-    for (int j = 0; j < N; ++j) {
+    int j = 0;
+    // Four window values per pass keep the accumulator in a register; the order per bar is the same.
+    for (; j + 4 <= N; j += 4) {
+      const double *c0 = base + j, *c1 = c0 + 1, *c2 = c0 + 2, *c3 = c0 + 3;
+      for (int t = 0; t < m; ++t) acc[t] = fold(fold(fold(fold(acc[t], c0[t]), c1[t]), c2[t]), c3[t]);
+    }
+    for (; j < N; ++j) {
       const double* col = base + j;
       for (int t = 0; t < m; ++t) acc[t] = fold(acc[t], col[t]);
     }
     done(b, m, acc);
+  }
+}
+
+// Two bars per SSE register; twelve bars per tile keep their sums in registers across the window.
+typedef double V2 __attribute__((vector_size(16)));
+typedef int64_t I2 __attribute__((vector_size(16)));
+inline V2 Load2(const double* p) {
+  V2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline V2 Abs(V2 d) { return V2(I2(d) & I2{INT64_MAX, INT64_MAX}); }
+
+// The statistics' two passes over each bar's window [i - N + 1, i] for bars [lo, hi) whose windows lie
+// inside the bars: the mean (sum oldest first, then / N), then q = sum of f(X - mean) oldest first.
+// done(bar, mean, q) receives each bar. Tiles of twelve bars, then single bars, with the same operations.
+template <class F, class Done>
+void DevWindows(const double* x, int N, int lo, int hi, F f, Done done) {
+  constexpr int kTile = 12, kRegs = kTile / 2;
+  int i = lo;
+  for (; i + kTile <= hi; i += kTile) {
+    const double* base = x + (i - N + 1);
+    V2 acc[kRegs] = {};
+    for (int j = 0; j < N; ++j)
+      for (int r = 0; r < kRegs; ++r) acc[r] += Load2(base + j + 2 * r);
+    V2 mu[kRegs];
+    const V2 d = {double(N), double(N)};
+    for (int r = 0; r < kRegs; ++r) mu[r] = acc[r] / d, acc[r] = V2{0, 0};
+    for (int j = 0; j < N; ++j)
+      for (int r = 0; r < kRegs; ++r) acc[r] += f(Load2(base + j + 2 * r) - mu[r]);
+    for (int k = 0; k < kTile; ++k) done(i + k, mu[k / 2][k % 2], acc[k / 2][k % 2]);
+  }
+  for (; i < hi; ++i) {
+    const double* base = x + (i - N + 1);
+    double s = 0;
+    for (int j = 0; j < N; ++j) s += base[j];
+    const double mu = s / N;
+    V2 q = {0, 0};
+    for (int j = 0; j < N; ++j) q += f(V2{base[j] - mu, 0});
+    done(i, mu, q[0]);
   }
 }
 
@@ -222,11 +279,11 @@ void FnRef(const double* x, FnSeries n, int L, int from, int to, double* out) {
 }
 
 void FnHhv(const double* x, FnSeries n, int L, int from, int to, double* out) {
-  Extreme(x, n, L, from, to, out, HigherOf);
+  Extreme(x, n, L, from, to, out, HigherOf{});
 }
 
 void FnLlv(const double* x, FnSeries n, int L, int from, int to, double* out) {
-  Extreme(x, n, L, from, to, out, LowerOf);
+  Extreme(x, n, L, from, to, out, LowerOf{});
 }
 
 void FnHhvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
@@ -237,37 +294,26 @@ void FnLlvBars(const double* x, FnSeries n, int L, int from, int to, double* out
   ExtremeBars(x, n, L, from, to, out, [](double v, double r) { return v < r; });
 }
 
-void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out) {
+void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out, double* mean) {
   const int N = FnTrunc(n.value);
   int i = from;
   const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
   for (; i < lo; ++i) {
     int w;
-    out[i] = MeanWindow(n, L, i, &w) ? DevAt(kind, x, w, i) : 0;
+    const bool ok = MeanWindow(n, L, i, &w);
+    out[i] = ok ? DevAt(kind, x, w, i) : 0;
+    if (mean) mean[i] = ok ? MaAt(x, w, i) : 0;
   }
-  double mean[kBlock], q[kBlock];
-  for (int b = lo; b < to; b += kBlock) {
-    const int m = std::min(kBlock, to - b);
-    const double* base = x + (b - N + 1);
-    for (int t = 0; t < m; ++t) mean[t] = 0;
-    for (int j = 0; j < N; ++j)
-      for (int t = 0; t < m; ++t) mean[t] += base[j + t];
-    for (int t = 0; t < m; ++t) {
-      mean[t] /= N;
-      q[t] = 0;
-    }
-    if (kind == FnDev::AVEDEV) {
-      for (int j = 0; j < N; ++j)
-        for (int t = 0; t < m; ++t) q[t] += std::fabs(base[j + t] - mean[t]);
-    } else {
-      for (int j = 0; j < N; ++j)
-        for (int t = 0; t < m; ++t) {
-          const double d = base[j + t] - mean[t];
-          q[t] += d * d;
-        }
-    }
-    for (int t = 0; t < m; ++t) out[b + t] = DevFinish(kind, q[t], N);
-  }
+  if (kind == FnDev::AVEDEV)
+    DevWindows(x, N, i, to, [](V2 d) { return Abs(d); }, [&](int k, double mu, double q) {
+      out[k] = DevFinish(kind, q, N);
+      if (mean) mean[k] = mu;
+    });
+  else
+    DevWindows(x, N, i, to, [](V2 d) { return d * d; }, [&](int k, double mu, double q) {
+      out[k] = DevFinish(kind, q, N);
+      if (mean) mean[k] = mu;
+    });
 }
 
 void FnRegression(bool forecast, const double* x, FnSeries n, int L, int from, int to, double* out) {

@@ -170,6 +170,17 @@ std::vector<KernelCase> Cases() {
           },
           PerBar([=](B b, int i) { return ref::Deviation(rule, Col(b.close), varN ? Col(b.window) : Val(n), L, i); }));
     }
+  // The means a deviation call gives beside its result are MA's.
+  for (const Shape& s : {shapes[0], shapes[1], shapes[4]}) {
+    const double n = s.n;
+    const int L = s.L;
+    const bool gap = s.gappy;
+    add(std::string("STD's mean") + s.name,
+        [=](B b, Work& w, int from, int to, double* out) {
+          FnDeviation(FnDev::STD, (gap ? b.gappy : b.close).data(), FnValue(n), L, from, to, w.zig.data(), out);
+        },
+        PerBar([=](B b, int i) { return ref::Ma(Col(gap ? b.gappy : b.close), Val(n), L, i); }));
+  }
   for (bool forecast : {false, true})
     for (const Shape& s : {shapes[0], shapes[4], shapes[5]}) {
       const std::string name = std::string(forecast ? "FORCAST" : "SLOPE") + s.name;
