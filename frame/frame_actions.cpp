@@ -11,6 +11,7 @@
 #include "core/push_subscription.h"
 #include "core/quote_session.h"
 #include "core/quote_store.h"
+#include "formula/builtin_indicators.h"
 #include "frame/main_frame.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/menu.h"
@@ -31,6 +32,7 @@ bool IsCarePzSlot(int slot) { return slot >= 0 && slot < CARE_PZ_SLOTS; }
 void CMainFrame::InstallHooks() {
   InstallTradeQuoteHooks();
   InstallF10ReplyHandler();
+  InstallBuiltinIndicators();
   AddQuoteRefreshObserver(OnQuotesApplied, this);
 }
 

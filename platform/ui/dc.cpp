@@ -2,6 +2,7 @@
 
 #include "platform/ui/dc_p.h"
 #include "platform/ui/gbk_p.h"
+#include "platform/ui/icon_p.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -593,6 +594,16 @@ COLORREF CDC::SetPixel(int lx, int ly, COLORREF crColor) {
   p->setCompositionMode(QPainter::CompositionMode_Source);
   p->fillRect(QRect(x, y, 1, 1), ToQColor(crColor));
   return crColor;
+}
+
+BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
+  if (hIcon == nullptr || hIcon->pixmap.isNull()) return FALSE;
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  const CPoint d = ToDevice(x, y);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->drawPixmap(d.x, d.y, hIcon->pixmap);
+  return TRUE;
 }
 
 COLORREF CDC::GetPixel(int lx, int ly) const {
