@@ -14,6 +14,7 @@
 
 #include "formula/compiler.h"
 #include "formula/functions.h"
+#include "formula/sar_calc.h"
 #include "formula/starter_file.h"
 #include "formula/store.h"
 #include "platform/afx/atomic_file.h"
@@ -85,6 +86,7 @@ namespace {
 
 struct BenchBars {
   std::vector<double> open, high, low, close, volume, cond, signed_;
+  std::vector<ST_KLine> records;  // the same bars in the chart's records, prices in hundredths
   int Count() const { return int(close.size()); }
 };
 
@@ -104,6 +106,8 @@ const BenchBars& Bars1M() {
       b.volume.push_back(std::round(u(rng) * 5000));
       b.cond.push_back(c > o ? 1 : 0);
       b.signed_.push_back(c - 30);
+      b.records.push_back({i, int32_t(o * 100), int32_t(b.high.back() * 100), int32_t(b.low.back() * 100),
+                           int32_t(c * 100), int32_t(b.volume.back()), 0});
     }
     return b;
   }();
@@ -122,6 +126,7 @@ struct Columns {
   std::vector<uint8_t> marks;
   std::vector<ST_FormerDrawRec> records;
   FnCostBins bins;
+  CSarCalc sar;
   explicit Columns(int n)
       : a(size_t(n)), b(size_t(n)), c(size_t(n)), d(size_t(n)), e(size_t(n)), f(size_t(n)), marks(size_t(n)),
         records(size_t(n)) {}
@@ -171,6 +176,10 @@ const std::pair<const char*, Compute> kFunctions[] = {
     {"BACKSET", [](const BenchBars& b, Columns& c, int n) { FnBackset(b.cond.data(), 5, 1, 0, n, c.a.data()); }},
     {"COST", [](const BenchBars& b, Columns& c, int n) {
        FnCost(50, {b.high.data(), b.low.data(), b.volume.data()}, 1e8, 0, n, c.a.data(), c.bins);
+     }},
+    {"SAR", [](const BenchBars& b, Columns& c, int n) {
+       c.sar.Setup(0.02f, 4, 0.2f);
+       FnSar(c.sar, b.records.data(), 100, 0, n, c.a.data());
      }},
     {"BARSCOUNT", [](const BenchBars& b, Columns& c, int n) { FnBarsCount(b.close.data(), 0, n, c.a.data()); }},
     {"BARSLAST", [](const BenchBars& b, Columns& c, int n) { FnBarsLast(b.cond.data(), 0, n, c.a.data()); }},

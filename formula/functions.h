@@ -16,9 +16,12 @@
 //   the argument's value at i, which is what the bar-by-bar evaluation reads.
 // - FN_MISSING marks a missing value; a value counts as true only when it equals exactly 1.
 // - Bar fields are plain columns (already divided by the price and volume divisors), so these kernels
-//   serve bars, ticks and aligned comparison legs alike.
+//   serve bars, ticks and aligned comparison legs alike; only SAR reads the bar records themselves.
 
 constexpr double FN_MISSING = FLT_MAX;
+
+class CSarCalc;
+struct ST_KLine;
 
 // One argument over the bars: a column, or one value at every bar when col is null.
 struct FnSeries {
@@ -98,6 +101,11 @@ struct FnCostBins {
 };
 void FnCost(double p0, const FnBarColumns& bars, double capital, int from, int to, double* out,
             FnCostBins& bins);
+
+// SAR(S, N, M): calc holds the call's series; the caller sets it up with S, N truncated and M as they
+// are (not percentages), again whenever they change. bars are the chart's records, divisor the
+// contract's price divisor (0 counts as 1); bars without a value give FN_MISSING.
+void FnSar(CSarCalc& calc, const ST_KLine* bars, double divisor, int from, int to, double* out);
 
 // ---- References to earlier bars: functions_references.cpp ----------------------------------------
 void FnBarsCount(const double* x, int from, int to, double* out);  // cache

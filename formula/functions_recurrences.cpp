@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formula/functions.h"
+#include "formula/sar_calc.h"
 
 namespace {
 
@@ -287,5 +288,15 @@ void FnCost(double p0, const FnBarColumns& bars, double capital, int from, int t
       }
     }
     out[k] = result;
+  }
+}
+
+void FnSar(CSarCalc& calc, const ST_KLine* bars, double divisor, int from, int to, double* out) {
+  if (from >= to) return;
+  calc.Compute(bars, from, to);
+  const double d = divisor == 0 ? 1 : divisor;
+  for (int i = from; i < to; ++i) {
+    const float v = calc.Value(i);
+    out[i] = v == FLT_MAX ? M : v / d;
   }
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "formula/sar_calc.h"
 #include "functions_reference.h"
 
 namespace {
@@ -619,6 +620,30 @@ TEST(FormerFunctions, EmaBatchEqualsSeparateCalls) {
   EXPECT_EQ(e12, s12);
   EXPECT_EQ(e26, s26);
   EXPECT_EQ(dea, sdea);
+}
+
+// SAR gives the calculator's values over the price divisor, and a changed last bar recomputed alone
+// gives what a full compute gives.
+TEST(FormerFunctions, SarFollowsItsCalculator) {
+  const Bars b = MakeBars(4, 60);
+  std::vector<ST_KLine> bars;
+  for (int i = 0; i < 60; ++i)
+    bars.push_back({i * 86400, int32_t(b.open[size_t(i)] * 100), int32_t(b.high[size_t(i)] * 100),
+                    int32_t(b.low[size_t(i)] * 100), int32_t(b.close[size_t(i)] * 100), 100, 0});
+  CSarCalc live, full;
+  live.Setup(0.02f, 4, 0.2f);
+  full.Setup(0.02f, 4, 0.2f);
+  std::vector<double> out(60), want(60);
+  FnSar(live, bars.data(), 100, 0, 60, out.data());
+  EXPECT_EQ(out[0], M);
+  for (int i = 0; i < 60; ++i)
+    if (live.Value(i) != FLT_MAX) {
+      EXPECT_EQ(out[size_t(i)], live.Value(i) / 100.0) << i;
+    }
+  bars[59].low -= 300;
+  FnSar(live, bars.data(), 100, 59, 60, out.data());
+  FnSar(full, bars.data(), 100, 0, 60, want.data());
+  EXPECT_EQ(out, want);
 }
 
 TEST(FormerFunctions, DrawingRecords) {
