@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -186,7 +187,7 @@ const std::pair<const char*, Compute> kFunctions[] = {
     {"BARSSINCE", [](const BenchBars& b, Columns& c, int n) { FnBarsSince(b.cond.data(), 0, n, c.a.data()); }},
     {"SUMBARS", [](const BenchBars& b, Columns& c, int n) { FnSumBars(b.volume.data(), FnValue(20000), 0, n, c.a.data()); }},
     {"FILTER", [](const BenchBars& b, Columns& c, int n) { FnFilter(b.cond.data(), 5, 0, n, c.a.data()); }},
-    {"REFDATE", [](const BenchBars&, Columns& c, int n) { FnFill(1, 0, n, c.a.data()); }},
+    {"RETRUN", [](const BenchBars&, Columns& c, int n) { FnFill(-FLT_MAX, 0, n, c.a.data()); }},
     {"CROSS", [](const BenchBars& b, Columns& c, int n) { FnCross(b.open.data(), b.close.data(), nullptr, 0, n, c.a.data()); }},
     {"LONGCROSS", [](const BenchBars& b, Columns& c, int n) {
        FnLongCross(b.open.data(), b.close.data(), FnValue(3), nullptr, 0, n, c.a.data());

@@ -47,7 +47,8 @@ struct FnBarColumns {
 // N < 0, and N = 0 where no whole-history rule exists, give 0; so does a window reaching before bar 0
 // (MA and the statistics), since a mean over bars that do not exist has no value.
 void FnMa(const double* x, FnSeries n, int L, int from, int to, double* out);
-// SUM and EXPMEMA: N = 0 sums the whole history from max(L - 1, 0) (cache when n is a value).
+// SUM and EXPMEMA: N = 0 sums the whole history from max(L - 1, 0). SUM, COUNT, HHV, LLV and their
+// *Bars kernels run N = 0 given as a value as running folds, so then they are caches.
 void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out);
 void FnCount(const double* x, FnSeries n, int L, int from, int to, double* out);
 void FnRef(const double* x, FnSeries n, int L, int from, int to, double* out);
@@ -88,8 +89,8 @@ void FnMema(const double* x, double n, int L, int from, int to, double* out);
 // DMA seeds at the first bar whose X is not missing; bars before it give FN_MISSING.
 void FnDma(const double* x, FnSeries a, int from, int to, double* out);
 // BACKSET: bar k is 1 when X is true on some bar of [max(k, L), k + N - 1] below `to`, else 0. It
-// rewrites the N - 1 bars before `from` and returns the earliest bar whose value changed (`to` when
-// none), from which the caller recomputes what reads it.
+// rewrites the N - 1 bars before `from` too and returns the earliest of them whose value changed
+// (`from` when none), from which the caller recomputes what reads it.
 int FnBackset(const double* x, double n, int L, int from, int to, double* out);
 // WINNER(P): capital is the share capital field (0 gives 0). Quadratic by definition.
 void FnWinner(const double* p, const FnBarColumns& bars, double capital, int from, int to, double* out);
@@ -124,13 +125,15 @@ void FnMin(FnSeries a, FnSeries b, int from, int to, double* out);
 void FnPow(FnSeries a, FnSeries b, int from, int to, double* out);
 // IF/IFF (negate false) and IFN (negate true) once both branches are columns.
 void FnSelect(bool negate, const double* cond, FnSeries a, FnSeries b, int from, int to, double* out);
-void FnFill(double v, int from, int to, double* out);  // REFDATE's constant cases, RETRUN
+// RETRUN (-FLT_MAX) and any call whose result is one value. REFDATE(X, D) is X's own column.
+void FnFill(double v, int from, int to, double* out);
 
 // ---- Conditions: functions_conditions.cpp --------------------------------------------------------
-// ran: one byte per bar, non-zero where the call was evaluated (null: at every bar). CROSS and
-// LONGCROSS give 0 on a bar whose previous bar the call did not run; the caller keeps the marks of
-// earlier bars so that a recompute from a later bar sees what a full compute sees. The other
-// condition kernels read X's flags on every bar, whether the call ran there or not.
+// ran: one byte per bar, non-zero where the call was evaluated (null: at every bar), written by the
+// caller over [from, to) before the call. CROSS and LONGCROSS give 0 on a bar whose previous bar the
+// call did not run; the caller keeps the marks of earlier bars so that a recompute from a later bar
+// sees what a full compute sees. The other condition kernels read X's flags on every bar, whether
+// the call ran there or not.
 void FnCross(const double* a, const double* b, const uint8_t* ran, int from, int to, double* out);
 void FnLongCross(const double* a, const double* b, FnSeries n, const uint8_t* ran, int from, int to,
                  double* out);

@@ -207,6 +207,10 @@ std::vector<KernelCase> Cases() {
         OneBarAtATime(f, t, [&](int i) { FnEma(b.close.data(), b.window[size_t(i)], 4, i, i + 1, o); });
       },
       [](B b) { return ref::Ema(Col(b.close), Col(b.window), 4, b.Count()); });
+  add("EMA(G,5) L=9", [](B b, Work&, int f, int t, double* o) { FnEma(b.gappy.data(), 5, 9, f, t, o); },
+      [](B b) { return ref::Ema(Col(b.gappy), Val(5), 9, b.Count()); });
+  add("SMA(G,4,2) L=5", [](B b, Work&, int f, int t, double* o) { FnSma(b.gappy.data(), 4, 2, 5, f, t, o); },
+      [](B b) { return ref::Sma(Col(b.gappy), Val(4), Val(2), 5, b.Count(), false); });
   add("EXPMA(C,5)", [](B b, Work&, int f, int t, double* o) { FnExpma(b.close.data(), 5, 1, f, t, o); },
       [](B b) { return ref::Expma(Col(b.close), Val(5), 1, b.Count()); });
   add("EXPMA(C,5) L=6", [](B b, Work&, int f, int t, double* o) { FnExpma(b.close.data(), 5, 6, f, t, o); },
@@ -573,16 +577,17 @@ TEST(FormerFunctions, ZigReportsTheEarliestBarItChanged) {
   std::vector<uint8_t> marks(8, 0);
   EXPECT_EQ(FnZig(x.data(), 8, 10, zig.data(), marks.data()), 0);
   EXPECT_EQ(FnZig(x.data(), 8, 10, zig.data(), marks.data()), 8);  // nothing changed
+  const std::vector<double> values = zig;
   const std::vector<uint8_t> before = marks;
-  x[7] = 8.4;  // the last bar now falls: bar 5 becomes the last peak, marks move
+  x[7] = 8.4;  // the last bar now falls: bar 5 becomes the last peak, the line from it moves
   const int changed = FnZig(x.data(), 8, 10, zig.data(), marks.data());
   const ref::Zig want = ref::ZigOf(x, 10);
-  int first = 8;
-  for (int k = 0; k < 8; ++k)
-    if (marks[size_t(k)] != before[size_t(k)]) first = std::min(first, k);
-  EXPECT_LE(changed, first);
-  EXPECT_LT(changed, 7);
   EXPECT_EQ(zig, want.value);
+  int first = 8;
+  for (int k = 7; k >= 0; --k)
+    if (marks[size_t(k)] != before[size_t(k)] || zig[size_t(k)] != values[size_t(k)]) first = k;
+  EXPECT_EQ(changed, first);
+  EXPECT_LT(changed, 7);
 }
 
 // The distribution's top prices stay inside the 4000 bins when the highest high is above 40 (where
