@@ -252,22 +252,29 @@ void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
 }
 
 void FnCount(const double* x, FnSeries n, int L, int from, int to, double* out) {
-  const bool running = !n.col && FnTrunc(n.value) == 0;
+  const int N = FnTrunc(n.value);
+  // A count is exact, so a constant window slides: each bar adds its flag and drops the one N back.
+  const bool slides = !n.col && N >= 0;
+  int c = 0, at = -1;  // c counts the window of bar `at`
   for (int i = from; i < to; ++i) {
     if (i + 1 < L) {
       out[i] = 0;
       continue;
     }
-    const int N = FnTrunc(n.At(i));
-    if (N < 0) {
+    const int w = slides ? N : FnTrunc(n.At(i));
+    if (w < 0) {
       out[i] = 0;
-    } else if (running && i > 0 && i >= L) {
-      out[i] = out[i - 1] + (x[i] != 0 ? 1 : 0);
-    } else {
-      int c = 0;
-      for (int k = HistoryStart(N, i); k <= i; ++k) c += x[k] != 0;
-      out[i] = c;
+      continue;
     }
+    if (slides && at == i - 1) {
+      c += x[i] != 0;
+      if (w > 0 && i - w >= 0) c -= x[i - w] != 0;
+    } else {
+      c = 0;
+      for (int k = HistoryStart(w, i); k <= i; ++k) c += x[k] != 0;
+    }
+    at = i;
+    out[i] = c;
   }
 }
 
