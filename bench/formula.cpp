@@ -244,6 +244,22 @@ const int kRegistered = [] {
   return 0;
 }();
 
+// COST on a live chart: the last of 100k bars computed again, which resumes from the kept distribution.
+void BM_CostLastBarAgain(benchmark::State& state) {
+  const BenchBars& b = Bars1M();
+  const int n = kFunctionBars;
+  Columns c(n);
+  const FnBarColumns bars{b.high.data(), b.low.data(), b.volume.data()};
+  FnCost(50, bars, 1e8, 0, n, c.a.data(), c.bins);
+  const long before = g_allocations.load();
+  for (auto _ : state) {
+    FnCost(50, bars, 1e8, n - 1, n, c.a.data(), c.bins);
+    benchmark::DoNotOptimize(c.a[size_t(n - 1)]);
+  }
+  state.counters["allocs"] = double(g_allocations.load() - before) / double(state.iterations());
+}
+BENCHMARK(BM_CostLastBarAgain);
+
 const int kChainBars = 1000000;
 
 // MACD as the kernel chain a plan runs statement by statement:

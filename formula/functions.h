@@ -94,11 +94,19 @@ void FnDma(const double* x, FnSeries a, int from, int to, double* out);
 int FnBackset(const double* x, double n, int L, int from, int to, double* out);
 // WINNER(P): capital is the share capital field (0 gives 0). Quadratic by definition.
 void FnWinner(const double* p, const FnBarColumns& bars, double capital, int from, int to, double* out);
-// COST(P) recomputes its distribution from bar 0 on every call into bins its caller owns; p0 is P at
-// bar 0. Bin indices are kept inside the table: the top of the price range shares the last bin.
+// COST(P): p0 is P at bar 0. The distribution over bars [0, k) is kept in bins its caller owns, after
+// the last bar and the one before it, so a pushed bar or a changed last bar costs one step; any other
+// `from` rebuilds it from bar 0. Bin indices are kept inside the table: the top of the price range
+// shares the last bin.
 struct FnCostBins {
   static constexpr int kBins = 4000;
-  double bin[kBins];
+  struct State {
+    double bin[kBins] = {};
+    double high = 0, low = 0, total = 0;
+    int next = 0;  // the bars [0, next) are in
+  };
+  State run, kept[2];
+  double p0 = 0, capital = 0;
 };
 void FnCost(double p0, const FnBarColumns& bars, double capital, int from, int to, double* out,
             FnCostBins& bins);

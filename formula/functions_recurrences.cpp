@@ -263,25 +263,35 @@ void FnCost(double p0, const FnBarColumns& bars, double capital, int from, int t
     std::fill(out + from, out + to, 0.0);
     return;
   }
-  std::fill(bins.bin, bins.bin + FnCostBins::kBins, 0.0);
-  double hiAll = 0, loAll = 0, total = 0;
-  for (int k = 0; k < to; ++k) {
+  // Resume from the distribution after bar from - 1 when the last call kept it, else from bar 0.
+  using State = FnCostBins::State;
+  State& run = bins.run;
+  const bool same = bins.p0 == p0 && bins.capital == capital;
+  if (same && from > 0 && bins.kept[1].next == from) run = bins.kept[1];
+  else if (same && from > 0 && bins.kept[0].next == from) run = bins.kept[0];
+  else run = State{};
+  bins.p0 = p0;
+  bins.capital = capital;
+  bins.kept[0].next = bins.kept[1].next = -1;
+  for (int k = run.next; k < to; ++k) {
+    if (k == to - 1) bins.kept[0] = run;
     const double high = bars.high[k], low = bars.low[k], vol = bars.volume[k];
-    hiAll = k == 0 ? high : std::max(hiAll, high);
-    loAll = k == 0 ? low : std::min(loAll, low);
+    run.high = k == 0 ? high : std::max(run.high, high);
+    run.low = k == 0 ? low : std::min(run.low, low);
     const double decay = 1 - vol * 100 / capital;
-    total = vol + total * decay;
-    const double w = hiAll * 100 >= 4000 ? hiAll / 4010 : 0.01;
-    const int first = Bin(loAll / w), top = Bin(hiAll / w);
+    run.total = vol + run.total * decay;
+    const double w = run.high * 100 >= 4000 ? run.high / 4010 : 0.01;
+    const int first = Bin(run.low / w), top = Bin(run.high / w);
     if (k > 0)
-      for (int b = first; b <= top; ++b) bins.bin[b] *= decay;
+      for (int b = first; b <= top; ++b) run.bin[b] *= decay;
     const double share = vol / ((high == low ? 0.01 : high - low) / w);
-    for (int b = Bin(low / w), e = Bin(high / w); b <= e; ++b) bins.bin[b] += share;
+    for (int b = Bin(low / w), e = Bin(high / w); b <= e; ++b) run.bin[b] += share;
+    run.next = k + 1;
     if (k < from) continue;
-    const double target = total * q;
-    double sum = 0, price = loAll, result = M;
+    const double target = run.total * q;
+    double sum = 0, price = run.low, result = M;
     for (int b = first; b <= top; ++b, price += w) {
-      sum += bins.bin[b];
+      sum += run.bin[b];
       if (sum > target) {
         result = price;
         break;
@@ -289,6 +299,7 @@ void FnCost(double p0, const FnBarColumns& bars, double capital, int from, int t
     }
     out[k] = result;
   }
+  bins.kept[1] = run;
 }
 
 void FnSar(CSarCalc& calc, const ST_KLine* bars, double divisor, int from, int to, double* out) {

@@ -460,6 +460,16 @@ TEST(FormerFunctions, KernelsEqualTheBarByBarRulesFullAndIncremental) {
       c.kernel(pushed, work, n, n + 1, out.data());
       Expect(c, seed, "bar pushed", pushed, work, out);
 
+      // The live bar changes tick after tick.
+      for (int tick : {0, 1}) {
+        for (auto [col, src] : {std::pair{&pushed.open, &all.open}, {&pushed.high, &all.high}, {&pushed.low, &all.low},
+                                {&pushed.close, &all.close}, {&pushed.volume, &all.volume}, {&pushed.gappy, &all.gappy},
+                                {&pushed.cond, &all.cond}, {&pushed.window, &all.window}, {&pushed.signed_, &all.signed_}})
+          col->back() = (*src)[size_t(tick * 7 + 3)];
+        c.kernel(pushed, work, n, n + 1, out.data());
+        Expect(c, seed, tick ? "pushed bar changed twice" : "pushed bar changed", pushed, work, out);
+      }
+
       for (int from : {n / 2, 1, n - 20}) {
         c.kernel(pushed, work, from, n + 1, out.data());
         Expect(c, seed, ("recomputed from " + std::to_string(from)).c_str(), pushed, work, out);
