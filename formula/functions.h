@@ -12,8 +12,9 @@
 //   caller keeps that column for the one call node across computes (never a shared scratch column).
 // - L is the call node's warm-up length from CalcTreeLookback. Window kernels give 0 where i + 1 < L.
 // - An FnSeries argument is read at every bar. A plain double parameter holds for the whole range:
-//   when that argument is not constant the caller runs the kernel one bar at a time, [i, i + 1), with
-//   the argument's value at i, which is what the bar-by-bar evaluation reads.
+//   when that argument is not constant, the caller runs the kernel at each bar i where the call runs
+//   over the bars the call fills there (from the bar after its previous run to i; [i, i + 1) when it
+//   runs at every bar) with the argument's value at i, which is what the bar-by-bar evaluation reads.
 // - FN_MISSING marks a missing value; a value counts as true only when it equals exactly 1.
 // - Bar fields are plain columns (already divided by the price and volume divisors), so these kernels
 //   serve bars, ticks and aligned comparison legs alike; only SAR reads the bar records themselves.
