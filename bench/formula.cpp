@@ -342,6 +342,26 @@ void BM_KdjKernelChain(benchmark::State& state) {
 }
 BENCHMARK(BM_KdjKernelChain);
 
+// The same with D one block behind K in one batch, so that the two divisions per bar overlap.
+void BM_KdjKernelBlocks(benchmark::State& state) {
+  RunFunction(state, kChainBars, [](const BenchBars& b, Columns& c, int n) {
+    double *llv = c.a.data(), *hhv = c.b.data(), *rsv = c.c.data(), *k = c.d.data(), *d = c.e.data(), *j = c.f.data();
+    for (int start = 0; start < n + kPlanBlock; start += kPlanBlock) {
+      const int from = std::min(start, n), to = std::min(start + kPlanBlock, n), lag = std::max(start - kPlanBlock, 0);
+      FnLlv(b.low.data(), FnValue(9), 9, from, to, llv);
+      FnHhv(b.high.data(), FnValue(9), 9, from, to, hhv);
+      for (int i = from; i < to; ++i) {
+        const double den = hhv[i] - llv[i];
+        rsv[i] = (den == 0 ? 0 : (b.close[size_t(i)] - llv[i]) / den) * 100;
+      }
+      const FnSmaJob jobs[] = {{rsv, 3, 1, 10, from, to, k}, {k, 3, 1, 11, lag, from, d}};
+      FnSmaBatch(jobs, 2);
+      for (int i = lag; i < from; ++i) j[i] = 3 * k[i] - 2 * d[i];
+    }
+  });
+}
+BENCHMARK(BM_KdjKernelBlocks);
+
 // MID:MA(CLOSE,20); UPPER:MID+2*STD(CLOSE,20); LOWER:MID-2*STD(CLOSE,20), each call as written.
 void BM_BollKernelChain(benchmark::State& state) {
   RunFunction(state, kChainBars, [](const BenchBars& b, Columns& c, int n) {

@@ -84,8 +84,16 @@ struct FnEmaJob {
 void FnEmaBatch(const FnEmaJob* jobs, int count);
 // EXPMA seeds at bar L; bar L - 1, which a line still evaluates, gives FN_MISSING.
 void FnExpma(const double* x, double n, int L, int from, int to, double* out);
-// SMA(X, N, M); N = 0 gives 0.
+// SMA(X, N, M); N = 0 gives 0. The batch steps independent calls in one loop as FnEmaBatch does.
 void FnSma(const double* x, double n, double m, int L, int from, int to, double* out);
+struct FnSmaJob {
+  const double* x;
+  double n, m;
+  int L;
+  int from, to;
+  double* out;
+};
+void FnSmaBatch(const FnSmaJob* jobs, int count);
 void FnMema(const double* x, double n, int L, int from, int to, double* out);
 // DMA seeds at the first bar whose X is not missing; bars before it give FN_MISSING.
 void FnDma(const double* x, FnSeries a, int from, int to, double* out);

@@ -10,29 +10,37 @@ namespace {
 
 constexpr double M = FN_MISSING;
 
-// One EMA call once past its seed: the running value and the bars still to step.
+// One recurrence call once past its seed: the running value, its constants and the bars still to step.
 struct Lane {
   const double* x;
   double* out;
   double e;
-  double alpha;
+  double a, b, c;
   int i, end;
 };
 
-template <int K>
-void StepLanes(Lane* lanes, int steps) {
-  double e[K], a[K];
+// EMA: E + (X - E) * alpha.
+struct EmaStep {
+  double operator()(const Lane& l, double e, double x) const { return e + (x - e) * l.a; }
+};
+// SMA: (X * M + (N - M) * S) / N.
+struct SmaStep {
+  double operator()(const Lane& l, double s, double x) const { return (x * l.a + l.b * s) / l.c; }
+};
+
+template <int K, class Step>
+void StepLanes(Lane* lanes, int steps, Step step) {
+  double e[K];
   const double* x[K];
   double* out[K];
   for (int k = 0; k < K; ++k) {
     e[k] = lanes[k].e;
-    a[k] = lanes[k].alpha;
     x[k] = lanes[k].x + lanes[k].i;
     out[k] = lanes[k].out + lanes[k].i;
   }
   for (int t = 0; t < steps; ++t)
     for (int k = 0; k < K; ++k) {
-      e[k] = e[k] + (x[k][t] - e[k]) * a[k];
+      e[k] = step(lanes[k], e[k], x[k][t]);
       out[k][t] = e[k];
     }
   for (int k = 0; k < K; ++k) {
@@ -41,33 +49,49 @@ void StepLanes(Lane* lanes, int steps) {
   }
 }
 
-// The bars of one EMA call up to and including its seed; false when nothing is left to step.
-bool EmaPrefix(const FnEmaJob& job, Lane* lane) {
-  const int N = FnTrunc(job.n);
-  const int L = std::max(job.L, 1);
-  int i = job.from;
+// Steps up to four lanes side by side until each reaches its end.
+template <class Step>
+void RunLanes(Lane* lanes, int active, Step step) {
+  while (active > 0) {
+    int steps = lanes[0].end - lanes[0].i;
+    for (int k = 1; k < active; ++k) steps = std::min(steps, lanes[k].end - lanes[k].i);
+    switch (active) {
+      case 1: StepLanes<1>(lanes, steps, step); break;
+      case 2: StepLanes<2>(lanes, steps, step); break;
+      case 3: StepLanes<3>(lanes, steps, step); break;
+      default: StepLanes<4>(lanes, steps, step); break;
+    }
+    int kept = 0;
+    for (int k = 0; k < active; ++k)
+      if (lanes[k].i < lanes[k].end) lanes[kept++] = lanes[k];
+    active = kept;
+  }
+}
+
+// The bars of one call up to and including its seed bar L - 1 (seed gives its value there); the
+// lane continues from the value before the first bar left. False when nothing is left to step.
+template <class Seed>
+bool Prefix(const double* x, int N, int L, int from, int to, double* out, Seed seed, Lane* lane) {
+  L = std::max(L, 1);
   if (N <= 0) {
-    std::fill(job.out + job.from, job.out + job.to, 0.0);
+    std::fill(out + from, out + to, 0.0);
     return false;
   }
-  for (; i < job.to && i < L - 1; ++i) job.out[i] = 0;
-  if (i >= job.to) return false;
-  double e;
-  if (i == L - 1) {
-    const int s = L - N;
-    if (s < 0) {
-      e = 0;
-    } else {
-      double sum = job.x[s];
-      for (int k = s + 1; k <= L - 1; ++k) sum += job.x[k];
-      e = sum / N;
-    }
-    job.out[i++] = e;
-  } else {
-    e = job.out[i - 1];
-  }
-  *lane = Lane{job.x, job.out, e, 2.0 / (N + 1), i, job.to};
-  return i < job.to;
+  int i = from;
+  for (; i < to && i < L - 1; ++i) out[i] = 0;
+  if (i >= to) return false;
+  if (i == L - 1) out[i] = seed(L - 1), ++i;
+  *lane = Lane{x, out, out[i - 1], 0, 0, 0, i, to};
+  return i < to;
+}
+
+// EMA's seed: the mean of the N values ending at L - 1, summed from the first.
+double EmaSeed(const double* x, int N, int L) {
+  const int s = L - N;
+  if (s < 0) return 0;
+  double sum = x[s];
+  for (int k = s + 1; k <= L - 1; ++k) sum += x[k];
+  return sum / N;
 }
 
 }  // namespace
@@ -76,28 +100,62 @@ void FnEmaBatch(const FnEmaJob* jobs, int count) {
   for (int g = 0; g < count; g += 4) {
     Lane lanes[4];
     int active = 0;
-    for (int j = g; j < std::min(count, g + 4); ++j)
-      if (EmaPrefix(jobs[j], &lanes[active])) ++active;
-    while (active > 0) {
-      int steps = lanes[0].end - lanes[0].i;
-      for (int k = 1; k < active; ++k) steps = std::min(steps, lanes[k].end - lanes[k].i);
-      switch (active) {
-        case 1: StepLanes<1>(lanes, steps); break;
-        case 2: StepLanes<2>(lanes, steps); break;
-        case 3: StepLanes<3>(lanes, steps); break;
-        default: StepLanes<4>(lanes, steps); break;
+    for (int j = g; j < std::min(count, g + 4); ++j) {
+      const FnEmaJob& job = jobs[j];
+      const int N = FnTrunc(job.n);
+      const int L = std::max(job.L, 1);
+      if (Prefix(job.x, N, L, job.from, job.to, job.out, [&](int) { return EmaSeed(job.x, N, L); }, &lanes[active])) {
+        lanes[active].a = 2.0 / (N + 1);
+        ++active;
       }
-      int kept = 0;
-      for (int k = 0; k < active; ++k)
-        if (lanes[k].i < lanes[k].end) lanes[kept++] = lanes[k];
-      active = kept;
     }
+    RunLanes(lanes, active, EmaStep{});
   }
 }
 
 void FnEma(const double* x, double n, int L, int from, int to, double* out) {
   const FnEmaJob job{x, n, L, from, to, out};
   FnEmaBatch(&job, 1);
+}
+
+void FnSmaBatch(const FnSmaJob* jobs, int count) {
+  for (int g = 0; g < count; g += 4) {
+    Lane lanes[4];
+    int active = 0;
+    for (int j = g; j < std::min(count, g + 4); ++j) {
+      const FnSmaJob& job = jobs[j];
+      const int N = FnTrunc(job.n);
+      if (Prefix(job.x, N, job.L, job.from, job.to, job.out, [&](int k) { return job.x[k]; }, &lanes[active])) {
+        lanes[active].a = job.m;
+        lanes[active].b = N - job.m;
+        lanes[active].c = N;
+        ++active;
+      }
+    }
+    RunLanes(lanes, active, SmaStep{});
+  }
+}
+
+void FnSma(const double* x, double n, double m, int L, int from, int to, double* out) {
+  const FnSmaJob job{x, n, m, L, from, to, out};
+  FnSmaBatch(&job, 1);
+}
+
+void FnMema(const double* x, double n, int L, int from, int to, double* out) {
+  const int N = FnTrunc(n);
+  Lane lane;
+  auto seed = [&](int k) {
+    const int s = k - N + 1;
+    double sum = 0;
+    if (s >= 0)
+      for (int j = s; j <= k; ++j) sum += x[j];
+    return s >= 0 ? sum / N : 0.0;
+  };
+  if (!Prefix(x, N, L, from, to, out, seed, &lane)) return;
+  lane.a = 1.0;
+  lane.b = N - 1.0;
+  lane.c = N;
+  RunLanes(&lane, 1, SmaStep{});
 }
 
 void FnExpma(const double* x, double n, int L, int from, int to, double* out) {
@@ -118,53 +176,6 @@ void FnExpma(const double* x, double n, int L, int from, int to, double* out) {
   if (i >= to) return;
   double e = out[i - 1];
   for (; i < to; ++i) out[i] = e = e + (x[i] - e) * alpha;
-}
-
-namespace {
-
-// SMA and MEMA past their seed: S = (X * M + (N - M) * S) / N.
-void SmaSteps(const double* x, int N, double m, int i, int to, double* out) {
-  if (i >= to) return;
-  double s = out[i - 1];
-  for (; i < to; ++i) out[i] = s = (x[i] * m + (N - m) * s) / N;
-}
-
-}  // namespace
-
-void FnSma(const double* x, double n, double m, int L, int from, int to, double* out) {
-  const int N = FnTrunc(n);
-  L = std::max(L, 1);
-  if (N <= 0) {
-    std::fill(out + from, out + to, 0.0);
-    return;
-  }
-  int i = from;
-  for (; i < to && i < L - 1; ++i) out[i] = 0;
-  if (i < to && i == L - 1) {
-    out[i] = x[i];
-    ++i;
-  }
-  SmaSteps(x, N, m, i, to, out);
-}
-
-void FnMema(const double* x, double n, int L, int from, int to, double* out) {
-  const int N = FnTrunc(n);
-  L = std::max(L, 1);
-  if (N <= 0) {
-    std::fill(out + from, out + to, 0.0);
-    return;
-  }
-  int i = from;
-  for (; i < to && i < L - 1; ++i) out[i] = 0;
-  if (i < to && i == L - 1) {
-    const int s = L - N;
-    double sum = 0;
-    if (s >= 0)
-      for (int k = s; k <= i; ++k) sum += x[k];
-    out[i] = s >= 0 ? sum / N : 0;
-    ++i;
-  }
-  SmaSteps(x, N, 1.0, i, to, out);
 }
 
 void FnDma(const double* x, FnSeries a, int from, int to, double* out) {

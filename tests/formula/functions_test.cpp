@@ -613,9 +613,8 @@ TEST(FormerFunctions, CostStaysInsideItsBins) {
   EXPECT_EQ(out, want);
 }
 
-// Two EMA calls a block ahead of the EMA that reads their difference, stepped in one batch, give
-// what three separate calls give.
-TEST(FormerFunctions, EmaBatchEqualsSeparateCalls) {
+// Recurrences stepped in one batch, one a block behind the calls it reads, give what separate calls give.
+TEST(FormerFunctions, RecurrenceBatchesEqualSeparateCalls) {
   const Bars b = MakeBars(3, 1000);
   const int n = b.Count(), block = 64;
   std::vector<double> e12(n), e26(n), dif(n), dea(n);
@@ -635,6 +634,18 @@ TEST(FormerFunctions, EmaBatchEqualsSeparateCalls) {
   EXPECT_EQ(e12, s12);
   EXPECT_EQ(e26, s26);
   EXPECT_EQ(dea, sdea);
+
+  // K:SMA(C,3,1) and D:SMA(K,3,1) a block behind it.
+  std::vector<double> k(n), d(n), sk(n), sd(n);
+  for (int start = 0; start < n + block; start += block) {
+    const int from = std::min(start, n), to = std::min(start + block, n), lagFrom = std::max(start - block, 0);
+    const FnSmaJob jobs[] = {{b.close.data(), 3, 1, 2, from, to, k.data()}, {k.data(), 3, 1, 3, lagFrom, from, d.data()}};
+    FnSmaBatch(jobs, 2);
+  }
+  FnSma(b.close.data(), 3, 1, 2, 0, n, sk.data());
+  FnSma(sk.data(), 3, 1, 3, 0, n, sd.data());
+  EXPECT_EQ(k, sk);
+  EXPECT_EQ(d, sd);
 }
 
 // SAR gives the calculator's values over the price divisor, and a changed last bar recomputed alone
