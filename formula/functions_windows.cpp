@@ -186,10 +186,35 @@ void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, 
   });
 }
 
+// The bars [lo, hi) of a constant window N inside the bars, many bars at a time: each keeps its best
+// value and the window offset of it, replaced only by a strictly better one (the earliest wins ties).
+template <class Better>
+void BestBarWindows(const double* x, int N, int lo, int hi, double* out, Better better) {
+  double best[kBlock], at[kBlock];
+  for (int b = lo; b < hi; b += kBlock) {
+    const int m = std::min(kBlock, hi - b);
+    const double* base = x + (b - N + 1);
+    for (int t = 0; t < m; ++t) best[t] = M, at[t] = 0;
+    for (int j = 0; j < N; ++j) {
+      const double* col = base + j;
+      const double off = j;
+      for (int t = 0; t < m; ++t) {
+        const double v = col[t], r = best[t];
+        const bool take = (v != M) & ((r == M) | better(v, r));
+        best[t] = take ? v : r;
+        at[t] = take ? off : at[t];
+      }
+    }
+    for (int t = 0; t < m; ++t) out[b + t] = (N - 1) - at[t];
+  }
+}
+
 template <class Better>
 void ExtremeBars(const double* x, FnSeries n, int L, int from, int to, double* out, Better better) {
   const bool running = !n.col && FnTrunc(n.value) == 0;
-  for (int i = from; i < to; ++i) {
+  int stop = to;
+  if (!n.col && FnTrunc(n.value) > 0) stop = std::min(WholeWindowStart(FnTrunc(n.value), L, from), to);
+  for (int i = from; i < stop; ++i) {
     if (i + 1 < L) {
       out[i] = 0;
       continue;
@@ -206,6 +231,7 @@ void ExtremeBars(const double* x, FnSeries n, int L, int from, int to, double* o
       out[i] = i - BestBarAt(x, HistoryStart(N, i), i, better);
     }
   }
+  if (stop < to) BestBarWindows(x, FnTrunc(n.value), stop, to, out, better);
 }
 
 }  // namespace
