@@ -112,18 +112,6 @@ bool MeanWindow(FnSeries n, int L, int i, int* N) {
 
 double MaAt(const double* x, int N, int i) { return SumAt(x, i - N + 1, i) / N; }
 
-double DevFinish(FnDev kind, double q, int N);
-
-double DevAt(FnDev kind, const double* x, int N, int i) {
-  const double mean = SumAt(x, i - N + 1, i) / N;
-  double q = 0;
-  for (int k = i - N + 1; k <= i; ++k) {
-    const double d = x[k] - mean;
-    q += kind == FnDev::AVEDEV ? std::fabs(d) : d * d;
-  }
-  return DevFinish(kind, q, N);
-}
-
 double DevFinish(FnDev kind, double q, int N) {
   switch (kind) {
     case FnDev::DEVSQ: return q;
@@ -134,6 +122,16 @@ double DevFinish(FnDev kind, double q, int N) {
     case FnDev::AVEDEV: return q / N;
   }
   return 0;
+}
+
+double DevAt(FnDev kind, const double* x, int N, int i) {
+  const double mean = SumAt(x, i - N + 1, i) / N;
+  double q = 0;
+  for (int k = i - N + 1; k <= i; ++k) {
+    const double d = x[k] - mean;
+    q += kind == FnDev::AVEDEV ? std::fabs(d) : d * d;
+  }
+  return DevFinish(kind, q, N);
 }
 
 // SUM, COUNT, HHV, LLV and their bars: N = 0 is the whole history, otherwise the window is cut at bar 0.
