@@ -347,25 +347,53 @@ void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int t
     });
 }
 
+namespace {
+
+// The least-squares line of one bar's window from its sums, and its value wanted.
+double RegressionOf(bool forecast, int N, int i, double sy, double sxx, double sxy) {
+  const int first = i - N + 1;
+  const double xm = (first + i) / 2.0;
+  const double ym = sy / N;
+  double d = sxx - N * (xm * xm);
+  if (d == 0) d = 1;
+  const double slope = (sxy - N * ym * xm) / d;
+  return forecast ? ym + slope * (i + 1 - xm) : slope;
+}
+
+}  // namespace
+
 void FnRegression(bool forecast, const double* x, FnSeries n, int L, int from, int to, double* out) {
-  for (int i = from; i < to; ++i) {
-    int N;
-    if (!MeanWindow(n, L, i, &N)) {
+  const int N = FnTrunc(n.value);
+  const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
+  for (int i = from; i < lo; ++i) {
+    int w;
+    if (!MeanWindow(n, L, i, &w)) {
       out[i] = 0;
       continue;
     }
-    const int first = i - N + 1;
-    const double xm = (first + i) / 2.0;
     double sy = 0, sxx = 0, sxy = 0;
-    for (int k = first; k <= i; ++k) {
+    for (int k = i - w + 1; k <= i; ++k) {
       sy += x[k];
       sxx += double(k) * double(k);
       sxy += double(k) * x[k];
     }
-    const double ym = sy / N;
-    double d = sxx - N * (xm * xm);
-    if (d == 0) d = 1;
-    const double slope = (sxy - N * ym * xm) / d;
-    out[i] = forecast ? ym + slope * (i + 1 - xm) : slope;
+    out[i] = RegressionOf(forecast, w, i, sy, sxx, sxy);
+  }
+  // The three sums of many bars at a time, each window oldest first.
+  double sy[kBlock], sxx[kBlock], sxy[kBlock];
+  for (int b = lo; b < to; b += kBlock) {
+    const int m = std::min(kBlock, to - b);
+    for (int t = 0; t < m; ++t) sy[t] = sxx[t] = sxy[t] = 0;
+    for (int j = 0; j < N; ++j) {
+      const int k0 = b - N + 1 + j;
+      const double* col = x + k0;
+      for (int t = 0; t < m; ++t) {
+        const double k = double(k0 + t);
+        sy[t] += col[t];
+        sxx[t] += k * k;
+        sxy[t] += k * col[t];
+      }
+    }
+    for (int t = 0; t < m; ++t) out[b + t] = RegressionOf(forecast, N, b + t, sy[t], sxx[t], sxy[t]);
   }
 }
