@@ -1,0 +1,399 @@
+// Window functions: each bar's window is folded oldest first, as the bar-by-bar evaluation folds it.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "formula/functions.h"
+
+int FnTrunc(double v) {
+  if (!(v == v)) return 0;
+  return int(std::trunc(std::clamp(v, -1e9, 1e9)));
+}
+
+namespace {
+
+constexpr double M = FN_MISSING;
+constexpr int kBlock = 256;
+
+// Highest value that is not missing; a missing value never wins. Written without branches so that
+// the loops across bars vectorise.
+struct HigherOf {
+  double operator()(double r, double v) const {
+    double t = v > r ? v : r;
+    t = r == M ? v : t;
+    return v == M ? r : t;
+  }
+};
+struct LowerOf {
+  double operator()(double r, double v) const { return v < r ? v : r; }
+};
+
+// Bars that the warm-up guard or a bad window leaves at 0 are written by the callers; this runs the
+// bars [lo, hi) whose whole window [i - N + 1, i] lies inside the bars. The bars are the inner loop,
+// so it vectorises across bars while each window keeps its own order of operations.
+template <class Fold, class Done>
+void FoldWindows(const double* x, int N, int lo, int hi, double init, Fold fold, Done done) {
+  double acc[kBlock];
+  for (int b = lo; b < hi; b += kBlock) {
+    const int m = std::min(kBlock, hi - b);
+    for (int t = 0; t < m; ++t) acc[t] = init;
+    const double* base = x + (b - N + 1);
+    int j = 0;
+    // Four window values per pass keep the accumulator in a register; the order per bar is the same.
+    for (; j + 4 <= N; j += 4) {
+      const double *c0 = base + j, *c1 = c0 + 1, *c2 = c0 + 2, *c3 = c0 + 3;
+      for (int t = 0; t < m; ++t) acc[t] = fold(fold(fold(fold(acc[t], c0[t]), c1[t]), c2[t]), c3[t]);
+    }
+    for (; j < N; ++j) {
+      const double* col = base + j;
+      for (int t = 0; t < m; ++t) acc[t] = fold(acc[t], col[t]);
+    }
+    done(b, m, acc);
+  }
+}
+
+// Two bars per SSE register; twelve bars per tile keep their sums in registers across the window.
+typedef double V2 __attribute__((vector_size(16)));
+typedef int64_t I2 __attribute__((vector_size(16)));
+inline V2 Load2(const double* p) {
+  V2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline V2 Abs(V2 d) { return V2(I2(d) & I2{INT64_MAX, INT64_MAX}); }
+
+// The statistics' two passes over each bar's window [i - N + 1, i] for bars [lo, hi) whose windows lie
+// inside the bars: the mean (sum oldest first, then / N), then q = sum of f(X - mean) oldest first.
+// done(bar, mean, q) receives each bar. Tiles of twelve bars, then single bars, with the same operations.
+template <class F, class Done>
+void DevWindows(const double* x, int N, int lo, int hi, F f, Done done) {
+  constexpr int kTile = 12, kRegs = kTile / 2;
+  int i = lo;
+  for (; i + kTile <= hi; i += kTile) {
+    const double* base = x + (i - N + 1);
+    V2 acc[kRegs] = {};
+    for (int j = 0; j < N; ++j)
+      for (int r = 0; r < kRegs; ++r) acc[r] += Load2(base + j + 2 * r);
+    V2 mu[kRegs];
+    const V2 d = {double(N), double(N)};
+    for (int r = 0; r < kRegs; ++r) mu[r] = acc[r] / d, acc[r] = V2{0, 0};
+    for (int j = 0; j < N; ++j)
+      for (int r = 0; r < kRegs; ++r) acc[r] += f(Load2(base + j + 2 * r) - mu[r]);
+    for (int k = 0; k < kTile; ++k) done(i + k, mu[k / 2][k % 2], acc[k / 2][k % 2]);
+  }
+  for (; i < hi; ++i) {
+    const double* base = x + (i - N + 1);
+    double s = 0;
+    for (int j = 0; j < N; ++j) s += base[j];
+    const double mu = s / N;
+    V2 q = {0, 0};
+    for (int j = 0; j < N; ++j) q += f(V2{base[j] - mu, 0});
+    done(i, mu, q[0]);
+  }
+}
+
+// The first bar at or after `from` from which a constant window N lies inside the bars and past the
+// guard; bars before it go through the per-bar rule.
+int WholeWindowStart(int N, int L, int from) { return std::max({from, L - 1, N - 1, 0}); }
+
+double SumAt(const double* x, int first, int i) {
+  double s = 0;
+  for (int k = first; k <= i; ++k) s += x[k];
+  return s;
+}
+
+// MA and the statistics: 0 below the guard, for N <= 0, and for a window before bar 0.
+bool MeanWindow(FnSeries n, int L, int i, int* N) {
+  if (i + 1 < L) return false;
+  *N = FnTrunc(n.At(i));
+  return *N > 0 && i - *N + 1 >= 0;
+}
+
+double MaAt(const double* x, int N, int i) { return SumAt(x, i - N + 1, i) / N; }
+
+double DevFinish(FnDev kind, double q, int N) {
+  switch (kind) {
+    case FnDev::DEVSQ: return q;
+    case FnDev::VARP: return q / N;
+    case FnDev::VAR: return N > 1 ? q / (N - 1) : 0;
+    case FnDev::STDP: return std::sqrt(q / N);
+    case FnDev::STD: return N > 1 ? std::sqrt(q / (N - 1)) : 0;
+    case FnDev::AVEDEV: return q / N;
+  }
+  return 0;
+}
+
+double DevAt(FnDev kind, const double* x, int N, int i) {
+  const double mean = SumAt(x, i - N + 1, i) / N;
+  double q = 0;
+  for (int k = i - N + 1; k <= i; ++k) {
+    const double d = x[k] - mean;
+    q += kind == FnDev::AVEDEV ? std::fabs(d) : d * d;
+  }
+  return DevFinish(kind, q, N);
+}
+
+// SUM, COUNT, HHV, LLV and their bars: N = 0 is the whole history, otherwise the window is cut at bar 0.
+int HistoryStart(int N, int i) { return N == 0 ? 0 : std::max(i - N + 1, 0); }
+
+template <class Fold>
+double FoldAt(const double* x, int first, int i, Fold fold) {
+  double r = M;
+  for (int k = first; k <= i; ++k) r = fold(r, x[k]);
+  return r;
+}
+
+// The bar of the best value, earliest on ties, missing values skipped; the first bar when none.
+template <class Better>
+int BestBarAt(const double* x, int first, int i, Better better) {
+  int best = first;
+  double r = M;
+  for (int k = first; k <= i; ++k)
+    if (x[k] != M && (r == M || better(x[k], r))) r = x[best = k];
+  return best;
+}
+
+// HHV and LLV: per bar through the rule, a constant whole-history window as a running fold (cache),
+// and a constant window through FoldWindows.
+template <class Fold>
+void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, Fold fold) {
+  const int N = FnTrunc(n.value);
+  auto perBar = [&](int i) {
+    if (i + 1 < L) return 0.0;
+    const int w = FnTrunc(n.At(i));
+    return w < 0 ? 0.0 : FoldAt(x, HistoryStart(w, i), i, fold);
+  };
+  if (n.col || N < 0) {
+    for (int i = from; i < to; ++i) out[i] = perBar(i);
+    return;
+  }
+  int i = from;
+  for (; i < to && i + 1 < L; ++i) out[i] = 0;
+  if (N == 0) {
+    if (i < to) {
+      out[i] = (i > 0 && i >= L) ? fold(out[i - 1], x[i]) : FoldAt(x, 0, i, fold);
+      for (++i; i < to; ++i) out[i] = fold(out[i - 1], x[i]);
+    }
+    return;
+  }
+  const int lo = std::min(WholeWindowStart(N, L, i), to);
+  for (; i < lo; ++i) out[i] = perBar(i);
+  FoldWindows(x, N, lo, to, M, fold, [&](int b, int m, const double* acc) {
+    std::copy(acc, acc + m, out + b);
+  });
+}
+
+// The bars [lo, hi) of a constant window N inside the bars, many bars at a time: each keeps its best
+// value and the window offset of it, replaced only by a strictly better one (the earliest wins ties).
+template <class Better>
+void BestBarWindows(const double* x, int N, int lo, int hi, double* out, Better better) {
+  double best[kBlock], at[kBlock];
+  for (int b = lo; b < hi; b += kBlock) {
+    const int m = std::min(kBlock, hi - b);
+    const double* base = x + (b - N + 1);
+    for (int t = 0; t < m; ++t) best[t] = M, at[t] = 0;
+    for (int j = 0; j < N; ++j) {
+      const double* col = base + j;
+      const double off = j;
+      for (int t = 0; t < m; ++t) {
+        const double v = col[t], r = best[t];
+        const bool take = (v != M) & ((r == M) | better(v, r));
+        best[t] = take ? v : r;
+        at[t] = take ? off : at[t];
+      }
+    }
+    for (int t = 0; t < m; ++t) out[b + t] = (N - 1) - at[t];
+  }
+}
+
+template <class Better>
+void ExtremeBars(const double* x, FnSeries n, int L, int from, int to, double* out, Better better) {
+  const bool running = !n.col && FnTrunc(n.value) == 0;
+  int stop = to;
+  if (!n.col && FnTrunc(n.value) > 0) stop = std::min(WholeWindowStart(FnTrunc(n.value), L, from), to);
+  for (int i = from; i < stop; ++i) {
+    if (i + 1 < L) {
+      out[i] = 0;
+      continue;
+    }
+    const int N = FnTrunc(n.At(i));
+    if (N < 0) {
+      out[i] = 0;
+    } else if (running && i > 0 && i >= L) {
+      int best = (i - 1) - int(out[i - 1]);
+      const double r = x[best];
+      if (x[i] != M && (r == M || better(x[i], r))) best = i;
+      out[i] = i - best;
+    } else {
+      out[i] = i - BestBarAt(x, HistoryStart(N, i), i, better);
+    }
+  }
+  if (stop < to) BestBarWindows(x, FnTrunc(n.value), stop, to, out, better);
+}
+
+}  // namespace
+
+void FnMa(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  const int N = FnTrunc(n.value);
+  int i = from;
+  const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
+  for (; i < lo; ++i) {
+    int w;
+    out[i] = MeanWindow(n, L, i, &w) ? MaAt(x, w, i) : 0;
+  }
+  FoldWindows(x, N, lo, to, 0.0, [](double a, double v) { return a + v; },
+              [&](int b, int m, const double* acc) {
+                for (int t = 0; t < m; ++t) out[b + t] = acc[t] / N;
+              });
+}
+
+void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  const int first = std::max(L - 1, 0);
+  auto perBar = [&](int i) {
+    if (i + 1 < L) return 0.0;
+    const int N = FnTrunc(n.At(i));
+    if (N < 0) return 0.0;
+    return SumAt(x, std::max(HistoryStart(N, i), first), i);
+  };
+  const int N = FnTrunc(n.value);
+  if (n.col || N < 0) {
+    for (int i = from; i < to; ++i) out[i] = perBar(i);
+    return;
+  }
+  int i = from;
+  for (; i < to && i + 1 < L; ++i) out[i] = 0;
+  if (N == 0) {
+    double s = i > first ? out[i - 1] : 0.0;
+    for (; i < to; ++i) out[i] = s += x[i];
+    return;
+  }
+  // From lo on every window starts at i - N + 1 >= L - 1, so the L - 1 rule no longer cuts it.
+  const int lo = std::min(WholeWindowStart(N, L + N - 1, i), to);
+  for (; i < lo; ++i) out[i] = perBar(i);
+  FoldWindows(x, N, lo, to, 0.0, [](double a, double v) { return a + v; },
+              [&](int b, int m, const double* acc) { std::copy(acc, acc + m, out + b); });
+}
+
+void FnCount(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  const int N = FnTrunc(n.value);
+  // A count is exact, so a constant window slides: each bar adds its flag and drops the one N back.
+  const bool slides = !n.col && N >= 0;
+  int c = 0, at = -1;  // c counts the window of bar `at`
+  for (int i = from; i < to; ++i) {
+    if (i + 1 < L) {
+      out[i] = 0;
+      continue;
+    }
+    const int w = slides ? N : FnTrunc(n.At(i));
+    if (w < 0) {
+      out[i] = 0;
+      continue;
+    }
+    if (slides && at == i - 1) {
+      c += x[i] != 0;
+      if (w > 0 && i - w >= 0) c -= x[i - w] != 0;
+    } else {
+      c = 0;
+      for (int k = HistoryStart(w, i); k <= i; ++k) c += x[k] != 0;
+    }
+    at = i;
+    out[i] = c;
+  }
+}
+
+void FnRef(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  for (int i = from; i < to; ++i) {
+    const int N = i + 1 < L ? -1 : FnTrunc(n.At(i));
+    out[i] = N < 0 ? 0 : x[std::max(i - N, 0)];
+  }
+}
+
+void FnHhv(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  Extreme(x, n, L, from, to, out, HigherOf{});
+}
+
+void FnLlv(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  Extreme(x, n, L, from, to, out, LowerOf{});
+}
+
+void FnHhvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  ExtremeBars(x, n, L, from, to, out, [](double v, double r) { return v > r; });
+}
+
+void FnLlvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  ExtremeBars(x, n, L, from, to, out, [](double v, double r) { return v < r; });
+}
+
+void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out, double* mean) {
+  const int N = FnTrunc(n.value);
+  int i = from;
+  const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
+  for (; i < lo; ++i) {
+    int w;
+    const bool ok = MeanWindow(n, L, i, &w);
+    out[i] = ok ? DevAt(kind, x, w, i) : 0;
+    if (mean) mean[i] = ok ? MaAt(x, w, i) : 0;
+  }
+  if (kind == FnDev::AVEDEV)
+    DevWindows(x, N, i, to, [](V2 d) { return Abs(d); }, [&](int k, double mu, double q) {
+      out[k] = DevFinish(kind, q, N);
+      if (mean) mean[k] = mu;
+    });
+  else
+    DevWindows(x, N, i, to, [](V2 d) { return d * d; }, [&](int k, double mu, double q) {
+      out[k] = DevFinish(kind, q, N);
+      if (mean) mean[k] = mu;
+    });
+}
+
+namespace {
+
+// The least-squares line of one bar's window from its sums, and its value wanted.
+double RegressionOf(bool forecast, int N, int i, double sy, double sxx, double sxy) {
+  const int first = i - N + 1;
+  const double xm = (first + i) / 2.0;
+  const double ym = sy / N;
+  double d = sxx - N * (xm * xm);
+  if (d == 0) d = 1;
+  const double slope = (sxy - N * ym * xm) / d;
+  return forecast ? ym + slope * (i + 1 - xm) : slope;
+}
+
+}  // namespace
+
+void FnRegression(bool forecast, const double* x, FnSeries n, int L, int from, int to, double* out) {
+  const int N = FnTrunc(n.value);
+  const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
+  for (int i = from; i < lo; ++i) {
+    int w;
+    if (!MeanWindow(n, L, i, &w)) {
+      out[i] = 0;
+      continue;
+    }
+    double sy = 0, sxx = 0, sxy = 0;
+    for (int k = i - w + 1; k <= i; ++k) {
+      sy += x[k];
+      sxx += double(k) * double(k);
+      sxy += double(k) * x[k];
+    }
+    out[i] = RegressionOf(forecast, w, i, sy, sxx, sxy);
+  }
+  // The three sums of many bars at a time, each window oldest first.
+  double sy[kBlock], sxx[kBlock], sxy[kBlock];
+  for (int b = lo; b < to; b += kBlock) {
+    const int m = std::min(kBlock, to - b);
+    for (int t = 0; t < m; ++t) sy[t] = sxx[t] = sxy[t] = 0;
+    for (int j = 0; j < N; ++j) {
+      const int k0 = b - N + 1 + j;
+      const double* col = x + k0;
+      for (int t = 0; t < m; ++t) {
+        const double k = double(k0 + t);
+        sy[t] += col[t];
+        sxx[t] += k * k;
+        sxy[t] += k * col[t];
+      }
+    }
+    for (int t = 0; t < m; ++t) out[b + t] = RegressionOf(forecast, N, b + t, sy[t], sxx[t], sxy[t]);
+  }
+}
