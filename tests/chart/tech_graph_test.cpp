@@ -421,3 +421,21 @@ TEST_F(Pane, LayoutEntriesAndRebuildingAPane) {
   CTechGraph empty(nullptr, &chart_, 1, kPosition, kMargins, "none", 0, nullptr);
   EXPECT_FALSE(empty.Setup("日线", 1, 0, 0, 5, 3, {80, 0, more.data()}));
 }
+
+TEST_F(Pane, BarsAppendedInsideAWindowThatIsNotFullMergeTheRange) {
+  auto g = PaneWith(1, {new CloseAverage("MA", 5), new CloseAverage("MB", 10)}, 300);
+  std::vector<ST_KLine> bars = Bars(300);
+  bars.reserve(400);
+  g->SetBars({210, 0, bars.data()}, nullptr, 0);  // fewer bars: the window stays and is not full
+  ASSERT_EQ(g->m_nFirstBar, 200);
+  for (int n = 211; n <= 260; ++n) {
+    g->SetBars({n, n - 1, bars.data()}, nullptr, 0);
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    for (POSITION pos = g->m_indicators.GetHeadPosition(); pos != nullptr;) {
+      auto* ind = static_cast<CTechAnalysisObj*>(g->m_indicators.GetNext(pos));
+      hi = FloatSeriesMax(ind->m_lines[0].data(), 200, n, hi, &lo);
+    }
+    ASSERT_FLOAT_EQ(g->m_fMax, hi) << n;
+    ASSERT_FLOAT_EQ(g->m_fMin, lo) << n;
+  }
+}
