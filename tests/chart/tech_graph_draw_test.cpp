@@ -418,3 +418,39 @@ TEST_F(PaneDrawing, FrameColourAndTopLineByModeAndSelection) {
     EXPECT_EQ(lines.back().points[0], CPoint(552, 0));  // the right line, from the top of the position
   }
 }
+
+TEST_F(PaneDrawing, SessionLinesOfAMultiDayTrend) {
+  static ST_JyTime session{};
+  session.tradingMinutes = 240;
+  session.breaks[0] = {690, 90, 119};  // the afternoon starts at slot 120
+  session.impCount = 1;
+  session.impIndexes[0] = 60;
+  chart_.m_nDaysWanted = 2;
+  chart_.m_pSession = &session;
+  chart_.m_nSlotsPerScreen = 480;
+  const struct {
+    int days;
+    std::vector<int> solid, dotted;
+  } cases[] = {
+      {2, {240}, {120, 360}},  // breaks dotted, the second day's start solid
+      {1, {120}, {60}},        // one day: every part solid, the time marks dotted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    chart_.m_nDaysLaidOut = c.days;
+    auto g = PaneWith(1, {}, 480);
+    ASSERT_EQ(g->m_nVisible, 480);
+    dc_.Clear();
+    g->DrawSessionLines(&dc_, 5);
+    std::vector<int> solid, dotted;
+    for (const auto& l : dc_.Find(DrawOp::kLine)) solid.push_back(l.points[0].x);
+    for (const auto& p : dc_.Find(DrawOp::kPixel)) {
+      if (dotted.empty() || dotted.back() != p.rect.left) dotted.push_back(p.rect.left);
+    }
+    std::vector<int> wantSolid, wantDotted;
+    for (int slot : c.solid) wantSolid.push_back(static_cast<int>(g->m_x[slot]));
+    for (int slot : c.dotted) wantDotted.push_back(static_cast<int>(g->m_x[slot]));
+    EXPECT_EQ(solid, wantSolid);
+    EXPECT_EQ(dotted, wantDotted);
+  }
+}

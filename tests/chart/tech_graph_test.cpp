@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/tech_analysis_obj.h"
+#include "chart/support_resist_table.h"
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
 #include "core/trading_hours.h"
@@ -438,4 +439,19 @@ TEST_F(Pane, BarsAppendedInsideAWindowThatIsNotFullMergeTheRange) {
     ASSERT_FLOAT_EQ(g->m_fMax, hi) << n;
     ASSERT_FLOAT_EQ(g->m_fMin, lo) << n;
   }
+}
+
+TEST_F(Pane, AMikeIndicatorGetsItsTableInsideThePlot) {
+  auto g = PaneWith(1, {}, 10);
+  g->m_bFormulaPane = 1;
+  auto* mike = new FixedLines("MIKE2", {std::vector<float>(10, 1.0f)});
+  mike->m_nId = TA_ID_MIKE;
+  ASSERT_TRUE(g->SetIndicator(mike, nullptr, 1, 0, SET_IND_REPLACE));
+  ASSERT_NE(g->m_pSupportTable, nullptr);
+  EXPECT_EQ(g->m_pSupportTable->m_position, CRect(60, 20, 542, 218));
+  EXPECT_EQ(g->m_bFormulaPane, 0);  // prices are no longer divided
+  ASSERT_TRUE(g->MoveTo(CRect(0, 0, 402, 130), nullptr));
+  EXPECT_EQ(g->m_pSupportTable->m_position, CRect(60, 20, 342, 118));
+  g->SetIndicator(new FixedLines("B", {std::vector<float>(10, 1.0f)}), nullptr, 1, 0, SET_IND_REPLACE);
+  EXPECT_EQ(g->m_pSupportTable, nullptr);
 }
