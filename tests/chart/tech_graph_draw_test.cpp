@@ -454,3 +454,47 @@ TEST_F(PaneDrawing, SessionLinesOfAMultiDayTrend) {
     EXPECT_EQ(dotted, wantDotted);
   }
 }
+
+TEST_F(PaneDrawing, ComparisonLegsDrawAndScaleTheirOwnBars) {
+  auto g = PaneWith(1, {new FixedLines("A", {std::vector<float>(10, 0.0f), std::vector<float>(10, 200.0f)})}, 10);
+  std::vector<ST_KLine> leg = Bars(10);
+  for (auto& b : leg) {
+    b.open *= 10;
+    b.high *= 10;
+    b.low *= 10;
+    b.close *= 10;
+  }
+  chart_.m_pLegBars[0] = leg.data();
+  chart_.m_nLegBarCount[0] = 10;
+  chart_.m_nLegDivisor[0] = 10;
+  g->m_bFormulaPane = 1;  // prices divided when mapped
+  const struct {
+    BYTE kind, style;
+    int32_t high;
+    int divisor;
+  } cases[] = {
+      {CHART_KIND_COMPARISON, 1, leg[0].high, 10},  // leg 1: its bars over its divisor
+      {CHART_KIND_COMPARISON, 0, bars_[0].high, 1},
+      {CHART_KIND_KLINE, 1, bars_[0].high, 1},      // no legs outside a comparison chart
+  };
+  for (const auto& c : cases) {
+    chart_.m_byKind = c.kind;
+    dc_.Clear();
+    g->DrawCandles(&dc_, nullptr, 0, 10, c.style);
+    const auto wicks = dc_.Find(DrawOp::kLine);
+    ASSERT_FALSE(wicks.empty());
+    EXPECT_EQ(wicks[0].points[0].y, g->PriceToY(static_cast<float>(c.high), static_cast<short>(c.divisor), 0));
+  }
+  chart_.m_byKind = CHART_KIND_COMPARISON;
+  chart_.m_nLegBarCount[0] = 5;  // fewer leg bars than asked for: nothing
+  dc_.Clear();
+  g->DrawCandles(&dc_, nullptr, 0, 10, 1);
+  EXPECT_TRUE(dc_.m_records.empty());
+
+  float min = FLT_MAX;
+  EXPECT_FLOAT_EQ(KLinePriceRangeLeg(g.get(), 0, 3, -FLT_MAX, &min, 1), 104.0f);
+  EXPECT_FLOAT_EQ(min, 97.0f);
+  min = FLT_MAX;
+  EXPECT_FLOAT_EQ(KLinePriceRangeLeg(g.get(), 0, 3, -FLT_MAX, &min, 3), 104.0f);  // the main bars
+  EXPECT_EQ(KLinePriceRangeLeg(g.get(), 0, 3, -FLT_MAX, &min, 2), -FLT_MAX);      // leg 2 has no bars
+}
