@@ -455,3 +455,18 @@ TEST_F(Pane, AMikeIndicatorGetsItsTableInsideThePlot) {
   g->SetIndicator(new FixedLines("B", {std::vector<float>(10, 1.0f)}), nullptr, 1, 0, SET_IND_REPLACE);
   EXPECT_EQ(g->m_pSupportTable, nullptr);
 }
+
+TEST_F(Pane, AnInvertedAxisRunsItsTicksAndValuesDownwards) {
+  auto* ind = new FixedLines("A", {{0, 100}});
+  auto g = PaneWith(1, {ind}, 2);
+  g->SetInverted(nullptr, FALSE);
+  EXPECT_EQ(ind->m_dwTypeFlags & TA_FLAG_INVERTED, TA_FLAG_INVERTED);
+  EXPECT_EQ(g->m_yTicks.front(), 20);
+  EXPECT_EQ(g->m_yTicks.back(), 220);
+  EXPECT_EQ(g->PriceToY(100, 0, 0), 219);  // the top value at the bottom, pulled inside
+  EXPECT_EQ(g->PriceToY(25, 0, 0), 70);
+  g->SetInverted(nullptr, TRUE);
+  EXPECT_EQ(ind->m_dwTypeFlags & TA_FLAG_INVERTED, 0u);
+  EXPECT_EQ(g->m_yTicks.front(), 220);
+  EXPECT_EQ(g->PriceToY(25, 0, 0), 170);
+}
