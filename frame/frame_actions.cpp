@@ -12,6 +12,7 @@
 #include "core/quote_session.h"
 #include "core/quote_store.h"
 #include "frame/main_frame.h"
+#include "frame/page_view_hooks.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shell.h"
@@ -31,6 +32,7 @@ bool IsCarePzSlot(int slot) { return slot >= 0 && slot < CARE_PZ_SLOTS; }
 void CMainFrame::InstallHooks() {
   InstallTradeQuoteHooks();
   InstallF10ReplyHandler();
+  InstallPageViewHooks();
   AddQuoteRefreshObserver(OnQuotesApplied, this);
 }
 
