@@ -232,7 +232,8 @@ void CBasePageView::OnInitialUpdate() {
   CScrollView::OnInitialUpdate();
   CRect client;
   GetClientRect(&client);
-  SetScrollSizes(MM_TEXT, client.Size());
+  m_sizeFitted = client.Size();
+  SetScrollSizes(MM_TEXT, m_sizeFitted);
 }
 
 void CBasePageView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
@@ -315,8 +316,14 @@ void CBasePageView::OnSize(UINT nType, int cx, int cy) {
     CScrollView::OnSize(nType, cx, cy);
     return;
   }
-  // A page lays itself out in its client area: the page follows the client and never scrolls.
-  SetScrollSizes(MM_TEXT, CSize(cx, cy));
+  // A page sized to its client follows it and never scrolls; one a page class made larger keeps
+  // its size and scrolls.
+  if (GetTotalSize() == m_sizeFitted) {
+    m_sizeFitted = CSize(cx, cy);
+    SetScrollSizes(MM_TEXT, m_sizeFitted);
+  } else {
+    CScrollView::OnSize(nType, cx, cy);
+  }
   RecalcLayout();
   OnPageSize(cx, cy, TRUE);
   RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST);

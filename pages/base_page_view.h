@@ -233,6 +233,8 @@ class CBasePageView : public CScrollView {
   // Invalidates every drawn splitter of both directions.
   void InvalidateSplitters();
   float SavedRowProportion(int row) const;
+
+  CSize m_sizeFitted{-1, -1};  // the scroll size last taken from the client
   // m_pSplitPane, found from the parent the first time it is asked for while the frame's hooks are
   // in (the frame makes its first view before it installs them).
   CNestSplitWnd* HostPane();
