@@ -269,18 +269,24 @@ void CBasePageView::OnDraw(CDC* pDC) {
   CRect device(clip);
   pDC->LPtoDP(&device);
   device.NormalizeRect();
-  CBitmap bitmap;
-  if (!bitmap.CreateCompatibleBitmap(pDC, device.Width(), device.Height())) return;
+  // The bitmap is kept from paint to paint and grows to the largest clip box: a new one for
+  // every paint costs more than drawing the page.
+  const CSize held = m_paintBuffer.GetBitmapDimension();
+  if (held.cx < device.Width() || held.cy < device.Height()) {
+    if (!m_paintBuffer.CreateCompatibleBitmap(pDC, std::max<int>(held.cx, device.Width()),
+                                              std::max<int>(held.cy, device.Height()))) {
+      return;
+    }
+  }
   CDC memory;
   memory.CreateCompatibleDC(pDC);
-  memory.SelectObject(&bitmap);
+  memory.SelectObject(&m_paintBuffer);
   OnPrepareDC(&memory, nullptr);
   memory.OffsetViewportOrg(-device.left, -device.top);
   memory.SetBrushOrg(device.left % kBrushPeriod, device.top % kBrushPeriod);
   DrawPage(&memory, &clip);
   pDC->BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &memory, clip.left, clip.top, SRCCOPY);
   memory.DeleteDC();
-  bitmap.DeleteObject();
 }
 
 void CBasePageView::OnFilePrintPreview() {

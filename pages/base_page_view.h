@@ -235,6 +235,7 @@ class CBasePageView : public CScrollView {
   float SavedRowProportion(int row) const;
 
   CSize m_sizeFitted{-1, -1};  // the scroll size last taken from the client
+  CBitmap m_paintBuffer;       // the memory bitmap of the screen paint
   // m_pSplitPane, found from the parent the first time it is asked for while the frame's hooks are
   // in (the frame makes its first view before it installs them).
   CNestSplitWnd* HostPane();
