@@ -1,6 +1,12 @@
-// The number formatters, and painting title panes on a full-screen memory DC.
+// The number formatters, painting title panes on a full-screen memory DC and on a page view, and a
+// report table's refresh and paint.
+#include "core/code_tables.h"
+#include "core/frame_clock.h"
+#include "core/quote_columns.h"
+#include "core/quote_store.h"
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
+#include "pages/draw_table.h"
 #include "pages/draw_title.h"
 #include "pages/formatters.h"
 #include "platform/ui/dc.h"
@@ -11,7 +17,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <vector>
 
 // Every allocation of the program is counted, so a formatter that allocates shows it.
 namespace {
@@ -202,5 +210,138 @@ void BM_PagePaintOnePane(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PagePaintOnePane)->Unit(benchmark::kMicrosecond);
+
+// A report of 5,000 Shanghai stocks with 60 rows of 20 columns shown.
+constexpr int kReportStocks = 5000;
+constexpr int kShownRows = 60;
+constexpr int16_t kReportFields[] = {255, 8, 254, 253, 9, 4, 10, 5, 6, 7, 11, 12, 17, 18, 2, 3, 32, 242, 246, 248};
+constexpr uint8_t kReportScales[] = {0, 0x11, 0x10, 0x20, 0x40, 0x40, 0, 0x11, 0x11, 0x11,
+                                     0x11, 0x40, 0x11, 0x40, 0x40, 0x40, 0x10, 0x20, 0x11, 0};
+constexpr int kReportCols = sizeof kReportFields / sizeof kReportFields[0];
+
+struct Report {
+  Report() {
+    Screen& s = GetScreen();
+    codes.resize(kReportStocks);
+    quotes.resize(kReportStocks);
+    for (int i = 0; i < kReportStocks; ++i) {
+      ST_CodeRec& r = codes[i];
+      r.market = 0x11;
+      std::snprintf(r.code, sizeof r.code + 1, "%06d", 600000 + i);
+      std::memcpy(r.name, "股票名称", 8);
+      r.attr = 100;
+      r.priceBase = 1000 + i % 500;
+      r.number = static_cast<int16_t>(i);
+      r.extra = 50000;
+      ST_ZqHq& q = quotes[i];
+      q.stamp = 1;
+      for (int w = 1; w <= 30; ++w) q.SetWord(w, 1000 + (i + w) % 97);
+      q.SetWord(9, 1000000 + i);
+      q.SetWord(10, 100000000 + i);
+    }
+    g_shMarketHead.cat[1].count = kReportStocks;
+    g_shMarketHead.cat[1].first = 0;
+    g_shMarketHead.cat[1].priceDivisor = 100;
+    g_pZqCodes = codes.data();
+    g_nZqCodes = kReportStocks;
+    SetZqHqArrays(quotes.data(), kReportStocks, 0);
+    g_colDefs.SetSize(kReportCols);
+    for (int c = 0; c < kReportCols; ++c) g_colDefs[c] = {kReportFields[c], kReportScales[c], 0, 1, 0, -1};
+    for (uint32_t key : {5u, 16u, 17u, 18u, 40u, 87u, 97u}) g_sysControl.SetColor(key, RGB(key, 200, 100), TRUE);
+
+    table = new CDrawTable(CRect(0, 0, 1900, 20 * (kShownRows + 1)));
+    table->m_bHighlight = 1;
+    table->m_bListTable = 1;
+    CTableLineArray cols, rows;
+    for (int c = 0; c < kReportCols; ++c) {
+      auto* line = new ST_TableLine;
+      line->InitField(c, 5, 0, c == 0 ? "名称" : "最新价格", TLF_SHOWN | TLF_UNDERLINE, static_cast<int16_t>(DT_RIGHT), -1);
+      cols.Add(line);
+    }
+    auto* row = new ST_TableLine;
+    row->InitTitled(20, "", 0, 0, -1, 5);
+    rows.Add(row);
+    ST_TableSetup setup{DOS_HEADER_ROW | DOS_CELL_CURSOR | 0x0F00, kReportCols, kShownRows, 1, &s.font, PS_SOLID, 1, 1,
+                        97, &cols, &rows, nullptr};
+    table->Setup(&setup, &s.dc);
+    std::vector<ST_ContractKey> keys(kShownRows);
+    for (int i = 0; i < kShownRows; ++i) {
+      std::memcpy(&keys[i], &codes[i * 80], 7);
+      keys[i].index = static_cast<int16_t>(i * 80);
+    }
+    table->SetContractKeys(keys.data(), kShownRows, &s.dc);
+    table->Refresh(nullptr, &s.dc);
+  }
+  // 200 quotes change as one push would stamp them: 10 of the shown rows and 190 others.
+  void Push() {
+    ++generation;
+    if (generation == 0) generation = 1;
+    for (int k = 0; k < 200; ++k) {
+      int i = k < 10 ? k * 6 * 80 : (k * 23 + 1) % kReportStocks;
+      if (k >= 10 && i % 80 == 0) ++i;
+      ST_ZqHq& q = quotes[i];
+      q.stamp = generation;
+      q.SetWord(8, q.Word(8) + (generation % 2 ? 1 : -1));
+      q.SetWord(9, q.Word(9) + 100);
+      q.SetWord(4, 100 + generation % 7);
+    }
+  }
+  std::vector<ST_CodeRec> codes;
+  std::vector<ST_ZqHq> quotes;
+  CDrawTable* table = nullptr;
+  int16_t generation = 1;
+};
+
+Report& GetReport() {
+  static Report report;
+  return report;
+}
+
+void BM_ReportRefreshAfterPush(benchmark::State& state) {
+  Report& r = GetReport();
+  Screen& s = GetScreen();
+  AllocationCounter count(state);
+  for (auto _ : state) {
+    r.Push();
+    r.table->Refresh(nullptr, &s.dc);
+  }
+}
+BENCHMARK(BM_ReportRefreshAfterPush)->Unit(benchmark::kMicrosecond);
+
+void BM_ReportRefreshNothingChanged(benchmark::State& state) {
+  Report& r = GetReport();
+  Screen& s = GetScreen();
+  AllocationCounter count(state);
+  for (auto _ : state) r.table->Refresh(nullptr, &s.dc);
+}
+BENCHMARK(BM_ReportRefreshNothingChanged)->Unit(benchmark::kMicrosecond);
+
+void BM_ReportPaintWhole(benchmark::State& state) {
+  Report& r = GetReport();
+  Screen& s = GetScreen();
+  r.table->m_rcLayout = r.table->m_position;
+  CRect clip(0, 0, 1920, 1080);
+  AllocationCounter count(state);
+  for (auto _ : state) {
+    s.dc.FillSolidRect(&r.table->m_position, RGB(0, 0, 0));
+    r.table->Draw(&s.dc, &clip);
+  }
+}
+BENCHMARK(BM_ReportPaintWhole)->Unit(benchmark::kMicrosecond);
+
+void BM_ReportPaintOneRow(benchmark::State& state) {
+  Report& r = GetReport();
+  Screen& s = GetScreen();
+  r.table->m_rcLayout = r.table->m_position;
+  CRect row;
+  r.table->GetCellRect(0, 30, &row);
+  CRect clip(r.table->m_position.left, row.top, r.table->m_position.right, row.bottom);
+  AllocationCounter count(state);
+  for (auto _ : state) {
+    s.dc.FillSolidRect(&clip, RGB(0, 0, 0));
+    r.table->Draw(&s.dc, &clip);
+  }
+}
+BENCHMARK(BM_ReportPaintOneRow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

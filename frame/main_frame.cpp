@@ -23,6 +23,7 @@
 #include "core/futures_varieties.h"
 #include "core/ini_helpers.h"
 #include "core/init_data.h"
+#include "core/quote_columns.h"
 #include "core/quote_store.h"
 #include "core/sys_control.h"
 #include "core/trading_hours.h"
@@ -90,6 +91,7 @@ CMainFrame::~CMainFrame() {
   CloseInfoFiles();
   WriteBackLastSettings();
   SaveDrawingIndex(g_strAppDir + "TechDraw.idx");
+  FreeQuoteColumns();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
@@ -167,6 +169,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LoadFutVarities();
   ReadTradeSettings();
   LoadTeamAccounts(g_strAppDir + "AccountInMultiTeam.txt");
+  if (LoadQuoteColumns(g_strTblColCfg, MainSettingsFile()) >= 0) {
+    MessageBox(kQuoteColumnsBad, nullptr, MB_OK);
+    m_bCloseNoAsk = true;
+    PostMessage(WM_CLOSE);
+  }
 
   if (!RvDllInit(g_strProfile)) return -1;
 

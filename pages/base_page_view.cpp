@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/sys_control.h"
 #include "pages/draw_obj.h"
+#include "pages/draw_table.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/win_app.h"
 
@@ -196,9 +197,16 @@ int CBasePageView::CalcRowsPerPage(int, int top, int, int bottom) {
   return std::clamp(rows, 1, std::max(1, g_nMaxRowsPerPage));
 }
 
+CDrawTable* CBasePageView::FirstTable() const {
+  if (m_panes.empty() || !m_panes.front()->IsKindOf(RUNTIME_CLASS(CDrawTable))) return nullptr;
+  return static_cast<CDrawTable*>(m_panes.front());
+}
+
 void CBasePageView::ApplyGridLines(BOOL repaint) {
-  if (IsNotListPage(&m_pageDesc) || m_panes.empty()) return;
-  if (g_pagePaneHooks.setGridLines != nullptr) g_pagePaneHooks.setGridLines(m_panes.front(), g_nGridStyle, this);
+  if (IsNotListPage(&m_pageDesc)) return;
+  CDrawTable* table = FirstTable();
+  if (table == nullptr) return;
+  table->SetGridLines(g_nGridStyle);
   if (repaint) Invalidate(TRUE);
 }
 
@@ -347,9 +355,8 @@ void CBasePageView::OnDestroy() {
 }
 
 void CBasePageView::TickTables(int now) {
-  if (g_pagePaneHooks.expireHighlights == nullptr) return;
   for (CDrawObj* pane : m_panes) {
-    if (IsKindOfName(pane, "CDrawTable")) g_pagePaneHooks.expireHighlights(pane, now);
+    if (pane->IsKindOf(RUNTIME_CLASS(CDrawTable))) static_cast<CDrawTable*>(pane)->ExpireHighlights(now, this);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/print.h"
 
 class CDrawObj;
+class CDrawTable;
 class CBasePageView;
 class CNestSplitWnd;
 struct ST_CommEvent;
@@ -37,13 +38,6 @@ extern ST_PageViewHooks g_pageViewHooks;
 // What panes of libraries above this one do for the base view; each library fills its own
 // entries when it starts, and a null entry leaves the pane alone.
 struct ST_PagePaneHooks {
-  // Tables: the change highlights older than now go; the grid lines (bit 0 rows, bit 1 columns);
-  // a new font, with the rows and columns measured again; the rows per group and the size of the
-  // page's client rectangle.
-  void (*expireHighlights)(CDrawObj* table, int now) = nullptr;
-  void (*setGridLines)(CDrawObj* table, int lines, CBasePageView* view) = nullptr;
-  void (*setTableFont)(CDrawObj* table, CFont* font, CBasePageView* view) = nullptr;
-  void (*fitTable)(CDrawObj* table, int rowsPerGroup, const RECT* client, CBasePageView* view) = nullptr;
   // Charts: an indicator command; the price-adjust mode (0, 1, 2 or 4) set and read; whether the
   // indicator-overlay switch is on; the grabbed drawing deleted.
   void (*chartCommand)(CDrawObj* chart, UINT id, CBasePageView* view) = nullptr;
@@ -243,6 +237,8 @@ class CBasePageView : public CScrollView {
   void PrepareMappingDC(CDC* dc);
   void FillBackground(CDC* pDC, const RECT* rect);
   void DrawPage(CDC* pDC, const RECT* clip);
+  // The first pane when it is a table (the table of a list page); NULL otherwise.
+  CDrawTable* FirstTable() const;
   // The first pane that is a chart pane taking indicator commands; NULL when none.
   CDrawObj* FirstIndicatorPane() const;
   // A new font for the pane's key; afterDialog re-lays the panes, else the table fits its rows.

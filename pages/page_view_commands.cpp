@@ -10,6 +10,7 @@
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
 #include "pages/draw_obj.h"
+#include "pages/draw_table.h"
 #include "pages/page_commands.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/font_dialog.h"
@@ -254,16 +255,20 @@ void CBasePageView::ApplyPageFont(const LOGFONT& lf, bool afterDialog) {
   }
   if (IsNotListPage(&m_pageDesc)) {
     OnFontChanged(font);
-  } else if (!m_panes.empty()) {
-    CDrawObj* table = m_panes.front();
-    if (g_pagePaneHooks.setTableFont != nullptr) g_pagePaneHooks.setTableFont(table, font, this);
+  } else if (CDrawTable* table = FirstTable()) {
+    table->SetFont(font);
+    table->Remeasure(this);
     if (afterDialog) {
       LayoutPanes();
     } else {
       CRect client;
       GetLogicalClientRect(&client);
       const int rows = CalcRowsPerPage(client.left, client.top, client.right, client.bottom);
-      if (g_pagePaneHooks.fitTable != nullptr) g_pagePaneHooks.fitTable(table, rows, &client, this);
+      const int had = table->m_nRowsPerGroup;
+      table->m_nRowsPerGroup = rows;
+      // Every group of the table has its cells for the added rows.
+      if (rows > had) table->AddRowGroups((rows - had) * std::max(1, table->m_nGroups));
+      table->Resize(&client);
     }
   }
   Invalidate(TRUE);

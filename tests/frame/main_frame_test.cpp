@@ -279,3 +279,12 @@ TEST_F(MainFrame, AFuturesPacketWithManyBadOptionsShowsNoMessageBox) {
   EXPECT_EQ(logged, 1);
   for (const Asked& a : asked_) EXPECT_NE(a.kind, AnswerKind::kMessageBox) << a.text;
 }
+
+TEST_F(MainFrame, AMisnumberedQuoteColumnClosesTheProgramWithoutAsking) {
+  WriteWorkingFolder();
+  WriteFile("TblCol.cfg", "[报价表列]\r\n最新=0 8 11 0 1 2 0\r\n最高=2 6 11 0 1 2 0\r\n");
+  ASSERT_NE(OpenDocument(), nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
+  ASSERT_EQ(asked_.size(), 1u) << "the message only, no exit question";
+  EXPECT_EQ(asked_[0].text, "行情字段配置文件有误!");
+}

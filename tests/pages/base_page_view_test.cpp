@@ -306,44 +306,42 @@ TEST_F(BasePageView, ActivationIsRememberedAndRedrawsThePaneTree) {
 }
 
 TEST_F(BasePageView, OnlyTablesExpireTheirHighlightsOnTheTick) {
-  static std::vector<std::pair<CDrawObj*, int>> expired;
-  expired.clear();
-  g_pagePaneHooks.expireHighlights = [](CDrawObj* table, int now) { expired.push_back({table, now}); };
   MakePage(RUNTIME_CLASS(CPlainPageView));
-  AddProbe("title", CRect(0, 0, 1, 1));
-  auto* table = new CDrawTable("table", CRect(0, 0, 1, 1), 0, &log_);
-  page_->AddPane(table);
-  page_->TickTables(1234);
-  ASSERT_EQ(expired.size(), 1u);
-  EXPECT_EQ(expired[0].first, table);
-  EXPECT_EQ(expired[0].second, 1234);
+  CProbePane* title = AddProbe("title", CRect(0, 0, 1, 1));
+  CDrawTable* table = AddTableFirst();
+  table->m_rcLayout = CRect(0, 0, 50, 50);
+  table->m_bHighlight = 1;
+  table->m_changeTimes.Add(5);
+  title->m_rcInvalid = table->m_rcInvalid = CRect();
+  page_->TickTables(5 + g_nHighlightSeconds + 1);
+  EXPECT_EQ(table->m_rcInvalid, CRect(0, 0, 50, 50)) << "the expired highlight is repainted";
+  EXPECT_TRUE(title->m_rcInvalid.IsRectNull());
 }
 
 TEST_F(BasePageView, GridLinesGoToTheTableOfAListPageOnly) {
-  static std::vector<int> given;
-  given.clear();
-  g_pagePaneHooks.setGridLines = [](CDrawObj*, int lines, CBasePageView*) { given.push_back(lines); };
   const int saved = g_nGridStyle;
-  g_nGridStyle = 3;
+  g_nGridStyle = 1;
   struct Case {
     uint16_t type;
     int32_t param;
-    bool withPane;
-    size_t calls;
-  } cases[] = {{PAGE_REPORT, 0, true, 1}, {PAGE_RANKING, 0, true, 1}, {PAGE_RANKING, RANKING_NINE_PANELS, true, 0},
-               {PAGE_KLINE, 0, true, 0}, {PAGE_REPORT, 0, false, 0}};
+    bool changed;
+  } cases[] = {{PAGE_REPORT, 0, true}, {PAGE_RANKING, 0, true}, {PAGE_RANKING, RANKING_NINE_PANELS, false},
+               {PAGE_KLINE, 0, false}};
   for (const Case& c : cases) {
-    given.clear();
     MakePage(RUNTIME_CLASS(CPlainPageView), c.type);
     page_->m_pageDesc.param = c.param;
-    if (c.withPane) AddProbe("table", CRect(0, 0, 1, 1));
+    CDrawTable* table = AddTableFirst();
     page_->ApplyGridLines(TRUE);
-    EXPECT_EQ(given.size(), c.calls) << "type " << c.type << " param " << c.param;
-    if (c.calls != 0) {
-      EXPECT_EQ(given[0], 3);
-    }
+    const auto* row = static_cast<const ST_TableLine*>(table->m_rows[0]);
+    const auto* col = static_cast<const ST_TableLine*>(table->m_cols[0]);
+    EXPECT_EQ(row->pen.style, c.changed ? PS_SOLID : PS_DASH) << "type " << c.type << " param " << c.param;
+    EXPECT_EQ(col->pen.style, c.changed ? PS_NULL : PS_DASH) << "type " << c.type << " param " << c.param;
     page_->DestroyWindow();
     page_ = nullptr;
   }
+  MakePage(RUNTIME_CLASS(CPlainPageView), PAGE_REPORT);
+  page_->ApplyGridLines(TRUE);  // no pane: nothing to do
+  AddProbe("title", CRect(0, 0, 1, 1));
+  page_->ApplyGridLines(TRUE);  // a first pane that is no table is left alone
   g_nGridStyle = saved;
 }

@@ -302,10 +302,6 @@ TEST_F(PageViewCommands, ThePageFontIsThePanesOwnElseTheSchemes) {
 }
 
 TEST_F(PageViewCommands, FontSizeStepsStayWithinTheirRangeAndOnlyListAndNewsPagesTakeThem) {
-  static std::vector<CFont*> tableFonts;
-  static std::vector<int> tableRows;
-  g_pagePaneHooks.setTableFont = [](CDrawObj*, CFont* font, CBasePageView*) { tableFonts.push_back(font); };
-  g_pagePaneHooks.fitTable = [](CDrawObj*, int rows, const RECT*, CBasePageView*) { tableRows.push_back(rows); };
   struct Case {
     uint16_t type;
     LONG height;  // of the pane's font before the step
@@ -319,10 +315,8 @@ TEST_F(PageViewCommands, FontSizeStepsStayWithinTheirRangeAndOnlyListAndNewsPage
       {PAGE_KLINE, -12, ID_FONT_BIGGER, 0},
   };
   for (const Case& c : cases) {
-    tableFonts.clear();
-    tableRows.clear();
     MakePage(RUNTIME_CLASS(CPlainPageView), c.type);
-    AddProbe("table", CRect(0, 0, 400, 300));
+    CDrawTable* table = AddTableFirst();
     PutInPane(30);
     auto* own = new CFont;
     LOGFONT lf{};
@@ -334,8 +328,7 @@ TEST_F(PageViewCommands, FontSizeStepsStayWithinTheirRangeAndOnlyListAndNewsPage
     ASSERT_EQ(g_sysControl.GetFont(PANE_FONT_BASE + 30), own) << "re-made in place: " << what;
     EXPECT_EQ(own->m_logFont.lfHeight, c.after != 0 ? c.after : c.height) << what;
     const bool list = c.type != PAGE_NEWS && c.after != 0;
-    EXPECT_EQ(tableFonts, list ? std::vector<CFont*>{own} : std::vector<CFont*>{}) << what;
-    EXPECT_EQ(tableRows.size(), list ? 1u : 0u) << what;
+    EXPECT_EQ(table->m_hFont, list ? own : nullptr) << what;
     EXPECT_EQ(page_->m_fontsChanged, c.type == PAGE_NEWS ? std::vector<CFont*>{own} : std::vector<CFont*>{}) << what;
     page_->DestroyWindow();
     page_ = nullptr;
@@ -343,12 +336,9 @@ TEST_F(PageViewCommands, FontSizeStepsStayWithinTheirRangeAndOnlyListAndNewsPage
   }
 }
 
-TEST_F(PageViewCommands, AStepFromTheSchemesFontRegistersTheFontUnderThePane) {
-  static int rows;
-  rows = 0;
-  g_pagePaneHooks.fitTable = [](CDrawObj*, int n, const RECT*, CBasePageView*) { rows = n; };
+TEST_F(PageViewCommands, AStepFromTheSchemesFontRegistersTheFontUnderThePaneAndRefitsTheTable) {
   MakePage(RUNTIME_CLASS(CPlainPageView), PAGE_REPORT);
-  AddProbe("table", CRect(0, 0, 400, 300));
+  CDrawTable* table = AddTableFirst();
   PutInPane(40);
   Command(ID_FONT_BIGGER);
   CFont* own = g_sysControl.GetFont(PANE_FONT_BASE + 40);
@@ -356,9 +346,13 @@ TEST_F(PageViewCommands, AStepFromTheSchemesFontRegistersTheFontUnderThePane) {
   EXPECT_NE(own, pageFont_);
   EXPECT_EQ(own->m_logFont.lfHeight, -13);
   EXPECT_EQ(pageFont_->m_logFont.lfHeight, -12) << "the scheme's font stays";
+  EXPECT_EQ(table->m_hFont, own);
+  EXPECT_GT(static_cast<const ST_TableLine*>(table->m_rows[0])->size, 0) << "measured in the new font";
   CRect client;
   page_->GetClientRect(&client);
-  EXPECT_EQ(rows, page_->CalcRowsPerPage(0, 0, client.right, client.bottom));
+  EXPECT_GE(table->m_nRowsPerGroup, page_->CalcRowsPerPage(0, 0, client.right, client.bottom));
+  EXPECT_EQ(table->m_cells.GetSize(), table->m_nRowsPerGroup * 2) << "cells for every row shown";
+  EXPECT_EQ(table->m_rcLayout, client);
 }
 
 TEST_F(PageViewCommands, TheFontDialogStartsFromThePageFontAndGivesTheChoiceToThePage) {
@@ -380,10 +374,11 @@ TEST_F(PageViewCommands, TheFontDialogStartsFromThePageFontAndGivesTheChoiceToTh
   page_->DestroyWindow();
 
   MakePage(RUNTIME_CLASS(CPlainPageView), PAGE_REPORT);
-  AddProbe("table", CRect(0, 0, 1, 1));
+  CDrawTable* table = AddTableFirst();
   PutInPane(50);
   const int layouts = page_->m_layouts;
   Command(ID_PAGE_FONT);
+  EXPECT_EQ(table->m_hFont, own);
   EXPECT_EQ(page_->m_layouts, layouts + 1) << "a list page lays its table out again";
   EXPECT_TRUE(page_->m_fontsChanged.empty());
   SetAnswerer(nullptr);

@@ -40,7 +40,6 @@ IMPLEMENT_DYNCREATE(CQhTickPageView, CTechAnalisysPageView)
 IMPLEMENT_DYNCREATE(CQhTechCompView, CProbePage)
 IMPLEMENT_DYNCREATE(CLeadPageView, CProbePage)
 IMPLEMENT_DYNCREATE(CPlainPageView, CProbePage)
-IMPLEMENT_DYNAMIC(CDrawTable, CDrawObj)
 
 void CProbePage::DrawPageContent(CDC* pDC) {
   ++m_contentDraws;
@@ -91,4 +90,18 @@ std::vector<SentMessage> PageViewTest::SentToFrame(UINT message) const {
     if (m.message == message) out.push_back(m);
   }
   return out;
+}
+
+CDrawTable* PageViewTest::AddTableFirst() {
+  auto* table = new CDrawTable(CRect(0, 0, 400, 300));
+  table->m_nCols = 2;
+  table->m_nRowsPerGroup = 1;
+  for (CTableLineArray* lines : {&table->m_cols, &table->m_cols, &table->m_rows}) {
+    auto* line = new ST_TableLine;
+    line->pen.style = PS_DASH;
+    lines->Add(line);
+  }
+  table->ResetCells();
+  page_->AddPaneFirst(table);
+  return table;
 }

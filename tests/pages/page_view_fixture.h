@@ -10,6 +10,7 @@
 
 #include "pages/base_page_view.h"
 #include "pages/draw_obj.h"
+#include "pages/draw_table.h"
 #include "platform/ui/win_app.h"
 
 struct SentMessage {
@@ -73,7 +74,7 @@ class CProbePage : public CBasePageView {
   int m_contentDraws = 0;
 };
 
-// Stand-ins carrying the names of the page classes and the table the base view tests for.
+// Stand-ins carrying the names of the page classes the base view tests for.
 class CTechAnalisysPageView : public CProbePage {
   DECLARE_DYNCREATE(CTechAnalisysPageView)
 };
@@ -92,12 +93,6 @@ class CLeadPageView : public CProbePage {
 class CPlainPageView : public CProbePage {
   DECLARE_DYNCREATE(CPlainPageView)
 };
-class CDrawTable : public CProbePane {
-  DECLARE_DYNAMIC(CDrawTable)
-
- public:
-  using CProbePane::CProbePane;
-};
 
 class PageViewTest : public ::testing::Test {
  protected:
@@ -106,6 +101,8 @@ class PageViewTest : public ::testing::Test {
   // A page of the class in a 400 x 300 window, laid out and shown; the test owns it until TearDown.
   CProbePage* MakePage(CRuntimeClass* pageClass, uint16_t type = PAGE_BLANK);
   CProbePane* AddProbe(const char* name, const RECT& position, COLORREF color = 0);
+  // A table of two columns and one row line as the page's first pane.
+  CDrawTable* AddTableFirst();
   // The messages the main window received of that kind.
   std::vector<SentMessage> SentToFrame(UINT message) const;
   void Command(UINT id) { page_->SendMessage(WM_COMMAND, id, 0); }

@@ -1,0 +1,6 @@
+#include "pages/title_sets.h"
+
+CStringArray g_titleSetNames;
+CStringArray g_titleSetFields;
+
+const char kTitleSetSection[] = "抬头";
