@@ -292,6 +292,47 @@ TEST_F(BasePageView, TheCaptionIsTheApplicationTitleThenThePageTitle) {
   g_strAppTitle = saved;
 }
 
+TEST_F(BasePageView, TakingTheFocusSetsTheCaptionAndTellsTheTradePanel) {
+  const CString saved = g_strAppTitle;
+  g_strAppTitle = "青砾朔禾";
+  static int told;
+  told = 0;
+  g_pagePaneHooks.pageTookFocus = [] { ++told; };
+  MakePage(RUNTIME_CLASS(CPlainPageView));
+  told = 0;  // the new window may have had the focus already
+  page_->m_strTitle = "行情报价";
+  page_->SendMessage(WM_SETFOCUS, 0, 0);
+  CString caption;
+  frame_->GetWindowText(caption);
+  EXPECT_EQ(caption, "青砾朔禾-行情报价");
+  EXPECT_EQ(told, 1);
+  g_strAppTitle = saved;
+}
+
+TEST_F(BasePageView, APageSizedToItsClientFollowsItWithoutScrollBars) {
+  MakePage(RUNTIME_CLASS(CPlainPageView));
+  page_->m_pageSizes.clear();
+  page_->MoveWindow(0, 0, 200, 120);
+  CRect client;
+  page_->GetClientRect(&client);
+  EXPECT_EQ(client, CRect(0, 0, 200, 120)) << "a smaller page shows no bars";
+  ASSERT_FALSE(page_->m_pageSizes.empty());
+  EXPECT_EQ(page_->m_pageSizes.back(), (CProbePage::PageSize{200, 120, TRUE}));
+  EXPECT_EQ(page_->GetTotalSize(), CSize(200, 120));
+
+  page_->SetScrollSizes(MM_TEXT, CSize(1000, 1000));
+  page_->MoveWindow(0, 0, 300, 200);
+  EXPECT_EQ(page_->GetTotalSize(), CSize(1000, 1000)) << "a page made larger keeps its size and scrolls";
+  page_->GetClientRect(&client);
+  EXPECT_LT(client.Width(), 300);
+
+  CProbePage* unsized = new CPlainPageView;
+  ASSERT_TRUE(unsized->CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+  unsized->MoveWindow(0, 0, 150, 150);
+  EXPECT_TRUE(unsized->m_pageSizes.empty()) << "nothing is laid out before the initial update";
+  unsized->DestroyWindow();
+}
+
 TEST_F(BasePageView, ActivationIsRememberedAndRedrawsThePaneTree) {
   static int redraws;
   redraws = 0;

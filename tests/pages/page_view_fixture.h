@@ -64,6 +64,7 @@ class CProbePage : public CBasePageView {
     ++m_layouts;
     return TRUE;
   }
+  void OnPageSize(int cx, int cy, BOOL repaint) override { m_pageSizes.push_back({cx, cy, repaint}); }
 
   const ST_ContractKey* m_pContract = nullptr;
   std::vector<CFont*> m_fontsChanged;
@@ -72,6 +73,12 @@ class CProbePage : public CBasePageView {
   std::vector<int> m_periods;
   int m_layouts = 0;
   int m_contentDraws = 0;
+  struct PageSize {
+    int cx, cy;
+    BOOL repaint;
+    bool operator==(const PageSize&) const = default;
+  };
+  std::vector<PageSize> m_pageSizes;
 };
 
 // Stand-ins carrying the names of the page classes the base view tests for.
