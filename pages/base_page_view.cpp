@@ -193,8 +193,8 @@ int CBasePageView::CalcRowsPerPage(int, int top, int, int bottom) {
   const int h = tm.tmHeight + tm.tmExternalLeading + g_nExtraRowSpacing;
   if (h <= 0) return 1;
   // One row is kept for the header; a page too short for a row still shows one.
-  const int rows = (bottom - top - h) / h;
-  return std::clamp(rows, 1, std::max(1, g_nMaxRowsPerPage));
+  const int64_t rows = (static_cast<int64_t>(bottom) - top - h) / h;
+  return static_cast<int>(std::clamp<int64_t>(rows, 1, std::max(1, g_nMaxRowsPerPage)));
 }
 
 CDrawTable* CBasePageView::FirstTable() const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "core/code_tables.h"
@@ -401,6 +402,7 @@ TEST_F(PageViewCommands, CalcRowsPerPageFloorsEveryShortPageAtOneRow) {
       {0, 100 * h, 0, 25, 25},      {0, 2 * h - 1, 0, 33, 1},
       {0, h, 0, 33, 1},             {0, 0, 0, 33, 1},
       {50, 10, 0, 33, 1},           {0, -5 * h, 0, 33, 1},
+      {INT_MIN, INT_MAX, 0, 33, 33},
   };
   for (const Case& c : cases) {
     g_nExtraRowSpacing = c.extra;
