@@ -219,7 +219,8 @@ TEST_F(PageViewCommands, TheCustomMinutePeriodGoesIntoTheDescriptorAndItsItemIsC
   MakePage(RUNTIME_CLASS(CTechAnalisysPageView));
   page_->m_pageDesc.param = 0x12345;
   Command(ID_PERIOD_FIRST + PERIOD_CUSTOM_MINUTES);
-  EXPECT_EQ(page_->m_pageDesc.param, (7 << 16) | 0x2345);
+  const int32_t param = page_->m_pageDesc.param;  // by value: the descriptor is packed
+  EXPECT_EQ(param, (7 << 16) | 0x2345);
   EXPECT_EQ(page_->m_periods, std::vector<int>{PERIOD_CUSTOM_MINUTES});
   EXPECT_EQ(Check(ID_PERIOD_FIRST + PERIOD_CUSTOM_MINUTES), 1);
   EXPECT_EQ(Check(ID_PERIOD_FIRST), 0);
