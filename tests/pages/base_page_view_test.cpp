@@ -164,6 +164,20 @@ TEST_F(BasePageView, APaintRedrawsOnlyTheInvalidPartOfTheWindow) {
   EXPECT_EQ(Pixel(120, 120), Rgb(kRed));
 }
 
+TEST_F(BasePageView, AScrolledPagePaintsItsPanesWhereTheScrollPutsThem) {
+  MakePage(RUNTIME_CLASS(CPlainPageView));
+  AddProbe("pane", CRect(50, 150, 150, 250), kRed);
+  page_->SetScrollSizes(MM_TEXT, CSize(2000, 2000));
+  page_->ScrollToPosition(CPoint(0, 100));
+  ASSERT_EQ(page_->GetScrollPosition(), CPoint(0, 100));
+  page_->Invalidate(FALSE);
+  page_->UpdateWindow();
+  EXPECT_EQ(Pixel(60, 40), Rgb(kBackground));
+  EXPECT_EQ(Pixel(60, 60), Rgb(kRed));
+  EXPECT_EQ(Pixel(60, 149), Rgb(kRed));
+  EXPECT_EQ(Pixel(60, 150), Rgb(kBackground));
+}
+
 TEST_F(BasePageView, ReportAndRankingPagesPaintTheirOwnBackground) {
   struct Case {
     uint16_t type;
