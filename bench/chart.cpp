@@ -1,13 +1,22 @@
-// The chart's bar paths: a live quote applied to the last bar, and day bars folded into weeks and months.
+// The chart's bar paths: a live quote applied to the last bar, day bars folded into weeks and
+// months, a push into a chart pane, and a three-pane chart painted on a back store.
 #include "chart/day_fold.h"
 #include "chart/live_bar.h"
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_graph.h"
+#include "chart/tech_tu.h"
 #include "core/code_tables.h"
+#include "core/sys_control.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/message_pump.h"
 #include "sim/bar_generator.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -103,5 +112,124 @@ void BM_FoldDayBars(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(days.size()));
 }
 BENCHMARK(BM_FoldDayBars)->Arg(PERIOD_REQ_WEEK)->Arg(PERIOD_REQ_MONTH)->Unit(benchmark::kMicrosecond);
+
+// Indicators standing in for the formula library's: an average of the closes computed from the
+// first changed bar, the volumes drawn as bars, and bricks of the closes.
+class BenchAverage : public CTechAnalysisObj {
+ public:
+  explicit BenchAverage(int n) : n_(n) {
+    Setup("MA", 1, 1, 0);
+    m_params[0] = n;
+    m_byOverlay = 1;
+  }
+  void Compute(const ST_KLine* bars, int from, int to) override {
+    for (int i = std::max(from, 0); i < to && i < m_nBarCount; ++i) {
+      if (i + 1 < n_) continue;
+      int64_t sum = 0;
+      for (int k = i + 1 - n_; k <= i; ++k) sum += bars[k].close;
+      m_lines[0][i] = static_cast<float>(static_cast<double>(sum) / n_);
+    }
+  }
+  void Draw(CDC* pDC, const RECT& rect, CTechGraph* pane, int first, int count) override {
+    if (count > 0 && first >= 0 && first + count <= m_nBarCount) {
+      pane->DrawLineAuto(pDC, &rect, this, 1, m_colors[0], m_lines[0].data() + first, count);
+    }
+  }
+  int n_;
+};
+
+class BenchVolume : public CTechAnalysisObj {
+ public:
+  BenchVolume() { Setup("VOL", 0, 1, 0); }
+  void Compute(const ST_KLine* bars, int from, int to) override {
+    for (int i = std::max(from, 0); i < to && i < m_nBarCount; ++i) m_lines[0][i] = static_cast<float>(bars[i].volume);
+  }
+  void Draw(CDC* pDC, const RECT& rect, CTechGraph* pane, int first, int count) override {
+    pane->DrawVolumeBars(pDC, &rect, first, count, FALSE);
+  }
+};
+
+class BenchBricks : public CTechAnalysisObj {
+ public:
+  BenchBricks() { Setup("TOW", 0, 1, 0); }
+  void Resize(int n) override {
+    CTechAnalysisObj::Resize(n);
+    bricks_.resize(std::max(n, 0));
+  }
+  void Compute(const ST_KLine* bars, int from, int to) override {
+    for (int i = std::max(from, 1); i < to && i < m_nBarCount; ++i) {
+      const int32_t a = bars[i - 1].close, b = bars[i].close;
+      bricks_[i] = {std::max(a, b), std::min(a, b), a, static_cast<uint8_t>(b >= a ? TOW_RISING : 0)};
+      m_lines[0][i] = static_cast<float>(b);
+    }
+  }
+  void Draw(CDC* pDC, const RECT& rect, CTechGraph* pane, int first, int count) override {
+    pane->DrawTowBricks(pDC, &rect, first, count, bricks_.data());
+  }
+  std::vector<ST_TowBrick> bricks_;
+};
+
+// One quote pushed into the last bar of a 10,000-bar pane showing 2,000 bars with three
+// indicators: their computation from that bar and the range merged from it.
+void BM_PanePush(benchmark::State& state) {
+  UseShanghaiTime();
+  CSimBarGenerator gen(21, 3500, 1, true);
+  std::vector<ST_KLine> bars = gen.DayBars(19900102, 10000);
+  CTechTu chart;
+  CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 1100, 300), CRect(50, 16, 48, 2), "none", 0, nullptr);
+  pane.SetIndicator(new BenchAverage(5), nullptr, 1, 0, SET_IND_ADD);
+  pane.SetIndicator(new BenchAverage(10), nullptr, 1, 0, SET_IND_ADD);
+  pane.SetIndicator(new BenchAverage(20), nullptr, 1, 0, SET_IND_ADD);
+  pane.SetBarWidth(0.5f, nullptr);
+  const int n = static_cast<int>(bars.size());
+  pane.SetBars({n, 0, bars.data()}, nullptr, 0);
+  if (pane.m_nVisible != 2000) state.SkipWithError("the pane does not show 2,000 bars");
+  const int32_t close = bars.back().close;
+  int32_t step = 0;
+  for (auto _ : state) {
+    bars.back().close = close + (step++ & 7);
+    pane.SetBars({n, n - 1, bars.data()}, nullptr, 0);
+    benchmark::DoNotOptimize(pane.m_fMax);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PanePush);
+
+// A futures chart of three panes (candles under an average, volume with open interest, bricks)
+// showing 500 bars, painted on a 1280 x 800 back store.
+void BM_ThreePaneChart(benchmark::State& state) {
+  UseShanghaiTime();
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  EnsureWidgetApplication();
+  for (uint32_t key : {20u, 21u, 22u}) g_sysControl.SetFont(key, CSysControl::NewFont("宋体", 12, 0, 0));
+  CSimBarGenerator gen(22, 3500, 1, true);
+  std::vector<ST_KLine> bars = gen.DayBars(20200102, 800);
+  CTechTu chart;
+  chart.m_byChartFlags = CHART_FLAGS_OPEN_INTEREST;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = static_cast<int>(bars.size());
+  const CRect margins(64, 16, 64, 2);
+  const CRect places[] = {{0, 0, 1280, 440}, {0, 440, 1280, 620}, {0, 620, 1280, 800}};
+  CTechAnalysisObj* inds[] = {new BenchAverage(5), new BenchVolume, new BenchBricks};
+  std::vector<std::unique_ptr<CTechGraph>> panes;
+  for (int i = 0; i < 3; ++i) {
+    panes.push_back(std::make_unique<CTechGraph>(nullptr, &chart, i, places[i], margins, "none", chart.m_byChartFlags, nullptr));
+    panes[i]->SetIndicator(inds[i], nullptr, 1, 0, SET_IND_ADD);
+    panes[i]->SetBarWidth(2.3f, nullptr);
+    panes[i]->SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
+  }
+  if (panes[0]->VisibleBars() != 500) state.SkipWithError("the chart does not show 500 bars");
+  CDC dc;
+  CBitmap bitmap;
+  dc.CreateCompatibleDC(nullptr);
+  bitmap.CreateCompatibleBitmap(&dc, 1280, 800);
+  dc.SelectObject(&bitmap);
+  for (auto _ : state) {
+    dc.FillSolidRect(0, 0, 1280, 800, RGB(0, 0, 0));
+    for (auto& p : panes) p->Draw(&dc, nullptr);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ThreePaneChart)->Unit(benchmark::kMillisecond);
 
 }  // namespace

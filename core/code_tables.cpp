@@ -31,6 +31,10 @@ ST_QhHq* g_pQhHq = nullptr;
 
 const ST_CodeRec* g_pSelectedCode = nullptr;
 int g_nKPeriod = 0;
+int g_nCodeInputMode = 0;
+int g_nCodeInputSel = -1;
+uint8_t g_bKeepPagePeriod = 0;
+int16_t g_nPageKeyCount = 0;
 
 namespace {
 

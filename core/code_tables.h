@@ -36,6 +36,14 @@ extern ST_QhHq* g_pQhHq;
 
 extern const ST_CodeRec* g_pSelectedCode;  // the keyboard wizard's current selection
 extern int g_nKPeriod;  // current K-line period: 0 tick, 1 intraday trend, above 1 K-line periods
+// The keyboard wizard's mode (1 a stock, 2 a futures contract, from 4 on a relative contract of
+// selector mode - 3; a report row's F1 and F2 set 4) and its selection.
+extern int g_nCodeInputMode;
+extern int g_nCodeInputSel;  // -1 none
+// The next K-line page keeps the period of its descriptor; the page clears it when it reads it.
+extern uint8_t g_bKeepPagePeriod;
+// Counted by the chart and trend pages; page navigation resets it when the contract changes.
+extern int16_t g_nPageKeyCount;
 
 // Stock numbers of 10000 and more address the Shenzhen map.
 constexpr int ZQ_SZ_NUMBER_BASE = 10000;

@@ -57,12 +57,22 @@ int CFormerStore::FindFormer(std::string_view name) const {
   return -1;
 }
 
-const FormerImage* CFormerStore::GetFormerImage(int index) const {
+std::shared_ptr<const FormerImage> CFormerStore::GetFormerImage(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   const Entry& e = records_[size_t(index)];
-  if (e.live) return e.live.get();
+  if (e.live) return e.live;
   if ((e.idx.nFlags & FORMER_FLAG_BUILTIN) || !e.sound) return nullptr;
-  return &e.stored;
+  return e.shared;
+}
+
+void CFormerStore::ShareImages(Entries& entries) {
+  for (Entry& e : entries) {
+    if (!e.sound || (e.idx.nFlags & FORMER_FLAG_BUILTIN)) {
+      e.shared.reset();
+    } else if (!e.shared || e.shared->block != e.stored.block) {
+      e.shared = std::make_shared<const FormerImage>(e.stored);
+    }
+  }
 }
 
 int CFormerStore::FixSysTechObjCnt(int profileValue) {
@@ -132,6 +142,7 @@ bool CFormerStore::LoadFormerStore() {
     RelocateFormerImage(e.stored.block.data(), e.stored.block.size(), 0u - e.idx.dwBase);
     NormalizeEmptyTables(e.stored);
   }
+  ShareImages(records_);
   if (damaged) {
     char text[64];
     std::snprintf(text, sizeof text, "former.con中%d个公式已损坏", damaged);
@@ -208,6 +219,7 @@ bool CFormerStore::Commit(Entries& next) {
     return false;
   }
   con_ = std::move(con);
+  ShareImages(next);
   records_ = std::move(next);
   loaded_ = true;
   return true;

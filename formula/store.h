@@ -65,7 +65,9 @@ class CFormerStore {
   // The first record whose name equals the given one in its first 9 bytes, -1 when absent.
   int FindFormer(std::string_view name) const;
   // The image to run: the live image, else the stored one; null when built in, absent or damaged.
-  const FormerImage* GetFormerImage(int index) const;
+  // A holder keeps the image it took alive across later saves; onFormulaChanged tells it to take
+  // the new one.
+  std::shared_ptr<const FormerImage> GetFormerImage(int index) const;
 
   // The number of system formulas at the start of the index: the profile's SysTechObjCnt, or the
   // record count when that is 0, negative or too large (the caller writes the fixed value back).
@@ -98,6 +100,7 @@ class CFormerStore {
     FormerImage stored;  // sound: relocated to base 0; damaged: the bytes as read
     bool sound = false;
     std::shared_ptr<const FormerImage> live;
+    std::shared_ptr<const FormerImage> shared;  // what GetFormerImage hands out of stored
   };
   using Entries = std::vector<Entry>;
   // The folder of former.con and former.idx and their names in it, as they exist.
@@ -108,6 +111,8 @@ class CFormerStore {
 
   int ReserveFormerSpace(Entries& entries, size_t length, int index, std::string_view name);
   bool Commit(Entries& next);
+  // Gives every sound entry a shared copy of its stored image, a new one where the bytes changed.
+  static void ShareImages(Entries& entries);
   bool CheckName(const Entries& entries, std::string_view name, int self);
   void Fail(int level, int place, const char* text);
   void WriteFormerText(const std::string& path, const std::string& bytes, bool scrambled);

@@ -1,6 +1,6 @@
-// The frame's deferred actions beyond start-up: the requery after futures initial data and
-// reconnects, the followed-variety panes' clicks, the upgrade, the composite-field dialog, unknown
-// codes, and the hooks the frame installs so that the libraries below reach it.
+// The frame's deferred actions beyond start-up: the followed-variety panes' clicks, the upgrade,
+// the composite-field dialog, unknown codes, and the hooks the frame installs so that the
+// libraries below reach it.
 #include <string>
 
 #include "chart/f10_reply.h"
@@ -11,6 +11,7 @@
 #include "core/push_subscription.h"
 #include "core/quote_session.h"
 #include "core/quote_store.h"
+#include "formula/builtin_indicators.h"
 #include "frame/main_frame.h"
 #include "frame/page_view_hooks.h"
 #include "platform/ui/answerer.h"
@@ -32,12 +33,19 @@ bool IsCarePzSlot(int slot) { return slot >= 0 && slot < CARE_PZ_SLOTS; }
 void CMainFrame::InstallHooks() {
   InstallTradeQuoteHooks();
   InstallF10ReplyHandler();
+  InstallBuiltinIndicators();
   InstallPageViewHooks();
   AddQuoteRefreshObserver(OnQuotesApplied, this);
 }
 
 void CMainFrame::OnQuotesApplied(void* frame) {
   static_cast<CMainFrame*>(frame)->SendToAllViews(UM_REFRESH_PANES, 0, 0);
+}
+
+void CMainFrame::OnFormulaSaved(const std::string& name) {
+  for (int i = 0; CWnd* view = GetPageView(i); ++i) {
+    if (auto* page = dynamic_cast<CBasePageView*>(view)) page->OnFormulaChanged(name.c_str());
+  }
 }
 
 void CMainFrame::SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -48,9 +56,6 @@ void CMainFrame::SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam) {
     view->SendMessage(message, wParam, lParam);
   }
 }
-
-// Every view of the document is a blank page, which has no data to ask for again.
-void CMainFrame::RequeryAllPages() { SendPushSubscription(0); }
 
 // The slot's contract becomes the keyboard wizard's selection.
 void CMainFrame::ActionCarePzClick(LPARAM pane) {

@@ -69,6 +69,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_CUSTOM_PERIOD, OnCustomPeriod)
   ON_COMMAND(ID_MAXIMIZE_PANE, OnMaximizePane)
   ON_UPDATE_COMMAND_UI(ID_MAXIMIZE_PANE, OnUpdateMaximizePane)
+  ON_COMMAND(ID_BIG_ORDER_DETAIL, OnBigOrderDetail)
+  ON_MESSAGE(UM_SWITCH_PAGE_KIND, OnSwitchPageKind)
+  ON_WM_KEYDOWN()
   ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
 END_MESSAGE_MAP()
@@ -228,6 +231,7 @@ void CMainFrame::LoadFormulas() {
   LoadFunctionHelp();
   m_pFormerStore = std::make_unique<CFormerStore>(static_cast<const char*>(g_strAppDir));
   m_pFormerStore->LoadFormerStore();
+  m_pFormerStore->onFormulaChanged = [this](const std::string& name) { OnFormulaSaved(name); };
   int sysCount = m_pFormerStore->FixSysTechObjCnt(g_nSysTechObjCnt);
   if (sysCount != g_nSysTechObjCnt) {
     g_nSysTechObjCnt = sysCount;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "formula/categories.h"
 #include "formula/function_help.h"
@@ -31,8 +32,40 @@ class CMainFrame : public CFrameWnd {
   CFrameSession& Session() { return m_session; }
   // Sends the message to every page view of the document, in view order.
   void SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam);
-  // Shows desc (NULL: m_curPage) in the active pane; 0 when its page type has no view class.
+  // Every page view hears of a formula the store saved, so that it can take the new image.
+  void OnFormulaSaved(const std::string& name);
+  // Shows desc (NULL: m_curPage) in the active pane, its type first fixed to suit its contract;
+  // 0 when its page type has no view class or the view could not be made.
   int GoToPage(ST_PageDesc* desc);
+  // Unless going back, the view's page goes on its pane's history; then the pane shows a new view
+  // of viewClass on doc instead. The new view or NULL.
+  CView* ReplacePaneView(CBasePageView* view, CRuntimeClass* viewClass, CDocument* doc);
+  // The newest entry of the history, taken off it into m_curPage; NULL when it is empty.
+  ST_PageDesc* PopPageHistory(ST_PvInfo* info);
+  // Esc: clears the wizard's typed text, or goes back to the pane's previous page.
+  void GoBack();
+  // The active page view's descriptor, NULL without one; the second also gives the view.
+  ST_PageDesc* GetActivePage();
+  ST_PageDesc* GetActivePageAndView(CBasePageView** view);
+
+  // The page-switching rules: 1 when m_curPage now holds a page to show with GoToPage(NULL).
+  int GoToDealTable();                // F1
+  int GoToPriceTable();               // F2
+  int ToggleTrendKLine();             // F5
+  int SwitchIndexMarket();            // F7
+  int NextPageInGroup();              // End
+  int PrevPageInGroup();              // Home
+  int StepListRow(UINT vk);           // PgUp, PgDn
+  int ApplyWizardPick();              // Enter
+  // Window linkage after a pick on a report: every linked chart of the document shows the picked
+  // contract. TRUE when at least one chart was visited, which finishes the key.
+  BOOL LinkPages();
+  // Empties the keyboard wizard's input.
+  void ResetCodeInput();
+  // PKT_RELEASE_PANES with code 333: the server drops the subscriptions of every pane.
+  void SendReleaseAllPanes();
+  // After the futures initial data: the push subscription, then every page asks for its data again.
+  void RequeryAllPages();
   // Points the stock (or futures) followed-variety slots at their code and quote records; FALSE at
   // the first slot whose contract is unknown.
   BOOL LayoutCarePz(bool stocks);
@@ -54,6 +87,9 @@ class CMainFrame : public CFrameWnd {
   ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
   CNestSplitWnd* m_pRootSplit = nullptr;    // the pane tree; owned
   CView* m_pMaxPlaceholder = nullptr;       // the empty view left in a maximized view's leaf
+  BYTE m_bGoingBack = 0;                    // set while a history entry is being shown
+  int m_nCodeLen = 0;                       // characters typed into the keyboard wizard
+  char m_szCodeInput[10] = {};              // the typed text, or a 7-byte contract key
 
  protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -71,6 +107,11 @@ class CMainFrame : public CFrameWnd {
   void OnMaximizePane();
   void OnUpdateMaximizePane(CCmdUI* pCmdUI);
   void RestorePane();
+  // The keys no page used, passed on by the page views with lParam 0xFFFF0000.
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  // A page view's tick, trend or period command: the same contract on that kind of page.
+  LRESULT OnSwitchPageKind(WPARAM wParam, LPARAM lParam);
+  void OnBigOrderDetail();
   void OnUpdateConnect(CCmdUI* pCmdUI);
   void OnUpdateDisconnect(CCmdUI* pCmdUI);
 
@@ -79,7 +120,6 @@ class CMainFrame : public CFrameWnd {
   void ActionStartScreen();
   void ActionNewsCatchUp();
   void ActionModelessClosed(int slot);
-  void RequeryAllPages();
   void ActionCarePzClick(LPARAM pane);
   void ActionCarePzMenu();
   void ActionUpgradeDone();
@@ -87,6 +127,10 @@ class CMainFrame : public CFrameWnd {
   void ApplyCarePzEdits();
   // The first time only, per code.
   void LogActionOnce(WPARAM code, const char* text);
+  // F1 and F2: the deal or the price-volume table of the active page's contract.
+  int GoToTable(bool deals);
+  // End and Home: the next or the previous page of the active page's group.
+  int StepPageInGroup(bool forward);
   void InstallHooks();
   static void OnQuotesApplied(void* frame);
   void LoadFormulas();

@@ -6,8 +6,11 @@
 #include "core/messages.h"
 #include "core/sys_control.h"
 #include "frame/main_frame.h"
+#include "pages/base_page_view.h"
 #include "platform/afx/bytes.h"
 #include "platform/ui/answerer.h"
+#include "platform/ui/cursor.h"
+#include "res/resource.h"
 
 uint16_t g_nNextPaneId = FIRST_PANE_ID;
 CCreateContext g_createCtx;
@@ -104,6 +107,7 @@ BOOL CNestSplitWnd::CreateSplit(CWnd* pParent, int maxRows, int maxCols, SIZE si
     return FALSE;
   }
   PaneRegistry().insert(m_nPaneId);
+  m_pPvInfo = std::make_unique<ST_PvInfo>();
   CRect client;
   GetClientRect(&client);
   if (!CreateView(0, 0, nullptr, client.Size(), pContext)) {
@@ -118,9 +122,19 @@ BOOL CNestSplitWnd::CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE
   CCreateContext* context = pContext != nullptr ? pContext : &g_createCtx;
   CRuntimeClass* viewClass = pViewClass != nullptr ? pViewClass : context->m_pNewViewClass;
   if (!CSplitterWnd::CreateView(row, col, viewClass, sizeInit, context)) return FALSE;
+  if (auto* page = dynamic_cast<CBasePageView*>(GetPane(row, col))) page->m_pSplitPane = this;
   if (!g_bLoadingScreen) {
     if (auto* view = dynamic_cast<CView*>(GetPane(row, col))) view->OnInitialUpdate();
   }
+  return TRUE;
+}
+
+BOOL CNestSplitWnd::CreateSplitGrid(CWnd* pParent, int maxRows, int maxCols, SIZE sizeMin, CCreateContext* pContext,
+                                    DWORD dwStyle, UINT nID, int rows, int cols) {
+  if (rows < 1 || cols < 1 || rows > maxRows || cols > maxCols) return FALSE;
+  if (!CreateSplit(pParent, maxRows, maxCols, sizeMin, pContext, dwStyle, nID, FALSE)) return FALSE;
+  m_nRows = rows;
+  m_nCols = cols;
   return TRUE;
 }
 
@@ -133,7 +147,11 @@ CView* CNestSplitWnd::ReplaceView(CView* pOld, int row, int col, CCreateContext*
   }
   CRect client(0, 0, 0, 0);
   if (pOld != nullptr) {
-    pOld->GetClientRect(&client);
+    if (auto* page = dynamic_cast<CBasePageView*>(pOld)) {
+      page->GetLogicalClientRect(&client);
+    } else {
+      pOld->GetClientRect(&client);
+    }
     CDocument* doc = pOld->GetDocument();
     // The document stays when its last view goes for a moment.
     BOOL autoDelete = doc != nullptr ? doc->m_bAutoDelete : FALSE;
@@ -148,6 +166,8 @@ CView* CNestSplitWnd::ReplaceView(CView* pOld, int row, int col, CCreateContext*
   }
   if (!CSplitterWnd::CreateView(row, col, pContext->m_pNewViewClass, client.Size(), pContext)) return nullptr;
   auto* view = dynamic_cast<CView*>(GetPane(row, col));
+  if (auto* page = dynamic_cast<CBasePageView*>(view)) page->m_pSplitPane = this;
+  if (view != nullptr && pContext == &made) view->OnInitialUpdate();
   RecalcLayout();
   return view;
 }
@@ -256,6 +276,15 @@ BOOL CNestSplitWnd::FindPaneOfView(CView* pView) const {
   return FALSE;
 }
 
+BOOL CNestSplitWnd::IsActiveIn(int row, int col) const {
+  CFrameWnd* frame = GetParentFrame();
+  if (frame == nullptr || row < 0 || col < 0 || row >= m_nRows || col >= m_nCols) return FALSE;
+  CView* active = frame->GetActiveView();
+  if (IsLeaf()) return row == 0 && col == 0 && GetPane(0, 0) == active;
+  const int index = m_nCols == 1 ? row : col;
+  return index < GetChildCount() && GetChild(index)->FindPaneOfView(active);
+}
+
 void CNestSplitWnd::CollectPaneIds(CWordArray* ids) const {
   if (IsLeaf()) {
     ids->Add(m_nPaneId);
@@ -298,6 +327,18 @@ void CNestSplitWnd::GetHitRect(int ht, CRect& rect) {
     rect.bottom = inside.bottom - 2;
     rect.top = rect.bottom - height;
   }
+}
+
+void CNestSplitWnd::SetSplitCursor(int ht) {
+  UINT id = 0;
+  if (ht == kNewRowZone) id = m_nCols <= 1 ? IDC_SPLIT_ADD_ROW_ONE : IDC_SPLIT_ADD_ROW;
+  if (ht == kNewColumnZone) id = m_nRows <= 1 ? IDC_SPLIT_ADD_COL_ONE : IDC_SPLIT_ADD_COL;
+  HCURSOR cursor = id != 0 ? ::LoadCursor(AfxGetResourceHandle(), id) : nullptr;
+  if (cursor == nullptr) {
+    CSplitterWnd::SetSplitCursor(ht);
+    return;
+  }
+  ::SetCursor(cursor);
 }
 
 void CNestSplitWnd::SendReleasePanes() const {
@@ -450,6 +491,8 @@ BOOL CNestSplitWnd::MaximizeView(CView* view, CView*& placeholder) {
   g_pHiddenTree->SetDlgCtrlID(0);
   g_pHiddenTree->ShowWindow(SW_HIDE);
   m_nPaneId = leaf->m_nPaneId;
+  m_pPvInfo = std::move(leaf->m_pPvInfo);
+  if (auto* page = dynamic_cast<CBasePageView*>(view)) page->m_pSplitPane = this;
   RecalcLayout();
   view->SetFocus();
   return TRUE;
@@ -470,7 +513,10 @@ void CNestSplitWnd::RestoreView(CView*& placeholder) {
   if (placeholder != nullptr) placeholder->DestroyWindow();
   placeholder = nullptr;
   m_nPaneId = 0;
+  if (leaf != nullptr) leaf->m_pPvInfo = std::move(m_pPvInfo);
+  m_pPvInfo.reset();
   if (view != nullptr && leaf != nullptr) {
+    if (auto* page = dynamic_cast<CBasePageView*>(view)) page->m_pSplitPane = leaf;
     view->SetParent(leaf);
     view->SetDlgCtrlID(static_cast<int>(AFX_IDW_PANE_FIRST));
   }

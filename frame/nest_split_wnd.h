@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
+#include "frame/page_history.h"
 #include "platform/afx/collections.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/splitter.h"
@@ -58,9 +60,14 @@ class CNestSplitWnd : public CSplitterWnd {
                    UINT nID, BOOL leaf);
   // A node wrapping child, in child's place, so that child's neighbours can lie across it.
   CNestSplitWnd* WrapInSplit(CNestSplitWnd* child);
+  // A node of rows x cols panes whose children the caller creates (a screen file's tree).
+  BOOL CreateSplitGrid(CWnd* pParent, int maxRows, int maxCols, SIZE sizeMin, CCreateContext* pContext,
+                       DWORD dwStyle, UINT nID, int rows, int cols);
   // Replaces a leaf's view by one of pContext's class (NULL: the class of g_createCtx with the
-  // document of the current view); the new view or NULL.
+  // document of the current view); the new view, sized as the old one, or NULL.
   CView* ReplaceView(CView* pOld, int row, int col, CCreateContext* pContext);
+  // The page history of a leaf, or of the root while it shows a maximized view; NULL elsewhere.
+  ST_PvInfo* GetPvInfo() const { return m_pPvInfo.get(); }
 
   BOOL CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext) override;
   BOOL SplitRow(int cyBefore) override;
@@ -90,6 +97,8 @@ class CNestSplitWnd : public CSplitterWnd {
   CNestSplitWnd* GetChild(int i) const { return static_cast<CNestSplitWnd*>(m_children[i]); }
   // Whether the view lies in a leaf below this splitter.
   BOOL FindPaneOfView(CView* pView) const;
+  // Whether the frame's active view lies in the child at (row, col).
+  BOOL IsActiveIn(int row, int col) const;
   // Appends the pane numbers of all leaves below, in tree order.
   void CollectPaneIds(CWordArray* ids) const;
   // The pane numbers of every leaf alive.
@@ -101,6 +110,9 @@ class CNestSplitWnd : public CSplitterWnd {
   // A bar dropped on its neighbour at the root's edge removes that last row (column).
   void TrackRowSize(int y, int row) override;
   void TrackColumnSize(int x, int col) override;
+  // The edge zones show the program's add-a-pane cursors, one shape under a single pane and one
+  // under several.
+  void SetSplitCursor(int ht) override;
   // lParam: a child left with one pane, which takes the child's place.
   LRESULT OnSplitCollapse(WPARAM wParam, LPARAM lParam);
 
@@ -120,5 +132,6 @@ class CNestSplitWnd : public CSplitterWnd {
   uint8_t m_bLeaf = 1;
   CPtrArray m_children;
   uint16_t m_nPaneId = 0;
+  std::unique_ptr<ST_PvInfo> m_pPvInfo;
   DECLARE_MESSAGE_MAP()
 };

@@ -9,11 +9,6 @@ namespace {
 
 uint16_t PaneNumber(const CNestSplitWnd* pane) { return pane->GetPaneId(); }
 
-CNestSplitWnd* HostPane(CWnd* parent) {
-  auto* leaf = dynamic_cast<CNestSplitWnd*>(parent);
-  return leaf != nullptr && leaf->IsLeaf() ? leaf : nullptr;
-}
-
 void RedrawPaneTree() {
   if (g_pMainFrame != nullptr && g_pMainFrame->m_pRootSplit != nullptr) g_pMainFrame->m_pRootSplit->RedrawSplitBarsTree();
 }
@@ -24,7 +19,6 @@ CSize ScreenLogPixels() { return CSize(g_nLogPixelsX, g_nLogPixelsY); }
 
 void InstallPageViewHooks() {
   g_pageViewHooks.paneNumber = PaneNumber;
-  g_pageViewHooks.hostPane = HostPane;
   g_pageViewHooks.redrawPaneTree = RedrawPaneTree;
   g_pageViewHooks.screenLogPixels = ScreenLogPixels;
 }

@@ -167,13 +167,7 @@ void CBasePageView::SetChartPageTitle() {
   UpdateFrameTitle();
 }
 
-CNestSplitWnd* CBasePageView::HostPane() {
-  if (m_pSplitPane == nullptr && g_pageViewHooks.hostPane != nullptr) m_pSplitPane = g_pageViewHooks.hostPane(GetParent());
-  return m_pSplitPane;
-}
-
 uint32_t CBasePageView::PageFontKey() {
-  HostPane();
   uint16_t pane = 0;
   if (m_pSplitPane != nullptr && g_pageViewHooks.paneNumber != nullptr) pane = g_pageViewHooks.paneNumber(m_pSplitPane);
   return PANE_FONT_BASE + pane;
@@ -213,12 +207,6 @@ void CBasePageView::ApplyGridLines(BOOL repaint) {
 BOOL CBasePageView::PreCreateWindow(CREATESTRUCT& cs) {
   cs.style &= ~WS_BORDER;
   return CScrollView::PreCreateWindow(cs);
-}
-
-int CBasePageView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-  if (CScrollView::OnCreate(lpCreateStruct) == -1) return -1;
-  HostPane();
-  return 0;
 }
 
 void CBasePageView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {

@@ -26,8 +26,6 @@ struct ST_CommEvent;
 struct ST_PageViewHooks {
   // The pane number of the leaf hosting a view (it names the page font).
   uint16_t (*paneNumber)(const CNestSplitWnd* pane) = nullptr;
-  // The leaf of the pane tree a view is created in, from the view's parent; NULL for any other parent.
-  CNestSplitWnd* (*hostPane)(CWnd* parent) = nullptr;
   // Marks the bars and borders of the whole pane tree for repainting.
   void (*redrawPaneTree)() = nullptr;
   // The screen's dots per inch as measured at start-up (x in cx, y in cy).
@@ -195,7 +193,6 @@ class CBasePageView : public CScrollView {
  protected:
   // The whole client is painted by OnDraw: nothing is erased, so the page never flickers.
   BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-  int OnCreate(LPCREATESTRUCT lpCreateStruct);
   void OnDestroy();
   void OnSize(UINT nType, int cx, int cy);
   void OnSetFocus(CWnd* pOldWnd);
@@ -230,9 +227,6 @@ class CBasePageView : public CScrollView {
 
   CSize m_sizeFitted{-1, -1};  // the scroll size last taken from the client
   CBitmap m_paintBuffer;       // the memory bitmap of the screen paint
-  // m_pSplitPane, found from the parent the first time it is asked for while the frame's hooks are
-  // in (the frame makes its first view before it installs them).
-  CNestSplitWnd* HostPane();
   // A DC with the view's screen mapping, for conversions; it draws nothing.
   void PrepareMappingDC(CDC* dc);
   void FillBackground(CDC* pDC, const RECT* rect);

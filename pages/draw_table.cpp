@@ -1038,7 +1038,8 @@ void CDrawTable::ExpireHighlights(int64_t now, CBasePageView* view) {
   if (!m_bHighlight) return;
   for (int i = 0; i < m_changeTimes.GetSize(); ++i) {
     DWORD t = m_changeTimes[i];
-    if (t >= 2 && static_cast<int64_t>(t) + g_nHighlightSeconds < now) {
+    // Over exactly when Draw stops showing it, so a highlight lasts its seconds and no longer.
+    if (t >= 2 && static_cast<int64_t>(t) + g_nHighlightSeconds <= now) {
       m_rcInvalid = m_rcLayout;
       if (view != nullptr) view->InvalObj(this);
       return;

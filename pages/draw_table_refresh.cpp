@@ -11,6 +11,7 @@
 #include "core/display_names.h"
 #include "core/init_data.h"
 #include "core/quote_columns.h"
+#include "pages/dc_scope.h"
 #include "pages/draw_table.h"
 #include "pages/formatters.h"
 #include "pages/measure_dc_p.h"
@@ -445,11 +446,19 @@ void CDrawTable::Refresh(CBasePageView* view) { Refresh(view, nullptr); }
 
 void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
   if (m_bNoRefresh || m_nKeys == 0 || m_nCols <= 0) return;
+  // The DC is made, or given the table font, only when a text changed.
   std::optional<MeasureDC> own;
+  std::optional<DCScope> scope;
   auto dc = [&]() -> CDC* {
-    if (given != nullptr) return given;
-    if (!own) own.emplace(view, m_hFont);
-    return own->Get();
+    if (given == nullptr) {
+      if (!own) own.emplace(view, m_hFont);
+      return own->Get();
+    }
+    if (!scope && m_hFont != nullptr) {
+      scope.emplace(given);
+      given->SelectObject(m_hFont);
+    }
+    return given;
   };
   const bool titled = (m_wStyle & DOS_TITLE_COLUMN) != 0;
   const bool appending = !titled && (m_wStyle & DOS_APPEND_ROWS);

@@ -47,7 +47,6 @@ bool IsIndexKey(const ST_ContractKey& key) { return key.market < '0' && (key.mar
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CBasePageView, CScrollView)
-  ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_SIZE()
   ON_WM_SETFOCUS()

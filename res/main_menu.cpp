@@ -23,6 +23,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_POPUP, 0, "大单"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "屏幕"},
+    {MF_STRING, ID_MAXIMIZE_PANE, "窗口放大/恢复(F11)"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "帮助"},
     {MF_STRING, ID_HELP_ABOUT, "关于青砾朔禾[&A]"},

@@ -42,6 +42,10 @@ constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_HELP_ABOUT = 32912;
 constexpr UINT ID_CUSTOM_PERIOD = 35360;
 constexpr UINT ID_MAXIMIZE_PANE = 33158;  // 窗口放大/恢复(F11)
+constexpr UINT ID_BIG_ORDER_DETAIL = 33184;  // 大单明细
+// The page views' switch-kind commands (UM_SWITCH_PAGE_KIND); the period commands are the others.
+constexpr UINT ID_PAGE_KIND_TICK = 32977;
+constexpr UINT ID_PAGE_KIND_TREND = 32978;
 
 // The custom period dialog of the charts.
 constexpr UINT IDD_CUSTOM_PERIOD = 1096;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/dc_p.h"
 #include "platform/ui/gbk_p.h"
+#include "platform/ui/icon_p.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -485,6 +486,15 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
   if (r.IsRectEmpty()) return TRUE;
   CPen pen = DevicePen();
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
+  if (IsThin(pen) && pen.m_nStyle == PS_SOLID) {
+    // No inside, or an inside of the border's own colour: the border strips and the inside touch
+    // every pixel once, as one fill does.
+    const bool sameInside = m_state.brush.m_nStyle == BS_SOLID && m_state.brush.m_crColor == pen.m_crColor;
+    if (r.Width() <= 2 || r.Height() <= 2 || sameInside) {
+      p->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), RopColour(rop, pen.m_crColor));
+      return TRUE;
+    }
+  }
   QBrush brush = ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor));
   p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
   if (pen.m_nStyle == PS_NULL) {
@@ -493,11 +503,11 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
     return TRUE;
   }
   if (IsThin(pen) && pen.m_nStyle == PS_SOLID) {
-    if (brush.style() != Qt::NoBrush && r.Width() > 2 && r.Height() > 2) {
+    QColor c = RopColour(rop, pen.m_crColor);
+    if (brush.style() != Qt::NoBrush) {
       p->fillRect(QRect(r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2), brush);
     }
     // Four disjoint strips, so raster operations touch every border pixel once.
-    QColor c = RopColour(rop, pen.m_crColor);
     p->fillRect(QRect(r.left, r.top, r.Width(), 1), c);
     if (r.Height() > 1) p->fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), c);
     if (r.Height() > 2) {
@@ -593,6 +603,16 @@ COLORREF CDC::SetPixel(int lx, int ly, COLORREF crColor) {
   p->setCompositionMode(QPainter::CompositionMode_Source);
   p->fillRect(QRect(x, y, 1, 1), ToQColor(crColor));
   return crColor;
+}
+
+BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
+  if (hIcon == nullptr || hIcon->pixmap.isNull()) return FALSE;
+  QPainter* p = DC_PAINTER();
+  if (!p) return FALSE;
+  const CPoint d = ToDevice(x, y);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->drawPixmap(d.x, d.y, hIcon->pixmap);
+  return TRUE;
 }
 
 COLORREF CDC::GetPixel(int lx, int ly) const {

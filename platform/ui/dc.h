@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/gdi.h"
+#include "platform/ui/icon.h"
 
 #include <memory>
 #include <vector>
@@ -150,6 +151,8 @@ class CDC {
   virtual void DrawFocusRect(LPCRECT lpRect);
   virtual COLORREF SetPixel(int x, int y, COLORREF crColor);
   virtual COLORREF GetPixel(int x, int y) const;
+  // The icon's picture with its top-left corner at (x, y); its transparent pixels leave what is there.
+  virtual BOOL DrawIcon(int x, int y, HICON hIcon);
 
   virtual BOOL TextOut(int x, int y, LPCSTR lpszString, int nCount);
   BOOL TextOut(int x, int y, const CString& str) { return TextOut(x, y, str, str.GetLength()); }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/dc.h"
 #include "platform/ui/dc_p.h"
+#include "platform/ui/gbk_p.h"
 
 #include <cstring>
 
@@ -92,6 +93,12 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int nWidth, int nHeight) {
 CSize CBitmap::GetBitmapDimension() const {
   if (!m_surface) return CSize();
   return CSize(m_surface->image.width(), m_surface->image.height());
+}
+
+BOOL CBitmap::SaveAsPng(LPCSTR lpszPath) const {
+  if (!m_surface || lpszPath == nullptr) return FALSE;
+  m_surface->EndPainting();
+  return m_surface->image.save(GbkToQString(lpszPath), "PNG") ? TRUE : FALSE;
 }
 
 BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2) {

@@ -129,6 +129,8 @@ class CBitmap : public CGdiObject {
   ~CBitmap() override;
   BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
   CSize GetBitmapDimension() const;
+  // Writes the picture as a PNG file; FALSE when there is none or the file cannot be written.
+  BOOL SaveAsPng(LPCSTR lpszPath) const;
 
   std::shared_ptr<DrawSurface> m_surface;
 };

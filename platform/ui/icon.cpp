@@ -52,7 +52,7 @@ HICON LoadIconResource(UINT nID) {
   if (b == nullptr) return nullptr;
   QPixmap pixmap = TemplatePixmap(*b);
   if (pixmap.isNull()) return nullptr;
-  auto icon = std::make_unique<IconData>(IconData{pixmap, true});
+  auto icon = std::make_unique<IconData>(IconData{pixmap, true, nID});
   return loaded.emplace(nID, std::move(icon)).first->second.get();
 }
 

@@ -6,6 +6,7 @@
 struct IconData {
   QPixmap pixmap;
   bool shared = false;  // a resource icon, kept for the whole run
+  UINT id = 0;          // the resource number; 0 for an icon file
 };
 
 struct BitmapTemplate;

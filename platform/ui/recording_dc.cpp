@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/ui/icon_p.h"
+
 namespace {
 
 constexpr int kNarrow = 6;
@@ -199,6 +201,15 @@ BOOL CRecordingDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
 BOOL CRecordingDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC*, int, int, DWORD dwRop) {
   DrawRecord r = Make(DrawOp::kBitBlt, ToDevice(CRect(x, y, x + nWidth, y + nHeight)), 0);
   r.format = dwRop;
+  m_records.push_back(r);
+  return TRUE;
+}
+
+BOOL CRecordingDC::DrawIcon(int x, int y, HICON hIcon) {
+  if (hIcon == nullptr) return FALSE;
+  const QSize size = hIcon->pixmap.size();
+  DrawRecord r = Make(DrawOp::kIcon, ToDevice(CRect(x, y, x + size.width(), y + size.height())), 0);
+  r.format = hIcon->id;
   m_records.push_back(r);
   return TRUE;
 }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-enum class DrawOp { kLine, kPolyline, kPolygon, kRectangle, kEllipse, kFillRect, kFrameRect, kFocusRect, kPixel, kText, kBitBlt, kPatBlt };
+enum class DrawOp { kLine, kPolyline, kPolygon, kRectangle, kEllipse, kFillRect, kFrameRect, kFocusRect, kPixel, kText, kBitBlt, kPatBlt, kIcon };
 
 struct DrawRecord {
   DrawOp op;
@@ -16,7 +16,7 @@ struct DrawRecord {
   COLORREF bkColor;  // background colour at the time of the call
   int bkMode;
   int rop2;
-  UINT format;       // DT_ flags, ETO_ options, or the raster operation of BitBlt and PatBlt
+  UINT format;       // DT_ flags, ETO_ options, the raster operation of BitBlt and PatBlt, an icon's resource
   CString fontFace;
   LONG fontHeight;
   LONG fontWeight;
@@ -47,6 +47,7 @@ class CRecordingDC : public CDC {
   BOOL GetTextMetrics(LPTEXTMETRIC lpMetrics) const override;
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) override;
   BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) override;
+  BOOL DrawIcon(int x, int y, HICON hIcon) override;
   CBitmap* SelectObject(CBitmap* pBitmap) override;
   using CDC::DrawText;
   using CDC::Ellipse;

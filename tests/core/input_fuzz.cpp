@@ -1,14 +1,18 @@
-// Feeds cut and bit-flipped initial-data, contract-update and pushed-quote packets and cache files to
-// the parsers; built with AddressSanitizer and UBSan, so any read or write outside a buffer fails.
+// Feeds cut and bit-flipped initial-data, contract-update and pushed-quote packets, cache files and
+// the quote column file to the parsers; built with AddressSanitizer and UBSan, so any read or write outside a buffer fails.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "market_fixture.h"
 #include "platform/afx/atomic_file.h"
 #include "core/code_tables.h"
+#include "core/quote_columns.h"
 #include "core/quote_store.h"
+#include "core/table_line.h"
 
 namespace {
 
@@ -106,6 +110,28 @@ TEST_F(InputFuzz, DamagedCacheFilesAreRefusedOrTakenWhole) {
     }
     UseTables();
   }
+}
+
+TEST_F(InputFuzz, DamagedQuoteColumnFilesLeaveTheTwoListsAlike) {
+  std::ifstream in(std::string(SHUOHE_SOURCE_DIR) + "/dist/TblCol.cfg", std::ios::binary);
+  SimPacket good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(good.empty());
+  std::string settings = AppFile("viDadevi.cfg");
+  std::ofstream(settings, std::ios::binary) << "[Setup]\r\n大单抬头=40 64 41 999\r\n";
+  for (int i = 0; i < 200; ++i) {
+    SimPacket bad = Damage(good);
+    ASSERT_TRUE(WriteFileAtomic(AppFile("TblCol.cfg"), bad.data(), bad.size()));
+    int stop = LoadQuoteColumns(AppFile("TblCol.cfg").c_str(), settings.c_str());
+    ASSERT_EQ(g_colDefs.GetSize(), g_quoteColumns.GetSize());
+    if (stop >= 0) {
+      EXPECT_EQ(g_colDefs.GetSize(), stop);
+      EXPECT_EQ(g_dadanColumns.GetSize(), 0);
+    }
+    for (int c = 0; c < g_quoteColumns.GetSize(); ++c)
+      EXPECT_LT(std::strlen(static_cast<const ST_TableLine*>(g_quoteColumns[c])->title), sizeof(ST_TableLine::title));
+    for (int c = 0; c < g_dadanColumns.GetSize(); ++c) EXPECT_LT(g_dadanColumns[c], g_quoteColumns.GetSize());
+  }
+  FreeQuoteColumns();
 }
 
 }  // namespace

@@ -225,6 +225,33 @@ TEST_F(FormerStoreTest, HeaderOnlySaves) {
   EXPECT_EQ(Reload()->Count(), 1);
 }
 
+TEST_F(FormerStoreTest, AnImageTakenBeforeASaveStaysReadableAndTheHolderIsToldToTakeTheNewOne) {
+  CFormerStore store(dir_.string());
+  FormerEdit ma = Edit("MA", "MA(C,N);"), vol = Edit("VOL", "V,VOLSTICK;");
+  ASSERT_EQ(store.SaveFormer(ma, FORMER_SOURCE_CHANGED), 0);
+  std::shared_ptr<const FormerImage> held = store.GetFormerImage(0);
+  ASSERT_NE(held, nullptr);
+  const std::string before = DumpFormerImage(*held);
+
+  std::vector<std::string> changed;
+  store.onFormulaChanged = [&](const std::string& n) { changed.push_back(n); };
+  ASSERT_EQ(store.SaveFormer(vol, FORMER_SOURCE_CHANGED), 0);
+  EXPECT_EQ(DumpFormerImage(*held), before) << "another formula's save left the held image alone";
+  EXPECT_EQ(store.GetFormerImage(0), held) << "an unchanged image is handed out as it was";
+
+  ma.record = 0;
+  ma.header.aParams[0].fMax = 55;
+  ASSERT_EQ(store.SaveFormer(ma, FORMER_SOURCE_UNCHANGED), FORMER_SAVE_HEADER_ONLY);
+  EXPECT_EQ(DumpFormerImage(*held), before) << "a parameter save changed no byte under the holder";
+  EXPECT_EQ(float(store.GetFormerImage(0)->Header().aParams[0].fMax), 55);
+
+  ma.source = "MA(C,N)+1;";
+  ASSERT_EQ(store.SaveFormer(ma, FORMER_SOURCE_CHANGED), 0);
+  EXPECT_EQ(changed, (std::vector<std::string>{"VOL", "MA"}));
+  EXPECT_EQ(DumpFormerImage(*held), before);
+  EXPECT_EQ(DumpFormerImage(*store.GetFormerImage(store.FindFormer("MA"))), Compiled(ma));
+}
+
 TEST_F(FormerStoreTest, RenamingARecordWhoseStoredNameLeavesTheFolderMovesNoFile) {
   {
     CFormerStore store(dir_.string());

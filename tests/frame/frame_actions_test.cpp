@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_obj_factory.h"
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/push_subscription.h"
@@ -365,6 +368,17 @@ TEST_F(FrameActions, CompanyDataRepliesReachTheirHandler) {
   ASSERT_TRUE(PumpMessagesUntil([this] { return LogLinesWith("company-information reply") > 0; }, kWaitMs));
   PumpMessages();
   EXPECT_EQ(LogLinesWith("company-information reply"), 1) << "only the reply with a foreign tag is refused";
+}
+
+TEST_F(FrameActions, ChartPanesCanCreateTheIndicatorsComputedInCode) {
+  InstallTechObjMakers(nullptr, 0);
+  ASSERT_NE(OpenDocument(), nullptr);
+  std::unique_ptr<CTechAnalysisObj> mike(CreateTechObjByName("MIKE2", 0));
+  std::unique_ptr<CTechAnalysisObj> tow(CreateTechObjById(TA_ID_TOW, 0));
+  ASSERT_NE(mike, nullptr);
+  ASSERT_NE(tow, nullptr);
+  EXPECT_EQ(mike->m_nId, TA_ID_MIKE);
+  EXPECT_STREQ(tow->m_szName, "Tow");
 }
 
 TEST_F(FrameActions, ABlankPageReplacesTheActiveView) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "chart/drawing_index.h"
 #include "chart/layout_files.h"
@@ -39,7 +40,38 @@ class MainFrame : public TerminalFixture {
   }
 };
 
+// Remembers the formulas it was told about.
+class CFormulaWatchView : public CBlankView {
+  DECLARE_DYNCREATE(CFormulaWatchView)
+
+ public:
+  void OnFormulaChanged(const char* name) override { m_changed.push_back(name); }
+  std::vector<std::string> m_changed;
+};
+IMPLEMENT_DYNCREATE(CFormulaWatchView, CBlankView)
+
 }  // namespace
+
+TEST_F(MainFrame, ASavedFormulaReachesEveryPageView) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  CNestSplitWnd* leaf = frame->m_pRootSplit->GetChild(0);
+  CCreateContext context;
+  context.m_pNewViewClass = RUNTIME_CLASS(CFormulaWatchView);
+  context.m_pCurrentDoc = frame->GetActiveDocument();
+  auto* view = dynamic_cast<CFormulaWatchView*>(leaf->ReplaceView(frame->GetActiveView(), 0, 0, &context));
+  ASSERT_NE(view, nullptr);
+  FormerEdit edit;
+  edit.kind = 14;
+  edit.name = "MYMA";
+  ResetFormerBody(&edit.header);
+  edit.source = "MA(C,5);";
+  frame->SetActiveView(view);
+  ASSERT_EQ(frame->GetPageView(0), view);
+  ASSERT_EQ(frame->m_pFormerStore->SaveFormer(edit, FORMER_SOURCE_CHANGED), 0);
+  EXPECT_EQ(view->m_changed, std::vector<std::string>{"MYMA"});
+}
 
 TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) {
   WriteWorkingFolder("行间隔=25\r\n最大行数=100\r\nSoundOff=0\r\nNewsFont=4\r\n");

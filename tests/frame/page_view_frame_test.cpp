@@ -80,16 +80,16 @@ TEST_F(PageViewInFrame, APageInAPaneUsesThePanesFontKeyPassesKeysToTheFrameAndTi
 
   auto* first = dynamic_cast<CBasePageView*>(leaf->GetPane(0, 0));
   ASSERT_EQ(first, page);
-  page->SendMessage(WM_KEYDOWN, VK_NEXT, 1);
+  page->SendMessage(WM_KEYDOWN, VK_INSERT, 1);  // a key no rule of the frame takes
   ASSERT_EQ(frame_->m_keys.size(), 1u);
-  EXPECT_EQ(frame_->m_keys[0].first, VK_NEXT);
+  EXPECT_EQ(frame_->m_keys[0].first, VK_INSERT);
   EXPECT_EQ(frame_->m_keys[0].second, PAGE_KEY_MARK);
 
   ASSERT_TRUE(PumpMessagesUntil([page] { return page->m_ticks > 0; }, kWaitMs)) << "the frame's one-second timer";
   EXPECT_GT(page->m_lastTick, 0);
 }
 
-TEST_F(PageViewInFrame, TheFirstBlankPageKnowsItsPaneThoughItCameBeforeTheHooks) {
+TEST_F(PageViewInFrame, TheFirstBlankPageNamesItsFontByItsPane) {
   auto* blank = dynamic_cast<CBasePageView*>(frame_->GetPageView(0));
   ASSERT_NE(blank, nullptr);
   CNestSplitWnd* leaf = frame_->m_pRootSplit->GetChild(0);

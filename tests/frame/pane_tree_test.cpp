@@ -10,10 +10,14 @@
 #include "core/code_tables.h"
 #include "platform/afx/bytes.h"
 #include "core/sys_control.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd_p.h"
+#include "res/resource.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QShortcut>
 #include <QWidget>
 #include "terminal_fixture.h"
@@ -333,6 +337,100 @@ TEST_F(PaneTree, ClosingWhileMaximizedLeavesNoPaneBehind) {
   EXPECT_FALSE(g_bPaneMaximized);
   EXPECT_EQ(g_pHiddenTree, nullptr);
   EXPECT_TRUE(CNestSplitWnd::PaneIdsInUse().empty());
+}
+
+// The menu item shows whether a pane is maximized when its menu opens.
+TEST_F(PaneTree, TheF11MenuItemIsCheckedWhileAPaneIsMaximized) {
+  QMenu* screens = nullptr;
+  for (QMenu* m : WidgetOf(frame_)->findChildren<QMenu*>()) {
+    if (m->title() == QString::fromUtf16(u"屏幕")) screens = m;
+  }
+  ASSERT_NE(screens, nullptr);
+  auto checked = [&] {
+    emit screens->aboutToShow();
+    return (frame_->GetMenu()->GetMenuState(ID_MAXIMIZE_PANE, MF_BYCOMMAND) & MF_CHECKED) != 0;
+  };
+  EXPECT_FALSE(checked());
+  DragEdge(Leaf(root_, 0), true, 300);
+  frame_->SendMessage(WM_COMMAND, ID_MAXIMIZE_PANE);
+  ASSERT_TRUE(g_bPaneMaximized);
+  EXPECT_TRUE(checked());
+  frame_->SendMessage(WM_COMMAND, ID_MAXIMIZE_PANE);
+  EXPECT_FALSE(checked());
+}
+
+// Every leaf has a history of its own, empty and unsorted; the views know their leaf; a node
+// tells which of its children holds the active view.
+TEST_F(PaneTree, EachLeafHasItsOwnHistoryAndKnowsWhetherItHoldsTheActiveView) {
+  CNestSplitWnd* first = Leaf(root_, 0);
+  DragEdge(first, true, 300);
+  CNestSplitWnd* row = root_->GetChild(0);
+  CNestSplitWnd* added = Leaf(row, 1);
+  for (CNestSplitWnd* leaf : {first, added}) {
+    ST_PvInfo* info = leaf->GetPvInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->m_nCntPvInfo, 0);
+    EXPECT_EQ(info->saved.sortByte, 255);
+    EXPECT_EQ(dynamic_cast<CBasePageView*>(leaf->GetPane(0, 0))->m_pSplitPane, leaf);
+  }
+  EXPECT_NE(first->GetPvInfo(), added->GetPvInfo());
+  EXPECT_EQ(row->GetPvInfo(), nullptr) << "a node keeps no history";
+
+  struct Case {
+    CNestSplitWnd* split;
+    int row, col;
+    BOOL active;
+  };
+  const Case whileAddedIsActive[] = {{row, 0, 1, TRUE},  {row, 0, 0, FALSE}, {row, 0, 2, FALSE},
+                                     {added, 0, 0, TRUE}, {first, 0, 0, FALSE}, {root_, 0, 0, TRUE}};
+  for (const Case& c : whileAddedIsActive) EXPECT_EQ(c.split->IsActiveIn(c.row, c.col), c.active);
+  first->SetActivePane(0, 0);
+  EXPECT_TRUE(row->IsActiveIn(0, 0));
+  EXPECT_FALSE(row->IsActiveIn(0, 1));
+}
+
+// A screen file's node is laid out for its panes before they exist.
+TEST_F(PaneTree, AGridNodeHasItsRowsAndColumnsButNoPanesYet) {
+  CNestSplitWnd grid;
+  EXPECT_FALSE(grid.CreateSplitGrid(frame_, NEST_SPLIT_MAX, NEST_SPLIT_MAX, CSize(1, 1), &g_createCtx,
+                                    WS_CHILD | SPLS_DYNAMIC_SPLIT, 0, NEST_SPLIT_MAX + 1, 1));
+  ASSERT_TRUE(grid.CreateSplitGrid(frame_, NEST_SPLIT_MAX, NEST_SPLIT_MAX, CSize(1, 1), &g_createCtx,
+                                   WS_CHILD | SPLS_DYNAMIC_SPLIT, 0, 2, 3));
+  EXPECT_FALSE(grid.IsLeaf());
+  EXPECT_EQ(grid.GetRowCount(), 2);
+  EXPECT_EQ(grid.GetColumnCount(), 3);
+  EXPECT_EQ(grid.GetChildCount(), 0);
+  EXPECT_EQ(grid.GetPaneId(), 0);
+  EXPECT_EQ(grid.GetPvInfo(), nullptr);
+  grid.DestroyWindow();
+}
+
+// The zones along the right and bottom edge show the program's own cursors; bars the system's.
+TEST_F(PaneTree, TheEdgeZonesShowTheAddPaneCursors) {
+  CNestSplitWnd* leaf = Leaf(root_, 0);
+  CRect r;
+  leaf->GetClientRect(&r);
+  struct Case {
+    CWnd* wnd;
+    CPoint at;
+    HCURSOR cursor;
+  };
+  const Case single[] = {
+      {leaf, CPoint(r.right - 1, r.Height() / 2), LoadCursor(AfxGetResourceHandle(), IDC_SPLIT_ADD_COL_ONE)},
+      {leaf, CPoint(r.Width() / 2, r.bottom - 1), LoadCursor(AfxGetResourceHandle(), IDC_SPLIT_ADD_ROW_ONE)},
+  };
+  for (const Case& c : single) {
+    leaf->SendMessage(WM_MOUSEMOVE, 0, At(c.at.x, c.at.y));
+    EXPECT_NE(c.cursor, nullptr);
+    EXPECT_EQ(GetCursor(), c.cursor);
+  }
+  DragEdge(leaf, true, 300);
+  CNestSplitWnd* row = root_->GetChild(0);
+  CRect bar;
+  leaf->GetWindowRect(&bar);
+  row->ScreenToClient(&bar);
+  row->SendMessage(WM_MOUSEMOVE, 0, At(bar.right + 2, 100));
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZEWE));
 }
 
 TEST(PaneNumbers, AfterFFFFTheNextValueSkipsNumbersInUseAndWrapsToSixteen) {

@@ -261,10 +261,10 @@ TEST_F(DrawTable, AChangedCellShowsTheHighlightUntilItExpires) {
   EXPECT_EQ(t->m_changeTimes[1], static_cast<DWORD>(g_tNow)) << "the next change after it shows";
 
   t->m_rcInvalid = CRect();
-  t->ExpireHighlights(g_tNow + 2, nullptr);
+  t->ExpireHighlights(g_tNow + 1, nullptr);
   EXPECT_TRUE(t->m_rcInvalid.IsRectEmpty()) << "not over yet";
-  t->ExpireHighlights(g_tNow + 3, nullptr);
-  EXPECT_EQ(t->m_rcInvalid, t->m_rcLayout);
+  t->ExpireHighlights(g_tNow + 2, nullptr);
+  EXPECT_EQ(t->m_rcInvalid, t->m_rcLayout) << "over when the drawing stops showing it";
   g_tNow += 2;
   EXPECT_EQ(drawnColour(), RGB(33, 33, 33));
   EXPECT_EQ(t->m_changeTimes[0], 1u) << "an expired highlight is over";

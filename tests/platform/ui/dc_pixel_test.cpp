@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/icon.h"
+#include "res/resource.h"
+#include "res/resource_table.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -199,3 +208,32 @@ TEST_F(PixelTest, ClipAndSavedStates) {
 }
 
 }  // namespace
+
+TEST_F(PixelTest, DrawIconLeavesItsTransparentPixelsAndSaveAsPngWritesThePicture) {
+  LoadResources();
+  HICON rise = LoadIconResource(IDI_RISE_MARK);
+  ASSERT_NE(rise, nullptr);
+  dc_.FillSolidRect(0, 0, 40, 30, kBlue);
+  ASSERT_TRUE(dc_.DrawIcon(10, 5, rise));
+  EXPECT_EQ(dc_.GetPixel(10, 5), kBlue);                // a transparent corner
+  EXPECT_EQ(dc_.GetPixel(17, 6), RGB(0, 0, 0));         // the arrow's outline
+  EXPECT_EQ(dc_.GetPixel(17, 8), RGB(230, 40, 40));     // and its inside
+  EXPECT_FALSE(dc_.DrawIcon(0, 0, nullptr));
+
+  TempDir dir;
+  const std::string path = dir.File("picture.png");
+  ASSERT_TRUE(bitmap_.SaveAsPng(path.c_str()));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> head(24);
+  in.read(reinterpret_cast<char*>(head.data()), 24);
+  ASSERT_EQ(in.gcount(), 24);
+  EXPECT_EQ(std::string(head.begin() + 1, head.begin() + 4), "PNG");
+  EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 40);  // width
+  EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 30);  // height
+  // Drawing goes on after the picture was saved.
+  dc_.SetPixel(1, 1, kRed);
+  EXPECT_EQ(dc_.GetPixel(1, 1), kRed);
+  EXPECT_FALSE(bitmap_.SaveAsPng((dir.File("no/such/folder.png")).c_str()));
+  CBitmap none;
+  EXPECT_FALSE(none.SaveAsPng(path.c_str()));
+}

@@ -1,0 +1,190 @@
+#include "chart/draw_graph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/dc.h"
+
+IMPLEMENT_DYNAMIC(CDrawGraph, CDrawObj)
+
+float FloatSeriesMax(const float* values, int start, int end, float initialMax, float* min) {
+  float max = initialMax;
+  for (int i = start; i < end; ++i) {
+    const float v = values[i];
+    if (v >= FLT_MAX) continue;
+    if (v > max) max = v;
+    if (v < *min) *min = v;
+  }
+  return max;
+}
+
+float IntSeriesMax(const int* values, int start, int end, float initialMax, float* min) {
+  float max = initialMax;
+  for (int i = start; i < end; ++i) {
+    const float v = static_cast<float>(values[i]);
+    if (v > max) max = v;
+    if (v < *min) *min = v;
+  }
+  return max;
+}
+
+void DrawDottedHLine(CDC* pDC, COLORREF colour, int x0, int y, int x1, int gap) {
+  if (gap < 1) gap = 1;
+  for (int x = x0 & ~1; x <= x1; x += gap) pDC->SetPixel(x, y, colour);
+}
+
+void DrawDottedVLine(CDC* pDC, COLORREF colour, int x, int y0, int y1) {
+  for (int y = y0 & ~1; y <= y1; y += 2) pDC->SetPixel(x, y, colour);
+}
+
+CDrawGraph::CDrawGraph(const RECT& position, const RECT& margins, BOOL skipLayout)
+    : CDrawObj(position), m_rcMargins(margins) {
+  m_wStyle |= DOS_NO_INTERSECT;
+  ComputePlotRect();
+  if (!skipLayout) CalcLayout();
+}
+
+// A position narrower or lower than its margins leaves an empty plot at the left or top margin,
+// so the per-point steps below never turn negative.
+void CDrawGraph::ComputePlotRect() {
+  m_rcPlot.left = m_position.left + m_rcMargins.left;
+  m_rcPlot.right = m_position.right - m_rcMargins.right;
+  if (m_rcPlot.right < 0) m_rcPlot.left = m_rcPlot.right = 0;
+  if (m_rcPlot.right < m_rcPlot.left) m_rcPlot.right = m_rcPlot.left;
+  m_rcPlot.top = m_position.top + m_rcMargins.top;
+  m_rcPlot.bottom = m_position.bottom - m_rcMargins.bottom;
+  if (m_rcPlot.bottom < 0) m_rcPlot.top = m_rcPlot.bottom = 0;
+  if (m_rcPlot.bottom < m_rcPlot.top) m_rcPlot.bottom = m_rcPlot.top;
+}
+
+BOOL CDrawGraph::MoveTo(const RECT* rect, CBasePageView* view) {
+  const BOOL moved = CDrawObj::MoveTo(rect, view);
+  if (!moved) return FALSE;
+  ComputePlotRect();
+  CalcLayout();
+  return moved;
+}
+
+int CDrawGraph::HitTest(int x, int y, CBasePageView*, int flags) {
+  if ((flags & 0xFF) == 0 || m_nPoints <= 0 || m_x.empty()) return 0;
+  if (y < m_rcPlot.top || y >= m_rcPlot.bottom) return 0;
+  int from = m_rcPlot.left;
+  const int n = std::min<int>(m_nPoints, static_cast<int>(m_x.size()));
+  for (int i = 0; i < n; ++i) {
+    const int to = static_cast<int>(m_x[i]) + 1;
+    if (x >= from && x < to) return i + 1;
+    from = static_cast<int>(m_x[i]);
+  }
+  return 0;
+}
+
+void CDrawGraph::SetPointCount(int n) {
+  m_nPoints = n;
+  CalcLayout();
+}
+
+float CDrawGraph::ValueFromY(int y, BOOL inverted) {
+  const int height = m_rcPlot.bottom - m_rcPlot.top;
+  if (m_fMax <= m_fMin || height <= 0) return 0;
+  const int d = inverted ? y - m_rcPlot.top : m_rcPlot.bottom - y;
+  return static_cast<float>(m_fMin + (static_cast<double>(m_fMax) - m_fMin) * d / height);
+}
+
+void CDrawGraph::CalcLayout() {
+  if (m_nPoints <= 0) return;
+  const int width = m_rcPlot.right - m_rcPlot.left;
+  const float step = m_nPoints > 1 ? static_cast<float>(std::max(width - 2, 0)) / (m_nPoints - 1) : 0.0f;
+  m_x.resize(m_nPoints);
+  float x = static_cast<float>(m_rcPlot.left + 1);
+  for (int i = 0; i < m_nPoints; ++i) {
+    m_x[i] = x < m_rcPlot.right ? x : static_cast<float>(m_rcPlot.right - 1);
+    x += step;
+  }
+
+  m_nGridCount = m_nPoints / 30;
+  m_xGrid.assign(std::max(m_nGridCount + 1, 2), 0);
+  m_xGrid.front() = m_rcPlot.left;
+  for (int j = 1; j + 1 < static_cast<int>(m_xGrid.size()); ++j) m_xGrid[j] = static_cast<int>(m_x[30 * j]);
+  m_xGrid.back() = m_rcPlot.right;
+
+  const int height = m_rcPlot.bottom - m_rcPlot.top;
+  if (m_bDivisionsFixed) {
+    if (m_nDivisions > 0) m_nYStep = height / m_nDivisions;
+  } else {
+    m_nDivisions = m_nYStep > 0 ? height / m_nYStep : 0;
+  }
+  if (m_nYMode == 2 && m_nDivisions % 2 != 0) {
+    --m_nDivisions;
+    if (m_bDivisionsFixed && m_nDivisions > 0) m_nYStep = height / m_nDivisions;
+  }
+  if (m_nDivisions <= 0) return;
+
+  m_yTicks.resize(m_nDivisions + 1);
+  const float t = static_cast<float>(height) / m_nDivisions;
+  float row = static_cast<float>(m_rcPlot.bottom);
+  m_yTicks[0] = m_rcPlot.bottom;
+  for (int i = 1; i < m_nDivisions; ++i) {
+    row -= t;
+    m_yTicks[i] = static_cast<int>(row + 0.5f);
+  }
+  m_yTicks[m_nDivisions] = m_rcPlot.top;
+}
+
+int CDrawGraph::GetPointX(int i) const {
+  if (i < 0 || i >= m_nPoints || i >= static_cast<int>(m_x.size())) return -1;
+  return static_cast<int>(m_x[i]);
+}
+
+int CDrawGraph::GetGridX(int i) const {
+  if (i < 0 || i > m_nGridCount || i >= static_cast<int>(m_xGrid.size())) return -1;
+  return m_xGrid[i];
+}
+
+int CDrawGraph::CalcYStep(int range, double* step) const {
+  if (m_nDivisions <= 0) return range;
+  *step = static_cast<double>(range) / m_nDivisions;
+  if (*step < 1) {
+    *step = 1.0;
+    return m_nDivisions;
+  }
+  return range;
+}
+
+void CDrawGraph::PointRangeRect(int a, int b, RECT* out) const {
+  *out = m_rcPlot;
+  const int n = static_cast<int>(m_x.size());
+  if (n == 0) return;
+  const int lo = std::clamp(std::min(a, b), 0, n - 1);
+  const int hi = std::clamp(std::max(a, b), 0, n - 1);
+  out->left = std::clamp(static_cast<int>(m_x[lo]) - 1, m_rcPlot.left, m_rcPlot.right);
+  out->right = std::clamp(static_cast<int>(m_x[hi]) + 1, m_rcPlot.left, m_rcPlot.right);
+}
+
+int CDrawGraph::ValueToY(float v, BOOL inverted) const {
+  if (m_fMax <= m_fMin) return 0;
+  const double height = m_rcPlot.bottom - m_rcPlot.top;
+  const double d = height * (static_cast<double>(v) - m_fMin) / (static_cast<double>(m_fMax) - m_fMin) +
+                   (v < m_fMin ? -0.5 : 0.5);
+  const int di = static_cast<int>(std::clamp(d, -1e9, 1e9));
+  return inverted ? m_rcPlot.top + di : m_rcPlot.bottom - di;
+}
+
+int CDrawGraph::MaxAbsDeviation(const int* values, int start, int end, int reference, int floor) {
+  int64_t best = floor;
+  for (int i = start; i < end; ++i) best = std::max<int64_t>(best, std::llabs(int64_t(values[i]) - reference));
+  return static_cast<int>(std::min<int64_t>(best, INT32_MAX));
+}
+
+bool CDrawGraph::ClipMisses(const RECT* clip) const {
+  if (clip == nullptr) return false;
+  CRect overlap;
+  return !overlap.IntersectRect(&m_position, clip);
+}
+
+CRect CDrawGraph::LeftLabelArea() const { return CRect(m_position.left, m_position.top, m_rcPlot.left, m_position.bottom); }
+
+int CDrawGraph::ClampRow(int y) const {
+  if (y <= m_rcPlot.top) return m_rcPlot.top + m_nPenWidth;
+  if (y >= m_rcPlot.bottom) return m_rcPlot.bottom - m_nPenWidth;
+  return y;
+}

@@ -1,0 +1,222 @@
+// CTechGraph: one pane of a K-line chart: a window of the chart's bars shown through its indicator
+// objects, with its own value range, bar width, scrolling, and the drawing routines indicators use.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "chart/bar_records.h"
+#include "chart/draw_graph.h"
+#include "chart/tow_brick.h"
+#include "platform/afx/list.h"
+
+class CFont;
+class CSupportResistTable;
+class CTechAnalysisObj;
+class CTechGraph;
+class CTechTu;
+struct ST_ChartIndEntry;
+
+// The bars a pane receives after each data change.
+struct ST_BarSet {
+  int count;
+  int firstChanged;
+  const ST_KLine* data;
+};
+
+// Per-bar record of the formula drawing functions: a flag and two fields whose meaning depends on
+// the routine (price and second price, price and colour, value and colour).
+#pragma pack(push, 1)
+struct ST_DrawRec9 {
+  uint8_t flag;
+  float value;     // a price or value in display units; FLT_MAX none
+  uint32_t extra;  // a second price (its float bits) or a COLORREF
+};
+static_assert(sizeof(ST_DrawRec9) == 9);
+#pragma pack(pop)
+
+// Style byte of the price-bar routines.
+constexpr BYTE BARS_LEG_MASK = 0x3F;
+constexpr BYTE BARS_BLUE = 0x40;
+constexpr BYTE BARS_RIGHT_AXIS = 0x80;
+
+// Modes of SetIndicator.
+constexpr int SET_IND_REPLACE = 0;
+constexpr int SET_IND_ADD = 1;
+constexpr int SET_IND_SECOND_AXIS = 4;
+
+// Arrow flags of DrawSignalArrows.
+constexpr int ARROW_HOLLOW = 0x01;
+constexpr int ARROW_DOWN = 0x02;
+constexpr int ARROW_OUTLINE = 0x10;
+
+// The comparison leg (0..2) a formula indicator binds to when it is created.
+extern int g_nCompLeg;
+
+// A colour half as bright towards black on its red and green; blue loses 0x80 but stays >= 0.
+COLORREF DimColour(COLORREF c);
+
+// The range functions indicators scale bar data with, over bars [start, end) of the pane.
+float KLineVolRange(const CTechGraph* pane, int start, int end, float initialMax, float* min);
+// Highest high and lowest low over the contract's price divisor; -FLT_MAX for an empty range.
+float KLinePriceRange(const CTechGraph* pane, int start, int end, float initialMax, float* min);
+// The same for a comparison leg; leg 0 or above 2 is the main contract.
+float KLinePriceRangeLeg(const CTechGraph* pane, int start, int end, float initialMax, float* min, int leg);
+
+// The rounded step of the automatic grid over a range cut into divisions (2 when 0); decimals may
+// rise to 2 for a small range shown without any.
+double AutoGridStep(double range, int divisions, int* decimals);
+
+class CTechGraph : public CDrawGraph {
+  DECLARE_DYNAMIC(CTechGraph)
+
+ public:
+  // Creates the first indicator by name (a leg prefix "A." to "C." chooses the comparison leg) or
+  // by id, adds it and computes the range.
+  CTechGraph(CBasePageView* view, CTechTu* chart, int pane, const RECT& position, const RECT& margins,
+             const char* entryName, BYTE chartFlags, const ST_ChartIndEntry* saved);
+  CTechGraph(CBasePageView* view, CTechTu* chart, int pane, const RECT& position, const RECT& margins, int id,
+             BYTE chartFlags);
+  ~CTechGraph() override;
+
+  void Draw(CDC* pDC, const RECT* clip) override;
+  BOOL MoveTo(const RECT* rect, CBasePageView* view) override;
+  // 1-based bar number under the point, 0 none, -1 left of the bars.
+  int HitTest(int x, int y, CBasePageView* view, int flags) override;
+  void SetPointCount(int n) override;
+  void CalcLayout() override;
+  // With one indicator its parameter dialog; what it changed is computed again.
+  void OnDoubleClick(int hit, CBasePageView* view) override;
+
+  void SetBars(const ST_BarSet& bars, CBasePageView* view, int shift);
+  BOOL SetIndicator(CTechAnalysisObj* ind, CBasePageView* view, int divisor, int decimals, int mode);
+  void AddIndicator(CTechAnalysisObj* ind, BOOL secondAxis);
+  void RemoveIndicator(POSITION pos);
+  void RemoveIndicators(BOOL allButFirst, CBasePageView* view);
+  void SetAxisFormat(int divisor, int decimals);
+  int SetBarWidth(float spacing, CBasePageView* view);
+  int MaxLookback();
+  int BarsNeeded();
+  void ScrollTo(CBasePageView* view, int first);
+  void ScrollBy(CBasePageView* view, int delta);
+  void SetCursorBar(int bar, CBasePageView* view, CDC* pDC);
+  int GetBarX(int bar) const;
+  int PriceToY(float value, short divisor, BYTE style) const;
+  void UpdateRange(BOOL recompute, CTechAnalysisObj* ind, int from);
+  BOOL OnFormulaChanged(const char* name, CBasePageView* view);
+  void SetInverted(CBasePageView* view, BOOL normal);
+  float RightValueFromY(int y) const;
+  void FormatRightValue(int y, char* out, size_t size) const;
+  CTechAnalysisObj* CreateIndicatorByName(const char* name);
+  CTechAnalysisObj* CreateIndicatorById(int id, BYTE paneMode);
+  static int NeighbourFormulaId(int id, BOOL previous);
+  CTechAnalysisObj* CreateNeighbourIndicator(int id, BOOL previous);
+  // Rebuilds the pane's window and range for new bars; FALSE when an indicator is missing.
+  BOOL Setup(const char* periodKey, int divisor, int decimals, int firstBar, float spacing, int bodyWidth,
+             const ST_BarSet& bars);
+  void LoadIndicatorParams(const char* periodKey);
+  // One layout entry per indicator after *count of them; FALSE once the layout holds 20.
+  BOOL StoreEntries(ST_ChartIndEntry* entries, int* count) const;
+  void LayoutAxes();
+
+  // Drawing routines (the indicators call them from their Draw).
+  void DrawCandles(CDC* pDC, const RECT* clip, int first, int count, BYTE style);
+  void DrawOHLCBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style);
+  void DrawVolumeBars(CDC* pDC, const RECT* clip, int first, int count, BOOL tickMode);
+  void DrawOILabels(CDC* pDC, float min, float max, COLORREF colour);
+  void DrawVolStick(CDC* pDC, const RECT* clip, const float* series, int first, int count);
+  void DrawLevelLines(CDC* pDC, const float* values, int count, COLORREF colour);
+  void DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, int width, COLORREF up, COLORREF down,
+                 const float* series, float base, int count);
+  void DrawLineAuto(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, int width, COLORREF colour,
+                    const float* series, int count);
+  void DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour, const float* series, int count, float max,
+                float min);
+  void DrawMarks(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, int width, const float* series, int count,
+                 const BYTE* conditions, int style, COLORREF colour);
+  void DrawBottomSticks(CDC* pDC, const RECT* clip, int width, COLORREF colour, const float* series, float max,
+                        float min, int count, int first);
+  void DrawCondCandles(CDC* pDC, const RECT* clip, const BYTE* conditions, int count, COLORREF colour, BYTE style);
+  void DrawCondBars(CDC* pDC, const RECT* clip, const BYTE* conditions, int count, COLORREF colour, BYTE style);
+  void DrawSignalArrows(CDC* pDC, const RECT* clip, const BYTE* conditions, int count, int flags, BYTE style);
+  void DrawTextAt(CDC* pDC, int first, int count, const ST_DrawRec9* recs, const char* text, BOOL arrow,
+                  COLORREF colour);
+  void DrawIcons(CDC* pDC, int first, int count, const ST_DrawRec9* recs, int icon);
+  void DrawStickLine(CDC* pDC, COLORREF colour, int first, int count, const ST_DrawRec9* recs, int width,
+                     int empty);
+  void DrawPartLine(CDC* pDC, int first, int count, const ST_DrawRec9* recs, int width);
+  void DrawTowBricks(CDC* pDC, const RECT* clip, int first, int count, const ST_TowBrick* bricks);
+  void DrawPriceTag(CDC* pDC, int bar, float value, const char* text, BOOL arrow);
+  void DrawHighLowTags(CDC* pDC, int first, int count);
+
+  // The pipeline's parts.
+  void DrawFrame(CDC* pDC, const RECT* clip, int mode);
+  void DrawTitles(CDC* pDC);
+  void DrawAutoGrid(CDC* pDC, const RECT* clip, int flags);
+  void DrawRefLineGrid(CDC* pDC, const RECT* clip, int flags, CTechAnalysisObj* ind);
+  void DrawCentredGrid(CDC* pDC, const RECT* clip, float centre, float step, int decimals, COLORREF up,
+                       COLORREF middle, COLORREF down, BOOL isSigned, BOOL percentLabels);
+  void DrawSessionLines(CDC* pDC, COLORREF colour);
+
+  // Visible bars: min(visible count, bar count - first bar), at least 0.
+  int VisibleBars() const;
+  CTechAnalysisObj* FirstIndicator() const;
+
+  const ST_KLine* m_pBars = nullptr;
+  int m_nBarCount = 0;
+  int m_nVisible = 0;
+  double m_dYValueStep = 0;
+  int m_nFirstBar = 0;
+  float m_fBarSpacing = 6;
+  int m_nBodyWidth = 3;
+  CFont* m_pTitleFont = nullptr;
+  CRect m_rcTitle;
+  float m_fOIMax = -FLT_MAX;
+  float m_fOIMin = FLT_MAX;
+  BYTE m_bMarginOn = 0;
+  float m_fRawMax = -FLT_MAX;
+  float m_fRawMin = FLT_MAX;
+  BYTE m_byMarginPercent = 0;
+  float m_fRightMax = -FLT_MAX;
+  float m_fRightMin = FLT_MAX;
+  BYTE m_byKindFlags = 0;
+  int m_nCursorBar = -1;
+  BYTE m_bTickVolume = 0;
+  CBasePageView* m_pView = nullptr;
+  BYTE m_byPriceStyleOverride = 0;
+  BYTE m_byPriceStyle = 0;  // 0 none, 1 candles, 2 OHLC bars, 3 drawn by the indicator
+  CObList m_indicators;     // of CTechAnalysisObj*, owned
+  short m_nPane = 0;
+  CTechTu* m_pChart = nullptr;
+  BYTE m_bFormulaPane = 0;  // series in display units: bar prices are divided when mapped
+  BYTE m_byLegSelector = 0;
+  CTechAnalysisObj* m_pSecondAxis = nullptr;
+  BYTE m_bCentred = 0;
+  float m_fCentre = 0;
+  int m_nPendingScroll = 0;
+  BYTE m_byRefLineGrid = 0;
+  std::unique_ptr<CSupportResistTable> m_pSupportTable;
+
+ private:
+  void Init(CBasePageView* view, CTechTu* chart, int pane, BYTE chartFlags);
+  void AddFirst(CTechAnalysisObj* ind);
+  void DeleteAllIndicators();
+  bool IsMultiDayTrend() const;
+  bool IsCentredMode() const;
+  // The range a series of the indicator is mapped into (DrawLineAuto's choice).
+  void SeriesRange(CTechAnalysisObj* ind, float* max, float* min) const;
+  int SeriesToY(float v, float max, float min) const;
+  void PlaceSupportTable();
+  void DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
+                     const BYTE* conditions, COLORREF conditionColour);
+  void DrawMarkers(CDC* pDC, int first, int visible);
+  void DrawAxisLine(CDC* pDC, int y, int flags);
+  void PlaceTag(CDC* pDC, int x, int y, const char* text, BOOL arrow, int halfHeight);
+  int ContractDivisor() const;
+
+  std::vector<float> m_oiScratch;  // the open-interest line of the bars drawn
+  std::vector<POINT> m_runScratch;  // the points of one run of a line
+  bool m_runLastInside = false;
+};

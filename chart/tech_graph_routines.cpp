@@ -1,0 +1,615 @@
+// The chart pane's drawing routines for price bars, volumes, series, marks, texts, icons and bricks,
+// and the range functions over its bars.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "chart/axis_text.h"
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_graph.h"
+#include "chart/tech_tu.h"
+#include "core/sys_control.h"
+#include "pages/dc_scope.h"
+#include "platform/ui/icon.h"
+#include "res/resource.h"
+
+namespace {
+
+constexpr uint32_t kBackground = 1;
+constexpr uint32_t kTickNeutral = 17;
+constexpr uint32_t kTagText = 21;
+constexpr uint32_t kRise = 55;
+constexpr uint32_t kFall = 56;
+constexpr uint32_t kPositive = 57;
+constexpr uint32_t kNegative = 64;
+constexpr uint32_t kOpenInterest = 66;
+constexpr COLORREF kBlue = 0xFF0000;
+
+bool Valid(float v) { return v < FLT_MAX; }
+
+bool ColumnTouches(const RECT* clip, int x, int half) {
+  return clip == nullptr || (x + half >= clip->left && x - half < clip->right);
+}
+
+bool InClip(const RECT* clip, int x) { return clip == nullptr || (x >= clip->left && x < clip->right); }
+
+bool MissesPlot(const RECT* clip, const CRect& plot) {
+  if (clip == nullptr) return false;
+  CRect overlap;
+  return !overlap.IntersectRect(&plot, clip);
+}
+
+float FloatOf(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+}  // namespace
+
+int CTechGraph::ContractDivisor() const {
+  return m_pChart != nullptr && m_pChart->m_nPriceDivisor > 0 ? m_pChart->m_nPriceDivisor : 1;
+}
+
+int CTechGraph::SeriesToY(float v, float max, float min) const {
+  const double height = m_rcPlot.bottom - m_rcPlot.top;
+  const double d = std::lround(std::clamp(height * (static_cast<double>(v) - min) / (static_cast<double>(max) - min), -1e9, 1e9));
+  int y = m_bInverted ? m_rcPlot.top + static_cast<int>(d) : m_rcPlot.bottom - static_cast<int>(d);
+  if (y <= m_rcPlot.top) y = m_rcPlot.top + m_nPenWidth;
+  if (y >= m_rcPlot.bottom) y = m_rcPlot.bottom - m_nPenWidth;
+  return y;
+}
+
+void CTechGraph::SeriesRange(CTechAnalysisObj* ind, float* max, float* min) const {
+  if (ind == nullptr) {
+    *max = m_fOIMax;
+    *min = m_fOIMin;
+  } else if (ind == m_pSecondAxis) {
+    *max = m_fRightMax;
+    *min = m_fRightMin;
+  } else if (ind->m_byOwnScale) {
+    *max = ind->m_fMax;
+    *min = ind->m_fMin;
+    if (m_bMarginOn && *max >= *min && *max != -FLT_MAX) {
+      const float margin = (*max - *min) * m_byMarginPercent * 0.01f;
+      *max += margin;
+      *min -= margin;
+    }
+  } else {
+    *max = m_fMax;
+    *min = m_fMin;
+  }
+}
+
+void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
+                               const BYTE* conditions, COLORREF conditionColour) {
+  if (!(m_fMax > m_fMin) || first < 0 || first + count > m_nBarCount || m_pBars == nullptr) return;
+  if (m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_TICK) return;
+  if ((style & BARS_RIGHT_AXIS) && !(m_fRightMax > m_fRightMin)) return;
+  if (MissesPlot(clip, m_rcPlot)) return;
+  COLORREF rise = GetSchemeColor(kRise), fall = GetSchemeColor(kFall);
+  if ((style == 0 && (m_byKindFlags & 0x02)) || (style & BARS_BLUE)) rise = fall = kBlue;
+  if (style & BARS_RIGHT_AXIS) {
+    rise = DimColour(rise);
+    fall = DimColour(fall);
+  }
+  const COLORREF background = GetSchemeColor(kBackground);
+  const short divisor = static_cast<short>(ContractDivisor());
+  const BYTE mapStyle = style & BARS_RIGHT_AXIS;
+  DCScope scope(pDC);
+  CPen risePen(PS_SOLID, 1, conditions ? conditionColour : rise);
+  CPen fallPen(PS_SOLID, 1, conditions ? conditionColour : fall);
+  CBrush fallBrush(conditions ? conditionColour : fall), backBrush(background);
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  // Rising bars first, then falling ones: bars never overlap, and each pass keeps its pen.
+  for (const bool fallingPass : {false, true}) {
+    pDC->SelectObject(fallingPass ? &fallPen : &risePen);
+    pDC->SelectObject(fallingPass ? &fallBrush : &backBrush);
+    for (int i = 0; i < n; ++i) {
+      if (conditions != nullptr && conditions[i] == 0) continue;
+      const ST_KLine& b = m_pBars[first + i];
+      if ((b.close < b.open) != fallingPass) continue;
+      const int x = static_cast<int>(m_x[i]);
+      if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
+      const int left = x - m_nBodyWidth / 2, right = left + m_nBodyWidth;
+      const int yHigh = PriceToY(static_cast<float>(b.high), divisor, mapStyle);
+      const int yLow = PriceToY(static_cast<float>(b.low), divisor, mapStyle);
+      const int yOpen = PriceToY(static_cast<float>(b.open), divisor, mapStyle);
+      const int yClose = PriceToY(static_cast<float>(b.close), divisor, mapStyle);
+      pDC->MoveTo(x, yHigh);
+      pDC->LineTo(x, yLow + 1);
+      if (candles) {
+        pDC->Rectangle(left, std::min(yOpen, yClose), right, std::max(yOpen, yClose) + 1);
+      } else {
+        pDC->MoveTo(left, yOpen);
+        pDC->LineTo(x, yOpen);
+        pDC->MoveTo(x, yClose);
+        pDC->LineTo(right, yClose + 1);
+      }
+    }
+  }
+}
+
+void CTechGraph::DrawCandles(CDC* pDC, const RECT* clip, int first, int count, BYTE style) {
+  DrawPriceBars(pDC, clip, first, count, style, true, nullptr, 0);
+}
+
+void CTechGraph::DrawOHLCBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style) {
+  DrawPriceBars(pDC, clip, first, count, style, false, nullptr, 0);
+}
+
+void CTechGraph::DrawCondCandles(CDC* pDC, const RECT* clip, const BYTE* conditions, int count, COLORREF colour,
+                                 BYTE style) {
+  if (conditions != nullptr) DrawPriceBars(pDC, clip, m_nFirstBar, count, style, true, conditions, colour);
+}
+
+void CTechGraph::DrawCondBars(CDC* pDC, const RECT* clip, const BYTE* conditions, int count, COLORREF colour,
+                              BYTE style) {
+  if (conditions != nullptr) DrawPriceBars(pDC, clip, m_nFirstBar, count, style, false, conditions, colour);
+}
+
+void CTechGraph::DrawVolumeBars(CDC* pDC, const RECT* clip, int first, int count, BOOL tickMode) {
+  if (!(m_fMax > m_fMin) || first < 0 || first + count > m_nBarCount || m_pBars == nullptr) return;
+  if (MissesPlot(clip, m_rcPlot)) return;
+  DCScope scope(pDC);
+  CPen rise(PS_SOLID, 1, GetSchemeColor(kRise)), fall(PS_SOLID, 1, GetSchemeColor(kFall));
+  CPen neutral(PS_SOLID, 1, GetSchemeColor(kTickNeutral));
+  CBrush fallBrush(GetSchemeColor(kFall));
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  const int yBase = PriceToY(m_fMin, 0, 0) + 1;
+  const ST_TickRec* ticks = m_pChart != nullptr ? m_pChart->m_pTicks : nullptr;
+  if (tickMode) {
+    for (int i = 0; i < n; ++i) {
+      const int x = static_cast<int>(m_x[i]);
+      if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
+      const char side = ticks != nullptr ? ticks[first + i].direction : '-';
+      pDC->SelectObject(side == 'S' ? &rise : side == 'B' ? &fall : &neutral);
+      pDC->MoveTo(x, PriceToY(static_cast<float>(m_pBars[first + i].volume), 0, 0));
+      pDC->LineTo(x, yBase);
+    }
+  } else {
+    for (const bool fallingPass : {false, true}) {
+      pDC->SelectObject(fallingPass ? &fall : &rise);
+      if (fallingPass) {
+        pDC->SelectObject(&fallBrush);
+      } else {
+        pDC->SelectStockObject(NULL_BRUSH);
+      }
+      for (int i = 0; i < n; ++i) {
+        const ST_KLine& b = m_pBars[first + i];
+        if ((b.close < b.open) != fallingPass) continue;
+        const int x = static_cast<int>(m_x[i]);
+        if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
+        pDC->Rectangle(x - m_nBodyWidth / 2, PriceToY(static_cast<float>(b.volume), 0, 0), x + m_nBodyWidth / 2 + 1, yBase);
+      }
+    }
+  }
+  if (m_pChart == nullptr || m_pChart->m_byChartFlags != CHART_FLAGS_OPEN_INTEREST) return;
+  m_oiScratch.resize(n);
+  for (int i = 0; i < n; ++i) m_oiScratch[i] = static_cast<float>(m_pBars[first + i].extra);
+  m_fOIMin = FLT_MAX;
+  m_fOIMax = FloatSeriesMax(m_oiScratch.data(), 0, n, -FLT_MAX, &m_fOIMin);
+  DrawLineAuto(pDC, clip, nullptr, 1, GetSchemeColor(kOpenInterest), m_oiScratch.data(), n);
+}
+
+void CTechGraph::DrawOILabels(CDC* pDC, float min, float max, COLORREF colour) {
+  DCScope scope(pDC);
+  pDC->SetBkMode(TRANSPARENT);
+  if (m_pTitleFont != nullptr) pDC->SelectObject(m_pTitleFont);
+  TEXTMETRIC tm{};
+  pDC->GetTextMetrics(&tm);
+  const int h = tm.tmHeight > 0 ? tm.tmHeight : 12;
+  pDC->SetTextColor(colour);
+  const CRect area = LeftLabelArea();
+  char text[64];
+  snprintf(text, sizeof text, "%.0lf", static_cast<double>(min));
+  CRect low(area.left, m_rcPlot.bottom + 2 - h, area.right, m_rcPlot.bottom + 2);
+  pDC->DrawText(text, -1, &low, DT_RIGHT | DT_SINGLELINE | DT_NOCLIP);
+  snprintf(text, sizeof text, "%.0lf", static_cast<double>(max));
+  CRect high(area.left, m_rcPlot.top + h / 2, area.right, m_rcPlot.top + h / 2 + h);
+  pDC->DrawText(text, -1, &high, DT_RIGHT | DT_SINGLELINE | DT_NOCLIP);
+}
+
+void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, int first, int count) {
+  if (!(m_fMax > m_fMin) || m_pBars == nullptr || first < 0 || first + count > m_nBarCount) return;
+  if (MissesPlot(clip, m_rcPlot)) return;
+  DCScope scope(pDC);
+  CPen rise(PS_SOLID, 1, GetSchemeColor(kRise)), fall(PS_SOLID, 1, GetSchemeColor(kFall));
+  CBrush fallBrush(GetSchemeColor(kFall));
+  const int zero = SeriesToY(0, m_fMax, m_fMin);
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  for (int i = 0; i < n; ++i) {
+    if (!Valid(series[i])) continue;
+    const int x = static_cast<int>(m_x[i]);
+    if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
+    const bool falling = m_pBars[first + i].close < m_pBars[first + i].open;
+    pDC->SelectObject(falling ? &fall : &rise);
+    if (falling) {
+      pDC->SelectObject(&fallBrush);
+    } else {
+      pDC->SelectStockObject(NULL_BRUSH);
+    }
+    const int y = SeriesToY(series[i], m_fMax, m_fMin);
+    const int left = x - m_nBodyWidth / 2;
+    pDC->Rectangle(left, std::min(y, zero), left + m_nBodyWidth, std::max(y, zero) + 1);
+  }
+}
+
+void CTechGraph::DrawLevelLines(CDC* pDC, const float* values, int count, COLORREF colour) {
+  if (!(m_fMax > m_fMin)) return;
+  for (int i = 0; i < count; ++i) {
+    if (!Valid(values[i])) continue;
+    DrawDottedHLine(pDC, colour, m_rcPlot.left + 2, SeriesToY(values[i], m_fMax, m_fMin), m_rcPlot.right - 1, 3);
+  }
+}
+
+void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, int width, COLORREF up, COLORREF down,
+                           const float* series, float base, int count) {
+  float max, min;
+  SeriesRange(ind, &max, &min);
+  if (!(max > min) || MissesPlot(clip, m_rcPlot)) return;
+  DCScope scope(pDC);
+  CPen upPen(PS_SOLID, std::max(width, 1), up), downPen(PS_SOLID, std::max(width, 1), down);
+  const int baseY = SeriesToY(base, max, min);
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  for (int i = 0; i < n; ++i) {
+    const float v = series[i];
+    if (!Valid(v) || v == 0) continue;
+    const int x = static_cast<int>(m_x[i]);
+    if (!ColumnTouches(clip, x, width)) continue;
+    const int y = SeriesToY(v, max, min);
+    pDC->SelectObject(v > 0 ? &upPen : &downPen);
+    pDC->MoveTo(x, baseY);
+    pDC->LineTo(x, v > 0 ? y : y + 1);
+  }
+}
+
+void CTechGraph::DrawLineAuto(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, int width, COLORREF colour,
+                              const float* series, int count) {
+  float max, min;
+  SeriesRange(ind, &max, &min);
+  DrawLine(pDC, clip, width, colour, series, count, max, min);
+}
+
+void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour, const float* series, int count,
+                          float max, float min) {
+  if (!(max > min) || series == nullptr || MissesPlot(clip, m_rcPlot)) return;
+  DCScope scope(pDC);
+  CPen pen(width < 1 ? PS_DOT : PS_SOLID, std::max(width, 1), colour);
+  pDC->SelectObject(&pen);
+  // A multi-day trend in centred mode breaks its line where each day begins.
+  const int dayLength = IsCentredMode() && m_pChart->m_pSession->tradingMinutes > 0 ? m_pChart->m_pSession->tradingMinutes : 0;
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  // Each run of joined points is one polyline ending in its last point's pixel; the segments
+  // leave that one pixel out.
+  m_runScratch.clear();
+  auto endRun = [&]() {
+    if (m_runScratch.size() >= 2) pDC->Polyline(m_runScratch.data(), static_cast<int>(m_runScratch.size()));
+    if (!m_runScratch.empty() && m_runLastInside) pDC->SetPixel(m_runScratch.back().x, m_runScratch.back().y, colour);
+    m_runScratch.clear();
+  };
+  for (int i = 0; i < n; ++i) {
+    const float v = series[i];
+    if (!Valid(v) || (dayLength > 0 && (m_nFirstBar + i) % dayLength == 0)) endRun();
+    if (!Valid(v)) continue;
+    const POINT p = {static_cast<int>(m_x[i]), SeriesToY(v, max, min)};
+    const bool inside = InClip(clip, p.x);
+    if (!inside && m_runScratch.empty()) continue;
+    m_runScratch.push_back(p);
+    m_runLastInside = inside;
+    if (!inside) endRun();
+  }
+  endRun();
+}
+
+void CTechGraph::DrawMarks(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, int width, const float* series,
+                           int count, const BYTE* conditions, int style, COLORREF colour) {
+  float max, min;
+  SeriesRange(ind, &max, &min);
+  if (!(max > min) || MissesPlot(clip, m_rcPlot)) return;
+  DCScope scope(pDC);
+  CPen plain(PS_SOLID, std::max(width, 1), colour);
+  CPen yes(PS_SOLID, std::max(width, 1), GetSchemeColor(kPositive)), no(PS_SOLID, std::max(width, 1), GetSchemeColor(kNegative));
+  pDC->SelectStockObject(NULL_BRUSH);
+  const int half = static_cast<int>(m_fBarSpacing / 2);
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  bool started = false;
+  for (int i = 0; i < n; ++i) {
+    const float v = series[i];
+    if (!Valid(v)) continue;
+    CPen* pen = conditions == nullptr ? &plain : conditions[i] ? &yes : &no;
+    pDC->SelectObject(pen);
+    const int x = static_cast<int>(m_x[i]);
+    const int y = SeriesToY(v, max, min);
+    const bool inside = InClip(clip, x);
+    switch (style) {
+      case 3:
+        if (!inside) break;
+        pDC->MoveTo(x - half + 1, y - half);
+        pDC->LineTo(x + half + 1, y + half + 1);
+        pDC->MoveTo(x - half + 1, y + half);
+        pDC->LineTo(x + half + 1, y - half - 1);
+        break;
+      case 4:
+        if (inside) pDC->Ellipse(x - half, y - half, x + half + 1, y + half + 1);
+        break;
+      case 5:
+        if (inside) pDC->SetPixel(x, y, pen->m_crColor);
+        break;
+      default:
+        if (!inside) break;
+        if (started) {
+          pDC->LineTo(x, y);
+        } else {
+          pDC->MoveTo(x, y);
+        }
+        started = true;
+        break;
+    }
+  }
+}
+
+void CTechGraph::DrawBottomSticks(CDC* pDC, const RECT* clip, int, COLORREF, const float* series, float max,
+                                  float min, int count, int first) {
+  if (!(max > min) || m_pBars == nullptr || first < 0 || first + count > m_nBarCount) return;
+  if (MissesPlot(clip, m_rcPlot)) return;
+  DCScope scope(pDC);
+  CPen rise(PS_SOLID, 1, GetSchemeColor(kRise)), fall(PS_SOLID, 1, GetSchemeColor(kFall));
+  CPen* pen = &rise;
+  const int foot = m_bInverted ? m_rcPlot.top + m_nPenWidth : m_rcPlot.bottom - m_nPenWidth;
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) {
+      const int32_t now = m_pBars[first + i].close, before = m_pBars[first + i - 1].close;
+      if (now != before) pen = now > before ? &rise : &fall;
+    }
+    const float v = series[i];
+    if (!Valid(v) || v == min) continue;
+    const int x = static_cast<int>(m_x[i]);
+    if (!ColumnTouches(clip, x, 1)) continue;
+    pDC->SelectObject(pen);
+    pDC->MoveTo(x, foot);
+    pDC->LineTo(x, SeriesToY(v, max, min));
+  }
+}
+
+void CTechGraph::DrawSignalArrows(CDC* pDC, const RECT* clip, const BYTE* conditions, int count, int flags,
+                                  BYTE style) {
+  if (conditions == nullptr || m_pBars == nullptr || !(m_fMax > m_fMin) || MissesPlot(clip, m_rcPlot)) return;
+  const bool down = flags & ARROW_DOWN;
+  const COLORREF colour = GetSchemeColor(down ? kFall : kRise);
+  DCScope scope(pDC);
+  CPen pen(PS_SOLID, 1, colour);
+  CBrush brush((flags & ARROW_HOLLOW) ? GetSchemeColor(kBackground) : colour);
+  pDC->SelectObject(&pen);
+  pDC->SelectObject(&brush);
+  const int b = m_fBarSpacing > 8 ? static_cast<int>(m_fBarSpacing / 2) : 4;
+  const short divisor = static_cast<short>(ContractDivisor());
+  const int n = std::min({count, static_cast<int>(m_x.size()), m_nBarCount - m_nFirstBar});
+  for (int i = 0; i < n; ++i) {
+    if (!conditions[i]) continue;
+    const ST_KLine& bar = m_pBars[m_nFirstBar + i];
+    const int x = static_cast<int>(m_x[i]);
+    const int s = down ? 1 : -1;  // rows grow towards the shaft
+    const int y = PriceToY(static_cast<float>(down ? bar.high : bar.low), divisor, style & BARS_RIGHT_AXIS);
+    const POINT p[7] = {{x, y - 2 * s},
+                        {x + b, y - (b + 2) * s},
+                        {x + b / 2, y - (b + 2) * s},
+                        {x + b / 2, y - (2 * b + 2) * s},
+                        {x - b / 2, y - (2 * b + 2) * s},
+                        {x - b / 2, y - (b + 2) * s},
+                        {x - b, y - (b + 2) * s}};
+    if (flags & ARROW_OUTLINE) {
+      pDC->MoveTo(p[0]);
+      pDC->LineTo(p[1]);
+      pDC->LineTo(p[6]);
+      pDC->LineTo(p[0]);
+      pDC->Rectangle(p[4].x, std::min(p[4].y, p[5].y), p[3].x + 1, std::max(p[4].y, p[5].y) + 1);
+    } else {
+      pDC->Polygon(p, 7);
+    }
+  }
+}
+
+void CTechGraph::PlaceTag(CDC* pDC, int x, int y, const char* text, BOOL arrow, int halfHeight) {
+  const int offset = static_cast<int>((m_fBarSpacing + 1) / 2);
+  char line[160];
+  snprintf(line, sizeof line, "%s%s", arrow ? "←" : "", text);
+  CSize size = pDC->GetTextExtent(line, static_cast<int>(strlen(line)));
+  int left = x + offset;
+  if (left + size.cx > m_rcPlot.right) {
+    snprintf(line, sizeof line, "%s%s", text, arrow ? "→" : "");
+    size = pDC->GetTextExtent(line, static_cast<int>(strlen(line)));
+    left = x - offset - size.cx;
+  }
+  int top = y - halfHeight;
+  if (y + halfHeight <= m_rcPlot.bottom) ++top;
+  pDC->TextOut(left, top, line, static_cast<int>(strlen(line)));
+}
+
+void CTechGraph::DrawTextAt(CDC* pDC, int first, int count, const ST_DrawRec9* recs, const char* text, BOOL arrow,
+                            COLORREF colour) {
+  if (recs == nullptr || text == nullptr || first < 0) return;
+  DCScope scope(pDC);
+  pDC->SetBkMode(TRANSPARENT);
+  if (CFont* font = GetSchemeFont(kTagText)) pDC->SelectObject(font);
+  pDC->SetTextColor(colour == CLR_INVALID ? GetSchemeColor(kTagText) : colour);
+  const int half = pDC->GetTextExtent(text, static_cast<int>(strlen(text))).cy / 2;
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  for (int i = 0; i < n; ++i) {
+    const ST_DrawRec9& r = recs[first + i];
+    if (!r.flag || !Valid(r.value)) continue;
+    PlaceTag(pDC, static_cast<int>(m_x[i]), PriceToY(r.value, 0, 0), text, arrow, half);
+  }
+}
+
+void CTechGraph::DrawPriceTag(CDC* pDC, int bar, float value, const char* text, BOOL arrow) {
+  const int x = GetBarX(bar);
+  if (x < 0 || text == nullptr) return;
+  DCScope scope(pDC);
+  pDC->SetBkMode(TRANSPARENT);
+  if (CFont* font = GetSchemeFont(kTagText)) pDC->SelectObject(font);
+  pDC->SetTextColor(GetSchemeColor(kTagText));
+  const int half = pDC->GetTextExtent(text, static_cast<int>(strlen(text))).cy / 2;
+  PlaceTag(pDC, x, PriceToY(value, static_cast<short>(ContractDivisor()), 0), text, arrow, half);
+}
+
+void CTechGraph::DrawHighLowTags(CDC* pDC, int first, int count) {
+  if (m_nPane != 0 || m_pBars == nullptr || first < 0 || first + count > m_nBarCount || count <= 0) return;
+  if (m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_TICK) return;
+  int32_t high = INT32_MIN, low = INT32_MAX;
+  int highBar = -1, lowBar = -1, highCount = 0, lowCount = 0;
+  for (int i = first; i < first + count; ++i) {
+    const ST_KLine& b = m_pBars[i];
+    if (b.high > high) {
+      high = b.high;
+      highBar = i;
+      highCount = 0;
+    }
+    if (b.high == high) ++highCount;
+    if (b.low < low) {
+      low = b.low;
+      lowBar = i;
+      lowCount = 0;
+    }
+    if (b.low == low) ++lowCount;
+  }
+  if (high == low) return;
+  const int divisor = ContractDivisor();
+  char format[16], text[64];
+  AxisFormat(format, sizeof format, m_pChart != nullptr ? m_pChart->m_nDecimals : 0, false);
+  if (highCount == 1) {
+    AxisText(text, sizeof text, format, high, divisor);
+    DrawPriceTag(pDC, highBar, static_cast<float>(high), text, TRUE);
+  }
+  if (lowCount == 1) {
+    AxisText(text, sizeof text, format, low, divisor);
+    DrawPriceTag(pDC, lowBar, static_cast<float>(low), text, TRUE);
+  }
+}
+
+void CTechGraph::DrawIcons(CDC* pDC, int first, int count, const ST_DrawRec9* recs, int icon) {
+  static constexpr UINT kIcons[] = {IDI_RISE_MARK, IDI_FALL_MARK, IDI_FORMULA_ICON3, IDI_FORMULA_ICON4};
+  if (icon < 1 || icon > 4 || recs == nullptr || first < 0) return;
+  HICON h = LoadIconResource(kIcons[icon - 1]);
+  if (h == nullptr) return;
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  for (int i = 0; i < n; ++i) {
+    const ST_DrawRec9& r = recs[first + i];
+    if (r.flag && Valid(r.value)) pDC->DrawIcon(static_cast<int>(m_x[i]) - 4, PriceToY(r.value, 0, 0), h);
+  }
+}
+
+void CTechGraph::DrawStickLine(CDC* pDC, COLORREF colour, int first, int count, const ST_DrawRec9* recs, int width,
+                               int empty) {
+  if (recs == nullptr || first < 0) return;
+  DCScope scope(pDC);
+  CPen pen(empty < 0 ? PS_DOT : PS_SOLID, 1, colour);
+  CBrush brush(empty != 0 ? GetSchemeColor(kBackground) : colour);
+  pDC->SelectObject(&pen);
+  pDC->SelectObject(&brush);
+  const int half = std::max(width / 2, 1);
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  for (int i = 0; i < n; ++i) {
+    const ST_DrawRec9& r = recs[first + i];
+    const float second = FloatOf(r.extra);
+    if (!r.flag || !Valid(r.value) || !Valid(second)) continue;
+    const int x = static_cast<int>(m_x[i]);
+    const int y1 = PriceToY(r.value, 0, 0), y2 = PriceToY(second, 0, 0);
+    pDC->Rectangle(x - half, std::min(y1, y2), x + half, std::max(y1, y2) + 1);
+  }
+}
+
+void CTechGraph::DrawPartLine(CDC* pDC, int first, int count, const ST_DrawRec9* recs, int width) {
+  if (recs == nullptr || first < 0) return;
+  DCScope scope(pDC);
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  for (int i = 0; i < n; ++i) {
+    const ST_DrawRec9& r = recs[first + i];
+    if (!r.flag || !Valid(r.value)) continue;
+    const COLORREF colour = r.extra;
+    CPen pen(width < 1 ? PS_DOT : PS_SOLID, std::max(width, 1), colour);
+    pDC->SelectObject(&pen);
+    const int x = static_cast<int>(m_x[i]);
+    const int y = PriceToY(r.value, 0, 0);
+    if (i > 0 && recs[first + i - 1].flag && Valid(recs[first + i - 1].value)) {
+      pDC->MoveTo(static_cast<int>(m_x[i] - m_fBarSpacing), PriceToY(recs[first + i - 1].value, 0, 0));
+      pDC->LineTo(x, y);
+    }
+    pDC->SetPixel(x, y, colour);
+  }
+}
+
+void CTechGraph::DrawTowBricks(CDC* pDC, const RECT* clip, int first, int count, const ST_TowBrick* bricks) {
+  if (bricks == nullptr || first < 0 || !(m_fMax > m_fMin) || MissesPlot(clip, m_rcPlot)) return;
+  DCScope scope(pDC);
+  CPen rise(PS_SOLID, 1, GetSchemeColor(kRise)), fall(PS_SOLID, 1, GetSchemeColor(kFall));
+  CBrush fallBrush(GetSchemeColor(kFall));
+  const short divisor = static_cast<short>(ContractDivisor());
+  auto box = [&](int left, int right, int32_t upper, int32_t lower, bool filled) {
+    pDC->SelectObject(filled ? &fall : &rise);
+    if (filled) {
+      pDC->SelectObject(&fallBrush);
+    } else {
+      pDC->SelectStockObject(NULL_BRUSH);
+    }
+    const int yTop = PriceToY(static_cast<float>(upper), divisor, 0);
+    const int yBottom = PriceToY(static_cast<float>(lower), divisor, 0);
+    pDC->Rectangle(left, std::min(yTop, yBottom), right, std::max(yTop, yBottom) + 1);
+  };
+  const int n = std::min(count, static_cast<int>(m_x.size()));
+  for (int i = 0; i < n; ++i) {
+    const ST_TowBrick& t = bricks[first + i];
+    if (t.top == 0 && t.bottom == 0) continue;
+    const int x = static_cast<int>(m_x[i]);
+    if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
+    const int left = x - m_nBodyWidth / 2, right = left + m_nBodyWidth;
+    const bool turn = t.flags & TOW_REF_PRICE;
+    if (t.flags & TOW_RISING) {
+      if (turn) {
+        box(left, right, t.reference, t.bottom, true);
+        box(left, right, t.top, t.reference, false);
+      } else {
+        box(left, right, t.top, t.bottom, false);
+      }
+    } else if (turn) {
+      box(left, right, t.top, t.reference, false);
+      box(left, right, t.reference, t.bottom, true);
+    } else {
+      box(left, right, t.top, t.bottom, true);
+    }
+  }
+}
+
+float KLineVolRange(const CTechGraph* pane, int start, int end, float initialMax, float* min) {
+  float max = initialMax;
+  if (pane->m_pBars == nullptr) return max;
+  start = std::max(start, 0);
+  end = std::min(end, pane->m_nBarCount);
+  for (int i = start; i < end; ++i) {
+    const float v = static_cast<float>(pane->m_pBars[i].volume);
+    max = std::max(max, v);
+    *min = std::min(*min, v);
+  }
+  return max;
+}
+
+float KLinePriceRange(const CTechGraph* pane, int start, int end, float initialMax, float* min) {
+  start = std::max(start, 0);
+  if (pane->m_pBars == nullptr) return -FLT_MAX;
+  end = std::min(end, pane->m_nBarCount);
+  if (start >= end) return -FLT_MAX;
+  const int divisor = pane->m_pChart != nullptr && pane->m_pChart->m_nPriceDivisor > 0 ? pane->m_pChart->m_nPriceDivisor : 1;
+  int32_t high = INT32_MIN, low = INT32_MAX;
+  for (int i = start; i < end; ++i) {
+    high = std::max(high, pane->m_pBars[i].high);
+    low = std::min(low, pane->m_pBars[i].low);
+  }
+  *min = std::min(*min, static_cast<float>(low) / divisor);
+  return std::max(initialMax, static_cast<float>(high) / divisor);
+}
+
+float KLinePriceRangeLeg(const CTechGraph* pane, int start, int end, float initialMax, float* min, int) {
+  return KLinePriceRange(pane, start, end, initialMax, min);
+}

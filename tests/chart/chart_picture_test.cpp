@@ -1,0 +1,121 @@
+// A three-pane futures chart drawn on a memory bitmap: candles with their tags over an average,
+// volume with open interest, and bricks. With SHUOHE_SHOT_DIR set the picture is also kept there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/tech_graph.h"
+#include "chart/tech_tu.h"
+#include "core/sys_control.h"
+#include "platform/ui/dc.h"
+#include "res/resource_table.h"
+#include "sim/bar_generator.h"
+#include "stand_in_indicators.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr COLORREF kBack = RGB(0, 0, 0);
+constexpr COLORREF kRise = RGB(255, 60, 60);
+constexpr COLORREF kFall = RGB(0, 220, 220);
+
+// The average scaled with the bars it lies over.
+class PriceAverage : public CloseAverage {
+ public:
+  void ComputeRange(CTechGraph* pane, int from, int to, BOOL reset) override {
+    CloseAverage::ComputeRange(pane, from, to, reset);
+    float low = m_fMin;
+    m_fMax = KLinePriceRange(pane, from, to, m_fMax, &low);
+    m_fMin = low;
+  }
+};
+
+class ChartPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadResources();
+    g_sysControl.m_colors.RemoveAll();
+    const std::pair<uint32_t, COLORREF> colours[] = {
+        {1, kBack}, {4, RGB(200, 0, 0)}, {21, RGB(255, 255, 0)}, {37, RGB(110, 0, 0)}, {49, RGB(255, 255, 255)},
+        {50, RGB(255, 255, 0)}, {55, kRise}, {56, kFall}, {66, RGB(255, 160, 0)}, {80, RGB(190, 190, 190)},
+        {96, RGB(90, 0, 0)}};
+    for (const auto& [key, colour] : colours) g_sysControl.SetColor(key, colour, TRUE);
+    for (uint32_t key : {20u, 21u, 22u}) g_sysControl.SetFont(key, CSysControl::NewFont("宋体", 12, 0, 0));
+
+    CSimBarGenerator gen(13, 3500, 1, true);
+    bars_ = gen.DayBars(20240102, 500);
+    chart_.m_byChartFlags = CHART_FLAGS_OPEN_INTEREST;
+    chart_.m_pBars = bars_.data();
+    chart_.m_nBarCount = static_cast<int>(bars_.size());
+    chart_.m_exRights = {{chart_.BarDateCode(440), 0}};
+    chart_.m_infoDates = {chart_.BarDateCode(470)};
+
+    const CRect margins(64, 16, 64, 2);
+    const CRect places[] = {{0, 0, 1280, 440}, {0, 440, 1280, 620}, {0, 620, 1280, 800}};
+    CTechAnalysisObj* inds[] = {new PriceAverage, new CTechAnalysisVolume, new BrickPane};
+    for (int i = 0; i < 3; ++i) {
+      panes_.push_back(std::make_unique<CTechGraph>(nullptr, &chart_, i, places[i], margins, "none", chart_.m_byChartFlags, nullptr));
+      panes_[i]->SetIndicator(inds[i], nullptr, 1, 0, SET_IND_ADD);
+      panes_[i]->SetBarWidth(8, nullptr);
+      panes_[i]->SetBars({chart_.m_nBarCount, 0, bars_.data()}, nullptr, 0);
+    }
+    ASSERT_TRUE(dc_.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bitmap_.CreateCompatibleBitmap(&dc_, 1280, 800));
+    dc_.SelectObject(&bitmap_);
+  }
+  void TearDown() override { g_sysControl.m_colors.RemoveAll(); }
+
+  void DrawAll() {
+    dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+    for (auto& p : panes_) p->Draw(&dc_, nullptr);
+  }
+
+  std::vector<ST_KLine> bars_;
+  CTechTu chart_;
+  std::vector<std::unique_ptr<CTechGraph>> panes_;
+  CDC dc_;
+  CBitmap bitmap_;
+};
+
+}  // namespace
+
+TEST_F(ChartPicture, CandleBodiesAreFilledOnlyWhenFalling) {
+  CTechGraph& price = *panes_[0];
+  dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+  price.DrawCandles(&dc_, nullptr, price.m_nFirstBar, price.VisibleBars(), 0);
+  ASSERT_EQ(price.m_nBodyWidth, 5);
+  int rising = 0, falling = 0;
+  for (int i = 0; i < price.VisibleBars(); ++i) {
+    const ST_KLine& b = bars_[price.m_nFirstBar + i];
+    const int x = price.GetBarX(price.m_nFirstBar + i);
+    const int yOpen = price.PriceToY(static_cast<float>(b.open), 1, 0), yClose = price.PriceToY(static_cast<float>(b.close), 1, 0);
+    if (std::abs(yOpen - yClose) < 4) continue;
+    const int mid = (yOpen + yClose) / 2;
+    if (b.close < b.open) {
+      EXPECT_EQ(dc_.GetPixel(x - 1, mid), kFall) << i;
+      ++falling;
+    } else {
+      EXPECT_EQ(dc_.GetPixel(x - 1, mid), kBack) << i;
+      EXPECT_EQ(dc_.GetPixel(x - 2, mid), kRise) << i;
+      ++rising;
+    }
+  }
+  EXPECT_GT(rising, 5);
+  EXPECT_GT(falling, 5);
+}
+
+TEST_F(ChartPicture, SavesAsPng) {
+  DrawAll();
+  TempDir dir;
+  const std::string path = dir.File("chart.png");
+  ASSERT_TRUE(bitmap_.SaveAsPng(path.c_str()));
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  EXPECT_GT(static_cast<long>(in.tellg()), 10000);
+  if (const char* shots = std::getenv("SHUOHE_SHOT_DIR")) {
+    EXPECT_TRUE(bitmap_.SaveAsPng((std::string(shots) + "/13-chart.png").c_str()));
+  }
+}
