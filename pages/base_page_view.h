@@ -33,8 +33,8 @@ struct ST_PageViewHooks {
 };
 extern ST_PageViewHooks g_pageViewHooks;
 
-// What panes of libraries above this one do for the base view; each library fills its own
-// entries when it starts, and a null entry leaves the pane alone.
+// What the chart panes, the trade panel and the frame's print preview do for the base view; each
+// fills its own entries when it starts, and a null entry leaves that part out.
 struct ST_PagePaneHooks {
   // Charts: an indicator command; the price-adjust mode (0, 1, 2 or 4) set and read; whether the
   // indicator-overlay switch is on; the grabbed drawing deleted.
@@ -50,7 +50,7 @@ struct ST_PagePaneHooks {
 };
 extern ST_PagePaneHooks g_pagePaneHooks;
 
-// The chart drawing the user has grabbed; no page view outlives it.
+// The chart drawing the user has grabbed; cleared whenever a page view is made or goes.
 extern CObject* g_pSelectedDrawing;
 
 // The program's window of a page view: the application's main window, else the frame the view lies in.
