@@ -33,6 +33,8 @@ class CFrameSession : public CQuoteSession {
   void ShowServerNotice(const CString& text) override;
   CWnd* GetPageView(int index) const override;
   CWnd* GetActivePageView() const override;
+  // The number of the pane hosting a page view; 0 for any other window.
+  int16_t GetPaneNumber(CWnd* view) const override;
   // TickTables on every page view.
   void TickPageViews(int64_t now) override;
   void CloseFrame() override;

@@ -23,6 +23,12 @@ void InstallPageViewHooks() {
   g_pageViewHooks.screenLogPixels = ScreenLogPixels;
 }
 
+int16_t CFrameSession::GetPaneNumber(CWnd* view) const {
+  auto* page = dynamic_cast<CBasePageView*>(view);
+  if (page == nullptr || page->m_pSplitPane == nullptr) return 0;
+  return static_cast<int16_t>(page->m_pSplitPane->GetPaneId());
+}
+
 void CFrameSession::TickPageViews(int64_t now) {
   // Looked up again after every view: a page may go away while it ticks.
   for (int i = 0;; ++i) {

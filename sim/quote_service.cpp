@@ -45,6 +45,7 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++requests_[type];
+    if (size >= 4) windowIds_[type] = LoadLE<uint16_t>(p + 2);
     if (requestOrder_.size() == kKeptRecords) requestOrder_.erase(requestOrder_.begin());
     requestOrder_.push_back(type);
     if (size >= kInitRequest && (type == kZqInitFull || type == kZqInitSince || type == kQhInit)) {
@@ -281,6 +282,12 @@ int32_t QuoteService::LastRequestTime(uint16_t type) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = requestTimes_.find(type);
   return it == requestTimes_.end() ? 0 : it->second;
+}
+
+int32_t QuoteService::LastWindowId(uint16_t type) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windowIds_.find(type);
+  return it == windowIds_.end() ? -1 : it->second;
 }
 
 SimSubscription QuoteService::LastSubscription() const {

@@ -84,6 +84,8 @@ class QuoteService {
   // What clients asked.
   int Requests(uint16_t type) const;
   int32_t LastRequestTime(uint16_t type) const;  // the int32 at offset 13 of an initial-data request
+  // The window id (the requesting pane's number) of the last request of the type, -1 before one.
+  int32_t LastWindowId(uint16_t type) const;
   SimSubscription LastSubscription() const;
   bool Subscribed(int client) const;
   // The 0x5000 requests whose count matched their length, oldest first (the last kKeptRecords),
@@ -112,6 +114,7 @@ class QuoteService {
   CSimMarket market_;
   std::map<uint16_t, int> requests_;
   std::map<uint16_t, int32_t> requestTimes_;
+  std::map<uint16_t, uint16_t> windowIds_;
   SimSubscription lastSubscription_;
   std::set<int> subscribed_;
   std::vector<SimReleasePanes> released_;

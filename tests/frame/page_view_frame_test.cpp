@@ -95,3 +95,22 @@ TEST_F(PageViewInFrame, TheFirstBlankPageNamesItsFontByItsPane) {
   CNestSplitWnd* leaf = frame_->m_pRootSplit->GetChild(0);
   EXPECT_EQ(blank->PageFontKey(), PANE_FONT_BASE + leaf->GetPaneId());
 }
+
+TEST_F(PageViewInFrame, APagesRequestsCarryItsPaneNumberAsWindowId) {
+  ST_PageDesc desc = FreshPageDesc();
+  desc.type = kTickPageType;
+  ASSERT_EQ(frame_->GoToPage(&desc), 1);
+  auto* page = dynamic_cast<CBasePageView*>(frame_->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return frame_->Session().m_bConnected; }, kWaitMs));
+  constexpr uint16_t kProbe = 0x7E02;  // a type the simulator records and leaves unanswered
+  uint8_t request[12] = {static_cast<uint8_t>(kProbe & 0xFF), static_cast<uint8_t>(kProbe >> 8)};
+  ASSERT_EQ(frame_->Session().SendViewRequest(request, sizeof request, page), static_cast<int32_t>(sizeof request));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(kProbe) == 1; }, kWaitMs));
+  EXPECT_EQ(service_->LastWindowId(kProbe), page->m_pSplitPane->GetPaneId());
+  EXPECT_GE(page->m_pSplitPane->GetPaneId(), FIRST_PANE_ID);
+
+  ASSERT_EQ(frame_->Session().SendViewRequest(request, sizeof request, frame_), static_cast<int32_t>(sizeof request));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(kProbe) == 2; }, kWaitMs));
+  EXPECT_EQ(service_->LastWindowId(kProbe), 0) << "a window that is no page has no pane";
+}
