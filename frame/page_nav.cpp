@@ -154,6 +154,7 @@ int CMainFrame::GoToPage(ST_PageDesc* desc) {
       list->SetSelectedRow(info->selectedRow);
     }
   }
+  view->ApplyGridLines(FALSE);
   view->PostMessage(UM_REFRESH_PANES, 0, 1);
   return 1;
 }
