@@ -151,6 +151,7 @@ BOOL CGridCtrl::SetRowCount(int n) {
     ReportMemory(this);
     return FALSE;
   }
+  NoteRowsChanged();
   if (m_focusCell.row >= n) m_focusCell = CCellID{};
   if (m_nFixedRows > n) m_nFixedRows = n;
   if (m_nSelectedRow >= n) m_nSelectedRow = -1;
@@ -173,6 +174,7 @@ BOOL CGridCtrl::SetColumnCount(int n) {
     ReportMemory(this);
     return FALSE;
   }
+  NoteRowsChanged();
   m_colOrder.SetSize(n);
   for (int i = 0; i < n; ++i) m_colOrder[i] = static_cast<UINT>(i);
   if (m_focusCell.col >= n) m_focusCell = CCellID{};
@@ -215,7 +217,10 @@ void CGridCtrl::SetColumnAttr(int col, UINT format, int type, LPCSTR header) {
   ST_GridColAttr& attr = m_colAttrs[static_cast<size_t>(col)];
   if (format != 0) attr.format = format;
   if (type != 0) attr.type = static_cast<uint8_t>(type);
-  if (header != nullptr && GetRowCount() > 0) m_rows[0][static_cast<size_t>(col)].SetText(header);
+  if (header != nullptr && GetRowCount() > 0) {
+    m_rows[0][static_cast<size_t>(col)].SetText(header);
+    NoteRowTextChanged(0);
+  }
 }
 
 int CGridCtrl::GetRowHeight(int row) const {
@@ -361,6 +366,7 @@ BOOL CGridCtrl::SetItemText(int row, int displayCol, LPCSTR text) {
   int col = GetLogicalColumn(displayCol);
   if (row < 0 || row >= GetRowCount() || col < 0) return FALSE;
   m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)].SetText(text);
+  NoteRowTextChanged(row);
   return TRUE;
 }
 
@@ -395,6 +401,7 @@ int CGridCtrl::InsertRow(LPCSTR heading, int before) {
     ReportMemory(this);
     return -1;
   }
+  NoteRowsChanged();
   if (heading != nullptr) SetItemText(at, 0, heading);
   if (m_focusCell.row >= at) ++m_focusCell.row;
   if (m_nSelectedRow >= at) ++m_nSelectedRow;
@@ -429,6 +436,7 @@ int CGridCtrl::SetRow(int row, uint32_t key, const char* const* texts, int textC
     bool noCol1 = cells.size() < 2 || cells[1].m_strText.IsEmpty();
     attr.searchFlags = static_cast<uint8_t>((noCol1 ? GRS_SKIPCOL1 : 0) | extraSearchFlags);
   }
+  NoteRowTextChanged(row);
   return row;
 }
 
@@ -451,6 +459,7 @@ int CGridCtrl::SetCellTextByKey(int logicalCol, uint32_t key, LPCSTR text, int t
   attr.textColor = static_cast<uint8_t>(textColour);
   attr.backColor = static_cast<uint8_t>(backColour);
   m_rows[static_cast<size_t>(row)][static_cast<size_t>(logicalCol)].SetText(text);
+  NoteRowTextChanged(row);
   return row;
 }
 
@@ -535,6 +544,7 @@ BOOL CGridCtrl::DeleteRow(int row) {
   for (int c = 0; c < GetColumnCount(); ++c) DestroyCell(row, c);
   m_rows.erase(m_rows.begin() + row);
   m_rowAttrs.erase(m_rowAttrs.begin() + row);
+  NoteRowsChanged();
   if (row < m_nFixedRows) --m_nFixedRows;
   if (m_focusCell.row == row) m_focusCell = CCellID{};
   else if (m_focusCell.row > row) --m_focusCell.row;
@@ -583,6 +593,7 @@ void CGridCtrl::ResetContents() {
   m_colOrder.RemoveAll();
   m_nFixedRows = 0;
   m_nFixedCols = 0;
+  NoteRowsChanged();
 }
 
 BOOL CGridCtrl::GetCheck(int row, int logicalCol) const {
@@ -596,6 +607,7 @@ BOOL CGridCtrl::SetCheck(int row, int logicalCol, BOOL bCheck) {
   CString& text = m_rows[static_cast<size_t>(row)][static_cast<size_t>(logicalCol)].m_strText;
   if (m_colAttrs[static_cast<size_t>(logicalCol)].type == GCT_CHECKBOX && !text.IsEmpty()) {
     text.SetAt(0, bCheck ? '1' : '0');
+    NoteRowTextChanged(row);
   }
   CRect rect;
   int displayCol = -1;

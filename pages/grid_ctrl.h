@@ -127,6 +127,8 @@ class CGridCtrl : public CWnd {
   const ST_GridColAttr& GetColAttr(int col) const { return m_colAttrs[static_cast<size_t>(col)]; }
   // 0 for a hidden or unmatched row, -1 outside the rows.
   int GetRowHeight(int row) const;
+  // Whether row r (a valid index) is drawn: neither hidden nor unmatched.
+  bool IsRowShown(int r) const { return !(m_rowAttrs[static_cast<size_t>(r)].flags & (GRF_NOMATCH | GRF_HIDDEN)); }
   // Of the logical column shown at the display position; -1 outside the columns.
   int GetColumnWidth(int displayCol) const;
   // The logical column shown at a display position, -1 outside.
@@ -282,11 +284,27 @@ class CGridCtrl : public CWnd {
   int LeftColumn() const;
   void EnsureVisible(int row, int displayCol);
   int NextRowWithHeight(int row, int step) const;
+  // Total height of the shown rows in [from, to).
+  int ShownHeight(int from, int to) const;
   int NextColumnWithWidth(int displayCol, int step) const;
   void SortRange(int lo, int hi, int logicalCol, BOOL bAscending, LPARAM lParam);
   void SwapRows(int a, int b);
   void WriteLayoutBack();
   bool NewsTextOf(int row, int logicalCol, CString* text, COLORREF* color);
+
+  // The bytes of columns 0 to 2 the code search looks at first, so that a keystroke touches the
+  // texts of the few rows that can match: each column's first two bytes as the search compares
+  // them (upper-cased when the text begins with a lower-case letter) and its last byte.
+  struct SearchProbe {
+    char first[3];
+    char second[3];
+    char last[3];
+  };
+  // Every change of rows or their order drops the probes, which the next search builds again;
+  // a change of one row's texts mends its probe.
+  void NoteRowsChanged() { m_bProbesStale = true; }
+  void NoteRowTextChanged(int row);
+  SearchProbe ProbeOf(int row) const;
 
   friend class CGridCell;
   DECLARE_MESSAGE_MAP()
@@ -312,4 +330,6 @@ class CGridCtrl : public CWnd {
   int m_nSizingCol = -1;    // display column being sized
   int m_nSizingLineX = -1;  // where the inverted line is drawn, -1 none
   bool m_bInSize = false;
+  std::vector<SearchProbe> m_probes;
+  bool m_bProbesStale = true;
 };

@@ -1,5 +1,6 @@
 // The grid's geometry, scrolling, mouse and keys, selection, sorting, search and filters.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/code_tables.h"
@@ -19,6 +20,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Whether typed[0..n) equals text[from..from + n), text's single-byte letters taken upper-cased
 // when upper is set; the trail bytes of double-byte characters are never changed.
 bool MatchAt(const char* text, int from, const char* typed, int n, bool upper) {
+  if (!upper) return std::memcmp(text + from, typed, static_cast<size_t>(n)) == 0;
   bool trail = false;
   for (int i = 0; i < from + n; ++i) {
     char c = text[i];
@@ -69,11 +71,7 @@ bool MatchesFuturesCode(const char* cell, uint32_t key, const char* typed, int n
 
 // --- geometry ---
 
-int CGridCtrl::GetFixedRowHeight() const {
-  int h = 0;
-  for (int r = 0; r < m_nFixedRows; ++r) h += GetRowHeight(r);
-  return h;
-}
+int CGridCtrl::GetFixedRowHeight() const { return ShownHeight(0, m_nFixedRows); }
 
 int CGridCtrl::GetFixedColumnWidth() const {
   int w = 0;
@@ -81,11 +79,22 @@ int CGridCtrl::GetFixedColumnWidth() const {
   return w;
 }
 
-int CGridCtrl::GetVirtualHeight() const {
-  int h = 0;
-  for (int r = m_nFixedRows; r < GetRowCount(); ++r) h += GetRowHeight(r);
-  return h;
+int CGridCtrl::ShownHeight(int from, int to) const {
+  // Every shown row has the one height, so counting them is enough; this runs several times a keystroke.
+  // Read as whole records, so the compiler can count many rows at a time.
+  static_assert(sizeof(ST_GridRowAttr) == sizeof(uint64_t) && offsetof(ST_GridRowAttr, flags) == 6);
+  constexpr uint64_t kGone = static_cast<uint64_t>(GRF_NOMATCH | GRF_HIDDEN) << 48;
+  const char* bytes = reinterpret_cast<const char*>(m_rowAttrs.data());
+  int shown = 0;
+  for (int r = std::max(from, 0), end = std::min(to, GetRowCount()); r < end; ++r) {
+    uint64_t word;
+    std::memcpy(&word, bytes + static_cast<size_t>(r) * sizeof(ST_GridRowAttr), sizeof word);
+    shown += (word & kGone) == 0;
+  }
+  return shown * m_nRowHeight;
 }
+
+int CGridCtrl::GetVirtualHeight() const { return ShownHeight(m_nFixedRows, GetRowCount()); }
 
 int CGridCtrl::GetVirtualWidth() const {
   int w = 0;
@@ -116,12 +125,8 @@ int CGridCtrl::DisplayColumnLeft(int displayCol) const {
 
 BOOL CGridCtrl::GetCellRect(int row, int displayCol, CRect* rect) const {
   if (row < 0 || row >= GetRowCount() || displayCol < 0 || displayCol >= GetColumnCount()) return FALSE;
-  int y = 0;
-  for (int r = 0; r < row && r < m_nFixedRows; ++r) y += GetRowHeight(r);
-  if (row >= m_nFixedRows) {
-    y -= m_nVScrollPos;
-    for (int r = m_nFixedRows; r < row; ++r) y += GetRowHeight(r);
-  }
+  int y = ShownHeight(0, std::min(row, m_nFixedRows));
+  if (row >= m_nFixedRows) y += ShownHeight(m_nFixedRows, row) - m_nVScrollPos;
   int x = DisplayColumnLeft(displayCol);
   *rect = CRect(x, y, x + GetColumnWidth(displayCol) - 1, y + GetRowHeight(row) - 1);
   return TRUE;
@@ -208,6 +213,7 @@ void CGridCtrl::ResetScrollBars() {
     m_nVScrollPos = m_nHScrollPos = 0;
     return;
   }
+  const int height = GetVirtualHeight(), width = GetVirtualWidth();
   // Showing one bar narrows the client area, which may call for the other: two rounds settle it.
   for (int round = 0; round < 2; ++round) {
     struct Bar {
@@ -215,8 +221,8 @@ void CGridCtrl::ResetScrollBars() {
       BYTE never, shown;
       int total, page;
       int* pos;
-    } bars[2] = {{SB_VERT, GSS_NO_VERT, GSS_VERT_SHOWN, GetVirtualHeight(), VisibleNonFixedHeight(), &m_nVScrollPos},
-                 {SB_HORZ, GSS_NO_HORZ, GSS_HORZ_SHOWN, GetVirtualWidth(), VisibleNonFixedWidth(), &m_nHScrollPos}};
+    } bars[2] = {{SB_VERT, GSS_NO_VERT, GSS_VERT_SHOWN, height, VisibleNonFixedHeight(), &m_nVScrollPos},
+                 {SB_HORZ, GSS_NO_HORZ, GSS_HORZ_SHOWN, width, VisibleNonFixedWidth(), &m_nHScrollPos}};
     for (Bar& b : bars) {
       *b.pos = std::clamp(*b.pos, 0, std::max(0, b.total - b.page));
       bool show = !(m_byScrollStyle & b.never) && b.total > b.page;
@@ -322,8 +328,7 @@ BOOL CGridCtrl::OnMouseWheel(UINT, short zDelta, CPoint) {
 
 void CGridCtrl::EnsureVisible(int row, int displayCol) {
   if (row >= m_nFixedRows && row < GetRowCount()) {
-    int top = 0;
-    for (int r = m_nFixedRows; r < row; ++r) top += GetRowHeight(r);
+    int top = ShownHeight(m_nFixedRows, row);
     int page = VisibleNonFixedHeight();
     if (top < m_nVScrollPos) SetScrollPosition(SB_VERT, top);
     else if (top + GetRowHeight(row) > m_nVScrollPos + page) SetScrollPosition(SB_VERT, top + GetRowHeight(row) - page);
@@ -357,8 +362,8 @@ int CGridCtrl::SelectRows(int from, int to, BOOL bRedraw, BOOL bSelect) {
   int before = m_nSelectedRow;
   auto redrawRow = [&](int r) {
     if (!bRedraw || m_hWnd == 0) return;
-    CRect first, last;
-    if (!GetCellRect(r, 0, &first) || !GetCellRect(r, GetColumnCount() - 1, &last)) return;
+    CRect first;
+    if (!GetCellRect(r, 0, &first)) return;
     CRect client;
     GetClientRect(&client);
     CRect row(client.left, first.top, client.right, first.bottom + 1);
@@ -406,8 +411,7 @@ void CGridCtrl::SelectRow(int row, BOOL bRedraw, BOOL bSelect) {
 
 void CGridCtrl::ScrollToRow(int row, BOOL bRedraw) {
   if (row < m_nFixedRows || row >= GetRowCount()) return;
-  int above = 0;
-  for (int r = m_nFixedRows; r < row; ++r) above += GetRowHeight(r);
+  int above = ShownHeight(m_nFixedRows, row);
   if (above > m_nRowHeight) above -= m_nRowHeight;
   SetScrollPosition(SB_VERT, above);
   SelectRow(row, bRedraw, TRUE);
@@ -623,8 +627,10 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point) {
     SendGridNotify(GVN_SELCHANGED, m_focusCell.row, m_focusCell.col);
     if (!IsWindow(self)) return;
     int col = GetLogicalColumn(m_clickCell.col);
-    if (m_clickCell.row < GetRowCount() && col >= 0)
+    if (m_clickCell.row < GetRowCount() && col >= 0) {
       m_rows[static_cast<size_t>(m_clickCell.row)][static_cast<size_t>(col)].OnClick(this, m_clickCell.row, col);
+      NoteRowTextChanged(m_clickCell.row);
+    }
     SendGridNotify(NM_CLICK, m_clickCell.row, m_clickCell.col);
     if (!IsWindow(self)) return;
   }
@@ -820,6 +826,7 @@ void CGridCtrl::SortTextItems(int logicalCol, BOOL bAscending, LPARAM lParam) {
   m_focusCell = CCellID{};
   m_nInsertCursor = -1;
   SortRange(m_nFixedRows, GetRowCount() - 1, logicalCol, bAscending, lParam);
+  NoteRowsChanged();
   Invalidate();
 }
 
@@ -828,6 +835,23 @@ void CGridCtrl::ReSort() {
 }
 
 // --- search and filters ---
+
+CGridCtrl::SearchProbe CGridCtrl::ProbeOf(int row) const {
+  SearchProbe probe{};
+  const std::vector<CGridCell>& cells = m_rows[static_cast<size_t>(row)];
+  for (size_t c = 0; c < 3 && c < cells.size(); ++c) {
+    const CString& text = cells[c].m_strText;
+    if (text.IsEmpty()) continue;
+    probe.first[c] = UpperAscii(text[0]);
+    probe.second[c] = IsLowerAscii(text[0]) ? UpperAscii(text[1]) : text[1];
+    probe.last[c] = text[text.GetLength() - 1];
+  }
+  return probe;
+}
+
+void CGridCtrl::NoteRowTextChanged(int row) {
+  if (!m_bProbesStale && row >= 0 && row < static_cast<int>(m_probes.size())) m_probes[static_cast<size_t>(row)] = ProbeOf(row);
+}
 
 int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
   char typed[kMaxTyped + 1];
@@ -839,6 +863,14 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
   typed[n] = '\0';
   int best = -1, bestLen = 2147483647, matches = 0;
   const int cols = GetColumnCount();
+  if (m_bProbesStale) {
+    m_probes.resize(static_cast<size_t>(GetRowCount()));
+    for (int r = 0; r < GetRowCount(); ++r) m_probes[static_cast<size_t>(r)] = ProbeOf(r);
+    m_bProbesStale = false;
+  }
+  const char tail = n > 0 ? typed[n - 1] : '\0';
+  const bool oneChar = n == 1;
+  const bool futuresLength = n >= 2 && n <= 4;
   for (int r = m_nFixedRows; r < GetRowCount(); ++r) {
     ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
     if (attr.flags & GRF_HIDDEN) continue;
@@ -856,10 +888,24 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
       if (best < 0) best = r;
       continue;
     }
+    // Most rows fail on a byte or two, so each rule looks at the probe before it reads the texts;
+    // the tests are combined without branches, as their outcome is hard to foresee row by row.
+    const SearchProbe& probe = m_probes[static_cast<size_t>(r)];
+    const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
+    const bool stock = attr.key < GRID_KEY_FUTURES;
+    const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
+    const char last = probe.last[first];
+    const bool maybeFirst =
+        (first < cols) & (((probe.first[first] == typed[0]) & (oneChar | (futures & futuresLength) | (probe.second[first] == typed[1]))) |
+                          (!oneChar & stock & ((last == tail) | (UpperAscii(last) == tail))));
+    const bool maybeCol1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (probe.first[1] == typed[0]);
+    if (!(maybeFirst | maybeCol1)) {
+      attr.flags |= GRF_NOMATCH;
+      continue;
+    }
     const std::vector<CGridCell>& cells = m_rows[static_cast<size_t>(r)];
-    int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
     int matchedLen = -1;
-    if (first < cols) {
+    if (maybeFirst) {
       const CString& s = cells[static_cast<size_t>(first)].m_strText;
       const char* cell = s;
       int len = s.GetLength();
@@ -872,7 +918,7 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
         }
       }
     }
-    if (matchedLen < 0 && !(attr.searchFlags & GRS_SKIPCOL1) && cols > 1) {
+    if (matchedLen < 0 && maybeCol1) {
       const CString& s = cells[1].m_strText;
       if (s.GetLength() >= n && std::memcmp(static_cast<LPCSTR>(s), typed, static_cast<size_t>(n)) == 0)
         matchedLen = s.GetLength();
