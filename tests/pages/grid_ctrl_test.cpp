@@ -473,6 +473,49 @@ TEST_F(GridWindow, ClickOnARowNotifiesInOrderAndEndsWithTheCommand) {
   EXPECT_EQ(owner_.log, expected) << "off the cells";
 }
 
+TEST_F(GridWindow, RightAndDoubleClicksAndCheckBoxClicks) {
+  grid_.SetColumnAttr(1, 0, GCT_CHECKBOX, nullptr);
+  Fill(3);
+  grid_.SetItemText(1, 1, "0");
+  struct {
+    UINT message;
+    CPoint at;
+    std::vector<std::string> log;
+  } cases[] = {
+      {WM_RBUTTONUP, CPoint(10, 25), {"notify -174 1,0", "notify -5 1,0"}},
+      {WM_RBUTTONUP, CPoint(10, 190), {"notify -5 -1,-1"}},
+      {WM_LBUTTONDBLCLK, CPoint(90, 45), {"notify -3 2,1"}},
+  };
+  for (const auto& c : cases) {
+    owner_.log.clear();
+    grid_.SendMessage(c.message, 0, MAKELPARAM(static_cast<WORD>(c.at.x), static_cast<WORD>(c.at.y)));
+    PumpMessages();
+    EXPECT_EQ(owner_.log, c.log) << c.message << " at " << c.at.y;
+  }
+  Click(CPoint(90, 25));
+  EXPECT_STREQ(grid_.GetCellText(1, 1), "1") << "a click ticks the box";
+  Click(CPoint(90, 25));
+  EXPECT_STREQ(grid_.GetCellText(1, 1), "0");
+}
+
+TEST_F(GridWindow, WheelScrollsByLinesAndLastColumnTakesTheRest) {
+  Fill(40);
+  grid_.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  PumpMessages();
+  EXPECT_EQ(grid_.GetScrollPosition(SB_VERT), 3 * 20);
+  grid_.m_nWheelLines = -1;
+  grid_.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), 0);
+  PumpMessages();
+  EXPECT_EQ(grid_.GetScrollPosition(SB_VERT), 0) << "a page up";
+
+  grid_.SetColumnWidth(2, 0);
+  grid_.StretchLastColumn();
+  CRect client;
+  grid_.GetClientRect(&client);
+  EXPECT_EQ(grid_.GetColumnWidth(0) + grid_.GetColumnWidth(1), client.Width()) << "the last column with a width";
+  EXPECT_EQ(grid_.GetColumnWidth(2), 0);
+}
+
 TEST_F(GridWindow, HeaderClickSelectsNothingAndDragMovesTheColumn) {
   grid_.SetColumnCount(5);
   grid_.SetFixedRowCount(1);
