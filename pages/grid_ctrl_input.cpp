@@ -895,9 +895,10 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
     const bool stock = attr.key < GRID_KEY_FUTURES;
     const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
     const char last = probe.last[first];
-    const bool maybeFirst =
-        (first < cols) & (((probe.first[first] == typed[0]) & (oneChar | (futures & futuresLength) | (probe.second[first] == typed[1]))) |
-                          (!oneChar & stock & ((last == tail) | (UpperAscii(last) == tail))));
+    const bool maybeBegins = (probe.first[first] == typed[0]) &
+                             (oneChar | (futures & futuresLength) | (probe.second[first] == typed[1]));
+    const bool maybeEnds = !oneChar & stock & ((last == tail) | (UpperAscii(last) == tail));
+    const bool maybeFirst = (first < cols) & (maybeBegins | maybeEnds);
     const bool maybeCol1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (probe.first[1] == typed[0]);
     if (!(maybeFirst | maybeCol1)) {
       attr.flags |= GRF_NOMATCH;
