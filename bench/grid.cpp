@@ -150,6 +150,26 @@ void BM_TypeCode(benchmark::State& state, const char* text) {
 BENCHMARK_CAPTURE(BM_TypeCode, stock, "600036");
 BENCHMARK_CAPTURE(BM_TypeCode, futures, "AG2207");
 
+// The floor under a keystroke on this machine: one pass over as many rows, reading a key, a
+// flags byte and a first byte per row and writing the flags back, as the search does at least.
+void BM_ScanReference(benchmark::State& state) {
+  struct Row {
+    uint32_t key;
+    uint8_t flags;
+    char first;
+  };
+  std::vector<Row> rows(kStocks + kContracts + kCommands);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = Row{static_cast<uint32_t>(i), 0, static_cast<char>('0' + i % 10)};
+  char typed = '6';
+  for (auto _ : state) {
+    for (Row& r : rows) r.flags = r.first == typed ? (r.flags & ~GRF_NOMATCH) : (r.flags | GRF_NOMATCH);
+    benchmark::DoNotOptimize(rows.data());
+    benchmark::ClobberMemory();
+    typed = typed == '6' ? '7' : '6';
+  }
+}
+BENCHMARK(BM_ScanReference);
+
 // A range command of the popup: the China futures markets, then back to every row.
 void BM_FilterRange(benchmark::State& state) {
   WizardList& list = List();

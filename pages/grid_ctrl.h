@@ -293,12 +293,12 @@ class CGridCtrl : public CWnd {
   bool NewsTextOf(int row, int logicalCol, CString* text, COLORREF* color);
 
   // The bytes of columns 0 to 2 the code search looks at first, so that a keystroke touches the
-  // texts of the few rows that can match: each column's first two bytes as the search compares
-  // them (upper-cased when the text begins with a lower-case letter) and its last byte.
+  // texts of the few rows that can match: the first four bytes of columns 0 to 2 and the last four
+  // of columns 0 and 2 as the search compares them (columns 0 and 2 upper-cased outside double-byte
+  // characters when they begin with a lower-case letter), little-endian, the tail right-aligned.
   struct SearchProbe {
-    char first[3];
-    char second[3];
-    char last[3];
+    uint32_t head[3];
+    uint32_t tail[2];  // columns 0 and 2
   };
   // Every change of rows or their order drops the probes, which the next search builds again;
   // a change of one row's texts mends its probe.

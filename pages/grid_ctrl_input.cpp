@@ -840,11 +840,20 @@ CGridCtrl::SearchProbe CGridCtrl::ProbeOf(int row) const {
   SearchProbe probe{};
   const std::vector<CGridCell>& cells = m_rows[static_cast<size_t>(row)];
   for (size_t c = 0; c < 3 && c < cells.size(); ++c) {
-    const CString& text = cells[c].m_strText;
-    if (text.IsEmpty()) continue;
-    probe.first[c] = UpperAscii(text[0]);
-    probe.second[c] = IsLowerAscii(text[0]) ? UpperAscii(text[1]) : text[1];
-    probe.last[c] = text[text.GetLength() - 1];
+    const CString& s = cells[c].m_strText;
+    const char* text = s;
+    const int len = s.GetLength();
+    const bool upper = c != 1 && IsLowerAscii(text[0]);
+    bool trail = false;
+    for (int i = 0; i < len; ++i) {
+      char b = text[i];
+      bool isTrail = trail;
+      trail = !trail && IsLeadByte(b);
+      if (upper && !isTrail) b = UpperAscii(b);
+      uint32_t byte = static_cast<BYTE>(b);
+      if (i < 4) probe.head[c] |= byte << (8 * i);
+      if (c != 1 && i >= len - 4) probe.tail[c / 2] |= byte << (8 * (i - (len - 4)));
+    }
   }
   return probe;
 }
@@ -868,9 +877,20 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
     for (int r = 0; r < GetRowCount(); ++r) m_probes[static_cast<size_t>(r)] = ProbeOf(r);
     m_bProbesStale = false;
   }
-  const char tail = n > 0 ? typed[n - 1] : '\0';
   const bool oneChar = n == 1;
   const bool futuresLength = n >= 2 && n <= 4;
+  // The typed text's first and last (up to) four bytes, laid out as the probes hold them.
+  const int word = std::min(n, 4);
+  uint32_t typedHead = 0, typedTail = 0, tailMask = 0;
+  for (int i = 0; i < word; ++i) {
+    typedHead |= static_cast<uint32_t>(static_cast<BYTE>(typed[i])) << (8 * i);
+    int at = 4 - word + i;
+    typedTail |= static_cast<uint32_t>(static_cast<BYTE>(typed[n - word + i])) << (8 * at);
+    tailMask |= 0xFFu << (8 * at);
+  }
+  const uint32_t headMask = word == 4 ? 0xFFFFFFFFu : (1u << (8 * word)) - 1;
+  // The futures rule needs the variety's letters in common, one when a digit follows the first.
+  const uint32_t futuresMask = n >= 2 && IsDigit(typed[1]) ? 0xFFu : 0xFFFFu;
   for (int r = m_nFixedRows; r < GetRowCount(); ++r) {
     ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
     if (attr.flags & GRF_HIDDEN) continue;
@@ -894,12 +914,11 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
     const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
     const bool stock = attr.key < GRID_KEY_FUTURES;
     const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
-    const char last = probe.last[first];
-    const bool maybeBegins = (probe.first[first] == typed[0]) &
-                             (oneChar | (futures & futuresLength) | (probe.second[first] == typed[1]));
-    const bool maybeEnds = !oneChar & stock & ((last == tail) | (UpperAscii(last) == tail));
+    const uint32_t head = probe.head[first] ^ typedHead;
+    const bool maybeBegins = ((head & headMask) == 0) | (futures & futuresLength & ((head & futuresMask) == 0));
+    const bool maybeEnds = !oneChar & stock & (((probe.tail[first / 2] ^ typedTail) & tailMask) == 0);
     const bool maybeFirst = (first < cols) & (maybeBegins | maybeEnds);
-    const bool maybeCol1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (probe.first[1] == typed[0]);
+    const bool maybeCol1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (((probe.head[1] ^ typedHead) & headMask) == 0);
     if (!(maybeFirst | maybeCol1)) {
       attr.flags |= GRF_NOMATCH;
       continue;
