@@ -99,6 +99,7 @@ class CWnd : public CCmdTarget {
   void GetWindowText(CString& rString) const;
   int GetWindowText(LPSTR lpszStringBuf, int nMaxCount) const;
   int GetWindowTextLength() const;
+  // Sets the widget's font, then sends WM_SETFONT (wParam the font) for windows that draw text.
   void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
   // The big (caption, task list) or small icon; returns the one set before. The window keeps no
   // icon alive: whoever set it keeps it until the window is gone.

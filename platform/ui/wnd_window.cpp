@@ -338,9 +338,11 @@ int CWnd::GetWindowTextLength() const {
   return text.GetLength();
 }
 
-void CWnd::SetFont(CFont* pFont, BOOL) {
+void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
   QWidget* w = WidgetOf(this);
   if (w && pFont) w->setFont(ToQFont(pFont->m_logFont));
+  // Windows that draw their own text take the font from the message, as on Windows.
+  if (pFont) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont), bRedraw);
 }
 
 CWnd* CWnd::SetParent(CWnd* pWndNewParent) {

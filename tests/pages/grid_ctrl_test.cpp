@@ -498,6 +498,17 @@ TEST_F(GridWindow, RightAndDoubleClicksAndCheckBoxClicks) {
   EXPECT_STREQ(grid_.GetCellText(1, 1), "0");
 }
 
+TEST_F(GridWindow, KeepsItsOwnCopyOfAFontItIsGiven) {
+  {
+    CFont font;
+    font.CreatePointFont(150, "楷体");
+    grid_.SetFont(&font);
+  }
+  EXPECT_TRUE(grid_.m_font.IsCreated());
+  EXPECT_STREQ(grid_.m_font.m_logFont.lfFaceName, "楷体");
+  EXPECT_EQ(grid_.SendMessage(WM_GETDLGCODE, 0, 0), static_cast<LRESULT>(DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB));
+}
+
 TEST_F(GridWindow, WheelScrollsByLinesAndLastColumnTakesTheRest) {
   Fill(40);
   grid_.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
