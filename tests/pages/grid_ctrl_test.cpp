@@ -107,7 +107,8 @@ TEST(GridData, ColumnCountResetsOrderAndGivesEmptyCellsOfWidth80) {
   for (int c = 0; c < 4; ++c) EXPECT_EQ(g.GetLogicalColumn(c), c);
   EXPECT_EQ(g.GetColumnWidth(3), 80);
   EXPECT_STREQ(g.GetCellText(1, 3), "");
-  EXPECT_EQ(g.GetColAttr(3).format, 0x824u);
+  UINT format = g.GetColAttr(3).format;  // a packed field: read it out before comparing
+  EXPECT_EQ(format, 0x824u);
 }
 
 TEST(GridData, LayoutIsWrittenBackOnlyWhenChangedAndForMoreThanTwoColumns) {
