@@ -528,6 +528,61 @@ TEST_F(GridWindow, WheelScrollsByLinesAndLastColumnTakesTheRest) {
   EXPECT_EQ(grid_.GetColumnWidth(2), 0);
 }
 
+TEST_F(GridWindow, PaintingAPartCopiesItsBitmapToThatPart) {
+  grid_.m_byDisplayMode = GDM_SEARCH;
+  grid_.SetGridLines(0);
+  grid_.m_crBack = RGB(200, 0, 0);
+  grid_.Invalidate();
+  grid_.UpdateWindow();
+  grid_.m_crBack = RGB(0, 200, 0);
+  CRect part(100, 100, 200, 150);
+  grid_.InvalidateRect(&part, FALSE);
+  grid_.UpdateWindow();
+  CClientDC dc(&grid_);
+  EXPECT_EQ(dc.GetPixel(150, 120), RGB(0, 200, 0));
+  EXPECT_EQ(dc.GetPixel(100, 100), RGB(0, 200, 0));
+  EXPECT_EQ(dc.GetPixel(99, 120), RGB(200, 0, 0)) << "outside the part nothing changed";
+  EXPECT_EQ(dc.GetPixel(150, 150), RGB(200, 0, 0));
+}
+
+TEST_F(GridWindow, HeaderClicksSortUpThenDownThenHandTheOrderBack) {
+  grid_.SetFixedRowCount(1);
+  grid_.m_bSortOnClick = TRUE;
+  for (const char* t : {"b", "c", "a"}) {
+    const char* texts[] = {t, "", ""};
+    grid_.AppendRow(0, texts, 0, 0);
+  }
+  auto column = [&] {
+    std::string out;
+    for (int r = 1; r < grid_.GetRowCount(); ++r) out += grid_.GetCellText(r, 0);
+    return out;
+  };
+  Click(CPoint(10, 5));
+  EXPECT_EQ(column(), "abc");
+  Click(CPoint(10, 5));
+  EXPECT_EQ(column(), "cba");
+  owner_.log.clear();
+  Click(CPoint(10, 5));
+  EXPECT_EQ(grid_.m_nSortColumn, -1);
+  std::vector<std::string> expected = {"action 301", "notify -100 0,0", "action 300"};
+  EXPECT_EQ(owner_.log, expected) << "the owner reloads; no click command";
+}
+
+TEST(GridData, BlockRowsTakeFiftyByteSlots) {
+  CGridCtrl g(0, 3, 0, 0);
+  char block[150] = {};
+  std::memcpy(block, "600000", 6);
+  std::memset(block + 50, 'x', 50);  // a full slot has no terminator
+  std::memcpy(block + 100, "浦发银行", 8);
+  int row = g.InsertRowFromBlock(-1, 0x10000, block, 2, 0);
+  ASSERT_EQ(row, 0);
+  EXPECT_STREQ(g.GetCellText(0, 0), "600000");
+  EXPECT_EQ(std::string(g.GetCellText(0, 1)), std::string(50, 'x'));
+  EXPECT_STREQ(g.GetCellText(0, 2), "浦发银行");
+  EXPECT_EQ(g.GetRowKey(0), 0x10000u);
+  EXPECT_EQ(g.SetRowFromBlock(3, 1, block, 0, 0), -1);
+}
+
 TEST_F(GridWindow, HeaderClickSelectsNothingAndDragMovesTheColumn) {
   grid_.SetColumnCount(5);
   grid_.SetFixedRowCount(1);
