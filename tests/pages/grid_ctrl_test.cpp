@@ -730,6 +730,32 @@ TEST_F(GridPaint, SelectionColoursStartAtTheHighlightColumn) {
   EXPECT_TRUE(dc_.Find(DrawOp::kLine).empty()) << "no grid lines";
 }
 
+TEST_F(GridPaint, FixedStripsSortMarkAndCheckBoxes) {
+  CGridCtrl g(3, 3, 1, 1);
+  g.SetColumnAttr(2, 0, GCT_CHECKBOX, "选");
+  g.SetItemText(1, 2, "1");
+  g.SetItemText(2, 2, "0");
+  g.SortTextItems(1, TRUE);
+  g.OnDraw(&dc_);
+  std::vector<std::pair<CRect, COLORREF>> strips;
+  for (const DrawRecord& r : dc_.Find(DrawOp::kFillRect)) {
+    if (r.color == Scheme(273) || r.color == Scheme(274) || r.color == Scheme(275)) strips.emplace_back(r.rect, r.color);
+  }
+  std::vector<std::pair<CRect, COLORREF>> expected = {{CRect(0, 0, 80, 20), Scheme(275)},
+                                                      {CRect(0, 20, 80, 60), Scheme(273)},
+                                                      {CRect(79, 0, 240, 20), Scheme(274)}};
+  EXPECT_EQ(strips, expected) << "corner, fixed column, fixed row";
+  int marks = 0;
+  for (const DrawRecord& r : dc_.Find(DrawOp::kLine)) {
+    bool inHeader = true;
+    for (const CPoint& p : r.points) inHeader = inHeader && p.x > 80 && p.x < 160 && p.y < 20;
+    marks += inHeader;
+  }
+  EXPECT_EQ(marks, 3) << "the sort triangle in the sorted column's header";
+  EXPECT_EQ(dc_.Find(DrawOp::kPolyline).size(), 1u) << "one ticked box";
+  for (const CString& t : dc_.Texts()) EXPECT_NE(t, "1") << "a check-box cell shows no text";
+}
+
 TEST_F(GridPaint, GridLinesOffTurnsOffTheRaisedFrames) {
   CGridCtrl g(2, 1, 1, 0);
   g.SetColumnAttr(0, 0, 0, "头");
