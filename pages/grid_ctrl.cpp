@@ -5,7 +5,6 @@
 #include <new>
 
 #include "core/frame_settings.h"
-#include "core/messages.h"
 #include "core/sys_control.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/sys_colors.h"

@@ -227,8 +227,6 @@ class CGridCtrl : public CWnd {
   COLORREF m_crText, m_crWindow, m_crFace, m_crShadow;
   BOOL m_bAscending = TRUE;
   int m_nSortColumn = -1;
-  int m_nMouseMode = 0;
-  int m_nDragHeaderCol = -1;
 
  protected:
   // Mouse modes.
@@ -323,6 +321,8 @@ class CGridCtrl : public CWnd {
   CUIntArray* m_pLayoutOrder = nullptr;
   CUIntArray* m_pLayoutWidths = nullptr;
   int m_nInsertCursor = -1;
+  int m_nMouseMode = 0;
+  int m_nDragHeaderCol = -1;  // display column whose header may be dragged
   CCellID m_clickCell, m_selStartCell, m_focusCell, m_dropCell;
   CPoint m_LeftClickDownPoint, m_LastMousePoint;
   BOOL m_bLMouseButtonDown = FALSE;
