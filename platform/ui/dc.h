@@ -58,6 +58,31 @@ constexpr UINT ETO_CLIPPED = 0x0004;
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
+// DrawEdge: the outer and inner borders, the sides drawn and what else is done.
+constexpr UINT BDR_RAISEDOUTER = 0x0001;
+constexpr UINT BDR_SUNKENOUTER = 0x0002;
+constexpr UINT BDR_RAISEDINNER = 0x0004;
+constexpr UINT BDR_SUNKENINNER = 0x0008;
+constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+constexpr UINT BF_LEFT = 0x0001;
+constexpr UINT BF_TOP = 0x0002;
+constexpr UINT BF_RIGHT = 0x0004;
+constexpr UINT BF_BOTTOM = 0x0008;
+constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+constexpr UINT BF_MIDDLE = 0x0800;  // fills the inside with the button face
+constexpr UINT BF_ADJUST = 0x2000;  // leaves the inside in the rectangle
+
+// DrawFrameControl: the kind of control and its state.
+constexpr UINT DFC_BUTTON = 4;
+constexpr UINT DFCS_BUTTONCHECK = 0x0000;
+constexpr UINT DFCS_BUTTONPUSH = 0x0010;
+constexpr UINT DFCS_INACTIVE = 0x0100;
+constexpr UINT DFCS_PUSHED = 0x0200;
+constexpr UINT DFCS_CHECKED = 0x0400;
+
 // Mapping modes: MM_TEXT maps one logical unit to one pixel; MM_ANISOTROPIC scales by the
 // viewport extent over the window extent on each axis.
 constexpr int MM_TEXT = 1;
@@ -177,6 +202,11 @@ class CDC {
   virtual BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop);
   // A one-pixel frame: top and left in clrTopLeft, bottom and right in clrBottomRight.
   void Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight);
+  // Borders in the system colours of the classic look, one pixel per border; the background
+  // colour is kept.
+  BOOL DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags);
+  // Push buttons and check boxes (DFC_BUTTON) in the whole rectangle; FALSE for other kinds.
+  BOOL DrawFrameControl(LPRECT lpRect, UINT nType, UINT nState);
 
   // Regions are rectangles here; SelectClipRgn(NULL) lifts the clip back to the window's own.
   int IntersectClipRect(int x1, int y1, int x2, int y2);

@@ -15,13 +15,19 @@ constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_SETFONT = 0x0030;     // wParam the font (a CFont*), lParam redraw
+// A control says which keys it handles itself rather than leaving them to its dialog.
+constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_KEYFIRST = 0x0100;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 // F10, and keys pressed while Alt is held, arrive as system keys.
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_KEYLAST = 0x0109;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
@@ -34,6 +40,15 @@ constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
+// Sent to the window losing the mouse capture; lParam the window taking it, 0 when none.
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_HOTKEY = 0x0312;
+
+// Answers of WM_GETDLGCODE.
+constexpr UINT DLGC_WANTARROWS = 0x0001;
+constexpr UINT DLGC_WANTTAB = 0x0002;
+constexpr UINT DLGC_WANTALLKEYS = 0x0004;
+constexpr UINT DLGC_WANTCHARS = 0x0080;
 
 // WM_SIZE kinds.
 constexpr UINT SIZE_RESTORED = 0;

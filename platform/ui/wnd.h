@@ -99,6 +99,7 @@ class CWnd : public CCmdTarget {
   void GetWindowText(CString& rString) const;
   int GetWindowText(LPSTR lpszStringBuf, int nMaxCount) const;
   int GetWindowTextLength() const;
+  // Sets the widget's font, then sends WM_SETFONT (wParam the font) for windows that draw text.
   void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
   // The big (caption, task list) or small icon; returns the one set before. The window keeps no
   // icon alive: whoever set it keeps it until the window is gone.
@@ -109,6 +110,9 @@ class CWnd : public CCmdTarget {
   CWnd* SetParent(CWnd* pWndNewParent);
   // The parent of a child, the owner of a top-level window.
   CWnd* GetParent() const;
+  // The window that hears of this one's notifications: the one set with SetOwner, else the parent.
+  CWnd* GetOwner() const;
+  void SetOwner(CWnd* pOwnerWnd) { m_hWndOwner = pOwnerWnd ? pOwnerWnd->m_hWnd : 0; }
   // The nearest frame window above this one.
   CFrameWnd* GetParentFrame() const;
 
@@ -184,6 +188,7 @@ class CWnd : public CCmdTarget {
   static const MSG* GetCurrentMessage();
 
   HWND m_hWnd = 0;
+  HWND m_hWndOwner = 0;         // see GetOwner
   CWndImpl* m_pImpl = nullptr;  // the widget side; null for message-only windows
 
  protected:
@@ -237,8 +242,16 @@ constexpr UINT AFX_IDW_CONTROLBAR_LAST = 0xE8FF;
 
 // Ends the mouse capture of whichever window holds it.
 BOOL ReleaseCapture();
-// The mouse position in screen coordinates.
+// The mouse position in screen coordinates, inside the ClipCursor rectangle when one is set.
 BOOL GetCursorPos(LPPOINT lpPoint);
+// Confines the mouse to a rectangle of the screen (right and bottom exclusive); NULL frees it. The
+// pointer itself is not held back: every mouse message and GetCursorPos see its position clamped
+// into the rectangle, which is what a window that clips the cursor relies on.
+BOOL ClipCursor(LPCRECT lpRect);
+// The point clamped into the ClipCursor rectangle; unchanged without one.
+POINT ClampToCursorClip(POINT screenPoint);
+// Bit 0x8000 set while the key is down; the shift keys are read from the keyboard's modifiers.
+SHORT GetKeyState(int nVirtKey);
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;

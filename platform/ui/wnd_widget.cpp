@@ -111,7 +111,15 @@ bool TranslateKey(HWND h, QKeyEvent* e, bool down) {
   return true;
 }
 
-bool TranslateMouse(HWND h, QMouseEvent* e) {
+// The client point of a mouse event, held inside the ClipCursor rectangle.
+QPoint ClampedPosition(QWidget* w, QMouseEvent* e) {
+  QPoint global = e->globalPosition().toPoint();
+  POINT clamped = ClampToCursorClip(POINT{global.x(), global.y()});
+  if (clamped.x == global.x() && clamped.y == global.y()) return e->position().toPoint();
+  return e->position().toPoint() + w->mapFromGlobal(QPoint(clamped.x, clamped.y)) - w->mapFromGlobal(global);
+}
+
+bool TranslateMouse(QWidget* w, HWND h, QMouseEvent* e) {
   UINT message = 0;
   bool left = e->button() == Qt::LeftButton;
   bool right = e->button() == Qt::RightButton;
@@ -128,7 +136,7 @@ bool TranslateMouse(HWND h, QMouseEvent* e) {
     ActivateViewOnClick(h);
     if (!IsWindow(h)) return true;
   }
-  Send(h, message, MouseKeys(e->buttons(), e->modifiers()), PointParam(e->position().toPoint()));
+  Send(h, message, MouseKeys(e->buttons(), e->modifiers()), PointParam(ClampedPosition(w, e)));
   return true;
 }
 
@@ -146,7 +154,7 @@ bool TranslateWindowEvent(QWidget* w, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-      return TranslateMouse(h, static_cast<QMouseEvent*>(e));
+      return TranslateMouse(w, h, static_cast<QMouseEvent*>(e));
     case QEvent::Wheel: {
       auto* we = static_cast<QWheelEvent*>(e);
       WORD keys = static_cast<WORD>(MouseKeys(we->buttons(), we->modifiers()));

@@ -338,9 +338,11 @@ int CWnd::GetWindowTextLength() const {
   return text.GetLength();
 }
 
-void CWnd::SetFont(CFont* pFont, BOOL) {
+void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
   QWidget* w = WidgetOf(this);
   if (w && pFont) w->setFont(ToQFont(pFont->m_logFont));
+  // Windows that draw their own text take the font from the message, as on Windows.
+  if (pFont) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont), bRedraw);
 }
 
 CWnd* CWnd::SetParent(CWnd* pWndNewParent) {
@@ -362,6 +364,11 @@ CWnd* CWnd::SetParent(CWnd* pWndNewParent) {
 CWnd* CWnd::GetParent() const {
   QWidget* w = WidgetOf(this);
   return w ? WndAtOrAbove(w->parentWidget()) : nullptr;
+}
+
+CWnd* CWnd::GetOwner() const {
+  if (m_hWndOwner != 0) return CWnd::FromHandle(m_hWndOwner);
+  return GetParent();
 }
 
 void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
@@ -416,7 +423,9 @@ CWnd* CWnd::SetCapture() {
   QWidget* w = WidgetOf(this);
   if (w == nullptr) return old;
   if (w->isVisible()) w->grabMouse();
+  HWND before = g_capture;
   g_capture = m_hWnd;
+  if (before != 0 && before != m_hWnd) ::SendMessage(before, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(m_hWnd));
   return old;
 }
 
@@ -437,17 +446,48 @@ int GetSystemMetrics(int nIndex) {
   }
 }
 
+namespace {
+bool g_hasCursorClip = false;
+CRect g_cursorClip;
+}  // namespace
+
 BOOL GetCursorPos(LPPOINT lpPoint) {
   if (lpPoint == nullptr) return FALSE;
   QPoint p = QCursor::pos();
-  lpPoint->x = p.x();
-  lpPoint->y = p.y();
+  *lpPoint = ClampToCursorClip(POINT{p.x(), p.y()});
   return TRUE;
+}
+
+BOOL ClipCursor(LPCRECT lpRect) {
+  g_hasCursorClip = lpRect != nullptr;
+  if (lpRect) {
+    g_cursorClip = *lpRect;
+    g_cursorClip.NormalizeRect();
+  }
+  return TRUE;
+}
+
+POINT ClampToCursorClip(POINT p) {
+  if (!g_hasCursorClip || g_cursorClip.IsRectEmpty()) return p;
+  p.x = std::clamp(p.x, g_cursorClip.left, g_cursorClip.right - 1);
+  p.y = std::clamp(p.y, g_cursorClip.top, g_cursorClip.bottom - 1);
+  return p;
+}
+
+SHORT GetKeyState(int nVirtKey) {
+  Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+  bool down = false;
+  if (nVirtKey == static_cast<int>(VK_SHIFT)) down = mods & Qt::ShiftModifier;
+  if (nVirtKey == static_cast<int>(VK_CONTROL)) down = mods & Qt::ControlModifier;
+  if (nVirtKey == static_cast<int>(VK_MENU)) down = mods & Qt::AltModifier;
+  return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
 BOOL ReleaseCapture() {
   if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse();
+  HWND before = g_capture;
   g_capture = 0;
+  if (before != 0) ::SendMessage(before, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
