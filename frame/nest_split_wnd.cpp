@@ -201,13 +201,27 @@ CNestSplitWnd* CNestSplitWnd::WrapInSplit(CNestSplitWnd* child) {
 }
 
 BOOL CNestSplitWnd::SplitRow(int cyBefore) {
+  if (IsRootOfOne()) return SplitOnlyChild(cyBefore, false);
   if (IsLeaf() || m_nCols > 1) return PassSplitUp(cyBefore, false);
   return AddLine(cyBefore, false);
 }
 
 BOOL CNestSplitWnd::SplitColumn(int cxBefore) {
+  if (IsRootOfOne()) return SplitOnlyChild(cxBefore, true);
   if (IsLeaf() || m_nRows > 1) return PassSplitUp(cxBefore, true);
   return AddLine(cxBefore, true);
+}
+
+bool CNestSplitWnd::IsRootOfOne() const { return ParentSplit() == nullptr && !IsLeaf() && GetChildCount() == 1; }
+
+// The root keeps a single child, the whole visible tree, which a maximized pane hides at once; a
+// drag on the root's own edge therefore splits that child.
+BOOL CNestSplitWnd::SplitOnlyChild(int before, bool column) {
+  CNestSplitWnd* child = GetChild(0);
+  CPoint at(before, before);
+  ClientToScreen(&at);
+  child->ScreenToClient(&at);
+  return column ? child->SplitColumn(at.x) : child->SplitRow(at.y);
 }
 
 BOOL CNestSplitWnd::PassSplitUp(int before, bool column) {

@@ -120,6 +120,8 @@ class CNestSplitWnd : public CSplitterWnd {
   // The topmost splitter of the tree this one belongs to.
   const CNestSplitWnd* Root() const;
   CNestSplitWnd* ParentSplit() const;
+  bool IsRootOfOne() const;
+  BOOL SplitOnlyChild(int before, bool column);
   // Split of a leaf or of a node of rows, passed to the parent.
   BOOL PassSplitUp(int before, bool column);
   // A node of one row (column) grows by one leaf column (row).

@@ -329,6 +329,19 @@ TEST_F(PaneTree, F11MaximizesTheActivePaneAndRestoresIt) {
   EXPECT_EQ(frame_->GetActiveView(), view);
 }
 
+TEST_F(PaneTree, ADragOnTheRootsOwnEdgeSplitsTheTreeBelowItSoF11StillMaximizes) {
+  DragEdge(root_, false, 300);
+  ASSERT_EQ(root_->GetChildCount(), 1) << "the root holds the whole tree in one child";
+  CNestSplitWnd* column = root_->GetChild(0);
+  ASSERT_EQ(column->GetChildCount(), 2);
+  DragEdge(root_, true, 300);
+  EXPECT_EQ(root_->GetChildCount(), 1);
+  PressF11(frame_);
+  EXPECT_TRUE(g_bPaneMaximized);
+  PressF11(frame_);
+  EXPECT_FALSE(g_bPaneMaximized);
+}
+
 TEST_F(PaneTree, ClosingWhileMaximizedLeavesNoPaneBehind) {
   DragEdge(Leaf(root_, 0), true, 300);
   PressF11(frame_);
