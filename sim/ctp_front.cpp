@@ -231,6 +231,31 @@ void SimCtpFront::TickInstrumentStatus() {
   }
 }
 
+int SimCtpFront::PushOrderReturns(const std::string& userId, int count) {
+  std::lock_guard lock(m_mutex);
+  auto it = m_books.find(userId);
+  if (it == m_books.end()) return 0;
+  Book& book = *it->second;
+  CThostFtdcOrderField o{};
+  PutField(o.BrokerID, book.account->brokerId.c_str());
+  PutField(o.InvestorID, userId.c_str());
+  PutField(o.InstrumentID, "cu2601");
+  PutField(o.ExchangeID, "SHFE");
+  o.OrderStatus = '3';
+  o.VolumeTotalOriginal = o.VolumeTotal = 1;
+  std::vector<Bytes> pushes;
+  for (int i = 0; i < count; ++i) {
+    PutField(o.OrderRef, std::to_string(i + 1).c_str());
+    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+    o.LimitPrice = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(SimClock::now().time_since_epoch()).count());
+    pushes.clear();
+    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
+    SendPrivate(book, pushes);
+  }
+  return count;
+}
+
 void SimCtpFront::Write(Session& s, const Bytes& bytes) {
   std::lock_guard lock(s.writeMutex);
   if (s.dropped) return;

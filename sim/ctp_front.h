@@ -81,6 +81,9 @@ class SimCtpFront {
   void DropClients();
   // Raw bytes to every connection, for hostile-frame tests.
   void SendRaw(const ctp::Bytes& bytes);
+  // Traffic for benchmarks: `count` order returns on the account's private flow, each carrying the
+  // steady clock's nanoseconds at its sending in LimitPrice. Returns how many went out.
+  int PushOrderReturns(const std::string& userId, int count);
   // Checks every exchange's status against the clock and pushes the ones that changed.
   void TickInstrumentStatus();
 

@@ -53,7 +53,7 @@ struct CtpApiSettings {
   int reconnectDelayMs = 3000;    // rest between a drop and the next attempt
   int heartbeatMs = 10000;        // a quiet link sends a heartbeat this often
   int heartbeatTimeoutMs = 30000; // nothing heard this long ends the link
-  int flowSaveMs = 100;           // flow files are written at most this often while pushes arrive
+  int flowSaveMs = 1000;          // flow files are written (and synced) at most this often while pushes arrive
 };
 void SetCtpApiSettings(const CtpApiSettings& settings);
 
