@@ -286,7 +286,9 @@ TEST_F(TraderApiTest, DropBetweenInsertAndAnswerLeavesOneOrder) {
   ASSERT_TRUE(spi.WaitCount("disconnected", 1));
   front_->Faults().dropOnInsert = false;
   ASSERT_TRUE(spi.WaitCount("connected", 2));
-  ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
+  const Event relogin = LogIn(h, spi, a);
+  ASSERT_EQ(relogin.errorId, 0);
+  EXPECT_STREQ(RecordOf<CThostFtdcRspUserLoginField>(relogin).MaxOrderRef, "1");
   ASSERT_TRUE(spi.WaitCount("rtnorder", 1)) << "the replay brings the order's return";
   CThostFtdcQryOrderField q{};
   ASSERT_EQ(h->ReqQryOrder(&q, 3), 0);
