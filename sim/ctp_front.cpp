@@ -404,7 +404,7 @@ bool SimCtpFront::Handle(Session& s, const ctp::Frame& f, size_t, size_t at) {
       std::lock_guard lock(m_mutex);
       const bool priv = sub.topic == ctp::kTopicPrivate;
       const auto& flow = priv ? s.book->flow : m_publicFlow;
-      const size_t from = sub.tradingDay == m_options.tradingDay ? static_cast<size_t>(std::max(0, sub.lastSequence)) : 0;
+      const size_t from = sub.tradingDay == m_options.tradingDay ? static_cast<size_t>(std::max(0, int32_t{sub.lastSequence})) : 0;
       for (size_t i = from; i < flow.size(); ++i)
         Write(s, ctp::EncodePush(flow[i].first, static_cast<int32_t>(i + 1), flow[i].second.data(), flow[i].second.size()));
       (priv ? s.subscribedPrivate : s.subscribedPublic) = true;
@@ -545,7 +545,7 @@ void SimCtpFront::Insert(Session& s, int32_t id, const CThostFtdcInputOrderField
         today->HedgeFlag = '1';
       }
       if (today) {
-        const int32_t delta = open ? t.Volume : -std::min(t.Volume, today->Position);
+        const int32_t delta = open ? t.Volume : -std::min(int32_t{t.Volume}, int32_t{today->Position});
         today->Position += delta;
         today->TodayPosition += delta;
         today->OpenCost += delta * t.Price * kMultiplier;

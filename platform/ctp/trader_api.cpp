@@ -521,7 +521,7 @@ void TraderApi::Answer(const ctp::Frame& f, size_t items, size_t at,
   head.info.ErrorMsg[sizeof head.info.ErrorMsg - 1] = 0;
   if (head.last) {
     std::lock_guard lock(mutex_);
-    auto it = std::find(unanswered_.begin(), unanswered_.end(), head.requestId);
+    auto it = std::find(unanswered_.begin(), unanswered_.end(), int32_t{head.requestId});
     if (it != unanswered_.end()) unanswered_.erase(it);
   }
   if (!Live()) return;
@@ -671,7 +671,7 @@ bool TraderApi::Dispatch(const ctp::Frame& f) {
       head.info.ErrorMsg[sizeof head.info.ErrorMsg - 1] = 0;
       if (head.last) {
         std::lock_guard lock(mutex_);
-        auto it = std::find(unanswered_.begin(), unanswered_.end(), head.requestId);
+        auto it = std::find(unanswered_.begin(), unanswered_.end(), int32_t{head.requestId});
         if (it != unanswered_.end()) unanswered_.erase(it);
       }
       if (Live()) spi_.load()->OnRspError(&head.info, head.requestId, head.last != 0);

@@ -40,8 +40,8 @@ TEST_F(TraderApiTest, LogsInWithAuthenticationAndNeverSendsThePassword) {
   ASSERT_EQ(login.errorId, 0);
   EXPECT_EQ(spi.Named("authenticate").at(0).errorId, 0);
   const auto rsp = RecordOf<CThostFtdcRspUserLoginField>(login);
-  EXPECT_EQ(rsp.FrontID, options_.frontId);
-  EXPECT_GT(rsp.SessionID, 0);
+  EXPECT_EQ(int32_t{rsp.FrontID}, options_.frontId);
+  EXPECT_GT(int32_t{rsp.SessionID}, 0);
   EXPECT_STREQ(rsp.MaxOrderRef, "0");
   EXPECT_STREQ(h->GetTradingDay(), "20260105");
   EXPECT_EQ(front_->Logins(), 1);
@@ -153,7 +153,7 @@ TEST_F(TraderApiTest, ReconnectsAloneWithANewSessionAndDropsWhatWasQueued) {
   ASSERT_TRUE(spi.WaitCount("connected", 2));
   front_->Faults().withhold = false;
   const auto second = RecordOf<CThostFtdcRspUserLoginField>(LogIn(h, spi, Plain()));
-  EXPECT_NE(second.SessionID, first.SessionID);
+  EXPECT_NE(int32_t{second.SessionID}, int32_t{first.SessionID});
   EXPECT_EQ(h->ReqQryInvestor(&q, 53), 0) << "the unanswered query went with the link";
   ASSERT_TRUE(spi.WaitCount("investor", 1));
   EXPECT_EQ(spi.Named("investor").at(0).requestId, 53);
@@ -269,7 +269,7 @@ TEST_F(TraderApiTest, ResumeReplaysThePrivateFlowAfterTheSavedPoint) {
   ASSERT_TRUE(spi.WaitCount("investor", 1));
   const auto orders = spi.Named("rtnorder");
   ASSERT_EQ(orders.size(), 1u) << "only what came after the saved point";
-  EXPECT_EQ(RecordOf<CThostFtdcOrderField>(orders[0]).VolumeTotalOriginal, 2);
+  EXPECT_EQ(int32_t{RecordOf<CThostFtdcOrderField>(orders[0]).VolumeTotalOriginal}, 2);
   EXPECT_EQ(spi.Count("rtntrade"), 0u);
 }
 
@@ -331,7 +331,7 @@ TEST_F(TraderApiTest, InsertFillsAndCancelByTheMatchingRule) {
   auto sell = Order(a, 3, '1', 0, 2, "SR601");
   ASSERT_EQ(h->ReqOrderInsert(&sell, 7), 0);
   ASSERT_TRUE(spi.WaitCount("rtntrade", 1));
-  EXPECT_EQ(RecordOf<CThostFtdcTradeField>(spi.Named("rtntrade")[0]).Price, 5500);
+  EXPECT_EQ(double{RecordOf<CThostFtdcTradeField>(spi.Named("rtntrade")[0]).Price}, 5500);
   ASSERT_TRUE(spi.WaitCount("rtnorder", 4));
   EXPECT_EQ(RecordOf<CThostFtdcOrderField>(spi.Named("rtnorder")[3]).OrderStatus, '0');
 }
@@ -423,12 +423,12 @@ TEST_F(TraderApiTest, EveryQueryIsAnswered) {
   const auto positions = spi.Named("position");
   const auto older = RecordOf<CThostFtdcInvestorPositionField>(positions[0]);
   const auto today = RecordOf<CThostFtdcInvestorPositionField>(positions[1]);
-  EXPECT_EQ(older.YdPosition, 3);
-  EXPECT_EQ(older.Position, 3);
-  EXPECT_EQ(today.YdPosition, 0);
-  EXPECT_EQ(today.TodayPosition, 2);
+  EXPECT_EQ(int32_t{older.YdPosition}, 3);
+  EXPECT_EQ(int32_t{older.Position}, 3);
+  EXPECT_EQ(int32_t{today.YdPosition}, 0);
+  EXPECT_EQ(int32_t{today.TodayPosition}, 2);
   EXPECT_TRUE(positions.back().last);
-  EXPECT_DOUBLE_EQ(RecordOf<CThostFtdcInstrumentMarginRateField>(spi.Named("margin")[0]).LongMarginRatioByMoney, 0.1);
+  EXPECT_DOUBLE_EQ(double{RecordOf<CThostFtdcInstrumentMarginRateField>(spi.Named("margin")[0]).LongMarginRatioByMoney}, 0.1);
 }
 
 TEST_F(TraderApiTest, InstrumentStatusFollowsTheFrontsClock) {
