@@ -78,6 +78,9 @@ struct SimCtpFront::Book {
   std::vector<CThostFtdcOrderField> orders;
   std::vector<CThostFtdcTradeField> trades;
   std::vector<CThostFtdcInvestorPositionField> positions;
+  std::vector<CThostFtdcExecOrderField> execOrders;
+  std::vector<CThostFtdcOptionSelfCloseField> selfCloses;
+  std::vector<CThostFtdcTransferSerialField> transfers;
   std::vector<std::pair<uint16_t, Bytes>> flow;  // sequence = index + 1
   int32_t maxOrderRef = 0;
 };
@@ -744,6 +747,182 @@ void SimCtpFront::Query(Session& s, uint16_t type, int32_t id, const uint8_t* re
       t.KeyID = 7;
       PutField(t.Token, "T0K3NSIM");
       Write(s, ctp::EncodePush(ctp::kRtnCFMMCTradingAccountToken, 0, &t, sizeof t));
+      return;
+    }
+    default:
+      OptionOrBank(s, type, id, record);
+      return;
+  }
+}
+
+void SimCtpFront::OptionOrBank(Session& s, uint16_t type, int32_t id, const uint8_t* record) {
+  const uint16_t rsp = type + 0x0100;
+  const CtpAccount& a = *s.book->account;
+  const Bytes ack = Raw(id);
+  std::vector<Bytes> pushes;
+  std::lock_guard lock(m_mutex);
+  Book& book = *s.book;
+  auto takePrivate = [&](uint16_t push, const auto& r) {
+    PushPrivate(book, push, &r, sizeof r, &pushes);
+    Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
+    SendPrivate(book, pushes);
+  };
+  switch (type) {
+    case ctp::kReqExecOrderInsert: {
+      const auto in = LoadLE<CThostFtdcInputExecOrderField>(record);
+      if (in.Volume <= 0 || in.InstrumentID[0] == 0) {
+        Answer(s, rsp, id, kErrBadVolume, "执行宣告数量错误", &in, 1, sizeof in);
+        return;
+      }
+      CThostFtdcExecOrderField e{};
+      std::memcpy(e.BrokerID, in.BrokerID, sizeof e.BrokerID);
+      std::memcpy(e.InvestorID, in.InvestorID, sizeof e.InvestorID);
+      std::memcpy(e.InstrumentID, in.InstrumentID, sizeof e.InstrumentID);
+      std::memcpy(e.ExecOrderRef, in.ExecOrderRef, sizeof e.ExecOrderRef);
+      e.Volume = in.Volume;
+      e.OffsetFlag = in.OffsetFlag;
+      e.HedgeFlag = in.HedgeFlag;
+      e.ActionType = in.ActionType;
+      e.ExecResult = 'n';
+      PutField(e.ExecOrderLocalID, std::to_string(book.execOrders.size() + 1).c_str());
+      PutField(e.ExecOrderSysID, std::to_string(m_nextOrderSys++).c_str());
+      PutField(e.InsertDate, std::to_string(m_options.tradingDay).c_str());
+      PutField(e.InsertTime, Now("%H:%M:%S").c_str());
+      e.FrontID = m_options.frontId;
+      e.SessionID = s.sessionId;
+      PutField(e.StatusMsg, "等待执行");
+      book.execOrders.push_back(e);
+      takePrivate(ctp::kRtnExecOrder, e);
+      return;
+    }
+    case ctp::kReqExecOrderAction: {
+      const auto in = LoadLE<CThostFtdcInputExecOrderActionField>(record);
+      for (auto& e : book.execOrders) {
+        if (e.FrontID != in.FrontID || e.SessionID != in.SessionID ||
+            std::atoi(e.ExecOrderRef) != std::atoi(ctp::FieldText(in.ExecOrderRef).c_str()) || e.ExecResult == 'c')
+          continue;
+        e.ExecResult = 'c';
+        PutField(e.CancelTime, Now("%H:%M:%S").c_str());
+        PutField(e.StatusMsg, "已经撤消");
+        takePrivate(ctp::kRtnExecOrder, e);
+        return;
+      }
+      Answer(s, rsp, id, kErrCannotCancel, "执行宣告不可撤", &in, 1, sizeof in);
+      return;
+    }
+    case ctp::kReqForQuoteInsert:
+      Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
+      return;
+    case ctp::kReqOptionSelfCloseInsert: {
+      const auto in = LoadLE<CThostFtdcInputOptionSelfCloseField>(record);
+      if (in.Volume <= 0) {
+        Answer(s, rsp, id, kErrBadVolume, "自对冲数量错误", &in, 1, sizeof in);
+        return;
+      }
+      CThostFtdcOptionSelfCloseField c{};
+      std::memcpy(c.BrokerID, in.BrokerID, sizeof c.BrokerID);
+      std::memcpy(c.InvestorID, in.InvestorID, sizeof c.InvestorID);
+      std::memcpy(c.InstrumentID, in.InstrumentID, sizeof c.InstrumentID);
+      std::memcpy(c.OptionSelfCloseRef, in.OptionSelfCloseRef, sizeof c.OptionSelfCloseRef);
+      c.Volume = in.Volume;
+      c.HedgeFlag = in.HedgeFlag;
+      c.OptSelfCloseFlag = in.OptSelfCloseFlag;
+      c.OrderSubmitStatus = '3';
+      c.ExecResult = 'n';
+      c.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+      c.FrontID = m_options.frontId;
+      c.SessionID = s.sessionId;
+      PutField(c.InsertTime, Now("%H:%M:%S").c_str());
+      PutField(c.StatusMsg, "已经接受");
+      book.selfCloses.push_back(c);
+      takePrivate(ctp::kRtnOptionSelfClose, c);
+      return;
+    }
+    case ctp::kReqOptionSelfCloseAction: {
+      const auto in = LoadLE<CThostFtdcInputOptionSelfCloseActionField>(record);
+      for (auto& c : book.selfCloses) {
+        if (c.FrontID != in.FrontID || c.SessionID != in.SessionID ||
+            ctp::FieldText(c.OptionSelfCloseRef) != ctp::FieldText(in.OptionSelfCloseRef) || c.ExecResult == 'c')
+          continue;
+        c.ExecResult = 'c';
+        c.OrderSubmitStatus = '1';
+        PutField(c.CancelTime, Now("%H:%M:%S").c_str());
+        PutField(c.StatusMsg, "已经撤消");
+        takePrivate(ctp::kRtnOptionSelfClose, c);
+        return;
+      }
+      Answer(s, rsp, id, kErrCannotCancel, "自对冲申请不可撤", &in, 1, sizeof in);
+      return;
+    }
+    case ctp::kReqQryOptionSelfClose:
+      Answer(s, rsp, id, 0, "", book.selfCloses.data(), book.selfCloses.size(), sizeof(CThostFtdcOptionSelfCloseField));
+      return;
+    case ctp::kReqQryContractBank: {
+      CThostFtdcContractBankField banks[2] = {};
+      for (auto& b : banks) PutField(b.BrokerID, a.brokerId.c_str());
+      PutField(banks[0].BankID, "1");
+      PutField(banks[0].BankBrchID, "0000");
+      PutField(banks[0].BankName, "模拟工商银行");
+      PutField(banks[1].BankID, "2");
+      PutField(banks[1].BankBrchID, "0000");
+      PutField(banks[1].BankName, "模拟建设银行(停用)");
+      Answer(s, rsp, id, 0, "", banks, 2, sizeof banks[0]);
+      return;
+    }
+    case ctp::kReqQryAccountregister: {
+      const auto in = LoadLE<CThostFtdcQryAccountregisterField>(record);
+      CThostFtdcAccountregisterField r{};
+      PutField(r.BrokerID, a.brokerId.c_str());
+      PutField(r.AccountID, a.userId.c_str());
+      PutField(r.BankID, "1");
+      PutField(r.BankAccount, "6222020000112233");
+      PutField(r.CurrencyID, "CNY");
+      Answer(s, rsp, id, 0, "", &r, ctp::FieldText(in.BankID) == "1" ? 1 : 0, sizeof r);
+      return;
+    }
+    case ctp::kReqQueryBankAccountMoneyByFuture: {
+      auto in = LoadLE<CThostFtdcReqQueryAccountField>(record);
+      std::memset(in.Password, 0, sizeof in.Password);
+      std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
+      Answer(s, rsp, id, 0, "", &in, 1, sizeof in);
+      CThostFtdcNotifyQueryAccountField n{};
+      std::memcpy(n.BankAccount, in.BankAccount, sizeof n.BankAccount);
+      n.BankUseAmount = n.BankFetchAmount = 88000.0;
+      std::memcpy(n.CurrencyID, in.CurrencyID, sizeof n.CurrencyID);
+      Write(s, ctp::EncodePush(ctp::kRtnQueryBankBalanceByFuture, 0, &n, sizeof n));
+      return;
+    }
+    case ctp::kReqQryTransferSerial:
+      Answer(s, rsp, id, 0, "", book.transfers.data(), book.transfers.size(), sizeof(CThostFtdcTransferSerialField));
+      return;
+    case ctp::kReqFromBankToFutureByFuture:
+    case ctp::kReqFromFutureToBankByFuture: {
+      auto in = LoadLE<CThostFtdcReqTransferField>(record);
+      std::memset(in.Password, 0, sizeof in.Password);
+      std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
+      Answer(s, rsp, id, 0, "", &in, 1, sizeof in);
+      CThostFtdcRspTransferField r{};
+      std::memcpy(r.BankAccount, in.BankAccount, sizeof r.BankAccount);
+      r.TradeAmount = in.TradeAmount;
+      std::memcpy(r.CurrencyID, in.CurrencyID, sizeof r.CurrencyID);
+      if (!(in.TradeAmount > 0)) {
+        r.ErrorID = 1;
+        PutField(r.ErrorMsg, "转帐金额错误");
+      } else {
+        CThostFtdcTransferSerialField t{};
+        std::memcpy(t.BankAccount, in.BankAccount, sizeof t.BankAccount);
+        t.FutureSerial = static_cast<int32_t>(book.transfers.size() + 1);
+        std::memcpy(t.TradeCode, in.TradeCode, sizeof t.TradeCode);
+        t.TradeAmount = in.TradeAmount;
+        std::memcpy(t.CurrencyID, in.CurrencyID, sizeof t.CurrencyID);
+        PutField(t.TradingDay, std::to_string(m_options.tradingDay).c_str());
+        PutField(t.TradeTime, Now("%H:%M:%S").c_str());
+        PutField(t.ErrorMsg, "正确");
+        book.transfers.push_back(t);
+      }
+      const uint16_t push = type == ctp::kReqFromBankToFutureByFuture ? ctp::kRtnFromBankToFutureByFuture
+                                                                     : ctp::kRtnFromFutureToBankByFuture;
+      Write(s, ctp::EncodePush(push, 0, &r, sizeof r));
       return;
     }
     default:

@@ -117,6 +117,7 @@ class SimCtpFront {
   void Insert(Session& s, int32_t id, const CThostFtdcInputOrderField& in);
   void Cancel(Session& s, int32_t id, const CThostFtdcInputOrderActionField& in);
   void Query(Session& s, uint16_t type, int32_t id, const uint8_t* record);
+  void OptionOrBank(Session& s, uint16_t type, int32_t id, const uint8_t* record);
   std::string Now(const char* format) const;
 
   CtpFrontOptions m_options;

@@ -26,6 +26,18 @@ constexpr FrameShape kShapes[] = {
     {kReqQueryCFMMCTradingAccountToken, sizeof(CThostFtdcQueryCFMMCTradingAccountTokenField), true},
     {kReqOrderInsert, sizeof(CThostFtdcInputOrderField), false},
     {kReqOrderAction, sizeof(CThostFtdcInputOrderActionField), false},
+    {kReqExecOrderInsert, sizeof(CThostFtdcInputExecOrderField), false},
+    {kReqExecOrderAction, sizeof(CThostFtdcInputExecOrderActionField), false},
+    {kReqForQuoteInsert, sizeof(CThostFtdcInputForQuoteField), false},
+    {kReqOptionSelfCloseInsert, sizeof(CThostFtdcInputOptionSelfCloseField), false},
+    {kReqOptionSelfCloseAction, sizeof(CThostFtdcInputOptionSelfCloseActionField), false},
+    {kReqQryOptionSelfClose, sizeof(CThostFtdcQryOptionSelfCloseField), true},
+    {kReqQryContractBank, sizeof(CThostFtdcQryContractBankField), true},
+    {kReqQryAccountregister, sizeof(CThostFtdcQryAccountregisterField), true},
+    {kReqQueryBankAccountMoneyByFuture, sizeof(CThostFtdcReqQueryAccountField), false},
+    {kReqQryTransferSerial, sizeof(CThostFtdcQryTransferSerialField), true},
+    {kReqFromBankToFutureByFuture, sizeof(CThostFtdcReqTransferField), false},
+    {kReqFromFutureToBankByFuture, sizeof(CThostFtdcReqTransferField), false},
     {kRspAuthenticate, sizeof(CThostFtdcRspAuthenticateField), false},
     {kRspUserLogin, sizeof(CThostFtdcRspUserLoginField), false},
     {kRspQrySettlementInfo, sizeof(CThostFtdcSettlementInfoField), false},
@@ -42,12 +54,29 @@ constexpr FrameShape kShapes[] = {
     {kRspQueryCFMMCTradingAccountToken, sizeof(CThostFtdcQueryCFMMCTradingAccountTokenField), false},
     {kRspOrderInsert, sizeof(CThostFtdcInputOrderField), false},
     {kRspOrderAction, sizeof(CThostFtdcInputOrderActionField), false},
+    {kRspExecOrderInsert, sizeof(CThostFtdcInputExecOrderField), false},
+    {kRspExecOrderAction, sizeof(CThostFtdcInputExecOrderActionField), false},
+    {kRspForQuoteInsert, sizeof(CThostFtdcInputForQuoteField), false},
+    {kRspOptionSelfCloseInsert, sizeof(CThostFtdcInputOptionSelfCloseField), false},
+    {kRspOptionSelfCloseAction, sizeof(CThostFtdcInputOptionSelfCloseActionField), false},
+    {kRspQryOptionSelfClose, sizeof(CThostFtdcOptionSelfCloseField), false},
+    {kRspQryContractBank, sizeof(CThostFtdcContractBankField), false},
+    {kRspQryAccountregister, sizeof(CThostFtdcAccountregisterField), false},
+    {kRspQueryBankAccountMoneyByFuture, sizeof(CThostFtdcReqQueryAccountField), false},
+    {kRspQryTransferSerial, sizeof(CThostFtdcTransferSerialField), false},
+    {kRspFromBankToFutureByFuture, sizeof(CThostFtdcReqTransferField), false},
+    {kRspFromFutureToBankByFuture, sizeof(CThostFtdcReqTransferField), false},
     {kRspError, 0, false},
     {kRtnOrder, sizeof(CThostFtdcOrderField), false},
     {kRtnTrade, sizeof(CThostFtdcTradeField), false},
     {kRtnInstrumentStatus, sizeof(CThostFtdcInstrumentStatusField), false},
     {kRtnTradingNotice, sizeof(CThostFtdcTradingNoticeInfoField), false},
     {kRtnCFMMCTradingAccountToken, sizeof(CThostFtdcCFMMCTradingAccountTokenField), false},
+    {kRtnExecOrder, sizeof(CThostFtdcExecOrderField), false},
+    {kRtnOptionSelfClose, sizeof(CThostFtdcOptionSelfCloseField), false},
+    {kRtnQueryBankBalanceByFuture, sizeof(CThostFtdcNotifyQueryAccountField), false},
+    {kRtnFromBankToFutureByFuture, sizeof(CThostFtdcRspTransferField), false},
+    {kRtnFromFutureToBankByFuture, sizeof(CThostFtdcRspTransferField), false},
 };
 
 bool IsText(uint16_t type) { return type == kServerFirst || type == kClientFinal || type == kServerFinal; }
@@ -64,7 +93,9 @@ uint8_t TopicOf(uint16_t pushType) {
   switch (pushType) {
     case kRtnOrder:
     case kRtnTrade:
-    case kRtnTradingNotice: return kTopicPrivate;
+    case kRtnTradingNotice:
+    case kRtnExecOrder:
+    case kRtnOptionSelfClose: return kTopicPrivate;
     case kRtnInstrumentStatus: return kTopicPublic;
     default: return 0;
   }

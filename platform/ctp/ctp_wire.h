@@ -44,6 +44,18 @@ enum FrameType : uint16_t {
   kReqQueryCFMMCTradingAccountToken = 0x010E,
   kReqOrderInsert = 0x010F,
   kReqOrderAction = 0x0110,
+  kReqExecOrderInsert = 0x0111,
+  kReqExecOrderAction = 0x0112,
+  kReqForQuoteInsert = 0x0113,
+  kReqOptionSelfCloseInsert = 0x0114,
+  kReqOptionSelfCloseAction = 0x0115,
+  kReqQryOptionSelfClose = 0x0116,
+  kReqQryContractBank = 0x0117,
+  kReqQryAccountregister = 0x0118,
+  kReqQueryBankAccountMoneyByFuture = 0x0119,
+  kReqQryTransferSerial = 0x011A,
+  kReqFromBankToFutureByFuture = 0x011B,
+  kReqFromFutureToBankByFuture = 0x011C,
 
   // Answers: the request's type + 0x0100; int32 request id, uint8 last, RspInfo, uint16 count, records.
   kRspAuthenticate = 0x0201,
@@ -62,6 +74,18 @@ enum FrameType : uint16_t {
   kRspQueryCFMMCTradingAccountToken = 0x020E,
   kRspOrderInsert = 0x020F,
   kRspOrderAction = 0x0210,
+  kRspExecOrderInsert = 0x0211,
+  kRspExecOrderAction = 0x0212,
+  kRspForQuoteInsert = 0x0213,
+  kRspOptionSelfCloseInsert = 0x0214,
+  kRspOptionSelfCloseAction = 0x0215,
+  kRspQryOptionSelfClose = 0x0216,
+  kRspQryContractBank = 0x0217,
+  kRspQryAccountregister = 0x0218,
+  kRspQueryBankAccountMoneyByFuture = 0x0219,
+  kRspQryTransferSerial = 0x021A,
+  kRspFromBankToFutureByFuture = 0x021B,
+  kRspFromFutureToBankByFuture = 0x021C,
   kRspError = 0x02FF,
 
   // Pushes: uint16 count, then count times int32 flow sequence (0: in no flow) and the record.
@@ -70,6 +94,11 @@ enum FrameType : uint16_t {
   kRtnInstrumentStatus = 0x0303,
   kRtnTradingNotice = 0x0304,
   kRtnCFMMCTradingAccountToken = 0x0305,
+  kRtnExecOrder = 0x0306,
+  kRtnOptionSelfClose = 0x0307,
+  kRtnQueryBankBalanceByFuture = 0x0308,
+  kRtnFromBankToFutureByFuture = 0x0309,
+  kRtnFromFutureToBankByFuture = 0x030A,
 };
 
 enum Topic : uint8_t { kTopicPrivate = 1, kTopicPublic = 2 };

@@ -145,6 +145,18 @@ class TraderApi final : public CThostFtdcTraderApi {
   int ReqOrderAction(CThostFtdcInputOrderActionField* f, int id) override {
     return Send(ctp::kReqOrderAction, id, f, sizeof *f);
   }
+  int ReqExecOrderInsert(CThostFtdcInputExecOrderField* f, int id) override { return Send(ctp::kReqExecOrderInsert, id, f, sizeof *f); }
+  int ReqExecOrderAction(CThostFtdcInputExecOrderActionField* f, int id) override { return Send(ctp::kReqExecOrderAction, id, f, sizeof *f); }
+  int ReqForQuoteInsert(CThostFtdcInputForQuoteField* f, int id) override { return Send(ctp::kReqForQuoteInsert, id, f, sizeof *f); }
+  int ReqOptionSelfCloseInsert(CThostFtdcInputOptionSelfCloseField* f, int id) override { return Send(ctp::kReqOptionSelfCloseInsert, id, f, sizeof *f); }
+  int ReqOptionSelfCloseAction(CThostFtdcInputOptionSelfCloseActionField* f, int id) override { return Send(ctp::kReqOptionSelfCloseAction, id, f, sizeof *f); }
+  int ReqQryOptionSelfClose(CThostFtdcQryOptionSelfCloseField* f, int id) override { return Send(ctp::kReqQryOptionSelfClose, id, f, sizeof *f); }
+  int ReqQryContractBank(CThostFtdcQryContractBankField* f, int id) override { return Send(ctp::kReqQryContractBank, id, f, sizeof *f); }
+  int ReqQryAccountregister(CThostFtdcQryAccountregisterField* f, int id) override { return Send(ctp::kReqQryAccountregister, id, f, sizeof *f); }
+  int ReqQueryBankAccountMoneyByFuture(CThostFtdcReqQueryAccountField* f, int id) override { return Send(ctp::kReqQueryBankAccountMoneyByFuture, id, f, sizeof *f); }
+  int ReqQryTransferSerial(CThostFtdcQryTransferSerialField* f, int id) override { return Send(ctp::kReqQryTransferSerial, id, f, sizeof *f); }
+  int ReqFromBankToFutureByFuture(CThostFtdcReqTransferField* f, int id) override { return Send(ctp::kReqFromBankToFutureByFuture, id, f, sizeof *f); }
+  int ReqFromFutureToBankByFuture(CThostFtdcReqTransferField* f, int id) override { return Send(ctp::kReqFromFutureToBankByFuture, id, f, sizeof *f); }
 
  private:
   ~TraderApi() override {
@@ -666,6 +678,23 @@ bool TraderApi::Dispatch(const ctp::Frame& f) {
     case ctp::kRspQueryCFMMCTradingAccountToken: Answer(f, items, at, &S::OnRspQueryCFMMCTradingAccountToken); return true;
     case ctp::kRspOrderInsert: Answer(f, items, at, &S::OnRspOrderInsert); return true;
     case ctp::kRspOrderAction: Answer(f, items, at, &S::OnRspOrderAction); return true;
+    case ctp::kRspExecOrderInsert: Answer(f, items, at, &S::OnRspExecOrderInsert); return true;
+    case ctp::kRspExecOrderAction: Answer(f, items, at, &S::OnRspExecOrderAction); return true;
+    case ctp::kRspForQuoteInsert: Answer(f, items, at, &S::OnRspForQuoteInsert); return true;
+    case ctp::kRspOptionSelfCloseInsert: Answer(f, items, at, &S::OnRspOptionSelfCloseInsert); return true;
+    case ctp::kRspOptionSelfCloseAction: Answer(f, items, at, &S::OnRspOptionSelfCloseAction); return true;
+    case ctp::kRspQryOptionSelfClose: Answer(f, items, at, &S::OnRspQryOptionSelfClose); return true;
+    case ctp::kRspQryContractBank: Answer(f, items, at, &S::OnRspQryContractBank); return true;
+    case ctp::kRspQryAccountregister: Answer(f, items, at, &S::OnRspQryAccountregister); return true;
+    case ctp::kRspQueryBankAccountMoneyByFuture: Answer(f, items, at, &S::OnRspQueryBankAccountMoneyByFuture); return true;
+    case ctp::kRspQryTransferSerial: Answer(f, items, at, &S::OnRspQryTransferSerial); return true;
+    case ctp::kRspFromBankToFutureByFuture: Answer(f, items, at, &S::OnRspFromBankToFutureByFuture); return true;
+    case ctp::kRspFromFutureToBankByFuture: Answer(f, items, at, &S::OnRspFromFutureToBankByFuture); return true;
+    case ctp::kRtnExecOrder: Push(f, items, at, &S::OnRtnExecOrder); return true;
+    case ctp::kRtnOptionSelfClose: Push(f, items, at, &S::OnRtnOptionSelfClose); return true;
+    case ctp::kRtnQueryBankBalanceByFuture: Push(f, items, at, &S::OnRtnQueryBankBalanceByFuture); return true;
+    case ctp::kRtnFromBankToFutureByFuture: Push(f, items, at, &S::OnRtnFromBankToFutureByFuture); return true;
+    case ctp::kRtnFromFutureToBankByFuture: Push(f, items, at, &S::OnRtnFromFutureToBankByFuture); return true;
     case ctp::kRspError: {
       auto head = LoadLE<ctp::RspHead>(f.payload.data());
       head.info.ErrorMsg[sizeof head.info.ErrorMsg - 1] = 0;

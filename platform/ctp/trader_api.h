@@ -36,6 +36,20 @@ class CThostFtdcTraderSpi {
                                                   CThostFtdcRspInfoField*, int, bool) {}
   virtual void OnRspOrderInsert(CThostFtdcInputOrderField*, CThostFtdcRspInfoField*, int, bool) {}
   virtual void OnRspOrderAction(CThostFtdcInputOrderActionField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspExecOrderInsert(CThostFtdcInputExecOrderField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspExecOrderAction(CThostFtdcInputExecOrderActionField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspForQuoteInsert(CThostFtdcInputForQuoteField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspOptionSelfCloseInsert(CThostFtdcInputOptionSelfCloseField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspOptionSelfCloseAction(CThostFtdcInputOptionSelfCloseActionField*, CThostFtdcRspInfoField*, int,
+                                          bool) {}
+  virtual void OnRspQryOptionSelfClose(CThostFtdcOptionSelfCloseField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspQryContractBank(CThostFtdcContractBankField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspQryAccountregister(CThostFtdcAccountregisterField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspQueryBankAccountMoneyByFuture(CThostFtdcReqQueryAccountField*, CThostFtdcRspInfoField*, int,
+                                                  bool) {}
+  virtual void OnRspQryTransferSerial(CThostFtdcTransferSerialField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspFromBankToFutureByFuture(CThostFtdcReqTransferField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspFromFutureToBankByFuture(CThostFtdcReqTransferField*, CThostFtdcRspInfoField*, int, bool) {}
   virtual void OnRspError(CThostFtdcRspInfoField*, int, bool) {}
 
   virtual void OnRtnOrder(CThostFtdcOrderField*) {}
@@ -43,6 +57,11 @@ class CThostFtdcTraderSpi {
   virtual void OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField*) {}
   virtual void OnRtnTradingNotice(CThostFtdcTradingNoticeInfoField*) {}
   virtual void OnRtnCFMMCTradingAccountToken(CThostFtdcCFMMCTradingAccountTokenField*) {}
+  virtual void OnRtnExecOrder(CThostFtdcExecOrderField*) {}
+  virtual void OnRtnOptionSelfClose(CThostFtdcOptionSelfCloseField*) {}
+  virtual void OnRtnQueryBankBalanceByFuture(CThostFtdcNotifyQueryAccountField*) {}
+  virtual void OnRtnFromBankToFutureByFuture(CThostFtdcRspTransferField*) {}
+  virtual void OnRtnFromFutureToBankByFuture(CThostFtdcRspTransferField*) {}
 };
 
 // What an API object allows itself; read once by CreateFtdcTraderApi.
@@ -92,6 +111,18 @@ class CThostFtdcTraderApi {
   virtual int ReqQueryCFMMCTradingAccountToken(CThostFtdcQueryCFMMCTradingAccountTokenField*, int nRequestID) = 0;
   virtual int ReqOrderInsert(CThostFtdcInputOrderField*, int nRequestID) = 0;
   virtual int ReqOrderAction(CThostFtdcInputOrderActionField*, int nRequestID) = 0;
+  virtual int ReqExecOrderInsert(CThostFtdcInputExecOrderField*, int nRequestID) = 0;
+  virtual int ReqExecOrderAction(CThostFtdcInputExecOrderActionField*, int nRequestID) = 0;
+  virtual int ReqForQuoteInsert(CThostFtdcInputForQuoteField*, int nRequestID) = 0;
+  virtual int ReqOptionSelfCloseInsert(CThostFtdcInputOptionSelfCloseField*, int nRequestID) = 0;
+  virtual int ReqOptionSelfCloseAction(CThostFtdcInputOptionSelfCloseActionField*, int nRequestID) = 0;
+  virtual int ReqQryOptionSelfClose(CThostFtdcQryOptionSelfCloseField*, int nRequestID) = 0;
+  virtual int ReqQryContractBank(CThostFtdcQryContractBankField*, int nRequestID) = 0;
+  virtual int ReqQryAccountregister(CThostFtdcQryAccountregisterField*, int nRequestID) = 0;
+  virtual int ReqQueryBankAccountMoneyByFuture(CThostFtdcReqQueryAccountField*, int nRequestID) = 0;
+  virtual int ReqQryTransferSerial(CThostFtdcQryTransferSerialField*, int nRequestID) = 0;
+  virtual int ReqFromBankToFutureByFuture(CThostFtdcReqTransferField*, int nRequestID) = 0;
+  virtual int ReqFromFutureToBankByFuture(CThostFtdcReqTransferField*, int nRequestID) = 0;
 
  protected:
   virtual ~CThostFtdcTraderApi() = default;

@@ -85,6 +85,7 @@ using CThostFtdcQryInvestorPositionField = CThostFtdcQryInvestorField;
 using CThostFtdcQryOrderField = CThostFtdcQryInvestorField;
 using CThostFtdcQryTradeField = CThostFtdcQryInvestorField;
 using CThostFtdcQueryCFMMCTradingAccountTokenField = CThostFtdcQryInvestorField;
+using CThostFtdcQryOptionSelfCloseField = CThostFtdcQryInvestorField;
 
 struct CThostFtdcInvestorField {
   char InvestorID[13];
@@ -242,6 +243,7 @@ struct CThostFtdcQryNoticeField {
   char BrokerID[11];
 };
 using CThostFtdcQryTradingNoticeField = CThostFtdcQryNoticeField;
+using CThostFtdcQryContractBankField = CThostFtdcQryNoticeField;
 
 struct CThostFtdcNoticeField {
   char BrokerID[11];
@@ -268,6 +270,174 @@ struct CThostFtdcInstrumentStatusField {
   char InstrumentID[31];
   char InstrumentStatus;
   char EnterTime[9];
+};
+
+struct CThostFtdcInputExecOrderField {
+  char BrokerID[11];
+  char InvestorID[13];
+  char InstrumentID[31];
+  char ExecOrderRef[13];
+  int32_t Volume;
+  char OffsetFlag;
+  char HedgeFlag;
+  char ActionType;  // '1' abandon, '2' exercise
+  char PosiDirection;
+  char ReservePositionFlag;
+  char CloseFlag;
+};
+
+struct CThostFtdcInputExecOrderActionField {
+  char BrokerID[11];
+  char InvestorID[13];
+  char ExecOrderRef[13];
+  int32_t FrontID;
+  int32_t SessionID;
+  char InstrumentID[31];
+  char ActionFlag;
+};
+
+struct CThostFtdcExecOrderField {
+  char BrokerID[11];
+  char InvestorID[13];
+  char InstrumentID[31];
+  char ExchangeID[9];
+  char ExecOrderRef[13];
+  int32_t Volume;
+  char OffsetFlag;
+  char HedgeFlag;
+  char ActionType;
+  char ExecResult;
+  char ExecOrderLocalID[13];
+  char ExecOrderSysID[21];
+  char InsertDate[9];
+  char InsertTime[9];
+  char CancelTime[9];
+  int32_t FrontID;
+  int32_t SessionID;
+  char StatusMsg[81];
+};
+
+struct CThostFtdcInputForQuoteField {
+  char BrokerID[11];
+  char InvestorID[13];
+  char InstrumentID[31];
+  char ForQuoteRef[13];
+};
+
+struct CThostFtdcInputOptionSelfCloseField {
+  char BrokerID[11];
+  char InvestorID[13];
+  char InstrumentID[31];
+  char OptionSelfCloseRef[13];
+  int32_t Volume;
+  char HedgeFlag;
+  char OptSelfCloseFlag;
+};
+
+struct CThostFtdcInputOptionSelfCloseActionField {
+  char BrokerID[11];
+  char InvestorID[13];
+  char OptionSelfCloseRef[13];
+  int32_t FrontID;
+  int32_t SessionID;
+  char InstrumentID[31];
+  char ActionFlag;
+};
+
+struct CThostFtdcOptionSelfCloseField {
+  char BrokerID[11];
+  char InvestorID[13];
+  char InstrumentID[31];
+  char ExchangeID[9];
+  char OptionSelfCloseRef[13];
+  int32_t Volume;
+  char HedgeFlag;
+  char OptSelfCloseFlag;
+  char OrderSubmitStatus;
+  char ExecResult;
+  int32_t SequenceNo;
+  int32_t FrontID;
+  int32_t SessionID;
+  char InsertTime[9];
+  char CancelTime[9];
+  char StatusMsg[81];
+};
+
+struct CThostFtdcContractBankField {
+  char BrokerID[11];
+  char BankID[4];
+  char BankBrchID[5];
+  char BankName[101];
+};
+
+struct CThostFtdcQryAccountregisterField {
+  char BrokerID[11];
+  char AccountID[13];
+  char BankID[4];
+};
+using CThostFtdcQryTransferSerialField = CThostFtdcQryAccountregisterField;
+
+struct CThostFtdcAccountregisterField {
+  char BrokerID[11];
+  char AccountID[13];
+  char BankID[4];
+  char BankAccount[41];
+  char CurrencyID[4];
+};
+
+// Password and BankPassWord go to the bank with the request, as its transfers need them.
+struct CThostFtdcReqQueryAccountField {
+  char TradeCode[7];
+  char BankID[4];
+  char BankBranchID[5];
+  char BrokerID[11];
+  char AccountID[13];
+  char Password[41];
+  char BankPassWord[41];
+  char BankAccount[41];
+  char CurrencyID[4];
+};
+
+struct CThostFtdcNotifyQueryAccountField {
+  char BankAccount[41];
+  double BankUseAmount;
+  double BankFetchAmount;
+  char CurrencyID[4];
+  int32_t ErrorID;
+  char ErrorMsg[81];
+};
+
+struct CThostFtdcTransferSerialField {
+  char BankAccount[41];
+  int32_t FutureSerial;
+  char TradeCode[7];
+  double TradeAmount;
+  char CurrencyID[4];
+  int32_t ErrorID;
+  char TradingDay[9];
+  char TradeTime[9];
+  char ErrorMsg[81];
+};
+
+struct CThostFtdcReqTransferField {
+  char TradeCode[7];
+  char BankID[4];
+  char BankBranchID[5];
+  char BrokerID[11];
+  char AccountID[13];
+  char Password[41];
+  char BankPassWord[41];
+  char BankAccount[41];
+  double TradeAmount;
+  char CurrencyID[4];
+};
+
+struct CThostFtdcRspTransferField {
+  char BankAccount[41];
+  double TradeAmount;
+  char CurrencyID[4];
+  int32_t ErrorID;
+  char ErrorMsg[81];
 };
 
 #pragma pack(pop)
@@ -297,3 +467,18 @@ static_assert(sizeof(CThostFtdcNoticeField) == 512);
 static_assert(sizeof(CThostFtdcTradingNoticeInfoField) == 534);
 static_assert(sizeof(CThostFtdcCFMMCTradingAccountTokenField) == 60);
 static_assert(sizeof(CThostFtdcInstrumentStatusField) == 50);
+static_assert(sizeof(CThostFtdcInputExecOrderField) == 78);
+static_assert(sizeof(CThostFtdcInputExecOrderActionField) == 77);
+static_assert(sizeof(CThostFtdcExecOrderField) == 235);
+static_assert(sizeof(CThostFtdcInputForQuoteField) == 68);
+static_assert(sizeof(CThostFtdcInputOptionSelfCloseField) == 74);
+static_assert(sizeof(CThostFtdcInputOptionSelfCloseActionField) == 77);
+static_assert(sizeof(CThostFtdcOptionSelfCloseField) == 196);
+static_assert(sizeof(CThostFtdcContractBankField) == 121);
+static_assert(sizeof(CThostFtdcQryAccountregisterField) == 28);
+static_assert(sizeof(CThostFtdcAccountregisterField) == 73);
+static_assert(sizeof(CThostFtdcReqQueryAccountField) == 167);
+static_assert(sizeof(CThostFtdcNotifyQueryAccountField) == 146);
+static_assert(sizeof(CThostFtdcTransferSerialField) == 167);
+static_assert(sizeof(CThostFtdcReqTransferField) == 175);
+static_assert(sizeof(CThostFtdcRspTransferField) == 138);

@@ -83,7 +83,49 @@ class RecordingSpi : public CThostFtdcTraderSpi {
   void OnRspOrderAction(CThostFtdcInputOrderActionField* r, CThostFtdcRspInfoField* i, int id, bool l) override {
     Rsp("action", r, i, id, l);
   }
+  void OnRspExecOrderInsert(CThostFtdcInputExecOrderField* r, CThostFtdcRspInfoField* i, int id, bool l) override {
+    Rsp("execinsert", r, i, id, l);
+  }
+  void OnRspExecOrderAction(CThostFtdcInputExecOrderActionField* r, CThostFtdcRspInfoField* i, int id,
+                            bool l) override {
+    Rsp("execaction", r, i, id, l);
+  }
+  void OnRspOptionSelfCloseAction(CThostFtdcInputOptionSelfCloseActionField* r, CThostFtdcRspInfoField* i, int id,
+                                  bool l) override {
+    Rsp("selfcloseaction", r, i, id, l);
+  }
+  void OnRspQryOptionSelfClose(CThostFtdcOptionSelfCloseField* r, CThostFtdcRspInfoField* i, int id, bool l) override {
+    Rsp("qryselfclose", r, i, id, l);
+  }
+  void OnRspQryContractBank(CThostFtdcContractBankField* r, CThostFtdcRspInfoField* i, int id, bool l) override {
+    Rsp("bank", r, i, id, l);
+  }
+  void OnRspQryAccountregister(CThostFtdcAccountregisterField* r, CThostFtdcRspInfoField* i, int id, bool l) override {
+    Rsp("register", r, i, id, l);
+  }
+  void OnRspQueryBankAccountMoneyByFuture(CThostFtdcReqQueryAccountField* r, CThostFtdcRspInfoField* i, int id,
+                                          bool l) override {
+    Rsp("bankmoney", r, i, id, l);
+  }
+  void OnRspQryTransferSerial(CThostFtdcTransferSerialField* r, CThostFtdcRspInfoField* i, int id, bool l) override {
+    Rsp("serial", r, i, id, l);
+  }
+  void OnRspFromBankToFutureByFuture(CThostFtdcReqTransferField* r, CThostFtdcRspInfoField* i, int id,
+                                     bool l) override {
+    Rsp("banktofuture", r, i, id, l);
+  }
+  void OnRspFromFutureToBankByFuture(CThostFtdcReqTransferField* r, CThostFtdcRspInfoField* i, int id,
+                                     bool l) override {
+    Rsp("futuretobank", r, i, id, l);
+  }
   void OnRspError(CThostFtdcRspInfoField* i, int id, bool l) override { Rsp<char>("error", nullptr, i, id, l); }
+  void OnRtnExecOrder(CThostFtdcExecOrderField* r) override { Rsp("rtnexec", r, nullptr, 0, true); }
+  void OnRtnOptionSelfClose(CThostFtdcOptionSelfCloseField* r) override { Rsp("rtnselfclose", r, nullptr, 0, true); }
+  void OnRtnQueryBankBalanceByFuture(CThostFtdcNotifyQueryAccountField* r) override {
+    Rsp("rtnbalance", r, nullptr, 0, true);
+  }
+  void OnRtnFromBankToFutureByFuture(CThostFtdcRspTransferField* r) override { Rsp("rtnbanktofuture", r, nullptr, 0, true); }
+  void OnRtnFromFutureToBankByFuture(CThostFtdcRspTransferField* r) override { Rsp("rtnfuturetobank", r, nullptr, 0, true); }
   void OnRtnOrder(CThostFtdcOrderField* r) override { Rsp("rtnorder", r, nullptr, 0, true); }
   void OnRtnTrade(CThostFtdcTradeField* r) override { Rsp("rtntrade", r, nullptr, 0, true); }
   void OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField* r) override { Rsp("status", r, nullptr, 0, true); }

@@ -431,6 +431,91 @@ TEST_F(TraderApiTest, EveryQueryIsAnswered) {
   EXPECT_DOUBLE_EQ(double{RecordOf<CThostFtdcInstrumentMarginRateField>(spi.Named("margin")[0]).LongMarginRatioByMoney}, 0.1);
 }
 
+TEST_F(TraderApiTest, OptionCommandsAndBankTransfersAreAnswered) {
+  const sim::CtpAccount& a = Plain();
+  ApiHandle h;
+  RecordingSpi spi;
+  Open(h, spi, Folder("a"), FastSettings());
+  ASSERT_TRUE(spi.WaitCount("connected", 1));
+  const auto login = RecordOf<CThostFtdcRspUserLoginField>(LogIn(h, spi, a));
+  int id = 200;
+  CThostFtdcInputExecOrderField exec{};
+  ctp::PutField(exec.InstrumentID, "cu2601C72000");
+  ctp::PutField(exec.ExecOrderRef, "5");
+  exec.Volume = 2;
+  exec.ActionType = '2';
+  ASSERT_EQ(h->ReqExecOrderInsert(&exec, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("rtnexec", 1));
+  CThostFtdcInputExecOrderActionField execCancel{};
+  ctp::PutField(execCancel.ExecOrderRef, "5");
+  execCancel.FrontID = login.FrontID;
+  execCancel.SessionID = login.SessionID;
+  ASSERT_EQ(h->ReqExecOrderAction(&execCancel, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("rtnexec", 2));
+  EXPECT_EQ(RecordOf<CThostFtdcExecOrderField>(spi.Named("rtnexec")[1]).ExecResult, 'c');
+  ASSERT_EQ(h->ReqExecOrderAction(&execCancel, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("execaction", 1));
+  EXPECT_EQ(spi.Named("execaction")[0].errorId, 26);
+
+  CThostFtdcInputForQuoteField forQuote{};
+  ctp::PutField(forQuote.InstrumentID, "cu2601C72000");
+  ASSERT_EQ(h->ReqForQuoteInsert(&forQuote, id++), 0);
+  CThostFtdcInputOptionSelfCloseField selfClose{};
+  ctp::PutField(selfClose.InstrumentID, "cu2601C72000");
+  ctp::PutField(selfClose.OptionSelfCloseRef, "6");
+  selfClose.Volume = 1;
+  selfClose.OptSelfCloseFlag = '1';
+  ASSERT_EQ(h->ReqOptionSelfCloseInsert(&selfClose, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("rtnselfclose", 1));
+  CThostFtdcQryOptionSelfCloseField qry{};
+  ASSERT_EQ(h->ReqQryOptionSelfClose(&qry, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("qryselfclose", 1));
+  EXPECT_FALSE(spi.Named("qryselfclose")[0].record.empty());
+  CThostFtdcInputOptionSelfCloseActionField selfCancel{};
+  ctp::PutField(selfCancel.OptionSelfCloseRef, "6");
+  selfCancel.FrontID = login.FrontID;
+  selfCancel.SessionID = login.SessionID;
+  ASSERT_EQ(h->ReqOptionSelfCloseAction(&selfCancel, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("rtnselfclose", 2));
+  EXPECT_EQ(RecordOf<CThostFtdcOptionSelfCloseField>(spi.Named("rtnselfclose")[1]).ExecResult, 'c');
+
+  CThostFtdcQryContractBankField banks{};
+  ASSERT_EQ(h->ReqQryContractBank(&banks, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("bank", 2));
+  EXPECT_NE(ctp::FieldText(RecordOf<CThostFtdcContractBankField>(spi.Named("bank")[1]).BankName).find("停用"),
+            std::string::npos);
+  for (const char* bank : {"1", "2"}) {
+    CThostFtdcQryAccountregisterField reg{};
+    ctp::PutField(reg.BankID, bank);
+    ASSERT_EQ(h->ReqQryAccountregister(&reg, id++), 0);
+  }
+  ASSERT_TRUE(spi.WaitCount("register", 2));
+  EXPECT_FALSE(spi.Named("register")[0].record.empty());
+  EXPECT_TRUE(spi.Named("register")[1].record.empty());
+  CThostFtdcReqQueryAccountField money{};
+  ctp::PutField(money.TradeCode, "204002");
+  ctp::PutField(money.BankAccount, "6222020000112233");
+  ctp::PutField(money.CurrencyID, "CNY");
+  ASSERT_EQ(h->ReqQueryBankAccountMoneyByFuture(&money, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("rtnbalance", 1));
+  EXPECT_DOUBLE_EQ(double{RecordOf<CThostFtdcNotifyQueryAccountField>(spi.Named("rtnbalance")[0]).BankUseAmount}, 88000);
+  CThostFtdcReqTransferField in{}, out{};
+  ctp::PutField(in.TradeCode, "202001");
+  in.TradeAmount = 100;
+  ctp::PutField(out.TradeCode, "202002");
+  ASSERT_EQ(h->ReqFromBankToFutureByFuture(&in, id++), 0);
+  ASSERT_EQ(h->ReqFromFutureToBankByFuture(&out, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("rtnbanktofuture", 1));
+  ASSERT_TRUE(spi.WaitCount("rtnfuturetobank", 1));
+  EXPECT_EQ(int32_t{RecordOf<CThostFtdcRspTransferField>(spi.Named("rtnbanktofuture")[0]).ErrorID}, 0);
+  EXPECT_EQ(int32_t{RecordOf<CThostFtdcRspTransferField>(spi.Named("rtnfuturetobank")[0]).ErrorID}, 1) << "no amount";
+  CThostFtdcQryTransferSerialField serial{};
+  ASSERT_EQ(h->ReqQryTransferSerial(&serial, id++), 0);
+  ASSERT_TRUE(spi.WaitCount("serial", 1));
+  EXPECT_EQ(spi.Count("serial"), 1u);
+  EXPECT_EQ(int32_t{RecordOf<CThostFtdcTransferSerialField>(spi.Named("serial")[0]).FutureSerial}, 1);
+}
+
 TEST_F(TraderApiTest, InstrumentStatusFollowsTheFrontsClock) {
   options_.clock = [] {
     tm t{};
