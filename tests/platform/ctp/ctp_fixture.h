@@ -30,6 +30,7 @@ class RecordingSpi : public CThostFtdcTraderSpi {
 
   void OnFrontConnected() override { Add({"connected", 0, 0, false, {}}); }
   void OnFrontDisconnected(int reason) override { Add({"disconnected", reason, 0, false, {}}); }
+  void OnHeartBeatWarning(int seconds) override { Add({"heartbeatwarning", seconds, 0, false, {}}); }
   void OnRspAuthenticate(CThostFtdcRspAuthenticateField* r, CThostFtdcRspInfoField* i, int id, bool l) override {
     Rsp("authenticate", r, i, id, l);
   }

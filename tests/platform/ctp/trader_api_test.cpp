@@ -12,6 +12,7 @@
 #include "platform/afx/bytes.h"
 #include "platform/ctp/ctp_wire.h"
 #include "sim/proxy_server.h"
+#include "sim/tcp_listener.h"
 
 namespace {
 
@@ -46,6 +47,67 @@ TEST_F(TraderApiTest, LogsInWithAuthenticationAndNeverSendsThePassword) {
   EXPECT_STREQ(h->GetTradingDay(), "20260105");
   EXPECT_EQ(front_->Logins(), 1);
   EXPECT_EQ(front_->Received().find(Authed().password), std::string::npos);
+}
+
+TEST_F(TraderApiTest, NameServerAddressReachesTheFront) {
+  SetCtpApiSettings(FastSettings());
+  ApiHandle h;
+  h.api = CThostFtdcTraderApi::CreateFtdcTraderApi((dir_->Path().string() + "/").c_str());
+  RecordingSpi spi;
+  h->RegisterSpi(&spi);
+  CThostFtdcFensUserInfoField fens{};
+  ctp::PutField(fens.BrokerID, Plain().brokerId.c_str());
+  ctp::PutField(fens.UserID, Plain().userId.c_str());
+  fens.LoginMode = '0';
+  h->RegisterFensUserInfo(&fens);
+  std::string address = frontAddress_;
+  h->RegisterNameServer(address.data());
+  h->Init();
+  ASSERT_TRUE(spi.WaitCount("connected", 1));
+  EXPECT_EQ(LogIn(h, spi, Plain()).errorId, 0);
+}
+
+// A peer that accepts and then says nothing, or only its hello: each wait of the API ends.
+TEST_F(TraderApiTest, SilentFrontsMeetTheDeadlines) {
+  for (const bool hello : {false, true}) {
+    std::atomic<int> accepted{0};
+    std::vector<int> held;
+    std::mutex heldMutex;
+    sim::TcpListener silent;
+    ASSERT_TRUE(silent.Start(0, [&](int fd) {
+      ++accepted;
+      if (hello) {
+        ctp::HelloBody body{ctp::kWireVersion, 1, 99, {}};
+        const ctp::Bytes frame = ctp::EncodeFrame(ctp::kHello, &body, sizeof body);
+        [[maybe_unused]] ssize_t n = ::write(fd, frame.data(), frame.size());
+      }
+      std::lock_guard lock(heldMutex);
+      held.push_back(fd);
+    }));
+    frontAddress_ = "tcp://127.0.0.1:" + std::to_string(silent.Port());
+    CtpApiSettings s = FastSettings();
+    s.connectTimeoutMs = 200;
+    s.heartbeatMs = 100;
+    s.heartbeatTimeoutMs = 300;
+    ApiHandle h;
+    RecordingSpi spi;
+    Open(h, spi, Folder(hello ? "hello" : "mute"), s);
+    if (hello) {
+      ASSERT_TRUE(spi.WaitCount("connected", 1));
+      ASSERT_TRUE(spi.WaitCount("disconnected", 1));
+      EXPECT_EQ(spi.Named("disconnected")[0].errorId, 0x2001);
+      EXPECT_EQ(spi.Count("heartbeatwarning"), 1u);
+    } else {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (accepted < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_GE(accepted.load(), 3) << "the API gives up on a mute peer and tries again";
+      EXPECT_EQ(spi.Count("connected"), 0u) << "no hello, no connection";
+      EXPECT_EQ(spi.Count("disconnected"), 0u);
+    }
+    h.Reset();
+    silent.Stop();
+    for (int fd : held) ::close(fd);
+  }
 }
 
 TEST_F(TraderApiTest, LoginErrorsCarryTheirNumbers) {
