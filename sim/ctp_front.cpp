@@ -35,6 +35,7 @@ constexpr int32_t kErrBadVolume = 15;
 constexpr int32_t kErrAuthFailed = 63;
 constexpr int32_t kErrNotAuthenticated = 64;
 constexpr int32_t kErrQueryRate = 90;
+constexpr int32_t kErrOldPassword = 12;
 
 const char* ExchangeName(char code) {
   switch (code) {
@@ -97,6 +98,10 @@ struct SimCtpFront::Session {
   int32_t loginId = 0;
   CThostFtdcReqUserLoginField login{};
   const CtpAccount* pending = nullptr;
+  bool updating = false;  // the SCRAM exchange proves the old password of an update
+  bool updateProven = false;
+  std::string updateServerFinal;
+  CThostFtdcUserPasswordUpdateField update{};
   std::deque<SimClock::time_point> queries;
 };
 
@@ -132,6 +137,7 @@ SimCtpFront::SimCtpFront(CtpFrontOptions options) : m_options(std::move(options)
       }
     }
     m_books[a.userId] = std::move(book);
+    m_fundPasswords[a.userId] = a.fundPassword;
   }
 }
 
@@ -372,6 +378,12 @@ bool SimCtpFront::Handle(Session& s, const ctp::Frame& f, size_t, size_t at) {
       const std::string text(reinterpret_cast<const char*>(f.payload.data()) + 4, f.payload.size() - 4);
       const auto check = s.scram->TakeClientFinal(text, serverFinal);
       s.scram.reset();
+      if (s.updating) {
+        // The new verifier follows at once; the answer waits for it.
+        s.updateProven = check == ScramServer::Check::kProven;
+        s.updateServerFinal = serverFinal;
+        return true;
+      }
       const CtpAccount* a = s.pending;
       s.pending = nullptr;
       if (check != ScramServer::Check::kProven) {
@@ -399,6 +411,73 @@ bool SimCtpFront::Handle(Session& s, const ctp::Frame& f, size_t, size_t at) {
       }
       ++m_logins;
       Answer(s, ctp::kRspUserLogin, id, 0, "", &rsp, 1, sizeof rsp);
+      return true;
+    }
+    case ctp::kPasswordFirst: {
+      const auto req = LoadLE<CThostFtdcUserPasswordUpdateField>(f.payload.data() + 4);
+      const size_t head = 4 + sizeof req;
+      const std::string clientFirst(reinterpret_cast<const char*>(f.payload.data()) + head, f.payload.size() - head);
+      const std::string user = ctp::FieldText(req.UserID);
+      auto scram = std::make_unique<ScramServer>();
+      std::string nonce;
+      if (s.book == nullptr || s.scram || user != s.book->account->userId || scram->TakeClientFirst(clientFirst) != nullptr ||
+          scram->User() != user || !MakeScramNonce(nonce)) {
+        Answer(s, ctp::kRspUserPasswordUpdate, id, kErrNotLoggedIn, "修改密码请求无效", nullptr, 0, 0);
+        return s.book != nullptr;
+      }
+      std::string serverFirst;
+      {
+        std::lock_guard lock(m_mutex);
+        serverFirst = scram->ServerFirst(m_verifiers[user], nonce);
+      }
+      Write(s, ctp::EncodeText(ctp::kServerFirst, id, serverFirst));
+      s.scram = std::move(scram);
+      s.loginId = id;
+      s.pending = s.book->account;
+      s.updating = true;
+      s.updateProven = false;
+      s.update = req;
+      return true;
+    }
+    case ctp::kPasswordVerifier: {
+      const auto body = LoadLE<ctp::NewVerifierBody>(f.payload.data());
+      if (!s.updating || s.scram || body.requestId != s.loginId) return false;
+      s.updating = false;
+      s.pending = nullptr;
+      if (!s.updateProven) {
+        Answer(s, ctp::kRspUserPasswordUpdate, body.requestId, kErrOldPassword, "原口令不匹配", &s.update, 1,
+               sizeof s.update);
+        return true;
+      }
+      ScramVerifier v;
+      v.salt.assign(reinterpret_cast<const char*>(body.salt), sizeof body.salt);
+      v.iterations = body.iterations;
+      std::memcpy(v.storedKey, body.storedKey, sizeof v.storedKey);
+      std::memcpy(v.serverKey, body.serverKey, sizeof v.serverKey);
+      {
+        std::lock_guard lock(m_mutex);
+        m_verifiers[s.book->account->userId] = v;
+      }
+      Write(s, ctp::EncodeText(ctp::kServerFinal, body.requestId, s.updateServerFinal));
+      Answer(s, ctp::kRspUserPasswordUpdate, body.requestId, 0, "", &s.update, 1, sizeof s.update);
+      return true;
+    }
+    case ctp::kReqTradingAccountPasswordUpdate: {
+      auto req = LoadLE<CThostFtdcTradingAccountPasswordUpdateField>(record);
+      if (s.book == nullptr) {
+        Answer(s, ctp::kRspTradingAccountPasswordUpdate, id, kErrNotLoggedIn, "未登录", nullptr, 0, 0);
+        return true;
+      }
+      bool ok;
+      {
+        std::lock_guard lock(m_mutex);
+        std::string& fund = m_fundPasswords[s.book->account->userId];
+        ok = fund == ctp::FieldText(req.OldPassword);
+        if (ok) fund = ctp::FieldText(req.NewPassword);
+      }
+      std::memset(req.OldPassword, 0, sizeof req.OldPassword);
+      std::memset(req.NewPassword, 0, sizeof req.NewPassword);
+      Answer(s, ctp::kRspTradingAccountPasswordUpdate, id, ok ? 0 : kErrOldPassword, "原资金密码不匹配", &req, 1, sizeof req);
       return true;
     }
     case ctp::kSubscribe: {
@@ -451,7 +530,12 @@ void SimCtpFront::Login(Session& s, int32_t id, const CThostFtdcReqUserLoginFiel
     Answer(s, ctp::kRspUserLogin, id, kErrBadLogin, "登录请求无效", nullptr, 0, 0);
     return;
   }
-  Write(s, ctp::EncodeText(ctp::kServerFirst, id, scram->ServerFirst(m_verifiers[user], nonce)));
+  std::string serverFirst;
+  {
+    std::lock_guard lock(m_mutex);
+    serverFirst = scram->ServerFirst(m_verifiers[user], nonce);
+  }
+  Write(s, ctp::EncodeText(ctp::kServerFirst, id, serverFirst));
   s.scram = std::move(scram);
   s.loginId = id;
   s.login = req;

@@ -40,6 +40,7 @@ struct CtpAccount {
   int32_t loginError = 0;  // 0, or 131, 140, 141: the login is refused after the password holds
   double balance = 1000000.0;
   std::vector<CtpPositionSeed> positions;
+  std::string fundPassword = "888888";
 };
 
 struct CtpFrontOptions {
@@ -128,6 +129,7 @@ class SimCtpFront {
   std::vector<std::shared_ptr<Session>> m_sessions;
   std::map<std::string, std::unique_ptr<Book>> m_books;  // by user id
   std::map<std::string, ScramVerifier> m_verifiers;
+  std::map<std::string, std::string> m_fundPasswords;
   std::vector<std::pair<uint16_t, ctp::Bytes>> m_publicFlow;
   std::string m_received;
   char m_exchangeStatus[5] = {};

@@ -38,6 +38,7 @@ constexpr FrameShape kShapes[] = {
     {kReqQryTransferSerial, sizeof(CThostFtdcQryTransferSerialField), true},
     {kReqFromBankToFutureByFuture, sizeof(CThostFtdcReqTransferField), false},
     {kReqFromFutureToBankByFuture, sizeof(CThostFtdcReqTransferField), false},
+    {kReqTradingAccountPasswordUpdate, sizeof(CThostFtdcTradingAccountPasswordUpdateField), false},
     {kRspAuthenticate, sizeof(CThostFtdcRspAuthenticateField), false},
     {kRspUserLogin, sizeof(CThostFtdcRspUserLoginField), false},
     {kRspQrySettlementInfo, sizeof(CThostFtdcSettlementInfoField), false},
@@ -66,6 +67,8 @@ constexpr FrameShape kShapes[] = {
     {kRspQryTransferSerial, sizeof(CThostFtdcTransferSerialField), false},
     {kRspFromBankToFutureByFuture, sizeof(CThostFtdcReqTransferField), false},
     {kRspFromFutureToBankByFuture, sizeof(CThostFtdcReqTransferField), false},
+    {kRspTradingAccountPasswordUpdate, sizeof(CThostFtdcTradingAccountPasswordUpdateField), false},
+    {kRspUserPasswordUpdate, sizeof(CThostFtdcUserPasswordUpdateField), false},
     {kRspError, 0, false},
     {kRtnOrder, sizeof(CThostFtdcOrderField), false},
     {kRtnTrade, sizeof(CThostFtdcTradeField), false},
@@ -114,6 +117,11 @@ const char* CheckFrame(const Frame& frame, size_t* items, size_t* itemsAt) {
       constexpr size_t head = 4 + sizeof(CThostFtdcReqUserLoginField);
       return n > head && n <= head + kMaxScramText ? nullptr : "login of the wrong size";
     }
+    case kPasswordFirst: {
+      constexpr size_t head = 4 + sizeof(CThostFtdcUserPasswordUpdateField);
+      return n > head && n <= head + kMaxScramText ? nullptr : "password update of the wrong size";
+    }
+    case kPasswordVerifier: return n == sizeof(NewVerifierBody) ? nullptr : "new verifier of the wrong size";
     default: break;
   }
   if (IsText(frame.type)) return n > 4 && n <= 4 + kMaxScramText ? nullptr : "login step of the wrong size";
@@ -168,7 +176,8 @@ FrameReader::Result FrameReader::Feed(const uint8_t* data, size_t length, size_t
         return kBroken;
       }
       if (!IsText(type_) && ShapeOf(type_) == nullptr && type_ != kHello && type_ != kHeartbeat &&
-          type_ != kSubscribe && type_ != kAck && type_ != kLoginFirst) {
+          type_ != kSubscribe && type_ != kAck && type_ != kLoginFirst && type_ != kPasswordFirst &&
+          type_ != kPasswordVerifier) {
         why_ = "unknown frame type";
         *used += pos;
         return kBroken;

@@ -27,6 +27,8 @@ enum FrameType : uint16_t {
   kServerFinal = 0x0006,  // front: int32 request id, server-final
   kSubscribe = 0x0007,    // client: uint8 topic, int32 trading day, int32 last sequence
   kAck = 0x0008,          // front: int32 request id, taken without an answer of its own
+  kPasswordFirst = 0x0009,     // client: int32 request id, CThostFtdcUserPasswordUpdateField (no passwords), client-first
+  kPasswordVerifier = 0x000A,  // client: NewVerifierBody
 
   // Requests: int32 request id, then the record.
   kReqAuthenticate = 0x0101,
@@ -56,6 +58,7 @@ enum FrameType : uint16_t {
   kReqQryTransferSerial = 0x011A,
   kReqFromBankToFutureByFuture = 0x011B,
   kReqFromFutureToBankByFuture = 0x011C,
+  kReqTradingAccountPasswordUpdate = 0x011D,
 
   // Answers: the request's type + 0x0100; int32 request id, uint8 last, RspInfo, uint16 count, records.
   kRspAuthenticate = 0x0201,
@@ -86,6 +89,8 @@ enum FrameType : uint16_t {
   kRspQryTransferSerial = 0x021A,
   kRspFromBankToFutureByFuture = 0x021B,
   kRspFromFutureToBankByFuture = 0x021C,
+  kRspTradingAccountPasswordUpdate = 0x021D,
+  kRspUserPasswordUpdate = 0x021E,
   kRspError = 0x02FF,
 
   // Pushes: uint16 count, then count times int32 flow sequence (0: in no flow) and the record.
@@ -115,6 +120,13 @@ struct SubscribeBody {
   int32_t tradingDay;
   int32_t lastSequence;
 };
+struct NewVerifierBody {
+  int32_t requestId;
+  uint8_t salt[16];
+  uint32_t iterations;
+  uint8_t storedKey[32];
+  uint8_t serverKey[32];
+};
 struct RspHead {
   int32_t requestId;
   uint8_t last;
@@ -125,6 +137,7 @@ struct RspHead {
 static_assert(sizeof(HelloBody) == 19);
 static_assert(sizeof(SubscribeBody) == 9);
 static_assert(sizeof(RspHead) == 92);
+static_assert(sizeof(NewVerifierBody) == 88);
 
 // What a frame of this type may carry: a fixed record per request or per item, or text.
 struct FrameShape {

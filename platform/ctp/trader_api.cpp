@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/afx/bytes.h"
+#include "platform/afx/random.h"
 #include "platform/ctp/ctp_wire.h"
 #include "platform/ctp/flow_files.h"
 #include "platform/ctp/front_address.h"
@@ -107,6 +108,10 @@ class TraderApi final : public CThostFtdcTraderApi {
     return Send(ctp::kReqAuthenticate, id, f, sizeof *f);
   }
   int ReqUserLogin(CThostFtdcReqUserLoginField* f, int id) override;
+  int ReqUserPasswordUpdate(CThostFtdcUserPasswordUpdateField* f, int id) override;
+  int ReqTradingAccountPasswordUpdate(CThostFtdcTradingAccountPasswordUpdateField* f, int id) override {
+    return Send(ctp::kReqTradingAccountPasswordUpdate, id, f, sizeof *f);
+  }
   int ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* f, int id) override {
     return Send(ctp::kReqQrySettlementInfo, id, f, sizeof *f);
   }
@@ -221,6 +226,10 @@ class TraderApi final : public CThostFtdcTraderApi {
   bool Take(int fd, const uint8_t* data, size_t n);
   bool Dispatch(const ctp::Frame& frame);
   bool LoginStep(const ctp::Frame& frame);
+  int StartScram(uint16_t type, int id, const void* record, size_t size, const std::string& user,
+                 const std::string& password, ctp::Bytes verifierFrame);
+  // A login or password update answer: taken only from a front that proved itself.
+  bool ScramAnswer(const ctp::Frame& f, size_t items, size_t at);
   void SaveFlow(bool force);
   void Rest(int ms);
   bool Flush(int fd);
@@ -252,6 +261,8 @@ class TraderApi final : public CThostFtdcTraderApi {
   std::unique_ptr<ScramClient> scram_;
   int32_t loginId_ = 0;
   bool frontProven_ = false;
+  ctp::Bytes newVerifier_;  // the password update's frame that follows client-final
+  bool scramUpdate_ = false;  // the exchange under way proves the old password of an update
   char tradingDay_[9] = {};
   char tradingDayOut_[9] = {};
 
@@ -266,32 +277,59 @@ class TraderApi final : public CThostFtdcTraderApi {
   bool helloWas_ = false;
 };
 
-int TraderApi::ReqUserLogin(CThostFtdcReqUserLoginField* f, int id) {
-  if (f == nullptr) return -1;
+// Starts a SCRAM exchange for a login or a password update: the first frame, the record with its
+// passwords blank, the client-first message.
+int TraderApi::StartScram(uint16_t type, int id, const void* record, size_t size, const std::string& user,
+                          const std::string& password, ctp::Bytes verifierFrame) {
   std::string nonce;
   if (!MakeScramNonce(nonce)) return -1;
-  CThostFtdcReqUserLoginField sent = *f;
-  std::memset(sent.Password, 0, sizeof sent.Password);
-  const std::string user = ctp::FieldText(f->UserID);
-  auto scram = std::make_unique<ScramClient>(user, ctp::FieldText(f->Password), nonce);
+  auto scram = std::make_unique<ScramClient>(user, password, nonce);
   Bytes body;
   AppendLE(body, static_cast<int32_t>(id));
-  AppendLE(body, sent);
+  const auto* p = static_cast<const uint8_t*>(record);
+  body.insert(body.end(), p, p + size);
   const std::string first = scram->ClientFirst();
   body.insert(body.end(), first.begin(), first.end());
   {
     std::lock_guard lock(mutex_);
     if (scram_) return -2;
-    const int gate = Gate(ctp::kLoginFirst, id);
+    const int gate = Gate(type, id);
     if (gate != 0) return gate;
     scram_ = std::move(scram);
     loginId_ = id;
     frontProven_ = false;
-    const Bytes frame = ctp::EncodeFrame(ctp::kLoginFirst, body.data(), body.size());
+    newVerifier_ = std::move(verifierFrame);
+    scramUpdate_ = type == ctp::kPasswordFirst;
+    const Bytes frame = ctp::EncodeFrame(type, body.data(), body.size());
     outbox_.insert(outbox_.end(), frame.begin(), frame.end());
   }
   Wake();
   return 0;
+}
+
+int TraderApi::ReqUserLogin(CThostFtdcReqUserLoginField* f, int id) {
+  if (f == nullptr) return -1;
+  CThostFtdcReqUserLoginField sent = *f;
+  std::memset(sent.Password, 0, sizeof sent.Password);
+  return StartScram(ctp::kLoginFirst, id, &sent, sizeof sent, ctp::FieldText(f->UserID), ctp::FieldText(f->Password), {});
+}
+
+int TraderApi::ReqUserPasswordUpdate(CThostFtdcUserPasswordUpdateField* f, int id) {
+  if (f == nullptr) return -1;
+  ctp::NewVerifierBody body{};
+  body.requestId = id;
+  if (!FillRandom(body.salt, sizeof body.salt)) return -1;
+  body.iterations = kScramMinIterations;
+  const ScramVerifier v = DeriveScramVerifier(
+      ctp::FieldText(f->NewPassword), std::string_view(reinterpret_cast<const char*>(body.salt), sizeof body.salt),
+      body.iterations);
+  std::memcpy(body.storedKey, v.storedKey, sizeof body.storedKey);
+  std::memcpy(body.serverKey, v.serverKey, sizeof body.serverKey);
+  CThostFtdcUserPasswordUpdateField sent = *f;
+  std::memset(sent.OldPassword, 0, sizeof sent.OldPassword);
+  std::memset(sent.NewPassword, 0, sizeof sent.NewPassword);
+  return StartScram(ctp::kPasswordFirst, id, &sent, sizeof sent, ctp::FieldText(f->UserID),
+                    ctp::FieldText(f->OldPassword), ctp::EncodeFrame(ctp::kPasswordVerifier, &body, sizeof body));
 }
 
 void TraderApi::Rest(int ms) {
@@ -569,8 +607,10 @@ bool TraderApi::LoginStep(const ctp::Frame& f) {
   const auto id = LoadLE<int32_t>(f.payload.data());
   const std::string text(reinterpret_cast<const char*>(f.payload.data()) + 4, f.payload.size() - 4);
   const char* why = nullptr;
+  bool update = false;
   {
     std::lock_guard lock(mutex_);
+    update = scramUpdate_;
     if (!scram_ || id != loginId_) {
       why = "a login step nobody asked for";
     } else if (f.type == ctp::kServerFirst) {
@@ -579,6 +619,8 @@ bool TraderApi::LoginStep(const ctp::Frame& f) {
       if (why == nullptr) {
         const Bytes frame = ctp::EncodeText(ctp::kClientFinal, id, final);
         outbox_.insert(outbox_.end(), frame.begin(), frame.end());
+        outbox_.insert(outbox_.end(), newVerifier_.begin(), newVerifier_.end());
+        newVerifier_.clear();
       }
     } else {
       why = scram_->CheckServerFinal(text);
@@ -589,7 +631,10 @@ bool TraderApi::LoginStep(const ctp::Frame& f) {
   Log("the front failed the login's checks (%s): the link is dropped", why);
   if (Live()) {
     auto info = Info(-1, "前置身份验证失败");
-    spi_.load()->OnRspUserLogin(nullptr, &info, id, true);
+    if (update)
+      spi_.load()->OnRspUserPasswordUpdate(nullptr, &info, id, true);
+    else
+      spi_.load()->OnRspUserLogin(nullptr, &info, id, true);
   }
   return false;
 }
@@ -663,6 +708,23 @@ bool TraderApi::Dispatch(const ctp::Frame& f) {
       Answer(f, items, at, &S::OnRspUserLogin);
       return true;
     }
+    case ctp::kRspUserPasswordUpdate: {
+      const auto head = LoadLE<ctp::RspHead>(f.payload.data());
+      bool proven;
+      {
+        std::lock_guard lock(mutex_);
+        proven = frontProven_;
+        scram_.reset();
+        newVerifier_.clear();
+      }
+      if (head.info.ErrorID == 0 && !proven) {
+        Log("the front took a password update it never proved: the link is dropped");
+        return false;
+      }
+      Answer(f, items, at, &S::OnRspUserPasswordUpdate);
+      return true;
+    }
+    case ctp::kRspTradingAccountPasswordUpdate: Answer(f, items, at, &S::OnRspTradingAccountPasswordUpdate); return true;
     case ctp::kRspAuthenticate: Answer(f, items, at, &S::OnRspAuthenticate); return true;
     case ctp::kRspQrySettlementInfo: Answer(f, items, at, &S::OnRspQrySettlementInfo); return true;
     case ctp::kRspSettlementInfoConfirm: Answer(f, items, at, &S::OnRspSettlementInfoConfirm); return true;

@@ -50,6 +50,9 @@ class CThostFtdcTraderSpi {
   virtual void OnRspQryTransferSerial(CThostFtdcTransferSerialField*, CThostFtdcRspInfoField*, int, bool) {}
   virtual void OnRspFromBankToFutureByFuture(CThostFtdcReqTransferField*, CThostFtdcRspInfoField*, int, bool) {}
   virtual void OnRspFromFutureToBankByFuture(CThostFtdcReqTransferField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspUserPasswordUpdate(CThostFtdcUserPasswordUpdateField*, CThostFtdcRspInfoField*, int, bool) {}
+  virtual void OnRspTradingAccountPasswordUpdate(CThostFtdcTradingAccountPasswordUpdateField*, CThostFtdcRspInfoField*,
+                                                 int, bool) {}
   virtual void OnRspError(CThostFtdcRspInfoField*, int, bool) {}
 
   virtual void OnRtnOrder(CThostFtdcOrderField*) {}
@@ -123,6 +126,10 @@ class CThostFtdcTraderApi {
   virtual int ReqQryTransferSerial(CThostFtdcQryTransferSerialField*, int nRequestID) = 0;
   virtual int ReqFromBankToFutureByFuture(CThostFtdcReqTransferField*, int nRequestID) = 0;
   virtual int ReqFromFutureToBankByFuture(CThostFtdcReqTransferField*, int nRequestID) = 0;
+  // The old password is proven and the new one sent as its verifier; neither crosses the wire.
+  virtual int ReqUserPasswordUpdate(CThostFtdcUserPasswordUpdateField*, int nRequestID) = 0;
+  // The fund password goes in its fields, as with the bank requests.
+  virtual int ReqTradingAccountPasswordUpdate(CThostFtdcTradingAccountPasswordUpdateField*, int nRequestID) = 0;
 
  protected:
   virtual ~CThostFtdcTraderApi() = default;

@@ -440,6 +440,23 @@ struct CThostFtdcRspTransferField {
   char ErrorMsg[81];
 };
 
+// The old and new login passwords never cross the wire: the update proves the old one as the
+// login does and sends the new one's verifier (see PROTOCOL.md).
+struct CThostFtdcUserPasswordUpdateField {
+  char BrokerID[11];
+  char UserID[16];
+  char OldPassword[41];
+  char NewPassword[41];
+};
+
+struct CThostFtdcTradingAccountPasswordUpdateField {
+  char BrokerID[11];
+  char AccountID[13];
+  char OldPassword[41];
+  char NewPassword[41];
+  char CurrencyID[4];
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(CThostFtdcRspInfoField) == 85);
@@ -482,3 +499,5 @@ static_assert(sizeof(CThostFtdcNotifyQueryAccountField) == 146);
 static_assert(sizeof(CThostFtdcTransferSerialField) == 167);
 static_assert(sizeof(CThostFtdcReqTransferField) == 175);
 static_assert(sizeof(CThostFtdcRspTransferField) == 138);
+static_assert(sizeof(CThostFtdcUserPasswordUpdateField) == 109);
+static_assert(sizeof(CThostFtdcTradingAccountPasswordUpdateField) == 110);

@@ -119,6 +119,14 @@ class RecordingSpi : public CThostFtdcTraderSpi {
                                      bool l) override {
     Rsp("futuretobank", r, i, id, l);
   }
+  void OnRspUserPasswordUpdate(CThostFtdcUserPasswordUpdateField* r, CThostFtdcRspInfoField* i, int id,
+                               bool l) override {
+    Rsp("password", r, i, id, l);
+  }
+  void OnRspTradingAccountPasswordUpdate(CThostFtdcTradingAccountPasswordUpdateField* r, CThostFtdcRspInfoField* i,
+                                         int id, bool l) override {
+    Rsp("fundpassword", r, i, id, l);
+  }
   void OnRspError(CThostFtdcRspInfoField* i, int id, bool l) override { Rsp<char>("error", nullptr, i, id, l); }
   void OnRtnExecOrder(CThostFtdcExecOrderField* r) override { Rsp("rtnexec", r, nullptr, 0, true); }
   void OnRtnOptionSelfClose(CThostFtdcOptionSelfCloseField* r) override { Rsp("rtnselfclose", r, nullptr, 0, true); }

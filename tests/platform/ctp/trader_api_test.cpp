@@ -110,6 +110,46 @@ TEST_F(TraderApiTest, SilentFrontsMeetTheDeadlines) {
   }
 }
 
+TEST_F(TraderApiTest, PasswordUpdateProvesTheOldAndSendsNeither) {
+  const sim::CtpAccount& a = Plain();
+  ApiHandle h;
+  RecordingSpi spi;
+  Open(h, spi, Folder("a"), FastSettings());
+  ASSERT_TRUE(spi.WaitCount("connected", 1));
+  ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
+  auto update = [&](const char* oldPassword, const char* newPassword, int id) {
+    CThostFtdcUserPasswordUpdateField f{};
+    ctp::PutField(f.BrokerID, a.brokerId.c_str());
+    ctp::PutField(f.UserID, a.userId.c_str());
+    ctp::PutField(f.OldPassword, oldPassword);
+    ctp::PutField(f.NewPassword, newPassword);
+    const size_t before = spi.Count("password");
+    EXPECT_EQ(h->ReqUserPasswordUpdate(&f, id), 0);
+    EXPECT_TRUE(spi.WaitCount("password", before + 1));
+    return spi.Named("password").back().errorId;
+  };
+  EXPECT_EQ(update("not-the-old-one", "N3wSecret9", 2), 12);
+  EXPECT_EQ(update(a.password.c_str(), "N3wSecret9", 3), 0);
+  CThostFtdcTradingAccountPasswordUpdateField fund{};
+  ctp::PutField(fund.OldPassword, "888888");
+  ctp::PutField(fund.NewPassword, "F0ndPass");
+  ASSERT_EQ(h->ReqTradingAccountPasswordUpdate(&fund, 4), 0);
+  ASSERT_EQ(h->ReqTradingAccountPasswordUpdate(&fund, 5), 0);
+  ASSERT_TRUE(spi.WaitCount("fundpassword", 2));
+  EXPECT_EQ(spi.Named("fundpassword")[0].errorId, 0);
+  EXPECT_EQ(spi.Named("fundpassword")[1].errorId, 12) << "the old one changed";
+  const std::string wire = front_->Received();
+  EXPECT_EQ(wire.find("N3wSecret9"), std::string::npos);
+  EXPECT_EQ(wire.find(a.password), std::string::npos);
+  h.Reset();
+
+  RecordingSpi again;
+  Open(h, again, Folder("b"), FastSettings());
+  ASSERT_TRUE(again.WaitCount("connected", 1));
+  EXPECT_EQ(LogIn(h, again, a).errorId, 3) << "the old password no longer logs in";
+  EXPECT_EQ(LogIn(h, again, a, "N3wSecret9").errorId, 0);
+}
+
 TEST_F(TraderApiTest, LoginErrorsCarryTheirNumbers) {
   struct Case {
     const char* name;
