@@ -6,10 +6,10 @@
 
 void RecordingSpi::Add(Event e) {
   if (hook) hook(e.name);
-  {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(e));
-  }
+  // Notified under the lock, so a waiter that saw the event knows this callback touches the
+  // recorder no more (a test may then let it go).
+  std::lock_guard lock(mutex_);
+  events_.push_back(std::move(e));
   changed_.notify_all();
 }
 

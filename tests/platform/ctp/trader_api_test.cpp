@@ -33,8 +33,8 @@ class TraderApiTest : public CtpFixture {
 };
 
 TEST_F(TraderApiTest, LogsInWithAuthenticationAndNeverSendsThePassword) {
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   const Event login = LogIn(h, spi, Authed());
@@ -51,9 +51,9 @@ TEST_F(TraderApiTest, LogsInWithAuthenticationAndNeverSendsThePassword) {
 
 TEST_F(TraderApiTest, NameServerAddressReachesTheFront) {
   SetCtpApiSettings(FastSettings());
+  RecordingSpi spi;
   ApiHandle h;
   h.api = CThostFtdcTraderApi::CreateFtdcTraderApi((dir_->Path().string() + "/").c_str());
-  RecordingSpi spi;
   h->RegisterSpi(&spi);
   CThostFtdcFensUserInfoField fens{};
   ctp::PutField(fens.BrokerID, Plain().brokerId.c_str());
@@ -89,8 +89,8 @@ TEST_F(TraderApiTest, SilentFrontsMeetTheDeadlines) {
     s.connectTimeoutMs = 200;
     s.heartbeatMs = 100;
     s.heartbeatTimeoutMs = 300;
-    ApiHandle h;
     RecordingSpi spi;
+    ApiHandle h;
     Open(h, spi, Folder(hello ? "hello" : "mute"), s);
     if (hello) {
       ASSERT_TRUE(spi.WaitCount("connected", 1));
@@ -112,8 +112,8 @@ TEST_F(TraderApiTest, SilentFrontsMeetTheDeadlines) {
 
 TEST_F(TraderApiTest, PasswordUpdateProvesTheOldAndSendsNeither) {
   const sim::CtpAccount& a = Plain();
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
@@ -144,10 +144,11 @@ TEST_F(TraderApiTest, PasswordUpdateProvesTheOldAndSendsNeither) {
   h.Reset();
 
   RecordingSpi again;
-  Open(h, again, Folder("b"), FastSettings());
+  ApiHandle second;
+  Open(second, again, Folder("b"), FastSettings());
   ASSERT_TRUE(again.WaitCount("connected", 1));
-  EXPECT_EQ(LogIn(h, again, a).errorId, 3) << "the old password no longer logs in";
-  EXPECT_EQ(LogIn(h, again, a, "N3wSecret9").errorId, 0);
+  EXPECT_EQ(LogIn(second, again, a).errorId, 3) << "the old password no longer logs in";
+  EXPECT_EQ(LogIn(second, again, a, "N3wSecret9").errorId, 0);
 }
 
 TEST_F(TraderApiTest, LoginErrorsCarryTheirNumbers) {
@@ -167,8 +168,8 @@ TEST_F(TraderApiTest, LoginErrorsCarryTheirNumbers) {
     front_ = std::make_unique<sim::SimCtpFront>(options_);
     ASSERT_TRUE(front_->Start(0));
     frontAddress_ = "tcp://127.0.0.1:" + std::to_string(front_->Port());
-    ApiHandle h;
     RecordingSpi spi;
+    ApiHandle h;
     Open(h, spi, Folder(c.name), FastSettings());
     ASSERT_TRUE(spi.WaitCount("connected", 1)) << c.name;
     EXPECT_EQ(LogIn(h, spi, Plain(), c.password).errorId, c.expected) << c.name;
@@ -181,8 +182,8 @@ TEST_F(TraderApiTest, RequestGatesReturnTheirCodes) {
   s.maxUnanswered = 2;
   s.queriesPerSecond = 3;
   s.reconnectDelayMs = 60000;
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   auto q = Investor(Plain());
   // No connection yet: the front's port is closed for now.
   const uint16_t port = front_->Port();
@@ -207,14 +208,15 @@ TEST_F(TraderApiTest, RequestGatesReturnTheirCodes) {
   s.maxUnanswered = 10;
   s.queriesPerSecond = 2;
   RecordingSpi spi2;
-  Open(h, spi2, Folder("c"), s);
+  ApiHandle third;
+  Open(third, spi2, Folder("c"), s);
   ASSERT_TRUE(spi2.WaitCount("connected", 1));
-  ASSERT_EQ(LogIn(h, spi2, Plain()).errorId, 0);
-  EXPECT_EQ(h->ReqQryInvestor(&q, 20), 0);
-  EXPECT_EQ(h->ReqQryInvestor(&q, 21), 0);
-  EXPECT_EQ(h->ReqQryInvestor(&q, 22), -3) << "a third query within the second";
+  ASSERT_EQ(LogIn(third, spi2, Plain()).errorId, 0);
+  EXPECT_EQ(third->ReqQryInvestor(&q, 20), 0);
+  EXPECT_EQ(third->ReqQryInvestor(&q, 21), 0);
+  EXPECT_EQ(third->ReqQryInvestor(&q, 22), -3) << "a third query within the second";
   CThostFtdcSettlementInfoConfirmField confirm{};
-  EXPECT_EQ(h->ReqSettlementInfoConfirm(&confirm, 23), 0) << "not a query";
+  EXPECT_EQ(third->ReqSettlementInfoConfirm(&confirm, 23), 0) << "not a query";
 }
 
 TEST_F(TraderApiTest, FrontRefusesQueriesOverItsLimit) {
@@ -222,8 +224,8 @@ TEST_F(TraderApiTest, FrontRefusesQueriesOverItsLimit) {
   front_ = std::make_unique<sim::SimCtpFront>(options_);
   ASSERT_TRUE(front_->Start(0));
   frontAddress_ = "tcp://127.0.0.1:" + std::to_string(front_->Port());
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   ASSERT_EQ(LogIn(h, spi, Plain()).errorId, 0);
@@ -240,8 +242,8 @@ TEST_F(TraderApiTest, FrontRefusesQueriesOverItsLimit) {
 TEST_F(TraderApiTest, ReconnectsAloneWithANewSessionAndDropsWhatWasQueued) {
   CtpApiSettings s = FastSettings();
   s.maxUnanswered = 1;
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), s);
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   const auto first = RecordOf<CThostFtdcRspUserLoginField>(LogIn(h, spi, Plain()));
@@ -263,8 +265,8 @@ TEST_F(TraderApiTest, ReconnectsAloneWithANewSessionAndDropsWhatWasQueued) {
 }
 
 TEST_F(TraderApiTest, AuthenticationErrorIsNotRepeatedByTheApi) {
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   sim::CtpAccount wrong = Authed();
@@ -287,8 +289,8 @@ TEST_F(TraderApiTest, AuthenticationErrorIsNotRepeatedByTheApi) {
 }
 
 TEST_F(TraderApiTest, ReleaseWaitsForTheRunningCallbackAndNoneFollows) {
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   std::atomic<bool> inCallback{false}, leave{false}, released{false}, lateCallback{false};
   spi.hook = [&](const std::string& name) {
     if (released) lateCallback = true;
@@ -338,8 +340,8 @@ TEST_F(TraderApiTest, ReleaseFromItsOwnCallbackReturns) {
 TEST_F(TraderApiTest, ResumeReplaysThePrivateFlowAfterTheSavedPoint) {
   const sim::CtpAccount& a = Plain();
   {
-    ApiHandle h;
     RecordingSpi spi;
+    ApiHandle h;
     Open(h, spi, Folder("own"), FastSettings());
     ASSERT_TRUE(spi.WaitCount("connected", 1));
     ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
@@ -349,8 +351,8 @@ TEST_F(TraderApiTest, ResumeReplaysThePrivateFlowAfterTheSavedPoint) {
     ASSERT_TRUE(spi.WaitCount("rtntrade", 1));
   }
   {
-    ApiHandle h;
     RecordingSpi spi;
+    ApiHandle h;
     Open(h, spi, Folder("other"), FastSettings());
     ASSERT_TRUE(spi.WaitCount("connected", 1));
     ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
@@ -360,8 +362,8 @@ TEST_F(TraderApiTest, ResumeReplaysThePrivateFlowAfterTheSavedPoint) {
     ASSERT_TRUE(spi.WaitCount("rtnorder", 3));
   }
   ASSERT_EQ(front_->PrivateFlowLength(a.userId), 4);
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("own"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
@@ -377,8 +379,8 @@ TEST_F(TraderApiTest, ResumeReplaysThePrivateFlowAfterTheSavedPoint) {
 
 TEST_F(TraderApiTest, DropBetweenInsertAndAnswerLeavesOneOrder) {
   const sim::CtpAccount& a = Plain();
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
@@ -401,8 +403,8 @@ TEST_F(TraderApiTest, DropBetweenInsertAndAnswerLeavesOneOrder) {
 
 TEST_F(TraderApiTest, InsertFillsAndCancelByTheMatchingRule) {
   const sim::CtpAccount& a = Plain();
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   const auto login = RecordOf<CThostFtdcRspUserLoginField>(LogIn(h, spi, a));
@@ -440,8 +442,8 @@ TEST_F(TraderApiTest, InsertFillsAndCancelByTheMatchingRule) {
 
 TEST_F(TraderApiTest, DuplicateAndReorderSwitchesReachTheCallbacks) {
   const sim::CtpAccount& a = Plain();
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
@@ -458,8 +460,8 @@ TEST_F(TraderApiTest, DuplicateAndReorderSwitchesReachTheCallbacks) {
 
 TEST_F(TraderApiTest, StatementComesInRecordsThatSplitACharacter) {
   const sim::CtpAccount& a = Plain();
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
@@ -493,8 +495,8 @@ TEST_F(TraderApiTest, StatementComesInRecordsThatSplitACharacter) {
 
 TEST_F(TraderApiTest, EveryQueryIsAnswered) {
   const sim::CtpAccount& a = Authed();
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   ASSERT_EQ(LogIn(h, spi, a).errorId, 0);
@@ -535,8 +537,8 @@ TEST_F(TraderApiTest, EveryQueryIsAnswered) {
 
 TEST_F(TraderApiTest, OptionCommandsAndBankTransfersAreAnswered) {
   const sim::CtpAccount& a = Plain();
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   const auto login = RecordOf<CThostFtdcRspUserLoginField>(LogIn(h, spi, a));
@@ -632,8 +634,8 @@ TEST_F(TraderApiTest, InstrumentStatusFollowsTheFrontsClock) {
   front_ = std::make_unique<sim::SimCtpFront>(options_);
   ASSERT_TRUE(front_->Start(0));
   frontAddress_ = "tcp://127.0.0.1:" + std::to_string(front_->Port());
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   ASSERT_EQ(LogIn(h, spi, Plain()).errorId, 0);
@@ -670,8 +672,8 @@ TEST_F(TraderApiTest, HostileFramesDropTheLink) {
       {"unknown type", frame(2, 0x7777, {})},
       {"request from the front", frame(2 + 4 + 24, ctp::kReqQryInvestor, ctp::Bytes(28, 0))},
   };
-  ApiHandle h;
   RecordingSpi spi;
+  ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   size_t n = 0;
@@ -699,8 +701,8 @@ TEST_F(TraderApiTest, ProxySuffixTunnelsAndNoSecretReachesTheLog) {
   dup2(fileno(log), 2);
   {
     frontAddress_ += " sock5://proxyuser:Pr0xyS3cret@127.0.0.1:" + std::to_string(proxy.Port());
-    ApiHandle h;
     RecordingSpi spi;
+    ApiHandle h;
     Open(h, spi, Folder("a"), FastSettings());
     std::string badProxy = "tcp://127.0.0.1:1 sock5://proxyuser:Pr0xyS3cret@127.0.0.1:1";
     h->RegisterFront(badProxy.data());
