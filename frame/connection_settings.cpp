@@ -6,7 +6,7 @@
 #include "platform/afx/profile.h"
 #include "core/app_paths.h"
 #include "core/quote_session.h"
-#include "trade/session/gateway_proxy.h"
+#include "platform/net/proxy_handshake.h"
 
 CString g_strSvrDynIP;
 int g_nQuoteServers = 0;

@@ -323,10 +323,8 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
       Poke<int32_t>(ack, 5, o.statusTime);
       reply(GW_RSP_ORDER_INSERT | GW_SUCCESS_BIT, seq, f.flags, 1, ack);
       reply(GW_RTN_ORDER | GW_SUCCESS_BIT, seq, 0, 1, BytesOf(o));
-      const bool sell = f.flags & 0x01;
-      const bool market = f.price == 0;
-      if (market || (!sell && f.price >= q->ask) || (sell && f.price <= q->bid)) {
-        applyFill(o, sell ? q->bid : q->ask);
+      if (const auto fill = MatchAt(*q, f.flags & 0x01, f.price)) {
+        applyFill(o, *fill);
         reply(GW_RTN_ORDER | GW_SUCCESS_BIT, seq, 0, 1, BytesOf(o));
       }
       s.orders.push_back(o);

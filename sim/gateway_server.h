@@ -11,6 +11,7 @@
 
 #include "sim/client_limits.h"
 #include "sim/gateway_codec.h"
+#include "sim/order_matching.h"
 #include "sim/tcp_listener.h"
 
 namespace sim {
@@ -22,20 +23,12 @@ struct GatewayAccount {
   double balance = 1000000.0;
 };
 
-struct GatewayQuote {
-  char exchange;
-  std::string instrument;
-  double bid;
-  double ask;
-};
-
 struct GatewayOptions {
   std::string fixedKey = "Tq3#wLz8";
   bool encipherReplies = false;  // send every reply in an envelope
   int32_t tradingDay = 20260105;
   std::vector<GatewayAccount> accounts = {{"880001", "111111", "ZhangSan"}, {"880002", "222222", "LiSi"}};
-  // Buy orders at or above the ask and sell orders at or below the bid fill at once at that price;
-  // market orders (price 0) always do. Everything else rests until cancelled.
+  // Orders fill against these by MatchAt.
   std::vector<GatewayQuote> quotes = {{'0', "cu2601", 72000, 72010}, {'1', "m2605", 2800, 2801},
                                       {'2', "SR601", 5500, 5501},    {'3', "sc2602", 520.0, 520.1},
                                       {'5', "IF2601", 3800.0, 3800.2}};

@@ -1,3 +1,4 @@
+#include "sim/ctp_front.h"
 #include "sim/gateway_server.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
@@ -23,9 +24,31 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 
 volatile std::sig_atomic_t g_noticeWanted = 0;
+volatile std::sig_atomic_t g_ctpDropWanted = 0;
 
 void OnSignal(int) { g_stop = 1; }
 void OnNoticeSignal(int) { g_noticeWanted = 1; }
+void OnCtpDropSignal(int) { g_ctpDropWanted = 1; }
+
+// BROKER:USER:PASSWORD[:AUTHCODE:APPID]; false when it does not have that shape.
+bool ParseCtpAccount(const std::string& text, sim::CtpAccount* out) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+    parts.push_back(text.substr(start, colon - start));
+  parts.push_back(text.substr(start));
+  if ((parts.size() != 3 && parts.size() != 5) || parts[0].empty() || parts[1].empty()) return false;
+  *out = sim::CtpAccount{};
+  out->brokerId = parts[0];
+  out->userId = parts[1];
+  out->password = parts[2];
+  out->name = "模拟" + parts[1].substr(parts[1].size() > 4 ? parts[1].size() - 4 : 0);
+  if (parts.size() == 5) {
+    out->authCode = parts[3];
+    out->appId = parts[4];
+  }
+  return true;
+}
 
 // What SIGUSR1 sends to every logged-in client, for trying the terminal's notice window.
 const char kOperatorNotice[] = "主站将于今晚22:00至22:30停机维护, 届时行情暂停, 请提前做好准备。";
@@ -33,6 +56,9 @@ const char kOperatorNotice[] = "主站将于今晚22:00至22:30停机维护, 届
 void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N [SERVER OPTION]...]... [--quote-account USER:PASSWORD]...\n"
             "         [--gateway-port N]\n"
+            "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
+            "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
+            "          [--ctp-reorder]]\n"
             "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
             "         [--malformed-every SECONDS] [--push-unsubscribed]\n"
@@ -48,6 +74,10 @@ void Usage() {
             "  (to every logged-in client with --push-unsubscribed).\n"
             "  SIGUSR1 sends a server notice to every logged-in client.\n"
             "  The trading gateway listens on 127.0.0.1:N (0 = off).\n"
+            "  The CTP front listens on 127.0.0.1:N (0 picks a free port); its accounts replace the two\n"
+            "  built-in ones (9999:100001:111111 with an auth code, 9999:100002:222222 without). Its faults:\n"
+            "  cut every link every SECONDS (and on SIGUSR2), cut a link right after it sends an order,\n"
+            "  answer no query, send every private push twice, send an order's pushes last first.\n"
             "  Client limits of both servers: a client not logged in within the login timeout\n"
             "  (default 30000) or silent after login for the idle timeout (default 180000, gateway\n"
             "  600000) is closed, as is one that claims a larger frame before login (default 1024)\n"
@@ -90,6 +120,11 @@ int main(int argc, char** argv) {
     return true;
   };
   std::vector<std::pair<std::string, std::string>> quoteAccounts;
+  int ctpPort = -1;
+  int ctpDropEvery = 0;
+  sim::CtpFrontOptions ctpOptions;
+  std::vector<sim::CtpAccount> ctpAccounts;
+  bool ctpFaults[4] = {};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
@@ -122,6 +157,22 @@ int main(int argc, char** argv) {
       quoteAccounts.emplace_back(a.substr(0, colon), a.substr(colon + 1));
     } else if (arg == "--gateway-port" && hasValue) {
       gatewayPort = std::atoi(argv[++i]);
+    } else if (arg == "--ctp-port" && hasValue) {
+      ctpPort = std::atoi(argv[++i]);
+    } else if (arg == "--ctp-account" && hasValue) {
+      ctpAccounts.emplace_back();
+      if (!ParseCtpAccount(argv[++i], &ctpAccounts.back())) {
+        Usage();
+        return 2;
+      }
+    } else if (arg == "--ctp-trading-day" && hasValue) {
+      ctpOptions.tradingDay = std::atoi(argv[++i]);
+    } else if (arg == "--ctp-drop-every" && hasValue) {
+      ctpDropEvery = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--ctp-drop-on-insert" || arg == "--ctp-withhold" || arg == "--ctp-duplicate" ||
+               arg == "--ctp-reorder") {
+      const int k = arg == "--ctp-drop-on-insert" ? 0 : arg == "--ctp-withhold" ? 1 : arg == "--ctp-duplicate" ? 2 : 3;
+      ctpFaults[k] = true;
     } else if (arg == "--seed" && hasValue) {
       seed = std::strtoul(argv[++i], nullptr, 10);
     } else if (arg == "--server-day" && hasValue) {
@@ -216,6 +267,29 @@ int main(int argc, char** argv) {
     std::printf("shuohe-sim: trading gateway on 127.0.0.1:%u\n", gateway->Port());
     std::fflush(stdout);
   }
+  std::unique_ptr<sim::SimCtpFront> ctpFront;
+  if (ctpPort >= 0) {
+    if (ctpPort > 65535) {
+      Usage();
+      return 2;
+    }
+    if (!ctpAccounts.empty()) ctpOptions.accounts = ctpAccounts;
+    ctpFront = std::make_unique<sim::SimCtpFront>(ctpOptions);
+    for (auto& a : ctpAccounts) std::fill(a.password.begin(), a.password.end(), '\0');
+    ctpFront->Faults().dropOnInsert = ctpFaults[0];
+    ctpFront->Faults().withhold = ctpFaults[1];
+    ctpFront->Faults().duplicate = ctpFaults[2];
+    ctpFront->Faults().reorder = ctpFaults[3];
+    if (!ctpFront->Start(static_cast<uint16_t>(ctpPort))) {
+      std::fprintf(stderr, "shuohe-sim: cannot listen on ctp port %d\n", ctpPort);
+      return 1;
+    }
+    std::printf("shuohe-sim: ctp front on 127.0.0.1:%u\n", ctpFront->Port());
+    std::fflush(stdout);
+    std::signal(SIGUSR2, OnCtpDropSignal);
+    std::signal(SIGALRM, OnCtpDropSignal);
+    if (ctpDropEvery > 0) ::alarm(static_cast<unsigned>(ctpDropEvery));
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGUSR1, OnNoticeSignal);
@@ -228,7 +302,13 @@ int main(int argc, char** argv) {
       std::printf("shuohe-sim: notice sent to %d clients\n", sent);
       std::fflush(stdout);
     }
+    if (g_ctpDropWanted) {
+      g_ctpDropWanted = 0;
+      if (ctpFront) ctpFront->DropClients();
+      if (ctpDropEvery > 0) ::alarm(static_cast<unsigned>(ctpDropEvery));
+    }
   }
+  if (ctpFront) ctpFront->Stop();
   for (auto& q : quoteServices) q->StopTimers();
   if (gateway) gateway->Stop();
   for (auto& q : quoteServers) q->Stop();

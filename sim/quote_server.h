@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/comm/scram.h"
+#include "platform/net/scram.h"
 #include "sim/client_limits.h"
 
 struct QuoteServerOptions {

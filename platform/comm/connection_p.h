@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/afx/types.h"
-#include "platform/comm/scram.h"
+#include "platform/net/scram.h"
 #include "platform/comm/server_list.h"
 
 #include <atomic>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/comm/scram.h"
+#include "platform/net/scram.h"
 
 namespace wire {
 

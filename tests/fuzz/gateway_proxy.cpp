@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "trade/session/gateway_proxy.h"
+#include "platform/net/proxy_handshake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  GwProxyTarget target;
+  ProxyTarget target;
   target.type = PROXY_SOCKS4 + data[0] % 4;
   target.host = data[0] & 0x10 ? "gateway.example" : "10.1.2.3";
   target.port = 7001;
@@ -17,21 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     target.user = "trader";
     target.password = "secret";
   }
-  CGwProxyHandshake handshake;
+  CProxyHandshake handshake;
   FUZZ_CHECK(!handshake.Start(target).empty());
   std::vector<uint8_t> fed, out;
   size_t pos = 1, piece = 1;
   while (pos < size) {
     size_t n = std::min(piece, size - pos);
     fed.insert(fed.end(), data + pos, data + pos + n);
-    CGwProxyHandshake::Result r = handshake.Feed(data + pos, n, &out);
+    CProxyHandshake::Result r = handshake.Feed(data + pos, n, &out);
     pos += n;
     piece = piece % 5 + 1;
-    if (r == CGwProxyHandshake::kFailed) break;
-    if (r == CGwProxyHandshake::kDone) {
+    if (r == CProxyHandshake::kFailed) break;
+    if (r == CProxyHandshake::kDone) {
       // What follows the proxy's answer is the gateway's, byte for byte.
       FUZZ_CHECK(out.size() <= fed.size() && std::equal(out.begin(), out.end(), fed.end() - static_cast<long>(out.size())));
-      FUZZ_CHECK(handshake.Feed(data, 0, &out) == CGwProxyHandshake::kFailed);
+      FUZZ_CHECK(handshake.Feed(data, 0, &out) == CProxyHandshake::kFailed);
       break;
     }
   }

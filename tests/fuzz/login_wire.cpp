@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform/comm/scram.h"
+#include "platform/net/scram.h"
 #include "platform/comm/wire.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/comm/enter_file.h"
 #include "platform/comm/protected_store.h"
 #include "platform/comm/wire.h"
+#include "platform/ctp/ctp_wire.h"
 #include "sim/market_packets.h"
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
@@ -392,6 +393,42 @@ void EnterSeeds() {
 
 }  // namespace
 
+void CtpSeeds() {
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  ctp::HelloBody hello{ctp::kWireVersion, 1, 7, {}};
+  ctp::PutField(hello.tradingDay, "20260105");
+  const Bytes h = ctp::EncodeFrame(ctp::kHello, &hello, sizeof hello);
+  CThostFtdcRspUserLoginField login{};
+  ctp::PutField(login.TradingDay, "20260105");
+  login.FrontID = 1;
+  login.SessionID = 7;
+  const Bytes l = ctp::EncodeAnswer(ctp::kRspUserLogin, 2, true, nullptr, &login, 1, sizeof login);
+  CThostFtdcOrderField order{};
+  ctp::PutField(order.InstrumentID, "cu2601");
+  order.OrderStatus = '3';
+  const Bytes o = ctp::EncodePush(ctp::kRtnOrder, 1, &order, sizeof order);
+  CThostFtdcInvestorPositionField positions[2] = {};
+  positions[0].YdPosition = positions[0].Position = 3;
+  positions[1].TodayPosition = positions[1].Position = 2;
+  const Bytes p = ctp::EncodeAnswer(ctp::kRspQryInvestorPosition, 5, true, nullptr, positions, 2, sizeof positions[0]);
+  CThostFtdcRspInfoField refused{};
+  refused.ErrorID = 90;
+  const Bytes e = ctp::EncodeAnswer(ctp::kRspQryInvestor, 6, true, &refused, nullptr, 0, 0);
+  Seed("ctp_wire", "session", cat({h, l, o, p, e, ctp::EncodeFrame(ctp::kHeartbeat, nullptr, 0)}));
+  Seed("ctp_wire", "login-steps", cat({h, ctp::EncodeText(ctp::kServerFirst, 2, "r=abc,s=c2FsdA==,i=4096"),
+                                       ctp::EncodeText(ctp::kServerFinal, 2, "v=c2ln")}));
+  Bytes pastCount = o;
+  pastCount[6] = 2;
+  Seed("ctp_wire", "push-count-past-frame", pastCount);
+  Bytes oversized = h;
+  StoreLE(oversized.data(), uint32_t{ctp::kMaxFrame + 1});
+  Seed("ctp_wire", "oversized", oversized);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -404,5 +441,6 @@ int main(int argc, char** argv) {
   FormulaSeeds();
   ProfileSeeds();
   EnterSeeds();
+  CtpSeeds();
   return 0;
 }

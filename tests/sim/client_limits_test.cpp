@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "platform/comm/comm.h"
+#include "platform/ctp/ctp_wire.h"
+#include "platform/ctp/trader_api.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd.h"
 #include "sim/gateway_codec.h"
@@ -484,4 +486,64 @@ TEST(ClientThreads, FinishedThreadsDoNotPileUp) {
   threads.JoinAll();
   EXPECT_EQ(threads.Held(), 0u);
   EXPECT_EQ(served.load(), 100);
+}
+
+// ---- The program's CTP front ----------------------------------------------------------------------
+
+namespace {
+
+// Counts what the front's link tells, for the switch test below.
+struct LinkSpi : CThostFtdcTraderSpi {
+  std::atomic<int> connected{0}, disconnected{0}, loginError{-2};
+  void OnFrontConnected() override { ++connected; }
+  void OnFrontDisconnected(int) override { ++disconnected; }
+  void OnRspUserLogin(CThostFtdcRspUserLoginField*, CThostFtdcRspInfoField* info, int, bool) override {
+    loginError = info ? info->ErrorID : 0;
+  }
+};
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(SimProgram, CtpFrontTakesItsAccountAndDropsOnSchedule) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(256, {"--quote-port", "0", "--ctp-port", "0", "--ctp-account", "7777:u1:pw1",
+                              "--ctp-drop-every", "1"}));
+  const std::string marker = "ctp front on 127.0.0.1:";
+  std::string out;
+  ASSERT_TRUE(sim.WaitOut([&](const std::string& text) {
+    out = text;
+    const size_t at = text.find(marker);
+    return at != std::string::npos && text.find('\n', at) != std::string::npos;
+  }));
+  const int port = std::atoi(out.c_str() + out.find(marker) + marker.size());
+  ASSERT_GT(port, 0);
+  TempDir dir("shuohe_simctp_");
+  CtpApiSettings settings;
+  settings.reconnectDelayMs = 50;
+  SetCtpApiSettings(settings);
+  CThostFtdcTraderApi* api = CThostFtdcTraderApi::CreateFtdcTraderApi((dir.Path().string() + "/").c_str());
+  LinkSpi spi;
+  api->RegisterSpi(&spi);
+  std::string address = "tcp://127.0.0.1:" + std::to_string(port);
+  api->RegisterFront(address.data());
+  api->Init();
+  EXPECT_TRUE(WaitUntil([&] { return spi.connected >= 1; }));
+  CThostFtdcReqUserLoginField login{};
+  ctp::PutField(login.BrokerID, "7777");
+  ctp::PutField(login.UserID, "u1");
+  ctp::PutField(login.Password, "pw1");
+  EXPECT_EQ(api->ReqUserLogin(&login, 1), 0);
+  EXPECT_TRUE(WaitUntil([&] { return spi.loginError != -2; }));
+  EXPECT_EQ(spi.loginError.load(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return spi.disconnected >= 1 && spi.connected >= 2; }));
+  api->Release();
 }

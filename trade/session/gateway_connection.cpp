@@ -85,11 +85,11 @@ int CGatewayConnection::Connect(LPCTSTR host, int port) {
   const bool viaProxy = proxyType >= PROXY_SOCKS4 && proxyType <= PROXY_HTTP11;
   BOOL done;
   if (viaProxy) {
-    m_proxyTarget = GwProxyTarget{proxyType, host, static_cast<uint16_t>(port), (LPCTSTR)g_strProxyUser,
+    m_proxyTarget = ProxyTarget{proxyType, host, static_cast<uint16_t>(port), (LPCTSTR)g_strProxyUser,
                                   (LPCTSTR)g_strProxyPwd};
     done = m_pSocket->Connect(g_strProxyHost, static_cast<UINT>(g_nProxyPort));
   } else {
-    m_proxyTarget = GwProxyTarget{};
+    m_proxyTarget = ProxyTarget{};
     done = m_pSocket->Connect(host, static_cast<UINT>(port));
   }
   if (!done && CAsyncSocket::GetLastError() != WSAEWOULDBLOCK) return 0;
@@ -154,16 +154,16 @@ bool CGatewayConnection::OnProxyReceive() {
   }
   std::vector<uint8_t> out;
   switch (m_proxy.Feed(buf, static_cast<size_t>(total), &out)) {
-    case CGwProxyHandshake::kNeedMore:
+    case CProxyHandshake::kNeedMore:
       if (closed) DestroySocket();
       return false;
-    case CGwProxyHandshake::kSend:
+    case CProxyHandshake::kSend:
       if (!SendRaw(out)) DestroySocket();
       return false;
-    case CGwProxyHandshake::kFailed:
+    case CProxyHandshake::kFailed:
       DestroySocket();
       return false;
-    case CGwProxyHandshake::kDone:
+    case CProxyHandshake::kDone:
       m_nState = GWS_CONNECTED;
       SendHello();
       m_tWatchdog = Now();

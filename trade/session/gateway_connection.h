@@ -14,7 +14,7 @@
 #include "platform/afx/types.h"
 #include "platform/ui/async_socket.h"
 #include "trade/session/gateway_cipher.h"
-#include "trade/session/gateway_proxy.h"
+#include "platform/net/proxy_handshake.h"
 #include "trade/session/gateway_wire.h"
 
 // Messages to the owner's window; wParam = slot hint (low 16 bits) | account id (high 16 bits).
@@ -140,8 +140,8 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   bool m_bInReceive = false;
   uint32_t m_nWatchdogPackets = 0;
   int32_t m_tWatchdog = 0;
-  GwProxyTarget m_proxyTarget;
-  CGwProxyHandshake m_proxy;
+  ProxyTarget m_proxyTarget;
+  CProxyHandshake m_proxy;
   bool m_bLoggedBadHead = false;
   bool m_bLoggedBadEnvelope = false;
   std::thread::id m_mainThread;

@@ -1,7 +1,7 @@
 #include "comm_fixture.h"
 
 #include "platform/comm/connection_p.h"
-#include "platform/comm/scram.h"
+#include "platform/net/scram.h"
 #include "platform/comm/wire.h"
 
 #include <arpa/inet.h>

@@ -1,4 +1,4 @@
-#include "platform/comm/scram.h"
+#include "platform/net/scram.h"
 
 #include "platform/afx/random.h"
 

@@ -1,4 +1,4 @@
-#include "trade/session/gateway_proxy.h"
+#include "platform/net/proxy_handshake.h"
 
 #include <arpa/inet.h>
 #include <nettle/base64.h>
@@ -44,7 +44,7 @@ bool IsHttpConnectSuccess(const std::string& line) {
   return line.size() == 12 || line[12] == ' ' || line[12] == '\r';
 }
 
-std::vector<uint8_t> CGwProxyHandshake::Start(const GwProxyTarget& target) {
+std::vector<uint8_t> CProxyHandshake::Start(const ProxyTarget& target) {
   m_target = target;
   m_reply.clear();
   m_step = kStepFailed;
@@ -91,7 +91,7 @@ std::vector<uint8_t> CGwProxyHandshake::Start(const GwProxyTarget& target) {
   }
 }
 
-std::vector<uint8_t> CGwProxyHandshake::Socks5Connect() const {
+std::vector<uint8_t> CProxyHandshake::Socks5Connect() const {
   std::vector<uint8_t> out = {0x05, 0x01, 0x00};
   uint8_t ip[4];
   if (IsDottedIpv4(m_target.host, ip)) {
@@ -106,20 +106,20 @@ std::vector<uint8_t> CGwProxyHandshake::Socks5Connect() const {
   return out;
 }
 
-CGwProxyHandshake::Result CGwProxyHandshake::Fail() {
+CProxyHandshake::Result CProxyHandshake::Fail() {
   m_step = kStepFailed;
   m_reply.clear();
   return kFailed;
 }
 
-CGwProxyHandshake::Result CGwProxyHandshake::Finish(size_t used, std::vector<uint8_t>* out) {
+CProxyHandshake::Result CProxyHandshake::Finish(size_t used, std::vector<uint8_t>* out) {
   out->assign(m_reply.begin() + used, m_reply.end());
   m_reply.clear();
   m_step = kStepDone;
   return kDone;
 }
 
-CGwProxyHandshake::Result CGwProxyHandshake::Feed(const uint8_t* data, size_t length, std::vector<uint8_t>* out) {
+CProxyHandshake::Result CProxyHandshake::Feed(const uint8_t* data, size_t length, std::vector<uint8_t>* out) {
   out->clear();
   if (m_step == kStepFailed || m_step == kStepDone) return kFailed;
   m_reply.insert(m_reply.end(), data, data + length);

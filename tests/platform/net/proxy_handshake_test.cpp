@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "trade/session/gateway_proxy.h"
+#include "platform/net/proxy_handshake.h"
 
 namespace {
 
@@ -24,20 +24,20 @@ struct Exchange {
 
 struct Case {
   const char* name;
-  GwProxyTarget target;
+  ProxyTarget target;
   Bytes first;
   std::vector<Exchange> steps;
 };
 
-GwProxyTarget Target(int32_t type, const char* host, const char* user = "", const char* pwd = "") {
-  return GwProxyTarget{type, host, 0x1F90, user, pwd};
+ProxyTarget Target(int32_t type, const char* host, const char* user = "", const char* pwd = "") {
+  return ProxyTarget{type, host, 0x1F90, user, pwd};
 }
 
 // Feeds an answer in pieces of `piece` bytes; returns the last result and what it produced.
-CGwProxyHandshake::Result FeedInPieces(CGwProxyHandshake& h, const Bytes& answer, size_t piece, Bytes* out) {
-  CGwProxyHandshake::Result r = CGwProxyHandshake::kNeedMore;
+CProxyHandshake::Result FeedInPieces(CProxyHandshake& h, const Bytes& answer, size_t piece, Bytes* out) {
+  CProxyHandshake::Result r = CProxyHandshake::kNeedMore;
   for (size_t i = 0; i < answer.size(); i += piece) {
-    EXPECT_EQ(r, CGwProxyHandshake::kNeedMore);
+    EXPECT_EQ(r, CProxyHandshake::kNeedMore);
     r = h.Feed(answer.data() + i, std::min(piece, answer.size() - i), out);
   }
   return r;
@@ -72,7 +72,7 @@ TEST(GatewayProxy, HandshakesInAnyPieces) {
   };
   for (const Case& c : cases) {
     for (size_t piece : {size_t{1}, size_t{2}, size_t{1000}}) {
-      CGwProxyHandshake h;
+      CProxyHandshake h;
       EXPECT_EQ(h.Start(c.target), c.first) << c.name;
       for (size_t i = 0; i < c.steps.size(); ++i) {
         const Exchange& step = c.steps[i];
@@ -83,10 +83,10 @@ TEST(GatewayProxy, HandshakesInAnyPieces) {
         Bytes out;
         const auto r = FeedInPieces(h, Cat(step.answer, tail), piece, &out);
         if (last) {
-          ASSERT_EQ(r, CGwProxyHandshake::kDone) << c.name << piece;
+          ASSERT_EQ(r, CProxyHandshake::kDone) << c.name << piece;
           EXPECT_EQ(out, tail) << c.name;
         } else {
-          ASSERT_EQ(r, CGwProxyHandshake::kSend) << c.name << piece;
+          ASSERT_EQ(r, CProxyHandshake::kSend) << c.name << piece;
           EXPECT_EQ(out, step.next) << c.name;
         }
       }
@@ -97,7 +97,7 @@ TEST(GatewayProxy, HandshakesInAnyPieces) {
 TEST(GatewayProxy, RefusalsFail) {
   struct Refusal {
     const char* name;
-    GwProxyTarget target;
+    ProxyTarget target;
     std::vector<Bytes> answers;  // the last one must fail
   };
   const Refusal cases[] = {
@@ -114,17 +114,17 @@ TEST(GatewayProxy, RefusalsFail) {
       {"http endless head", Target(PROXY_HTTP10, "gw"), {Bytes(5000, 'a')}},
   };
   for (const Refusal& c : cases) {
-    CGwProxyHandshake h;
+    CProxyHandshake h;
     ASSERT_FALSE(h.Start(c.target).empty()) << c.name;
     Bytes out;
     for (size_t i = 0; i + 1 < c.answers.size(); ++i)
-      ASSERT_EQ(h.Feed(c.answers[i].data(), c.answers[i].size(), &out), CGwProxyHandshake::kSend) << c.name;
-    EXPECT_EQ(h.Feed(c.answers.back().data(), c.answers.back().size(), &out), CGwProxyHandshake::kFailed) << c.name;
+      ASSERT_EQ(h.Feed(c.answers[i].data(), c.answers[i].size(), &out), CProxyHandshake::kSend) << c.name;
+    EXPECT_EQ(h.Feed(c.answers.back().data(), c.answers.back().size(), &out), CProxyHandshake::kFailed) << c.name;
     EXPECT_TRUE(h.Failed()) << c.name;
   }
 
   // Settings the handshake cannot carry are refused before anything is sent.
-  CGwProxyHandshake h;
+  CProxyHandshake h;
   EXPECT_TRUE(h.Start(Target(PROXY_SOCKS5, "gw", std::string(256, 'u').c_str(), "p")).empty());
   EXPECT_TRUE(h.Failed());
   EXPECT_TRUE(h.Start(Target(PROXY_NONE, "gw")).empty());

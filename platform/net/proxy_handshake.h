@@ -23,7 +23,7 @@ extern int32_t g_nProxyPort;
 extern CString g_strProxyUser;
 extern CString g_strProxyPwd;
 
-struct GwProxyTarget {
+struct ProxyTarget {
   int32_t type = PROXY_NONE;
   std::string host;  // the gateway, as the proxy is to reach it
   uint16_t port = 0;
@@ -32,12 +32,12 @@ struct GwProxyTarget {
 };
 
 // One handshake with one proxy. Replies may arrive in pieces of any size.
-class CGwProxyHandshake {
+class CProxyHandshake {
  public:
   enum Result { kNeedMore, kSend, kDone, kFailed };
 
   // The first request (empty and Failed() when the settings cannot be expressed).
-  std::vector<uint8_t> Start(const GwProxyTarget& target);
+  std::vector<uint8_t> Start(const ProxyTarget& target);
   // Takes reply bytes. kSend: send `*out` and wait for more; kDone: the tunnel is up and `*out` holds
   // bytes that followed the proxy's last answer (they belong to the gateway); kFailed: give up.
   Result Feed(const uint8_t* data, size_t length, std::vector<uint8_t>* out);
@@ -49,7 +49,7 @@ class CGwProxyHandshake {
   Result Finish(size_t used, std::vector<uint8_t>* out);
   std::vector<uint8_t> Socks5Connect() const;
 
-  GwProxyTarget m_target;
+  ProxyTarget m_target;
   Step m_step = kStepFailed;
   std::vector<uint8_t> m_reply;
 };

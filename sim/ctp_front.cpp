@@ -1,0 +1,1018 @@
+#include "sim/ctp_front.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "platform/afx/bytes.h"
+#include "platform/afx/random.h"
+#include "sim/gateway_codec.h"
+
+namespace sim {
+
+namespace {
+
+using ctp::Bytes;
+using ctp::PutField;
+
+constexpr int kMultiplier = 10;
+constexpr double kMarginRatio = 0.1;
+constexpr size_t kSaltSize = 16;
+constexpr uint32_t kIterations = 4096;
+
+// Our own error numbers; 131, 140 and 141 come from the account's settings.
+constexpr int32_t kErrNotLoggedIn = 1;
+constexpr int32_t kErrBadLogin = 3;
+constexpr int32_t kErrDuplicateOrder = 22;
+constexpr int32_t kErrCannotCancel = 26;
+constexpr int32_t kErrBadInstrument = 16;
+constexpr int32_t kErrBadVolume = 15;
+constexpr int32_t kErrAuthFailed = 63;
+constexpr int32_t kErrNotAuthenticated = 64;
+constexpr int32_t kErrQueryRate = 90;
+constexpr int32_t kErrOldPassword = 12;
+
+const char* ExchangeName(char code) {
+  switch (code) {
+    case '0': return "SHFE";
+    case '1': return "DCE";
+    case '2': return "CZCE";
+    case '5': return "CFFEX";
+    case '3': return "INE";
+    default: return "";
+  }
+}
+constexpr char kExchangeCodes[5] = {'0', '1', '2', '5', '3'};
+
+// The status of an exchange at a second of the day: '0' before the auction, '1' auction,
+// '2' continuous trading, '4' a break, '6' closed.
+char StatusAt(char exchange, int second) {
+  auto in = [&](int h1, int m1, int h2, int m2) { return second >= h1 * 3600 + m1 * 60 && second < h2 * 3600 + m2 * 60; };
+  if (exchange == '5') {
+    if (in(9, 25, 9, 30)) return '1';
+    if (in(9, 30, 11, 30) || in(13, 0, 15, 0)) return '2';
+    if (in(11, 30, 13, 0)) return '4';
+    return second < 9 * 3600 + 25 * 60 ? '0' : '6';
+  }
+  if (in(8, 55, 9, 0) || in(20, 55, 21, 0)) return '1';
+  if (in(9, 0, 10, 15) || in(10, 30, 11, 30) || in(13, 30, 15, 0) || in(21, 0, 23, 0)) return '2';
+  if (in(10, 15, 10, 30) || in(11, 30, 13, 30)) return '4';
+  return second < 8 * 3600 + 55 * 60 ? '0' : '6';
+}
+
+template <typename T>
+Bytes Raw(const T& v) {
+  Bytes b;
+  AppendLE(b, v);
+  return b;
+}
+
+}  // namespace
+
+struct SimCtpFront::Book {
+  const CtpAccount* account = nullptr;
+  std::vector<CThostFtdcOrderField> orders;
+  std::vector<CThostFtdcTradeField> trades;
+  std::vector<CThostFtdcInvestorPositionField> positions;
+  std::vector<CThostFtdcExecOrderField> execOrders;
+  std::vector<CThostFtdcOptionSelfCloseField> selfCloses;
+  std::vector<CThostFtdcTransferSerialField> transfers;
+  std::vector<std::pair<uint16_t, Bytes>> flow;  // sequence = index + 1
+  int32_t maxOrderRef = 0;
+};
+
+struct SimCtpFront::Session {
+  int fd = -1;
+  std::mutex writeMutex;
+  std::atomic<bool> dropped{false};
+  int32_t sessionId = 0;
+  std::string authenticated;  // user id whose authentication holds
+  Book* book = nullptr;       // set once logged in
+  bool subscribedPrivate = false, subscribedPublic = false;
+  std::unique_ptr<ScramServer> scram;
+  int32_t loginId = 0;
+  CThostFtdcReqUserLoginField login{};
+  const CtpAccount* pending = nullptr;
+  bool updating = false;  // the SCRAM exchange proves the old password of an update
+  bool updateProven = false;
+  std::string updateServerFinal;
+  CThostFtdcUserPasswordUpdateField update{};
+  std::deque<SimClock::time_point> queries;
+};
+
+SimCtpFront::SimCtpFront(CtpFrontOptions options) : m_options(std::move(options)) {
+  m_options.statementChunk = std::clamp<size_t>(m_options.statementChunk, 1, sizeof(CThostFtdcSettlementInfoField::Content));
+  for (const CtpAccount& a : m_options.accounts) {
+    uint8_t salt[kSaltSize] = {};
+    FillRandom(salt, sizeof salt);
+    m_verifiers[a.userId] =
+        DeriveScramVerifier(a.password, std::string_view(reinterpret_cast<const char*>(salt), sizeof salt), kIterations);
+    auto book = std::make_unique<Book>();
+    book->account = &a;
+    for (const CtpPositionSeed& seed : a.positions) {
+      const GatewayQuote* q = nullptr;
+      for (const auto& g : m_options.quotes)
+        if (g.instrument == seed.instrument) q = &g;
+      for (int part = 0; part < 2; ++part) {
+        const int32_t hands = part == 0 ? seed.older : seed.today;
+        if (hands <= 0) continue;
+        CThostFtdcInvestorPositionField p{};
+        PutField(p.InstrumentID, seed.instrument.c_str());
+        PutField(p.BrokerID, a.brokerId.c_str());
+        PutField(p.InvestorID, a.userId.c_str());
+        PutField(p.ExchangeID, q ? ExchangeName(q->exchange) : "");
+        p.PosiDirection = seed.direction;
+        p.HedgeFlag = '1';
+        p.Position = hands;
+        p.YdPosition = part == 0 ? hands : 0;
+        p.TodayPosition = part == 0 ? 0 : hands;
+        p.PositionCost = p.OpenCost = seed.price * hands * kMultiplier;
+        p.UseMargin = p.PositionCost * kMarginRatio;
+        book->positions.push_back(p);
+      }
+    }
+    m_books[a.userId] = std::move(book);
+    m_fundPasswords[a.userId] = a.fundPassword;
+  }
+}
+
+SimCtpFront::~SimCtpFront() { Stop(); }
+
+bool SimCtpFront::Start(uint16_t port) {
+  TickInstrumentStatus();
+  if (!m_listener.Start(port, [this](int fd) { Accept(fd); }, "ctp front", m_options.limits.acceptPauseMs))
+    return false;
+  m_tickStop = false;
+  m_ticker = std::thread([this] {
+    std::unique_lock lock(m_tickMutex);
+    while (!m_tickWake.wait_for(lock, std::chrono::seconds(1), [this] { return m_tickStop; })) {
+      lock.unlock();
+      TickInstrumentStatus();
+      lock.lock();
+    }
+  });
+  return true;
+}
+
+void SimCtpFront::Stop() {
+  if (!m_listener.Stop()) return;
+  {
+    std::lock_guard lock(m_tickMutex);
+    m_tickStop = true;
+  }
+  m_tickWake.notify_all();
+  if (m_ticker.joinable()) m_ticker.join();
+  DropClients();
+  m_threads.JoinAll();
+}
+
+void SimCtpFront::DropClients() {
+  std::lock_guard lock(m_mutex);
+  for (auto& s : m_sessions) ::shutdown(s->fd, SHUT_RDWR);
+}
+
+void SimCtpFront::SendRaw(const Bytes& bytes) {
+  std::lock_guard lock(m_mutex);
+  for (auto& s : m_sessions) Write(*s, bytes);
+}
+
+int SimCtpFront::OrdersOf(const std::string& userId) const {
+  std::lock_guard lock(m_mutex);
+  auto it = m_books.find(userId);
+  return it == m_books.end() ? 0 : static_cast<int>(it->second->orders.size());
+}
+
+int SimCtpFront::PrivateFlowLength(const std::string& userId) const {
+  std::lock_guard lock(m_mutex);
+  auto it = m_books.find(userId);
+  return it == m_books.end() ? 0 : static_cast<int>(it->second->flow.size());
+}
+
+std::string SimCtpFront::Received() const {
+  std::lock_guard lock(m_mutex);
+  return m_received;
+}
+
+std::string SimCtpFront::StatementOf(const std::string& userId) const {
+  const CtpAccount* a = nullptr;
+  for (const auto& acc : m_options.accounts)
+    if (acc.userId == userId) a = &acc;
+  if (a == nullptr) return {};
+  char money[64];
+  std::snprintf(money, sizeof money, "%.2f", a->balance);
+  return "A结算单 交易日 " + std::to_string(m_options.tradingDay) + "\r\n客户号 " + a->userId + " 客户名称 " + a->name +
+         "\r\n期初结存 " + money + "\r\n出入金 0.00\r\n平仓盈亏 0.00\r\n期末结存 " + money +
+         "\r\n以上内容请仔细核对, 如有疑问请与期货公司联系。\r\n";
+}
+
+std::string SimCtpFront::Now(const char* format) const {
+  const time_t now = m_options.clock();
+  tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+void SimCtpFront::TickInstrumentStatus() {
+  const time_t now = m_options.clock();
+  tm local{};
+  localtime_r(&now, &local);
+  const int second = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  std::lock_guard lock(m_mutex);
+  for (int i = 0; i < 5; ++i) {
+    const char status = StatusAt(kExchangeCodes[i], second);
+    if (status == m_exchangeStatus[i]) continue;
+    m_exchangeStatus[i] = status;
+    CThostFtdcInstrumentStatusField f{};
+    PutField(f.ExchangeID, ExchangeName(kExchangeCodes[i]));
+    f.InstrumentStatus = status;
+    PutField(f.EnterTime, Now("%H:%M:%S").c_str());
+    m_publicFlow.emplace_back(ctp::kRtnInstrumentStatus, Raw(f));
+    const Bytes frame = ctp::EncodePush(ctp::kRtnInstrumentStatus, static_cast<int32_t>(m_publicFlow.size()), &f, sizeof f);
+    for (auto& s : m_sessions)
+      if (s->subscribedPublic) Write(*s, frame);
+  }
+}
+
+int SimCtpFront::PushOrderReturns(const std::string& userId, int count) {
+  std::lock_guard lock(m_mutex);
+  auto it = m_books.find(userId);
+  if (it == m_books.end()) return 0;
+  Book& book = *it->second;
+  CThostFtdcOrderField o{};
+  PutField(o.BrokerID, book.account->brokerId.c_str());
+  PutField(o.InvestorID, userId.c_str());
+  PutField(o.InstrumentID, "cu2601");
+  PutField(o.ExchangeID, "SHFE");
+  o.OrderStatus = '3';
+  o.VolumeTotalOriginal = o.VolumeTotal = 1;
+  std::vector<Bytes> pushes;
+  for (int i = 0; i < count; ++i) {
+    PutField(o.OrderRef, std::to_string(i + 1).c_str());
+    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+    o.LimitPrice = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(SimClock::now().time_since_epoch()).count());
+    pushes.clear();
+    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
+    SendPrivate(book, pushes);
+  }
+  return count;
+}
+
+void SimCtpFront::Write(Session& s, const Bytes& bytes) {
+  std::lock_guard lock(s.writeMutex);
+  if (s.dropped) return;
+  if (!WriteAll(s.fd, bytes.data(), bytes.size())) {
+    s.dropped = true;
+    ::shutdown(s.fd, SHUT_RDWR);
+  }
+}
+
+void SimCtpFront::Answer(Session& s, uint16_t type, int32_t id, int32_t error, const char* text, const void* records,
+                         size_t count, size_t size) {
+  CThostFtdcRspInfoField info{};
+  info.ErrorID = error;
+  PutField(info.ErrorMsg, error ? text : "正确");
+  // Long answers go out in frames of at most 256 records, the last one flagged.
+  const auto* p = static_cast<const uint8_t*>(records);
+  size_t done = 0;
+  do {
+    const size_t n = std::min<size_t>(count - done, 256);
+    Write(s, ctp::EncodeAnswer(type, id, done + n == count, &info, p ? p + done * size : nullptr,
+                               static_cast<uint16_t>(n), size));
+    done += n;
+  } while (done < count);
+}
+
+void SimCtpFront::Accept(int fd) {
+  auto s = std::make_shared<Session>();
+  s->fd = fd;
+  s->sessionId = m_nextSession++;
+  SetSendTimeout(fd, m_options.limits.sendStallMs);
+  ++m_connections;
+  {
+    std::lock_guard lock(m_mutex);
+    m_sessions.push_back(s);
+  }
+  m_threads.Start([this, s] { Serve(s); });
+}
+
+void SimCtpFront::Serve(std::shared_ptr<Session> session) {
+  Session& s = *session;
+  ctp::HelloBody hello{ctp::kWireVersion, m_options.frontId, s.sessionId, {}};
+  PutField(hello.tradingDay, std::to_string(m_options.tradingDay).c_str());
+  Write(s, ctp::EncodeFrame(ctp::kHello, &hello, sizeof hello));
+  const auto loginBy = After(m_options.limits.loginTimeoutMs);
+  for (;;) {
+    const auto deadline = s.book ? After(m_options.limits.idleTimeoutMs) : loginBy;
+    uint8_t head[ctp::kFrameHead];
+    if (ReadExactlyBy(s.fd, head, sizeof head, deadline) != ReadResult::kOk) break;
+    const auto claimed = LoadLE<uint32_t>(head);
+    const uint32_t cap = s.book ? ctp::kMaxFrame : m_options.limits.preLoginFrameCap;
+    if (claimed < 2 || claimed > cap) {
+      LogDrop("ctp front", "a frame of a length it may not claim now");
+      break;
+    }
+    ctp::Frame f;
+    f.type = LoadLE<uint16_t>(head + 4);
+    f.payload.resize(claimed - 2);
+    if (!f.payload.empty() && ReadExactlyBy(s.fd, f.payload.data(), f.payload.size(), deadline) != ReadResult::kOk) break;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_received.size() < (1u << 20)) {
+        m_received.append(reinterpret_cast<const char*>(head), sizeof head);
+        m_received.append(f.payload.begin(), f.payload.end());
+      }
+    }
+    size_t items = 0, at = 0;
+    if (const char* why = ctp::CheckFrame(f, &items, &at)) {
+      LogDrop("ctp front", why);
+      break;
+    }
+    if (!Handle(s, f, items, at)) break;
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    m_sessions.erase(std::remove(m_sessions.begin(), m_sessions.end(), session), m_sessions.end());
+  }
+  ::close(s.fd);
+}
+
+bool SimCtpFront::Handle(Session& s, const ctp::Frame& f, size_t, size_t at) {
+  const uint8_t* record = f.payload.data() + at;
+  const int32_t id = f.payload.size() >= 4 ? LoadLE<int32_t>(f.payload.data()) : 0;
+  switch (f.type) {
+    case ctp::kHeartbeat: Write(s, ctp::EncodeFrame(ctp::kHeartbeat, nullptr, 0)); return true;
+    case ctp::kReqAuthenticate: {
+      ++m_authAttempts;
+      const auto req = LoadLE<CThostFtdcReqAuthenticateField>(record);
+      const std::string user = ctp::FieldText(req.UserID);
+      const CtpAccount* a = nullptr;
+      for (const auto& acc : m_options.accounts)
+        if (acc.userId == user && acc.brokerId == ctp::FieldText(req.BrokerID)) a = &acc;
+      CThostFtdcRspAuthenticateField rsp{};
+      std::memcpy(rsp.BrokerID, req.BrokerID, sizeof rsp.BrokerID);
+      std::memcpy(rsp.UserID, req.UserID, sizeof rsp.UserID);
+      std::memcpy(rsp.UserProductInfo, req.UserProductInfo, sizeof rsp.UserProductInfo);
+      std::memcpy(rsp.AppID, req.AppID, sizeof rsp.AppID);
+      const bool ok = a && a->authCode == ctp::FieldText(req.AuthCode) && a->appId == ctp::FieldText(req.AppID);
+      if (ok) s.authenticated = user;
+      Answer(s, ctp::kRspAuthenticate, id, ok ? 0 : kErrAuthFailed, "客户端认证失败", &rsp, 1, sizeof rsp);
+      return true;
+    }
+    case ctp::kLoginFirst: {
+      const auto req = LoadLE<CThostFtdcReqUserLoginField>(f.payload.data() + 4);
+      const size_t head = 4 + sizeof req;
+      Login(s, id, req, std::string(reinterpret_cast<const char*>(f.payload.data()) + head, f.payload.size() - head));
+      return true;
+    }
+    case ctp::kClientFinal: {
+      if (!s.scram || id != s.loginId || s.pending == nullptr) return false;
+      std::string serverFinal;
+      const std::string text(reinterpret_cast<const char*>(f.payload.data()) + 4, f.payload.size() - 4);
+      const auto check = s.scram->TakeClientFinal(text, serverFinal);
+      s.scram.reset();
+      if (s.updating) {
+        // The new verifier follows at once; the answer waits for it.
+        s.updateProven = check == ScramServer::Check::kProven;
+        s.updateServerFinal = serverFinal;
+        return true;
+      }
+      const CtpAccount* a = s.pending;
+      s.pending = nullptr;
+      if (check != ScramServer::Check::kProven) {
+        Answer(s, ctp::kRspUserLogin, id, kErrBadLogin, "用户名或密码错误", nullptr, 0, 0);
+        return true;
+      }
+      Write(s, ctp::EncodeText(ctp::kServerFinal, id, serverFinal));
+      if (a->loginError) {
+        const char* text = a->loginError == 140 ? "首次登录必须修改密码" : a->loginError == 141 ? "密码已过期, 请修改密码"
+                                                                                                 : "密码强度不够, 请修改密码";
+        Answer(s, ctp::kRspUserLogin, id, a->loginError, text, nullptr, 0, 0);
+        return true;
+      }
+      CThostFtdcRspUserLoginField rsp{};
+      PutField(rsp.TradingDay, std::to_string(m_options.tradingDay).c_str());
+      PutField(rsp.LoginTime, Now("%H:%M:%S").c_str());
+      PutField(rsp.BrokerID, a->brokerId.c_str());
+      PutField(rsp.UserID, a->userId.c_str());
+      rsp.FrontID = m_options.frontId;
+      rsp.SessionID = s.sessionId;
+      {
+        std::lock_guard lock(m_mutex);
+        s.book = m_books[a->userId].get();
+        PutField(rsp.MaxOrderRef, std::to_string(s.book->maxOrderRef).c_str());
+      }
+      ++m_logins;
+      Answer(s, ctp::kRspUserLogin, id, 0, "", &rsp, 1, sizeof rsp);
+      return true;
+    }
+    case ctp::kPasswordFirst: {
+      const auto req = LoadLE<CThostFtdcUserPasswordUpdateField>(f.payload.data() + 4);
+      const size_t head = 4 + sizeof req;
+      const std::string clientFirst(reinterpret_cast<const char*>(f.payload.data()) + head, f.payload.size() - head);
+      const std::string user = ctp::FieldText(req.UserID);
+      auto scram = std::make_unique<ScramServer>();
+      std::string nonce;
+      if (s.book == nullptr || s.scram || user != s.book->account->userId || scram->TakeClientFirst(clientFirst) != nullptr ||
+          scram->User() != user || !MakeScramNonce(nonce)) {
+        Answer(s, ctp::kRspUserPasswordUpdate, id, kErrNotLoggedIn, "修改密码请求无效", nullptr, 0, 0);
+        return s.book != nullptr;
+      }
+      std::string serverFirst;
+      {
+        std::lock_guard lock(m_mutex);
+        serverFirst = scram->ServerFirst(m_verifiers[user], nonce);
+      }
+      Write(s, ctp::EncodeText(ctp::kServerFirst, id, serverFirst));
+      s.scram = std::move(scram);
+      s.loginId = id;
+      s.pending = s.book->account;
+      s.updating = true;
+      s.updateProven = false;
+      s.update = req;
+      return true;
+    }
+    case ctp::kPasswordVerifier: {
+      const auto body = LoadLE<ctp::NewVerifierBody>(f.payload.data());
+      if (!s.updating || s.scram || body.requestId != s.loginId) return false;
+      s.updating = false;
+      s.pending = nullptr;
+      if (!s.updateProven) {
+        Answer(s, ctp::kRspUserPasswordUpdate, body.requestId, kErrOldPassword, "原口令不匹配", &s.update, 1,
+               sizeof s.update);
+        return true;
+      }
+      ScramVerifier v;
+      v.salt.assign(reinterpret_cast<const char*>(body.salt), sizeof body.salt);
+      v.iterations = body.iterations;
+      std::memcpy(v.storedKey, body.storedKey, sizeof v.storedKey);
+      std::memcpy(v.serverKey, body.serverKey, sizeof v.serverKey);
+      {
+        std::lock_guard lock(m_mutex);
+        m_verifiers[s.book->account->userId] = v;
+      }
+      Write(s, ctp::EncodeText(ctp::kServerFinal, body.requestId, s.updateServerFinal));
+      Answer(s, ctp::kRspUserPasswordUpdate, body.requestId, 0, "", &s.update, 1, sizeof s.update);
+      return true;
+    }
+    case ctp::kReqTradingAccountPasswordUpdate: {
+      auto req = LoadLE<CThostFtdcTradingAccountPasswordUpdateField>(record);
+      if (s.book == nullptr) {
+        Answer(s, ctp::kRspTradingAccountPasswordUpdate, id, kErrNotLoggedIn, "未登录", nullptr, 0, 0);
+        return true;
+      }
+      bool ok;
+      {
+        std::lock_guard lock(m_mutex);
+        std::string& fund = m_fundPasswords[s.book->account->userId];
+        ok = fund == ctp::FieldText(req.OldPassword);
+        if (ok) fund = ctp::FieldText(req.NewPassword);
+      }
+      std::memset(req.OldPassword, 0, sizeof req.OldPassword);
+      std::memset(req.NewPassword, 0, sizeof req.NewPassword);
+      Answer(s, ctp::kRspTradingAccountPasswordUpdate, id, ok ? 0 : kErrOldPassword, "原资金密码不匹配", &req, 1, sizeof req);
+      return true;
+    }
+    case ctp::kSubscribe: {
+      if (s.book == nullptr) return false;
+      const auto sub = LoadLE<ctp::SubscribeBody>(f.payload.data());
+      std::lock_guard lock(m_mutex);
+      const bool priv = sub.topic == ctp::kTopicPrivate;
+      const auto& flow = priv ? s.book->flow : m_publicFlow;
+      const size_t from = sub.tradingDay == m_options.tradingDay ? static_cast<size_t>(std::max(0, int32_t{sub.lastSequence})) : 0;
+      for (size_t i = from; i < flow.size(); ++i)
+        Write(s, ctp::EncodePush(flow[i].first, static_cast<int32_t>(i + 1), flow[i].second.data(), flow[i].second.size()));
+      (priv ? s.subscribedPrivate : s.subscribedPublic) = true;
+      return true;
+    }
+    case ctp::kReqOrderInsert:
+    case ctp::kReqOrderAction:
+      if (s.book == nullptr) {
+        Answer(s, f.type + 0x0100, id, kErrNotLoggedIn, "未登录", nullptr, 0, 0);
+        return true;
+      }
+      if (f.type == ctp::kReqOrderInsert)
+        Insert(s, id, LoadLE<CThostFtdcInputOrderField>(record));
+      else
+        Cancel(s, id, LoadLE<CThostFtdcInputOrderActionField>(record));
+      return !s.dropped;
+    default:
+      if ((f.type & 0xFF00) != 0x0100) return false;  // only requests remain
+      Query(s, f.type, id, record);
+      return true;
+  }
+}
+
+void SimCtpFront::Login(Session& s, int32_t id, const CThostFtdcReqUserLoginField& req, const std::string& clientFirst) {
+  ++m_loginAttempts;
+  const std::string user = ctp::FieldText(req.UserID);
+  const CtpAccount* a = nullptr;
+  for (const auto& acc : m_options.accounts)
+    if (acc.userId == user && acc.brokerId == ctp::FieldText(req.BrokerID)) a = &acc;
+  if (a == nullptr) {
+    Answer(s, ctp::kRspUserLogin, id, kErrBadLogin, "用户名或密码错误", nullptr, 0, 0);
+    return;
+  }
+  if (!a->authCode.empty() && s.authenticated != user) {
+    Answer(s, ctp::kRspUserLogin, id, kErrNotAuthenticated, "客户端未认证", nullptr, 0, 0);
+    return;
+  }
+  auto scram = std::make_unique<ScramServer>();
+  std::string nonce;
+  if (scram->TakeClientFirst(clientFirst) != nullptr || scram->User() != user || !MakeScramNonce(nonce)) {
+    Answer(s, ctp::kRspUserLogin, id, kErrBadLogin, "登录请求无效", nullptr, 0, 0);
+    return;
+  }
+  std::string serverFirst;
+  {
+    std::lock_guard lock(m_mutex);
+    serverFirst = scram->ServerFirst(m_verifiers[user], nonce);
+  }
+  Write(s, ctp::EncodeText(ctp::kServerFirst, id, serverFirst));
+  s.scram = std::move(scram);
+  s.loginId = id;
+  s.login = req;
+  s.pending = a;
+}
+
+void SimCtpFront::PushPrivate(Book& book, uint16_t type, const void* record, size_t size, std::vector<Bytes>* out) {
+  const auto* p = static_cast<const uint8_t*>(record);
+  book.flow.emplace_back(type, Bytes(p, p + size));
+  out->push_back(ctp::EncodePush(type, static_cast<int32_t>(book.flow.size()), record, size));
+}
+
+void SimCtpFront::Insert(Session& s, int32_t id, const CThostFtdcInputOrderField& in) {
+  const std::string instrument = ctp::FieldText(in.InstrumentID);
+  const GatewayQuote* q = nullptr;
+  for (const auto& g : m_options.quotes)
+    if (g.instrument == instrument) q = &g;
+  const int32_t ref = std::atoi(ctp::FieldText(in.OrderRef).c_str());
+  std::vector<Bytes> pushes;
+  {
+    std::lock_guard lock(m_mutex);
+    Book& book = *s.book;
+    const char* refusal = q == nullptr ? "合约代码错误" : in.VolumeTotalOriginal <= 0 ? "委托数量错误" : nullptr;
+    int32_t error = q == nullptr ? kErrBadInstrument : kErrBadVolume;
+    for (const auto& o : book.orders)
+      if (o.FrontID == m_options.frontId && o.SessionID == s.sessionId && std::atoi(o.OrderRef) == ref) {
+        refusal = "报单重复";
+        error = kErrDuplicateOrder;
+      }
+    if (refusal) {
+      Answer(s, ctp::kRspOrderInsert, id, error, refusal, &in, 1, sizeof in);
+      return;
+    }
+    book.maxOrderRef = std::max(book.maxOrderRef, ref);
+    CThostFtdcOrderField o{};
+    std::memcpy(o.BrokerID, in.BrokerID, sizeof o.BrokerID);
+    std::memcpy(o.InvestorID, in.InvestorID, sizeof o.InvestorID);
+    std::memcpy(o.InstrumentID, in.InstrumentID, sizeof o.InstrumentID);
+    PutField(o.ExchangeID, ExchangeName(q->exchange));
+    std::memcpy(o.OrderRef, in.OrderRef, sizeof o.OrderRef);
+    o.Direction = in.Direction;
+    std::memcpy(o.CombOffsetFlag, in.CombOffsetFlag, sizeof o.CombOffsetFlag);
+    std::memcpy(o.CombHedgeFlag, in.CombHedgeFlag, sizeof o.CombHedgeFlag);
+    o.TimeCondition = in.TimeCondition;
+    o.VolumeCondition = in.VolumeCondition;
+    o.LimitPrice = in.LimitPrice;
+    o.VolumeTotalOriginal = in.VolumeTotalOriginal;
+    o.VolumeTotal = in.VolumeTotalOriginal;
+    o.OrderStatus = '3';
+    const int32_t sys = m_nextOrderSys++;
+    PutField(o.OrderLocalID, std::to_string(book.orders.size() + 1).c_str());
+    PutField(o.OrderSysID, std::to_string(sys).c_str());
+    PutField(o.InsertDate, std::to_string(m_options.tradingDay).c_str());
+    PutField(o.InsertTime, Now("%H:%M:%S").c_str());
+    o.FrontID = m_options.frontId;
+    o.SessionID = s.sessionId;
+    PutField(o.StatusMsg, "未成交");
+    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
+    if (const auto fill = MatchAt(*q, in.Direction == '1', in.LimitPrice)) {
+      CThostFtdcTradeField t{};
+      std::memcpy(t.BrokerID, o.BrokerID, sizeof t.BrokerID);
+      std::memcpy(t.InvestorID, o.InvestorID, sizeof t.InvestorID);
+      std::memcpy(t.InstrumentID, o.InstrumentID, sizeof t.InstrumentID);
+      std::memcpy(t.ExchangeID, o.ExchangeID, sizeof t.ExchangeID);
+      std::memcpy(t.OrderRef, o.OrderRef, sizeof t.OrderRef);
+      PutField(t.TradeID, std::to_string(m_nextTrade++).c_str());
+      t.Direction = o.Direction;
+      std::memcpy(t.OrderSysID, o.OrderSysID, sizeof t.OrderSysID);
+      t.OffsetFlag = in.CombOffsetFlag[0];
+      t.HedgeFlag = in.CombHedgeFlag[0];
+      t.Price = *fill;
+      t.Volume = o.VolumeTotalOriginal;
+      std::memcpy(t.TradeDate, o.InsertDate, sizeof t.TradeDate);
+      std::memcpy(t.TradeTime, o.InsertTime, sizeof t.TradeTime);
+      std::memcpy(t.OrderLocalID, o.OrderLocalID, sizeof t.OrderLocalID);
+      t.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+      book.trades.push_back(t);
+      PushPrivate(book, ctp::kRtnTrade, &t, sizeof t, &pushes);
+      // The position: an open adds to today's record of its side, a close takes from the other side.
+      const bool open = in.CombOffsetFlag[0] == '0';
+      const char side = open ? (o.Direction == '1' ? '3' : '2') : (o.Direction == '1' ? '2' : '3');
+      CThostFtdcInvestorPositionField* today = nullptr;
+      for (auto& p : book.positions)
+        if (ctp::FieldText(p.InstrumentID) == instrument && p.PosiDirection == side && p.YdPosition == 0) today = &p;
+      if (today == nullptr && open) {
+        book.positions.push_back({});
+        today = &book.positions.back();
+        std::memcpy(today->InstrumentID, o.InstrumentID, sizeof today->InstrumentID);
+        std::memcpy(today->BrokerID, o.BrokerID, sizeof today->BrokerID);
+        std::memcpy(today->InvestorID, o.InvestorID, sizeof today->InvestorID);
+        std::memcpy(today->ExchangeID, o.ExchangeID, sizeof today->ExchangeID);
+        today->PosiDirection = side;
+        today->HedgeFlag = '1';
+      }
+      if (today) {
+        const int32_t delta = open ? t.Volume : -std::min(int32_t{t.Volume}, int32_t{today->Position});
+        today->Position += delta;
+        today->TodayPosition += delta;
+        today->OpenCost += delta * t.Price * kMultiplier;
+        today->PositionCost = today->OpenCost;
+        today->UseMargin = today->PositionCost * kMarginRatio;
+      }
+      o.OrderStatus = '0';
+      o.VolumeTraded = o.VolumeTotalOriginal;
+      o.VolumeTotal = 0;
+      PutField(o.StatusMsg, "全部成交");
+      o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+      PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
+    }
+    book.orders.push_back(o);
+    if (m_faults.dropOnInsert) {
+      // Taken and in the flow, but this link hears nothing of it.
+      s.dropped = true;
+      ::shutdown(s.fd, SHUT_RDWR);
+      return;
+    }
+    const Bytes ack = Raw(id);
+    Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
+    SendPrivate(book, pushes);
+  }
+}
+
+void SimCtpFront::SendPrivate(Book& book, std::vector<Bytes>& pushes) {
+  if (m_faults.reorder) std::reverse(pushes.begin(), pushes.end());
+  const int times = m_faults.duplicate ? 2 : 1;
+  for (auto& s : m_sessions) {
+    if (s->book != &book || !s->subscribedPrivate) continue;
+    for (const Bytes& frame : pushes)
+      for (int i = 0; i < times; ++i) Write(*s, frame);
+  }
+}
+
+void SimCtpFront::Cancel(Session& s, int32_t id, const CThostFtdcInputOrderActionField& in) {
+  std::vector<Bytes> pushes;
+  std::lock_guard lock(m_mutex);
+  Book& book = *s.book;
+  const int32_t ref = std::atoi(ctp::FieldText(in.OrderRef).c_str());
+  for (auto& o : book.orders) {
+    if (o.FrontID != in.FrontID || o.SessionID != in.SessionID || std::atoi(o.OrderRef) != ref ||
+        ctp::FieldText(o.InstrumentID) != ctp::FieldText(in.InstrumentID))
+      continue;
+    if (o.OrderStatus != '3' && o.OrderStatus != '1') break;
+    o.OrderStatus = '5';
+    o.VolumeTotal = 0;
+    PutField(o.CancelTime, Now("%H:%M:%S").c_str());
+    PutField(o.StatusMsg, "已撤单");
+    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
+    const Bytes ack = Raw(id);
+    Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
+    SendPrivate(book, pushes);
+    return;
+  }
+  Answer(s, ctp::kRspOrderAction, id, kErrCannotCancel, "报单已全成交或已撤销, 不能再撤", &in, 1, sizeof in);
+}
+
+void SimCtpFront::Query(Session& s, uint16_t type, int32_t id, const uint8_t* record) {
+  const uint16_t rsp = type + 0x0100;
+  if (s.book == nullptr) {
+    Answer(s, rsp, id, kErrNotLoggedIn, "未登录", nullptr, 0, 0);
+    return;
+  }
+  const ctp::FrameShape* shape = ctp::ShapeOf(type);
+  if (shape && shape->query) {
+    if (m_faults.withhold) return;
+    const auto now = SimClock::now();
+    while (!s.queries.empty() && now - s.queries.front() >= std::chrono::seconds(1)) s.queries.pop_front();
+    if (static_cast<int>(s.queries.size()) >= m_options.queriesPerSecond) {
+      Answer(s, rsp, id, kErrQueryRate, "查询过于频繁, 请稍后再试", nullptr, 0, 0);
+      return;
+    }
+    s.queries.push_back(now);
+  }
+  const CtpAccount& a = *s.book->account;
+  auto fillInvestor = [&](auto& r) {
+    PutField(r.BrokerID, a.brokerId.c_str());
+    PutField(r.InvestorID, a.userId.c_str());
+  };
+  switch (type) {
+    case ctp::kReqQrySettlementInfo: {
+      const std::string text = StatementOf(a.userId);
+      std::vector<CThostFtdcSettlementInfoField> parts;
+      for (size_t pos = 0; pos < text.size(); pos += m_options.statementChunk) {
+        CThostFtdcSettlementInfoField r{};
+        PutField(r.TradingDay, std::to_string(m_options.tradingDay).c_str());
+        r.SettlementID = 1;
+        fillInvestor(r);
+        r.SequenceNo = static_cast<int32_t>(parts.size() + 1);
+        const size_t n = std::min(m_options.statementChunk, text.size() - pos);
+        std::memcpy(r.Content, text.data() + pos, n);
+        parts.push_back(r);
+      }
+      Answer(s, rsp, id, 0, "", parts.data(), parts.size(), sizeof(CThostFtdcSettlementInfoField));
+      return;
+    }
+    case ctp::kReqSettlementInfoConfirm: {
+      ++m_confirms;
+      CThostFtdcSettlementInfoConfirmField r{};
+      fillInvestor(r);
+      PutField(r.ConfirmDate, std::to_string(m_options.tradingDay).c_str());
+      PutField(r.ConfirmTime, Now("%H:%M:%S").c_str());
+      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
+      return;
+    }
+    case ctp::kReqQryInvestor: {
+      CThostFtdcInvestorField r{};
+      PutField(r.InvestorID, a.userId.c_str());
+      PutField(r.BrokerID, a.brokerId.c_str());
+      PutField(r.InvestorName, a.name.c_str());
+      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
+      return;
+    }
+    case ctp::kReqQryTradingCode: {
+      CThostFtdcTradingCodeField r[5] = {};
+      for (int i = 0; i < 5; ++i) {
+        PutField(r[i].InvestorID, a.userId.c_str());
+        PutField(r[i].BrokerID, a.brokerId.c_str());
+        PutField(r[i].ExchangeID, ExchangeName(kExchangeCodes[i]));
+        PutField(r[i].ClientID, ("8" + a.userId.substr(a.userId.size() > 6 ? a.userId.size() - 6 : 0)).c_str());
+      }
+      Answer(s, rsp, id, 0, "", r, 5, sizeof r[0]);
+      return;
+    }
+    case ctp::kReqQryTradingAccount: {
+      CThostFtdcTradingAccountField r{};
+      PutField(r.BrokerID, a.brokerId.c_str());
+      PutField(r.AccountID, a.userId.c_str());
+      PutField(r.CurrencyID, "CNY");
+      std::lock_guard lock(m_mutex);
+      for (const auto& p : s.book->positions) r.CurrMargin += p.UseMargin;
+      r.PreBalance = a.balance;
+      r.Available = a.balance - r.CurrMargin;
+      r.WithdrawQuota = r.Available;
+      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
+      return;
+    }
+    case ctp::kReqQryInvestorPosition: {
+      std::lock_guard lock(m_mutex);
+      const auto& v = s.book->positions;
+      Answer(s, rsp, id, 0, "", v.data(), v.size(), sizeof(CThostFtdcInvestorPositionField));
+      return;
+    }
+    case ctp::kReqQryInstrumentMarginRate: {
+      const auto req = LoadLE<CThostFtdcQryInstrumentMarginRateField>(record);
+      const std::string instrument = ctp::FieldText(req.InstrumentID);
+      CThostFtdcInstrumentMarginRateField r{};
+      bool known = false;
+      for (const auto& g : m_options.quotes) known = known || g.instrument == instrument;
+      std::memcpy(r.InstrumentID, req.InstrumentID, sizeof r.InstrumentID);
+      r.InstrumentID[sizeof r.InstrumentID - 1] = 0;
+      fillInvestor(r);
+      r.HedgeFlag = req.HedgeFlag;
+      r.LongMarginRatioByMoney = kMarginRatio;
+      Answer(s, rsp, id, 0, "", &r, known ? 1 : 0, sizeof r);
+      return;
+    }
+    case ctp::kReqQryOrder: {
+      std::lock_guard lock(m_mutex);
+      const auto& v = s.book->orders;
+      Answer(s, rsp, id, 0, "", v.data(), v.size(), sizeof(CThostFtdcOrderField));
+      return;
+    }
+    case ctp::kReqQryTrade: {
+      std::lock_guard lock(m_mutex);
+      const auto& v = s.book->trades;
+      Answer(s, rsp, id, 0, "", v.data(), v.size(), sizeof(CThostFtdcTradeField));
+      return;
+    }
+    case ctp::kReqQryNotice: {
+      CThostFtdcNoticeField r{};
+      PutField(r.BrokerID, a.brokerId.c_str());
+      PutField(r.Content, "模拟期货公司提示: 请注意交易风险, 理性投资。");
+      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
+      return;
+    }
+    case ctp::kReqQryTradingNotice: {
+      CThostFtdcTradingNoticeInfoField r{};
+      fillInvestor(r);
+      PutField(r.SendTime, Now("%H:%M:%S").c_str());
+      PutField(r.FieldContent, "您的账户今日无追加保证金通知。");
+      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
+      return;
+    }
+    case ctp::kReqQueryCFMMCTradingAccountToken: {
+      CThostFtdcQueryCFMMCTradingAccountTokenField r{};
+      fillInvestor(r);
+      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
+      CThostFtdcCFMMCTradingAccountTokenField t{};
+      PutField(t.BrokerID, a.brokerId.c_str());
+      PutField(t.ParticipantID, (a.brokerId + "_01").c_str());
+      PutField(t.AccountID, a.userId.c_str());
+      t.KeyID = 7;
+      PutField(t.Token, "T0K3NSIM");
+      Write(s, ctp::EncodePush(ctp::kRtnCFMMCTradingAccountToken, 0, &t, sizeof t));
+      return;
+    }
+    default:
+      OptionOrBank(s, type, id, record);
+      return;
+  }
+}
+
+void SimCtpFront::OptionOrBank(Session& s, uint16_t type, int32_t id, const uint8_t* record) {
+  const uint16_t rsp = type + 0x0100;
+  const CtpAccount& a = *s.book->account;
+  const Bytes ack = Raw(id);
+  std::vector<Bytes> pushes;
+  std::lock_guard lock(m_mutex);
+  Book& book = *s.book;
+  auto takePrivate = [&](uint16_t push, const auto& r) {
+    PushPrivate(book, push, &r, sizeof r, &pushes);
+    Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
+    SendPrivate(book, pushes);
+  };
+  switch (type) {
+    case ctp::kReqExecOrderInsert: {
+      const auto in = LoadLE<CThostFtdcInputExecOrderField>(record);
+      if (in.Volume <= 0 || in.InstrumentID[0] == 0) {
+        Answer(s, rsp, id, kErrBadVolume, "执行宣告数量错误", &in, 1, sizeof in);
+        return;
+      }
+      CThostFtdcExecOrderField e{};
+      std::memcpy(e.BrokerID, in.BrokerID, sizeof e.BrokerID);
+      std::memcpy(e.InvestorID, in.InvestorID, sizeof e.InvestorID);
+      std::memcpy(e.InstrumentID, in.InstrumentID, sizeof e.InstrumentID);
+      std::memcpy(e.ExecOrderRef, in.ExecOrderRef, sizeof e.ExecOrderRef);
+      e.Volume = in.Volume;
+      e.OffsetFlag = in.OffsetFlag;
+      e.HedgeFlag = in.HedgeFlag;
+      e.ActionType = in.ActionType;
+      e.ExecResult = 'n';
+      PutField(e.ExecOrderLocalID, std::to_string(book.execOrders.size() + 1).c_str());
+      PutField(e.ExecOrderSysID, std::to_string(m_nextOrderSys++).c_str());
+      PutField(e.InsertDate, std::to_string(m_options.tradingDay).c_str());
+      PutField(e.InsertTime, Now("%H:%M:%S").c_str());
+      e.FrontID = m_options.frontId;
+      e.SessionID = s.sessionId;
+      PutField(e.StatusMsg, "等待执行");
+      book.execOrders.push_back(e);
+      takePrivate(ctp::kRtnExecOrder, e);
+      return;
+    }
+    case ctp::kReqExecOrderAction: {
+      const auto in = LoadLE<CThostFtdcInputExecOrderActionField>(record);
+      for (auto& e : book.execOrders) {
+        if (e.FrontID != in.FrontID || e.SessionID != in.SessionID ||
+            std::atoi(e.ExecOrderRef) != std::atoi(ctp::FieldText(in.ExecOrderRef).c_str()) || e.ExecResult == 'c')
+          continue;
+        e.ExecResult = 'c';
+        PutField(e.CancelTime, Now("%H:%M:%S").c_str());
+        PutField(e.StatusMsg, "已经撤消");
+        takePrivate(ctp::kRtnExecOrder, e);
+        return;
+      }
+      Answer(s, rsp, id, kErrCannotCancel, "执行宣告不可撤", &in, 1, sizeof in);
+      return;
+    }
+    case ctp::kReqForQuoteInsert:
+      Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
+      return;
+    case ctp::kReqOptionSelfCloseInsert: {
+      const auto in = LoadLE<CThostFtdcInputOptionSelfCloseField>(record);
+      if (in.Volume <= 0) {
+        Answer(s, rsp, id, kErrBadVolume, "自对冲数量错误", &in, 1, sizeof in);
+        return;
+      }
+      CThostFtdcOptionSelfCloseField c{};
+      std::memcpy(c.BrokerID, in.BrokerID, sizeof c.BrokerID);
+      std::memcpy(c.InvestorID, in.InvestorID, sizeof c.InvestorID);
+      std::memcpy(c.InstrumentID, in.InstrumentID, sizeof c.InstrumentID);
+      std::memcpy(c.OptionSelfCloseRef, in.OptionSelfCloseRef, sizeof c.OptionSelfCloseRef);
+      c.Volume = in.Volume;
+      c.HedgeFlag = in.HedgeFlag;
+      c.OptSelfCloseFlag = in.OptSelfCloseFlag;
+      c.OrderSubmitStatus = '3';
+      c.ExecResult = 'n';
+      c.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+      c.FrontID = m_options.frontId;
+      c.SessionID = s.sessionId;
+      PutField(c.InsertTime, Now("%H:%M:%S").c_str());
+      PutField(c.StatusMsg, "已经接受");
+      book.selfCloses.push_back(c);
+      takePrivate(ctp::kRtnOptionSelfClose, c);
+      return;
+    }
+    case ctp::kReqOptionSelfCloseAction: {
+      const auto in = LoadLE<CThostFtdcInputOptionSelfCloseActionField>(record);
+      for (auto& c : book.selfCloses) {
+        if (c.FrontID != in.FrontID || c.SessionID != in.SessionID ||
+            ctp::FieldText(c.OptionSelfCloseRef) != ctp::FieldText(in.OptionSelfCloseRef) || c.ExecResult == 'c')
+          continue;
+        c.ExecResult = 'c';
+        c.OrderSubmitStatus = '1';
+        PutField(c.CancelTime, Now("%H:%M:%S").c_str());
+        PutField(c.StatusMsg, "已经撤消");
+        takePrivate(ctp::kRtnOptionSelfClose, c);
+        return;
+      }
+      Answer(s, rsp, id, kErrCannotCancel, "自对冲申请不可撤", &in, 1, sizeof in);
+      return;
+    }
+    case ctp::kReqQryOptionSelfClose:
+      Answer(s, rsp, id, 0, "", book.selfCloses.data(), book.selfCloses.size(), sizeof(CThostFtdcOptionSelfCloseField));
+      return;
+    case ctp::kReqQryContractBank: {
+      CThostFtdcContractBankField banks[2] = {};
+      for (auto& b : banks) PutField(b.BrokerID, a.brokerId.c_str());
+      PutField(banks[0].BankID, "1");
+      PutField(banks[0].BankBrchID, "0000");
+      PutField(banks[0].BankName, "模拟工商银行");
+      PutField(banks[1].BankID, "2");
+      PutField(banks[1].BankBrchID, "0000");
+      PutField(banks[1].BankName, "模拟建设银行(停用)");
+      Answer(s, rsp, id, 0, "", banks, 2, sizeof banks[0]);
+      return;
+    }
+    case ctp::kReqQryAccountregister: {
+      const auto in = LoadLE<CThostFtdcQryAccountregisterField>(record);
+      CThostFtdcAccountregisterField r{};
+      PutField(r.BrokerID, a.brokerId.c_str());
+      PutField(r.AccountID, a.userId.c_str());
+      PutField(r.BankID, "1");
+      PutField(r.BankAccount, "6222020000112233");
+      PutField(r.CurrencyID, "CNY");
+      Answer(s, rsp, id, 0, "", &r, ctp::FieldText(in.BankID) == "1" ? 1 : 0, sizeof r);
+      return;
+    }
+    case ctp::kReqQueryBankAccountMoneyByFuture: {
+      auto in = LoadLE<CThostFtdcReqQueryAccountField>(record);
+      std::memset(in.Password, 0, sizeof in.Password);
+      std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
+      Answer(s, rsp, id, 0, "", &in, 1, sizeof in);
+      CThostFtdcNotifyQueryAccountField n{};
+      std::memcpy(n.BankAccount, in.BankAccount, sizeof n.BankAccount);
+      n.BankUseAmount = n.BankFetchAmount = 88000.0;
+      std::memcpy(n.CurrencyID, in.CurrencyID, sizeof n.CurrencyID);
+      Write(s, ctp::EncodePush(ctp::kRtnQueryBankBalanceByFuture, 0, &n, sizeof n));
+      return;
+    }
+    case ctp::kReqQryTransferSerial:
+      Answer(s, rsp, id, 0, "", book.transfers.data(), book.transfers.size(), sizeof(CThostFtdcTransferSerialField));
+      return;
+    case ctp::kReqFromBankToFutureByFuture:
+    case ctp::kReqFromFutureToBankByFuture: {
+      auto in = LoadLE<CThostFtdcReqTransferField>(record);
+      std::memset(in.Password, 0, sizeof in.Password);
+      std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
+      Answer(s, rsp, id, 0, "", &in, 1, sizeof in);
+      CThostFtdcRspTransferField r{};
+      std::memcpy(r.BankAccount, in.BankAccount, sizeof r.BankAccount);
+      r.TradeAmount = in.TradeAmount;
+      std::memcpy(r.CurrencyID, in.CurrencyID, sizeof r.CurrencyID);
+      if (!(in.TradeAmount > 0)) {
+        r.ErrorID = 1;
+        PutField(r.ErrorMsg, "转帐金额错误");
+      } else {
+        CThostFtdcTransferSerialField t{};
+        std::memcpy(t.BankAccount, in.BankAccount, sizeof t.BankAccount);
+        t.FutureSerial = static_cast<int32_t>(book.transfers.size() + 1);
+        std::memcpy(t.TradeCode, in.TradeCode, sizeof t.TradeCode);
+        t.TradeAmount = in.TradeAmount;
+        std::memcpy(t.CurrencyID, in.CurrencyID, sizeof t.CurrencyID);
+        PutField(t.TradingDay, std::to_string(m_options.tradingDay).c_str());
+        PutField(t.TradeTime, Now("%H:%M:%S").c_str());
+        PutField(t.ErrorMsg, "正确");
+        book.transfers.push_back(t);
+      }
+      const uint16_t push = type == ctp::kReqFromBankToFutureByFuture ? ctp::kRtnFromBankToFutureByFuture
+                                                                     : ctp::kRtnFromFutureToBankByFuture;
+      Write(s, ctp::EncodePush(push, 0, &r, sizeof r));
+      return;
+    }
+    default:
+      Answer(s, rsp, id, kErrNotLoggedIn, "不支持的请求", nullptr, 0, 0);
+      return;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,146 @@
+// The simulated CTP front: accounts, login, statement, queries, orders and the private and public flows.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ctp/ctp_wire.h"
+#include "platform/net/scram.h"
+#include "sim/client_limits.h"
+#include "sim/order_matching.h"
+#include "sim/tcp_listener.h"
+
+namespace sim {
+
+// One older and one today record of a position, as a front reports them.
+struct CtpPositionSeed {
+  std::string instrument;
+  char direction;  // '2' long, '3' short
+  int32_t older;
+  int32_t today;
+  double price;
+};
+
+struct CtpAccount {
+  std::string brokerId = "9999";
+  std::string userId;
+  std::string password;
+  std::string authCode;  // empty: the account logs in without authentication
+  std::string appId;
+  std::string name;
+  int32_t loginError = 0;  // 0, or 131, 140, 141: the login is refused after the password holds
+  double balance = 1000000.0;
+  std::vector<CtpPositionSeed> positions;
+  std::string fundPassword = "888888";
+};
+
+struct CtpFrontOptions {
+  int32_t frontId = 1;
+  int32_t tradingDay = 20260105;
+  std::vector<CtpAccount> accounts = {
+      {"9999", "100001", "111111", "SH2026AUTHCODE01", "shuohe_terminal_1.0", "张三", 0, 1000000.0,
+       {{"cu2601", '2', 3, 2, 72000}, {"m2605", '3', 1, 0, 2800}}},
+      {"9999", "100002", "222222", "", "", "李四", 0, 500000.0, {}}};
+  std::vector<GatewayQuote> quotes = {{'0', "cu2601", 72000, 72010}, {'1', "m2605", 2800, 2801},
+                                      {'2', "SR601", 5500, 5501},    {'3', "sc2602", 520.0, 520.1},
+                                      {'5', "IF2601", 3800.0, 3800.2}};
+  size_t statementChunk = 45;  // bytes of Content per record, 1..501; 501 leaves no NUL
+  int queriesPerSecond = 20;   // per connection; more are refused with ErrorID 90
+  std::function<time_t()> clock = [] { return std::time(nullptr); };
+  ClientLimits limits = {.idleTimeoutMs = 600000};
+};
+
+// Faults the front can be switched to, all off at first.
+struct CtpFrontFaults {
+  std::atomic<bool> dropOnInsert{false};  // an insert is taken, then the link is cut before any answer
+  std::atomic<bool> withhold{false};      // queries get no answer at all
+  std::atomic<bool> duplicate{false};     // every private push goes out twice
+  std::atomic<bool> reorder{false};       // the pushes of one insert go out last first
+};
+
+class SimCtpFront {
+ public:
+  explicit SimCtpFront(CtpFrontOptions options = {});
+  ~SimCtpFront();
+  SimCtpFront(const SimCtpFront&) = delete;
+  SimCtpFront& operator=(const SimCtpFront&) = delete;
+
+  bool Start(uint16_t port = 0);
+  void Stop();
+  uint16_t Port() const { return m_listener.Port(); }
+
+  CtpFrontFaults& Faults() { return m_faults; }
+  void DropClients();
+  // Raw bytes to every connection, for hostile-frame tests.
+  void SendRaw(const ctp::Bytes& bytes);
+  // Traffic for benchmarks: `count` order returns on the account's private flow, each carrying the
+  // steady clock's nanoseconds at its sending in LimitPrice. Returns how many went out.
+  int PushOrderReturns(const std::string& userId, int count);
+  // Checks every exchange's status against the clock and pushes the ones that changed.
+  void TickInstrumentStatus();
+
+  // What the front has seen, for tests.
+  int Connections() const { return m_connections; }
+  int AuthAttempts() const { return m_authAttempts; }
+  int LoginAttempts() const { return m_loginAttempts; }
+  int Logins() const { return m_logins; }
+  int Confirms() const { return m_confirms; }
+  int OrdersOf(const std::string& userId) const;
+  int PrivateFlowLength(const std::string& userId) const;
+  // Every byte clients sent, up to 1 MiB, for tests that look for what must not cross the wire.
+  std::string Received() const;
+  // The statement the front serves an account, whole.
+  std::string StatementOf(const std::string& userId) const;
+
+ private:
+  struct Session;
+  struct Book;
+  void Accept(int fd);
+  void Serve(std::shared_ptr<Session> s);
+  bool Handle(Session& s, const ctp::Frame& f, size_t items, size_t at);
+  void Write(Session& s, const ctp::Bytes& bytes);
+  void Answer(Session& s, uint16_t type, int32_t id, int32_t error, const char* text, const void* records,
+              size_t count, size_t size);
+  // Appends to the account's private flow and sends to its subscribed sessions; caller holds m_mutex.
+  void PushPrivate(Book& book, uint16_t type, const void* record, size_t size, std::vector<ctp::Bytes>* out);
+  // Sends pushes to the account's subscribed sessions, as the faults say; caller holds m_mutex.
+  void SendPrivate(Book& book, std::vector<ctp::Bytes>& pushes);
+  void Login(Session& s, int32_t id, const CThostFtdcReqUserLoginField& req, const std::string& clientFirst);
+  void Insert(Session& s, int32_t id, const CThostFtdcInputOrderField& in);
+  void Cancel(Session& s, int32_t id, const CThostFtdcInputOrderActionField& in);
+  void Query(Session& s, uint16_t type, int32_t id, const uint8_t* record);
+  void OptionOrBank(Session& s, uint16_t type, int32_t id, const uint8_t* record);
+  std::string Now(const char* format) const;
+
+  CtpFrontOptions m_options;
+  CtpFrontFaults m_faults;
+  TcpListener m_listener;
+  ClientThreads m_threads;
+  mutable std::mutex m_mutex;  // books, flows, sessions
+  std::vector<std::shared_ptr<Session>> m_sessions;
+  std::map<std::string, std::unique_ptr<Book>> m_books;  // by user id
+  std::map<std::string, ScramVerifier> m_verifiers;
+  std::map<std::string, std::string> m_fundPasswords;
+  std::vector<std::pair<uint16_t, ctp::Bytes>> m_publicFlow;
+  std::string m_received;
+  char m_exchangeStatus[5] = {};
+  std::atomic<int32_t> m_nextSession{1};
+  std::atomic<int> m_connections{0}, m_authAttempts{0}, m_loginAttempts{0}, m_logins{0}, m_confirms{0};
+  std::thread m_ticker;
+  std::mutex m_tickMutex;
+  std::condition_variable m_tickWake;
+  bool m_tickStop = false;
+  int32_t m_nextOrderSys = 700000;
+  int32_t m_nextTrade = 300000;
+};
+
+}  // namespace sim
