@@ -54,6 +54,8 @@ void RunOp(const double* a, double av, const double* b, double bv, int from, int
   Binary(a, av, b, bv, from, to, out, [op](double x, double y) { return x == M || y == M ? M : op(x, y); });
 }
 
+constexpr int kBlock = 2048;
+
 bool IsWindowFn(int id) { return id >= 2100 && id <= 2169; }
 bool IsZigFn(int id) { return id >= FORMER_FN_ZIG && id <= 2192; }
 
@@ -207,6 +209,7 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
 
   // Nodes of the image first, then one pseudo-node per call argument.
   nodes_.clear();
+  blockable_ = true;
   nodes_.resize(size_t(nN));
   for (int n = 0; n < nN; ++n) nodes_[size_t(n)].v = image_->Node(n);
   cols_.clear();
@@ -385,6 +388,8 @@ void FormerEngine::Plan(int n) {
         nodes_[size_t(n)].marks = int(masks_.size());
         masks_.emplace_back();
       }
+      // These read or rewrite bars beyond the range they are given, so their plans run in one piece.
+      if (IsZigFn(id) || id == 2128 || id == 2172 || id == 2173 || id == FORMER_FN_SAR) blockable_ = false;
       if (id == FORMER_FN_SAR) nodes_[size_t(n)].sar = std::make_unique<CSarCalc>();
       if (id == 2173) nodes_[size_t(n)].cost = std::make_unique<FnCostBins>();
       if (id == 2172 || id == 2173) {
@@ -484,6 +489,7 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
   if (FormerIsOperator(type)) {
     const int a = image_->NodeIndex(FormerNodeOperand(nd.v, 0));
     const int b = FormerIsUnary(type) ? -1 : image_->NodeIndex(FormerNodeOperand(nd.v, 1));
+    if (b >= 0) EmaPair(Resolve(a), Resolve(b), from, to);
     Exec(a, mask, from, to);
     const Src x = NodeSrc(a);
     const uint8_t* rightMask = mask;
@@ -519,6 +525,27 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
     return;
   }
   if (type == FORMER_NODE_CALL) ExecCall(n, mask, from, to);
+}
+
+// Two EMA calls of constant periods under one operator step in one loop: each is a chain of
+// dependent sub-mul-adds, so two chains side by side take little longer than one.
+void FormerEngine::EmaPair(int a, int b, int from, int to) {
+  auto ema = [&](int n) {
+    const Node& nd = nodes_[size_t(n)];
+    return nd.v.nType == FORMER_NODE_CALL && FormerCallField(nd.v, 0) == 2101 && nd.args.size() >= 2 && !nd.hasCross &&
+           !done_[size_t(n)] && nodes_[size_t(Resolve(nd.args[1]))].isConst;
+  };
+  if (a == b || !ema(a) || !ema(b)) return;
+  FnEmaJob jobs[2];
+  int k = 0;
+  for (int n : {a, b}) {
+    Node& nd = nodes_[size_t(n)];
+    done_[size_t(n)] = 1;
+    Exec(nd.args[0], nullptr, from, to);
+    Exec(nd.args[1], nullptr, from, to);
+    jobs[k++] = FnEmaJob{XCol(nd.args[0]), nodes_[size_t(Resolve(nd.args[1]))].value, nd.L, from, to, Column(nd.col)};
+  }
+  FnEmaBatch(jobs, 2);
 }
 
 // A kernel whose parameter is a plain value: with a parameter that varies it runs at every bar where
@@ -795,6 +822,17 @@ int FormerEngine::Run(int from, int to) {
   if (!image_ || from < 0 || from >= to || to > capacity_) return to;
   RefreshLive();
   earliest_ = from;
+  if (blockable_) {
+    // Every kernel continues from its own column below the range, so the range runs in blocks that
+    // keep a block's columns in cache from one node to the next.
+    for (int b = from; b < to; b += kBlock) {
+      std::fill(done_.begin(), done_.end(), 0);
+      std::fill(readDone_.begin(), readDone_.end(), 0);
+      const int e = std::min(b + kBlock, to);
+      for (int l = 0; l < LineCount(); ++l) RunLine(l, b, e);
+    }
+    return from;
+  }
   for (;;) {
     const int start = earliest_;
     std::fill(done_.begin(), done_.end(), 0);

@@ -106,6 +106,7 @@ class FormerEngine {
   void ReadBack(int stmt, int from, int to);
   void Exec(int n, const uint8_t* mask, int from, int to);
   void ExecCall(int n, const uint8_t* mask, int from, int to);
+  void EmaPair(int a, int b, int from, int to);
   template <class K>
   void PerBar(const Src& p, const Src& q, const uint8_t* mask, int from, int to, K kernel);
   void RunLine(int line, int from, int to);
@@ -136,4 +137,5 @@ class FormerEngine {
   int capacity_ = 0;
   int maxLookback_ = 0;
   int earliest_ = 0;
+  bool blockable_ = true;
 };
