@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "formula/sar_calc.h"
 
@@ -104,7 +105,7 @@ double* FormerEngine::Field(int key) {
 
 const CSarCalc* FormerEngine::Sar(int node) const {
   if (node < 0 || size_t(node) >= nodes_.size()) return nullptr;
-  return nodes_[size_t(node)].sar.get();
+  return nodes_[size_t(Resolve(node))].sar.get();
 }
 
 int FormerEngine::ArgCount(int call) const {
@@ -209,6 +210,7 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
 
   // Nodes of the image first, then one pseudo-node per call argument.
   nodes_.clear();
+  sameCalls_.clear();
   blockable_ = true;
   nodes_.resize(size_t(nN));
   for (int n = 0; n < nN; ++n) nodes_[size_t(n)].v = image_->Node(n);
@@ -368,6 +370,22 @@ void FormerEngine::Plan(int n) {
       for (int k = 0; k < count; ++k) args.push_back(PlanValue(image_->Arg(FormerCallField(v, 1) + k)));
       bool cross = id == FORMER_FN_CROSS || id == 2201;
       for (int a : args) cross = cross || nodes_[size_t(a)].hasCross;
+      // A call with the same function, arguments and warm-up as an earlier one gives the same column.
+      std::string key(reinterpret_cast<const char*>(&id), sizeof id);
+      const int16_t L = work_.callLookback[size_t(n)];
+      key.append(reinterpret_cast<const char*>(&L), sizeof L);
+      for (int k = 0; k < count; ++k) {
+        const ST_FormerArg a = image_->Arg(FormerCallField(v, 1) + k);
+        key.append(reinterpret_cast<const char*>(&a), sizeof a);
+      }
+      if (!cross) {
+        auto same = sameCalls_.find(key);
+        if (same != sameCalls_.end()) {
+          nodes_[size_t(n)].fwd = same->second;
+          return;
+        }
+        sameCalls_.emplace(std::move(key), n);
+      }
       const int col = NewColumn();
       Node& nd = nodes_[size_t(n)];
       nd.args = std::move(args);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -134,6 +136,7 @@ class FormerEngine {
   std::vector<uint8_t> done_;     // per node: run in this pass
   std::vector<uint8_t> readDone_; // per statement: read back in this pass
   std::unordered_set<uint64_t> logged_;
+  std::unordered_map<std::string, int> sameCalls_;
   int capacity_ = 0;
   int maxLookback_ = 0;
   int earliest_ = 0;
