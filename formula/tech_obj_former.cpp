@@ -111,6 +111,7 @@ void CTechObjFormer::LoadPaneSettings(CTechGraph* pane) {
 
 void CTechObjFormer::PrepareStatements() {
   if (m_image == nullptr) return;
+  std::memcpy(m_preparedParams, m_fParams, sizeof m_preparedParams);
   m_engine.Prepare(m_image, m_fParams, m_byPaneMode);
 }
 
@@ -239,6 +240,12 @@ double CTechObjFormer::Divisor() const {
 
 void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   if (m_image == nullptr || pBars == nullptr || from >= to || from < 0 || to > m_nBarCount) return;
+  // Parameters set from outside (a dialog, a rebuilt pane) take effect before the next compute.
+  if (std::memcmp(m_preparedParams, m_fParams, sizeof m_preparedParams) != 0) {
+    PrepareStatements();
+    CreateLines(nullptr);
+    from = 0;
+  }
   if (m_bySpecialMode == FORMER_MODE_TREND) {
     ComputeTrend(pBars, from, to);
     return;

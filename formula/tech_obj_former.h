@@ -97,6 +97,7 @@ class CTechObjFormer : public CTechAnalysisObj {
   FormerEngine m_engine;
 
  private:
+  float m_preparedParams[TA_FLOAT_PARAMS] = {};
   void CreateLines(const ST_ChartIndEntry* saved);
   void LoadPaneSettings(CTechGraph* pane);
   void ComputeTrend(const ST_KLine* pBars, int from, int to);

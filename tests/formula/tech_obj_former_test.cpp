@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
+#include "chart/tech_tu.h"
 #include "formula/store.h"
 #include "sim/bar_generator.h"
 #include "tests/support/temp_dir.h"
@@ -107,6 +109,11 @@ TEST_F(TechObjFormerTest, CaptionsTakeParametersAndTheLineLimit) {
   EXPECT_EQ(texts[1].first, "MA5:1234.00");
   // Below the look-back the line has no value and no caption.
   EXPECT_EQ(obj->TitleTexts(2, 0, 2).size(), 1u);
+  // A new parameter value is taken at the next compute, in the values and the caption.
+  obj->m_fParams[0] = 3;
+  obj->Compute(bars.data(), 9, 10);
+  EXPECT_EQ(obj->m_lines[0][2], 1234.0f);
+  EXPECT_EQ(obj->TitleTexts(9, 0, 2)[1].first, "MA3:1234.00");
 }
 
 TEST_F(TechObjFormerTest, TickFormulaShowsBidAndAskWhenTicksCarryThem) {
@@ -181,6 +188,31 @@ TEST_F(TechObjFormerTest, RangeRules) {
     EXPECT_EQ(hi, c.max);
     EXPECT_EQ(lo, c.min);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechObjFormerTest, APaneRebindsItsFormulaByNameAfterASave) {
+  Save("AVG", "A:MA(C,N);");
+  std::vector<ST_KLine> bars = Bars(30);
+  CTechTu chart;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = int(bars.size());
+  CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "AVG", 0, nullptr);
+  pane.SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
+  auto* before = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+  ASSERT_NE(before, nullptr);
+  std::shared_ptr<const FormerImage> held = before->m_image;
+  store_->onFormulaChanged = [&](const std::string& name) { pane.OnFormulaChanged(name.c_str(), nullptr); };
+  Save("AVG", "A:MA(C,N)+1000;");
+  EXPECT_GT(held->Header().nStmts, 0);
+  auto* after = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+  ASSERT_NE(after, nullptr);
+  double sum = 0;
+  for (int i = 25; i < 30; ++i) sum += bars[size_t(i)].close;
+  EXPECT_EQ(after->m_lines[0][29], float(sum / 5 + 1000));
 }
 
 }  // namespace
