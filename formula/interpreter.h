@@ -51,7 +51,6 @@ class FormerEngine {
   // (as doubles), look-backs, the lines (a statement reading OPENINT gets one only when paneMode is
   // exactly 0x02) and a column for every node that varies across the bars. Returns the line count.
   int Prepare(std::shared_ptr<const FormerImage> image, const float* params, uint8_t paneMode);
-  const FormerImage* Image() const { return image_.get(); }
 
   // Sizes every column for n bars; keeps what was computed below n. Computes never allocate while
   // their range stays within the reserved bars.
@@ -80,10 +79,6 @@ class FormerEngine {
   const std::vector<uint8_t>& Conditions(int line) const { return lineBytes_[size_t(line)]; }
   const std::vector<ST_FormerDrawRec>& Drawings(int line) const { return lineDraws_[size_t(line)]; }
   int MaxLookback() const { return maxLookback_; }
-  const FormerLookbackWork& Work() const { return work_; }
-  double ConstValue(int stmt) const { return constValues_[size_t(stmt)]; }
-  bool IsConstStmt(int stmt) const { return work_.stmts[size_t(stmt)].isConst; }
-  int LineOfStmt(int stmt) const { return stmtLine_[size_t(stmt)]; }
   // The SAR calculator of a SAR call node, null for any other node.
   const CSarCalc* Sar(int node) const;
 
