@@ -216,3 +216,30 @@ TEST_F(TechObjFormerTest, APaneRebindsItsFormulaByNameAfterASave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TechObjFormerTest, TrendFormulaOverLaidOutDaysStartsEachDayAtItsOpenAndAveragesByVolume) {
+  Save("FenShiTu", "P:CLOSE;A:SUM(AMOUNT,0)/SUM(VOL,0);");
+  // Two days of four minutes; highs and lows never cross the day's open, so only closes show.
+  std::vector<ST_KLine> bars;
+  for (int i = 0; i < 8; ++i) bars.push_back(ST_KLine{60 * i, 100, 130, 90, 100 + 10 * (i % 4), 1 + i % 4, 0});
+  ST_JyTime session{};
+  session.tradingMinutes = 4;
+  CTechTu chart;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = 8;
+  chart.m_nDaysLaidOut = 2;
+  chart.m_pSession = &session;
+  CTechGraph pane(nullptr, &chart, 0, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "FenShiTu", 0, nullptr);
+  pane.SetBars({8, 0, bars.data()}, nullptr, 0);
+  auto* obj = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+  ASSERT_NE(obj, nullptr);
+  const float price[] = {100, 110, 120, 130, 100, 110, 120, 130};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(obj->m_lines[0][size_t(i)], price[i]) << i;
+  EXPECT_EQ(obj->m_lines[1][1], float((100.0 * 1 + 110.0 * 2) / 3));
+  EXPECT_EQ(obj->m_lines[1][4], 100.0f);  // the second day starts its own average
+  EXPECT_EQ(obj->m_lines[1][7], float((100.0 + 110 * 2 + 120 * 3 + 130 * 4) / 10));
+}
+
+}  // namespace
