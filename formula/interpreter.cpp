@@ -220,13 +220,13 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   std::fill(std::begin(fieldUsed_), std::end(fieldUsed_), false);
   for (auto& line : lines_) {
     if (line.kind == FORMER_LINE_DRAWING) {
-      Node& nd = nodes_[size_t(line.root)];
-      nd.planned = true;
+      // Planning the arguments adds nodes, so the root is looked up again after each.
+      nodes_[size_t(line.root)].planned = true;
       const int count = ArgCount(line.root);
-      for (int k = 0; k < count; ++k) nd.args.push_back(-1);
+      const int firstArg = FormerCallField(nodes_[size_t(line.root)].v, 1);
       for (int k = 0; k < count; ++k) {
-        const int a = PlanValue(image_->Arg(FormerCallField(nd.v, 1) + k));
-        nodes_[size_t(line.root)].args[size_t(k)] = a;
+        const int a = PlanValue(image_->Arg(firstArg + k));
+        nodes_[size_t(line.root)].args.push_back(a);
       }
       Node& again = nodes_[size_t(line.root)];
       for (int a : again.args) again.hasCross = again.hasCross || nodes_[size_t(a)].hasCross;

@@ -86,7 +86,8 @@ TEST_F(TechObjFormerTest, AfterASaveTheIndicatorRebindsAndComputesTheNewText) {
   Save("OTHER", "B:C;");
   ASSERT_EQ(changed.front(), "AVG");
   // The image taken before the saves is still readable.
-  EXPECT_GT(held->Header().nStmts, 0);
+  const int stmts = held->Header().nStmts;
+  EXPECT_GT(stmts, 0);
   ASSERT_EQ(obj->BindFormer(), 1);
   const std::vector<ST_KLine> bars = Bars(10);
   obj->Resize(10);
@@ -207,7 +208,8 @@ TEST_F(TechObjFormerTest, APaneRebindsItsFormulaByNameAfterASave) {
   std::shared_ptr<const FormerImage> held = before->m_image;
   store_->onFormulaChanged = [&](const std::string& name) { pane.OnFormulaChanged(name.c_str(), nullptr); };
   Save("AVG", "A:MA(C,N)+1000;");
-  EXPECT_GT(held->Header().nStmts, 0);
+  const int stmts = held->Header().nStmts;
+  EXPECT_GT(stmts, 0);
   auto* after = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
   ASSERT_NE(after, nullptr);
   double sum = 0;
