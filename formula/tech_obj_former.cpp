@@ -246,6 +246,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
     CreateLines(nullptr);
     from = 0;
   }
+  m_dComputedDivisor = Divisor();
   if (m_bySpecialMode == FORMER_MODE_TREND) {
     ComputeTrend(pBars, from, to);
     return;
@@ -428,7 +429,14 @@ BOOL CTechObjFormer::DrawTitle(CDC* pDC, const RECT& rect, int bar, int divisor,
 }
 
 void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) {
-  if (pPane != nullptr && m_pPane == nullptr) LoadPaneSettings(pPane);
+  if (pPane != nullptr && m_pPane == nullptr) {
+    // A pane computes its indicators before it first scales them, which is when this object learns
+    // its pane: lines computed without the contract's divisor are computed again with it.
+    LoadPaneSettings(pPane);
+    if (m_dComputedDivisor != 0 && m_dComputedDivisor != Divisor() && pPane->m_pBars != nullptr &&
+        pPane->m_nBarCount == m_nBarCount)
+      Compute(pPane->m_pBars, 0, m_nBarCount);
+  }
   if (m_nBarCount <= 0) {
     ResetRange();
     return;

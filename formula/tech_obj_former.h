@@ -98,6 +98,7 @@ class CTechObjFormer : public CTechAnalysisObj {
 
  private:
   float m_preparedParams[TA_FLOAT_PARAMS] = {};
+  double m_dComputedDivisor = 0;  // the price divisor of the last compute, 0 before the first
   void CreateLines(const ST_ChartIndEntry* saved);
   void LoadPaneSettings(CTechGraph* pane);
   void ComputeTrend(const ST_KLine* pBars, int from, int to);

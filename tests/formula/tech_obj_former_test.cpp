@@ -201,6 +201,7 @@ TEST_F(TechObjFormerTest, APaneRebindsItsFormulaByNameAfterASave) {
   CTechTu chart;
   chart.m_pBars = bars.data();
   chart.m_nBarCount = int(bars.size());
+  chart.m_nPriceDivisor = 100;
   CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "AVG", 0, nullptr);
   pane.SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
   auto* before = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
@@ -213,7 +214,8 @@ TEST_F(TechObjFormerTest, APaneRebindsItsFormulaByNameAfterASave) {
   auto* after = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
   ASSERT_NE(after, nullptr);
   double sum = 0;
-  for (int i = 25; i < 30; ++i) sum += bars[size_t(i)].close;
+  for (int i = 25; i < 30; ++i) sum += bars[size_t(i)].close / 100.0;
+  // In the contract's unit, the divisor applied from the first compute on.
   EXPECT_EQ(after->m_lines[0][29], float(sum / 5 + 1000));
 }
 
