@@ -287,3 +287,20 @@ TEST(FormerEngine, ComputesAllocateNothingOnceReserved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormerEngine, OpenInterestLinesNeedAPaneCarryingOpenInterestAlone) {
+  Formula f = CompileText("oi", "A:OPENINT;B:C;");
+  FormerEngine e;
+  const float params[6] = {};
+  struct {
+    uint8_t paneMode;
+    int lines;
+  } cases[] = {{0x00, 1}, {0x02, 2}, {0x06, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(e.Prepare(std::make_shared<FormerImage>(f.image), params, c.paneMode), c.lines) << int(c.paneMode);
+  }
+}
+
+}  // namespace
