@@ -14,10 +14,13 @@
 #include <random>
 
 #include "formula/compiler.h"
+#include "formula/former_fields.h"
 #include "formula/functions.h"
+#include "formula/interpreter.h"
 #include "formula/sar_calc.h"
 #include "formula/starter_file.h"
 #include "formula/store.h"
+#include "formula/tech_obj_former.h"
 #include "platform/afx/atomic_file.h"
 
 namespace fs = std::filesystem;
@@ -396,3 +399,87 @@ void BM_BollSharedWindows(benchmark::State& state) {
 BENCHMARK(BM_BollSharedWindows);
 
 }  // namespace
+
+// ---- The interpreter: starter formulas as the chart runs them ----------------------------------
+namespace {
+
+FormerImage StarterImage(const char* name, ST_FormerBody* header) {
+  for (FormerEdit& e : StarterSet()) {
+    if (e.name != name) continue;
+    *header = e.header;
+    return CompileFormer(e.header, e.source, e.kind).image;
+  }
+  return {};
+}
+
+// A full compute of a starter formula over 1M bars through the column plan; the bar fields are filled
+// once before the timing, as a chart fills them when its bars arrive.
+void RunStarter(benchmark::State& state, const char* name) {
+  const BenchBars& b = Bars1M();
+  ST_FormerBody header{};
+  auto image = std::make_shared<FormerImage>(StarterImage(name, &header));
+  float params[6];
+  for (int k = 0; k < 6; ++k) params[k] = header.aParams[k].fValue;
+  FormerEngine engine;
+  engine.Prepare(image, params, 0);
+  const int n = b.Count();
+  engine.Reserve(n);
+  FillFormerFields(engine, FormerFieldSource{b.records.data(), false, 100, 1}, 0, n);
+  const long before = g_allocations.load();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(engine.Run(0, n));
+    benchmark::ClobberMemory();
+  }
+  PerBarCounters(state, n, g_allocations.load() - before);
+}
+
+void BM_FormerMacd(benchmark::State& state) { RunStarter(state, "MACD"); }
+void BM_FormerKdj(benchmark::State& state) { RunStarter(state, "KDJ"); }
+void BM_FormerBoll(benchmark::State& state) { RunStarter(state, "BOLL"); }
+
+// One push on a 10k-bar chart with three formula panes: each indicator computes the last bar and
+// takes its range over a 200-bar window; the new-bar case first grows the lines by one bar.
+void RunPush(benchmark::State& state, bool newBar) {
+  const int n = 10000;
+  const fs::path dir = fs::temp_directory_path() / ("shuohe_bench_push_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  CFormerStore store(dir.string());
+  std::vector<FormerEdit> edits = StarterSet();
+  for (FormerEdit& e : edits) store.SaveFormer(e, FORMER_FROM_IMPORT);
+  InstallFormerStore(&store);
+  std::vector<ST_KLine> bars(Bars1M().records.begin(), Bars1M().records.begin() + n);
+  std::vector<std::unique_ptr<CTechObjFormer>> panes;
+  for (const char* name : {"MA", "MACD", "KDJ"}) {
+    auto obj = std::make_unique<CTechObjFormer>();
+    obj->Init(nullptr, store.FindFormer(name), 0, nullptr);
+    obj->Resize(n);
+    obj->Compute(bars.data(), 0, n);
+    panes.push_back(std::move(obj));
+  }
+  const long before = g_allocations.load();
+  for (auto _ : state) {
+    bars[n - 1].close += 1;
+    for (auto& p : panes) {
+      if (newBar) {
+        p->Resize(n - 1);
+        p->Resize(n);
+      }
+      p->Compute(bars.data(), n - 1, n);
+      p->ComputeRange(nullptr, n - 200, n, TRUE);
+    }
+  }
+  state.counters["allocs"] = double(g_allocations.load() - before) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  InstallFormerStore(nullptr);
+  fs::remove_all(dir);
+}
+
+void BM_FormerPushThreePanes(benchmark::State& state) { RunPush(state, false); }
+void BM_FormerNewBarThreePanes(benchmark::State& state) { RunPush(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_FormerMacd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormerKdj)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormerBoll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormerPushThreePanes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormerNewBarThreePanes)->Unit(benchmark::kMicrosecond);

@@ -6,8 +6,11 @@ namespace {
 
 const ST_TechObjMaker* g_makers = nullptr;
 int g_makerCount = 0;
+TechObjNamedMaker g_fallback = nullptr;
 
 }  // namespace
+
+void InstallTechObjFallback(TechObjNamedMaker make) { g_fallback = make; }
 
 void InstallTechObjMakers(const ST_TechObjMaker* makers, int count) {
   g_makers = makers;
@@ -20,7 +23,7 @@ CTechAnalysisObj* CreateTechObjByName(const char* name, BYTE paneMode) {
     const ST_TechObjMaker& m = g_makers[i];
     if (m.name != nullptr && std::strcmp(m.name, name) == 0) return m.make(paneMode);
   }
-  return nullptr;
+  return g_fallback != nullptr ? g_fallback(name, -1, paneMode) : nullptr;
 }
 
 CTechAnalysisObj* CreateTechObjById(int32_t id, BYTE paneMode) {
@@ -28,5 +31,5 @@ CTechAnalysisObj* CreateTechObjById(int32_t id, BYTE paneMode) {
   for (int i = 0; i < g_makerCount; ++i) {
     if (g_makers[i].id == id) return g_makers[i].make(paneMode);
   }
-  return nullptr;
+  return g_fallback != nullptr ? g_fallback(nullptr, id, paneMode) : nullptr;
 }

@@ -19,6 +19,10 @@ struct ST_TechObjMaker {
 
 // Replaces the table; the rows must outlive every later creation (a static table).
 void InstallTechObjMakers(const ST_TechObjMaker* makers, int count);
+// Asked when no row of the table answers: the formula store's indicators, whose names and ids are
+// known only at run time.
+using TechObjNamedMaker = CTechAnalysisObj* (*)(const char* name, int32_t id, BYTE paneMode);
+void InstallTechObjFallback(TechObjNamedMaker make);
 // A new object, or nullptr when no installed maker answers to the name or id.
 CTechAnalysisObj* CreateTechObjByName(const char* name, BYTE paneMode);
 CTechAnalysisObj* CreateTechObjById(int32_t id, BYTE paneMode);

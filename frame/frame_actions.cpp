@@ -12,6 +12,7 @@
 #include "core/quote_session.h"
 #include "core/quote_store.h"
 #include "formula/builtin_indicators.h"
+#include "formula/tech_obj_former.h"
 #include "frame/main_frame.h"
 #include "frame/page_view_hooks.h"
 #include "platform/ui/answerer.h"
@@ -34,6 +35,7 @@ void CMainFrame::InstallHooks() {
   InstallTradeQuoteHooks();
   InstallF10ReplyHandler();
   InstallBuiltinIndicators();
+  InstallFormerIndicators();
   InstallPageViewHooks();
   AddQuoteRefreshObserver(OnQuotesApplied, this);
 }

@@ -1,4 +1,5 @@
 #include "frame/main_frame.h"
+#include "formula/tech_obj_former.h"
 
 #include <filesystem>
 #include <string>
@@ -88,6 +89,7 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+  if (GetInstalledFormerStore() == m_pFormerStore.get()) InstallFormerStore(nullptr);
   WriteBackFirstSettings();
   FreeInitDataTables();
   SaveChartLayouts(g_strAppDir);
@@ -231,6 +233,7 @@ void CMainFrame::LoadFormulas() {
   LoadFunctionHelp();
   m_pFormerStore = std::make_unique<CFormerStore>(static_cast<const char*>(g_strAppDir));
   m_pFormerStore->LoadFormerStore();
+  InstallFormerStore(m_pFormerStore.get());
   m_pFormerStore->onFormulaChanged = [this](const std::string& name) { OnFormulaSaved(name); };
   int sysCount = m_pFormerStore->FixSysTechObjCnt(g_nSysTechObjCnt);
   if (sysCount != g_nSysTechObjCnt) {

@@ -1,0 +1,862 @@
+// The plan: every node that varies across the bars owns a column kept across computes, so a call's
+// column is its cache; trees run once per range, each node over all its bars before its parent.
+#include "formula/interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "formula/sar_calc.h"
+
+namespace {
+
+constexpr double M = FLT_MAX;
+
+// A column or one value; the loops are written per case so that the column cases vectorise.
+template <class F>
+void Binary(const double* a, double av, const double* b, double bv, int from, int to, double* out, F f) {
+  if (a && b) {
+    for (int i = from; i < to; ++i) out[i] = f(a[i], b[i]);
+  } else if (a) {
+    for (int i = from; i < to; ++i) out[i] = f(a[i], bv);
+  } else if (b) {
+    for (int i = from; i < to; ++i) out[i] = f(av, b[i]);
+  } else {
+    const double v = f(av, bv);
+    for (int i = from; i < to; ++i) out[i] = v;
+  }
+}
+
+double ApplyOp(int16_t op, double x, double y, bool* known) {
+  *known = true;
+  if (x == M) return M;
+  if (op == FORMER_NODE_NEG) return -x;
+  if (op == FORMER_NODE_NOT) return x == 0 ? 1 : 0;
+  if (y == M) return M;
+  switch (op) {
+    case FORMER_OP_ADD: return x + y;
+    case FORMER_OP_SUB: return x - y;
+    case FORMER_OP_MUL: return x * y;
+    case FORMER_OP_DIV: return y == 0 ? 0 : x / y;
+    case FORMER_OP_AND: return x == 1 && y == 1 ? 1 : 0;
+    case FORMER_OP_OR: return x == 1 || y == 1 ? 1 : 0;
+    case FORMER_OP_EQ: return x == y ? 1 : 0;
+    case FORMER_OP_GT: return x > y ? 1 : 0;
+    case FORMER_OP_LT: return x < y ? 1 : 0;
+    case FORMER_OP_GE: return x >= y ? 1 : 0;
+    case FORMER_OP_LE: return x <= y ? 1 : 0;
+    default: *known = false; return 0;
+  }
+}
+
+template <class Op>
+void RunOp(const double* a, double av, const double* b, double bv, int from, int to, double* out, Op op) {
+  Binary(a, av, b, bv, from, to, out, [op](double x, double y) { return x == M || y == M ? M : op(x, y); });
+}
+
+constexpr int kBlock = 2048;
+
+bool IsWindowFn(int id) { return id >= 2100 && id <= 2169; }
+bool IsZigFn(int id) { return id >= FORMER_FN_ZIG && id <= 2192; }
+
+}  // namespace
+
+struct FormerEngine::Node {
+  ST_FormerValue v{};
+  bool planned = false;
+  bool isConst = false;   // value at every bar
+  bool live = false;      // a live or financial field: one value, read again every run
+  bool hasCross = false;  // CROSS or LONGCROSS below: the bars where it runs matter
+  double value = 0;
+  int col = -1;      // output column
+  int fill = -1;     // a column holding the constant value, for kernels that read columns
+  int fwd = -1;      // the node whose value this one is (an inline statement's root)
+  int readStmt = -1; // reads back a statement's line
+  int execStmt = -1; // an inline statement to run first
+  int L = 1;
+  std::vector<int> args;  // pseudo-nodes of a call's arguments
+  int mask1 = -1, mask2 = -1;  // derived run marks: right operand, IF branches; CROSS: its own marks
+  int aux = -1;      // ZIG family: the zigzag values
+  int marks = -1;    // ZIG family: the marks (in masks_)
+  std::unique_ptr<CSarCalc> sar;
+  float sarArgs[3] = {};
+  bool sarSet = false;
+  std::unique_ptr<FnCostBins> cost;
+};
+
+FormerEngine::FormerEngine() = default;
+FormerEngine::~FormerEngine() = default;
+
+int FormerEngine::NewColumn() {
+  cols_.emplace_back();
+  return int(cols_.size()) - 1;
+}
+
+void FormerEngine::Fail(int node, int code, int level) {
+  if (!logged_.insert(uint64_t(uint32_t(node)) << 32 | uint32_t(code)).second) return;
+  FormerErrorLog(level, 300, code, nullptr);
+}
+
+double* FormerEngine::Field(int key) {
+  if (!UsesField(key)) return nullptr;
+  return Column(fieldCol_[size_t(key)]);
+}
+
+const CSarCalc* FormerEngine::Sar(int node) const {
+  if (node < 0 || size_t(node) >= nodes_.size()) return nullptr;
+  return nodes_[size_t(Resolve(node))].sar.get();
+}
+
+int FormerEngine::ArgCount(int call) const {
+  const ST_FormerNode n = image_->Node(call);
+  const int first = FormerCallField(n, 1), last = FormerCallField(n, 2);
+  return first < 0 ? 0 : last - first + 1;
+}
+
+double FormerEngine::ArgConst(const ST_FormerValue& a, int depth) {
+  switch (a.nType) {
+    case FORMER_NODE_NUMBER: return FormerValueNumber(a);
+    case FORMER_NODE_PARAM: {
+      const int k = FormerValueInt(a, 0);
+      return k >= 0 && k < FORMER_MAX_PARAMS ? double(params_[k]) : 0;
+    }
+    case FORMER_NODE_TIME: return FormerValueInt(a, 0) == 100 ? M : 0;
+    case FORMER_NODE_REAL_HQ:
+    case FORMER_NODE_FINANCE:
+      return liveField ? liveField(a.nType, FormerValueInt(a, 0), FormerValueInt(a, 1)) : 0;
+    case FORMER_NODE_VAR: {
+      const int s = FormerValueInt(a, 0);
+      if (s < 0 || s >= header_.nStmts || depth > 64) return 0;
+      if (work_.stmts[size_t(s)].isConst) return constValues_[size_t(s)];
+      return EvalConst(stmtRoot_[size_t(s)], depth + 1);
+    }
+    default: return 0;
+  }
+}
+
+double FormerEngine::EvalConst(int n, int depth) {
+  if (n < 0 || depth > 4096) return 0;
+  const ST_FormerNode node = image_->Node(n);
+  if (!FormerIsOperator(node.nType)) return ArgConst(node, depth);
+  const double x = EvalConst(image_->NodeIndex(FormerNodeOperand(node, 0)), depth + 1);
+  const double y =
+      FormerIsUnary(node.nType) || x == M ? 0 : EvalConst(image_->NodeIndex(FormerNodeOperand(node, 1)), depth + 1);
+  bool known;
+  const double r = ApplyOp(node.nType, x, y, &known);
+  if (!known) Fail(n, 100);
+  return r;
+}
+
+int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float* params, uint8_t paneMode) {
+  if (image_ != image) logged_.clear();
+  image_ = std::move(image);
+  header_ = image_->Header();
+  for (int k = 0; k < FORMER_MAX_PARAMS; ++k) params_[k] = params ? params[k] : 0;
+  const int nS = std::max<int>(header_.nStmts, 0), nN = std::max<int>(header_.nNodes, 0);
+  work_.Reset(*image_);
+  stmtRoot_.assign(size_t(nS), -1);
+  stmtLine_.assign(size_t(nS), -1);
+  stmtRead_.assign(size_t(nS), -1);
+  constValues_.assign(size_t(nS), 0);
+  for (int s = 0; s < nS; ++s) stmtRoot_[size_t(s)] = image_->NodeIndex(image_->Stmt(s).dwTree);
+
+  for (int s = 0; s < nS; ++s) {
+    const int root = stmtRoot_[size_t(s)];
+    if (image_->Stmt(s).nKind != FORMER_STMT_VAR || root < 0 || !IsConstTree(*image_, root)) continue;
+    constValues_[size_t(s)] = EvalConst(root, 0);
+    work_.stmts[size_t(s)].isConst = true;
+    work_.stmts[size_t(s)].constValue = float(constValues_[size_t(s)]);
+  }
+  maxLookback_ = 0;
+  for (int s = 0; s < nS; ++s) {
+    const uint8_t kind = image_->Stmt(s).nKind;
+    const int root = stmtRoot_[size_t(s)];
+    if ((kind != FORMER_STMT_VAR && kind != FORMER_STMT_LINE) || root < 0) continue;
+    int uses = 0;
+    FormerStmtWork& w = work_.stmts[size_t(s)];
+    w.lookback = CalcTreeLookback(*image_, root, work_, params_, &uses);
+    w.lookbackKnown = true;
+    if (kind == FORMER_STMT_VAR && (uses & FORMER_USES_WINDOW)) uses = (uses & ~FORMER_USES_WINDOW) | 4;
+    w.uses = uses;
+    maxLookback_ = std::max(maxLookback_, w.lookback);
+  }
+
+  lines_.clear();
+  for (int s = 0; s < nS; ++s) {
+    const ST_FormerStmt st = image_->Stmt(s);
+    const int root = stmtRoot_[size_t(s)];
+    const int L = work_.stmts[size_t(s)].lookback;
+    if (root < 0 || !(st.nKind == FORMER_STMT_LINE || (st.nKind == FORMER_STMT_VAR && L > 1))) continue;
+    if (FormerUsesBarField(*image_, root, FORMER_BAR_OPENINT) && paneMode != 0x02) continue;
+    FormerLinePlan line;
+    line.stmt = s;
+    line.root = root;
+    line.lookback = std::max(L, 1);
+    line.sarNode = FindSpecialCall(*image_, root);
+    const ST_FormerNode rn = image_->Node(root);
+    if (rn.nType == FORMER_NODE_CALL && FormerCallField(rn, 0) >= FORMER_FN_DRAW_FIRST) {
+      line.kind = FORMER_LINE_DRAWING;
+      line.drawFn = FormerCallField(rn, 0);
+    } else if (st.nKind == FORMER_STMT_VAR) {
+      line.kind = FORMER_LINE_HIDDEN;
+    } else if (st.nFirstAttr >= 0) {
+      for (int a = st.nFirstAttr; a <= st.nLastAttr; ++a)
+        if (image_->Attr(a).nCode == FORMER_ATTR_SIGNAL) line.kind = FORMER_LINE_CONDITION;
+    }
+    stmtLine_[size_t(s)] = int(lines_.size());
+    lines_.push_back(line);
+  }
+
+  // Nodes of the image first, then one pseudo-node per call argument.
+  nodes_.clear();
+  sameCalls_.clear();
+  blockable_ = true;
+  nodes_.resize(size_t(nN));
+  for (int n = 0; n < nN; ++n) nodes_[size_t(n)].v = image_->Node(n);
+  cols_.clear();
+  masks_.clear();
+  std::fill(std::begin(fieldCol_), std::end(fieldCol_), -1);
+  std::fill(std::begin(fieldUsed_), std::end(fieldUsed_), false);
+  for (auto& line : lines_) {
+    if (line.kind == FORMER_LINE_DRAWING) {
+      // Planning the arguments adds nodes, so the root is looked up again after each.
+      nodes_[size_t(line.root)].planned = true;
+      const int count = ArgCount(line.root);
+      const int firstArg = FormerCallField(nodes_[size_t(line.root)].v, 1);
+      for (int k = 0; k < count; ++k) {
+        const int a = PlanValue(image_->Arg(firstArg + k));
+        nodes_[size_t(line.root)].args.push_back(a);
+      }
+      Node& again = nodes_[size_t(line.root)];
+      for (int a : again.args) again.hasCross = again.hasCross || nodes_[size_t(a)].hasCross;
+    } else {
+      Plan(line.root);
+    }
+    if (nodes_[size_t(line.root)].hasCross) {
+      line.maskCol = int(masks_.size());
+      masks_.emplace_back();
+    }
+  }
+  lineValues_.assign(lines_.size(), {});
+  lineBytes_.assign(lines_.size(), {});
+  lineDraws_.assign(lines_.size(), {});
+  done_.assign(nodes_.size(), 0);
+  readDone_.assign(size_t(nS), 0);
+  const int keep = capacity_;
+  capacity_ = 0;
+  Reserve(keep);
+  return LineCount();
+}
+
+int FormerEngine::PlanValue(const ST_FormerValue& v) {
+  nodes_.emplace_back();
+  const int n = int(nodes_.size()) - 1;
+  nodes_[size_t(n)].v = v;
+  Plan(n);
+  Node& nd = nodes_[size_t(n)];
+  if (nd.isConst && nd.fwd < 0) nd.fill = NewColumn();
+  return n;
+}
+
+int FormerEngine::FieldColumn(int key) {
+  if (fieldCol_[size_t(key)] < 0) {
+    fieldCol_[size_t(key)] = NewColumn();
+    fieldUsed_[size_t(key)] = true;
+  }
+  return fieldCol_[size_t(key)];
+}
+
+void FormerEngine::Plan(int n) {
+  if (nodes_[size_t(n)].planned) return;
+  nodes_[size_t(n)].planned = true;
+  const ST_FormerValue v = nodes_[size_t(n)].v;
+  auto konst = [&](double value) {
+    Node& nd = nodes_[size_t(n)];
+    nd.isConst = true;
+    nd.value = value;
+  };
+  if (FormerIsOperator(v.nType)) {
+    const int a = image_->NodeIndex(FormerNodeOperand(v, 0));
+    const int b = FormerIsUnary(v.nType) ? -1 : image_->NodeIndex(FormerNodeOperand(v, 1));
+    bool known;
+    ApplyOp(v.nType, 1, 1, &known);
+    if (!known || a < 0 || (!FormerIsUnary(v.nType) && b < 0)) {
+      if (!known) Fail(n, 100);
+      konst(0);
+      return;
+    }
+    Plan(a);
+    if (b >= 0) Plan(b);
+    const Node& na = nodes_[size_t(Resolve(a))];
+    const Node* nb = b >= 0 ? &nodes_[size_t(Resolve(b))] : nullptr;
+    if (na.isConst && !na.live && (!nb || (nb->isConst && !nb->live))) {
+      konst(ApplyOp(v.nType, na.value, nb ? nb->value : 0, &known));
+      return;
+    }
+    const bool crossRight = b >= 0 && nodes_[size_t(b)].hasCross;
+    const bool cross = nodes_[size_t(a)].hasCross || crossRight;
+    const int col = NewColumn();
+    Node& nd = nodes_[size_t(n)];
+    nd.col = col;
+    nd.hasCross = cross;
+    if (crossRight) {
+      nd.mask1 = int(masks_.size());
+      masks_.emplace_back();
+    }
+    return;
+  }
+  switch (v.nType) {
+    case FORMER_NODE_NUMBER:
+    case FORMER_NODE_PARAM:
+      konst(ArgConst(v, 0));
+      return;
+    case FORMER_NODE_TIME: {
+      const int code = FormerValueInt(v, 0);
+      if (code >= 1 && code <= 8) {
+        const int col = FieldColumn(FORMER_FIELD_TIME + code);
+        nodes_[size_t(n)].col = col;
+      } else {
+        konst(code == 100 ? M : 0);
+      }
+      return;
+    }
+    case FORMER_NODE_BAR: {
+      const int code = FormerValueInt(v, 0);
+      if ((code >= 1 && code <= 7) || (code >= 16 && code <= 19)) {
+        const int col = FieldColumn(code);
+        nodes_[size_t(n)].col = col;
+      } else {
+        konst(0);
+      }
+      return;
+    }
+    case FORMER_NODE_REAL_HQ:
+    case FORMER_NODE_FINANCE:
+      konst(0);
+      nodes_[size_t(n)].live = true;
+      return;
+    case FORMER_NODE_VAR: {
+      const int s = FormerValueInt(v, 0);
+      if (s < 0 || s >= header_.nStmts || stmtRoot_[size_t(s)] < 0) {
+        Fail(n, 110);
+        konst(0);
+        return;
+      }
+      if (work_.stmts[size_t(s)].isConst) {
+        konst(constValues_[size_t(s)]);
+        return;
+      }
+      const int line = stmtLine_[size_t(s)];
+      if (line >= 0 && lines_[size_t(line)].kind != FORMER_LINE_DRAWING) {
+        if (stmtRead_[size_t(s)] < 0) stmtRead_[size_t(s)] = NewColumn();
+        Node& nd = nodes_[size_t(n)];
+        nd.col = stmtRead_[size_t(s)];
+        nd.readStmt = s;
+        return;
+      }
+      const int root = stmtRoot_[size_t(s)];
+      Plan(root);
+      Node& nd = nodes_[size_t(n)];
+      nd.fwd = root;
+      nd.execStmt = s;
+      nd.hasCross = nodes_[size_t(root)].hasCross;
+      return;
+    }
+    case FORMER_NODE_CALL: {
+      const int id = FormerCallField(v, 0);
+      const int count = ArgCount(n);
+      std::vector<int> args;
+      for (int k = 0; k < count; ++k) args.push_back(PlanValue(image_->Arg(FormerCallField(v, 1) + k)));
+      bool cross = id == FORMER_FN_CROSS || id == 2201;
+      for (int a : args) cross = cross || nodes_[size_t(a)].hasCross;
+      // A call with the same function, arguments and warm-up as an earlier one gives the same column.
+      std::string key(reinterpret_cast<const char*>(&id), sizeof id);
+      const int16_t L = work_.callLookback[size_t(n)];
+      key.append(reinterpret_cast<const char*>(&L), sizeof L);
+      for (int k = 0; k < count; ++k) {
+        const ST_FormerArg a = image_->Arg(FormerCallField(v, 1) + k);
+        key.append(reinterpret_cast<const char*>(&a), sizeof a);
+      }
+      if (!cross) {
+        auto same = sameCalls_.find(key);
+        if (same != sameCalls_.end()) {
+          nodes_[size_t(n)].fwd = same->second;
+          return;
+        }
+        sameCalls_.emplace(std::move(key), n);
+      }
+      const int col = NewColumn();
+      Node& nd = nodes_[size_t(n)];
+      nd.args = std::move(args);
+      nd.col = col;
+      nd.hasCross = cross;
+      nd.L = std::max<int>(work_.callLookback[size_t(n)], 1);
+      if (id == FORMER_FN_CROSS || id == 2201 || (cross && (id == 2300 || id == 2301))) {
+        nd.mask1 = int(masks_.size());
+        nd.mask2 = nd.mask1 + 1;
+        masks_.emplace_back();
+        masks_.emplace_back();
+      }
+      if (IsZigFn(id) && id != FORMER_FN_ZIG) {
+        const int aux = NewColumn();
+        nodes_[size_t(n)].aux = aux;
+      }
+      if (IsZigFn(id)) {
+        nodes_[size_t(n)].marks = int(masks_.size());
+        masks_.emplace_back();
+      }
+      // These read or rewrite bars beyond the range they are given, so their plans run in one piece.
+      if (IsZigFn(id) || id == 2128 || id == 2172 || id == 2173 || id == FORMER_FN_SAR) blockable_ = false;
+      if (id == FORMER_FN_SAR) nodes_[size_t(n)].sar = std::make_unique<CSarCalc>();
+      if (id == 2173) nodes_[size_t(n)].cost = std::make_unique<FnCostBins>();
+      if (id == 2172 || id == 2173) {
+        FieldColumn(2);
+        FieldColumn(3);
+        FieldColumn(5);
+      }
+      return;
+    }
+    default:
+      Fail(n, v.nType == FORMER_NODE_CALL ? 136 : 132);
+      konst(0);
+      return;
+  }
+}
+
+int FormerEngine::Resolve(int n) const {
+  for (int depth = 0; n >= 0 && nodes_[size_t(n)].fwd >= 0 && depth < 4096; ++depth) n = nodes_[size_t(n)].fwd;
+  return n;
+}
+
+FormerEngine::Src FormerEngine::NodeSrc(int n) {
+  const Node& nd = nodes_[size_t(Resolve(n))];
+  if (nd.isConst) return Src{nullptr, nd.value};
+  return Src{Column(nd.col), 0};
+}
+
+const double* FormerEngine::XCol(int n) {
+  const int r = Resolve(n);
+  const Node& nd = nodes_[size_t(r)];
+  if (!nd.isConst) return Column(nd.col);
+  if (nd.fill >= 0) return Column(nd.fill);
+  return Column(nodes_[size_t(n)].fill);
+}
+
+void FormerEngine::Reserve(int n) {
+  if (n <= capacity_) return;
+  const int cap = std::max(n, capacity_ + capacity_ / 2);
+  for (auto& c : cols_) c.resize(size_t(cap), 0.0);
+  for (auto& m : masks_) m.resize(size_t(cap), 0);
+  for (size_t l = 0; l < lines_.size(); ++l) {
+    if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].resize(size_t(cap), 0);
+    else if (lines_[l].kind == FORMER_LINE_DRAWING) lineDraws_[l].resize(size_t(cap), ST_FormerDrawRec{});
+    else lineValues_[l].resize(size_t(cap), FLT_MAX);
+  }
+  for (auto& nd : nodes_) {
+    if (nd.fill < 0) continue;
+    const int r = Resolve(int(&nd - nodes_.data()));
+    std::fill(cols_[size_t(nd.fill)].begin(), cols_[size_t(nd.fill)].end(), nodes_[size_t(r)].value);
+  }
+  capacity_ = cap;
+}
+
+void FormerEngine::RefreshLive() {
+  for (auto& nd : nodes_) {
+    if (!nd.live) continue;
+    const double v = liveField ? liveField(nd.v.nType, FormerValueInt(nd.v, 0), FormerValueInt(nd.v, 1)) : 0;
+    nd.value = v;
+  }
+  // Constant pseudo-nodes that stand for live fields fill their columns again.
+  for (auto& nd : nodes_) {
+    if (nd.fill < 0) continue;
+    const int r = Resolve(int(&nd - nodes_.data()));
+    if (!nodes_[size_t(r)].live) continue;
+    std::fill(cols_[size_t(nd.fill)].begin(), cols_[size_t(nd.fill)].end(), nodes_[size_t(r)].value);
+  }
+}
+
+void FormerEngine::ReadBack(int s, int from, int to) {
+  if (readDone_[size_t(s)]) return;
+  readDone_[size_t(s)] = 1;
+  const int line = stmtLine_[size_t(s)];
+  double* out = Column(stmtRead_[size_t(s)]);
+  if (lines_[size_t(line)].kind == FORMER_LINE_CONDITION) {
+    const uint8_t* b = lineBytes_[size_t(line)].data();
+    for (int i = from; i < to; ++i) out[i] = b[i] ? 1.0 : 0.0;
+  } else {
+    const float* f = lineValues_[size_t(line)].data();
+    for (int i = from; i < to; ++i) out[i] = double(f[i]);
+  }
+}
+
+void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
+  if (n < 0 || done_[size_t(n)]) return;
+  done_[size_t(n)] = 1;
+  Node& nd = nodes_[size_t(n)];
+  if (nd.readStmt >= 0) {
+    ReadBack(nd.readStmt, from, to);
+    return;
+  }
+  if (nd.fwd >= 0) {
+    Exec(nd.fwd, mask, from, to);
+    return;
+  }
+  if (nd.isConst || nd.col < 0) return;
+  const int16_t type = nd.v.nType;
+  if (FormerIsOperator(type)) {
+    const int a = image_->NodeIndex(FormerNodeOperand(nd.v, 0));
+    const int b = FormerIsUnary(type) ? -1 : image_->NodeIndex(FormerNodeOperand(nd.v, 1));
+    if (b >= 0) EmaPair(Resolve(a), Resolve(b), from, to);
+    Exec(a, mask, from, to);
+    const Src x = NodeSrc(a);
+    const uint8_t* rightMask = mask;
+    if (nd.mask1 >= 0) {
+      uint8_t* m = masks_[size_t(nd.mask1)].data();
+      for (int i = from; i < to; ++i) m[i] = (!mask || mask[i]) && x.At(i) != M;
+      rightMask = m;
+    }
+    double* out = Column(nd.col);
+    if (b < 0) {
+      if (type == FORMER_NODE_NEG)
+        Binary(x.col, x.value, nullptr, 0, from, to, out, [](double p, double) { return p == M ? M : -p; });
+      else
+        Binary(x.col, x.value, nullptr, 0, from, to, out, [](double p, double) { return p == M ? M : (p == 0 ? 1.0 : 0.0); });
+      return;
+    }
+    Exec(b, rightMask, from, to);
+    const Src y = NodeSrc(b);
+    switch (type) {
+      case FORMER_OP_ADD: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p + q; }); break;
+      case FORMER_OP_SUB: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p - q; }); break;
+      case FORMER_OP_MUL: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p * q; }); break;
+      case FORMER_OP_DIV: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return q == 0 ? 0 : p / q; }); break;
+      case FORMER_OP_AND: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p == 1 && q == 1 ? 1.0 : 0.0; }); break;
+      case FORMER_OP_OR: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p == 1 || q == 1 ? 1.0 : 0.0; }); break;
+      case FORMER_OP_EQ: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p == q ? 1.0 : 0.0; }); break;
+      case FORMER_OP_GT: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p > q ? 1.0 : 0.0; }); break;
+      case FORMER_OP_LT: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p < q ? 1.0 : 0.0; }); break;
+      case FORMER_OP_GE: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p >= q ? 1.0 : 0.0; }); break;
+      case FORMER_OP_LE: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p <= q ? 1.0 : 0.0; }); break;
+      default: std::fill(out + from, out + to, 0.0); break;
+    }
+    return;
+  }
+  if (type == FORMER_NODE_CALL) ExecCall(n, mask, from, to);
+}
+
+// Two EMA calls of constant periods under one operator step in one loop: each is a chain of
+// dependent sub-mul-adds, so two chains side by side take little longer than one.
+void FormerEngine::EmaPair(int a, int b, int from, int to) {
+  auto ema = [&](int n) {
+    const Node& nd = nodes_[size_t(n)];
+    return nd.v.nType == FORMER_NODE_CALL && FormerCallField(nd.v, 0) == 2101 && nd.args.size() >= 2 && !nd.hasCross &&
+           !done_[size_t(n)] && nodes_[size_t(Resolve(nd.args[1]))].isConst;
+  };
+  if (a == b || !ema(a) || !ema(b)) return;
+  FnEmaJob jobs[2];
+  int k = 0;
+  for (int n : {a, b}) {
+    Node& nd = nodes_[size_t(n)];
+    done_[size_t(n)] = 1;
+    Exec(nd.args[0], nullptr, from, to);
+    Exec(nd.args[1], nullptr, from, to);
+    jobs[k++] = FnEmaJob{XCol(nd.args[0]), nodes_[size_t(Resolve(nd.args[1]))].value, nd.L, from, to, Column(nd.col)};
+  }
+  FnEmaBatch(jobs, 2);
+}
+
+// A kernel whose parameter is a plain value: with a parameter that varies it runs at every bar where
+// the call runs, over the bars since its previous run, with the parameter's value there.
+template <class K>
+void FormerEngine::PerBar(const Src& p, const Src& q, const uint8_t* mask, int from, int to, K kernel) {
+  if (!p.col && !q.col) {
+    kernel(p.value, q.value, from, to);
+    return;
+  }
+  int start = from;
+  for (int i = from; i < to; ++i) {
+    if (mask && !mask[i]) continue;
+    kernel(p.At(i), q.At(i), start, i + 1);
+    start = i + 1;
+  }
+}
+
+void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
+  Node& nd = nodes_[size_t(n)];
+  const int id = FormerCallField(nd.v, 0);
+  const int c = int(nd.args.size());
+  double* out = Column(nd.col);
+  const bool select = id == 2300 || id == 2301;
+  if (select && c == 3 && nd.mask1 >= 0) {
+    Exec(nd.args[0], mask, from, to);
+    const Src cond = NodeSrc(nd.args[0]);
+    uint8_t* ma = masks_[size_t(nd.mask1)].data();
+    uint8_t* mb = masks_[size_t(nd.mask2)].data();
+    const bool negate = id == 2301;
+    for (int i = from; i < to; ++i) {
+      const bool run = !mask || mask[i];
+      const bool pick = (cond.At(i) == 1) != negate;
+      ma[i] = run && pick;
+      mb[i] = run && !pick;
+    }
+    Exec(nd.args[1], ma, from, to);
+    Exec(nd.args[2], mb, from, to);
+  } else {
+    for (int a : nd.args) Exec(a, mask, from, to);
+  }
+  auto A = [&](int k) { return NodeSrc(nd.args[size_t(k)]); };
+  auto X = [&](int k) { return XCol(nd.args[size_t(k)]); };
+  auto zero = [&] { std::fill(out + from, out + to, 0.0); };
+  const int L = nd.L;
+
+  if (IsWindowFn(id)) {
+    if (c < 2) {
+      Fail(n, 113);
+      zero();
+      return;
+    }
+    const double* x = X(0);
+    const FnSeries w = A(1).Series();
+    switch (id) {
+      case 2100: FnMa(x, w, L, from, to, out); return;
+      case 2101:
+        PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnEma(x, p, L, s, e, out); });
+        return;
+      case 2103:
+      case 2120: FnSum(x, w, L, from, to, out); return;
+      case 2104:
+        if (c < 3) {
+          Fail(n, 116);
+          zero();
+          return;
+        }
+        PerBar(A(1), A(2), mask, from, to, [&](double p, double q, int s, int e) { FnSma(x, p, q, L, s, e, out); });
+        return;
+      case 2105:
+        PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnMema(x, p, L, s, e, out); });
+        return;
+      case 2106: FnRef(x, w, L, from, to, out); return;
+      case 2107:
+        PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnExpma(x, p, L, s, e, out); });
+        return;
+      case 2121: FnCount(x, w, L, from, to, out); return;
+      case 2122: FnHhv(x, w, L, from, to, out); return;
+      case 2123: FnLlv(x, w, L, from, to, out); return;
+      case 2124: FnHhvBars(x, w, L, from, to, out); return;
+      case 2125: FnLlvBars(x, w, L, from, to, out); return;
+      case FORMER_FN_SAR: {
+        const float args[3] = {float(A(0).At(from)), float(FnTrunc(A(1).At(from))), c >= 3 ? float(A(2).At(from)) : 0.2f};
+        if (!nd.sarSet || std::memcmp(args, nd.sarArgs, sizeof args) != 0 || !sarBars) {
+          nd.sar = std::make_unique<CSarCalc>();
+          nd.sar->Setup(args[0], int(args[1]), args[2]);
+          std::memcpy(nd.sarArgs, args, sizeof args);
+          nd.sarSet = true;
+          if (sarBars) FnSar(*nd.sar, sarBars, sarDivisor, 0, from, out);
+        }
+        if (!sarBars) {
+          zero();
+          return;
+        }
+        FnSar(*nd.sar, sarBars, sarDivisor, from, to, out);
+        return;
+      }
+      case 2128: {
+        PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) {
+          earliest_ = std::min(earliest_, FnBackset(x, p, L, s, e, out));
+        });
+        return;
+      }
+      case 2161: FnDeviation(FnDev::AVEDEV, x, w, L, from, to, out); return;
+      case 2162: FnDeviation(FnDev::DEVSQ, x, w, L, from, to, out); return;
+      case 2163: FnDeviation(FnDev::VARP, x, w, L, from, to, out); return;
+      case 2164: FnDeviation(FnDev::VAR, x, w, L, from, to, out); return;
+      case 2165: FnDeviation(FnDev::STDP, x, w, L, from, to, out); return;
+      case 2166: FnDeviation(FnDev::STD, x, w, L, from, to, out); return;
+      case 2167: FnRegression(true, x, w, L, from, to, out); return;
+      case 2168: FnRegression(false, x, w, L, from, to, out); return;
+      default: Fail(n, 119); zero(); return;
+    }
+  }
+  if (id == 2171) {
+    if (c != 2) {
+      Fail(n, 120);
+      zero();
+      return;
+    }
+    FnDma(X(0), A(1).Series(), from, to, out);
+    return;
+  }
+  if (id == 2172 || id == 2173) {
+    if (c != 1) {
+      Fail(n, 123);
+      zero();
+      return;
+    }
+    const FnBarColumns bars{Column(fieldCol_[2]), Column(fieldCol_[3]), Column(fieldCol_[5])};
+    const double capital = liveField ? liveField(FORMER_NODE_FINANCE, 7, 0) : 0;
+    if (id == 2172) FnWinner(X(0), bars, capital, from, to, out);
+    else FnCost(X(0)[0], bars, capital, from, to, out, *nd.cost);
+    return;
+  }
+  if (IsZigFn(id)) {
+    if (c < 2) {
+      Fail(n, 112);
+      zero();
+      return;
+    }
+    double* values = id == FORMER_FN_ZIG ? out : Column(nd.aux);
+    const int e = FnZig(X(0), to, XCol(nd.args[1])[0], values, masks_[size_t(nd.marks)].data());
+    earliest_ = std::min(earliest_, e);
+    if (id == FORMER_FN_ZIG) return;
+    double m = 0;
+    if (c >= 3) m = XCol(nd.args[2])[0];
+    else Fail(n, 133);
+    const bool peak = id == 2189 || id == 2190;
+    FnZigPick(values, masks_[size_t(nd.marks)].data(), peak ? FN_ZIG_PEAK : FN_ZIG_TROUGH, id == 2190 || id == 2192, m,
+              std::min(from, e), to, out);
+    return;
+  }
+  if (id >= 2200 && id <= 2207) {
+    auto ran = [&]() -> const uint8_t* {
+      uint8_t* r = masks_[size_t(nd.mask1)].data();
+      for (int i = from; i < to; ++i) r[i] = !mask || mask[i];
+      return r;
+    };
+    switch (id) {
+      case FORMER_FN_CROSS:
+        if (c == 2) FnCross(X(0), X(1), ran(), from, to, out);
+        else zero();
+        return;
+      case 2201:
+        if (c == 3) FnLongCross(X(0), X(1), A(2).Series(), ran(), from, to, out);
+        else zero();
+        return;
+      case 2202:
+        if (c == 2) FnExist(X(0), A(1).Series(), from, to, out);
+        else zero();
+        return;
+      case 2203:
+        if (c == 2) FnEvery(X(0), A(1).Series(), from, to, out);
+        else zero();
+        return;
+      case 2204:
+        if (c == 3) FnLast(X(0), A(1).Series(), A(2).Series(), from, to, out);
+        else zero();
+        return;
+      case 2206:
+        if (c == 2) FnUpNDay(X(0), A(1).Series(), from, to, out);
+        else zero();
+        return;
+      case 2207:
+        if (c == 2) FnDownNDay(X(0), A(1).Series(), from, to, out);
+        else zero();
+        return;
+      default: Fail(n, 126); zero(); return;
+    }
+  }
+  if (c == 3 && select) {
+    FnSelect(id == 2301, X(0), A(1).Series(), A(2).Series(), from, to, out);
+    return;
+  }
+  if (c == 2) {
+    switch (id) {
+      case 2182: FnSumBars(X(0), A(1).Series(), from, to, out); return;
+      case 2183:
+        PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnFilter(X(0), p, s, e, out); });
+        return;
+      case 2184: std::copy(X(0) + from, X(0) + to, out + from); return;
+      case 2302: FnMax(A(0).Series(), A(1).Series(), from, to, out); return;
+      case 2303: FnMin(A(0).Series(), A(1).Series(), from, to, out); return;
+      case 2412: FnPow(A(0).Series(), A(1).Series(), from, to, out); return;
+      default: break;
+    }
+  }
+  if (c == 1) {
+    switch (id) {
+      case 2181: FnBarsCount(X(0), from, to, out); return;
+      case 2185: FnBarsLast(X(0), from, to, out); return;
+      case 2186: FnBarsSince(X(0), from, to, out); return;
+      case 2208: FnFill(-FLT_MAX, from, to, out); return;
+      default:
+        if (id >= 2401 && id <= 2411) {
+          FnMathColumn(FnMath(id - 2401), X(0), from, to, out);
+          return;
+        }
+        break;
+    }
+  }
+  Fail(n, c == 3 ? 127 : c == 2 ? 128 : c == 1 ? 130 : 131);
+  zero();
+}
+
+void FormerEngine::RunLine(int l, int from, int to) {
+  const FormerLinePlan& line = lines_[size_t(l)];
+  const int first = line.lookback - 1;
+  const uint8_t* mask = nullptr;
+  if (line.maskCol >= 0) {
+    uint8_t* m = masks_[size_t(line.maskCol)].data();
+    for (int i = from; i < to; ++i) m[i] = i >= first;
+    mask = m;
+  }
+  if (line.kind == FORMER_LINE_DRAWING) {
+    Node& nd = nodes_[size_t(line.root)];
+    for (int a : nd.args) Exec(a, mask, from, to);
+    ST_FormerDrawRec* out = lineDraws_[size_t(l)].data();
+    const int c = int(nd.args.size());
+    auto A = [&](int k) { return NodeSrc(nd.args[size_t(k)]).Series(); };
+    auto X = [&](int k) { return XCol(nd.args[size_t(k)]); };
+    if ((line.drawFn == 2500 || line.drawFn == 2501) && c >= 2) {
+      FnDrawFlag(X(0), A(1), first, from, to, out);
+    } else if (line.drawFn == 2502 && c >= 3) {
+      FnStickLine(X(0), A(1), A(2), first, from, to, out);
+    } else if (line.drawFn == 2503 && c >= 1) {
+      FnSeries pairs[2 * FN_PARTLINE_MAX_PAIRS];
+      for (int k = 1; k < c && k <= 2 * FN_PARTLINE_MAX_PAIRS; ++k) pairs[k - 1] = A(k);
+      FnPartLine(A(0), pairs, std::min(c, 1 + 2 * FN_PARTLINE_MAX_PAIRS), first, from, to, out);
+    } else {
+      std::memset(out + from, 0, sizeof(ST_FormerDrawRec) * size_t(to - from));
+    }
+    return;
+  }
+  Exec(line.root, mask, from, to);
+  const Src v = NodeSrc(line.root);
+  const int start = std::max(from, std::min(first, to));
+  if (line.kind == FORMER_LINE_CONDITION) {
+    uint8_t* out = lineBytes_[size_t(l)].data();
+    std::fill(out + from, out + start, 0);
+    for (int i = start; i < to; ++i) out[i] = v.At(i) == 1;
+    return;
+  }
+  float* out = lineValues_[size_t(l)].data();
+  std::fill(out + from, out + start, FLT_MAX);
+  for (int i = start; i < to; ++i) {
+    const float f = float(v.At(i));
+    out[i] = std::isfinite(f) ? f : FLT_MAX;
+  }
+}
+
+int FormerEngine::Run(int from, int to) {
+  if (!image_ || from < 0 || from >= to || to > capacity_) return to;
+  RefreshLive();
+  earliest_ = from;
+  if (blockable_) {
+    // Every kernel continues from its own column below the range, so the range runs in blocks that
+    // keep a block's columns in cache from one node to the next.
+    for (int b = from; b < to; b += kBlock) {
+      std::fill(done_.begin(), done_.end(), 0);
+      std::fill(readDone_.begin(), readDone_.end(), 0);
+      const int e = std::min(b + kBlock, to);
+      for (int l = 0; l < LineCount(); ++l) RunLine(l, b, e);
+    }
+    return from;
+  }
+  for (;;) {
+    const int start = earliest_;
+    std::fill(done_.begin(), done_.end(), 0);
+    std::fill(readDone_.begin(), readDone_.end(), 0);
+    for (int l = 0; l < LineCount(); ++l) RunLine(l, start, to);
+    if (earliest_ >= start) break;
+  }
+  return earliest_;
+}

@@ -1,0 +1,139 @@
+// The column evaluator of a formula image: a plan built once per parameter set that runs every
+// statement's tree over a bar range, node by node across the bars, into the formula's lines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "formula/analysis.h"
+#include "formula/functions.h"
+#include "formula/image.h"
+
+class CSarCalc;
+struct ST_KLine;
+
+// What a line holds per bar.
+constexpr uint8_t FORMER_LINE_VALUE = 0;      // a float, FLT_MAX where there is none
+constexpr uint8_t FORMER_LINE_CONDITION = 1;  // one byte, 1 where the value equals 1
+constexpr uint8_t FORMER_LINE_HIDDEN = 2;     // a float kept for later statements, never drawn
+constexpr uint8_t FORMER_LINE_DRAWING = 8;    // a 9-byte drawing record
+
+constexpr int FORMER_FN_DRAW_FIRST = 2500;
+
+// Keys of the input columns the owner fills before a run: bar codes 1 to 19 as they are, date codes
+// 1 to 8 at FORMER_FIELD_TIME + code.
+constexpr int FORMER_FIELD_TIME = 32;
+constexpr int FORMER_FIELD_KEYS = 48;
+
+struct FormerLinePlan {
+  int stmt = 0;
+  uint8_t kind = FORMER_LINE_VALUE;
+  int lookback = 1;
+  int root = -1;      // the statement tree's root node
+  int drawFn = 0;     // the drawing function of a drawing line
+  int sarNode = -1;   // the statement's first SAR call node
+  int maskCol = -1;   // run marks of a line whose tree holds CROSS or LONGCROSS
+};
+
+class FormerEngine {
+ public:
+  FormerEngine();
+  ~FormerEngine();
+  FormerEngine(const FormerEngine&) = delete;
+  FormerEngine& operator=(const FormerEngine&) = delete;
+
+  // Builds the plan for the image and the parameter values (6): constant statements evaluated once
+  // (as doubles), look-backs, the lines (a statement reading OPENINT gets one only when paneMode is
+  // exactly 0x02) and a column for every node that varies across the bars. Returns the line count.
+  int Prepare(std::shared_ptr<const FormerImage> image, const float* params, uint8_t paneMode);
+
+  // Sizes every column for n bars; keeps what was computed below n. Computes never allocate while
+  // their range stays within the reserved bars.
+  void Reserve(int n);
+  int Capacity() const { return capacity_; }
+
+  // The input column of a key, null when the plan reads no such field.
+  double* Field(int key);
+  bool UsesField(int key) const { return key >= 0 && key < FORMER_FIELD_KEYS && fieldUsed_[size_t(key)]; }
+
+  // Live quote (type 1013) and financial (type 1014) fields by code and leg; absent: 0.
+  std::function<double(int16_t type, int code, int leg)> liveField;
+  // What SAR reads: the chart's records and price divisor.
+  const ST_KLine* sarBars = nullptr;
+  double sarDivisor = 1;
+
+  // Computes the lines over [from, to) (to within the reserved bars, the inputs filled over [0, to)).
+  // Returns the earliest bar whose line values were written: below from when BACKSET or ZIG changed
+  // earlier bars, from which every line was computed again.
+  int Run(int from, int to);
+
+  int LineCount() const { return int(lines_.size()); }
+  const FormerLinePlan& Line(int i) const { return lines_[size_t(i)]; }
+  const std::vector<float>& Values(int line) const { return lineValues_[size_t(line)]; }
+  std::vector<float>& Values(int line) { return lineValues_[size_t(line)]; }
+  const std::vector<uint8_t>& Conditions(int line) const { return lineBytes_[size_t(line)]; }
+  const std::vector<ST_FormerDrawRec>& Drawings(int line) const { return lineDraws_[size_t(line)]; }
+  int MaxLookback() const { return maxLookback_; }
+  // The SAR calculator of a SAR call node, null for any other node.
+  const CSarCalc* Sar(int node) const;
+
+ private:
+  struct Src {
+    const double* col = nullptr;  // null: value at every bar
+    double value = 0;
+    double At(int i) const { return col ? col[i] : value; }
+    FnSeries Series() const { return FnSeries{col, value}; }
+  };
+  struct Node;
+  void Plan(int n);
+  int PlanValue(const ST_FormerValue& v);
+  int FieldColumn(int key);
+  int Resolve(int n) const;
+  Src NodeSrc(int n);
+  const double* XCol(int n);
+  int ArgCount(int call) const;
+  double EvalConst(int n, int depth);
+  double ArgConst(const ST_FormerValue& a, int depth);
+  void RefreshLive();
+  void ReadBack(int stmt, int from, int to);
+  void Exec(int n, const uint8_t* mask, int from, int to);
+  void ExecCall(int n, const uint8_t* mask, int from, int to);
+  void EmaPair(int a, int b, int from, int to);
+  template <class K>
+  void PerBar(const Src& p, const Src& q, const uint8_t* mask, int from, int to, K kernel);
+  void RunLine(int line, int from, int to);
+  void Fail(int node, int code, int level = 100);
+  double* Column(int id) { return id < 0 ? nullptr : cols_[size_t(id)].data(); }
+  int NewColumn();
+
+  std::shared_ptr<const FormerImage> image_;
+  ST_FormerBody header_{};
+  float params_[FORMER_MAX_PARAMS] = {};
+  FormerLookbackWork work_;
+  std::vector<double> constValues_;
+  std::vector<int> stmtRoot_;
+  std::vector<int> stmtLine_;
+  std::vector<int> stmtRead_;  // the column a statement with a line is read back into, -1 none
+  std::vector<Node> nodes_;
+  std::vector<FormerLinePlan> lines_;
+  std::vector<std::vector<double>> cols_;
+  std::vector<std::vector<uint8_t>> masks_;
+  std::vector<std::vector<float>> lineValues_;
+  std::vector<std::vector<uint8_t>> lineBytes_;
+  std::vector<std::vector<ST_FormerDrawRec>> lineDraws_;
+  int fieldCol_[FORMER_FIELD_KEYS] = {};
+  bool fieldUsed_[FORMER_FIELD_KEYS] = {};
+  std::vector<uint8_t> done_;     // per node: run in this pass
+  std::vector<uint8_t> readDone_; // per statement: read back in this pass
+  std::unordered_set<uint64_t> logged_;
+  std::unordered_map<std::string, int> sameCalls_;
+  int capacity_ = 0;
+  int maxLookback_ = 0;
+  int earliest_ = 0;
+  bool blockable_ = true;
+};

@@ -1,0 +1,586 @@
+#include "formula/tech_obj_former.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "chart/tech_graph.h"
+#include "chart/tech_obj_factory.h"
+#include "chart/tech_tu.h"
+#include "core/frame_settings.h"
+#include "core/sys_control.h"
+#include "formula/former_fields.h"
+#include "formula/sar_calc.h"
+#include "formula/store.h"
+#include "pages/dc_scope.h"
+#include "platform/afx/cstring.h"
+#include "platform/ui/dc.h"
+
+IMPLEMENT_DYNCREATE(CTechObjFormer, CTechAnalysisObj)
+
+namespace {
+
+CFormerStore* g_store = nullptr;
+
+constexpr uint32_t kColourKeyBase = 49;
+constexpr uint32_t kColourKeyAlt = 144;
+constexpr uint32_t kTitleNameColour = 41;
+constexpr uint32_t kRiseColour = 57;
+constexpr uint32_t kFallColour = 64;
+constexpr uint32_t kKStarColour = 55;
+
+const char* WithoutLeg(const char* name) {
+  return name[0] >= 'A' && name[0] <= 'C' && name[1] == '.' ? name + 2 : name;
+}
+
+CTechAnalysisObj* MakeFormer(const char* name, int32_t id, BYTE paneMode) {
+  if (g_store == nullptr) return nullptr;
+  const int index = name != nullptr ? g_store->FindFormer(name) : id;
+  if (index < 0 || index >= g_store->Count() || g_store->GetFormerImage(index) == nullptr) return nullptr;
+  auto* obj = new CTechObjFormer;
+  obj->m_byPaneMode = paneMode;
+  if (!obj->Init(nullptr, index, 0, nullptr)) {
+    delete obj;
+    return nullptr;
+  }
+  obj->m_nId = index;
+  return obj;
+}
+
+void Draw9(const std::vector<ST_FormerDrawRec>& recs, int first, const ST_DrawRec9** out) {
+  static_assert(sizeof(ST_FormerDrawRec) == sizeof(ST_DrawRec9));
+  *out = reinterpret_cast<const ST_DrawRec9*>(recs.data() + first);
+}
+
+}  // namespace
+
+void InstallFormerStore(CFormerStore* store) { g_store = store; }
+CFormerStore* GetInstalledFormerStore() { return g_store; }
+void InstallFormerIndicators() { InstallTechObjFallback(MakeFormer); }
+
+int CTechObjFormer::Init(CTechGraph* pane, int formula, BYTE colourBase, const ST_ChartIndEntry* saved) {
+  if (g_store == nullptr) return 0;
+  std::shared_ptr<const FormerImage> image = g_store->GetFormerImage(formula);
+  const ST_FormerIdx* rec = g_store->Record(formula);
+  if (image == nullptr || rec == nullptr) return 0;
+  CTechAnalysisObj::Reset();
+  m_image = std::move(image);
+  m_nFormula = formula;
+  m_byColourBase = colourBase;
+  m_byFormulaKind = rec->nKind;
+  char name[10] = {};
+  std::memcpy(name, rec->szName, sizeof rec->szName);
+  SetName(name);
+  const ST_FormerBody h = m_image->Header();
+  m_dwTypeFlags = h.bReversed ? 82 : 18;
+  m_byOverlay = h.nOverlay;
+  m_byDecimals = h.cDecimals >= '0' && h.cDecimals <= '9' ? BYTE(h.cDecimals - '0') : 2;
+  m_nParamCount = GetFormerParamCount(h);
+  for (int k = 0; k < TA_FLOAT_PARAMS; ++k) m_fParams[k] = k < m_nParamCount ? h.aParams[k].fValue : 0;
+  if (saved != nullptr && saved->paramCount == m_nParamCount && m_nParamCount > 0)
+    std::memcpy(m_fParams, saved->params, sizeof(float) * size_t(m_nParamCount));
+  if (pane != nullptr) LoadPaneSettings(pane);
+  PrepareStatements();
+  CreateLines(saved);
+  return 1;
+}
+
+int CTechObjFormer::BindFormer() {
+  if (g_store == nullptr) return 0;
+  const int index = g_store->FindFormer(WithoutLeg(m_szName));
+  if (index < 0) return 0;
+  const ST_FormerIdx* rec = g_store->Record(index);
+  if (rec == nullptr || g_store->GetFormerImage(index) == nullptr) return 0;
+  const int bars = m_nBarCount;
+  if (!Init(m_pPane, index, m_byColourBase, nullptr)) return 0;
+  Resize(bars);
+  return 1;
+}
+
+void CTechObjFormer::LoadPaneSettings(CTechGraph* pane) {
+  m_pPane = pane;
+  CTechTu* chart = pane->m_pChart;
+  if (chart == nullptr) return;
+  pane->m_bDivisionsFixed = chart->m_nDaysWanted != 0;
+  m_byPaneMode = chart->m_byChartFlags;
+  const ST_FormerBody h = m_image->Header();
+  if (m_byOverlay != 0 || h.cDecimals == 'P') m_byDecimals = BYTE(std::max<int>(chart->m_nDecimals, 0));
+}
+
+void CTechObjFormer::PrepareStatements() {
+  if (m_image == nullptr) return;
+  std::memcpy(m_preparedParams, m_fParams, sizeof m_preparedParams);
+  m_engine.Prepare(m_image, m_fParams, m_byPaneMode);
+}
+
+void CTechObjFormer::CreateLines(const ST_ChartIndEntry* saved) {
+  const FormerImage& img = *m_image;
+  m_lineRecs.clear();
+  m_byKStar = 0;
+  for (int l = 0; l < m_engine.LineCount(); ++l) {
+    const FormerLinePlan& plan = m_engine.Line(l);
+    ST_FormerLine rec;
+    rec.nStmt = int16_t(plan.stmt);
+    rec.byKind = plan.kind;
+    const ST_FormerStmt st = img.Stmt(plan.stmt);
+    if (plan.kind != FORMER_LINE_HIDDEN && plan.kind != FORMER_LINE_DRAWING && st.nFirstAttr >= 0) {
+      for (int a = st.nFirstAttr; a <= st.nLastAttr; ++a) {
+        const ST_FormerAttr at = img.Attr(a);
+        switch (at.nCode) {
+          case FORMER_ATTR_STYLE: rec.byAttr |= FORMER_LINE_STYLE_GIVEN; rec.nStyle = at.nValue; break;
+          case FORMER_ATTR_SIGNAL:
+            rec.byAttr |= FORMER_LINE_SIGNAL;
+            rec.nThickness = at.nValue;
+            if (at.nValue == FORMER_SIGNAL_KSTAR) m_byKStar = 1;
+            break;
+          case FORMER_ATTR_THICK: rec.byAttr |= FORMER_LINE_THICK_GIVEN; rec.nThickness = at.nValue; break;
+          case FORMER_ATTR_COLOUR: rec.byAttr |= FORMER_LINE_COLOUR_FIXED; rec.nColour = at.nValue; break;
+          default: break;
+        }
+      }
+    }
+    m_lineRecs.push_back(rec);
+  }
+  m_nLineCount = int(m_lineRecs.size());
+
+  const std::string base = BaseName();
+  m_bySpecialMode = FORMER_MODE_NORMAL;
+  bool volfs = false;
+  if (base == "VOLFS") {
+    m_bySpecialMode = FORMER_MODE_ZERO;
+    volfs = true;
+    if (m_pPane != nullptr) {
+      m_pPane->m_byLabelColourMode = 3;
+      m_pPane->m_rcMargins.top = 0;
+    }
+  } else if (base == "MACD") {
+    m_bySpecialMode = FORMER_MODE_ZERO;
+  } else if (m_nLineCount >= 2 && base == "FenShiTu") {
+    m_bySpecialMode = FORMER_MODE_TREND;
+    if (m_pPane != nullptr) m_pPane->m_bCentred = 1;
+  } else if (m_nLineCount >= 2 && base == "TICK") {
+    m_bySpecialMode = FORMER_MODE_TICK;
+  }
+
+  // A scheme without the key keeps the terminal running on GetSchemeColor's fallback colours.
+  const uint32_t key = m_byColourBase ? kColourKeyAlt : kColourKeyBase;
+  const int16_t first = g_sysControl.FindColorIndex(key);
+  if (first < 0) {
+    static bool logged = false;
+    if (!logged) {
+      logged = true;
+      FormerErrorLog(200, 300, 2717, "colour key of the formula lines missing");
+    }
+  }
+  m_colors.assign(size_t(m_nLineCount), 0);
+  int next = 0;
+  for (int l = 0; l < m_nLineCount; ++l) {
+    ST_FormerLine& rec = m_lineRecs[size_t(l)];
+    if (!(rec.byAttr & FORMER_LINE_COLOUR_FIXED) && rec.byKind != FORMER_LINE_HIDDEN) {
+      if (first >= 0) rec.nColourIndex = int16_t(first + next);
+      else rec.nColour = int32_t(GetSchemeColor(key + uint32_t(next)));
+      ++next;
+    }
+    if (volfs && l < 2) rec.nColour = int32_t(GetSchemeColor(l == 0 ? 67 : 66));
+    m_colors[size_t(l)] = GetLineColour(l);
+  }
+  if (saved != nullptr) {
+    int k = 0;
+    for (int l = 0; l < m_nLineCount && k < saved->colorCount && k < TA_FLOAT_PARAMS; ++l) {
+      ST_FormerLine& rec = m_lineRecs[size_t(l)];
+      if ((rec.byAttr & FORMER_LINE_COLOUR_FIXED) || rec.byKind == FORMER_LINE_HIDDEN) continue;
+      const int32_t c = saved->colors[k++];
+      if (c != -1 && COLORREF(c) != GetLineColour(l)) rec.nColour = c;
+      m_colors[size_t(l)] = GetLineColour(l);
+    }
+  }
+  const ST_FormerBody h = m_image->Header();
+  m_nRefCount = h.nRefLineCount;
+  m_refValues.assign(h.afAxis, h.afAxis + std::min<int>(h.nRefLineCount, 7));
+  m_nRefCount = int(m_refValues.size());
+  m_lines.assign(size_t(m_nLineCount), {});
+  const int bars = m_nBarCount;
+  m_nBarCount = 0;
+  if (bars > 0) Resize(bars);
+}
+
+std::string CTechObjFormer::BaseName() const { return WithoutLeg(m_szName); }
+
+COLORREF CTechObjFormer::GetLineColour(int line) const {
+  const ST_FormerLine& rec = m_lineRecs[size_t(line)];
+  if (rec.nColour != -1) return COLORREF(rec.nColour);
+  return rec.nColourIndex >= 0 ? g_sysControl.GetColorAt(rec.nColourIndex) : GetSchemeColor(kColourKeyBase);
+}
+
+void CTechObjFormer::Reset() {
+  CTechAnalysisObj::Reset();
+  m_lineRecs.clear();
+}
+
+void CTechObjFormer::Resize(int n) {
+  if (n <= 0) {
+    for (auto& line : m_lines) line = {};
+    m_nBarCount = 0;
+    ResetRange();
+    return;
+  }
+  for (auto& line : m_lines) line.resize(size_t(n), TA_NO_VALUE);
+  m_engine.Reserve(n);
+  m_nBarCount = n;
+}
+
+int CTechObjFormer::Lookback() { return m_engine.MaxLookback(); }
+
+double CTechObjFormer::Divisor() const {
+  const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
+  return chart != nullptr && chart->m_nPriceDivisor != 0 ? chart->m_nPriceDivisor : 1;
+}
+
+void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
+  if (m_image == nullptr || pBars == nullptr || from >= to || from < 0 || to > m_nBarCount) return;
+  // Parameters set from outside (a dialog, a rebuilt pane) take effect before the next compute.
+  if (std::memcmp(m_preparedParams, m_fParams, sizeof m_preparedParams) != 0) {
+    PrepareStatements();
+    CreateLines(nullptr);
+    from = 0;
+  }
+  m_dComputedDivisor = Divisor();
+  if (m_bySpecialMode == FORMER_MODE_TREND) {
+    ComputeTrend(pBars, from, to);
+    return;
+  }
+  if (m_bySpecialMode == FORMER_MODE_TICK) {
+    ComputeTick(pBars, to);
+    return;
+  }
+  const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
+  const bool tick = chart != nullptr && chart->m_byKind == CHART_KIND_TICK;
+  FormerFieldSource src{pBars, tick, Divisor(), double(m_nVolDivisor != 0 ? m_nVolDivisor : 1)};
+  m_engine.Reserve(m_nBarCount);
+  FillFormerFields(m_engine, src, from, to);
+  m_engine.sarBars = pBars;
+  m_engine.sarDivisor = Divisor();
+  m_engine.liveField = [this](int16_t type, int code, int leg) {
+    if (type == FORMER_NODE_FINANCE) return code == 7 && capitalHook ? capitalHook(leg) : 0.0;
+    return quoteHook ? quoteHook(code, leg) : 0.0;
+  };
+  const int start = m_engine.Run(from, to);
+  for (int l = 0; l < m_nLineCount; ++l) {
+    if (!IsValueLine(l) && m_lineRecs[size_t(l)].byKind != FORMER_LINE_HIDDEN) continue;
+    const float* v = m_engine.Values(l).data();
+    std::copy(v + start, v + to, m_lines[size_t(l)].begin() + start);
+  }
+}
+
+// A trend chart of one day shows the price alone; laid-out days are grouped by the session's bars.
+void CTechObjFormer::ComputeTrend(const ST_KLine* pBars, int from, int to) {
+  if (m_nLineCount < 2) return;
+  const double d = Divisor();
+  std::vector<float>& price = m_lines[0];
+  std::vector<float>& average = m_lines[1];
+  const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
+  const int perDay = chart != nullptr && chart->m_pSession != nullptr ? chart->m_pSession->tradingMinutes : 0;
+  if (chart == nullptr || chart->m_nDaysLaidOut <= 0 || perDay <= 0) {
+    for (int i = from; i < to; ++i) {
+      price[size_t(i)] = float(pBars[i].close / d);
+      average[size_t(i)] = FLT_MAX;
+    }
+    return;
+  }
+  const int firstShown = std::clamp(chart->m_nFirstShownBar, 0, to);
+  for (int i = 0; i < firstShown; ++i) {
+    price[size_t(i)] = float(pBars[i].close / d);
+    average[size_t(i)] = FLT_MAX;
+  }
+  for (int dayStart = firstShown; dayStart < to; dayStart += perDay) {
+    const int dayEnd = std::min(dayStart + perDay, to);
+    int32_t minHigh = pBars[dayStart].open, maxLow = pBars[dayStart].open;
+    int minHighBar = -1, maxLowBar = -1;
+    price[size_t(dayStart)] = float(pBars[dayStart].open / d);
+    for (int i = dayStart + 1; i < dayEnd; ++i) {
+      price[size_t(i)] = float(pBars[i].close / d);
+      if (i == to - 1) break;
+      if (pBars[i].high < minHigh) minHigh = pBars[i].high, minHighBar = i;
+      if (pBars[i].low > maxLow) maxLow = pBars[i].low, maxLowBar = i;
+    }
+    if (minHighBar >= 0) price[size_t(minHighBar)] = float(minHigh / d);
+    if (maxLowBar >= 0) price[size_t(maxLowBar)] = float(maxLow / d);
+    const int n = FnTrunc(m_fParams[0]);
+    int64_t volume = 0;
+    double weighted = 0;
+    for (int i = dayStart; i < dayEnd; ++i) {
+      volume += pBars[i].volume;
+      weighted += double(price[size_t(i)]) * pBars[i].volume;
+      if (m_byTrendAverage && n > 1 && i - dayStart >= n - 1) {
+        double s = 0;
+        for (int k = i - n + 1; k <= i; ++k) s += price[size_t(k)];
+        average[size_t(i)] = float(s / n);
+      } else {
+        average[size_t(i)] = volume > 0 ? float(weighted / double(volume)) : price[size_t(i)];
+      }
+    }
+  }
+}
+
+void CTechObjFormer::ComputeTick(const ST_KLine* pBars, int to) {
+  if (m_nLineCount < 2 || to <= 0) return;
+  const double d = Divisor();
+  std::vector<float>& l0 = m_lines[0];
+  std::vector<float>& l1 = m_lines[1];
+  auto rec = [&](int i) {
+    ST_TickRec t;
+    std::memcpy(&t, reinterpret_cast<const uint8_t*>(pBars) + size_t(i) * sizeof t, sizeof t);
+    return t;
+  };
+  ST_TickRec prev = rec(0);
+  l0[0] = float(prev.last / d);
+  l1[0] = l0[0];
+  if (m_byPaneMode & TA_PANE_BID_ASK_TICKS) {
+    for (int i = 1; i < to; ++i) {
+      const ST_TickRec t = rec(i);
+      l0[size_t(i)] = float(t.bid / d);
+      l1[size_t(i)] = float(t.ask / d);
+    }
+    return;
+  }
+  // The day's sums are 64-bit: a day's volume times the price passes 32 bits within minutes.
+  int64_t weights = prev.dayVolume;
+  double weighted = double(prev.last) * prev.dayVolume;
+  auto dayOf = [](int32_t time) {
+    const time_t tt = time;
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    return tm.tm_mon * 100 + tm.tm_mday;
+  };
+  for (int i = 1; i < to; ++i) {
+    const ST_TickRec t = rec(i);
+    l0[size_t(i)] = float(t.last / d);
+    if (dayOf(t.time) != dayOf(prev.time)) {
+      weights = 0;
+      weighted = 0;
+    }
+    weights += t.dayVolume;
+    weighted += double(t.last) * t.dayVolume;
+    l1[size_t(i)] = weights > 0 && dayOf(t.time) == dayOf(prev.time) ? float(weighted / double(weights) / d) : l0[size_t(i)];
+    prev = t;
+  }
+}
+
+bool CTechObjFormer::IsValueLine(int l) const {
+  const ST_FormerLine& rec = m_lineRecs[size_t(l)];
+  return rec.byKind == FORMER_LINE_VALUE && !(rec.byAttr & FORMER_LINE_SIGNAL);
+}
+
+int CTechObjFormer::ShownLines() const {
+  const char c = m_image != nullptr ? m_image->Header().cShownLines : 0;
+  return c >= '0' && c <= '9' ? std::min(m_nLineCount, c - '0') : m_nLineCount;
+}
+
+bool CTechObjFormer::GetOverlayValues(double* out, int bar) const {
+  if (bar < 0 || bar >= m_nBarCount) return false;
+  for (int l = 0; l < 2; ++l) out[l] = l < m_nLineCount ? double(m_lines[size_t(l)][size_t(bar)]) : FLT_MAX;
+  return true;
+}
+
+std::vector<std::pair<std::string, COLORREF>> CTechObjFormer::TitleTexts(int bar, int divisor, int decimals) const {
+  std::vector<std::pair<std::string, COLORREF>> out;
+  out.push_back({m_szName, GetSchemeColor(kTitleNameColour)});
+  if (bar < 0 || bar >= m_nBarCount || m_nLineCount <= 0) return out;
+  const bool bidAsk = m_bySpecialMode == FORMER_MODE_TICK && (m_byPaneMode & TA_PANE_BID_ASK_TICKS);
+  for (int l = 0; l < ShownLines(); ++l) {
+    if (!IsValueLine(l)) continue;
+    const float v = m_lines[size_t(l)][size_t(bar)];
+    const ST_FormerStmt st = m_image->Stmt(m_lineRecs[size_t(l)].nStmt);
+    if (v == FLT_MAX || st.nName < 0) continue;
+    std::string caption = m_image->PoolText(st.nName);
+    if (caption.empty() || caption.size() > 20) continue;
+    if (bidAsk && caption == "Price") caption = "Bid";
+    if (bidAsk && caption == "Average") caption = "Ask";
+    for (size_t k = 0; k + 1 < caption.size(); ++k) {
+      if (caption[k] == '_' && caption[k + 1] >= '1' && caption[k + 1] <= '6') {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.0f", double(m_fParams[caption[k + 1] - '1']));
+        caption = caption.substr(0, k) + value;
+        break;
+      }
+    }
+    char format[16], text[64];
+    std::snprintf(format, sizeof format, "%%.%dlf", decimals);
+    std::snprintf(text, sizeof text, format, divisor != 0 ? double(v) / divisor : double(v));
+    out.push_back({caption + ":" + text, GetLineColour(l)});
+  }
+  return out;
+}
+
+BOOL CTechObjFormer::DrawTitle(CDC* pDC, const RECT& rect, int bar, int divisor, int decimals) {
+  const auto texts = TitleTexts(bar, divisor, decimals);
+  DCScope scope(pDC);
+  int x = rect.left;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const CString text(texts[k].first.c_str());
+    pDC->SetTextColor(texts[k].second);
+    CRect box(x, rect.top, std::max<int>(rect.right, x + 1), rect.bottom);
+    pDC->DrawText(text, &box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    x += pDC->GetTextExtent(text).cx + 10;
+  }
+  return bar >= 0 && bar < m_nBarCount;
+}
+
+void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) {
+  if (pPane != nullptr && m_pPane == nullptr) {
+    // A pane computes its indicators before it first scales them, which is when this object learns
+    // its pane: lines computed without the contract's divisor are computed again with it.
+    LoadPaneSettings(pPane);
+    if (m_dComputedDivisor != 0 && m_dComputedDivisor != Divisor() && pPane->m_pBars != nullptr &&
+        pPane->m_nBarCount == m_nBarCount)
+      Compute(pPane->m_pBars, 0, m_nBarCount);
+  }
+  if (m_nBarCount <= 0) {
+    ResetRange();
+    return;
+  }
+  if (from >= to || from < 0 || to > m_nBarCount) return;
+  if (reset) ResetRange();
+  float hi = m_fMax, lo = m_fMin;
+  const bool overlay = m_byOverlay != 0;
+  if (overlay && pPane != nullptr) {
+    const CTechTu* chart = pPane->m_pChart;
+    if (chart == nullptr || chart->m_byKind != CHART_KIND_TICK) {
+      float mn = lo;
+      hi = chart != nullptr && chart->m_byKind == CHART_KIND_COMPARISON
+               ? KLinePriceRangeLeg(pPane, from, to, hi, &mn, m_byLeg)
+               : KLinePriceRange(pPane, from, to, hi, &mn);
+      lo = mn;
+    }
+  }
+  if (!overlay || g_bAxisWithMa) {
+    for (int l = 0; l < m_nLineCount; ++l) {
+      const ST_FormerLine& rec = m_lineRecs[size_t(l)];
+      if (rec.byKind == FORMER_LINE_DRAWING) {
+        const auto& recs = m_engine.Drawings(l);
+        for (int i = from; i < to && size_t(i) < recs.size(); ++i) {
+          if (!recs[size_t(i)].byFlag) continue;
+          float vals[2] = {recs[size_t(i)].fValue, FLT_MAX};
+          if (recs[size_t(i)].byFlag & 0x10) std::memcpy(&vals[1], recs[size_t(i)].abSecond, 4);
+          for (float v : vals)
+            if (v != FLT_MAX) hi = std::max(hi, v), lo = std::min(lo, v);
+        }
+        continue;
+      }
+      if (!IsValueLine(l)) continue;
+      if ((rec.byAttr & FORMER_LINE_STYLE_GIVEN) && rec.nStyle == FORMER_STYLE_UNCARE_AXIS) continue;
+      const std::vector<float>& line = m_lines[size_t(l)];
+      for (int i = from; i < to; ++i) {
+        const float v = line[size_t(i)];
+        if (v == FLT_MAX) continue;
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+      }
+      if ((rec.byAttr & FORMER_LINE_STYLE_GIVEN) && rec.nStyle == FORMER_STYLE_VOLSTICK && hi != -FLT_MAX)
+        lo = std::min(lo, 0.0f);
+    }
+  }
+  if (hi == -FLT_MAX) {
+    m_fMax = hi;
+    m_fMin = lo;
+    return;
+  }
+  if (m_bySpecialMode == FORMER_MODE_ZERO) {
+    if (lo > 0) lo = -0.005f * hi;
+    if (hi < 0) hi = -0.005f * lo;
+  }
+  if (hi == lo) {
+    // A flat range is widened downwards, also when its value is negative.
+    if (hi == 0) hi = 1;
+    else lo = hi - std::abs(hi) * 0.005f;
+  }
+  m_fMax = hi;
+  m_fMin = lo;
+}
+
+void CTechObjFormer::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) {
+  if (pPane == nullptr || count <= 0 || first < 0 || first + count > m_nBarCount || m_fMax == m_fMin) return;
+  if (m_nRefCount > 0) pPane->DrawLevelLines(pDC, m_refValues.data(), m_nRefCount, GetSchemeColor(SCHEME_TA_LEVELS));
+  const FormerImage& img = *m_image;
+  for (int l = 0; l < ShownLines(); ++l) {
+    const ST_FormerLine& rec = m_lineRecs[size_t(l)];
+    if (rec.byKind == FORMER_LINE_HIDDEN) continue;
+    const int width = (rec.byAttr & FORMER_LINE_THICK_GIVEN) ? rec.nThickness : 1;
+    const COLORREF colour = GetLineColour(l);
+    const FormerLinePlan& plan = m_engine.Line(l);
+    if (rec.byKind == FORMER_LINE_DRAWING) {
+      const ST_DrawRec9* recs = nullptr;
+      Draw9(m_engine.Drawings(l), first, &recs);
+      const ST_FormerNode call = img.Node(plan.root);
+      const int a0 = FormerCallField(call, 1), argc = a0 < 0 ? 0 : FormerCallField(call, 2) - a0 + 1;
+      auto arg = [&](int k) { return img.Arg(a0 + k); };
+      if (plan.drawFn == 2500 && argc >= 3 && arg(2).nType == FORMER_NODE_STRING) {
+        pPane->DrawTextAt(pDC, first, count, recs, img.PoolText(FormerValueInt(arg(2), 0)),
+                          rec.nStyle == FORMER_STYLE_ARROW, colour);
+      } else if (plan.drawFn == 2501 && argc >= 3 && arg(2).nType == FORMER_NODE_NUMBER) {
+        const double icon = FormerValueNumber(arg(2));
+        if (icon >= 1 && icon <= 4) pPane->DrawIcons(pDC, first, count, recs, int(icon));
+      } else if (plan.drawFn == 2502 && argc == 5 && arg(3).nType == FORMER_NODE_NUMBER &&
+                 arg(4).nType == FORMER_NODE_NUMBER) {
+        pPane->DrawStickLine(pDC, colour, first, count, recs, std::max(1, int(FormerValueNumber(arg(3)))),
+                             int(FormerValueNumber(arg(4))));
+      } else if (plan.drawFn == 2503) {
+        pPane->DrawPartLine(pDC, first, count, recs, width);
+      }
+      continue;
+    }
+    if (rec.byKind == FORMER_LINE_CONDITION) {
+      const BYTE* cond = m_engine.Conditions(l).data() + first;
+      const BYTE style = BYTE(m_byLeg | (pPane->m_pSecondAxis == this ? 0x80 : 0));
+      if (rec.nThickness == FORMER_SIGNAL_KSTAR) {
+        const CTechTu* chart = pPane->m_pChart;
+        const BYTE kstyle = pPane->m_byPriceStyleOverride && (chart == nullptr || chart->m_byKind != CHART_KIND_COMPARISON)
+                                ? pPane->m_byPriceStyleOverride
+                                : m_byOverlay;
+        const COLORREF c = (rec.byAttr & FORMER_LINE_COLOUR_FIXED) ? colour : GetSchemeColor(kKStarColour);
+        if (kstyle == 2) pPane->DrawCondBars(pDC, &rect, cond, count, c, style);
+        else pPane->DrawCondCandles(pDC, &rect, cond, count, c, style);
+      } else {
+        pPane->DrawSignalArrows(pDC, &rect, cond, count, rec.nThickness, style);
+      }
+      continue;
+    }
+    const float* series = m_lines[size_t(l)].data() + first;
+    const CSarCalc* sar = plan.sarNode >= 0 ? m_engine.Sar(plan.sarNode) : nullptr;
+    const BYTE* marks = sar != nullptr && sar->Computed() >= first + count ? sar->Marks() + first : nullptr;
+    if (rec.byAttr & FORMER_LINE_STYLE_GIVEN) {
+      switch (rec.nStyle) {
+        case FORMER_STYLE_STICK: pPane->DrawStick(pDC, &rect, this, width, colour, colour, series, 0, count); break;
+        case FORMER_STYLE_COLORSTICK:
+          pPane->DrawStick(pDC, &rect, this, width, GetSchemeColor(kRiseColour), GetSchemeColor(kFallColour), series, 0,
+                           count);
+          break;
+        case FORMER_STYLE_VOLSTICK: pPane->DrawVolStick(pDC, &rect, series, first, count); break;
+        case 3:
+        case 4:
+        case 5: pPane->DrawMarks(pDC, &rect, this, width, series, count, marks, rec.nStyle, colour); break;
+        case FORMER_STYLE_UNCARE_AXIS: {
+          float hi = -FLT_MAX, lo = FLT_MAX;
+          for (int i = 0; i < count; ++i)
+            if (series[i] != FLT_MAX) hi = std::max(hi, series[i]), lo = std::min(lo, series[i]);
+          if (hi != -FLT_MAX) pPane->DrawLine(pDC, &rect, width, colour, series, count, hi, std::max(0.0f, lo - (hi - lo) / 3));
+          break;
+        }
+        case FORMER_STYLE_LINESTICK: pPane->DrawBottomSticks(pDC, &rect, width, colour, series, m_fMax, m_fMin, count, first); break;
+        default:
+          if (marks != nullptr) pPane->DrawMarks(pDC, &rect, this, width, series, count, marks, 0, colour);
+          else pPane->DrawLineAuto(pDC, &rect, this, width, colour, series, count);
+          break;
+      }
+      continue;
+    }
+    if (marks != nullptr) {
+      pPane->DrawMarks(pDC, &rect, this, width, series, count, marks, 4, colour);
+      continue;
+    }
+    if (m_bySpecialMode == FORMER_MODE_TREND && l == 1 && !m_byTrendAverage && (m_byPaneMode & TA_PANE_BID_ASK_TICKS)) continue;
+    pPane->DrawLineAuto(pDC, &rect, this, width, colour, series, count);
+  }
+}

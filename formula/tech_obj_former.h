@@ -1,0 +1,110 @@
+// CTechObjFormer: the indicator object that runs a formula of the formula store over a pane's bars
+// and draws its lines, with the intraday trend and tick formulas computed in code.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chart/tech_analysis_obj.h"
+#include "formula/interpreter.h"
+
+class CFormerStore;
+struct ST_ChartIndEntry;
+
+// Attribute flags of a line.
+constexpr BYTE FORMER_LINE_COLOUR_FIXED = 0x01;
+constexpr BYTE FORMER_LINE_THICK_GIVEN = 0x02;
+constexpr BYTE FORMER_LINE_STYLE_GIVEN = 0x04;
+constexpr BYTE FORMER_LINE_SIGNAL = 0x20;
+
+constexpr int32_t FORMER_SIGNAL_KSTAR = 0x40;
+constexpr int32_t FORMER_STYLE_STICK = 0;
+constexpr int32_t FORMER_STYLE_COLORSTICK = 1;
+constexpr int32_t FORMER_STYLE_VOLSTICK = 2;
+constexpr int32_t FORMER_STYLE_ARROW = 6;
+constexpr int32_t FORMER_STYLE_UNCARE_AXIS = 7;
+constexpr int32_t FORMER_STYLE_LINESTICK = 8;
+
+constexpr BYTE FORMER_MODE_NORMAL = 0;
+constexpr BYTE FORMER_MODE_TREND = 1;  // "FenShiTu"
+constexpr BYTE FORMER_MODE_TICK = 2;   // "TICK"
+constexpr BYTE FORMER_MODE_ZERO = 3;   // "VOLFS", "MACD"
+
+// One output line.
+struct ST_FormerLine {
+  BYTE byAttr = 0;
+  int16_t nStmt = 0;
+  int16_t nColourIndex = -1;  // into the colour scheme; -1 none
+  int32_t nColour = -1;       // COLORREF; -1 uses the colour index
+  int32_t nThickness = 1;     // or the signal code with FORMER_LINE_SIGNAL
+  int32_t nStyle = 0;
+  BYTE byKind = FORMER_LINE_VALUE;
+};
+
+// Where formula indicators find their formulas; the frame installs its store at start-up.
+void InstallFormerStore(CFormerStore* store);
+CFormerStore* GetInstalledFormerStore();
+// Lets chart panes create formula indicators by name and by store index.
+void InstallFormerIndicators();
+
+class CTechObjFormer : public CTechAnalysisObj {
+  DECLARE_DYNCREATE(CTechObjFormer)
+
+ public:
+  CTechObjFormer() = default;
+
+  // Binds the formula at the store index; pane may be null (settings are taken when it first
+  // computes in a pane). 1 bound, 0 when the formula has no image.
+  int Init(CTechGraph* pane, int formula, BYTE colourBase, const ST_ChartIndEntry* saved);
+  // Takes the formula's new image after a save; 0 when the formula is gone (nothing changes).
+  int BindFormer();
+  // Runs the statements' preparation again after the parameter values changed.
+  void PrepareStatements();
+
+  void Reset() override;
+  void Resize(int n) override;
+  BOOL DrawTitle(CDC* pDC, const RECT& rect, int bar, int divisor, int decimals) override;
+  void ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) override;
+  int Lookback() override;
+  void Compute(const ST_KLine* pBars, int from, int to) override;
+  void Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) override;
+
+  // The captions and values the title shows at the bar, in order, with their colours.
+  std::vector<std::pair<std::string, COLORREF>> TitleTexts(int bar, int divisor, int decimals) const;
+  COLORREF GetLineColour(int line) const;
+  // The values of lines 0 and 1 at the bar; false outside the bars.
+  bool GetOverlayValues(double* out, int bar) const;
+
+  // Until the chart keeps financial records, the capital figure comes from here (0 when unset).
+  std::function<double(int leg)> capitalHook;
+  // Live quote fields by code and leg, read from the quote store by the owner.
+  std::function<double(int code, int leg)> quoteHook;
+
+  BYTE m_byDecimals = 2;
+  BYTE m_byLeg = 0;
+  BYTE m_byKStar = 0;
+  BYTE m_byFormulaKind = 0;
+  std::shared_ptr<const FormerImage> m_image;
+  std::vector<ST_FormerLine> m_lineRecs;
+  CTechGraph* m_pPane = nullptr;
+  BYTE m_bySpecialMode = FORMER_MODE_NORMAL;
+  BYTE m_byTrendAverage = 0;
+  BYTE m_byColourBase = 0;
+  int32_t m_nVolDivisor = 1;
+  int m_nFormula = -1;
+  FormerEngine m_engine;
+
+ private:
+  float m_preparedParams[TA_FLOAT_PARAMS] = {};
+  double m_dComputedDivisor = 0;  // the price divisor of the last compute, 0 before the first
+  void CreateLines(const ST_ChartIndEntry* saved);
+  void LoadPaneSettings(CTechGraph* pane);
+  void ComputeTrend(const ST_KLine* pBars, int from, int to);
+  void ComputeTick(const ST_KLine* pBars, int to);
+  int ShownLines() const;
+  double Divisor() const;
+  bool IsValueLine(int l) const;
+  std::string BaseName() const;
+};

@@ -1,0 +1,249 @@
+#include "formula/tech_obj_former.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "chart/tech_graph.h"
+#include "chart/tech_obj_factory.h"
+#include "chart/tech_tu.h"
+#include "formula/store.h"
+#include "sim/bar_generator.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class TechObjFormerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = std::make_unique<CFormerStore>(temp_.Path().string());
+    store_->LoadFormerStore();
+    InstallFormerStore(store_.get());
+    InstallFormerIndicators();
+  }
+  void TearDown() override {
+    InstallFormerStore(nullptr);
+    InstallTechObjFallback(nullptr);
+  }
+
+  void Save(const std::string& name, const std::string& source, float n = 5, char shown = 0) {
+    FormerEdit e;
+    e.record = store_->FindFormer(name);
+    e.kind = 14;
+    e.name = name;
+    ResetFormerBody(&e.header);
+    std::strcpy(e.header.aParams[0].szName, "N");
+    e.header.aParams[0].fMin = 1;
+    e.header.aParams[0].fMax = 100;
+    e.header.aParams[0].fDefault = e.header.aParams[0].fValue = n;
+    e.header.cShownLines = shown;
+    e.source = source;
+    ASSERT_EQ(store_->SaveFormer(e, FORMER_SOURCE_CHANGED), 0) << e.compiled.text;
+  }
+
+  std::unique_ptr<CTechObjFormer> Make(const char* name, BYTE paneMode = 0) {
+    CTechAnalysisObj* obj = CreateTechObjByName(name, paneMode);
+    return std::unique_ptr<CTechObjFormer>(dynamic_cast<CTechObjFormer*>(obj));
+  }
+
+  TempDir temp_{"shuohe_former_obj_"};
+  std::unique_ptr<CFormerStore> store_;
+};
+
+std::vector<ST_KLine> Bars(int n, int32_t close = 0) {
+  CSimBarGenerator gen(11, 20000, 10, true);
+  std::vector<ST_KLine> bars = gen.DayBars(20240102, n);
+  if (close != 0)
+    for (auto& b : bars) b.open = b.high = b.low = b.close = close;
+  return bars;
+}
+
+TEST_F(TechObjFormerTest, TheFactoryCreatesFormulasByNameAndIndexAndTheyCompute) {
+  Save("AVG", "A:MA(C,N);");
+  auto byName = Make("AVG");
+  ASSERT_NE(byName, nullptr);
+  std::unique_ptr<CTechAnalysisObj> byId(CreateTechObjById(store_->FindFormer("AVG"), 0));
+  ASSERT_NE(dynamic_cast<CTechObjFormer*>(byId.get()), nullptr);
+  EXPECT_EQ(Make("NOSUCH"), nullptr);
+
+  const std::vector<ST_KLine> bars = Bars(20);
+  byName->Resize(20);
+  byName->Compute(bars.data(), 0, 20);
+  EXPECT_EQ(byName->m_lines[0][3], FLT_MAX);
+  double sum = 0;
+  for (int i = 0; i < 5; ++i) sum += bars[size_t(i)].close;
+  EXPECT_EQ(byName->m_lines[0][4], float(sum / 5));
+}
+
+TEST_F(TechObjFormerTest, AfterASaveTheIndicatorRebindsAndComputesTheNewText) {
+  Save("AVG", "A:MA(C,N);");
+  auto obj = Make("AVG");
+  ASSERT_NE(obj, nullptr);
+  std::shared_ptr<const FormerImage> held = obj->m_image;
+  std::vector<std::string> changed;
+  store_->onFormulaChanged = [&](const std::string& name) { changed.push_back(name); };
+  Save("AVG", "A:MA(C,N)*2;");
+  Save("OTHER", "B:C;");
+  ASSERT_EQ(changed.front(), "AVG");
+  // The image taken before the saves is still readable.
+  const int stmts = held->Header().nStmts;
+  EXPECT_GT(stmts, 0);
+  ASSERT_EQ(obj->BindFormer(), 1);
+  const std::vector<ST_KLine> bars = Bars(10);
+  obj->Resize(10);
+  obj->Compute(bars.data(), 0, 10);
+  double sum = 0;
+  for (int i = 5; i < 10; ++i) sum += bars[size_t(i)].close;
+  EXPECT_EQ(obj->m_lines[0][9], float(sum / 5 * 2));
+}
+
+TEST_F(TechObjFormerTest, CaptionsTakeParametersAndTheLineLimit) {
+  Save("CAP", "MA_1:MA(C,N);B:C;", 5, '1');
+  auto obj = Make("CAP");
+  ASSERT_NE(obj, nullptr);
+  const std::vector<ST_KLine> bars = Bars(10, 1234);
+  obj->Resize(10);
+  obj->Compute(bars.data(), 0, 10);
+  auto texts = obj->TitleTexts(9, 0, 2);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].first, "CAP");
+  EXPECT_EQ(texts[1].first, "MA5:1234.00");
+  // Below the look-back the line has no value and no caption.
+  EXPECT_EQ(obj->TitleTexts(2, 0, 2).size(), 1u);
+  // A new parameter value is taken at the next compute, in the values and the caption.
+  obj->m_fParams[0] = 3;
+  obj->Compute(bars.data(), 9, 10);
+  EXPECT_EQ(obj->m_lines[0][2], 1234.0f);
+  EXPECT_EQ(obj->TitleTexts(9, 0, 2)[1].first, "MA3:1234.00");
+}
+
+TEST_F(TechObjFormerTest, TickFormulaShowsBidAndAskWhenTicksCarryThem) {
+  Save("TICK", "Price:TICK_PRICE;Average:SUM(TICK_PRICE,0)/BARSCOUNT(TICK_PRICE);");
+  auto obj = Make("TICK", TA_PANE_BID_ASK_TICKS);
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(obj->m_bySpecialMode, FORMER_MODE_TICK);
+  std::vector<ST_TickRec> ticks(3);
+  for (int i = 0; i < 3; ++i) ticks[size_t(i)] = ST_TickRec{1700000000 + i, 99 + i, 10 * (i + 1), 0, 0, 'B', 100 + i, 10, 101 + i};
+  obj->Resize(3);
+  obj->Compute(reinterpret_cast<const ST_KLine*>(ticks.data()), 0, 3);
+  EXPECT_EQ(obj->m_lines[0][0], 100.0f);
+  EXPECT_EQ(obj->m_lines[1][0], 100.0f);
+  EXPECT_EQ(obj->m_lines[0][2], 101.0f);
+  EXPECT_EQ(obj->m_lines[1][2], 103.0f);
+  auto texts = obj->TitleTexts(2, 0, 0);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1].first, "Bid:101");
+  EXPECT_EQ(texts[2].first, "Ask:103");
+}
+
+TEST_F(TechObjFormerTest, TickFormulaAveragesTheDayWeightedByDayVolume) {
+  Save("TICK", "Price:TICK_PRICE;Average:TICK_PRICE;");
+  auto obj = Make("TICK");
+  ASSERT_NE(obj, nullptr);
+  // Two trades of one day, then one on the next day: its average restarts from itself.
+  std::vector<ST_TickRec> ticks = {ST_TickRec{1700000000, 0, 1, 0, 0, 'B', 100, 1, 0},
+                                   ST_TickRec{1700000100, 0, 3, 0, 0, 'B', 200, 2, 0},
+                                   ST_TickRec{1700000000 + 86400, 0, 5, 0, 0, 'B', 300, 5, 0}};
+  obj->Resize(3);
+  obj->Compute(reinterpret_cast<const ST_KLine*>(ticks.data()), 0, 3);
+  EXPECT_EQ(obj->m_lines[1][1], float((100.0 * 1 + 200.0 * 3) / 4));
+  EXPECT_EQ(obj->m_lines[1][2], 300.0f);
+}
+
+TEST_F(TechObjFormerTest, TrendFormulaWithoutLaidOutDaysHasNoAverage) {
+  Save("FenShiTu", "P:CLOSE;A:SUM(AMOUNT,0)/SUM(VOL,0);");
+  auto obj = Make("FenShiTu");
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(obj->m_bySpecialMode, FORMER_MODE_TREND);
+  const std::vector<ST_KLine> bars = Bars(5);
+  obj->Resize(5);
+  obj->Compute(bars.data(), 0, 5);
+  EXPECT_EQ(obj->m_lines[0][4], float(bars[4].close));
+  EXPECT_EQ(obj->m_lines[1][4], FLT_MAX);
+}
+
+TEST_F(TechObjFormerTest, RangeRules) {
+  struct Case {
+    const char* name;
+    const char* source;
+    int32_t close;
+    float max, min;
+  } cases[] = {
+      {"MACD", "A:C;", 200, 200, -1},          // zero-based: the minimum becomes -0.005 x maximum
+      {"FLAT", "A:C-300;", 200, -100, -100.5f},  // equal negative values widen downwards
+      {"ZERO", "A:C-C;", 200, 1, 0},
+      {"VS", "A:C,VOLSTICK;", 200, 200, 0},
+      {"UNC", "A:C;B:C*100,UNCARE_AXIS;", 200, 200, 199},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save(c.name, c.source);
+    auto obj = Make(c.name);
+    ASSERT_NE(obj, nullptr);
+    const std::vector<ST_KLine> bars = Bars(4, c.close);
+    obj->Resize(4);
+    obj->Compute(bars.data(), 0, 4);
+    obj->ComputeRange(nullptr, 0, 4, TRUE);
+    float lo, hi;
+    obj->GetMinMax(&lo, &hi);
+    EXPECT_EQ(hi, c.max);
+    EXPECT_EQ(lo, c.min);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechObjFormerTest, APaneRebindsItsFormulaByNameAfterASave) {
+  Save("AVG", "A:MA(C,N);");
+  std::vector<ST_KLine> bars = Bars(30);
+  CTechTu chart;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = int(bars.size());
+  chart.m_nPriceDivisor = 100;
+  CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "AVG", 0, nullptr);
+  pane.SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
+  auto* before = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+  ASSERT_NE(before, nullptr);
+  std::shared_ptr<const FormerImage> held = before->m_image;
+  store_->onFormulaChanged = [&](const std::string& name) { pane.OnFormulaChanged(name.c_str(), nullptr); };
+  Save("AVG", "A:MA(C,N)+1000;");
+  const int stmts = held->Header().nStmts;
+  EXPECT_GT(stmts, 0);
+  auto* after = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+  ASSERT_NE(after, nullptr);
+  double sum = 0;
+  for (int i = 25; i < 30; ++i) sum += bars[size_t(i)].close / 100.0;
+  // In the contract's unit, the divisor applied from the first compute on.
+  EXPECT_EQ(after->m_lines[0][29], float(sum / 5 + 1000));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechObjFormerTest, TrendFormulaOverLaidOutDaysStartsEachDayAtItsOpenAndAveragesByVolume) {
+  Save("FenShiTu", "P:CLOSE;A:SUM(AMOUNT,0)/SUM(VOL,0);");
+  // Two days of four minutes; highs and lows never cross the day's open, so only closes show.
+  std::vector<ST_KLine> bars;
+  for (int i = 0; i < 8; ++i) bars.push_back(ST_KLine{60 * i, 100, 130, 90, 100 + 10 * (i % 4), 1 + i % 4, 0});
+  ST_JyTime session{};
+  session.tradingMinutes = 4;
+  CTechTu chart;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = 8;
+  chart.m_nDaysLaidOut = 2;
+  chart.m_pSession = &session;
+  CTechGraph pane(nullptr, &chart, 0, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "FenShiTu", 0, nullptr);
+  pane.SetBars({8, 0, bars.data()}, nullptr, 0);
+  auto* obj = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+  ASSERT_NE(obj, nullptr);
+  const float price[] = {100, 110, 120, 130, 100, 110, 120, 130};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(obj->m_lines[0][size_t(i)], price[i]) << i;
+  EXPECT_EQ(obj->m_lines[1][1], float((100.0 * 1 + 110.0 * 2) / 3));
+  EXPECT_EQ(obj->m_lines[1][4], 100.0f);  // the second day starts its own average
+  EXPECT_EQ(obj->m_lines[1][7], float((100.0 + 110 * 2 + 120 * 3 + 130 * 4) / 10));
+}
+
+}  // namespace
