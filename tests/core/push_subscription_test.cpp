@@ -1,6 +1,7 @@
 #include "core/push_subscription.h"
 
 #include <cstring>
+#include <thread>
 
 #include "core/code_tables.h"
 #include "core/composite_fields.h"
@@ -149,4 +150,22 @@ TEST_F(Rebuild, AnEmptyRelatedKeyEndsTheAssociationsKeys) {
   std::lock_guard<std::mutex> lock(g_subscriptionMutex);
   ASSERT_EQ(g_subscriptions.size(), 1u);
   EXPECT_EQ(std::memcmp(&g_subscriptions[0], &g_pQhCodes[7], 7), 0);
+}
+
+TEST_F(Rebuild, ContractsAddedFromAnotherThreadDuringRebuildsAllStayListedOnce) {
+  LoadMarket();
+  g_compositeFields.push_back(Association(KeyOfFutures(0), {KeyOfFutures(1), KeyOfFutures(2)}));
+  std::vector<ST_ContractKey> traded;
+  for (int i = 10; i < 210; ++i) traded.push_back(KeyOfFutures(i));
+  traded.push_back(KeyOfFutures(1));  // one the rebuild lists too
+  std::thread trading([&] {
+    for (const ST_ContractKey& k : traded) AddSubscription(k);
+  });
+  for (int i = 0; i < 50; ++i) RebuildSubscriptions();
+  trading.join();
+  g_compositeFields.clear();
+  RebuildSubscriptions();
+  for (const ST_ContractKey& k : traded) EXPECT_TRUE(Listed(k)) << k.index;
+  std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+  EXPECT_EQ(g_subscriptions.size(), traded.size());
 }
