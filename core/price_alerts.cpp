@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "core/code_tables.h"
-#include "core/common_utils.h"
 #include "core/frame_settings.h"
 #include "core/input_log.h"
 #include "core/quote_store.h"

@@ -10,8 +10,6 @@
 #include "core/frame_settings.h"
 #include "core/grid_layouts.h"
 #include "core/price_alerts.h"
-#include "core/push_subscription.h"
-#include "core/quote_store.h"
 #include "frame/main_frame.h"
 #include "frame/price_alerts.h"
 #include "pages/base_page_view.h"
