@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "core/code_tables.h"
 #include "core/frame_settings.h"
@@ -93,11 +92,12 @@ BOOL CAlertPriceDlg::Edit() { return DoModal() == IDOK && m_bChanged; }
 
 BOOL CAlertPriceDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  char text[32];
-  for (auto [id, value] : {std::pair{IDC_ALERT_UPPER, m_pAlert->upper}, std::pair{IDC_ALERT_LOWER, m_pAlert->lower}}) {
-    text[0] = '\0';
-    if (value != 0) FormatValue(value, m_nDivisor, m_nDecimals, text, sizeof text);
-    SetDlgItemText(static_cast<int>(id), text);
+  const UINT ids[2] = {IDC_ALERT_UPPER, IDC_ALERT_LOWER};
+  const int32_t values[2] = {m_pAlert->upper, m_pAlert->lower};
+  for (int i = 0; i < 2; ++i) {
+    char text[32] = {};
+    if (values[i] != 0) FormatValue(values[i], m_nDivisor, m_nDecimals, text, sizeof text);
+    SetDlgItemText(static_cast<int>(ids[i]), text);
   }
   return TRUE;
 }

@@ -79,10 +79,10 @@ TEST_F(CompositeFields, EqualFieldNamesShareOneIdAndNewNamesCountFrom4096) {
                        Field(Key("ag2612"), {Item("RATIO", "比值"), Item("SUM", "合计")})};
   AssignCompositeFieldIds(0);
   AssignCompositeFieldIds(1);
-  EXPECT_EQ(g_compositeFields[0].Item(0).fieldId, 4096);
-  EXPECT_EQ(g_compositeFields[0].Item(1).fieldId, 4097);
-  EXPECT_EQ(g_compositeFields[1].Item(0).fieldId, 4097);
-  EXPECT_EQ(g_compositeFields[1].Item(1).fieldId, 4098);
+  EXPECT_EQ(+g_compositeFields[0].Item(0).fieldId, 4096);
+  EXPECT_EQ(+g_compositeFields[0].Item(1).fieldId, 4097);
+  EXPECT_EQ(+g_compositeFields[1].Item(0).fieldId, 4097);
+  EXPECT_EQ(+g_compositeFields[1].Item(1).fieldId, 4098);
   EXPECT_EQ(g_nextCompositeFieldId, 4099);
 }
 
@@ -90,7 +90,7 @@ TEST_F(CompositeFields, TheFifthItemSharesItsLastTwoBytesWithTheRecordsWord) {
   ST_CompositeField f{};
   f.reserved2 = 0xBEEF;
   for (int i = 0; i < COMPOSITE_ITEMS; ++i) f.SetItem(i, Item("F", "名"));
-  EXPECT_EQ(f.reserved2, 0xBEEF) << "the fifth item's unused bytes are not written";
+  EXPECT_EQ(+f.reserved2, 0xBEEF) << "the fifth item's unused bytes are not written";
   EXPECT_EQ(f.ItemCount(), 5);
   EXPECT_EQ(std::strcmp(f.Item(4).szField, "名"), 0);
   ST_CompositeField g{};

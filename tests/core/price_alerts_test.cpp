@@ -94,7 +94,7 @@ TEST_F(PriceAlerts, AHitNamesItsRecordByPackedIdForStocksAndFutures) {
   EXPECT_EQ(hits[1].codeId, CODE_ID_ZQ | zq) << "a stale hint is repaired through the code table";
   EXPECT_EQ(GetCodeRecById(hits[0].codeId), &g_pQhCodes[fut]);
   EXPECT_EQ(GetCodeRecById(hits[1].codeId), &g_pZqCodes[zq]);
-  EXPECT_EQ(g_predictAlerts[1].key.index, zq);
+  EXPECT_EQ(+g_predictAlerts[1].key.index, zq);
 }
 
 TEST_F(PriceAlerts, NothingIsCheckedWithoutDataOrWithTheSwitchOff) {
@@ -106,7 +106,7 @@ TEST_F(PriceAlerts, NothingIsCheckedWithoutDataOrWithTheSwitchOff) {
   SetLast(fut, true, 500);
   g_bPredictAlertOn = 0;
   EXPECT_TRUE(Check().empty());
-  EXPECT_EQ(g_predictAlerts[0].state, 0);
+  EXPECT_EQ(+g_predictAlerts[0].state, 0);
   ST_ContractKey unknown = KeyOf(g_pQhCodes[fut], fut);
   std::memcpy(unknown.code, "zz9999", 6);
   g_predictAlerts = {ST_PredictAlert{unknown, 100, 0, 0}};
@@ -122,7 +122,7 @@ TEST_F(PriceAlerts, TheFileKeepsWholeRecordsWithStatesCleared) {
   EXPECT_FALSE(AppFileExists("PredictAlert.dat")) << "written only when the list changed";
   g_bAlertsChanged = 1;
   ASSERT_TRUE(SavePredictAlerts(path));
-  EXPECT_EQ(g_predictAlerts[0].state, ALERT_UPPER_REPORTED) << "the list in memory keeps its states";
+  EXPECT_EQ(+g_predictAlerts[0].state, ALERT_UPPER_REPORTED) << "the list in memory keeps its states";
   std::vector<ST_PredictAlert> saved = g_predictAlerts;
   for (ST_PredictAlert& a : saved) a.state = 0;
 
@@ -144,7 +144,7 @@ TEST_F(PriceAlerts, TheFileKeepsWholeRecordsWithStatesCleared) {
     ASSERT_TRUE(WriteFileAtomic(path, c.file.data(), c.file.size()));
     LoadPredictAlerts(path);
     ASSERT_EQ(g_predictAlerts.size(), c.count);
-    for (const ST_PredictAlert& a : g_predictAlerts) EXPECT_EQ(a.state, 0);
+    for (const ST_PredictAlert& a : g_predictAlerts) EXPECT_EQ(+a.state, 0);
     if (c.count == 2) {
       EXPECT_EQ(std::memcmp(g_predictAlerts.data(), saved.data(), 44), 0);
     }

@@ -106,7 +106,7 @@ TEST_F(FrameAlerts, AnAlertSetInTheDialogFiresOnceInTheListWithABeep) {
   ASSERT_EQ(dlg->Copy().size(), 1u);
   EXPECT_EQ(dlg->SelectedRecord(), 0);
   dlg->SendMessage(WM_COMMAND, IDC_ALERT_SET_PRICE, 0);
-  ASSERT_EQ(dlg->Copy()[0].upper, upper);
+  ASSERT_EQ(+dlg->Copy()[0].upper, upper);
   int subscriptions = service_->Requests(PKT_SUBSCRIBE);
   dlg->SendMessage(WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(PumpMessagesUntil(
