@@ -145,6 +145,13 @@ TEST_F(FrameAlerts, AnAlertSetInTheDialogFiresOnceInTheListWithABeep) {
   EXPECT_EQ(std::string(rows->GetItemText(1, 4)), "12345");
   EXPECT_EQ(rows->GetItemData(1), static_cast<DWORD_PTR>(CODE_ID_ZQ | zq)) << "the row keeps the packed code id";
 
+  // A key in the list is the frame's: Esc clears the wizard's typed text.
+  frame->m_nCodeLen = 3;
+  std::memcpy(frame->m_szCodeInput, "600", 4);
+  MSG esc{rows->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(static_cast<CWnd*>(alerts)->PreTranslateMessage(&esc));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return frame->m_nCodeLen == 0; }, kWaitMs));
+
   // The switch off hides the list, drops the contract from the subscription and checks nothing.
   frame->SendMessage(WM_COMMAND, ID_ALERT_SWITCH, 0);
   EXPECT_FALSE(alerts->IsWindowVisible());
