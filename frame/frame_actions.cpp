@@ -38,6 +38,7 @@ void CMainFrame::InstallHooks() {
   InstallFormerIndicators();
   InstallPageViewHooks();
   AddQuoteRefreshObserver(OnQuotesApplied, this);
+  AddQuoteRefreshObserver(OnAlertsQuotesApplied, this);
 }
 
 void CMainFrame::OnQuotesApplied(void* frame) {
