@@ -118,7 +118,9 @@ BENCHMARK(BM_FoldDayBars)->Arg(PERIOD_REQ_WEEK)->Arg(PERIOD_REQ_MONTH)->Unit(ben
 class BenchAverage : public CTechAnalysisObj {
  public:
   explicit BenchAverage(int n) : n_(n) {
-    Setup("MA", 1, 1, 0);
+    char name[8];
+    snprintf(name, sizeof name, "MA%d", n);
+    Setup(name, 1, 1, 0);
     m_params[0] = n;
     m_byOverlay = 1;
   }
@@ -183,17 +185,50 @@ void BM_PanePush(benchmark::State& state) {
   pane.SetBarWidth(0.5f, nullptr);
   const int n = static_cast<int>(bars.size());
   pane.SetBars({n, 0, bars.data()}, nullptr, 0);
-  if (pane.m_nVisible != 2000) state.SkipWithError("the pane does not show 2,000 bars");
+  if (pane.m_nVisible != 2000 || pane.m_indicators.GetCount() != 3) state.SkipWithError("not 2,000 bars under 3 indicators");
   const int32_t close = bars.back().close;
   int32_t step = 0;
   for (auto _ : state) {
     bars.back().close = close + (step++ & 7);
     pane.SetBars({n, n - 1, bars.data()}, nullptr, 0);
-    benchmark::DoNotOptimize(pane.m_fMax);
+    benchmark::DoNotOptimize(&pane);
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PanePush);
+
+// A push that opens a new bar: the window moves with it and the range is taken again over the
+// 2,000 bars shown.
+void BM_PaneNewBar(benchmark::State& state) {
+  UseShanghaiTime();
+  CSimBarGenerator gen(23, 3500, 1, true);
+  const std::vector<ST_KLine> history = gen.DayBars(19900102, 12000);
+  std::vector<ST_KLine> bars(history.begin(), history.begin() + 10000);
+  bars.reserve(history.size());
+  CTechTu chart;
+  CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 1100, 300), CRect(50, 16, 48, 2), "none", 0, nullptr);
+  for (int n : {5, 10, 20}) pane.SetIndicator(new BenchAverage(n), nullptr, 1, 0, SET_IND_ADD);
+  pane.SetBarWidth(0.5f, nullptr);
+  pane.SetBars({10000, 0, bars.data()}, nullptr, 0);
+  if (pane.m_nVisible != 2000 || pane.m_indicators.GetCount() != 3) state.SkipWithError("not 2,000 bars under 3 indicators");
+  for (auto _ : state) {
+    if (bars.size() == history.size()) {
+      state.PauseTiming();
+      bars.resize(10000);
+      pane.SetBars({10000, 0, bars.data()}, nullptr, 0);
+      pane.ScrollTo(nullptr, 8000);
+      state.ResumeTiming();
+    }
+    bars.push_back(history[bars.size()]);
+    const int n = static_cast<int>(bars.size());
+    pane.SetBars({n, n - 1, bars.data()}, nullptr, 0);
+    benchmark::DoNotOptimize(&pane);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PaneNewBar);
 
 // A futures chart of three panes (candles under an average, volume with open interest, bricks)
 // showing 500 bars, painted on a 1280 x 800 back store.

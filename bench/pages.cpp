@@ -1,5 +1,5 @@
-// The number formatters, painting title panes on a full-screen memory DC, and a report table's
-// refresh and paint.
+// The number formatters, painting title panes on a full-screen memory DC and on a page view, and a
+// report table's refresh and paint.
 #include "core/code_tables.h"
 #include "core/frame_clock.h"
 #include "core/quote_columns.h"
@@ -155,6 +155,61 @@ void BM_PaintPageOf40Titles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintPageOf40Titles)->Unit(benchmark::kMicrosecond);
+
+// The same 40 panes on a page view in a 1920 x 1080 window, painted by its WM_PAINT through the
+// memory bitmap of the clip box: the whole client, or one pane's rectangle.
+class CBenchPage : public CBasePageView {};
+
+struct ScreenPage {
+  ScreenPage() {
+    Screen& s = GetScreen();
+    page = new CBenchPage;
+    page->CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
+    page->OnInitialUpdate();
+    for (int i = 0; i < 40; ++i) {
+      CRect r((i % 4) * 480, (i / 4) * 108, (i % 4) * 480 + 470, (i / 4) * 108 + 30);
+      char text[64];
+      std::snprintf(text, sizeof text, "标题 %d 成交 12345.67", i);
+      if (i % 2) {
+        auto* strip = new CTitleStrip(r, text, &s.font, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        strip->SetVisible(1, nullptr);
+        page->AddPane(strip);
+      } else {
+        page->AddPane(new CDrawTitle(r, text, &s.font, DT_LEFT | DT_VCENTER | DT_SINGLELINE));
+      }
+    }
+    PumpMessages();
+  }
+  CBenchPage* page;  // lives as long as the program
+};
+
+ScreenPage& GetScreenPage() {
+  static ScreenPage screenPage;
+  return screenPage;
+}
+
+void BM_PagePaintWholeClient(benchmark::State& state) {
+  CBasePageView* page = GetScreenPage().page;
+  CRect client;
+  page->GetClientRect(&client);
+  state.counters["width"] = client.Width();
+  state.counters["height"] = client.Height();
+  for (auto _ : state) {
+    page->Invalidate(FALSE);
+    page->UpdateWindow();
+  }
+}
+BENCHMARK(BM_PagePaintWholeClient)->Unit(benchmark::kMicrosecond);
+
+void BM_PagePaintOnePane(benchmark::State& state) {
+  CBasePageView* page = GetScreenPage().page;
+  CDrawObj* pane = page->m_panes[13];
+  for (auto _ : state) {
+    pane->Invalidate(page);
+    page->UpdateWindow();
+  }
+}
+BENCHMARK(BM_PagePaintOnePane)->Unit(benchmark::kMicrosecond);
 
 // A report of 5,000 Shanghai stocks with 60 rows of 20 columns shown.
 constexpr int kReportStocks = 5000;

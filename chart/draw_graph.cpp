@@ -7,15 +7,29 @@
 
 IMPLEMENT_DYNAMIC(CDrawGraph, CDrawObj)
 
+namespace {
+
+// One running extreme pair; a gap (FLT_MAX) leaves it as it is.
+inline void TakeValue(float v, float& hi, float& lo) {
+  const bool value = v < FLT_MAX;
+  hi = value && v > hi ? v : hi;
+  lo = value && v < lo ? v : lo;
+}
+
+}  // namespace
+
+// Runs on every range update of every pane: two independent running pairs, free of branches and
+// of stores through min, keep the loop from waiting on each comparison.
 float FloatSeriesMax(const float* values, int start, int end, float initialMax, float* min) {
-  float max = initialMax;
-  for (int i = start; i < end; ++i) {
-    const float v = values[i];
-    if (v >= FLT_MAX) continue;
-    if (v > max) max = v;
-    if (v < *min) *min = v;
+  float hi0 = initialMax, hi1 = initialMax, lo0 = *min, lo1 = *min;
+  int i = start;
+  for (; i + 2 <= end; i += 2) {
+    TakeValue(values[i], hi0, lo0);
+    TakeValue(values[i + 1], hi1, lo1);
   }
-  return max;
+  if (i < end) TakeValue(values[i], hi0, lo0);
+  *min = std::min(lo0, lo1);
+  return std::max(hi0, hi1);
 }
 
 float IntSeriesMax(const int* values, int start, int end, float initialMax, float* min) {

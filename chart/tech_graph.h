@@ -90,9 +90,13 @@ class CTechGraph : public CDrawGraph {
   // With one indicator its parameter dialog; what it changed is computed again.
   void OnDoubleClick(int hit, CBasePageView* view) override;
 
+  // shift < 0: that many bars were put in front, and the same bars stay in view.
   void SetBars(const ST_BarSet& bars, CBasePageView* view, int shift);
+  // The pane takes ind and returns TRUE; on FALSE (null, or the name of the current indicator in
+  // any letter case) the caller keeps it.
   BOOL SetIndicator(CTechAnalysisObj* ind, CBasePageView* view, int divisor, int decimals, int mode);
   void AddIndicator(CTechAnalysisObj* ind, BOOL secondAxis);
+  // Unlinks the indicator at pos (every one for null) without deleting it.
   void RemoveIndicator(POSITION pos);
   void RemoveIndicators(BOOL allButFirst, CBasePageView* view);
   void SetAxisFormat(int divisor, int decimals);
@@ -104,6 +108,7 @@ class CTechGraph : public CDrawGraph {
   void SetCursorBar(int bar, CBasePageView* view, CDC* pDC);
   int GetBarX(int bar) const;
   int PriceToY(float value, short divisor, BYTE style) const;
+  // from -1 takes the range again over the window; another from merges the bars from there on.
   void UpdateRange(BOOL recompute, CTechAnalysisObj* ind, int from);
   BOOL OnFormulaChanged(const char* name, CBasePageView* view);
   void SetInverted(CBasePageView* view, BOOL normal);

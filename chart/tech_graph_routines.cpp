@@ -95,7 +95,13 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     fall = DimColour(fall);
   }
   const COLORREF background = GetSchemeColor(kBackground);
-  const short divisor = static_cast<short>(ContractDivisor());
+  short divisor = static_cast<short>(ContractDivisor());
+  const ST_KLine* barData = m_pBars;
+  if (const int leg = m_pChart != nullptr ? m_pChart->LegIndex(style & BARS_LEG_MASK) : -1; leg >= 0) {
+    barData = m_pChart->m_pLegBars[leg];
+    if (barData == nullptr || first + count > m_pChart->m_nLegBarCount[leg]) return;
+    divisor = static_cast<short>(m_pChart->m_nLegDivisor[leg] > 0 ? m_pChart->m_nLegDivisor[leg] : 1);
+  }
   const BYTE mapStyle = style & BARS_RIGHT_AXIS;
   DCScope scope(pDC);
   CPen risePen(PS_SOLID, 1, conditions ? conditionColour : rise);
@@ -108,7 +114,7 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     pDC->SelectObject(fallingPass ? &fallBrush : &backBrush);
     for (int i = 0; i < n; ++i) {
       if (conditions != nullptr && conditions[i] == 0) continue;
-      const ST_KLine& b = m_pBars[first + i];
+      const ST_KLine& b = barData[first + i];
       if ((b.close < b.open) != fallingPass) continue;
       const int x = static_cast<int>(m_x[i]);
       if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
@@ -595,21 +601,32 @@ float KLineVolRange(const CTechGraph* pane, int start, int end, float initialMax
   return max;
 }
 
-float KLinePriceRange(const CTechGraph* pane, int start, int end, float initialMax, float* min) {
+namespace {
+
+float PriceRange(const ST_KLine* bars, int count, int divisor, int start, int end, float initialMax, float* min) {
   start = std::max(start, 0);
-  if (pane->m_pBars == nullptr) return -FLT_MAX;
-  end = std::min(end, pane->m_nBarCount);
-  if (start >= end) return -FLT_MAX;
-  const int divisor = pane->m_pChart != nullptr && pane->m_pChart->m_nPriceDivisor > 0 ? pane->m_pChart->m_nPriceDivisor : 1;
+  end = std::min(end, count);
+  if (bars == nullptr || start >= end) return -FLT_MAX;
+  if (divisor <= 0) divisor = 1;
   int32_t high = INT32_MIN, low = INT32_MAX;
   for (int i = start; i < end; ++i) {
-    high = std::max(high, pane->m_pBars[i].high);
-    low = std::min(low, pane->m_pBars[i].low);
+    high = std::max(high, bars[i].high);
+    low = std::min(low, bars[i].low);
   }
   *min = std::min(*min, static_cast<float>(low) / divisor);
   return std::max(initialMax, static_cast<float>(high) / divisor);
 }
 
-float KLinePriceRangeLeg(const CTechGraph* pane, int start, int end, float initialMax, float* min, int) {
-  return KLinePriceRange(pane, start, end, initialMax, min);
+}  // namespace
+
+float KLinePriceRange(const CTechGraph* pane, int start, int end, float initialMax, float* min) {
+  return PriceRange(pane->m_pBars, pane->m_nBarCount, pane->m_pChart != nullptr ? pane->m_pChart->m_nPriceDivisor : 1,
+                    start, end, initialMax, min);
+}
+
+float KLinePriceRangeLeg(const CTechGraph* pane, int start, int end, float initialMax, float* min, int leg) {
+  const CTechTu* chart = pane->m_pChart;
+  const int i = chart != nullptr ? chart->LegIndex(leg) : -1;
+  if (i < 0) return KLinePriceRange(pane, start, end, initialMax, min);
+  return PriceRange(chart->m_pLegBars[i], chart->m_nLegBarCount[i], chart->m_nLegDivisor[i], start, end, initialMax, min);
 }

@@ -29,6 +29,8 @@ class CTechTu {
   bool FindInfoItem(int bar) const;
   // YYYYMMDD of the bar's local day; 0 outside the bars.
   int32_t BarDateCode(int bar) const;
+  // Leg 1 or 2 of a comparison chart, else -1 (the main contract).
+  int LegIndex(int leg) const { return m_byKind == CHART_KIND_COMPARISON && (leg == 1 || leg == 2) ? leg - 1 : -1; }
 
   BYTE m_byKind = CHART_KIND_KLINE;
   BYTE m_byChartFlags = 0;
@@ -38,6 +40,11 @@ class CTechTu {
   const ST_KLine* m_pBars = nullptr;
   int m_nBarCount = 0;
   const ST_TickRec* m_pTicks = nullptr;  // tick charts: one per bar
+  // Comparison charts: the bars and price scale of legs 1 and 2.
+  const ST_KLine* m_pLegBars[2] = {};
+  int m_nLegBarCount[2] = {};
+  int32_t m_nLegDivisor[2] = {1, 1};
+  int16_t m_nLegDecimals[2] = {};
   // Multi-day trend: days asked for and laid out, first bar of the days shown, slots on a screen
   // and the session that cuts a day into parts.
   int m_nDaysWanted = 0;

@@ -13,6 +13,7 @@
 #include "core/quote_store.h"
 #include "formula/builtin_indicators.h"
 #include "frame/main_frame.h"
+#include "frame/page_view_hooks.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shell.h"
@@ -33,6 +34,7 @@ void CMainFrame::InstallHooks() {
   InstallTradeQuoteHooks();
   InstallF10ReplyHandler();
   InstallBuiltinIndicators();
+  InstallPageViewHooks();
   AddQuoteRefreshObserver(OnQuotesApplied, this);
 }
 

@@ -33,6 +33,8 @@ class CFrameSession : public CQuoteSession {
   void ShowServerNotice(const CString& text) override;
   CWnd* GetPageView(int index) const override;
   CWnd* GetActivePageView() const override;
+  // TickTables on every page view.
+  void TickPageViews(int64_t now) override;
   void CloseFrame() override;
   void PostAction(int action) override;
   void FatalError(const char* text) override;

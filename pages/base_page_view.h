@@ -14,16 +14,50 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/print.h"
 
 class CDrawObj;
+class CDrawTable;
+class CBasePageView;
 class CNestSplitWnd;
+struct ST_CommEvent;
 
 // What the frame lends its page views; installed by the frame, all null before.
 struct ST_PageViewHooks {
   // The pane number of the leaf hosting a view (it names the page font).
   uint16_t (*paneNumber)(const CNestSplitWnd* pane) = nullptr;
+  // Marks the bars and borders of the whole pane tree for repainting.
+  void (*redrawPaneTree)() = nullptr;
+  // The screen's dots per inch as measured at start-up (x in cx, y in cy).
+  CSize (*screenLogPixels)() = nullptr;
 };
 extern ST_PageViewHooks g_pageViewHooks;
+
+// What the chart panes, the trade panel and the frame's print preview do for the base view; each
+// fills its own entries when it starts, and a null entry leaves that part out.
+struct ST_PagePaneHooks {
+  // Charts: an indicator command; the price-adjust mode (0, 1, 2 or 4) set and read; whether the
+  // indicator-overlay switch is on; the grabbed drawing deleted.
+  void (*chartCommand)(CDrawObj* chart, UINT id, CBasePageView* view) = nullptr;
+  void (*setPriceAdjust)(CDrawObj* chart, int mode, CBasePageView* view) = nullptr;
+  int (*priceAdjustMode)(const CDrawObj* chart) = nullptr;
+  BOOL (*indicatorOverlayOn)() = nullptr;
+  void (*deleteSelectedDrawing)(CBasePageView* view) = nullptr;
+  // The trade panel hears that a page view took the focus from it.
+  void (*pageTookFocus)() = nullptr;
+  // The frame's print-preview mode, on while a page previews.
+  void (*setPrintPreviewMode)(BOOL on) = nullptr;
+};
+extern ST_PagePaneHooks g_pagePaneHooks;
+
+// The chart drawing the user has grabbed; cleared whenever a page view is made or goes.
+extern CObject* g_pSelectedDrawing;
+
+// The program's window of a page view: the application's main window, else the frame the view lies in.
+CWnd* PageMainFrame(const CWnd* view);
+// Whether the object's run-time class or one it derives from has the name; classes of libraries
+// built later are known by name only.
+BOOL IsKindOfName(const CObject* object, const char* className);
 
 class CBasePageView : public CScrollView {
   DECLARE_DYNAMIC(CBasePageView)
@@ -54,18 +88,48 @@ class CBasePageView : public CScrollView {
   virtual void OnPageSize(int, int, BOOL) {}
   virtual void RequestData() {}
 
-  // Panes are drawn from the first to the last; the view owns them.
+  // Panes are drawn from the first to the last and hit from the last; the view owns them.
   void AddPane(CDrawObj* pane);
+  void AddPaneFirst(CDrawObj* pane);
+  // Takes the pane out of the list; the caller owns it then.
+  void RemovePane(CDrawObj* pane);
   void DrawPanes(CDC* pDC, const RECT* clip);
+  // The last visible pane under the logical point; NULL when none.
+  CDrawObj* ObjectAt(POINT logical);
   // Marks the pane's m_rcInvalid for painting, without erasing.
   void InvalObj(CDrawObj* pane);
+  void InvalObjCopy(CDrawObj* pane);
 
-  // Logical units are device pixels until the view scrolls or prints.
-  void GetLogicalClientRect(RECT* rect) const;
-  void LogicalToDevicePoint(POINT* point) const;
-  void DeviceToLogicalRect(RECT* rect) const;
+  // Logical and device units through the mapping OnPrepareDC gives a screen DC.
+  void GetLogicalClientRect(RECT* rect);
+  void DeviceToLogicalPoint(POINT* point);
+  void LogicalToDevicePoint(POINT* point);
+  void DeviceToLogicalRect(RECT* rect);
   // Also normalises.
-  void LogicalToDeviceRect(RECT* rect) const;
+  void LogicalToDeviceRect(RECT* rect);
+  // Scrolls so that the logical rectangle shows with a margin of 16 pixels.
+  void ScrollToRect(int left, int top, int right, int bottom);
+
+  // The main window's caption: the application title, then "-" and the page title when there is one.
+  void UpdateFrameTitle();
+  // The chart page's title by its class, then the caption.
+  void SetChartPageTitle();
+  // The font of the hosting pane, else the scheme's page font.
+  CFont* GetPageFont();
+  uint32_t PageFontKey();
+  // The rows of the page font that fit below one header row, 1 to g_nMaxRowsPerPage.
+  int CalcRowsPerPage(int left, int top, int right, int bottom);
+  // List pages give the grid-line option to their table.
+  void ApplyGridLines(BOOL repaint);
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+  void OnInitialUpdate() override;
+  void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+  // On screen through a memory bitmap of the clip box; printing draws directly.
+  void OnDraw(CDC* pDC) override;
+  void OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT point, CPreviewView* pView) override;
+  void OnFilePrintPreview();
 
   // Places the panes into the layout cells; FALSE refuses the new sizes.
   virtual BOOL LayoutPanes() { return TRUE; }
@@ -129,10 +193,48 @@ class CBasePageView : public CScrollView {
  protected:
   // The whole client is painted by OnDraw: nothing is erased, so the page never flickers.
   BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  void OnDestroy();
+  void OnSize(UINT nType, int cx, int cy);
+  void OnSetFocus(CWnd* pOldWnd);
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRefreshPanes(WPARAM wParam, LPARAM lParam);
+
+  void OnNavigateCommand(UINT nID);
+  void OnRelativeContractCommand(UINT nID);
+  void OnPeriodCommand(UINT nID);
+  void OnUpdatePeriod(CCmdUI* pCmdUI);
+  void OnIndicatorCommand(UINT nID);
+  void OnUpdateIndicatorOverlay(CCmdUI* pCmdUI);
+  void OnPriceAdjustCommand(UINT nID);
+  void OnUpdatePriceAdjust(CCmdUI* pCmdUI);
+  void OnFontDialog();
+  void ChangeFontSize(UINT nID);
+  void OnSaveHeader() { SaveHeader(); }
+  void OnSaveHeaderAs() { SaveHeaderAs(); }
+  void OnEditHeader() { EditHeader(); }
+  void OnLinkCommand();
+  void OnUpdateLink(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
   // Invalidates every drawn splitter of both directions.
   void InvalidateSplitters();
   float SavedRowProportion(int row) const;
+
+  CSize m_sizeFitted{-1, -1};  // the scroll size last taken from the client
+  CBitmap m_paintBuffer;       // the memory bitmap of the screen paint
+  // A DC with the view's screen mapping, for conversions; it draws nothing.
+  void PrepareMappingDC(CDC* dc);
+  void FillBackground(CDC* pDC, const RECT* rect);
+  void DrawPage(CDC* pDC, const RECT* clip);
+  // The first pane when it is a table (the table of a list page); NULL otherwise.
+  CDrawTable* FirstTable() const;
+  // The first pane that is a chart pane taking indicator commands; NULL when none.
+  CDrawObj* FirstIndicatorPane() const;
+  // A new font for the pane's key; afterDialog re-lays the panes, else the table fits its rows.
+  void ApplyPageFont(const LOGFONT& lf, bool afterDialog);
 };

@@ -23,7 +23,14 @@ void CDrawTitle::SetText(const char* text, CBasePageView* view) {
   Invalidate(view);
 }
 
-void CDrawTitle::Draw(CDC* pDC, const RECT*) {
+bool CDrawTitle::OutsideClip(const RECT* clip) const {
+  if (clip == nullptr || (m_nFormat & DT_NOCLIP)) return false;
+  CRect overlap;
+  return !overlap.IntersectRect(&m_position, clip);
+}
+
+void CDrawTitle::Draw(CDC* pDC, const RECT* clip) {
+  if (OutsideClip(clip)) return;
   DCScope scope(pDC);
   if (m_hFont != nullptr) pDC->SelectObject(m_hFont);
   pDC->SetBkMode(TRANSPARENT);
@@ -40,8 +47,8 @@ void CTitleStrip::SetVisible(int visible, CBasePageView* view) {
   Invalidate(view);
 }
 
-void CTitleStrip::Draw(CDC* pDC, const RECT*) {
-  if (!m_bVisible) return;
+void CTitleStrip::Draw(CDC* pDC, const RECT* clip) {
+  if (!m_bVisible || OutsideClip(clip)) return;
   CPen pen(PS_SOLID, 1, GetSchemeColor(kStripFrameColor));
   DCScope scope(pDC);
   pDC->FillSolidRect(&m_position, GetSchemeColor(kStripBackColor));

@@ -6,7 +6,8 @@
 
 class CFont;
 
-// Text in scheme colour 33 on the page's background.
+// Text in scheme colour 33 on the page's background. Titles outside the clip rectangle draw
+// nothing, unless their text may pass their rectangle (DT_NOCLIP).
 class CDrawTitle : public CDrawObj {
   DECLARE_DYNAMIC(CDrawTitle)
 
@@ -19,6 +20,10 @@ class CDrawTitle : public CDrawObj {
   CString m_strText;
   int m_nFormat;
   CFont* m_hFont;
+
+ protected:
+  // Laying text out is the dear part of a paint: a title the paint does not reach skips it.
+  bool OutsideClip(const RECT* clip) const;
 };
 
 // Scheme colour 1 framed in colour 36, the text one pixel inside; drawn only while visible.

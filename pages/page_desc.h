@@ -20,6 +20,8 @@ struct ST_PageDesc {
 static_assert(sizeof(ST_PageDesc) == 20);
 #pragma pack(pop)
 
+constexpr uint8_t PAGE_FLAG_NO_LINK = 0x01;
+
 // A fresh descriptor: no page yet.
 inline ST_PageDesc FreshPageDesc() {
   ST_PageDesc d{};

@@ -746,9 +746,15 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
   // Both corners of each side go through its own DC's mapping; unequal sizes stretch.
   CRect to = ToDevice(CRect(x, y, x + nWidth, y + nHeight));
   CRect from = pSrcDC->ToDevice(CRect(xSrc, ySrc, xSrc + nWidth, ySrc + nHeight));
+  p->setCompositionMode(mode);
+  if (pSrcDC->m_surface != m_surface) {
+    const QImage& source = pSrcDC->m_surface->image;
+    if (to.Size() == from.Size()) p->drawImage(QPoint(to.left, to.top), source, ToQRect(from));
+    else p->drawImage(ToQRect(to), source, ToQRect(from));
+    return TRUE;
+  }
   // A copy, so a blit within one picture reads the pixels as they were before it.
   QImage part = pSrcDC->m_surface->image.copy(ToQRect(from));
-  p->setCompositionMode(mode);
   if (to.Size() == from.Size()) p->drawImage(to.left, to.top, part);
   else p->drawImage(ToQRect(to), part);
   return TRUE;

@@ -133,6 +133,14 @@ class CCmdTarget : public CObject {
      return 0;                                                                                   \
    }},
 
+// void memberFxn(CCmdUI* pCmdUI), for every id of the range; pCmdUI->m_nID tells which.
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                        \
+  {WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(idLast), nullptr,  \
+   [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                          \
+     static_cast<ThisClass*>(t)->memberFxn(c.pCmdUI);                                            \
+     return 0;                                                                                   \
+   }},
+
 // void memberFxn(CCmdUI* pCmdUI)
 #define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                      \
   {WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(id), nullptr,      \

@@ -418,3 +418,83 @@ TEST_F(PaneDrawing, FrameColourAndTopLineByModeAndSelection) {
     EXPECT_EQ(lines.back().points[0], CPoint(552, 0));  // the right line, from the top of the position
   }
 }
+
+TEST_F(PaneDrawing, SessionLinesOfAMultiDayTrend) {
+  static ST_JyTime session{};
+  session.tradingMinutes = 240;
+  session.breaks[0] = {690, 90, 119};  // the afternoon starts at slot 120
+  session.impCount = 1;
+  session.impIndexes[0] = 60;
+  chart_.m_nDaysWanted = 2;
+  chart_.m_pSession = &session;
+  chart_.m_nSlotsPerScreen = 480;
+  const struct {
+    int days;
+    std::vector<int> solid, dotted;
+  } cases[] = {
+      {2, {240}, {120, 360}},  // breaks dotted, the second day's start solid
+      {1, {120}, {60}},        // one day: every part solid, the time marks dotted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    chart_.m_nDaysLaidOut = c.days;
+    auto g = PaneWith(1, {}, 480);
+    ASSERT_EQ(g->m_nVisible, 480);
+    dc_.Clear();
+    g->DrawSessionLines(&dc_, 5);
+    std::vector<int> solid, dotted;
+    for (const auto& l : dc_.Find(DrawOp::kLine)) solid.push_back(l.points[0].x);
+    for (const auto& p : dc_.Find(DrawOp::kPixel)) {
+      if (dotted.empty() || dotted.back() != p.rect.left) dotted.push_back(p.rect.left);
+    }
+    std::vector<int> wantSolid, wantDotted;
+    for (int slot : c.solid) wantSolid.push_back(static_cast<int>(g->m_x[slot]));
+    for (int slot : c.dotted) wantDotted.push_back(static_cast<int>(g->m_x[slot]));
+    EXPECT_EQ(solid, wantSolid);
+    EXPECT_EQ(dotted, wantDotted);
+  }
+}
+
+TEST_F(PaneDrawing, ComparisonLegsDrawAndScaleTheirOwnBars) {
+  auto g = PaneWith(1, {new FixedLines("A", {std::vector<float>(10, 0.0f), std::vector<float>(10, 200.0f)})}, 10);
+  std::vector<ST_KLine> leg = Bars(10);
+  for (auto& b : leg) {
+    b.open *= 10;
+    b.high *= 10;
+    b.low *= 10;
+    b.close *= 10;
+  }
+  chart_.m_pLegBars[0] = leg.data();
+  chart_.m_nLegBarCount[0] = 10;
+  chart_.m_nLegDivisor[0] = 10;
+  g->m_bFormulaPane = 1;  // prices divided when mapped
+  const struct {
+    BYTE kind, style;
+    int32_t high;
+    int divisor;
+  } cases[] = {
+      {CHART_KIND_COMPARISON, 1, leg[0].high, 10},  // leg 1: its bars over its divisor
+      {CHART_KIND_COMPARISON, 0, bars_[0].high, 1},
+      {CHART_KIND_KLINE, 1, bars_[0].high, 1},      // no legs outside a comparison chart
+  };
+  for (const auto& c : cases) {
+    chart_.m_byKind = c.kind;
+    dc_.Clear();
+    g->DrawCandles(&dc_, nullptr, 0, 10, c.style);
+    const auto wicks = dc_.Find(DrawOp::kLine);
+    ASSERT_FALSE(wicks.empty());
+    EXPECT_EQ(wicks[0].points[0].y, g->PriceToY(static_cast<float>(c.high), static_cast<short>(c.divisor), 0));
+  }
+  chart_.m_byKind = CHART_KIND_COMPARISON;
+  chart_.m_nLegBarCount[0] = 5;  // fewer leg bars than asked for: nothing
+  dc_.Clear();
+  g->DrawCandles(&dc_, nullptr, 0, 10, 1);
+  EXPECT_TRUE(dc_.m_records.empty());
+
+  float min = FLT_MAX;
+  EXPECT_FLOAT_EQ(KLinePriceRangeLeg(g.get(), 0, 3, -FLT_MAX, &min, 1), 104.0f);
+  EXPECT_FLOAT_EQ(min, 97.0f);
+  min = FLT_MAX;
+  EXPECT_FLOAT_EQ(KLinePriceRangeLeg(g.get(), 0, 3, -FLT_MAX, &min, 3), 104.0f);  // the main bars
+  EXPECT_EQ(KLinePriceRangeLeg(g.get(), 0, 3, -FLT_MAX, &min, 2), -FLT_MAX);      // leg 2 has no bars
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/tech_analysis_obj.h"
+#include "chart/support_resist_table.h"
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
 #include "core/trading_hours.h"
@@ -420,4 +421,52 @@ TEST_F(Pane, LayoutEntriesAndRebuildingAPane) {
   EXPECT_NE(g->FirstIndicator()->m_lines[0][79], TA_NO_VALUE);  // computed again
   CTechGraph empty(nullptr, &chart_, 1, kPosition, kMargins, "none", 0, nullptr);
   EXPECT_FALSE(empty.Setup("日线", 1, 0, 0, 5, 3, {80, 0, more.data()}));
+}
+
+TEST_F(Pane, BarsAppendedInsideAWindowThatIsNotFullMergeTheRange) {
+  auto g = PaneWith(1, {new CloseAverage("MA", 5), new CloseAverage("MB", 10)}, 300);
+  std::vector<ST_KLine> bars = Bars(300);
+  bars.reserve(400);
+  g->SetBars({210, 0, bars.data()}, nullptr, 0);  // fewer bars: the window stays and is not full
+  ASSERT_EQ(g->m_nFirstBar, 200);
+  for (int n = 211; n <= 260; ++n) {
+    g->SetBars({n, n - 1, bars.data()}, nullptr, 0);
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    for (POSITION pos = g->m_indicators.GetHeadPosition(); pos != nullptr;) {
+      auto* ind = static_cast<CTechAnalysisObj*>(g->m_indicators.GetNext(pos));
+      hi = FloatSeriesMax(ind->m_lines[0].data(), 200, n, hi, &lo);
+    }
+    ASSERT_FLOAT_EQ(g->m_fMax, hi) << n;
+    ASSERT_FLOAT_EQ(g->m_fMin, lo) << n;
+  }
+}
+
+TEST_F(Pane, AMikeIndicatorGetsItsTableInsideThePlot) {
+  auto g = PaneWith(1, {}, 10);
+  g->m_bFormulaPane = 1;
+  auto* mike = new FixedLines("MIKE2", {std::vector<float>(10, 1.0f)});
+  mike->m_nId = TA_ID_MIKE;
+  ASSERT_TRUE(g->SetIndicator(mike, nullptr, 1, 0, SET_IND_REPLACE));
+  ASSERT_NE(g->m_pSupportTable, nullptr);
+  EXPECT_EQ(g->m_pSupportTable->m_position, CRect(60, 20, 542, 218));
+  EXPECT_EQ(g->m_bFormulaPane, 0);  // prices are no longer divided
+  ASSERT_TRUE(g->MoveTo(CRect(0, 0, 402, 130), nullptr));
+  EXPECT_EQ(g->m_pSupportTable->m_position, CRect(60, 20, 342, 118));
+  g->SetIndicator(new FixedLines("B", {std::vector<float>(10, 1.0f)}), nullptr, 1, 0, SET_IND_REPLACE);
+  EXPECT_EQ(g->m_pSupportTable, nullptr);
+}
+
+TEST_F(Pane, AnInvertedAxisRunsItsTicksAndValuesDownwards) {
+  auto* ind = new FixedLines("A", {{0, 100}});
+  auto g = PaneWith(1, {ind}, 2);
+  g->SetInverted(nullptr, FALSE);
+  EXPECT_EQ(ind->m_dwTypeFlags & TA_FLAG_INVERTED, TA_FLAG_INVERTED);
+  EXPECT_EQ(g->m_yTicks.front(), 20);
+  EXPECT_EQ(g->m_yTicks.back(), 220);
+  EXPECT_EQ(g->PriceToY(100, 0, 0), 219);  // the top value at the bottom, pulled inside
+  EXPECT_EQ(g->PriceToY(25, 0, 0), 70);
+  g->SetInverted(nullptr, TRUE);
+  EXPECT_EQ(ind->m_dwTypeFlags & TA_FLAG_INVERTED, 0u);
+  EXPECT_EQ(g->m_yTicks.front(), 220);
+  EXPECT_EQ(g->PriceToY(25, 0, 0), 170);
 }

@@ -98,3 +98,24 @@ TEST_F(TitleDrawing, SetTextReplacesTheTextAndMarksThePosition) {
   EXPECT_EQ(title.m_strText, "新的");
   EXPECT_EQ(title.m_rcInvalid, CRect(5, 5, 80, 25));
 }
+
+TEST_F(TitleDrawing, TitlesThePaintDoesNotReachDrawNothing) {
+  CDrawTitle title(CRect(100, 100, 200, 120), "标题", &font_, DT_LEFT | DT_SINGLELINE);
+  CTitleStrip strip(CRect(100, 100, 200, 120), "提示", &font_, DT_LEFT | DT_SINGLELINE);
+  strip.SetVisible(1, nullptr);
+  CDrawTitle unclipped(CRect(100, 100, 200, 120), "长标题", &font_, DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+  struct Case {
+    CRect clip;
+    size_t records;  // of the three panes together
+  } cases[] = {{CRect(0, 0, 100, 100), 1}, {CRect(199, 119, 300, 300), 5}, {CRect(0, 0, 1000, 1000), 5}};
+  for (const Case& c : cases) {
+    dc_.Clear();
+    title.Draw(&dc_, &c.clip);
+    strip.Draw(&dc_, &c.clip);
+    unclipped.Draw(&dc_, &c.clip);
+    EXPECT_EQ(dc_.m_records.size(), c.records) << c.clip.left << "," << c.clip.top;
+  }
+  dc_.Clear();
+  title.Draw(&dc_, nullptr);
+  EXPECT_EQ(dc_.m_records.size(), 1u) << "no clip: drawn";
+}

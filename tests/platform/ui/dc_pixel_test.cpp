@@ -186,6 +186,14 @@ TEST_F(PixelTest, BitBltCopiesAndInverts) {
   EXPECT_EQ(dc_.GetPixel(14, 10), kWhite);
   ASSERT_TRUE(dc_.BitBlt(10, 10, 4, 4, &src, 0, 0, SRCINVERT));
   EXPECT_EQ(dc_.GetPixel(10, 10), RGB(0, 0, 0));
+  // From inside the source: the source's own part, and nothing where the source ends.
+  ASSERT_TRUE(dc_.BitBlt(20, 20, 2, 2, &src, 1, 1, SRCCOPY));
+  EXPECT_EQ(dc_.GetPixel(20, 20), kRed);
+  EXPECT_EQ(dc_.GetPixel(21, 21), kBlue);
+  ASSERT_TRUE(dc_.BitBlt(30, 20, 4, 4, &src, 1, 1, SRCCOPY));
+  EXPECT_EQ(dc_.GetPixel(30, 20), kRed);
+  EXPECT_EQ(dc_.GetPixel(32, 22), kBlue);
+  EXPECT_EQ(dc_.GetPixel(33, 23), kWhite);
 }
 
 TEST_F(PixelTest, ClipAndSavedStates) {

@@ -1,0 +1,33 @@
+#include "frame/page_view_hooks.h"
+
+#include "frame/frame_session.h"
+#include "frame/main_frame.h"
+#include "frame/nest_split_wnd.h"
+#include "pages/base_page_view.h"
+
+namespace {
+
+uint16_t PaneNumber(const CNestSplitWnd* pane) { return pane->GetPaneId(); }
+
+void RedrawPaneTree() {
+  if (g_pMainFrame != nullptr && g_pMainFrame->m_pRootSplit != nullptr) g_pMainFrame->m_pRootSplit->RedrawSplitBarsTree();
+}
+
+CSize ScreenLogPixels() { return CSize(g_nLogPixelsX, g_nLogPixelsY); }
+
+}  // namespace
+
+void InstallPageViewHooks() {
+  g_pageViewHooks.paneNumber = PaneNumber;
+  g_pageViewHooks.redrawPaneTree = RedrawPaneTree;
+  g_pageViewHooks.screenLogPixels = ScreenLogPixels;
+}
+
+void CFrameSession::TickPageViews(int64_t now) {
+  // Looked up again after every view: a page may go away while it ticks.
+  for (int i = 0;; ++i) {
+    CWnd* view = GetPageView(i);
+    if (view == nullptr) return;
+    if (auto* page = dynamic_cast<CBasePageView*>(view)) page->TickTables(static_cast<int>(now));
+  }
+}
