@@ -31,6 +31,8 @@ class CReportTable : public CDrawTable {
   BOOL OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) override;
   void OnHeaderDrag(int from, int to, CBasePageView* view) override;
   BOOL GetCellRect(int col, int row, RECT* out) override;
+  // A sorted report numbers its rows from the page's top row.
+  int RowNumberBase(CBasePageView* view) override;
 
   // The columns of the current set for rows per group; the table's font (SetFont) measures them.
   // The forms with a DC measure with it instead of the page's client DC.
