@@ -162,7 +162,11 @@ TEST_F(ReportPage, OneRowStepsAskSixteenRowsAheadAndNothingWhileCovered) {
   EXPECT_EQ(sent_.size(), 2u) << "the visible end passed row 36";
   sent_.clear();
   EXPECT_TRUE(Key(VK_UP));
-  EXPECT_TRUE(sent_.empty()) << "rows above were asked for";
+  ASSERT_EQ(sent_.size(), 1u) << "row 17 lies above the rows last asked for";
+  EXPECT_EQ(LoadLE<int16_t>(sent_[0].data() + 10), 36) << "rows 1-36: sixteen above the top";
+  EXPECT_EQ(std::memcmp(sent_[0].data() + 12 + 1, page_->m_rows[1].code, 6), 0);
+  EXPECT_TRUE(Key(VK_UP));
+  EXPECT_EQ(sent_.size(), 1u) << "covered";
 }
 
 TEST_F(ReportPage, PagingWrapsAtBothEnds) {
