@@ -27,6 +27,7 @@
 #include "core/quote_store.h"
 #include "core/sys_control.h"
 #include "core/trading_hours.h"
+#include "pages/title_sets.h"
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/ui/multi_team_accounts.h"
@@ -177,6 +178,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_bCloseNoAsk = true;
     PostMessage(WM_CLOSE);
   }
+  LoadTitleSets(MainSettingsFile());
 
   if (!RvDllInit(g_strProfile)) return -1;
 

@@ -4,7 +4,6 @@
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
 #include "market/report_hooks.h"
-#include "market/report_page_view.h"
 #include "pages/base_page_view.h"
 
 namespace {
@@ -36,7 +35,6 @@ void InstallPageViewHooks() {
   g_reportHooks.sendViewRequest = SendReportRequest;
   g_reportHooks.nextRequestTag = NextRequestTag;
   g_reportHooks.resetCodeInput = ResetReportCodeInput;
-  RegisterReportPage();
 }
 
 void CFrameSession::TickPageViews(int64_t now) {
