@@ -1,8 +1,14 @@
-// The quote report: a local sort of 5,000 rows and the reading of a 5,000-key ranking reply, over
-// the simulated market loaded through the initial-data processing.
+// The quote report: a local sort of 5,000 rows, the reading of a 5,000-key ranking reply and a pushed
+// quote from the socket to the repainted cell, over the simulated market loaded through the
+// initial-data processing.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "core/code_tables.h"
@@ -10,10 +16,18 @@
 #include "core/quote_columns.h"
 #include "core/quote_store.h"
 #include "market/report_sort.h"
+#include "market/report_table.h"
 #include "market/report_wire.h"
+#include "pages/title_sets.h"
 #include "platform/afx/bytes.h"
+#include "platform/comm/comm.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wnd.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
+#include "sim/quote_server.h"
+#include "sim/quote_service.h"
 
 namespace {
 
@@ -76,5 +90,99 @@ void BM_ReadRankingReply(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadRankingReply)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// A pushed quote from the simulator's socket to the repainted cell of a report table: the session's
+// receive, the store's apply, the table's refresh and its paint into a memory bitmap.
+namespace {
+
+class PushReceiver : public CWnd {
+ public:
+  LRESULT OnCommEvent(WPARAM wParam, LPARAM lParam) {
+    const auto* e = reinterpret_cast<const ST_CommEvent*>(lParam);
+    if (wParam != 0) return 0;
+    if (e->nKind == COMM_LOGGED_IN) loggedIn = true;
+    if (e->nKind != COMM_DATA || e->nState != COMM_STATE_COMPLETE || e->pData == nullptr) return 0;
+    if (LoadLE<uint16_t>(e->pData) != PKT_PUSH_QUOTE || !OnPushQuote(e->pData, static_cast<size_t>(e->nReceived))) return 0;
+    table->m_rcInvalid.SetRectEmpty();
+    table->Refresh(nullptr, &memory);
+    // Only what the refresh marked is painted again, as in a page's paint.
+    CRect clip = table->m_rcInvalid;
+    memory.IntersectClipRect(&clip);
+    table->Draw(&memory, &clip);
+    memory.SelectClipRgn(nullptr);
+    ++repainted;
+    return 0;
+  }
+  bool loggedIn = false;
+  int repainted = 0;
+  CReportTable* table = nullptr;
+  CDC memory;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PushReceiver, CWnd)
+  ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnCommEvent)
+END_MESSAGE_MAP()
+
+void BM_SocketToRepaintedCell(benchmark::State& state) {
+  EnsureWidgetApplication();
+  LoadedMarket& m = Market();
+  QuoteServer server;
+  server.AddAccount("guest", "guest");
+  QuoteService service(server, QuoteServiceOptions{});
+  if (!server.Start()) {
+    state.SkipWithError("no loopback port");
+    return;
+  }
+  char dir[] = "/tmp/report-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return;
+  const std::string profile = std::string(dir) + "/viDadevi.cfg";
+  std::ofstream(profile) << "[行情主站]\n可选站数=1\n当前站=0\nName0=sim\nAddress0=127.0.0.1\nPort0=" << server.Port() << "\n";
+  RvDllInit(profile.c_str());
+  g_titleSetNames.RemoveAll();
+  g_titleSetFields.RemoveAll();
+  g_titleSetNames.Add("bench");
+  g_titleSetFields.Add("1 2 3 4 5 6 7 8 9 10 16 24 25 26 27 28 29 58 59 60");
+  PushReceiver receiver;
+  receiver.CreateMessageOnly();
+  CBitmap bitmap;
+  receiver.memory.CreateCompatibleDC(nullptr);
+  bitmap.CreateCompatibleBitmap(&receiver.memory, 1920, 1080);
+  receiver.memory.SelectObject(&bitmap);
+  CReportTable table(CRect(0, 0, 1920, 1080));
+  table.BuildColumns(nullptr, 60, &receiver.memory);
+  std::vector<ST_ContractKey> keys(60);
+  for (int i = 0; i < 60; ++i) std::memcpy(&keys[static_cast<size_t>(i)], &m.rows[static_cast<size_t>(i)], sizeof(ST_ContractKey));
+  table.SetContractKeys(keys.data(), 60, &receiver.memory);
+  receiver.table = &table;
+  int32_t handle = 0;
+  ST_RvConnect block{"行情主站", "TCP/IP", "guest", "guest", 11, receiver.GetSafeHwnd(), &handle, 421};
+  RvConnect(&block);
+  PumpMessagesUntil([&] { return receiver.loggedIn; }, 5000);
+  const std::vector<int> clients = server.LoggedInClients();
+  if (clients.empty()) {
+    state.SkipWithError("no login");
+    return;
+  }
+  CSimMarket sim = service.Market();
+  int32_t step = 0;
+  uint8_t side = 0;
+  for (auto _ : state) {
+    sim.StepStock(0, &step, &side);
+    SimPacket push = EncodeQuotesPush(sim, {0}, {});
+    const int before = receiver.repainted;
+    auto start = std::chrono::steady_clock::now();
+    server.Push(clients[0], push.data(), push.size());
+    PumpMessagesUntil([&] { return receiver.repainted > before; }, 5000);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  RvCloseAll(receiver.GetSafeHwnd());
+  PumpMessages();
+  receiver.DestroyWindow();
+  server.Stop();
+}
+BENCHMARK(BM_SocketToRepaintedCell)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

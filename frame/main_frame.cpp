@@ -63,6 +63,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_MESSAGE(UM_ACTION, OnAction)
+  ON_COMMAND_RANGE(DYNAMIC_MENU_FIRST, BLOCK_MENU_FIRST - 1, OnDynamicMenu)
   ON_COMMAND(ID_QUOTE_CONNECT, OnConnect)
   ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
@@ -179,6 +180,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     PostMessage(WM_CLOSE);
   }
   LoadTitleSets(MainSettingsFile());
+  BuildMenus();
 
   if (!RvDllInit(g_strProfile)) return -1;
 

@@ -5,6 +5,7 @@
 
 #include "core/code_tables.h"
 #include "core/frame_clock.h"
+#include "core/menu_items.h"
 #include "core/quote_store.h"
 #include "market/report_hooks.h"
 #include "market/report_sort.h"
@@ -155,10 +156,12 @@ void CReportPageView::OnInitialUpdate() {
   m_pTable->SetFont(GetPageFont());
   m_pTable->BuildColumns(this, m_nVisRows);
   AddPane(m_pTable);
+  Select(m_pTable, FALSE);
   m_bySort = ParamByte(0);
   m_bySortField = ParamByte(2);
   ApplySortMark();
   RequestData();
+  m_strTitle = GetPageTitle(m_pageDesc.type, m_pageDesc.param, m_pageDesc.key);
   UpdateFrameTitle();
 }
 

@@ -8,14 +8,12 @@
 #include "market/report_table.h"
 #include "pages/base_page_view.h"
 #include "pages/list_page_state.h"
+#include "pages/page_commands.h"
 
 constexpr int LOOK_AHEAD_ROWS = 16;
 constexpr int SMALL_LIST_ROWS = 26;  // lists below this are fetched whole and sorted locally
 constexpr int ALL_ROWS_RESORT_SECONDS = 10;
 constexpr int RANKING_REFRESH_SECONDS = 30;
-constexpr UINT ID_SORT_DESCENDING = 35306;
-constexpr UINT ID_SORT_ASCENDING = 35307;
-constexpr UINT ID_SORT_CANCEL = 35308;
 constexpr UINT ID_BIG_ORDER_FIELDS = 35317;
 constexpr UINT ID_COMPOSITE_FIELDS = 35318;
 constexpr int32_t REPORT_KIND_MASK = 0x0F00;
@@ -58,7 +56,7 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void RequestRows(int first, int count);
   void RequestRanking();
   void SendBigOrderRequest();
-  void MoveRow(int from, int to);
+  void MoveRow(int from, int to) override;
   BOOL HasStockRows() const;
   void SortRows();
   void OnSortCommand(UINT id);
@@ -84,7 +82,6 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   int m_nReqFirst = -1;
   int m_nReqEnd = -1;
   BYTE m_byScrollDir = 0;  // 1 after one step up, 2 after one step down
-  CPoint m_ptMenu;         // logical point of the header context menu
 
  protected:
   LRESULT OnReportCommData(WPARAM wParam, LPARAM lParam);

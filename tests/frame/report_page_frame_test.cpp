@@ -36,8 +36,10 @@ class ReportInFrame : public TerminalFixture {
     for (uint16_t t : kContractTypes) SetPageViewClass(t, RUNTIME_CLASS(CStandInContractPage));
     WriteWorkingFolder();
     WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=1 2 3 4\n股票=1 2 3 4 5 6 7 8 9 10\n");
-    std::ifstream columns(SHUOHE_SOURCE_DIR "/dist/TblCol.cfg", std::ios::binary);
-    WriteFile("TblCol.cfg", std::string(std::istreambuf_iterator<char>(columns), {}));
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
+      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
     frame_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
@@ -65,19 +67,37 @@ class ReportInFrame : public TerminalFixture {
     return CPoint(-1, -1);
   }
 
+  // The command of an item, found by the texts of its menus from the menu bar down; 0 when none.
+  UINT CommandOf(std::initializer_list<const char*> path) {
+    CMenu* menu = frame_->GetMenu();
+    const char* const* text = path.begin();
+    while (menu != nullptr && text != path.end()) {
+      int found = -1;
+      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
+        CString item;
+        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
+        if (item == *text) found = i;
+      }
+      if (found < 0) return 0;
+      if (++text == path.end()) return menu->GetMenuItemID(found);
+      menu = menu->GetSubMenu(found);
+    }
+    return 0;
+  }
+
   CMainFrame* frame_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(ReportInFrame, TheShanghaiAReportOpensTakesPushesRanksAndComesBackFromAContract) {
-  ST_PageDesc desc = FreshPageDesc();
-  desc.type = PAGE_REPORT;
-  desc.param = REPORT_KIND_CATEGORY;
-  desc.key.market = 0x11;
-  ASSERT_EQ(frame_->GoToPage(&desc), 1);
+  const UINT command = CommandOf({"行情报价", "沪深分类股", "上证A股"});
+  ASSERT_GE(command, 34200u);
+  frame_->SendMessage(WM_COMMAND, command, 0);
   CReportPageView* page = Report();
   ASSERT_NE(page, nullptr);
+  EXPECT_STREQ(page->m_strTitle, "上证A股");
+  EXPECT_EQ(page->m_pageDesc.param & 0xFFFF, 0x8100);
   ASSERT_NE(page->m_pTable, nullptr);
   EXPECT_EQ(page->Rows(), GetZqCategoryCount(0x11));
   ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x300) >= 1; }, kWaitMs));

@@ -11,6 +11,7 @@
 #include "market/report_wire.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wm.h"
@@ -355,4 +356,74 @@ TEST_F(ReportPage, ThePaneHistoryTakesAndGivesBackTheRowsAndTheSort) {
   EXPECT_EQ(page_->GetTopRow(), 20);
   EXPECT_EQ(page_->GetSelectedRow(), 3);
   EXPECT_EQ(page_->m_bySort & SORT_LOCAL, SORT_LOCAL);
+}
+
+namespace {
+
+LPARAM At(CPoint p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
+
+class ReportMouse : public ReportPage {
+ protected:
+  void SetUp() override {
+    ReportPage::SetUp();
+    Open(0x11);
+    page_->m_bActive = TRUE;
+    SetAnswerer([this](const AnswerRequest& r) {
+      if (r.kind == AnswerKind::kPopupMenu) ++menus_;
+      return r.kind == AnswerKind::kPopupMenu ? menuAnswer_ : IDOK;
+    });
+  }
+  void TearDown() override {
+    SetAnswerer(nullptr);
+    ReportPage::TearDown();
+  }
+  CPoint CellPoint(int col, int row) {
+    CRect cell;
+    page_->m_pTable->GetCellRect(col, row, &cell);
+    return cell.CenterPoint();
+  }
+  void Drag(CPoint from, CPoint to, UINT up = WM_LBUTTONUP) {
+    page_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(from));
+    page_->SendMessage(up, 0, At(to));
+    PumpMessages();
+  }
+  int menus_ = 0;
+  int menuAnswer_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ReportMouse, AHeaderPressedAndReleasedInPlaceOpensItsMenuAndItsCommandSortsThatColumn) {
+  menuAnswer_ = ID_SORT_DESCENDING;
+  const int col = ColumnOf(25);
+  Drag(Header(col), Header(col));
+  EXPECT_EQ(menus_, 1);
+  EXPECT_EQ(page_->m_bySortField, 25);
+  ASSERT_FALSE(sent_.empty());
+  EXPECT_EQ(LoadLE<uint16_t>(sent_.back().data()), 0x7000 + 25);
+  EXPECT_EQ(page_->m_nMouseState, MOUSE_IDLE);
+  page_->SendMessage(WM_RBUTTONUP, 0, At(Header(ColumnOf(1))));
+  PumpMessages();
+  EXPECT_EQ(menus_, 2) << "a right click on a header";
+  EXPECT_EQ(page_->m_bySortField, 1);
+}
+
+TEST_F(ReportMouse, AHeaderDraggedOntoAnotherReordersAndNeverFromOrOntoTheNameColumn) {
+  const int from = ColumnOf(1), to = ColumnOf(3);
+  Drag(Header(from), Header(to));
+  EXPECT_EQ(menus_, 0);
+  EXPECT_EQ(page_->m_pTable->GetColumnField(to), 1);
+  Drag(Header(to), Header(0));
+  EXPECT_EQ(page_->m_pTable->GetColumnField(to), 1);
+  EXPECT_EQ(page_->m_pTable->GetColumnField(0), FIELD_NAME);
+}
+
+TEST_F(ReportMouse, ARowDragsOnlyFromTheNameColumn) {
+  const ST_BlkItem first = page_->m_rows[0];
+  Drag(CellPoint(0, 0), CellPoint(2, 3));
+  EXPECT_EQ(std::memcmp(&page_->m_rows[3], &first, sizeof first), 0);
+  const ST_BlkItem second = page_->m_rows[0];
+  Drag(CellPoint(1, 0), CellPoint(1, 5));
+  EXPECT_EQ(std::memcmp(&page_->m_rows[0], &second, sizeof second), 0) << "a value cell selects, it does not drag";
+  EXPECT_EQ(page_->m_pTable->m_nSelRow, 0);
 }
