@@ -427,3 +427,33 @@ TEST_F(ReportMouse, ARowDragsOnlyFromTheNameColumn) {
   EXPECT_EQ(std::memcmp(&page_->m_rows[0], &second, sizeof second), 0) << "a value cell selects, it does not drag";
   EXPECT_EQ(page_->m_pTable->m_nSelRow, 0);
 }
+
+TEST_F(ReportPage, ARankedPageAsksAgainAfterThirtySecondsAndAnAllRowsPageResortsAfterTen) {
+  Open(0x11);
+  Sort(25, ID_SORT_DESCENDING);
+  ASSERT_EQ(sent_.size(), 1u);
+  const int t0 = page_->m_tLastRequest;
+  page_->TickTables(t0 + RANKING_REFRESH_SECONDS);
+  EXPECT_EQ(sent_.size(), 1u) << "not more than 30 seconds yet";
+  page_->TickTables(t0 + RANKING_REFRESH_SECONDS + 1);
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(LoadLE<uint16_t>(sent_[1].data()), 0x7000 + 25);
+  EXPECT_EQ(page_->m_tLastRequest, t0 + RANKING_REFRESH_SECONDS + 1);
+
+  page_->m_rows.resize(10);
+  page_->OnSortCommand(ID_SORT_CANCEL);
+  page_->m_rows.resize(10);
+  sent_.clear();
+  Sort(1, ID_SORT_ASCENDING);
+  ASSERT_EQ(sent_.size(), 1u);
+  ASSERT_TRUE(page_->m_bySort & SORT_ALL_ROWS);
+  for (int i = 0; i < 10; ++i) g_pZqHq[page_->m_rows[static_cast<size_t>(i)].index].SetWord(8, 1000 - i);
+  const int t1 = page_->m_tLastRequest;
+  page_->TickTables(t1 + ALL_ROWS_RESORT_SECONDS + 1);
+  EXPECT_EQ(sent_.size(), 1u) << "an all-rows page sorts again without asking";
+  for (int i = 1; i < 10; ++i)
+    EXPECT_LE(GetSortValue(&page_->m_rows[static_cast<size_t>(i - 1)], 1), GetSortValue(&page_->m_rows[static_cast<size_t>(i)], 1));
+  page_->ShowWindow(SW_HIDE);
+  page_->TickTables(t1 + 100);
+  EXPECT_EQ(page_->m_tLastRequest, t1 + ALL_ROWS_RESORT_SECONDS + 1) << "a hidden page does nothing";
+}
