@@ -457,3 +457,15 @@ TEST_F(ReportPage, ARankedPageAsksAgainAfterThirtySecondsAndAnAllRowsPageResorts
   page_->TickTables(t1 + 100);
   EXPECT_EQ(page_->m_tLastRequest, t1 + ALL_ROWS_RESORT_SECONDS + 1) << "a hidden page does nothing";
 }
+
+TEST_F(ReportPage, CategoryCountsFromTheMarketHeadAreClampedToTheStockTable) {
+  g_shMarketHead.cat[1].count = 30000;
+  Open(0x11);
+  EXPECT_EQ(page_->Rows(), g_nZqCodes - market_->FirstShA()) << "the count runs past the table's end";
+  g_shMarketHead.cat[1].first = -5;
+  g_shMarketHead.cat[1].count = 3;
+  page_->DestroyWindow();
+  PumpMessages();
+  Open(0x11);
+  EXPECT_EQ(page_->Rows(), 0) << "a first index below the table";
+}
