@@ -150,7 +150,7 @@ TEST_F(ReportSim, ServerRankingEqualsALocalSortOfTheSameQuotes) {
   key.market = 0x11;
   Send(BuildRowRequest(rows.data(), 0, static_cast<int>(rows.size()), true, false, 1));
   ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
-  for (uint8_t field : {uint8_t(1), uint8_t(4), uint8_t(25)}) {
+  for (uint8_t field : {uint8_t(1), uint8_t(4), uint8_t(5), uint8_t(25)}) {
     for (uint8_t sort : {uint8_t(SORT_DESCENDING | SORT_SERVER), uint8_t(SORT_ASCENDING | SORT_SERVER)}) {
       client_.replies.clear();
       Send(BuildRankingRequest(field, sort, false, 7, 0, 30, &key, 1));
