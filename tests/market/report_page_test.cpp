@@ -129,7 +129,7 @@ TEST_F(ReportPage, ACategoryPageListsItsStocksAndAsksForTheVisibleRows) {
   ASSERT_TRUE(page_->CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0));
   page_->OnInitialUpdate();
   ASSERT_EQ(page_->Rows(), 100);
-  EXPECT_EQ(page_->m_rows[0].index, market_->FirstShA());
+  EXPECT_EQ(+page_->m_rows[0].index, market_->FirstShA());
   ASSERT_EQ(page_->m_serverKeys.size(), 1u);
   EXPECT_EQ(page_->m_serverKeys[0].market, 0x11);
   EXPECT_EQ(page_->m_pageDesc.sidePanel, 1) << "stocks default to column set 1";
@@ -211,7 +211,7 @@ TEST_F(ReportPage, ServerRankedColumnsSendTheRankingAndItsReplyBecomesTheRows) {
   EXPECT_EQ(page_->Rows(), 100) << "count 0 changes nothing";
   Reply(reply);
   ASSERT_EQ(page_->Rows(), 2);
-  EXPECT_EQ(page_->m_rows[0].index, market_->FirstSzA() + 3);
+  EXPECT_EQ(+page_->m_rows[0].index, market_->FirstSzA() + 3);
   EXPECT_EQ(page_->m_pTable->m_nKeys, 2);
 }
 
@@ -246,7 +246,7 @@ TEST_F(ReportPage, UnsortableAndLocalColumns) {
   EXPECT_EQ(LoadLE<uint16_t>(sent_[0].data()), 0x300);
   page_->OnSortCommand(ID_SORT_CANCEL);
   EXPECT_EQ(page_->m_bySort, 0);
-  EXPECT_EQ(page_->m_rows[0].index, market_->FirstShA()) << "the rows in their defined order";
+  EXPECT_EQ(+page_->m_rows[0].index, market_->FirstShA()) << "the rows in their defined order";
 }
 
 TEST_F(ReportPage, InsertionRoundTripAndRepliesThatNoLongerMatch) {
@@ -263,7 +263,7 @@ TEST_F(ReportPage, InsertionRoundTripAndRepliesThatNoLongerMatch) {
   EXPECT_EQ(g_resets, 1);
   std::vector<uint8_t> echo = sent_[0];
   Reply(echo);
-  EXPECT_EQ(page_->m_rows[2].index, market_->FirstSzA() + 5);
+  EXPECT_EQ(+page_->m_rows[2].index, market_->FirstSzA() + 5);
   EXPECT_EQ(page_->m_nRowsChanged, 1);
   EXPECT_EQ(page_->m_nPendingType, 0);
 
@@ -275,7 +275,7 @@ TEST_F(ReportPage, InsertionRoundTripAndRepliesThatNoLongerMatch) {
   page_->m_rows.resize(1);  // the list shrank meanwhile
   Reply(second);
   EXPECT_EQ(page_->Rows(), 1);
-  EXPECT_NE(page_->m_rows[0].index, market_->FirstSzA() + 6);
+  EXPECT_NE(+page_->m_rows[0].index, market_->FirstSzA() + 6);
 }
 
 TEST_F(ReportPage, AppendsCarryMinusTwoAndRowCodesThatWouldOverlapAreNeverSent) {
@@ -309,7 +309,7 @@ TEST_F(ReportPage, EnterOnARowPicksItsContractForTheFrame) {
   EXPECT_FALSE(Key(VK_RETURN));
   EXPECT_EQ(g_pSelectedCode, &g_pZqCodes[market_->FirstShA() + 4]);
   EXPECT_EQ(g_nCodeInputMode, 1);
-  EXPECT_EQ(page_->GetCurrentContract()->index, market_->FirstShA() + 4);
+  EXPECT_EQ(+page_->GetCurrentContract()->index, market_->FirstShA() + 4);
 }
 
 TEST_F(ReportPage, DeleteKeepsACategorysRowsAndARowMoveReordersABlock) {

@@ -120,11 +120,11 @@ TEST_F(ReportWire, RankingRepliesGiveRowsInRankOrderAndRefuseWhatDoesNotFit) {
   std::vector<ST_BlkItem> rows;
   ASSERT_EQ(ReadRankingReply(reply.data(), reply.size(), &rows), nullptr);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].index, market_->FirstSzA() + 1);
+  EXPECT_EQ(+rows[0].index, market_->FirstSzA() + 1);
   EXPECT_EQ(std::memcmp(rows[0].code, "000001", 6), 0);
-  EXPECT_EQ(rows[1].index, 2);
+  EXPECT_EQ(+rows[1].index, 2);
   EXPECT_EQ(std::memcmp(rows[1].code, market_->qh[2].code, 6), 0);
-  EXPECT_EQ(rows[2].index, 4);
+  EXPECT_EQ(+rows[2].index, 4);
   EXPECT_EQ(rows[2].selector, 0);
 
   const std::vector<ST_BlkItem> before = rows;
