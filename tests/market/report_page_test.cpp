@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/code_tables.h"
+#include "core/quote_columns.h"
 #include "core/quote_store.h"
 #include "market/report_hooks.h"
 #include "market/report_sort.h"
@@ -468,4 +469,31 @@ TEST_F(ReportPage, CategoryCountsFromTheMarketHeadAreClampedToTheStockTable) {
   PumpMessages();
   Open(0x11);
   EXPECT_EQ(page_->Rows(), 0) << "a first index below the table";
+}
+
+TEST_F(ReportPage, BigOrderColumnsSwitchOnForStockRowsAndMarkTheRequests) {
+  Open(0x11);
+  g_dadanColumns.RemoveAll();
+  g_dadanColumns.Add(41);
+  g_byDadanLevel = 2;
+  page_->SendMessage(WM_COMMAND, ID_BIG_ORDER_FIELDS, 0);
+  ASSERT_FALSE(sent_.empty());
+  EXPECT_EQ(sent_[0].size(), 19u);
+  EXPECT_EQ(LoadLE<uint16_t>(sent_[0].data()), 0x20);
+  EXPECT_EQ(sent_[0][13], 2);
+  EXPECT_EQ((page_->m_pageDesc.param >> 24) & FIELD_FLAG_BIG_ORDER, FIELD_FLAG_BIG_ORDER);
+  EXPECT_EQ(page_->m_pTable->GetColumnField(4), 41) << "after the name and three columns";
+  sent_.clear();
+  Key(VK_NEXT);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(LoadLE<uint16_t>(sent_[0].data()), 0x308);
+  page_->SendMessage(WM_COMMAND, ID_BIG_ORDER_FIELDS, 0);
+  EXPECT_EQ(LoadLE<uint16_t>(sent_.back().data()), 0x21);
+  EXPECT_NE(page_->m_pTable->GetColumnField(4), 41);
+  g_byDadanLevel = 6;
+  const size_t before = sent_.size();
+  page_->SendMessage(WM_COMMAND, ID_BIG_ORDER_FIELDS, 0);
+  EXPECT_EQ(sent_.size(), before) << "no big-order level";
+  g_byDadanLevel = 0;
+  g_dadanColumns.RemoveAll();
 }
