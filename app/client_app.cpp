@@ -10,6 +10,7 @@
 
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "market/report_page_view.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
@@ -48,6 +49,7 @@ CClientApp::CClientApp() : CWinApp(kAppTitle), m_strProfileName(std::string(prog
 
 BOOL CClientApp::InitInstance() {
   InstallStartupProbe();
+  RegisterReportPage();
   LoadResources();
   std::string dir = CurrentDirectory();
   BuildAppPaths(dir.c_str(), m_strProfileName.c_str());

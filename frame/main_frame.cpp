@@ -30,6 +30,7 @@
 #include "core/quote_store.h"
 #include "core/sys_control.h"
 #include "core/trading_hours.h"
+#include "pages/title_sets.h"
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/ui/multi_team_accounts.h"
@@ -66,6 +67,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_MESSAGE(UM_ACTION, OnAction)
+  ON_COMMAND_RANGE(DYNAMIC_MENU_FIRST, BLOCK_MENU_FIRST - 1, OnDynamicMenu)
   ON_COMMAND(ID_QUOTE_CONNECT, OnConnect)
   ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
@@ -188,6 +190,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_bCloseNoAsk = true;
     PostMessage(WM_CLOSE);
   }
+  LoadTitleSets(MainSettingsFile());
+  BuildMenus();
 
   if (!RvDllInit(g_strProfile)) return -1;
 

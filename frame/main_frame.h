@@ -17,6 +17,7 @@
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
+#include "core/menu_items.h"
 #include "core/message_windows.h"
 #include "core/messages.h"
 
@@ -65,6 +66,10 @@ class CMainFrame : public CFrameWnd {
   BOOL LinkPages();
   // Empties the keyboard wizard's input.
   void ResetCodeInput();
+  // The dynamic quote menu and its commands (dynamic_menus.cpp).
+  void BuildMenus();
+  void OnDynamicMenu(UINT id);
+  int m_nNextMenuId = DYNAMIC_MENU_FIRST;
   // PKT_RELEASE_PANES with code 333: the server drops the subscriptions of every pane.
   void SendReleaseAllPanes();
   // After the futures initial data: the push subscription, then every page asks for its data again.

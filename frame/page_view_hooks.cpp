@@ -3,6 +3,7 @@
 #include "frame/frame_session.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
+#include "market/report_hooks.h"
 #include "pages/base_page_view.h"
 
 namespace {
@@ -15,12 +16,25 @@ void RedrawPaneTree() {
 
 CSize ScreenLogPixels() { return CSize(g_nLogPixelsX, g_nLogPixelsY); }
 
+int32_t SendReportRequest(void* request, int32_t length, CWnd* view) {
+  return g_pMainFrame != nullptr ? g_pMainFrame->Session().SendViewRequest(request, length, view) : 0;
+}
+
+int16_t NextRequestTag() { return ++g_nReqSeq; }
+
+void ResetReportCodeInput() {
+  if (g_pMainFrame != nullptr) g_pMainFrame->ResetCodeInput();
+}
+
 }  // namespace
 
 void InstallPageViewHooks() {
   g_pageViewHooks.paneNumber = PaneNumber;
   g_pageViewHooks.redrawPaneTree = RedrawPaneTree;
   g_pageViewHooks.screenLogPixels = ScreenLogPixels;
+  g_reportHooks.sendViewRequest = SendReportRequest;
+  g_reportHooks.nextRequestTag = NextRequestTag;
+  g_reportHooks.resetCodeInput = ResetReportCodeInput;
 }
 
 int16_t CFrameSession::GetPaneNumber(CWnd* view) const {

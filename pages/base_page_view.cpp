@@ -68,6 +68,7 @@ void CBasePageView::AddPaneFirst(CDrawObj* pane) {
 void CBasePageView::RemovePane(CDrawObj* pane) {
   auto it = std::find(m_panes.begin(), m_panes.end(), pane);
   if (it != m_panes.end()) m_panes.erase(it);
+  Deselect(pane, FALSE);
 }
 
 void CBasePageView::DrawPanes(CDC* pDC, const RECT* clip) {

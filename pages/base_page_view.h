@@ -50,6 +50,18 @@ struct ST_PagePaneHooks {
 };
 extern ST_PagePaneHooks g_pagePaneHooks;
 
+// Mouse states of a page view's gesture.
+constexpr int MOUSE_IDLE = 0;
+constexpr int MOUSE_RUBBER_BAND = 1;
+constexpr int MOUSE_MOVE_PANES = 2;
+constexpr int MOUSE_RESIZE_PANE = 3;
+constexpr int MOUSE_SPLITTER = 4;
+constexpr int MOUSE_HEADER = 9;
+constexpr int MOUSE_ROW_DRAG = 10;
+// The table column whose header was pressed and the report row being dragged.
+extern int g_nPressedColumn;
+extern int g_nDragRow;
+
 // The chart drawing the user has grabbed; cleared whenever a page view is made or goes.
 extern CObject* g_pSelectedDrawing;
 
@@ -133,6 +145,21 @@ class CBasePageView : public CScrollView {
 
   // Places the panes into the layout cells; FALSE refuses the new sizes.
   virtual BOOL LayoutPanes() { return TRUE; }
+  // A report row dragged from one visible row onto another; pages without movable rows ignore it.
+  virtual void MoveRow(int, int) {}
+
+  // The pane selection and the mouse (base_page_view_mouse.cpp).
+  void Select(CDrawObj* pane, BOOL add);
+  void Deselect(CDrawObj* pane, BOOL invalidate);
+  BOOL IsSelected(CDrawObj* pane) const;
+  int m_nMouseState = 0;  // MOUSE_* of the gesture under way
+  int m_nHit = 0;
+  int m_nDownFlags = 0;
+  CPoint m_ptDown;
+  CPoint m_ptLast;
+  CPoint m_ptLastLog;
+  CPoint m_ptMenu;  // logical point where a header context menu was opened
+  std::vector<CDrawObj*> m_selection;
 
   ST_PageDesc m_pageDesc = FreshPageDesc();
   int16_t m_nReqTag = 0;   // the page's latest quote request; panes drop replies with another
@@ -202,6 +229,12 @@ class CBasePageView : public CScrollView {
   BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
   LRESULT OnRefreshPanes(WPARAM wParam, LPARAM lParam);
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnLButtonUp(UINT nFlags, CPoint point);
+  void OnLButtonDblClk(UINT nFlags, CPoint point);
+  void OnRButtonUp(UINT nFlags, CPoint point);
+  // The column header's context menu (sort and column-set commands) at the device point.
+  void ShowHeaderMenu(CPoint device);
 
   void OnNavigateCommand(UINT nID);
   void OnRelativeContractCommand(UINT nID);

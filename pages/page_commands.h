@@ -25,6 +25,10 @@ constexpr UINT ID_EDIT_HEADER = 33174;           // 抬头设置
 constexpr UINT ID_PRICE_ADJUST_NONE = 33193;     // 价格复权: 还原, 向前, 向后, 高级
 constexpr UINT ID_PRICE_ADJUST_LAST = 33196;
 constexpr UINT ID_PAGE_LINK = 35361;             // 联动
+constexpr UINT ID_SORT_DESCENDING = 35306;       // 排序↓
+constexpr UINT ID_SORT_ASCENDING = 35307;        // 排序↑
+constexpr UINT ID_SORT_CANCEL = 35308;           // 取消排序
+constexpr UINT ID_RESTORE_DEFAULT_TITLE = 34930; // 恢复缺省抬头
 
 // lParam of a WM_KEYDOWN or WM_CHAR a page view passes on to the main frame.
 constexpr LPARAM PAGE_KEY_MARK = static_cast<LPARAM>(0xFFFF0000u);

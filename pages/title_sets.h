@@ -8,3 +8,6 @@ extern CStringArray g_titleSetNames;
 extern CStringArray g_titleSetFields;
 
 extern const char kTitleSetSection[];  // "抬头"
+
+// Reads the sets from the settings file's [抬头], one key a set in file order; none without the section.
+void LoadTitleSets(const char* settingsFile);

@@ -99,6 +99,19 @@ void PutContract(SimPacket& p, size_t at, const SimContract& c, int16_t index) {
 
 }  // namespace
 
+SimFinance FinanceOf(const SimStock& s) {
+  SimFinance f;
+  f.totalShares = 1e8 + 1e6 * s.extra;
+  f.floatShares = f.totalShares * (0.3 + 0.0005 * s.extra);
+  // A few stocks lose money, as in any market.
+  f.earnings = static_cast<float>((s.extra % 97) - 12) / 100;
+  f.netAssets = static_cast<float>(100 + s.extra) / 100;
+  f.reserve = static_cast<float>(s.extra % 300) / 100;
+  f.undistributed = static_cast<float>(s.extra % 500) / 100;
+  f.quarters = static_cast<uint8_t>(1 + s.number % 4);
+  return f;
+}
+
 SimPacket EncodeZqInit(const CSimMarket& m) {
   const auto& stocks = m.Stocks();
   int16_t m1 = m.NumberMapSize(0), m2 = m.NumberMapSize(1);
@@ -129,10 +142,15 @@ SimPacket EncodeZqInit(const CSimMarket& m) {
     PutFloat(p, refs + 12 * slot, static_cast<float>(s.prevClose));
     PutFloat(p, refs + 12 * slot + 4, static_cast<float>(1000 + s.extra));
     PutFloat(p, refs + 12 * slot + 8, static_cast<float>(s.number) * 1.5f);
+    const SimFinance fi = FinanceOf(s);
     size_t f = fin + 33 * slot;
-    Put32(p, f, 20000 + s.extra);
-    Put32(p, f + 4, s.prevClose * 3);
-    Put8(p, f + 32, static_cast<uint8_t>(s.market));
+    PutBytes(p, f, &fi.totalShares, 8);
+    PutBytes(p, f + 8, &fi.floatShares, 8);
+    PutFloat(p, f + 16, fi.earnings);
+    PutFloat(p, f + 20, fi.netAssets);
+    PutFloat(p, f + 24, fi.reserve);
+    PutFloat(p, f + 28, fi.undistributed);
+    Put8(p, f + 32, fi.quarters);
   }
   return p;
 }
@@ -267,6 +285,13 @@ SimPacket EncodeSnapshotPush(const CSimMarket& m, int firstStock, int nStocks, i
   int stocks = static_cast<int>(m.Stocks().size()), contracts = static_cast<int>(m.Contracts().size());
   for (int s = firstStock; s < firstStock + nStocks && s < stocks; ++s) AddFullStock(w, m, s, 0);
   for (int c = firstContract; c < firstContract + nContracts && c < contracts; ++c) AddFullContract(w, m, c, 0);
+  return w.Take();
+}
+
+SimPacket EncodeQuotesPush(const CSimMarket& m, const std::vector<int>& stocks, const std::vector<int>& contracts) {
+  CSimPushWriter w;
+  for (int s : stocks) AddFullStock(w, m, s, 0);
+  for (int c : contracts) AddFullContract(w, m, c, 0);
   return w.Take();
 }
 

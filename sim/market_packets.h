@@ -8,6 +8,18 @@
 
 using SimPacket = std::vector<uint8_t>;
 
+// A stock's finance record: the fields of the 33-byte record in their order.
+struct SimFinance {
+  double totalShares = 0;
+  double floatShares = 0;
+  float earnings = 0;       // per share, yearly rate over the quarters reported
+  float netAssets = 0;      // per share
+  float reserve = 0;        // per share
+  float undistributed = 0;  // per share
+  uint8_t quarters = 0;
+};
+SimFinance FinanceOf(const SimStock& s);
+
 // 0x102: market heads, stock code records, reference and finance records.
 SimPacket EncodeZqInit(const CSimMarket& market);
 // 0x8101: contracts, markets, variety keys and the series block.
@@ -43,6 +55,9 @@ class CSimPushWriter {
 
 // Full entries of a range of stocks and contracts, as a client gets them when it subscribes.
 SimPacket EncodeSnapshotPush(const CSimMarket& market, int firstStock, int nStocks, int firstContract, int nContracts);
+
+// Full entries of the given stocks (indexes into Stocks()) and contracts, in the order given.
+SimPacket EncodeQuotesPush(const CSimMarket& market, const std::vector<int>& stocks, const std::vector<int>& contracts);
 
 // Walks nStocks stocks and nFutures contracts picked at random and encodes their changes; about one
 // entry in fullEvery is a full entry.

@@ -5,6 +5,7 @@
 
 #include "platform/afx/bytes.h"
 #include "sim/market_service.h"
+#include "sim/report_service.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
   std::vector<SimPacket> replies;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    replies = AnswerMarketRequest(market_, p, size);
+    replies = IsReportRequest(type) ? AnswerReportRequest(market_, p, size) : AnswerMarketRequest(market_, p, size);
   }
   for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
 }

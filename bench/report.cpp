@@ -1,0 +1,188 @@
+// The quote report: a local sort of 5,000 rows, the reading of a 5,000-key ranking reply and a pushed
+// quote from the socket to the repainted cell, over the simulated market loaded through the
+// initial-data processing.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/code_tables.h"
+#include "core/init_data.h"
+#include "core/quote_columns.h"
+#include "core/quote_store.h"
+#include "market/report_sort.h"
+#include "market/report_table.h"
+#include "market/report_wire.h"
+#include "pages/title_sets.h"
+#include "platform/afx/bytes.h"
+#include "platform/comm/comm.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wnd.h"
+#include "sim/market_model.h"
+#include "sim/market_packets.h"
+#include "sim/quote_server.h"
+#include "sim/quote_service.h"
+
+namespace {
+
+constexpr int kRows = 5000;
+
+struct LoadedMarket {
+  LoadedMarket() {
+    CSimMarket sim(20261218, 20261218, 0);
+    for (int i = 0; i < 50; ++i) EncodeRandomPush(sim, 400, 0, 1);
+    SimPacket zq = EncodeZqInit(sim);
+    init.ProcInitData(zq.data(), zq.size());
+    LoadQuoteColumns(SHUOHE_SOURCE_DIR "/dist/TblCol.cfg", "");
+    SimPacket push = EncodeSnapshotPush(sim, 0, static_cast<int>(sim.Stocks().size()), 0, 0);
+    OnPushQuote(push.data(), push.size());
+    for (int i = 0; i < kRows; ++i) {
+      const int s = i % g_nZqCodes;
+      ST_BlkItem r{};
+      std::memcpy(&r, &g_pZqCodes[s], 7);
+      r.index = static_cast<int16_t>(s);
+      rows.push_back(r);
+    }
+  }
+  CInitDataHost host;
+  CInitData init{&host};
+  std::vector<ST_BlkItem> rows;
+};
+
+LoadedMarket& Market() {
+  static LoadedMarket m;
+  return m;
+}
+
+// 最新 (a quote word), 涨幅% (a ratio), 名称 (the names' bytes).
+void BM_SortRows(benchmark::State& state) {
+  LoadedMarket& m = Market();
+  const uint8_t field = static_cast<uint8_t>(state.range(0));
+  std::vector<ST_BlkItem> rows;
+  for (auto _ : state) {
+    rows = m.rows;
+    SortReportRows(rows.data(), kRows, field, SORT_DESCENDING | SORT_LOCAL);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_SortRows)->Arg(1)->Arg(3)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadRankingReply(benchmark::State& state) {
+  LoadedMarket& m = Market();
+  std::vector<uint8_t> reply(REQ_HEAD_SIZE + WIRE_KEY_SIZE * kRows, 0);
+  StoreLE<uint16_t>(reply.data(), 0x7001);
+  StoreLE<int16_t>(reply.data() + 10, static_cast<int16_t>(kRows));
+  for (int i = 0; i < kRows; ++i) {
+    ST_WireKey k = WireKeyOfRow(m.rows[static_cast<size_t>(kRows - 1 - i)]);
+    std::memcpy(reply.data() + REQ_HEAD_SIZE + WIRE_KEY_SIZE * static_cast<size_t>(i), &k, WIRE_KEY_SIZE);
+  }
+  std::vector<ST_BlkItem> rows;
+  rows.reserve(kRows);
+  for (auto _ : state) {
+    ReadRankingReply(reply.data(), reply.size(), &rows);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_ReadRankingReply)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// A pushed quote from the simulator's socket to the repainted cell of a report table: the session's
+// receive, the store's apply, the table's refresh and its paint into a memory bitmap.
+namespace {
+
+class PushReceiver : public CWnd {
+ public:
+  LRESULT OnCommEvent(WPARAM wParam, LPARAM lParam) {
+    const auto* e = reinterpret_cast<const ST_CommEvent*>(lParam);
+    if (wParam != 0) return 0;
+    if (e->nKind == COMM_LOGGED_IN) loggedIn = true;
+    if (e->nKind != COMM_DATA || e->nState != COMM_STATE_COMPLETE || e->pData == nullptr) return 0;
+    if (LoadLE<uint16_t>(e->pData) != PKT_PUSH_QUOTE || !OnPushQuote(e->pData, static_cast<size_t>(e->nReceived))) return 0;
+    table->m_rcInvalid.SetRectEmpty();
+    table->Refresh(nullptr, &memory);
+    // Only what the refresh marked is painted again, as in a page's paint.
+    CRect clip = table->m_rcInvalid;
+    memory.IntersectClipRect(&clip);
+    table->Draw(&memory, &clip);
+    memory.SelectClipRgn(nullptr);
+    ++repainted;
+    return 0;
+  }
+  bool loggedIn = false;
+  int repainted = 0;
+  CReportTable* table = nullptr;
+  CDC memory;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PushReceiver, CWnd)
+  ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnCommEvent)
+END_MESSAGE_MAP()
+
+void BM_SocketToRepaintedCell(benchmark::State& state) {
+  EnsureWidgetApplication();
+  LoadedMarket& m = Market();
+  QuoteServer server;
+  server.AddAccount("guest", "guest");
+  QuoteService service(server, QuoteServiceOptions{});
+  if (!server.Start()) {
+    state.SkipWithError("no loopback port");
+    return;
+  }
+  char dir[] = "/tmp/report-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return;
+  const std::string profile = std::string(dir) + "/viDadevi.cfg";
+  std::ofstream(profile) << "[行情主站]\n可选站数=1\n当前站=0\nName0=sim\nAddress0=127.0.0.1\nPort0=" << server.Port() << "\n";
+  RvDllInit(profile.c_str());
+  g_titleSetNames.RemoveAll();
+  g_titleSetFields.RemoveAll();
+  g_titleSetNames.Add("bench");
+  g_titleSetFields.Add("1 2 3 4 5 6 7 8 9 10 16 24 25 26 27 28 29 58 59 60");
+  PushReceiver receiver;
+  receiver.CreateMessageOnly();
+  CBitmap bitmap;
+  receiver.memory.CreateCompatibleDC(nullptr);
+  bitmap.CreateCompatibleBitmap(&receiver.memory, 1920, 1080);
+  receiver.memory.SelectObject(&bitmap);
+  CReportTable table(CRect(0, 0, 1920, 1080));
+  table.BuildColumns(nullptr, 60, &receiver.memory);
+  std::vector<ST_ContractKey> keys(60);
+  for (int i = 0; i < 60; ++i) std::memcpy(&keys[static_cast<size_t>(i)], &m.rows[static_cast<size_t>(i)], sizeof(ST_ContractKey));
+  table.SetContractKeys(keys.data(), 60, &receiver.memory);
+  receiver.table = &table;
+  int32_t handle = 0;
+  ST_RvConnect block{"行情主站", "TCP/IP", "guest", "guest", 11, receiver.GetSafeHwnd(), &handle, 421};
+  RvConnect(&block);
+  PumpMessagesUntil([&] { return receiver.loggedIn; }, 5000);
+  const std::vector<int> clients = server.LoggedInClients();
+  if (clients.empty()) {
+    state.SkipWithError("no login");
+    return;
+  }
+  CSimMarket sim = service.Market();
+  int32_t step = 0;
+  uint8_t side = 0;
+  for (auto _ : state) {
+    sim.StepStock(0, &step, &side);
+    SimPacket push = EncodeQuotesPush(sim, {0}, {});
+    const int before = receiver.repainted;
+    auto start = std::chrono::steady_clock::now();
+    server.Push(clients[0], push.data(), push.size());
+    PumpMessagesUntil([&] { return receiver.repainted > before; }, 5000);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  RvCloseAll(receiver.GetSafeHwnd());
+  PumpMessages();
+  receiver.DestroyWindow();
+  server.Stop();
+}
+BENCHMARK(BM_SocketToRepaintedCell)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+}  // namespace

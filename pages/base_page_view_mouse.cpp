@@ -1,0 +1,182 @@
+// CBasePageView's mouse: selecting panes, dragging layout splitters, pressing and dragging a list
+// table's header, dragging a report row, double clicks and the header's context menu.
+#include <algorithm>
+
+#include "pages/base_page_view.h"
+#include "pages/draw_obj.h"
+#include "pages/draw_table.h"
+#include "pages/page_commands.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/wm.h"
+
+int g_nPressedColumn = -1;
+int g_nDragRow = -1;
+
+namespace {
+
+constexpr int kHitHandles = 33;    // handles, and a table selects the cell it hits
+constexpr int kHitPlain = 1;
+constexpr int kHitDoubleClick = 0x81;
+constexpr int kCellHitLast = 0xFFFFF;
+
+bool IsHeaderHit(int hit) { return (hit & HIT_HEADER) != 0 && (hit & ~(HIT_HEADER | 0xFFFF)) == 0; }
+
+// The cell index of a table hit, -1 for no cell.
+int CellOfHit(int hit) {
+  if (hit & HIT_ORDER_PRICE) return hit & ~HIT_ORDER_PRICE;
+  return hit >= 1 && hit <= kCellHitLast ? hit - 1 : -1;
+}
+
+}  // namespace
+
+void CBasePageView::Select(CDrawObj* pane, BOOL add) {
+  if (!add) {
+    OnUpdate(nullptr, 2, nullptr);
+    m_selection.clear();
+  }
+  if (pane != nullptr && !IsSelected(pane)) {
+    m_selection.push_back(pane);
+    InvalObj(pane);
+  }
+}
+
+void CBasePageView::Deselect(CDrawObj* pane, BOOL invalidate) {
+  auto it = std::find(m_selection.begin(), m_selection.end(), pane);
+  if (it == m_selection.end()) return;
+  m_selection.erase(it);
+  if (invalidate) InvalObj(pane);
+}
+
+BOOL CBasePageView::IsSelected(CDrawObj* pane) const {
+  return std::find(m_selection.begin(), m_selection.end(), pane) != m_selection.end();
+}
+
+void CBasePageView::OnLButtonDown(UINT nFlags, CPoint point) {
+  if (!m_bActive) return;
+  CPoint q = point;
+  DeviceToLogicalPoint(&q);
+  SetCapture();
+  m_ptDown = m_ptLast = point;
+  m_ptLastLog = q;
+  m_nDownFlags = static_cast<int>(nFlags);
+  m_nMouseState = MOUSE_IDLE;
+  if (m_nDrawTool == 0) {
+    m_nHit = SplitterHitTest(q);
+    if (m_nHit != 0) {
+      m_nMouseState = MOUSE_SPLITTER;
+      return;
+    }
+  }
+  CDrawObj* pane = ObjectAt(q);
+  if (pane != nullptr && m_selection.size() == 1 && m_selection[0] == pane) {
+    const int hit = pane->HitTest(q.x, q.y, this, kHitHandles);
+    m_nHit = hit;
+    if (pane->m_bListTable) {
+      if (IsHeaderHit(hit)) {
+        m_nMouseState = MOUSE_HEADER;
+        g_nPressedColumn = hit & ~HIT_HEADER;
+        ::SetCursor(::LoadCursor(nullptr, IDC_SIZEWE));
+        return;
+      }
+      const int cell = CellOfHit(hit);
+      auto* table = dynamic_cast<CDrawTable*>(pane);
+      if (cell >= 0 && table != nullptr && table->m_nCols > 0 && cell % table->m_nCols == 0 &&
+          IsKindOfName(this, "CReportPageView")) {
+        m_nMouseState = MOUSE_ROW_DRAG;
+        g_nDragRow = cell / table->m_nCols;
+        ::SetCursor(::LoadCursor(nullptr, IDC_SIZENS));
+        return;
+      }
+      if (cell >= 0) return;
+    }
+    if (hit != 0) m_nMouseState = MOUSE_RESIZE_PANE;
+  }
+  if (m_nMouseState == MOUSE_IDLE && pane != nullptr) {
+    m_nMouseState = MOUSE_MOVE_PANES;
+    if (!IsSelected(pane)) Select(pane, (nFlags & MK_SHIFT) != 0);
+    if (pane->HitTest(q.x, q.y, this, kHitPlain) != 0 && !pane->m_bListTable) m_nMouseState = MOUSE_RESIZE_PANE;
+    return;
+  }
+  if (m_nMouseState == MOUSE_IDLE) {
+    if (!(nFlags & MK_SHIFT)) Select(nullptr, FALSE);
+    m_nMouseState = MOUSE_RUBBER_BAND;
+  }
+}
+
+void CBasePageView::OnLButtonUp(UINT, CPoint point) {
+  if (CWnd::GetCapture() != this) return;
+  CPoint q = point;
+  DeviceToLogicalPoint(&q);
+  const int state = m_nMouseState;
+  m_nMouseState = MOUSE_IDLE;
+  if (state == MOUSE_SPLITTER) {
+    const bool rowSplitter = m_nHit >= 1000;
+    MoveSplitter(m_nHit, rowSplitter ? point.y - m_ptDown.y : point.x - m_ptDown.x);
+  } else if ((state == MOUSE_HEADER || state == MOUSE_ROW_DRAG) && m_selection.size() == 1) {
+    CDrawObj* pane = m_selection[0];
+    const int hit = pane->HitTest(q.x, q.y, this, kHitPlain);
+    if (state == MOUSE_HEADER && IsHeaderHit(hit)) {
+      const int column = hit & ~HIT_HEADER;
+      if (column == g_nPressedColumn) {
+        m_ptMenu = q;
+        ::ReleaseCapture();
+        ShowHeaderMenu(point);
+        return;
+      }
+      if (column != 0 && g_nPressedColumn != 0) pane->OnHeaderDrag(g_nPressedColumn, column, this);
+    }
+    auto* table = dynamic_cast<CDrawTable*>(pane);
+    const int cell = CellOfHit(hit);
+    if (state == MOUSE_ROW_DRAG && cell >= 0 && table != nullptr && table->m_nCols > 0)
+      MoveRow(g_nDragRow, cell / table->m_nCols);
+  }
+  ::ReleaseCapture();
+}
+
+void CBasePageView::OnLButtonDblClk(UINT, CPoint point) {
+  if (!m_bActive || m_selection.size() != 1) return;
+  CPoint q = point;
+  DeviceToLogicalPoint(&q);
+  CDrawObj* pane = m_selection[0];
+  m_nHit = pane->HitTest(q.x, q.y, this, kHitDoubleClick);
+  if (m_nHit & HIT_ORDER_PRICE) {
+    pane->OnRowAction(m_nHit, this);
+  } else if (m_nHit != 0 && !IsHeaderHit(m_nHit)) {
+    pane->OnDoubleClick(m_nHit, this);
+  }
+}
+
+void CBasePageView::OnRButtonUp(UINT, CPoint point) {
+  if (!m_bActive) return;
+  if (m_nDrawTool != 0) {
+    m_nDrawTool = 0;
+    m_bToolBusy = 0;
+    return;
+  }
+  CPoint q = point;
+  DeviceToLogicalPoint(&q);
+  if (m_selection.size() == 1 && IsHeaderHit(m_selection[0]->HitTest(q.x, q.y, this, kHitPlain))) {
+    m_ptMenu = q;
+    ShowHeaderMenu(point);
+  }
+}
+
+void CBasePageView::ShowHeaderMenu(CPoint device) {
+  struct Item {
+    UINT id;
+    const char* text;
+  };
+  static const Item kItems[] = {{ID_SORT_DESCENDING, "排序↓"},     {ID_SORT_ASCENDING, "排序↑"},
+                                {ID_SORT_CANCEL, "取消排序"},      {0, nullptr},
+                                {ID_SAVE_HEADER, "保存抬头"},      {ID_SAVE_HEADER_AS, "另存抬头"},
+                                {ID_EDIT_HEADER, "抬头设置"},      {ID_RESTORE_DEFAULT_TITLE, "恢复缺省抬头"}};
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  for (const Item& item : kItems) {
+    if (item.text == nullptr) menu.AppendMenu(MF_SEPARATOR);
+    else menu.AppendMenu(MF_STRING, item.id, item.text);
+  }
+  ClientToScreen(&device);
+  // The page's commands go to the page itself, so the header's column is the one it asks about.
+  menu.TrackPopupMenu(TPM_RIGHTBUTTON, device.x, device.y, this);
+}

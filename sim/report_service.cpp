@@ -1,0 +1,269 @@
+#include "sim/report_service.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/afx/bytes.h"
+
+namespace {
+
+constexpr size_t kHead = 12;
+constexpr size_t kKey = 7;
+constexpr size_t kRankingHead = 19;
+constexpr size_t kInsertSize = 19;
+constexpr int kEntriesPerPush = 200;
+constexpr uint8_t kFirstQhMarket = 0x30;
+constexpr uint8_t kFirstNonExchange = 0x40;
+constexpr uint8_t kKindOption = 0x02;
+constexpr uint8_t kKindNoRights = 0x80;
+
+// The server's own copy of the quote column file: each column's field code and market restriction.
+struct SimColumn {
+  int16_t code;
+  uint8_t restriction;
+};
+constexpr SimColumn kColumns[] = {
+    {1, 0},   {8, 0},   {254, 0}, {4, 0},   {9, 0},   {253, 0}, {10, 0},  {5, 0},   {6, 0},   {7, 0},
+    {11, 0},  {12, 0},  {13, 0},  {14, 0},  {15, 0},  {16, 0},  {17, 0},  {18, 0},  {19, 0},  {20, 0},
+    {21, 0},  {22, 0},  {2, 0},   {3, 0},   {32, 0},  {242, 0}, {246, 0}, {247, 0}, {248, 0}, {249, 0},
+    {23, 1},  {252, 1}, {26, 1},  {250, 1}, {251, 1}, {244, 0}, {245, 0}, {243, 0}, {128, 2}, {129, 2},
+    {255, 0}, {187, 0}, {188, 0}, {189, 0}, {190, 0}, {191, 0}, {192, 0}, {193, 0}, {194, 0}, {195, 0},
+    {196, 0}, {200, 0}, {201, 0}, {202, 0}, {203, 0}, {204, 0}, {205, 0}, {206, 0}, {207, 0}, {208, 0},
+    {209, 0}, {8, 0},   {197, 1}, {198, 1}, {199, 0},
+};
+constexpr int kColumnCount = static_cast<int>(sizeof kColumns / sizeof kColumns[0]);
+
+long double Ratio(long double a, long double b) { return b != 0 ? a / b : 0; }
+
+long double StockValue(const SimStock& s, int c, uint8_t restriction) {
+  const int32_t* w = s.words;
+  if (c >= 200 && c <= 205) {
+    const SimFinance f = FinanceOf(s);
+    const long double values[] = {f.totalShares, f.floatShares, f.earnings, f.netAssets, f.reserve, f.undistributed};
+    return c == 202 ? values[2] * 4 / f.quarters : values[c - 200];
+  }
+  if (restriction != 0) return 0;
+  const long double base = s.prevClose, last = w[8];
+  if (c == 32) return base;
+  if (c == 253) return last != 0 && base != 0 ? (last - base) / base : 0;
+  if (c == 254) return last != 0 ? last - base : 0;
+  if ((s.market & 0x0F) == 0) {
+    if (c >= 1 && c <= 10) return w[c];
+    if (c == 12) return w[14];
+    if (c == 18) return w[15];
+    return 0;
+  }
+  if (c >= 1 && c <= 30) return w[c];
+  long double bid = 0, ask = 0;
+  for (int n : {26, 24, 16, 14, 12}) bid += w[n];
+  for (int n : {30, 28, 22, 20, 18}) ask += w[n];
+  switch (c) {
+    case 242: return Ratio(static_cast<long double>(w[6]) - w[7], base);
+    case 248: return bid - ask;
+    case 249: return Ratio(bid - ask, bid + ask);
+    default: return 0;
+  }
+}
+
+long double ContractValue(const SimContract& k, int c, uint8_t restriction) {
+  const int32_t* w = k.words;
+  if (k.kind & kKindNoRights) return 0;
+  if (restriction == 1 && k.market >= kFirstNonExchange) return 0;
+  if (restriction == 2 && !(k.kind & kKindOption)) return 0;
+  if (restriction > 2) return 0;
+  long double base = k.market >= kFirstNonExchange ? k.priceBase : w[26];
+  if (base == 0) base = w[8];
+  if (c >= 1 && c <= 31) return w[c];
+  switch (c) {
+    case 32: return k.priceBase;
+    case 252: return static_cast<long double>(w[23]) - w[24];
+    case 253: return w[8] != 0 && base != 0 ? (w[8] - base) / base : 0;
+    case 254: return w[8] != 0 ? w[8] - base : 0;
+    case 242: return Ratio(static_cast<long double>(w[6]) - w[7], base);
+    default: return 0;
+  }
+}
+
+uint64_t StockKey(uint8_t market, const char* code) {
+  uint64_t k = market;
+  for (int i = 0; i < 6; ++i) k = (k << 8) | static_cast<uint8_t>(code[i]);
+  return k;
+}
+
+// Finds the market's rows by their wire keys: stocks by market byte and code, contracts by index.
+class KeyIndex {
+ public:
+  explicit KeyIndex(const CSimMarket& m) : m_(m) {}
+  int Find(const uint8_t* key) {
+    if (key[0] >= kFirstQhMarket) {
+      int32_t i = LoadLE<int32_t>(key + 1);
+      const auto& contracts = m_.Contracts();
+      if (i < 0 || i >= static_cast<int32_t>(contracts.size()) || contracts[static_cast<size_t>(i)].market != key[0])
+        return -1;
+      return SIM_ROW_CONTRACT + i;
+    }
+    if (stocks_.empty()) {
+      const auto& stocks = m_.Stocks();
+      for (size_t s = 0; s < stocks.size(); ++s) stocks_[StockKey(stocks[s].market, stocks[s].code)] = static_cast<int>(s);
+    }
+    auto it = stocks_.find(StockKey(key[0], reinterpret_cast<const char*>(key + 1)));
+    return it == stocks_.end() ? -1 : SIM_ROW_STOCK + it->second;
+  }
+
+ private:
+  const CSimMarket& m_;
+  std::unordered_map<uint64_t, int> stocks_;
+};
+
+SimPacket QuotesOf(const CSimMarket& m, std::vector<int>::const_iterator first, std::vector<int>::const_iterator last) {
+  std::vector<int> stocks, contracts;
+  for (auto it = first; it != last; ++it) {
+    if (*it >= SIM_ROW_CONTRACT) contracts.push_back(*it - SIM_ROW_CONTRACT);
+    else stocks.push_back(*it - SIM_ROW_STOCK);
+  }
+  return EncodeQuotesPush(m, stocks, contracts);
+}
+
+// A reply head with the request's type, window, requester and tag.
+SimPacket EchoHead(const uint8_t* request, int16_t count, size_t size) {
+  SimPacket p(size, 0);
+  std::memcpy(p.data(), request, 10);
+  StoreLE(p.data() + 10, count);
+  return p;
+}
+
+void PutKey(uint8_t* at, const CSimMarket& m, int row) {
+  if (row >= SIM_ROW_CONTRACT) {
+    const SimContract& k = m.Contracts()[static_cast<size_t>(row - SIM_ROW_CONTRACT)];
+    at[0] = k.market;
+    StoreLE(at + 1, static_cast<int32_t>(row - SIM_ROW_CONTRACT));
+  } else {
+    const SimStock& s = m.Stocks()[static_cast<size_t>(row - SIM_ROW_STOCK)];
+    at[0] = s.market;
+    std::memcpy(at + 1, s.code, 6);
+  }
+}
+
+// rows request -> uint16 0x300|0x3A0 (| 0x08), int16 window, uint32 requester, int16 tag, int16 n, n x 7-byte key
+std::vector<SimPacket> AnswerRows(const CSimMarket& m, const uint8_t* p, size_t size, bool all) {
+  std::vector<SimPacket> out;
+  const int16_t n = LoadLE<int16_t>(p + 10);
+  if (n < 0 || size != kHead + kKey * static_cast<size_t>(n)) return out;
+  KeyIndex index(m);
+  std::vector<int> rows;
+  for (int i = 0; i < n; ++i) {
+    int row = index.Find(p + kHead + kKey * static_cast<size_t>(i));
+    if (row >= 0) rows.push_back(row);
+  }
+  if (!all) {
+    if (!rows.empty()) out.push_back(QuotesOf(m, rows.begin(), rows.end()));
+    return out;
+  }
+  std::stable_partition(rows.begin(), rows.end(), [](int r) { return r < SIM_ROW_CONTRACT; });
+  for (size_t at = 0; at < rows.size(); at += kEntriesPerPush) {
+    size_t end = std::min(rows.size(), at + kEntriesPerPush);
+    out.push_back(QuotesOf(m, rows.begin() + static_cast<long>(at), rows.begin() + static_cast<long>(end)));
+  }
+  out.push_back(EchoHead(p, 0, kHead));
+  return out;
+}
+
+// ranking -> uint16 0x7000 + column (| 0x100 ascending, | 0x200 big-order), int16 window, uint32 requester,
+//            int16 tag, int16 m + 1, uint8 0, int16 first, int16 visible, int16 0, m x 7-byte key
+std::vector<SimPacket> AnswerRanking(const CSimMarket& m, const uint8_t* p, size_t size) {
+  std::vector<SimPacket> out;
+  if (size < kRankingHead) return out;
+  const int16_t count = LoadLE<int16_t>(p + 10);
+  if (count < 1 || size != kRankingHead + kKey * static_cast<size_t>(count - 1)) return out;
+  std::vector<int> ranked = RankList(m, p + kRankingHead, count - 1, LoadLE<uint16_t>(p));
+  const int n = static_cast<int>(std::min<size_t>(ranked.size(), INT16_MAX));
+  const int first = std::clamp<int>(LoadLE<int16_t>(p + 13), 0, n);
+  const int visible = std::clamp<int>(LoadLE<int16_t>(p + 15), 0, n - first);
+  if (visible > 0) out.push_back(QuotesOf(m, ranked.begin() + first, ranked.begin() + first + visible));
+  SimPacket head = EchoHead(p, static_cast<int16_t>(n), kHead + kKey * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) PutKey(head.data() + kHead + kKey * static_cast<size_t>(i), m, ranked[static_cast<size_t>(i)]);
+  out.push_back(std::move(head));
+  return out;
+}
+
+// insertion -> uint16 0x310|0x311, int16 window, uint32 requester, int16 row code, int16 -selected, 7-byte key
+std::vector<SimPacket> AnswerInsertion(const CSimMarket& m, const uint8_t* p, size_t size) {
+  std::vector<SimPacket> out;
+  if (size != kInsertSize) return out;
+  KeyIndex index(m);
+  int row = index.Find(p + kHead);
+  if (row < 0) return out;
+  std::vector<int> one{row};
+  out.push_back(QuotesOf(m, one.begin(), one.end()));
+  out.emplace_back(p, p + size);
+  return out;
+}
+
+}  // namespace
+
+bool IsReportRequest(uint16_t type) {
+  uint16_t plain = type & ~0x08;
+  return plain == 0x300 || plain == 0x3A0 || (type >= 0x7000 && type <= 0x73FF) || type == 0x310 || type == 0x311 ||
+         type == 0x20 || type == 0x21;
+}
+
+long double SimRankValue(const CSimMarket& m, int row, uint8_t column) {
+  if (column >= kColumnCount) return 0;
+  const SimColumn& col = kColumns[column];
+  long double v = row >= SIM_ROW_CONTRACT
+                      ? ContractValue(m.Contracts()[static_cast<size_t>(row - SIM_ROW_CONTRACT)], col.code, col.restriction)
+                      : StockValue(m.Stocks()[static_cast<size_t>(row - SIM_ROW_STOCK)], col.code, col.restriction);
+  return std::isnan(v) ? 0 : v;
+}
+
+std::vector<int> RankList(const CSimMarket& m, const uint8_t* keys, int nKeys, uint16_t type) {
+  std::vector<int> rows;
+  KeyIndex index(m);
+  const auto& stocks = m.Stocks();
+  const auto& contracts = m.Contracts();
+  auto addMarket = [&](uint8_t market) {
+    if (market >= kFirstQhMarket) {
+      for (size_t c = 0; c < contracts.size(); ++c)
+        if (contracts[c].market == market) rows.push_back(SIM_ROW_CONTRACT + static_cast<int>(c));
+    } else {
+      for (size_t s = 0; s < stocks.size(); ++s)
+        if (stocks[s].market == market) rows.push_back(SIM_ROW_STOCK + static_cast<int>(s));
+    }
+  };
+  static const uint8_t kZero[6] = {};
+  for (int i = 0; i < nKeys; ++i) {
+    const uint8_t* k = keys + kKey * static_cast<size_t>(i);
+    if (std::memcmp(k + 1, kZero, 6) != 0) {
+      int row = index.Find(k);
+      if (row >= 0) rows.push_back(row);
+    } else if (k[0] < 0x10) {
+      addMarket(static_cast<uint8_t>(k[0] | 0x20));
+      addMarket(static_cast<uint8_t>(k[0] | 0x10));
+    } else {
+      addMarket(k[0]);
+    }
+  }
+  const uint8_t column = static_cast<uint8_t>(type & 0xFF);
+  const bool ascending = (type & 0x100) != 0;
+  std::vector<std::pair<long double, int>> keyed;
+  keyed.reserve(rows.size());
+  for (int r : rows) keyed.emplace_back(SimRankValue(m, r, column), r);
+  std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+    return ascending ? a.first < b.first : a.first > b.first;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) rows[i] = keyed[i].second;
+  return rows;
+}
+
+std::vector<SimPacket> AnswerReportRequest(const CSimMarket& m, const uint8_t* p, size_t size) {
+  if (size < kHead) return {};
+  const uint16_t type = LoadLE<uint16_t>(p);
+  const uint16_t plain = type & ~0x08;
+  if (plain == 0x300) return AnswerRows(m, p, size, false);
+  if (plain == 0x3A0) return AnswerRows(m, p, size, true);
+  if (type >= 0x7000 && type <= 0x73FF) return AnswerRanking(m, p, size);
+  if (type == 0x310 || type == 0x311) return AnswerInsertion(m, p, size);
+  return {};
+}

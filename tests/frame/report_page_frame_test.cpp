@@ -1,0 +1,153 @@
+// The quote report in the running frame against the simulated quote server.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/code_tables.h"
+#include "core/quote_store.h"
+#include "frame/main_frame.h"
+#include "frame/nest_split_wnd.h"
+#include "market/report_page_view.h"
+#include "market/report_sort.h"
+#include "pages/blank_view.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wm.h"
+#include "sim/market_packets.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+// Shows a contract; the chart pages come later.
+class CStandInContractPage : public CBlankView {
+  DECLARE_DYNCREATE(CStandInContractPage)
+};
+IMPLEMENT_DYNCREATE(CStandInContractPage, CBlankView)
+
+constexpr uint16_t kContractTypes[] = {PAGE_QH_TICK, PAGE_TREND, PAGE_KLINE};
+
+class ReportInFrame : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    RegisterReportPage();
+    for (uint16_t t : kContractTypes) SetPageViewClass(t, RUNTIME_CLASS(CStandInContractPage));
+    WriteWorkingFolder();
+    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=1 2 3 4\n股票=1 2 3 4 5 6 7 8 9 10\n");
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
+      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
+    frame_ = OpenDocument();
+    ASSERT_NE(frame_, nullptr);
+    frame_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    SetPageViewClass(PAGE_REPORT, nullptr);
+    for (uint16_t t : kContractTypes) SetPageViewClass(t, nullptr);
+    TerminalFixture::TearDown();
+  }
+  CReportPageView* Report() { return dynamic_cast<CReportPageView*>(frame_->GetActiveView()); }
+  CString Cell(CReportPageView* page, int field, int row) {
+    CString text;
+    for (int c = 0; c < page->m_pTable->m_cols.GetSize(); ++c)
+      if (page->m_pTable->GetColumnField(c) == field) page->m_pTable->GetCellText(c, row, &text);
+    return text;
+  }
+  CPoint HeaderOf(CReportPageView* page, int field) {
+    for (int c = 0; c < page->m_pTable->m_cols.GetSize(); ++c) {
+      CRect cell;
+      if (page->m_pTable->GetColumnField(c) == field && page->m_pTable->GetCellRect(c, 0, &cell))
+        return CPoint(cell.left + 1, page->m_pTable->m_position.top + 2);
+    }
+    return CPoint(-1, -1);
+  }
+
+  // The command of an item, found by the texts of its menus from the menu bar down; 0 when none.
+  UINT CommandOf(std::initializer_list<const char*> path) {
+    CMenu* menu = frame_->GetMenu();
+    const char* const* text = path.begin();
+    while (menu != nullptr && text != path.end()) {
+      int found = -1;
+      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
+        CString item;
+        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
+        if (item == *text) found = i;
+      }
+      if (found < 0) return 0;
+      if (++text == path.end()) return menu->GetMenuItemID(found);
+      menu = menu->GetSubMenu(found);
+    }
+    return 0;
+  }
+
+  CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ReportInFrame, TheShanghaiAReportOpensTakesPushesRanksAndComesBackFromAContract) {
+  const UINT command = CommandOf({"行情报价", "沪深分类股", "上证A股"});
+  ASSERT_GE(command, 34200u);
+  frame_->SendMessage(WM_COMMAND, command, 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  EXPECT_STREQ(page->m_strTitle, "上证A股");
+  EXPECT_EQ(page->m_pageDesc.param & 0xFFFF, 0x8100);
+  ASSERT_NE(page->m_pTable, nullptr);
+  EXPECT_EQ(page->Rows(), GetZqCategoryCount(0x11));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x300) >= 1; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs)) << "the rows' quotes came";
+
+  // A pushed trade of the first row's stock changes its cell.
+  const int index = page->m_rows[0].index;
+  CSimMarket market = service_->Market();
+  int s = index;
+  int32_t volumeStep = 0;
+  uint8_t side = 0;
+  for (int i = 0; i < 50 && market.Stocks()[static_cast<size_t>(s)].words[4] == g_pZqHq[index].Word(4); ++i)
+    market.StepStock(s, &volumeStep, &side);
+  SimPacket push = EncodeQuotesPush(market, {s}, {});
+  const CString before = Cell(page, 4, 0);
+  for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
+  EXPECT_TRUE(PumpMessagesUntil([&] { return Cell(page, 4, 0) != before; }, kWaitMs)) << "总量 after the push";
+
+  // 最新 › 排序↓ is ranked by the server.
+  page->m_ptMenu = HeaderOf(page, 1);
+  page->SendMessage(WM_COMMAND, ID_SORT_DESCENDING, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x7001) == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_tLastRequest != 0 && Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs));
+  const CSimMarket ranked = service_->Market();
+  int32_t top = 0;
+  for (const SimStock& st : ranked.Stocks())
+    if (st.market == 0x11) top = std::max(top, st.words[8]);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return g_pZqHq[page->m_rows[0].index].Word(8) == top; }, kWaitMs))
+      << "the highest last price of the category is on top";
+  for (int i = 1; i < page->GetVisibleCount(); ++i)
+    EXPECT_GE(GetSortValue(&page->m_rows[static_cast<size_t>(i - 1)], 1), GetSortValue(&page->m_rows[static_cast<size_t>(i)], 1));
+
+  // Enter opens the row's contract; Esc brings back the rows, the sort, the top and the selection.
+  page->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  ASSERT_EQ(page->m_nTopRow, page->m_nVisRows);
+  page->SetSelectedRow(2);
+  const std::vector<ST_BlkItem> rows = page->m_rows;
+  const BYTE sort = page->m_bySort;
+  const int topRow = page->m_nTopRow;
+  page->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return dynamic_cast<CStandInContractPage*>(frame_->GetActiveView()) != nullptr; }, kWaitMs));
+  auto* contract = dynamic_cast<CBasePageView*>(frame_->GetActiveView());
+  EXPECT_EQ(std::memcmp(&contract->m_pageDesc.key, &rows[static_cast<size_t>(topRow + 2)], 7), 0);
+
+  contract->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Report() != nullptr; }, kWaitMs));
+  page = Report();
+  ASSERT_EQ(page->m_rows.size(), rows.size());
+  EXPECT_EQ(std::memcmp(page->m_rows.data(), rows.data(), rows.size() * sizeof(ST_BlkItem)), 0);
+  EXPECT_EQ(page->m_bySort & ~SORT_SENT, sort & ~SORT_SENT);
+  EXPECT_EQ(page->m_nTopRow, topRow);
+  EXPECT_EQ(page->GetSelectedRow(), 2);
+}

@@ -1,0 +1,229 @@
+// The report's requests over loopback against the simulated quote server, with the client's tables
+// loaded from the server's own initial data and its pushed quotes applied as the session would.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "core/init_data.h"
+#include "core/quote_columns.h"
+#include "core/quote_store.h"
+#include "market/report_sort.h"
+#include "market/report_wire.h"
+#include "platform/afx/bytes.h"
+#include "platform/comm/comm.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wnd.h"
+#include "sim/quote_server.h"
+#include "sim/quote_service.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class Client : public CWnd {
+ public:
+  LRESULT OnCommEvent(WPARAM wParam, LPARAM lParam) {
+    const auto* e = reinterpret_cast<const ST_CommEvent*>(lParam);
+    if (wParam != 0) return 0;
+    if (e->nKind == COMM_LOGGED_IN) loggedIn = true;
+    if (e->nKind != COMM_DATA || e->nState != COMM_STATE_COMPLETE || e->pData == nullptr) return 0;
+    std::vector<uint8_t> p(e->pData, e->pData + e->nReceived);
+    if (LoadLE<uint16_t>(p.data()) == PKT_PUSH_QUOTE) {
+      ++pushes;
+      pushedEntries += LoadLE<int16_t>(p.data() + 2) + LoadLE<int16_t>(p.data() + 4);
+      OnPushQuote(p.data(), p.size());
+    } else {
+      replies.push_back(std::move(p));
+    }
+    return 0;
+  }
+  bool loggedIn = false;
+  int pushes = 0;
+  int pushedEntries = 0;
+  std::vector<std::vector<uint8_t>> replies;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Client, CWnd)
+  ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnCommEvent)
+END_MESSAGE_MAP()
+
+class ReportSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApplication();
+    SetAppDir(dir_.Path().c_str());
+    server_ = std::make_unique<QuoteServer>();
+    server_->AddAccount("guest", "guest");
+    service_ = std::make_unique<QuoteService>(*server_, QuoteServiceOptions{});
+    ASSERT_TRUE(server_->Start());
+    CSimMarket market = service_->Market();
+    ASSERT_TRUE(init_.ProcInitData(EncodeZqInit(market).data(), EncodeZqInit(market).size()));
+    ASSERT_TRUE(init_.ProcInitData(EncodeQhInit(market).data(), EncodeQhInit(market).size()));
+    ASSERT_EQ(LoadQuoteColumns(SHUOHE_SOURCE_DIR "/dist/TblCol.cfg", dir_.File("none.cfg").c_str()), -1);
+    std::string profile = dir_.File("viDadevi.cfg");
+    std::ofstream(profile) << "[行情主站]\n可选站数=1\n当前站=0\nName0=sim\nAddress0=127.0.0.1\nPort0=" << server_->Port()
+                           << "\n";
+    ASSERT_TRUE(RvDllInit(profile.c_str()));
+    ASSERT_TRUE(client_.CreateMessageOnly());
+    ST_RvConnect block{"行情主站", "TCP/IP", "guest", "guest", 11, client_.GetSafeHwnd(), &handle_, 421};
+    ASSERT_NE(RvConnect(&block), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return client_.loggedIn; }, kWaitMs));
+  }
+  void TearDown() override {
+    RvCloseAll(client_.GetSafeHwnd());
+    PumpMessages();
+    client_.DestroyWindow();
+    server_->Stop();
+    service_.reset();
+    FreeQuoteColumns();
+    FreeInitDataTables();
+  }
+  void Send(const std::vector<uint8_t>& p) { ASSERT_GT(RvSendData(handle_, p.data(), static_cast<int32_t>(p.size())), 0); }
+  // Sends a packet after the request, so that the request's answers have all come once its answer comes.
+  bool Settle() {
+    size_t before = client_.replies.size();
+    ST_BlkItem first = RowOf(0);
+    Send(BuildInsertRequest(0x311, ROW_CODE_APPEND, 0, first));
+    return PumpMessagesUntil([&] { return client_.replies.size() > before && LoadLE<uint16_t>(client_.replies.back().data()) == 0x311; },
+                             kWaitMs);
+  }
+  static ST_BlkItem RowOf(int index) {
+    ST_BlkItem r{};
+    std::memcpy(&r, &g_pZqCodes[index], 7);
+    r.index = static_cast<int16_t>(index);
+    return r;
+  }
+  std::vector<ST_BlkItem> Category(uint8_t market) {
+    std::vector<ST_BlkItem> rows;
+    int first = GetZqCategoryFirst(market), n = GetZqCategoryCount(market);
+    for (int i = first; i < first + n; ++i) rows.push_back(RowOf(i));
+    return rows;
+  }
+
+  TempDir dir_{"report_sim_"};
+  std::unique_ptr<QuoteServer> server_;
+  std::unique_ptr<QuoteService> service_;
+  struct Host : CInitDataHost {} host_;
+  CInitData init_{&host_};
+  Client client_;
+  int32_t handle_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ReportSim, RowRequestsBringTheRowsQuotesAndAllRowsEndWithTheTaggedHead) {
+  std::vector<ST_BlkItem> rows = Category(0x11);
+  ASSERT_GT(rows.size(), 450u);
+  const int row = 3;
+  ST_ZqHq& q = g_pZqHq[rows[row].index];
+  std::memset(&q, 0, sizeof q);
+  Send(BuildRowRequest(rows.data(), 0, 20, false, false, 41));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(client_.pushes, 2) << "one 0x500 for the rows, one for the settling insertion";
+  EXPECT_EQ(client_.pushedEntries, 21);
+  EXPECT_NE(q.Word(8), 0) << "the row's quote reached the store";
+  EXPECT_EQ(client_.replies.size(), 1u) << "nothing tagged for 0x300";
+
+  client_.pushes = client_.pushedEntries = 0;
+  client_.replies.clear();
+  Send(BuildRowRequest(rows.data(), 0, 450, true, true, 42));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+  const std::vector<uint8_t>& head = client_.replies[0];
+  ASSERT_EQ(head.size(), 12u);
+  EXPECT_EQ(LoadLE<uint16_t>(head.data()), 0x3A8);
+  EXPECT_EQ(LoadLE<int16_t>(head.data() + 8), 42);
+  EXPECT_EQ(LoadLE<int16_t>(head.data() + 10), 0);
+  EXPECT_EQ(client_.pushes, 3) << "at most 200 entries a packet, all before the head";
+  EXPECT_EQ(client_.pushedEntries, 450);
+}
+
+TEST_F(ReportSim, ServerRankingEqualsALocalSortOfTheSameQuotes) {
+  std::vector<ST_BlkItem> rows = Category(0x11);
+  ST_WireKey key{};
+  key.market = 0x11;
+  Send(BuildRowRequest(rows.data(), 0, static_cast<int>(rows.size()), true, false, 1));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+  for (uint8_t field : {uint8_t(1), uint8_t(4), uint8_t(5), uint8_t(25)}) {
+    for (uint8_t sort : {uint8_t(SORT_DESCENDING | SORT_SERVER), uint8_t(SORT_ASCENDING | SORT_SERVER)}) {
+      client_.replies.clear();
+      Send(BuildRankingRequest(field, sort, false, 7, 0, 30, &key, 1));
+      ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+      const std::vector<uint8_t>& reply = client_.replies[0];
+      ASSERT_TRUE(IsRankingType(LoadLE<uint16_t>(reply.data())));
+      std::vector<ST_BlkItem> ranked;
+      ASSERT_EQ(ReadRankingReply(reply.data(), reply.size(), &ranked), nullptr);
+      ASSERT_EQ(ranked.size(), rows.size());
+      std::vector<ST_BlkItem> local = rows;
+      SortReportRows(local.data(), static_cast<int>(local.size()), field, sort);
+      for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_NEAR(static_cast<double>(GetSortValue(&ranked[i], field)), static_cast<double>(GetSortValue(&local[i], field)), 1e-9)
+            << "field " << int(field) << " sort " << int(sort) << " rank " << i;
+    }
+  }
+}
+
+TEST_F(ReportSim, FuturesRankingKeysCarryTheirIndexAsInt32) {
+  ST_WireKey key{};
+  key.market = '0';
+  Send(BuildRankingRequest(1, SORT_DESCENDING | SORT_SERVER, false, 8, 0, 5, &key, 1));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+  std::vector<ST_BlkItem> ranked;
+  ASSERT_EQ(ReadRankingReply(client_.replies[0].data(), client_.replies[0].size(), &ranked), nullptr);
+  ASSERT_FALSE(ranked.empty());
+  for (const ST_BlkItem& r : ranked) {
+    EXPECT_EQ(r.market, '0');
+    EXPECT_EQ(std::memcmp(r.code, g_pQhCodes[r.index].code, 6), 0);
+  }
+}
+
+TEST_F(ReportSim, InsertionsAreEchoedWithTheNewRowsQuote) {
+  ST_BlkItem incoming = RowOf(GetZqCategoryFirst(0x11) + 5);
+  std::memset(&g_pZqHq[incoming.index], 0, sizeof(ST_ZqHq));
+  std::vector<uint8_t> request = BuildInsertRequest(0x310, 12, 2, incoming);
+  StoreLE<int16_t>(request.data() + 2, 3);
+  Send(request);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+  std::vector<uint8_t> echo = client_.replies[0];
+  std::memcpy(echo.data() + 4, request.data() + 4, 4);  // the requester the session stamped
+  EXPECT_EQ(echo, request);
+  EXPECT_EQ(client_.pushes, 1);
+  EXPECT_NE(g_pZqHq[incoming.index].Word(8), 0);
+}
+
+TEST_F(ReportSim, MalformedAndUnknownRequestsGetNoAnswer) {
+  std::vector<ST_BlkItem> rows = Category(0x11);
+  std::vector<uint8_t> counted = BuildRowRequest(rows.data(), 0, 4, false, false, 1);
+  StoreLE<int16_t>(counted.data() + 10, 5);
+  std::vector<uint8_t> allCounted = BuildRowRequest(rows.data(), 0, 4, true, false, 1);
+  StoreLE<int16_t>(allCounted.data() + 10, 9);
+  ST_WireKey key{};
+  key.market = 0x11;
+  std::vector<uint8_t> ranking = BuildRankingRequest(1, SORT_DESCENDING, false, 2, 0, 10, &key, 1);
+  StoreLE<int16_t>(ranking.data() + 10, 3);
+  ST_BlkItem unknown = rows[0];
+  std::memcpy(unknown.code, "699999", 6);
+  std::vector<ST_BlkItem> unknownRows = {unknown};
+  ST_WireKey unknownFutures{};
+  unknownFutures.market = '0';
+  unknownFutures.qh.index = 0x10000;
+  for (const std::vector<uint8_t>& p :
+       {counted, allCounted, ranking, BuildRowRequest(unknownRows.data(), 0, 1, false, false, 1),
+        BuildInsertRequest(0x310, 1, 0, unknown), BuildBigOrderRequest(true, 3, 2), BuildBigOrderRequest(false, 3, 2)})
+    Send(p);
+  Send(BuildRankingRequest(1, SORT_DESCENDING, false, 5, 0, 10, &unknownFutures, 1));
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(client_.replies.size(), 2u) << "the unknown futures key's empty ranking, then the settling echo";
+  EXPECT_EQ(LoadLE<int16_t>(client_.replies[0].data() + 10), 0);
+  std::vector<ST_BlkItem> kept = rows;
+  EXPECT_NE(ReadRankingReply(client_.replies[0].data(), client_.replies[0].size(), &kept), nullptr);
+  EXPECT_EQ(client_.pushes, 1) << "only the settling insertion's quote";
+  EXPECT_EQ(service_->Requests(0x20), 1);
+  EXPECT_EQ(service_->Requests(0x21), 1);
+}
