@@ -130,7 +130,7 @@ class CMainFrame : public CFrameWnd {
   // Exit choice 2: the start screen written over its file.
   void SaveStartScreen();
   // The restored views run their initial update; a page that cannot be shown becomes an empty one.
-  void InitRestoredViews();
+  void InitRestoredViews(CDocument* doc);
   void ActionNewsCatchUp();
   void ActionModelessClosed(int slot);
   void ActionCarePzClick(LPARAM pane);

@@ -104,16 +104,16 @@ BOOL CMainFrame::LoadScreenFile(const CString& path) {
   m_pRootSplit->RecalcLayout();
   RecalcLayout();
   g_bLoadingScreen = false;
-  InitRestoredViews();
+  if (doc != nullptr) InitRestoredViews(doc);
   return TRUE;
 }
 
 // Handles first: a page's first update may replace views.
-void CMainFrame::InitRestoredViews() {
+void CMainFrame::InitRestoredViews(CDocument* doc) {
   g_bRestoringScreen = 1;
   std::vector<HWND> views;
-  for (int i = 0;; ++i) {
-    auto* page = dynamic_cast<CBasePageView*>(GetPageView(i));
+  for (POSITION pos = doc->GetFirstViewPosition(); pos != nullptr;) {
+    auto* page = dynamic_cast<CBasePageView*>(doc->GetNextView(pos));
     if (page == nullptr) break;
     views.push_back(page->GetSafeHwnd());
   }
@@ -137,7 +137,8 @@ void CMainFrame::InitRestoredViews() {
     blank->OnInitialUpdate();
   }
   g_bRestoringScreen = 0;
-  auto* first = dynamic_cast<CBasePageView*>(GetPageView(0));
+  POSITION pos = doc->GetFirstViewPosition();
+  auto* first = dynamic_cast<CBasePageView*>(doc->GetNextView(pos));
   if (first == nullptr) return;
   if (first->m_pSplitPane != nullptr) {
     first->m_pSplitPane->SetActivePane(0, 0);
