@@ -53,12 +53,6 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
 
 CString CFileDialog::GetFileName() const { return m_strPathName.Mid(LastSeparator(m_strPathName) + 1); }
 
-CString CFileDialog::GetFileExt() const {
-  const CString name = GetFileName();
-  const int dot = name.ReverseFind('.');
-  return dot < 0 ? CString() : name.Mid(dot + 1);
-}
-
 CString CFileDialog::AskName(const CString& initial) const {
   const CString filter = m_ofn.lpstrFilter ? m_ofn.lpstrFilter : "";
   const CString title = m_ofn.lpstrTitle ? CString(m_ofn.lpstrTitle) : CString(m_bOpenFileDialog ? "打开" : "另存为");

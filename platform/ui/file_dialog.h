@@ -33,9 +33,8 @@ class CFileDialog : public CDialog {
   INT_PTR DoModal() override;
 
   CString GetPathName() const { return m_strPathName; }
-  // The last component, and its extension without the dot (empty when it has none).
+  // The last component of the path.
   CString GetFileName() const;
-  CString GetFileExt() const;
 
   OPENFILENAME m_ofn{};
 
