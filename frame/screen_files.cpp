@@ -98,9 +98,17 @@ BOOL CMainFrame::LoadScreenFile(const CString& path) {
   const ST_ScrHeader head = ReadScrHeader(data);
   const double yScale = static_cast<double>(area.Height()) / head.height;
   const double xScale = static_cast<double>(area.Width()) / head.width;
+  // A new splitter is made at its parent's size, its view with it: the tree is built in a pane area
+  // of one pixel and laid out once at its real size, so no back store of a whole area is made and
+  // copied for every pane.
+  CRect place;
+  m_pRootSplit->GetWindowRect(&place);
+  ScreenToClient(&place);
+  m_pRootSplit->MoveWindow(CRect(place.left, place.top, place.left + 1, place.top + 1), FALSE);
   g_bLoadingScreen = true;
   const BYTE* cursor = data + sizeof(ST_ScrHeader);
   m_pRootSplit->LoadTree(yScale, xScale, &cursor, 0, 0, nullptr);
+  m_pRootSplit->MoveWindow(&place, TRUE);
   m_pRootSplit->RecalcLayout();
   RecalcLayout();
   g_bLoadingScreen = false;

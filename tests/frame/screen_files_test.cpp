@@ -276,11 +276,18 @@ TEST_F(ScreenFiles, AFileSavedElsewhereScalesAndKeepsItsShapeAroundPagesThatCann
   AppendScrPane(&bytes, 41, Desc(kFailingType, 0, "600000"), nullptr, nullptr);
   AppendScrPane(&bytes, 42, Desc(PAGE_NEWS, 2, "000001"), nullptr, nullptr);
   WriteFile("elsewhere.scr", Bytes(bytes));
+  CRect placeBefore;
+  root_->GetWindowRect(&placeBefore);
   ASSERT_TRUE(frame_->LoadScreenFile((dir_ + "elsewhere.scr").c_str()));
 
   EXPECT_EQ(Shape(root_), "R[P,C[P,P]]");
-  CRect area;
+  CRect place, area;
+  root_->GetWindowRect(&place);
+  EXPECT_EQ(place, placeBefore) << "the pane area stays where it was";
   root_->GetClientRect(&area);
+  CRect leafArea;
+  Top()->GetChild(1)->GetChild(1)->GetWindowRect(&leafArea);
+  EXPECT_GT(leafArea.right, place.right - 10) << "the last pane reaches the area's right edge";
   int width = 0, height = 0, minimum = 0;
   Top()->GetColumnInfo(0, width, minimum);
   EXPECT_EQ(width, static_cast<int>(600.0 * area.Width() / 1000));
