@@ -298,9 +298,9 @@ TEST_F(ScreenFiles, AFileSavedElsewhereScalesAndKeepsItsShapeAroundPagesThatCann
   ASSERT_EQ(leaves.size(), 3U);
   for (int i : {0, 1}) {
     EXPECT_EQ(typeid(*PageOf(leaves[i])), typeid(CBlankView)) << i;
-    EXPECT_EQ(PageOf(leaves[i])->m_pageDesc.type, PAGE_BLANK) << i;
+    EXPECT_EQ(+PageOf(leaves[i])->m_pageDesc.type, PAGE_BLANK) << i;
   }
-  EXPECT_EQ(PageOf(leaves[2])->m_pageDesc.type, PAGE_NEWS);
+  EXPECT_EQ(+PageOf(leaves[2])->m_pageDesc.type, PAGE_NEWS);
   EXPECT_EQ(frame_->GetPageView(3), nullptr);
 }
 
