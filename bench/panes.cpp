@@ -1,5 +1,6 @@
-// The pane tree of the running frame, 4 x 4 panes on a 1920 x 1080 frame: its layout, and showing a
-// page in one of its panes without painting it.
+// The pane tree of the running frame, 4 x 4 panes on a 1920 x 1080 frame: its layout, showing a
+// page in one of its panes without painting it, and saving and loading it as a screen file; the
+// check of a screen file of 15 x 15 panes.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -9,11 +10,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/app_paths.h"
 #include "core/code_tables.h"
+#include "core/common_utils.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "frame/screen_file.h"
 #include "platform/comm/enter_file.h"
 #include "platform/comm/protected_store.h"
 #include "platform/ui/answerer.h"
@@ -146,5 +150,43 @@ void BM_GoToPageIn4x4(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GoToPageIn4x4)->Unit(benchmark::kMicrosecond);
+
+// The whole tree written to a screen file and read back, which destroys and makes every pane.
+void BM_SaveScreenFile4x4(benchmark::State& state) {
+  Terminal& t = GetTerminal();
+  const CString path = g_strAppDir + "bench.scr";
+  for (auto _ : state) benchmark::DoNotOptimize(t.Frame()->SaveScreenFile(path));
+}
+BENCHMARK(BM_SaveScreenFile4x4)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadScreenFile4x4(benchmark::State& state) {
+  Terminal& t = GetTerminal();
+  const CString path = g_strAppDir + "bench.scr";
+  t.Frame()->SaveScreenFile(path);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(t.Frame()->LoadScreenFile(path));
+    state.PauseTiming();
+    PumpMessages();
+    state.ResumeTiming();
+  }
+  state.counters["panes"] = t.CountPanes();
+}
+BENCHMARK(BM_LoadScreenFile4x4)->Unit(benchmark::kMicrosecond);
+
+// A column of 15 rows of 15 panes, each with its font: the largest tree a file may hold.
+void BM_CheckScreenFile15x15(benchmark::State& state) {
+  std::vector<uint8_t> file;
+  AppendScrHeader(&file, 1920, 1080);
+  std::vector<int32_t> sizes(15, 70);
+  AppendScrSplit(&file, false, sizes.data(), 15);
+  const uint8_t font[SCR_FONT_SIZE] = {};
+  for (int r = 0; r < 15; ++r) {
+    AppendScrSplit(&file, true, sizes.data(), 15);
+    for (int c = 0; c < 15; ++c) AppendScrPane(&file, static_cast<int16_t>(16 + 15 * r + c), FreshPageDesc(), nullptr, font);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(CheckScreenFile(file.data(), file.size()));
+  state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_CheckScreenFile15x15)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -34,6 +34,7 @@ int g_nKPeriod = 0;
 int g_nCodeInputMode = 0;
 int g_nCodeInputSel = -1;
 uint8_t g_bKeepPagePeriod = 0;
+uint8_t g_bRestoringScreen = 0;
 int16_t g_nPageKeyCount = 0;
 
 namespace {

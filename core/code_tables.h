@@ -42,6 +42,8 @@ extern int g_nCodeInputMode;
 extern int g_nCodeInputSel;  // -1 none
 // The next K-line page keeps the period of its descriptor; the page clears it when it reads it.
 extern uint8_t g_bKeepPagePeriod;
+// Set while a screen file's pages run their first update: K-line pages keep their descriptor's period.
+extern uint8_t g_bRestoringScreen;
 // Counted by the chart and trend pages; page navigation resets it when the contract changes.
 extern int16_t g_nPageKeyCount;
 

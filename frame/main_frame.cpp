@@ -55,9 +55,6 @@ bool FileExists(const CString& path) {
   return true;
 }
 
-// A name that does not exist as written is taken in the application directory.
-CString InAppDirUnlessExists(const CString& name) { return FileExists(name) ? name : g_strAppDir + name; }
-
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -75,6 +72,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_CUSTOM_PERIOD, OnCustomPeriod)
   ON_COMMAND(ID_MAXIMIZE_PANE, OnMaximizePane)
   ON_UPDATE_COMMAND_UI(ID_MAXIMIZE_PANE, OnUpdateMaximizePane)
+  ON_COMMAND(ID_SCREEN_SAVE, OnSaveScreen)
+  ON_COMMAND(ID_SCREEN_LOAD, OnLoadScreen)
+  ON_COMMAND_RANGE(ID_SCREEN_PRESET_FIRST, ID_SCREEN_PRESET_LAST, OnPresetScreen)
   ON_COMMAND(ID_BIG_ORDER_DETAIL, OnBigOrderDetail)
   ON_MESSAGE(UM_SWITCH_PAGE_KIND, OnSwitchPageKind)
   ON_WM_KEYDOWN()
@@ -305,10 +305,10 @@ void CMainFrame::CloseInfoFiles() {
   }
 }
 
-// No start screen can be saved from a single blank page.
+// No start screen can be saved from a single blank page, nor while a pane is maximized.
 bool CMainFrame::NoScreenSave() const {
   CDocument* doc = GetActiveDocument();
-  if (doc == nullptr) return true;
+  if (doc == nullptr || g_bPaneMaximized) return true;
   POSITION pos = doc->GetFirstViewPosition();
   int views = 0;
   bool blank = false;
@@ -329,6 +329,7 @@ void CMainFrame::OnClose() {
     CExitDlg dlg(false, NoScreenSave(), this);
     dlg.DoModal();
     if (dlg.m_nResult == EXIT_CANCEL) return;
+    if (dlg.m_nResult == EXIT_SAVE_SCREEN) SaveStartScreen();
   }
   m_bCloseNoAsk = true;
   m_session.KillTimer(TIMER_FRAME);
@@ -440,14 +441,6 @@ void CMainFrame::ActionStartup() {
   }
   m_hintPopup.Hide();
   m_session.OnConnect();
-}
-
-void CMainFrame::ActionStartScreen() {
-  char name[260] = {};
-  GetPrivateProfileString("System", "启动屏幕", "", name, sizeof name, g_strProfile);
-  if (name[0] == '\0') return;
-  CString path = InAppDirUnlessExists(name);
-  if (FileExists(path)) g_strStartScreen = path;
 }
 
 void CMainFrame::ActionNewsCatchUp() {

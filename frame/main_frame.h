@@ -72,6 +72,12 @@ class CMainFrame : public CFrameWnd {
   int m_nNextMenuId = DYNAMIC_MENU_FIRST;
   // PKT_RELEASE_PANES with code 333: the server drops the subscriptions of every pane.
   void SendReleaseAllPanes();
+  // The whole pane tree into a screen file, written whole or not at all; FALSE while a pane is
+  // maximized or when the file could not be written.
+  BOOL SaveScreenFile(const CString& path);
+  // Replaces the pane tree by the one of a screen file; a file that cannot be read or fails its
+  // check changes nothing (FALSE), as does a maximized pane.
+  BOOL LoadScreenFile(const CString& path);
   // After the futures initial data: the push subscription, then every page asks for its data again.
   void RequeryAllPages();
   // Points the stock (or futures) followed-variety slots at their code and quote records; FALSE at
@@ -117,6 +123,9 @@ class CMainFrame : public CFrameWnd {
   // F11: the active view over the whole pane area, or back into its pane.
   void OnMaximizePane();
   void OnUpdateMaximizePane(CCmdUI* pCmdUI);
+  void OnSaveScreen();
+  void OnLoadScreen();
+  void OnPresetScreen(UINT nID);
   void RestorePane();
   // The keys no page used, passed on by the page views with lParam 0xFFFF0000.
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -134,6 +143,10 @@ class CMainFrame : public CFrameWnd {
  private:
   void ActionStartup();
   void ActionStartScreen();
+  // Exit choice 2: the start screen written over its file.
+  void SaveStartScreen();
+  // The restored views run their initial update; a page that cannot be shown becomes an empty one.
+  void InitRestoredViews(CDocument* doc);
   void ActionNewsCatchUp();
   void ActionModelessClosed(int slot);
   void ActionCarePzClick(LPARAM pane);

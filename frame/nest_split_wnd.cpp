@@ -21,7 +21,6 @@ CNestSplitWnd* g_pHiddenTree = nullptr;
 
 namespace {
 
-constexpr DWORD kNodeStyle = WS_CHILD | WS_VISIBLE | SPLS_DYNAMIC_SPLIT;
 // A new line closer than this to its neighbour's size, or smaller, takes half the neighbour.
 constexpr int kMinLineDifference = 10;
 // The edge zones: a strip this wide at the pane area's edge, on a splitter this close to the
@@ -190,7 +189,7 @@ CNestSplitWnd* CNestSplitWnd::WrapInSplit(CNestSplitWnd* child) {
   child->GetWindowRect(&rect);
   ScreenToClient(&rect);
   auto* node = new CNestSplitWnd;
-  if (!node->CreateNested(this, m_nMaxRows, m_nMaxCols, CSize(1, 1), &g_createCtx, kNodeStyle, child,
+  if (!node->CreateNested(this, m_nMaxRows, m_nMaxCols, CSize(1, 1), &g_createCtx, NEST_SPLIT_STYLE, child,
                           child->GetDlgCtrlID())) {
     delete node;
     return nullptr;
@@ -258,7 +257,7 @@ BOOL CNestSplitWnd::AddLine(int before, bool column) {
   if (std::abs(size - lastSize) < kMinLineDifference || size < kMinLineDifference) size = lastSize / 2;
   auto* leaf = new CNestSplitWnd;
   UINT id = static_cast<UINT>(column ? IdFromRowCol(0, count) : IdFromRowCol(count, 0));
-  if (!leaf->CreateSplit(this, m_nMaxRows, m_nMaxCols, CSize(1, 1), &g_createCtx, kNodeStyle, id, TRUE)) {
+  if (!leaf->CreateSplit(this, m_nMaxRows, m_nMaxCols, CSize(1, 1), &g_createCtx, NEST_SPLIT_STYLE, id, TRUE)) {
     delete leaf;
     return FALSE;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "frame/page_history.h"
 #include "platform/afx/collections.h"
@@ -20,6 +21,7 @@ constexpr int RELEASE_PANES_HEAD = 12;
 
 // The most rows and columns any splitter of the tree has.
 constexpr int NEST_SPLIT_MAX = 15;
+constexpr DWORD NEST_SPLIT_STYLE = WS_CHILD | WS_VISIBLE | SPLS_DYNAMIC_SPLIT;
 // Pane numbers below this are never given out.
 constexpr uint16_t FIRST_PANE_ID = 16;
 
@@ -87,6 +89,16 @@ class CNestSplitWnd : public CSplitterWnd {
   void RestoreView(CView*& placeholder);
   // Children first, then this splitter's bars and borders are marked for repainting.
   void RedrawSplitBarsTree();
+  // Appends the screen-file records of the tree below: a leaf's pane record, a node's split record
+  // followed by its children's, of a node with one child only the child's.
+  void SaveTree(std::vector<uint8_t>* out) const;
+  // Builds the record at *cursor, of a file CheckScreenFile passed, and its subtrees as this
+  // splitter's child at (row, col), moved into rect when one is given; *cursor moves past them.
+  // A page type without a view class becomes an empty page, so the tree keeps its shape. FALSE
+  // when a window could not be made.
+  BOOL LoadTree(double yScale, double xScale, const BYTE** cursor, int row, int col, const RECT* rect);
+  // Destroys and forgets every child, with every view below.
+  void DestroyChildren();
 
   // The pane border holding the frame's active view is drawn in scheme colour 133.
   void OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& rect) override;

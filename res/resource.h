@@ -42,6 +42,11 @@ constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_HELP_ABOUT = 32912;
 constexpr UINT ID_CUSTOM_PERIOD = 35360;
 constexpr UINT ID_MAXIMIZE_PANE = 33158;  // 窗口放大/恢复(F11)
+constexpr UINT ID_SCREEN_SAVE = 33161;  // 保存当前屏幕
+constexpr UINT ID_SCREEN_LOAD = 33162;  // 读取屏幕文件
+// The predefined screens, in the order of BlkAttr.cfg [Scr]: 单窗口, 双窗口_横, 双窗口_竖, 三窗口, 四窗口.
+constexpr UINT ID_SCREEN_PRESET_FIRST = 35328;
+constexpr UINT ID_SCREEN_PRESET_LAST = 35332;
 constexpr UINT ID_BIG_ORDER_DETAIL = 33184;  // 大单明细
 // The page views' switch-kind commands (UM_SWITCH_PAGE_KIND); the period commands are the others.
 constexpr UINT ID_PAGE_KIND_TICK = 32977;

@@ -29,7 +29,7 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-enum class AnswerKind { kMessageBox, kDialog, kPopupMenu, kOpenFile, kPrint, kPrintPreview, kFont };
+enum class AnswerKind { kMessageBox, kDialog, kPopupMenu, kOpenFile, kPrint, kPrintPreview, kFont, kSaveFile };
 
 struct AnswerRequest {
   AnswerKind kind;
@@ -44,8 +44,8 @@ struct AnswerRequest {
 
 // A message box answers IDOK, IDCANCEL, IDYES or IDNO; a dialog answers the id of the button to
 // press (IDOK runs OnOK, and is asked again while OnOK keeps the dialog open); a popup menu
-// answers the command chosen, 0 for none; the question for a file to open answers IDOK with the
-// name written into fileName, or IDCANCEL. The print dialog answers IDOK (print into the PDF file
+// answers the command chosen, 0 for none; the question for a file to open or to save as answers
+// IDOK with the name written into fileName, or IDCANCEL. The print dialog answers IDOK (print into the PDF file
 // written into fileName) or IDCANCEL; the preview is answered once its pages are drawn (into the
 // PDF file named in fileName when one is), which closes it; the font dialog answers IDOK with the
 // chosen font in logFont, or IDCANCEL.

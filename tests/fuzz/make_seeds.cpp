@@ -12,6 +12,7 @@
 #include "core/quote_store.h"
 #include "formula/compiler.h"
 #include "formula/starter_file.h"
+#include "frame/screen_file.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/enter_file.h"
@@ -391,6 +392,37 @@ void EnterSeeds() {
   fs::remove_all(dir);
 }
 
+// A single pane, two side by side, and a column holding a row with a comparison pane and a font.
+void ScreenSeeds() {
+  ST_PageDesc page = FreshPageDesc();
+  page.type = PAGE_BLANK;
+  Bytes single;
+  AppendScrHeader(&single, 1000, 600);
+  AppendScrPane(&single, 16, page, nullptr, nullptr);
+  Seed("screen_file", "single", single);
+  Bytes two;
+  AppendScrHeader(&two, 1000, 600);
+  const int32_t columns[] = {497, 498};
+  AppendScrSplit(&two, true, columns, 2);
+  AppendScrPane(&two, 16, page, nullptr, nullptr);
+  AppendScrPane(&two, 17, page, nullptr, nullptr);
+  Seed("screen_file", "two-columns", two);
+  Bytes nested;
+  AppendScrHeader(&nested, 800, 500);
+  const int32_t rows[] = {200, 295};
+  AppendScrSplit(&nested, false, rows, 2);
+  AppendScrSplit(&nested, true, columns, 2);
+  ST_CompScreenBlock block{};
+  block.after = 7;
+  page.type = PAGE_QH_COMPARE;
+  AppendScrPane(&nested, 16, page, &block, nullptr);
+  uint8_t font[SCR_FONT_SIZE] = {0xF0, 0xFF, 0xFF, 0xFF};
+  AppendScrPane(&nested, 17, page, &block, font);
+  page.type = PAGE_NEWS;
+  AppendScrPane(&nested, 18, page, nullptr, font);
+  Seed("screen_file", "nested-parts", nested);
+}
+
 }  // namespace
 
 void CtpSeeds() {
@@ -442,5 +474,6 @@ int main(int argc, char** argv) {
   ProfileSeeds();
   EnterSeeds();
   CtpSeeds();
+  ScreenSeeds();
   return 0;
 }
