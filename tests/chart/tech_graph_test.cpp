@@ -13,7 +13,10 @@
 #include "core/trading_hours.h"
 #include "stand_in_indicators.h"
 
-IMPLEMENT_DYNAMIC(CTechAnalysisVolume, CTechAnalysisObj)
+// Named as the volume indicator the pane draws open-interest labels for.
+CRuntimeClass VolumeStandIn::classVolumeStandIn = {"CTechAnalysisVolume", static_cast<int>(sizeof(VolumeStandIn)),
+                                                    0xFFFF, nullptr, RUNTIME_CLASS(CTechAnalysisObj)};
+CRuntimeClass* VolumeStandIn::GetRuntimeClass() const { return RUNTIME_CLASS(VolumeStandIn); }
 
 namespace {
 
@@ -34,7 +37,7 @@ std::vector<ST_KLine> Bars(int n, int32_t base = 100) {
 
 // Makers for the factory, as formula/ installs them.
 CTechAnalysisObj* MakeAverage(BYTE) { return new CloseAverage("MA", 5); }
-CTechAnalysisObj* MakeVolume(BYTE) { return new CTechAnalysisVolume; }
+CTechAnalysisObj* MakeVolume(BYTE) { return new VolumeStandIn; }
 CTechAnalysisObj* MakeBricks(BYTE) {
   auto* t = new BrickPane;
   t->m_nId = TA_ID_TOW;
@@ -338,13 +341,16 @@ TEST_F(Pane, CreationByNameAndIdThroughTheInstalledMakers) {
 
 TEST_F(Pane, FormulaChangeRebuildsTheIndicatorsOfThatName) {
   auto g = PaneWith(1, {}, 10);
-  auto* old = new CloseAverage("MA", 5);
+  auto* old = new FormulaStandIn("MA", {std::vector<float>(10, 1.0f)});
   old->m_nParamCount = 1;
   old->m_fParams[0] = 9;
   g->SetIndicator(old, nullptr, 1, 0, SET_IND_ADD);
-  g->SetIndicator(new FixedLines("B", {std::vector<float>(10, 1.0f)}), nullptr, 1, 0, SET_IND_ADD);
+  auto* other = new FormulaStandIn("B", {std::vector<float>(10, 1.0f)});
+  g->SetIndicator(other, nullptr, 1, 0, SET_IND_ADD);
   EXPECT_FALSE(g->OnFormulaChanged("KDJ", nullptr));
+  EXPECT_EQ(other->binds_, 1);  // every other formula binds again
   ASSERT_TRUE(g->OnFormulaChanged("MA", nullptr));
+  EXPECT_EQ(other->binds_, 2);
   CTechAnalysisObj* fresh = g->FirstIndicator();
   EXPECT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->m_fParams[0], 9);  // the old parameter values carried over
