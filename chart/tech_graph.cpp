@@ -44,12 +44,14 @@ COLORREF DimColour(COLORREF c) {
 }
 
 CTechGraph::CTechGraph(CBasePageView* view, CTechTu* chart, int pane, const RECT& position, const RECT& margins,
-                       const char* entryName, BYTE chartFlags, const ST_ChartIndEntry*)
+                       const char* entryName, BYTE chartFlags, const ST_ChartIndEntry* saved)
     : CDrawGraph(position, margins, TRUE) {
   Init(view, chart, pane, chartFlags);
   const int leg = LegOfName(entryName);
   if (leg >= 0) g_nCompLeg = leg;
-  AddFirst(CreateIndicatorByName(NameWithoutLeg(entryName)));
+  CTechAnalysisObj* ind = CreateIndicatorByName(NameWithoutLeg(entryName));
+  if (ind != nullptr && saved != nullptr && ind->IsFormula()) ind->ApplySavedParams(*saved);
+  AddFirst(ind);
 }
 
 CTechGraph::CTechGraph(CBasePageView* view, CTechTu* chart, int pane, const RECT& position, const RECT& margins,
@@ -611,7 +613,14 @@ BOOL CTechGraph::OnFormulaChanged(const char* name, CBasePageView* view) {
     if (leg >= 0) g_nCompLeg = leg;
     CTechAnalysisObj* fresh = CreateIndicatorByName(name);
     if (fresh == nullptr) continue;
-    if (fresh->m_nParamCount == old->m_nParamCount) std::memcpy(fresh->m_fParams, old->m_fParams, sizeof old->m_fParams);
+    if (fresh->IsFormula()) {
+      ST_ChartIndEntry entry{};
+      entry.paramCount = static_cast<uint8_t>(std::clamp(old->m_nParamCount, 0, TA_FLOAT_PARAMS));
+      std::memcpy(entry.params, old->m_fParams, sizeof entry.params);
+      fresh->ApplySavedParams(entry);
+    } else if (fresh->m_nParamCount == old->m_nParamCount) {
+      std::memcpy(fresh->m_fParams, old->m_fParams, sizeof old->m_fParams);
+    }
     fresh->m_bySecondAxis = old->m_bySecondAxis;
     if (old == m_pSecondAxis) m_pSecondAxis = fresh;
     for (auto*& l : m_pLegs) {

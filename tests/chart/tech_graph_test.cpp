@@ -43,12 +43,20 @@ CTechAnalysisObj* MakeBricks(BYTE) {
   t->m_nId = TA_ID_TOW;
   return t;
 }
-const ST_TechObjMaker kMakers[] = {
-    {"MA", 3, MakeAverage}, {"VOLTICK", TA_ID_VOLTICK, MakeVolume}, {"VOL", -1, MakeVolume}, {nullptr, TA_ID_TOW, MakeBricks}};
+CTechAnalysisObj* MakeFormula(BYTE) {
+  auto* f = new FormulaStandIn("FX", {std::vector<float>(10, 1.0f)});
+  f->m_nParamCount = 2;
+  return f;
+}
+const ST_TechObjMaker kMakers[] = {{"MA", 3, MakeAverage},
+                                   {"VOLTICK", TA_ID_VOLTICK, MakeVolume},
+                                   {"VOL", -1, MakeVolume},
+                                   {nullptr, TA_ID_TOW, MakeBricks},
+                                   {"FX", 7, MakeFormula}};
 
 class Pane : public ::testing::Test {
  protected:
-  void SetUp() override { InstallTechObjMakers(kMakers, 4); }
+  void SetUp() override { InstallTechObjMakers(kMakers, 5); }
   void TearDown() override { InstallTechObjMakers(nullptr, 0); }
 
   // A pane with the fixed lines as its only indicator, laid out at spacing 5.
@@ -356,6 +364,23 @@ TEST_F(Pane, FormulaChangeRebuildsTheIndicatorsOfThatName) {
   EXPECT_EQ(fresh->m_fParams[0], 9);  // the old parameter values carried over
   EXPECT_EQ(fresh->m_nBarCount, 10);
   EXPECT_EQ(g->m_indicators.GetCount(), 2);
+}
+
+TEST_F(Pane, FormulasTakeSavedParametersWhenCreatedFromAnEntryOrRebuilt) {
+  ST_ChartIndEntry saved{};
+  std::memcpy(saved.name, "FX", 2);
+  saved.paramCount = 2;
+  saved.params[0] = 4;
+  saved.params[1] = 6;
+  CTechGraph g(nullptr, &chart_, 1, kPosition, kMargins, "FX", 0, &saved);
+  ASSERT_EQ(g.m_indicators.GetCount(), 1);
+  EXPECT_EQ(g.FirstIndicator()->m_fParams[1], 6);
+
+  // The rebuilt formula gets the old values through its saved-entry path.
+  g.FirstIndicator()->m_fParams[0] = 9;
+  ASSERT_TRUE(g.OnFormulaChanged("FX", nullptr));
+  EXPECT_EQ(g.FirstIndicator()->m_fParams[0], 9);
+  EXPECT_EQ(g.FirstIndicator()->m_fParams[1], 6);
 }
 
 TEST(PaneColours, DimColourHalvesRedAndGreenAndFloorsTheBlue) {
