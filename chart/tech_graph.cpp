@@ -93,6 +93,7 @@ void CTechGraph::DeleteAllIndicators() {
   while (pos != nullptr) delete static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
   m_indicators.RemoveAll();
   m_pSecondAxis = nullptr;
+  std::fill(std::begin(m_pLegs), std::end(m_pLegs), nullptr);
   m_pSupportTable.reset();
 }
 
