@@ -159,6 +159,19 @@ int CTechAnalysisObj::DrawableLines() const {
   return static_cast<int>(std::min({static_cast<size_t>(std::max(m_nLineCount, 0)), m_lines.size(), m_colors.size()}));
 }
 
+void CTechAnalysisObj::GetFixedAxis(float* pMin, float* pMax) const {
+  if (pMin) *pMin = 0;
+  if (pMax) *pMax = 0;
+}
+
+bool CTechAnalysisObj::GetOverlayValues(double*, int) const { return false; }
+
+void CTechAnalysisObj::LoadPaneSettings(CTechGraph*) {}
+
+void CTechAnalysisObj::ApplySavedParams(const ST_ChartIndEntry&) {}
+
+void CTechAnalysisObj::SaveParams(ST_ChartIndEntry*) const {}
+
 void CTechAnalysisObj::GetMinMax(float* pMin, float* pMax) const {
   if (pMin) *pMin = m_fMin;
   if (pMax) *pMax = m_fMax;
@@ -193,4 +206,15 @@ void FillIndEntry(ST_ChartIndEntry* entry, const CTechAnalysisObj& obj, int pane
   std::memset(entry, 0, sizeof *entry);
   std::memcpy(entry->name, obj.m_szName, strnlen(obj.m_szName, sizeof entry->name));
   entry->pane = static_cast<uint8_t>((pane & 0x7F) | (secondAxis ? IND_ENTRY_SECOND_AXIS : 0));
+  obj.SaveParams(entry);
+}
+
+const ST_ChartIndEntry* FindIndEntry(const ST_ChartIndEntry* entries, int count, const char* name) {
+  if (entries == nullptr || name == nullptr) return nullptr;
+  char key[sizeof entries->name] = {};
+  std::memcpy(key, name, strnlen(name, sizeof key));
+  for (int i = 0; i < count; ++i) {
+    if (entries[i].name[0] != 0 && std::memcmp(entries[i].name, key, sizeof key) == 0) return &entries[i];
+  }
+  return nullptr;
 }

@@ -13,6 +13,7 @@
 
 class CDC;
 class CTechGraph;
+struct ST_ChartIndEntry;
 
 // Type flags: how the pane draws the grid and labels of an indicator.
 constexpr uint32_t TA_FLAG_SMALL_FRACTION = 0x01;  // fraction digits in the small font
@@ -67,6 +68,34 @@ class CTechAnalysisObj : public CObject {
   virtual int Lookback();
   virtual void Compute(const ST_KLine* pBars, int from, int to);
   virtual void Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count);
+
+  // What a pane asks of a formula indicator; a built-in indicator gives the answers below.
+  // Whether the object runs a compiled formula.
+  virtual BOOL IsFormula() const { return FALSE; }
+  // The formula record's kind (1, 2 and 6 are expert formulas, 5 and 6 arbitrage); 0 none.
+  virtual BYTE FormulaKind() const { return 0; }
+  // The compiled image's axis-label count: above 1, the pane shows a fixed axis of count - 1
+  // divisions over GetFixedAxis's range.
+  virtual int AxisLabelCount() const { return 0; }
+  virtual void GetFixedAxis(float* pMin, float* pMax) const;
+  // Decimals of its values; one without its own takes the pane's.
+  virtual int GetDecimals(int paneDecimals) const { return paneDecimals; }
+  // 0 the main contract, 1..3 leg A, B or C of a comparison chart.
+  virtual int Leg() const { return 0; }
+  // Whether its price bars are drawn dimmed.
+  virtual BOOL LegDim() const { return FALSE; }
+  // 0 normal, 1 intraday trend, 2 tick, 3 zero-based.
+  virtual BYTE SpecialMode() const { return 0; }
+  // Lines 0 and 1 at the bar into out[0] and out[1]; false when it has none there.
+  virtual bool GetOverlayValues(double* out, int bar) const;
+  // Takes its settings from the pane and its chart (divisions, pane mode, decimals) when the
+  // pane formats its axis.
+  virtual void LoadPaneSettings(CTechGraph* pPane);
+  // Binds again to its formula after the formula store changed; 0 when nothing changed.
+  virtual int BindFormer() { return 0; }
+  // Parameters and colours of a stored layout entry; the stored part of an entry it fills.
+  virtual void ApplySavedParams(const ST_ChartIndEntry& entry);
+  virtual void SaveParams(ST_ChartIndEntry* entry) const;
 
   // Resets the object through the Reset slot, then sizes its parameters, lines (still empty),
   // colours (scheme keys 49 + i) and reference levels; the period key becomes "日线".
@@ -126,6 +155,10 @@ struct ST_ChartIndEntry {
 static_assert(sizeof(ST_ChartIndEntry) == 60);
 
 constexpr uint8_t IND_ENTRY_SECOND_AXIS = 0x80;
+constexpr int IND_ENTRY_MAX = 20;  // entries of one layout
+
+// The first of the non-empty entries among count whose name is the name's first 9 bytes, or null.
+const ST_ChartIndEntry* FindIndEntry(const ST_ChartIndEntry* entries, int count, const char* name);
 
 // The entry of an indicator that stores no parameters or colours: name and pane, the rest zero.
 void FillIndEntry(ST_ChartIndEntry* entry, const CTechAnalysisObj& obj, int pane, BOOL secondAxis);

@@ -33,6 +33,8 @@ const char* NameWithoutLeg(const char* name) { return LegOfName(name) >= 0 ? nam
 
 }  // namespace
 
+bool IsExpertKind(BYTE kind) { return kind == 1 || kind == 2 || kind == 6; }
+
 COLORREF DimColour(COLORREF c) {
   if (c == 0x0000FF) return 0x00005F;
   if (c == 0x00FF00) return 0x005F00;
@@ -42,12 +44,14 @@ COLORREF DimColour(COLORREF c) {
 }
 
 CTechGraph::CTechGraph(CBasePageView* view, CTechTu* chart, int pane, const RECT& position, const RECT& margins,
-                       const char* entryName, BYTE chartFlags, const ST_ChartIndEntry*)
+                       const char* entryName, BYTE chartFlags, const ST_ChartIndEntry* saved)
     : CDrawGraph(position, margins, TRUE) {
   Init(view, chart, pane, chartFlags);
   const int leg = LegOfName(entryName);
   if (leg >= 0) g_nCompLeg = leg;
-  AddFirst(CreateIndicatorByName(NameWithoutLeg(entryName)));
+  CTechAnalysisObj* ind = CreateIndicatorByName(NameWithoutLeg(entryName));
+  if (ind != nullptr && saved != nullptr && ind->IsFormula()) ind->ApplySavedParams(*saved);
+  AddFirst(ind);
 }
 
 CTechGraph::CTechGraph(CBasePageView* view, CTechTu* chart, int pane, const RECT& position, const RECT& margins,
@@ -89,6 +93,7 @@ void CTechGraph::DeleteAllIndicators() {
   while (pos != nullptr) delete static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
   m_indicators.RemoveAll();
   m_pSecondAxis = nullptr;
+  std::fill(std::begin(m_pLegs), std::end(m_pLegs), nullptr);
   m_pSupportTable.reset();
 }
 
@@ -297,7 +302,7 @@ void CTechGraph::SetBars(const ST_BarSet& bars, CBasePageView* view, int shift) 
   if (bars.count <= 0) return;
   const int oldCount = m_nBarCount;
   const int oldFirst = m_nFirstBar;
-  m_pBars = bars.data;
+  m_pBars = LegBars(bars.data);
   if (bars.count != m_nBarCount) SetPointCount(bars.count);
   POSITION pos = m_indicators.GetHeadPosition();
   while (pos != nullptr) {
@@ -330,7 +335,13 @@ void CTechGraph::AddIndicator(CTechAnalysisObj* ind, BOOL secondAxis) {
     if (m_nBarCount > 0) LayoutAxes();
   }
   m_indicators.AddTail(ind);
-  if (m_bFormulaPane && secondAxis) {
+  if (!m_bFormulaPane) return;
+  if (ind->IsFormula()) {
+    const BYTE kind = ind->FormulaKind();
+    if (kind == 1 || kind == 6) m_byKindFlags |= PANE_EXPERT_1_6;
+    if (kind == 2) m_byKindFlags |= PANE_EXPERT_2;
+  }
+  if (secondAxis) {
     if (m_pSecondAxis != nullptr && m_pSecondAxis != ind) {
       POSITION old = m_indicators.Find(m_pSecondAxis);
       if (old != nullptr) m_indicators.RemoveAt(old);
@@ -346,18 +357,58 @@ void CTechGraph::RemoveIndicator(POSITION pos) {
     m_indicators.RemoveAll();
     m_pSecondAxis = nullptr;
   } else {
-    if (m_indicators.GetAt(pos) == m_pSecondAxis) m_pSecondAxis = nullptr;
+    auto* gone = static_cast<CTechAnalysisObj*>(m_indicators.GetAt(pos));
+    if (gone == m_pSecondAxis) m_pSecondAxis = nullptr;
+    for (auto*& leg : m_pLegs) {
+      if (leg == gone) leg = nullptr;
+    }
     m_indicators.RemoveAt(pos);
   }
-  m_byKindFlags = 0;
+  if (m_indicators.IsEmpty()) std::fill(std::begin(m_pLegs), std::end(m_pLegs), nullptr);
+  UpdateKindFlags();
   m_bCentred = 0;
 }
 
+void CTechGraph::UpdateKindFlags() {
+  m_byKindFlags = 0;
+  POSITION pos = m_indicators.GetHeadPosition();
+  while (pos != nullptr) {
+    const auto* ind = static_cast<const CTechAnalysisObj*>(m_indicators.GetNext(pos));
+    if (!ind->IsFormula()) continue;
+    const BYTE kind = ind->FormulaKind();
+    if (kind == 1 || kind == 6) m_byKindFlags |= PANE_EXPERT_1_6;
+    if (kind == 2) m_byKindFlags |= PANE_EXPERT_2;
+  }
+}
+
+const ST_KLine* CTechGraph::LegBars(const ST_KLine* data) const {
+  if (m_pChart == nullptr) return data;
+  const int leg = m_pChart->LegIndex(m_byLegSelector);
+  return leg >= 0 && m_pChart->m_pLegBars[leg] != nullptr ? m_pChart->m_pLegBars[leg] : data;
+}
+
+int CTechGraph::LegDecimals(int leg) const {
+  const int i = m_pChart->LegIndex(leg);
+  return i >= 0 ? m_pChart->m_nLegDecimals[i] : m_pChart->m_nDecimals;
+}
+
 void CTechGraph::RemoveIndicators(BOOL allButFirst, CBasePageView* view) {
-  if (!allButFirst || m_indicators.GetCount() < 2) return;
-  CTechAnalysisObj* first = static_cast<CTechAnalysisObj*>(m_indicators.RemoveHead());
-  DeleteAllIndicators();
-  m_indicators.AddTail(first);
+  if (!allButFirst && !m_bFormulaPane) return;
+  bool deleted = false;
+  POSITION pos = m_indicators.GetHeadPosition();
+  bool first = true;
+  while (pos != nullptr) {
+    POSITION here = pos;
+    auto* ind = static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
+    const bool goes = allButFirst ? !first : ind->IsFormula() && IsExpertKind(ind->FormulaKind());
+    first = false;
+    if (!goes) continue;
+    RemoveIndicator(here);
+    if (ind->m_nId == TA_ID_MIKE) m_pSupportTable.reset();
+    delete ind;
+    deleted = true;
+  }
+  if (!deleted) return;
   UpdateRange(FALSE, nullptr, -1);
   if (view != nullptr) Invalidate(view);
 }
@@ -373,17 +424,39 @@ void CTechGraph::SetAxisFormat(int divisor, int decimals) {
   m_nDivisor = 1;
   m_nDecimals = 0;
   m_byLegSelector = 0;
+  std::fill(std::begin(m_pLegs), std::end(m_pLegs), nullptr);
+  const bool comparison = m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_COMPARISON;
+  int legCount = 0;
   POSITION pos = m_indicators.GetHeadPosition();
   while (pos != nullptr) {
     auto* ind = static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
     if (ind == m_pSecondAxis) continue;
+    if (ind->IsFormula()) {
+      ind->LoadPaneSettings(this);
+      m_nDecimals = std::max(m_nDecimals, ind->GetDecimals(m_nDecimals));
+      m_byLegSelector = static_cast<BYTE>(ind->Leg());
+    }
     if (ind->m_byOverlay == 3) {
       m_byPriceStyle = 3;
     } else if (m_byPriceStyle == 0) {
       m_byPriceStyle = ind->m_byOverlay;
     }
+    if (comparison && ind->m_byOverlay != 0 && legCount < 3 &&
+        std::none_of(m_pLegs, m_pLegs + legCount, [&](const CTechAnalysisObj* l) { return l->Leg() == ind->Leg(); })) {
+      m_pLegs[legCount++] = ind;
+    }
   }
-  if (m_byPriceStyle != 0 && m_pChart != nullptr) m_nDecimals = m_pChart->m_nDecimals;
+  if (m_byPriceStyle != 0 && m_pChart != nullptr) {
+    if (!comparison || m_byLegSelector == 0) {
+      m_nDecimals = m_pChart->m_nDecimals;
+    } else if (legCount > 0) {
+      int most = 0;
+      for (int i = 0; i < legCount; ++i) most = std::max(most, LegDecimals(m_pLegs[i]->Leg()));
+      m_nDecimals = most;
+    } else {
+      m_nDecimals = LegDecimals(m_byLegSelector);
+    }
+  }
   if (!m_bFormulaPane) {
     m_nDivisor = divisor;
     m_nDecimals = decimals;
@@ -412,6 +485,9 @@ BOOL CTechGraph::SetIndicator(CTechAnalysisObj* ind, CBasePageView* view, int di
     AddIndicator(ind, FALSE);
   }
   SetAxisFormat(divisor, decimals);
+  if (m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_COMPARISON && m_pChart->m_pBars != nullptr) {
+    m_pBars = LegBars(m_pChart->m_pBars);
+  }
   ind->Resize(m_nBarCount);
   UpdateRange(TRUE, ind, -1);
   if (ind->m_nId == TA_ID_MIKE) {
@@ -423,7 +499,34 @@ BOOL CTechGraph::SetIndicator(CTechAnalysisObj* ind, CBasePageView* view, int di
   return TRUE;
 }
 
+bool CTechGraph::FixedAxisRange(BOOL recompute, CTechAnalysisObj* only) {
+  m_byRefLineGrid = 0;
+  if (m_indicators.GetCount() != 1) return false;
+  CTechAnalysisObj* ind = FirstIndicator();
+  if (!ind->IsFormula()) return false;
+  const int labels = ind->AxisLabelCount();
+  if (labels <= 1) {
+    if (ind->m_nRefCount > 1) m_byRefLineGrid = static_cast<BYTE>(std::min(ind->m_nRefCount, 255));
+    return false;
+  }
+  if (recompute && m_pBars != nullptr && m_nBarCount > 0 && (only == nullptr || only == ind)) {
+    ind->Compute(m_pBars, 0, m_nBarCount);
+  }
+  m_bDivisionsFixed = TRUE;
+  // A multi-day trend keeps the divisions of its time grid.
+  if (!IsMultiDayTrend() && m_nDivisions != labels - 1) {
+    m_nDivisions = labels - 1;
+    LayoutAxes();
+  }
+  ind->GetFixedAxis(&m_fMin, &m_fMax);
+  m_fRawMax = m_fMax;
+  m_fRawMin = m_fMin;
+  m_dYValueStep = (static_cast<double>(m_fMax) - m_fMin) / m_nDivisions;
+  return true;
+}
+
 void CTechGraph::UpdateRange(BOOL recompute, CTechAnalysisObj* only, int from) {
+  if (FixedAxisRange(recompute, only)) return;
   const bool haveBars = m_pBars != nullptr && m_nBarCount > 0;
   if (only != nullptr && recompute && haveBars) only->Compute(m_pBars, 0, m_nBarCount);
   const bool reset = from == -1;
@@ -499,17 +602,31 @@ BOOL CTechGraph::OnFormulaChanged(const char* name, CBasePageView* view) {
   if (name == nullptr) return FALSE;
   int rebuilt = 0;
   POSITION pos = m_indicators.GetHeadPosition();
-  while (pos != nullptr && rebuilt < 2) {
+  while (pos != nullptr) {
     POSITION here = pos;
     auto* old = static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
-    if (strcmp(NameWithoutLeg(old->m_szName), name) != 0) continue;
+    if (strcmp(NameWithoutLeg(old->m_szName), name) != 0) {
+      old->BindFormer();
+      continue;
+    }
+    if (!old->IsFormula() || rebuilt >= 2) continue;
     const int leg = LegOfName(old->m_szName);
     if (leg >= 0) g_nCompLeg = leg;
     CTechAnalysisObj* fresh = CreateIndicatorByName(name);
     if (fresh == nullptr) continue;
-    if (fresh->m_nParamCount == old->m_nParamCount) std::memcpy(fresh->m_fParams, old->m_fParams, sizeof old->m_fParams);
+    if (fresh->IsFormula()) {
+      ST_ChartIndEntry entry{};
+      entry.paramCount = static_cast<uint8_t>(std::clamp(old->m_nParamCount, 0, TA_FLOAT_PARAMS));
+      std::memcpy(entry.params, old->m_fParams, sizeof entry.params);
+      fresh->ApplySavedParams(entry);
+    } else if (fresh->m_nParamCount == old->m_nParamCount) {
+      std::memcpy(fresh->m_fParams, old->m_fParams, sizeof old->m_fParams);
+    }
     fresh->m_bySecondAxis = old->m_bySecondAxis;
     if (old == m_pSecondAxis) m_pSecondAxis = fresh;
+    for (auto*& l : m_pLegs) {
+      if (l == old) l = fresh;
+    }
     m_indicators.SetAt(here, fresh);
     delete old;
     fresh->Resize(m_nBarCount);
@@ -545,7 +662,8 @@ float CTechGraph::RightValueFromY(int y) const {
 
 void CTechGraph::FormatRightValue(int y, char* out, size_t size) const {
   if (m_pSecondAxis == nullptr || size == 0) return;
-  snprintf(out, size, "%.*lf", std::clamp(m_nDecimals, 0, 10), static_cast<double>(RightValueFromY(y)));
+  snprintf(out, size, "%.*lf", std::clamp(m_pSecondAxis->GetDecimals(m_nDecimals), 0, 10),
+           static_cast<double>(RightValueFromY(y)));
 }
 
 CTechAnalysisObj* CTechGraph::CreateIndicatorByName(const char* name) {
@@ -600,6 +718,24 @@ BOOL CTechGraph::Setup(const char* periodKey, int divisor, int decimals, int fir
 void CTechGraph::LoadIndicatorParams(const char* periodKey) {
   POSITION pos = m_indicators.GetHeadPosition();
   while (pos != nullptr) static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos))->LoadParams(periodKey);
+}
+
+void CTechGraph::ApplySavedEntries(const ST_ChartIndEntry* entries) {
+  POSITION pos = m_indicators.GetHeadPosition();
+  while (pos != nullptr) {
+    auto* ind = static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
+    if (!ind->IsFormula()) continue;
+    if (const ST_ChartIndEntry* e = FindIndEntry(entries, IND_ENTRY_MAX, ind->m_szName)) ind->ApplySavedParams(*e);
+  }
+}
+
+bool CTechGraph::GetOverlayValues(double* out, int bar) const {
+  POSITION pos = m_indicators.GetHeadPosition();
+  while (pos != nullptr) {
+    const auto* ind = static_cast<const CTechAnalysisObj*>(m_indicators.GetNext(pos));
+    if (ind->IsFormula() && ind->SpecialMode() == 1) return ind->GetOverlayValues(out, bar);
+  }
+  return false;
 }
 
 BOOL CTechGraph::StoreEntries(ST_ChartIndEntry* entries, int* count) const {

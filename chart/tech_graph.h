@@ -52,6 +52,12 @@ constexpr int ARROW_HOLLOW = 0x01;
 constexpr int ARROW_DOWN = 0x02;
 constexpr int ARROW_OUTLINE = 0x10;
 
+// Kind flags: the pane holds an expert formula of kind 1 or 6, of kind 2.
+constexpr BYTE PANE_EXPERT_1_6 = 0x01;
+constexpr BYTE PANE_EXPERT_2 = 0x02;
+// Whether a formula kind is one of the expert formulas chart commands add beside the others.
+bool IsExpertKind(BYTE kind);
+
 // The comparison leg (0..2) a formula indicator binds to when it is created.
 extern int g_nCompLeg;
 
@@ -118,6 +124,10 @@ class CTechGraph : public CDrawGraph {
   CTechAnalysisObj* CreateIndicatorById(int id, BYTE paneMode);
   static int NeighbourFormulaId(int id, BOOL previous);
   CTechAnalysisObj* CreateNeighbourIndicator(int id, BOOL previous);
+  // Every formula indicator takes the first entry of its name among the layout's entries.
+  void ApplySavedEntries(const ST_ChartIndEntry* entries);
+  // Lines 0 and 1 at the bar of the first intraday-trend formula; false without one.
+  bool GetOverlayValues(double* out, int bar) const;
   // Rebuilds the pane's window and range for new bars; FALSE when an indicator is missing.
   BOOL Setup(const char* periodKey, int divisor, int decimals, int firstBar, float spacing, int bodyWidth,
              const ST_BarSet& bars);
@@ -186,12 +196,13 @@ class CTechGraph : public CDrawGraph {
   BYTE m_byMarginPercent = 0;
   float m_fRightMax = -FLT_MAX;
   float m_fRightMin = FLT_MAX;
-  BYTE m_byKindFlags = 0;
+  BYTE m_byKindFlags = 0;  // PANE_EXPERT_ bits of its expert formulas
   int m_nCursorBar = -1;
   BYTE m_bTickVolume = 0;
   CBasePageView* m_pView = nullptr;
   BYTE m_byPriceStyleOverride = 0;
   BYTE m_byPriceStyle = 0;  // 0 none, 1 candles, 2 OHLC bars, 3 drawn by the indicator
+  CTechAnalysisObj* m_pLegs[3] = {};  // comparison charts: the indicators whose price bars show a leg
   CObList m_indicators;     // of CTechAnalysisObj*, owned
   short m_nPane = 0;
   CTechTu* m_pChart = nullptr;
@@ -209,6 +220,12 @@ class CTechGraph : public CDrawGraph {
   void AddFirst(CTechAnalysisObj* ind);
   void DeleteAllIndicators();
   bool IsMultiDayTrend() const;
+  void UpdateKindFlags();
+  // The leg's bars (leg selector 1 or 2 on a comparison chart), else the bars handed over.
+  const ST_KLine* LegBars(const ST_KLine* data) const;
+  int LegDecimals(int leg) const;
+  // A single formula whose image fixes the axis takes its range from the image.
+  bool FixedAxisRange(BOOL recompute, CTechAnalysisObj* only);
   bool IsCentredMode() const;
   // The range a series of the indicator is mapped into (DrawLineAuto's choice).
   void SeriesRange(CTechAnalysisObj* ind, float* max, float* min) const;

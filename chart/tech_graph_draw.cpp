@@ -80,7 +80,8 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
         DrawAutoGrid(pDC, clip, flags);
       } else {
         const bool right = m_pSecondAxis != nullptr;
-        DrawGridLabels(pDC, clip, m_fMin, m_dYValueStep, m_nDivisor, m_nDecimals, flags, right ? m_nDecimals : -1,
+        DrawGridLabels(pDC, clip, m_fMin, m_dYValueStep, m_nDivisor, m_nDecimals, flags,
+                       right ? m_pSecondAxis->GetDecimals(m_nDecimals) : -1,
                        m_fRightMin, right && m_nDivisions > 0 ? (m_fRightMax - m_fRightMin) / m_nDivisions : 0);
         if (m_pChart != nullptr && m_pChart->m_nDaysLaidOut > 0 && m_pChart->m_pSession != nullptr) {
           DrawSessionLines(pDC, GetSchemeColor(kGrid));
@@ -91,14 +92,27 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
 
   BYTE style = m_byPriceStyle;
   if (m_byPriceStyleOverride != 0 && style != 0 && style != 3) style = m_byPriceStyleOverride;
+  auto legStyle = [](const CTechAnalysisObj* ind) {
+    return static_cast<BYTE>((ind->Leg() & BARS_LEG_MASK) | (ind->LegDim() ? BARS_BLUE : 0));
+  };
   if (m_pSecondAxis != nullptr && (m_pSecondAxis->m_byOverlay == 1 || m_pSecondAxis->m_byOverlay == 2)) {
+    const BYTE right = legStyle(m_pSecondAxis) | BARS_RIGHT_AXIS;
     if (m_pSecondAxis->m_byOverlay == 1) {
-      DrawCandles(pDC, clip, m_nFirstBar, visible, BARS_RIGHT_AXIS);
+      DrawCandles(pDC, clip, m_nFirstBar, visible, right);
     } else {
-      DrawOHLCBars(pDC, clip, m_nFirstBar, visible, BARS_RIGHT_AXIS);
+      DrawOHLCBars(pDC, clip, m_nFirstBar, visible, right);
     }
   }
-  if (style == 1 || style == 2) {
+  if ((style == 1 || style == 2) && m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_COMPARISON) {
+    for (const CTechAnalysisObj* leg : m_pLegs) {
+      if (leg == nullptr) continue;
+      if (leg->m_byOverlay == 1) {
+        DrawCandles(pDC, clip, m_nFirstBar, visible, legStyle(leg));
+      } else {
+        DrawOHLCBars(pDC, clip, m_nFirstBar, visible, legStyle(leg));
+      }
+    }
+  } else if (style == 1 || style == 2) {
     if (style == 1) {
       DrawCandles(pDC, clip, m_nFirstBar, visible, 0);
     } else {
@@ -166,6 +180,7 @@ void CTechGraph::DrawTitles(CDC* pDC) {
   while (pos != nullptr) {
     auto* ind = static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
     if (ind->m_nLineCount <= 0) continue;
+    if (m_bFormulaPane && ind->IsFormula() && IsExpertKind(ind->FormulaKind())) continue;
     if (ind == m_pSecondAxis) {
       CRect right(rect);
       right.OffsetRect(0, -step);

@@ -89,7 +89,7 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
   if ((style & BARS_RIGHT_AXIS) && !(m_fRightMax > m_fRightMin)) return;
   if (MissesPlot(clip, m_rcPlot)) return;
   COLORREF rise = GetSchemeColor(kRise), fall = GetSchemeColor(kFall);
-  if ((style == 0 && (m_byKindFlags & 0x02)) || (style & BARS_BLUE)) rise = fall = kBlue;
+  if ((style == 0 && (m_byKindFlags & PANE_EXPERT_2)) || (style & BARS_BLUE)) rise = fall = kBlue;
   if (style & BARS_RIGHT_AXIS) {
     rise = DimColour(rise);
     fall = DimColour(fall);

@@ -56,7 +56,7 @@ class ChartPicture : public ::testing::Test {
 
     const CRect margins(64, 16, 64, 2);
     const CRect places[] = {{0, 0, 1280, 440}, {0, 440, 1280, 620}, {0, 620, 1280, 800}};
-    CTechAnalysisObj* inds[] = {new PriceAverage, new CTechAnalysisVolume, new BrickPane};
+    CTechAnalysisObj* inds[] = {new PriceAverage, new VolumeStandIn, new BrickPane};
     for (int i = 0; i < 3; ++i) {
       panes_.push_back(std::make_unique<CTechGraph>(nullptr, &chart_, i, places[i], margins, "none", chart_.m_byChartFlags, nullptr));
       panes_[i]->SetIndicator(inds[i], nullptr, 1, 0, SET_IND_ADD);

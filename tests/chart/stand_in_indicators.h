@@ -1,5 +1,6 @@
 // Indicators for the pane tests, standing in for the formula library's: fixed lines, a moving
-// average of the closes, a volume pane and a brick pane, each drawn through the pane's routines.
+// average of the closes, a volume pane, a brick pane and a formula indicator, each drawn through
+// the pane's routines.
 #pragma once
 
 #include <algorithm>
@@ -64,12 +65,13 @@ class CloseAverage : public CTechAnalysisObj {
   int n_;
 };
 
-// A volume pane: the bars' volumes as its line, drawn as volume rectangles.
-class CTechAnalysisVolume : public CTechAnalysisObj {
-  DECLARE_DYNAMIC(CTechAnalysisVolume)
+// A volume pane: the bars' volumes as its line, drawn as volume rectangles. Its run-time class
+// carries the name of the volume indicator the pane looks for.
+class VolumeStandIn : public CTechAnalysisObj {
+  DECLARE_DYNAMIC(VolumeStandIn)
 
  public:
-  CTechAnalysisVolume() {
+  VolumeStandIn() {
     Setup("VOL", 0, 1, 0);
     m_dwTypeFlags = 18;
     SetLineNames("VOL");
@@ -118,4 +120,47 @@ class BrickPane : public CTechAnalysisObj {
     pane->DrawTowBricks(pDC, &rect, first, count, bricks_.data());
   }
   std::vector<ST_TowBrick> bricks_;
+};
+
+// A formula indicator as far as the pane asks it: fixed lines and the answers the test sets.
+class FormulaStandIn : public FixedLines {
+ public:
+  FormulaStandIn(const char* name, std::vector<std::vector<float>> lines, BYTE kind = 0)
+      : FixedLines(name, std::move(lines)), kind_(kind) {}
+  BOOL IsFormula() const override { return TRUE; }
+  BYTE FormulaKind() const override { return kind_; }
+  int AxisLabelCount() const override { return axisLabels_; }
+  void GetFixedAxis(float* min, float* max) const override {
+    *min = axisMin_;
+    *max = axisMax_;
+  }
+  int GetDecimals(int) const override { return decimals_; }
+  int Leg() const override { return leg_; }
+  BOOL LegDim() const override { return legDim_; }
+  BYTE SpecialMode() const override { return mode_; }
+  bool GetOverlayValues(double* out, int bar) const override {
+    if (bar < 0 || bar >= m_nBarCount || m_nLineCount < 2) return false;
+    out[0] = m_lines[0][bar];
+    out[1] = m_lines[1][bar];
+    return true;
+  }
+  void LoadPaneSettings(CTechGraph* pane) override { settingsFrom_ = pane; }
+  int BindFormer() override { return ++binds_; }
+  void ApplySavedParams(const ST_ChartIndEntry& entry) override {
+    if (entry.paramCount == m_nParamCount) std::copy_n(entry.params, m_nParamCount, m_fParams);
+  }
+  void SaveParams(ST_ChartIndEntry* entry) const override {
+    entry->paramCount = static_cast<uint8_t>(m_nParamCount);
+    std::copy_n(m_fParams, m_nParamCount, entry->params);
+  }
+
+  BYTE kind_;
+  int axisLabels_ = 0;
+  float axisMin_ = 0, axisMax_ = 0;
+  int decimals_ = 2;
+  int leg_ = 0;
+  BOOL legDim_ = FALSE;
+  BYTE mode_ = 0;
+  CTechGraph* settingsFrom_ = nullptr;
+  int binds_ = 0;
 };

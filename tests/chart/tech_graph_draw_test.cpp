@@ -188,7 +188,7 @@ TEST_F(PaneDrawing, CentredGridLabelsAroundThePriceBase) {
 
 TEST_F(PaneDrawing, OpenInterestLabelsOnAVolumePaneOfAFuturesChart) {
   chart_.m_byChartFlags = CHART_FLAGS_OPEN_INTEREST;
-  auto g = PaneWith(1, {new CTechAnalysisVolume}, 100);
+  auto g = PaneWith(1, {new VolumeStandIn}, 100);
   g->Draw(&dc_, nullptr);
   std::vector<CString> labels;
   for (const auto& t : dc_.Find(DrawOp::kText)) {

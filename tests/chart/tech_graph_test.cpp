@@ -13,7 +13,10 @@
 #include "core/trading_hours.h"
 #include "stand_in_indicators.h"
 
-IMPLEMENT_DYNAMIC(CTechAnalysisVolume, CTechAnalysisObj)
+// Named as the volume indicator the pane draws open-interest labels for.
+CRuntimeClass VolumeStandIn::classVolumeStandIn = {"CTechAnalysisVolume", static_cast<int>(sizeof(VolumeStandIn)),
+                                                    0xFFFF, nullptr, RUNTIME_CLASS(CTechAnalysisObj)};
+CRuntimeClass* VolumeStandIn::GetRuntimeClass() const { return RUNTIME_CLASS(VolumeStandIn); }
 
 namespace {
 
@@ -34,18 +37,26 @@ std::vector<ST_KLine> Bars(int n, int32_t base = 100) {
 
 // Makers for the factory, as formula/ installs them.
 CTechAnalysisObj* MakeAverage(BYTE) { return new CloseAverage("MA", 5); }
-CTechAnalysisObj* MakeVolume(BYTE) { return new CTechAnalysisVolume; }
+CTechAnalysisObj* MakeVolume(BYTE) { return new VolumeStandIn; }
 CTechAnalysisObj* MakeBricks(BYTE) {
   auto* t = new BrickPane;
   t->m_nId = TA_ID_TOW;
   return t;
 }
-const ST_TechObjMaker kMakers[] = {
-    {"MA", 3, MakeAverage}, {"VOLTICK", TA_ID_VOLTICK, MakeVolume}, {"VOL", -1, MakeVolume}, {nullptr, TA_ID_TOW, MakeBricks}};
+CTechAnalysisObj* MakeFormula(BYTE) {
+  auto* f = new FormulaStandIn("FX", {std::vector<float>(10, 1.0f)});
+  f->m_nParamCount = 2;
+  return f;
+}
+const ST_TechObjMaker kMakers[] = {{"MA", 3, MakeAverage},
+                                   {"VOLTICK", TA_ID_VOLTICK, MakeVolume},
+                                   {"VOL", -1, MakeVolume},
+                                   {nullptr, TA_ID_TOW, MakeBricks},
+                                   {"FX", 7, MakeFormula}};
 
 class Pane : public ::testing::Test {
  protected:
-  void SetUp() override { InstallTechObjMakers(kMakers, 4); }
+  void SetUp() override { InstallTechObjMakers(kMakers, 5); }
   void TearDown() override { InstallTechObjMakers(nullptr, 0); }
 
   // A pane with the fixed lines as its only indicator, laid out at spacing 5.
@@ -338,18 +349,38 @@ TEST_F(Pane, CreationByNameAndIdThroughTheInstalledMakers) {
 
 TEST_F(Pane, FormulaChangeRebuildsTheIndicatorsOfThatName) {
   auto g = PaneWith(1, {}, 10);
-  auto* old = new CloseAverage("MA", 5);
+  auto* old = new FormulaStandIn("MA", {std::vector<float>(10, 1.0f)});
   old->m_nParamCount = 1;
   old->m_fParams[0] = 9;
   g->SetIndicator(old, nullptr, 1, 0, SET_IND_ADD);
-  g->SetIndicator(new FixedLines("B", {std::vector<float>(10, 1.0f)}), nullptr, 1, 0, SET_IND_ADD);
+  auto* other = new FormulaStandIn("B", {std::vector<float>(10, 1.0f)});
+  g->SetIndicator(other, nullptr, 1, 0, SET_IND_ADD);
   EXPECT_FALSE(g->OnFormulaChanged("KDJ", nullptr));
+  EXPECT_EQ(other->binds_, 1);  // every other formula binds again
   ASSERT_TRUE(g->OnFormulaChanged("MA", nullptr));
+  EXPECT_EQ(other->binds_, 2);
   CTechAnalysisObj* fresh = g->FirstIndicator();
   EXPECT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->m_fParams[0], 9);  // the old parameter values carried over
   EXPECT_EQ(fresh->m_nBarCount, 10);
   EXPECT_EQ(g->m_indicators.GetCount(), 2);
+}
+
+TEST_F(Pane, FormulasTakeSavedParametersWhenCreatedFromAnEntryOrRebuilt) {
+  ST_ChartIndEntry saved{};
+  std::memcpy(saved.name, "FX", 2);
+  saved.paramCount = 2;
+  saved.params[0] = 4;
+  saved.params[1] = 6;
+  CTechGraph g(nullptr, &chart_, 1, kPosition, kMargins, "FX", 0, &saved);
+  ASSERT_EQ(g.m_indicators.GetCount(), 1);
+  EXPECT_EQ(g.FirstIndicator()->m_fParams[1], 6);
+
+  // The rebuilt formula gets the old values through its saved-entry path.
+  g.FirstIndicator()->m_fParams[0] = 9;
+  ASSERT_TRUE(g.OnFormulaChanged("FX", nullptr));
+  EXPECT_EQ(g.FirstIndicator()->m_fParams[0], 9);
+  EXPECT_EQ(g.FirstIndicator()->m_fParams[1], 6);
 }
 
 TEST(PaneColours, DimColourHalvesRedAndGreenAndFloorsTheBlue) {
