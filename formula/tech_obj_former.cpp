@@ -584,3 +584,13 @@ void CTechObjFormer::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int fir
     pPane->DrawLineAuto(pDC, &rect, this, width, colour, series, count);
   }
 }
+
+int CTechObjFormer::AxisLabelCount() const { return m_image ? m_image->Header().nAxisCount : 0; }
+
+void CTechObjFormer::GetFixedAxis(float* pMin, float* pMax) const {
+  *pMin = *pMax = 0;
+  if (!m_image || m_image->Header().nAxisCount == 0) return;
+  const ST_FormerBody h = m_image->Header();
+  *pMin = h.afAxis[0];
+  *pMax = h.afAxis[1];
+}

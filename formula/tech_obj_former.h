@@ -59,7 +59,7 @@ class CTechObjFormer : public CTechAnalysisObj {
   // computes in a pane). 1 bound, 0 when the formula has no image.
   int Init(CTechGraph* pane, int formula, BYTE colourBase, const ST_ChartIndEntry* saved);
   // Takes the formula's new image after a save; 0 when the formula is gone (nothing changes).
-  int BindFormer();
+  int BindFormer() override;
   // Runs the statements' preparation again after the parameter values changed.
   void PrepareStatements();
 
@@ -75,7 +75,17 @@ class CTechObjFormer : public CTechAnalysisObj {
   std::vector<std::pair<std::string, COLORREF>> TitleTexts(int bar, int divisor, int decimals) const;
   COLORREF GetLineColour(int line) const;
   // The values of lines 0 and 1 at the bar; false outside the bars.
-  bool GetOverlayValues(double* out, int bar) const;
+  bool GetOverlayValues(double* out, int bar) const override;
+
+  BOOL IsFormula() const override { return TRUE; }
+  BYTE FormulaKind() const override { return m_byFormulaKind; }
+  // The image's "S#" attribute: the label count, and its first two values as the axis's range.
+  int AxisLabelCount() const override;
+  void GetFixedAxis(float* pMin, float* pMax) const override;
+  int GetDecimals(int) const override { return m_byDecimals; }
+  int Leg() const override { return m_byLeg; }
+  BYTE SpecialMode() const override { return m_bySpecialMode; }
+  void LoadPaneSettings(CTechGraph* pane) override;
 
   // Until the chart keeps financial records, the capital figure comes from here (0 when unset).
   std::function<double(int leg)> capitalHook;
@@ -100,7 +110,6 @@ class CTechObjFormer : public CTechAnalysisObj {
   float m_preparedParams[TA_FLOAT_PARAMS] = {};
   double m_dComputedDivisor = 0;  // the price divisor of the last compute, 0 before the first
   void CreateLines(const ST_ChartIndEntry* saved);
-  void LoadPaneSettings(CTechGraph* pane);
   void ComputeTrend(const ST_KLine* pBars, int from, int to);
   void ComputeTick(const ST_KLine* pBars, int to);
   int ShownLines() const;

@@ -26,7 +26,8 @@ class TechObjFormerTest : public ::testing::Test {
     InstallTechObjFallback(nullptr);
   }
 
-  void Save(const std::string& name, const std::string& source, float n = 5, char shown = 0) {
+  void Save(const std::string& name, const std::string& source, float n = 5, char shown = 0,
+            uint8_t axisLabels = 0, float axisMin = 0, float axisMax = 0) {
     FormerEdit e;
     e.record = store_->FindFormer(name);
     e.kind = 14;
@@ -37,6 +38,9 @@ class TechObjFormerTest : public ::testing::Test {
     e.header.aParams[0].fMax = 100;
     e.header.aParams[0].fDefault = e.header.aParams[0].fValue = n;
     e.header.cShownLines = shown;
+    e.header.nAxisCount = axisLabels;
+    e.header.afAxis[0] = axisMin;
+    e.header.afAxis[1] = axisMax;
     e.source = source;
     ASSERT_EQ(store_->SaveFormer(e, FORMER_SOURCE_CHANGED), 0) << e.compiled.text;
   }
@@ -194,6 +198,21 @@ TEST_F(TechObjFormerTest, RangeRules) {
 }  // namespace
 
 namespace {
+
+TEST_F(TechObjFormerTest, AFormulasAxisLabelsGiveItsPaneAFixedAxis) {
+  Save("OSC", "A:C-REF(C,1);", 5, 0, 5, -20, 20);
+  std::vector<ST_KLine> bars = Bars(30);
+  CTechTu chart;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = int(bars.size());
+  chart.m_nPriceDivisor = 100;
+  CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "OSC", 0, nullptr);
+  pane.SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
+  ASSERT_NE(dynamic_cast<CTechObjFormer*>(pane.FirstIndicator()), nullptr);
+  EXPECT_EQ(pane.m_fMin, -20);
+  EXPECT_EQ(pane.m_fMax, 20);
+  EXPECT_EQ(pane.m_nDivisions, 4) << "five labels, four divisions";
+}
 
 TEST_F(TechObjFormerTest, APaneRebindsItsFormulaByNameAfterASave) {
   Save("AVG", "A:MA(C,N);");
