@@ -17,6 +17,7 @@
 #include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "core/app_paths.h"
+#include "core/care_pz.h"
 #include "core/client_auth.h"
 #include "core/common_utils.h"
 #include "core/frame_settings.h"
@@ -74,6 +75,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_KEYDOWN()
   ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
+  ON_UPDATE_COMMAND_UI(ID_PANE_COMM_HQ, OnUpdateCommHq)
+  ON_UPDATE_COMMAND_UI(ID_PANE_COMM_TRADE, OnUpdateCommTrade)
+  ON_UPDATE_COMMAND_UI(ID_PANE_CLOCK, OnUpdatePaneEnabled)
+  ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ1, OnUpdatePaneEnabled)
+  ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ2, OnUpdatePaneEnabled)
 END_MESSAGE_MAP()
 
 static_assert(ID_QUOTE_CONNECT == ID_QUOTE_CONNECT_MENU && ID_QUOTE_DISCONNECT == ID_QUOTE_DISCONNECT_MENU);
@@ -89,6 +95,7 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
   WriteBackFirstSettings();
+  SaveCarePz(g_strCfgFile);
   FreeInitDataTables();
   SaveChartLayouts(g_strAppDir);
   CloseInfoFiles();
@@ -172,6 +179,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LoadFutVarities();
   ReadTradeSettings();
   LoadTeamAccounts(g_strAppDir + "AccountInMultiTeam.txt");
+  LoadCarePz(g_strCfgFile);
+  if (!CreateStatusBar()) return -1;
   if (LoadQuoteColumns(g_strTblColCfg, MainSettingsFile()) >= 0) {
     MessageBox(kQuoteColumnsBad, nullptr, MB_OK);
     m_bCloseNoAsk = true;
@@ -334,6 +343,10 @@ void CMainFrame::OnDestroy() {
     m_hSmallIcon = nullptr;
   }
   if (IsWindow(m_session.GetSafeHwnd())) m_session.DestroyWindow();
+  if (IsWindow(m_wndStatusBar.GetSafeHwnd())) {
+    m_wndStatusBar.SendMessage(WM_CLOSE);
+    m_wndStatusBar.DestroyWindow();
+  }
   RemoveQuoteRefreshObserver(OnQuotesApplied, this);
   if (m_pRootSplit != nullptr) {
     if (m_pRootSplit->GetSafeHwnd() != 0) m_pRootSplit->DestroyWindow();

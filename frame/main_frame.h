@@ -12,6 +12,7 @@
 #include "formula/function_help.h"
 #include "formula/store.h"
 #include "frame/frame_session.h"
+#include "frame/info_status_bar.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
 #include "platform/afx/collections.h"
@@ -72,6 +73,8 @@ class CMainFrame : public CFrameWnd {
   // Mode 0: the changed followed varieties and the subscription list; 1: the same after the first
   // futures initial data; 2: the list only.
   void SendPushSubscription(int mode);
+  // Builds the followed-variety panes' texts again.
+  void RefreshCarePzPanes();
 
   bool m_bCloseNoAsk = false;       // skip the exit question
   bool m_bConnectionsClosed = false;  // the communication library reported the close
@@ -83,6 +86,7 @@ class CMainFrame : public CFrameWnd {
   FormerCategoryTable m_formerCategories;  // former.cfg
   FunctionHelp m_functionHelp;             // FormFun.cfg
   std::unique_ptr<CFormerStore> m_pFormerStore;
+  CInfoStatusBar m_wndStatusBar;
   CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
   ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
   CNestSplitWnd* m_pRootSplit = nullptr;    // the pane tree; owned
@@ -114,6 +118,11 @@ class CMainFrame : public CFrameWnd {
   void OnBigOrderDetail();
   void OnUpdateConnect(CCmdUI* pCmdUI);
   void OnUpdateDisconnect(CCmdUI* pCmdUI);
+  // The status bar and its panes' update handlers.
+  BOOL CreateStatusBar();
+  void OnUpdateCommHq(CCmdUI* pCmdUI);
+  void OnUpdateCommTrade(CCmdUI* pCmdUI);
+  void OnUpdatePaneEnabled(CCmdUI* pCmdUI);
 
  private:
   void ActionStartup();

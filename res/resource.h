@@ -79,3 +79,10 @@ constexpr UINT IDI_PANE_KIND1 = 297;
 constexpr UINT IDI_PANE_KIND2 = 298;
 constexpr UINT IDI_FORMULA_ICON3 = 342;
 constexpr UINT IDI_FORMULA_ICON4 = 343;
+
+// The status bar's link icons: the quote link up and down, the trading link up, down and not asked for.
+constexpr UINT IDI_COMMHQ = 40101;
+constexpr UINT IDI_COMMHQD = 40102;
+constexpr UINT IDI_COMMTRADE = 40103;
+constexpr UINT IDI_COMMTRADED = 40104;
+constexpr UINT IDI_COMMTRADEN = 40105;

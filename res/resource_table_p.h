@@ -14,6 +14,12 @@ extern const BitmapTemplate* const kBitmapTemplates[];  // bitmaps.cpp
 extern const int kBitmapTemplateCount;
 extern const BitmapTemplate* const kIconTemplates[];  // icons.cpp
 extern const int kIconTemplateCount;
+// The status bar's link icons (link_icons.cpp).
+extern const BitmapTemplate kCommhqIcon;
+extern const BitmapTemplate kCommhqdIcon;
+extern const BitmapTemplate kCommtradeIcon;
+extern const BitmapTemplate kCommtradedIcon;
+extern const BitmapTemplate kCommtradenIcon;
 extern const CursorTemplate* const kCursorTemplates[];  // cursors.cpp
 extern const int kCursorTemplateCount;
 
