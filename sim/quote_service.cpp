@@ -109,8 +109,10 @@ QuoteService::~QuoteService() {
 }
 
 // Runs on the server thread under the server's lock: never call into the server holding mutex_.
+// A subscription is counted once it took effect, so that a test seeing the count sees its keys.
 void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
   uint16_t type = LoadLE<uint16_t>(p);
+  if (type == kSubscribe) OnSubscribe(client, p, size);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++requests_[type];
@@ -120,10 +122,7 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
       requestTimes_[type] = LoadLE<int32_t>(p + 13);
     }
   }
-  if (type == kSubscribe) {
-    OnSubscribe(client, p, size);
-    return;
-  }
+  if (type == kSubscribe) return;
   if (type == kReleasePanes) {
     OnReleasePanes(p, size);
     return;

@@ -38,14 +38,20 @@ class StatusBar : public TerminalFixture {
     g_bTradeIconAlt = 0;
     TerminalFixture::TearDown();
   }
-  // Logged in with both code tables and the news catch-up that follows the first futures data.
+  // Logged in with both code tables and the news catch-up; with the C1 slot of kFollowed also
+  // subscribed, as the first futures data makes the terminal do.
   CMainFrame* OpenLoggedIn(const char* followed) {
     WriteWorkingFolder(followed);
     int news = service_->Requests(PKT_NEWS_CATCHUP);
+    int subscriptions = service_->Requests(PKT_SUBSCRIBE) + (followed == kFollowed ? 1 : 0);
     CMainFrame* frame = OpenDocument();
     if (frame == nullptr) return nullptr;
     bool ready = PumpMessagesUntil(
-        [&] { return g_nZqCodes > 0 && g_nQhCodes > 0 && service_->Requests(PKT_NEWS_CATCHUP) == news + 1; }, kWaitMs);
+        [&] {
+          return g_nZqCodes > 0 && g_nQhCodes > 0 && service_->Requests(PKT_NEWS_CATCHUP) == news + 1 &&
+                 service_->Requests(PKT_SUBSCRIBE) == subscriptions;
+        },
+        kWaitMs);
     return ready ? frame : nullptr;
   }
   static std::string Text(CMainFrame* frame, UINT id) {
