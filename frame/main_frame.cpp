@@ -18,6 +18,7 @@
 #include "platform/ui/dc.h"
 #include "core/app_paths.h"
 #include "core/care_pz.h"
+#include "res/session_ids.h"
 #include "core/client_auth.h"
 #include "core/common_utils.h"
 #include "core/frame_settings.h"
@@ -80,6 +81,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_PANE_CLOCK, OnUpdatePaneEnabled)
   ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ1, OnUpdatePaneEnabled)
   ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ2, OnUpdatePaneEnabled)
+  ON_COMMAND(ID_CARE_PZ_SETTINGS, OnCarePzSettings)
 END_MESSAGE_MAP()
 
 static_assert(ID_QUOTE_CONNECT == ID_QUOTE_CONNECT_MENU && ID_QUOTE_DISCONNECT == ID_QUOTE_DISCONNECT_MENU);

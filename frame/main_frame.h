@@ -123,6 +123,8 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateCommHq(CCmdUI* pCmdUI);
   void OnUpdateCommTrade(CCmdUI* pCmdUI);
   void OnUpdatePaneEnabled(CCmdUI* pCmdUI);
+  // Menu 305's 关注品种设置: the followed-varieties dialog for the remembered pane's slot, once.
+  void OnCarePzSettings();
 
  private:
   void ActionStartup();
@@ -134,6 +136,7 @@ class CMainFrame : public CFrameWnd {
   void ActionUpgradeDone();
   void ActionCompositeDlg();
   void ApplyCarePzEdits();
+  void OpenCarePzDialog(int slot);
   // The first time only, per code.
   void LogActionOnce(WPARAM code, const char* text);
   // F1 and F2: the deal or the price-volume table of the active page's contract.

@@ -33,6 +33,8 @@ extern const DialogTemplate kAboutDialog;
 // The connect progress window and the followed-variety pane's menu (session_windows.cpp).
 extern const DialogTemplate kConnectProgressDialog;
 extern const MenuTemplate kCarePzMenu;
+// The followed-varieties dialog (care_pz_dialog.cpp).
+extern const DialogTemplate kCarePzDialog;
 // The quote login dialog, its speed-test progress window and the communication library's server
 // list (login_windows.cpp).
 extern const DialogTemplate kQuoteLoginDialog;

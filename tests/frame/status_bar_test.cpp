@@ -16,6 +16,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/recording_dc.h"
 #include "res/resource.h"
+#include "res/session_ids.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -295,4 +296,37 @@ TEST(CarePzPane, DrawsTheNameAndEachFieldInItsColourAndPlace) {
   dc.Clear();
   CInfoStatusBar::DrawCarePzPane(&dc, &pane, "\x07x;1");
   EXPECT_TRUE(dc.m_records.empty()) << "a slot above 2 draws nothing";
+}
+
+// The dialog takes a contract typed as its code in place of the borrowed keyboard wizard.
+TEST_F(StatusBar, TheFollowedVarietiesDialogChangesAPaneAndSubscribesItsContract) {
+  CMainFrame* frame = OpenLoggedIn(kFollowed);
+  ASSERT_NE(frame, nullptr);
+  frame->m_nCarePzMenuSlot = 1;
+  frame->SendMessage(WM_COMMAND, ID_CARE_PZ_SETTINGS, 0);
+  CWnd* dlg = frame->m_pModeless[MODELESS_CARE_PZ];
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_CARE_PZ_SLOT_FIRST + 1), 1u);
+  CString text;
+  dlg->GetDlgItemText(IDC_CARE_PZ_CODE_FIRST + 1, text);
+  EXPECT_STREQ(text, "600000");
+  dlg->GetDlgItemText(IDC_CARE_PZ_SHORT_FIRST + 1, text);
+  EXPECT_STREQ(text, "沪A");
+  EXPECT_TRUE(dlg->GetDlgItem(IDC_CARE_PZ_REL_FIRST + 2)->IsWindowEnabled()) << "copper has relative months";
+  EXPECT_FALSE(dlg->GetDlgItem(IDC_CARE_PZ_REL_FIRST + 1)->IsWindowEnabled());
+  EXPECT_FALSE(dlg->GetDlgItem(IDC_CARE_PZ_CODE_FIRST + 3)->IsWindowEnabled()) << "the fourth row";
+  frame->SendMessage(WM_COMMAND, ID_CARE_PZ_SETTINGS, 0);
+  EXPECT_EQ(frame->m_pModeless[MODELESS_CARE_PZ], dlg) << "at most one open";
+
+  const ST_CodeRec& other = g_pZqCodes[g_nZqCodes / 2];
+  dlg->SetDlgItemText(IDC_CARE_PZ_CODE_FIRST + 1, std::string(other.code, 6).c_str());
+  dlg->SetDlgItemText(IDC_CARE_PZ_SHORT_FIRST + 1, "新股票名称");
+  int sent = service_->Requests(PKT_SUBSCRIBE);
+  dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame->m_pModeless[MODELESS_CARE_PZ] == nullptr; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(PKT_SUBSCRIBE) == sent + 1; }, kWaitMs));
+  EXPECT_EQ(service_->LastSubscription().slotMask, 0x02);
+  EXPECT_EQ(std::memcmp(g_carePz[1].key.code, other.code, 6), 0);
+  EXPECT_STREQ(g_carePz[1].szName, "新股票名");
+  EXPECT_EQ(Text(frame, 59147).rfind("\x05新股票名;", 0), 0u) << Text(frame, 59147);
 }
