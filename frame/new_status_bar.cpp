@@ -209,37 +209,42 @@ CRect CNewStatusBar::InsideRect() const {
 }
 
 // Spare width: the inside width less every pane's text width, gap and 4; the first stretch pane
-// takes it.
-void CNewStatusBar::PaneRects(std::vector<CRect>* rects) const {
-  rects->clear();
+// takes it. The walk stops after pane last (-1: all) and hands each rectangle to the visitor.
+template <typename Visit>
+void CNewStatusBar::WalkPanes(int last, Visit visit) const {
   CRect inside = InsideRect();
   int spare = inside.Width();
   for (const ST_StatusPane& p : m_panes) spare -= p.cxText + STATUS_PANE_GAP + 4;
   bool stretched = false;
   int x = inside.left;
-  for (const ST_StatusPane& p : m_panes) {
+  for (int i = 0; i < GetCount() && (last < 0 || i <= last); ++i) {
+    const ST_StatusPane& p = m_panes[static_cast<size_t>(i)];
     int w = p.cxText + 4;
     if (!stretched && (p.nStyle & SBPS_STRETCH) != 0) {
       stretched = true;
       if (spare > 0) w += spare;
     }
-    rects->push_back(CRect(x, inside.top, x + w, inside.bottom));
+    if (visit(i, CRect(x, inside.top, x + w, inside.bottom))) return;
     x += w + STATUS_PANE_GAP;
   }
 }
 
 void CNewStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
-  std::vector<CRect> rects;
-  PaneRects(&rects);
-  *lpRect = nIndex >= 0 && nIndex < static_cast<int>(rects.size()) ? rects[static_cast<size_t>(nIndex)] : CRect();
+  *lpRect = CRect();
+  if (nIndex < 0 || nIndex >= GetCount()) return;
+  WalkPanes(nIndex, [&](int i, const CRect& r) {
+    if (i == nIndex) *lpRect = r;
+    return i == nIndex;
+  });
 }
 
 int CNewStatusBar::HitTestPane(int x, int y) const {
-  std::vector<CRect> rects;
-  PaneRects(&rects);
-  for (size_t i = 0; i < rects.size(); ++i)
-    if (rects[i].PtInRect(CPoint(x, y))) return static_cast<int>(i);
-  return -1;
+  int hit = -1;
+  WalkPanes(-1, [&](int i, const CRect& r) {
+    if (r.PtInRect(CPoint(x, y))) hit = i;
+    return hit >= 0;
+  });
+  return hit;
 }
 
 CSize CNewStatusBar::CalcFixedLayout(BOOL, BOOL) {
@@ -285,15 +290,12 @@ void CNewStatusBar::DrawBar(CDC* pDC, const CRect& rcPaint) {
     m_hFillBrush.DeleteObject();
     m_hFillBrush.CreateSolidBrush(fill);
   }
-  std::vector<CRect> rects;
-  PaneRects(&rects);
   CFont* old = pDC->SelectObject(BarFont());
   int oldMode = pDC->SetBkMode(TRANSPARENT);
-  for (size_t i = 0; i < m_panes.size(); ++i) {
-    ST_StatusPane& p = m_panes[i];
-    const CRect& r = rects[i];
+  WalkPanes(-1, [&](int i, const CRect& r) {
+    ST_StatusPane& p = m_panes[static_cast<size_t>(i)];
     CRect hit;
-    if (r.IsRectEmpty() || !hit.IntersectRect(&r, &rcPaint)) continue;
+    if (r.IsRectEmpty() || !hit.IntersectRect(&r, &rcPaint)) return false;
     p.nFlags &= ~SBPF_PENDING;
     if ((p.nStyle & SBPS_NOBORDERS) == 0) {
       bool out = (p.nStyle & SBPS_POPOUT) != 0;
@@ -309,10 +311,11 @@ void CNewStatusBar::DrawBar(CDC* pDC, const CRect& rcPaint) {
       name.MakeUpper();
       if ((p.nStyle & SBPS_POPOUT) == 0) name += name == "COMMTRADE" && !g_bTradeIconAlt ? "N" : "D";
       if (HICON icon = IconByName(name)) pDC->DrawIcon(text.left, text.top, icon);
-      continue;
+      return false;
     }
     DrawPaneText(pDC, p, text);
-  }
+    return false;
+  });
   pDC->SetBkMode(oldMode);
   pDC->SelectObject(old);
 }

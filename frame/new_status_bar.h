@@ -71,8 +71,10 @@ class CNewStatusBar : public CControlBar {
   // The text of an ordinary pane inside its text rectangle.
   virtual void DrawPaneText(CDC* pDC, const ST_StatusPane& pane, const CRect& rcText);
   CRect InsideRect() const;
-  // The pane rectangles of the present layout, in pane order.
-  void PaneRects(std::vector<CRect>* rects) const;
+  // Visits the pane rectangles of the present layout in pane order, up to pane last (-1: all),
+  // until the visitor answers true; painting, hit test and pane rectangles share it.
+  template <typename Visit>
+  void WalkPanes(int last, Visit visit) const;
   void RecalcHeight();
   CFont* BarFont() const;
 
