@@ -31,6 +31,8 @@ const UINT kInfoPanes[] = {ID_PANE_CARE_PZ1, ID_PANE_CARE_PZ2, ID_PANE_CARE_PZ3,
                            ID_PANE_COMM_HQ,  ID_PANE_COMM_TRADE, ID_PANE_CLOCK};
 constexpr int kInfoPaneCount = static_cast<int>(sizeof kInfoPanes / sizeof kInfoPanes[0]);
 constexpr int kIconWidth = 27;
+// A 16-pixel icon inside the pane's frame, below the top border.
+constexpr int kMinHeight = 16 + 2 + STATUS_EDGE_Y + 2;
 
 int SlotOfPane(UINT id) {
   return id >= ID_PANE_CARE_PZ1 && id <= ID_PANE_CARE_PZ3 ? static_cast<int>(id - ID_PANE_CARE_PZ1) : -1;
@@ -55,6 +57,7 @@ BOOL CInfoStatusBar::Create(CFrameWnd* pParentWnd, DWORD dwStyle, UINT nID) {
 
 BOOL CInfoStatusBar::SetInfoPanes() {
   if (!SetIndicators(kInfoPanes, kInfoPaneCount)) return FALSE;
+  SendMessage(SB_SETMINHEIGHT, kMinHeight, 0);
   for (int i = 0; i < kInfoPaneCount; ++i) {
     UINT id = 0, style = 0;
     int width = 0;
