@@ -114,7 +114,7 @@ void SaveCarePz(const char* file) {
     if (s.key.market == 0 || code[0] == '\0') std::strcpy(code, "-");
     char value[32];
     std::snprintf(value, sizeof value, "%2x %s %2d", s.key.market, code, s.key.selector);
-    char name[CARE_PZ_NAME_LEN + 8] = {};
+    char name[24] = {};
     std::memcpy(name, s.szName, strnlen(s.szName, CARE_PZ_NAME_LEN));
     if (name[0] == '\0') std::snprintf(name, sizeof name, "CarePz%d", i + 1);
     WriteIniString(kUserSection, name, value, file);

@@ -81,6 +81,7 @@ constexpr int MODELESS_BLOCK = 0;       // block settings dialog
 constexpr int MODELESS_MULTI = 1;       // multi-contract analysis dialog
 constexpr int MODELESS_CARE_PZ = 2;     // followed-varieties dialog
 constexpr int MODELESS_COMPOSITE = 3;   // composite-field dialog
+constexpr int MODELESS_ALERT = 4;       // price-alert settings dialog
 
 // Codes that other owners of UM_ACTION receive; the frame ignores them.
 constexpr WPARAM ACT_GRID_SORTED = 300;          // a header click ended the grid's sorting

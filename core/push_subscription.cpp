@@ -5,6 +5,9 @@
 
 #include "platform/afx/bytes.h"
 #include "core/code_tables.h"
+#include "core/composite_fields.h"
+#include "core/frame_settings.h"
+#include "core/price_alerts.h"
 
 ST_CarePz g_carePz[CARE_PZ_SLOTS] = {};
 ST_ContractKey g_initCarePzKeys[CARE_PZ_SLOTS] = {};
@@ -17,32 +20,81 @@ constexpr size_t kHeadSize = 12;
 
 bool IsExchangeFutures(uint8_t market) { return market >= '0' && market <= '5'; }
 
+// The keys that only the last rebuild asked for; a rebuild takes back these and no others, so
+// what the trading sessions and dialogs added stays listed. Guarded by g_subscriptionMutex.
+std::vector<ST_ContractKey> s_rebuiltOnly;
+
 bool IsOption(int index) {
   return index >= 0 && index < g_nQhCodes && (g_pQhContracts[index].kindFlags & QH_KIND_OPTION) != 0;
 }
 
-}  // namespace
+bool SameKey(const ST_ContractKey& a, const ST_ContractKey& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-bool AddSubscription(const ST_ContractKey& key) {
+void EraseKey(std::vector<ST_ContractKey>* list, const ST_ContractKey& key) {
+  list->erase(std::remove_if(list->begin(), list->end(), [&](const ST_ContractKey& k) { return SameKey(k, key); }),
+              list->end());
+}
+
+bool AddKey(const ST_ContractKey& key, bool byRebuild);
+
+void AddUnderlying(const ST_ContractKey& key, bool byRebuild) {
+  if (!IsExchangeFutures(key.market) || !IsOption(key.index)) return;
+  int underlying = g_pQhContracts[key.index].link;
+  if (underlying < 0 || underlying >= g_nQhCodes || IsOption(underlying)) return;
+  const ST_CodeRec& rec = g_pQhCodes[underlying];
+  ST_ContractKey u{};
+  u.market = rec.market;
+  std::memcpy(u.code, rec.code, sizeof u.code);
+  u.index = static_cast<int16_t>(underlying);
+  AddKey(u, byRebuild);
+}
+
+bool AddKey(const ST_ContractKey& key, bool byRebuild) {
   if (key.market == 0) return false;
   {
     std::lock_guard<std::mutex> lock(g_subscriptionMutex);
-    auto same = [&](const ST_ContractKey& k) { return std::memcmp(&k, &key, sizeof key) == 0; };
-    if (std::any_of(g_subscriptions.begin(), g_subscriptions.end(), same)) return false;
+    auto same = [&](const ST_ContractKey& k) { return SameKey(k, key); };
+    bool listed = std::any_of(g_subscriptions.begin(), g_subscriptions.end(), same);
+    if (!byRebuild) EraseKey(&s_rebuiltOnly, key);
+    if (listed) return false;
     g_subscriptions.push_back(key);
+    if (byRebuild) s_rebuiltOnly.push_back(key);
   }
-  if (IsExchangeFutures(key.market) && IsOption(key.index)) {
-    int underlying = g_pQhContracts[key.index].link;
-    if (underlying >= 0 && underlying < g_nQhCodes && !IsOption(underlying)) {
-      const ST_CodeRec& rec = g_pQhCodes[underlying];
-      ST_ContractKey u{};
-      u.market = rec.market;
-      std::memcpy(u.code, rec.code, sizeof u.code);
-      u.index = static_cast<int16_t>(underlying);
-      AddSubscription(u);
+  AddUnderlying(key, byRebuild);
+  return true;
+}
+
+// The key as it stands today: its record found and a relative key resolved.
+ST_ContractKey Refreshed(ST_ContractKey* key) {
+  FindCodeRec(key, false);
+  if (IsQhMarket(key->market)) ResolveRelativeContract(key);
+  return *key;
+}
+
+}  // namespace
+
+bool AddSubscription(const ST_ContractKey& key) { return AddKey(key, false); }
+
+void RebuildSubscriptions() {
+  {
+    std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+    for (const ST_ContractKey& k : s_rebuiltOnly) EraseKey(&g_subscriptions, k);
+    s_rebuiltOnly.clear();
+  }
+  for (ST_CompositeField& f : g_compositeFields) {
+    Refreshed(&f.keyA);
+    for (int i = 0, n = f.ItemCount(); i < n; ++i) {
+      uint16_t id = f.Item(i).fieldId;
+      if (id >= g_nextCompositeFieldId && id != UINT16_MAX) g_nextCompositeFieldId = static_cast<uint16_t>(id + 1);
+    }
+    for (ST_ContractKey& related : f.related) {
+      if (related.market == 0) break;
+      AddKey(Refreshed(&related), true);
     }
   }
-  return true;
+  if (g_bPredictAlertOn) {
+    for (ST_PredictAlert& a : g_predictAlerts) AddKey(Refreshed(&a.key), true);
+  }
 }
 
 std::vector<ST_WireKey> SubscriptionWireKeys(int* listCount) {

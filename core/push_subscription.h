@@ -45,6 +45,9 @@ extern std::mutex g_subscriptionMutex;
 // Adds a key unless an identical one is listed; an option also brings its underlying futures
 // contract. False for an empty key or one already listed.
 bool AddSubscription(const ST_ContractKey& key);
+// Takes back what the last rebuild listed, then lists the related contracts of the composite
+// fields and, with the alert switch on, the alert contracts; keys added by others stay. Main thread.
+void RebuildSubscriptions();
 // The list's entries as wire keys, at most SUBSCRIBE_LIST_MAX of them; *listCount gets the whole count.
 std::vector<ST_WireKey> SubscriptionWireKeys(int* listCount);
 

@@ -38,6 +38,7 @@ void CMainFrame::RefreshCarePzPanes() {
 }
 
 void CMainFrame::SendPushSubscription(int mode) {
+  if (mode == 1) RebuildSubscriptions();
   uint8_t mask = 0;
   std::vector<ST_WireKey> keys;
   if (mode != 2) {

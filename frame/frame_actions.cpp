@@ -35,6 +35,7 @@ void CMainFrame::InstallHooks() {
   InstallF10ReplyHandler();
   InstallBuiltinIndicators();
   AddQuoteRefreshObserver(OnQuotesApplied, this);
+  AddQuoteRefreshObserver(OnAlertsQuotesApplied, this);
 }
 
 void CMainFrame::OnQuotesApplied(void* frame) {

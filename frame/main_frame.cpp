@@ -9,6 +9,7 @@
 #include "frame/connection_settings.h"
 #include "frame/exit_dlg.h"
 #include "frame/page_doc.h"
+#include "frame/price_alerts.h"
 #include "platform/afx/bytes.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
@@ -25,6 +26,7 @@
 #include "core/futures_varieties.h"
 #include "core/ini_helpers.h"
 #include "core/init_data.h"
+#include "core/push_subscription.h"
 #include "core/quote_columns.h"
 #include "core/quote_store.h"
 #include "core/sys_control.h"
@@ -33,6 +35,7 @@
 #include "trade/session/gateway_crc.h"
 #include "trade/ui/multi_team_accounts.h"
 #include "trade/ui/ta_base_cfg.h"
+#include "res/alert_ids.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 int g_nLogPixelsX = 96;
@@ -82,6 +85,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ1, OnUpdatePaneEnabled)
   ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ2, OnUpdatePaneEnabled)
   ON_COMMAND(ID_CARE_PZ_SETTINGS, OnCarePzSettings)
+  ON_MESSAGE(UM_BEEP, OnBeep)
+  ON_COMMAND(ID_ALERT_SWITCH, OnAlertSwitch)
+  ON_UPDATE_COMMAND_UI(ID_ALERT_SWITCH, OnUpdateAlertSwitch)
+  ON_COMMAND(ID_ALERT_SETTINGS, OnAlertSettings)
+  ON_COMMAND(ID_ALERT_LIST, OnAlertList)
 END_MESSAGE_MAP()
 
 static_assert(ID_QUOTE_CONNECT == ID_QUOTE_CONNECT_MENU && ID_QUOTE_DISCONNECT == ID_QUOTE_DISCONNECT_MENU);
@@ -103,6 +111,7 @@ CMainFrame::~CMainFrame() {
   CloseInfoFiles();
   WriteBackLastSettings();
   SaveDrawingIndex(g_strAppDir + "TechDraw.idx");
+  SaveStoreFiles();
   FreeQuoteColumns();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
@@ -199,6 +208,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (LoadDrawingIndex(g_strAppDir + "TechDraw.idx") == DrawIndexLoad::kBadRingSize)
     MessageBox("画线数据文件有误！", nullptr, MB_OK);
   m_hintPopup.CreatePopup(this);
+  LoadStoreFiles();
+  CreateAlertList();
   ReadUpdateSetting();
   ReadServerRelations();
   ReadAdvertising();
@@ -350,6 +361,8 @@ void CMainFrame::OnDestroy() {
     m_wndStatusBar.DestroyWindow();
   }
   RemoveQuoteRefreshObserver(OnQuotesApplied, this);
+  RemoveQuoteRefreshObserver(OnAlertsQuotesApplied, this);
+  DestroyAlertList();
   if (m_pRootSplit != nullptr) {
     if (m_pRootSplit->GetSafeHwnd() != 0) m_pRootSplit->DestroyWindow();
     delete m_pRootSplit;
@@ -399,9 +412,7 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
       break;
     case ACT_UPGRADE_DONE: ActionUpgradeDone(); break;
     case ACT_UPGRADE_FAILED: MessageBox("升级文件下载失败!", nullptr, MB_OK); break;
-    // The list is rebuilt from the composite fields and price alerts; the program keeps neither, so
-    // the list stands as the trading sessions left it and is sent as it is.
-    case ACT_RESUBSCRIBE:
+    case ACT_RESUBSCRIBE: RebuildSubscriptions(); [[fallthrough]];
     case ACT_RESUBSCRIBE_SEND: SendPushSubscription(2); break;
     case ACT_COMPOSITE_DLG: ActionCompositeDlg(); break;
     // A block change reloads the quote report pages that show it; no page of the document shows a block.

@@ -21,6 +21,9 @@
 #include "core/message_windows.h"
 #include "core/messages.h"
 
+class CPredictAlertListDlg;
+struct ST_AlertHit;
+
 class CMainFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CMainFrame)
 
@@ -75,6 +78,9 @@ class CMainFrame : public CFrameWnd {
   void SendPushSubscription(int mode);
   // Builds the followed-variety panes' texts again.
   void RefreshCarePzPanes();
+  // After each applied push packet: a row and a beep for every alert bound the last price reached.
+  void CheckPriceAlerts();
+  CPredictAlertListDlg* AlertList() const { return m_pAlertList.get(); }
 
   bool m_bCloseNoAsk = false;       // skip the exit question
   bool m_bConnectionsClosed = false;  // the communication library reported the close
@@ -125,6 +131,11 @@ class CMainFrame : public CFrameWnd {
   void OnUpdatePaneEnabled(CCmdUI* pCmdUI);
   // Menu 305's 关注品种设置: the followed-varieties dialog for the remembered pane's slot, once.
   void OnCarePzSettings();
+  LRESULT OnBeep(WPARAM wParam, LPARAM lParam);
+  void OnAlertSwitch();
+  void OnUpdateAlertSwitch(CCmdUI* pCmdUI);
+  void OnAlertSettings();
+  void OnAlertList();
 
  private:
   void ActionStartup();
@@ -145,6 +156,13 @@ class CMainFrame : public CFrameWnd {
   int StepPageInGroup(bool forward);
   void InstallHooks();
   static void OnQuotesApplied(void* frame);
+  static void OnAlertsQuotesApplied(void* frame);
+  void ReportAlert(const ST_AlertHit& hit);
+  // FmFld.dat, GridColInfo.dat and PredictAlert.dat: read at creation, written back at the end.
+  void LoadStoreFiles();
+  void SaveStoreFiles();
+  void CreateAlertList();
+  void DestroyAlertList();
   void LoadFormulas();
   void LoadFunctionHelp();
   void OpenInfoFiles();
@@ -155,6 +173,7 @@ class CMainFrame : public CFrameWnd {
   CFrameSession m_session{this};
   FILE* m_infoFiles[4] = {};
   HICON m_hSmallIcon = nullptr;  // VqClient.ico of the working folder, when there is one
+  std::unique_ptr<CPredictAlertListDlg> m_pAlertList;  // 条件预警, from creation to destruction
 
   DECLARE_MESSAGE_MAP()
 };

@@ -42,3 +42,7 @@ extern const DialogTemplate kProgressWndDialog;
 extern const DialogTemplate kCommServersDialog;
 // The custom period dialog of the charts (chart_dialogs.cpp).
 extern const DialogTemplate kCustomPeriodDialog;
+// The price-break alerts' list, settings and price dialogs (alert_dialogs.cpp).
+extern const DialogTemplate kAlertListDialog;
+extern const DialogTemplate kAlertSettingsDialog;
+extern const DialogTemplate kAlertPriceDialog;

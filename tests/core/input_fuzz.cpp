@@ -10,6 +10,10 @@
 #include "market_fixture.h"
 #include "platform/afx/atomic_file.h"
 #include "core/code_tables.h"
+#include "core/composite_fields.h"
+#include "core/frame_settings.h"
+#include "core/grid_layouts.h"
+#include "core/price_alerts.h"
 #include "core/quote_columns.h"
 #include "core/quote_store.h"
 #include "core/table_line.h"
@@ -132,6 +136,71 @@ TEST_F(InputFuzz, DamagedQuoteColumnFilesLeaveTheTwoListsAlike) {
     for (int c = 0; c < g_dadanColumns.GetSize(); ++c) EXPECT_LT(g_dadanColumns[c], g_quoteColumns.GetSize());
   }
   FreeQuoteColumns();
+}
+
+TEST_F(InputFuzz, DamagedLayoutFieldAndAlertFilesKeepTheirLimits) {
+  LoadMarket();
+  for (int i = 0; i < GRID_LAYOUT_SLOTS; ++i) {
+    for (uint32_t c = 0; c < 6; ++c) g_gridLayoutOrder[i].push_back((c + static_cast<uint32_t>(i)) % 6);
+    g_gridLayoutWidths[i].assign(6, 50);
+    g_gridLayoutModified[i] = 1;
+  }
+  ASSERT_TRUE(SaveGridLayouts(AppFile("GridColInfo.dat")));
+  ST_CompositeField field{};
+  std::memcpy(&field.keyA, &g_pQhCodes[1], 7);
+  for (int i = 0; i < COMPOSITE_ITEMS; ++i) {
+    ST_CompositeFieldItem item{};
+    std::strcpy(item.szFormula, "SPREAD");
+    std::strcpy(item.szField, "价差");
+    item.nParams = 6;
+    field.SetItem(i, item);
+  }
+  g_compositeFields.assign(3, field);
+  g_bCompositeDirty = 1;
+  ASSERT_TRUE(SaveCompositeFields(AppFile("FmFld.dat")));
+  std::string grid, fields;
+  ASSERT_TRUE(ReadWholeFile(AppFile("GridColInfo.dat"), grid));
+  ASSERT_TRUE(ReadWholeFile(AppFile("FmFld.dat"), fields));
+  SimPacket goodGrid(grid.begin(), grid.end()), goodFields(fields.begin(), fields.end()), goodAlerts;
+  for (int i = 0; i < 20; ++i) {
+    ST_PredictAlert a{};
+    std::memcpy(&a.key, &g_pQhCodes[i], 7);
+    a.key.index = static_cast<int16_t>(i);
+    a.upper = 1;
+    const auto* b = reinterpret_cast<const uint8_t*>(&a);
+    goodAlerts.insert(goodAlerts.end(), b, b + sizeof a);
+  }
+  g_bPredictAlertOn = 1;
+  for (int i = 0; i < 200; ++i) {
+    SimPacket bad = Damage(goodGrid);
+    ASSERT_TRUE(WriteFileAtomic(AppFile("GridColInfo.dat"), bad.data(), bad.size()));
+    LoadGridLayouts(AppFile("GridColInfo.dat"));
+    for (int s = 0; s < GRID_LAYOUT_SLOTS; ++s) {
+      ASSERT_EQ(g_gridLayoutOrder[s].size(), g_gridLayoutWidths[s].size());
+      for (uint32_t column : g_gridLayoutOrder[s]) EXPECT_LT(column, g_gridLayoutWidths[s].size()) << "the grid maps through the order";
+    }
+    bad = Damage(goodFields);
+    ASSERT_TRUE(WriteFileAtomic(AppFile("FmFld.dat"), bad.data(), bad.size()));
+    LoadCompositeFields(AppFile("FmFld.dat"));
+    for (const ST_CompositeField& f : g_compositeFields) {
+      for (int k = 0, n = f.ItemCount(); k < n; ++k) {
+        ST_CompositeFieldItem item = f.Item(k);
+        EXPECT_LT(std::strlen(item.szFormula), sizeof item.szFormula);
+        EXPECT_LT(std::strlen(item.szField), sizeof item.szField);
+        EXPECT_LE(item.nParams, COMPOSITE_PARAMS);
+      }
+    }
+    bad = Damage(goodAlerts);
+    ASSERT_TRUE(WriteFileAtomic(AppFile("PredictAlert.dat"), bad.data(), bad.size()));
+    LoadPredictAlerts(AppFile("PredictAlert.dat"));
+    CheckAlertRecords(g_predictAlerts, [](void*, const ST_AlertHit& hit) { EXPECT_NE(GetCodeRecById(hit.codeId), nullptr); },
+                      nullptr);
+  }
+  g_bPredictAlertOn = 0;
+  g_predictAlerts.clear();
+  g_compositeFields.clear();
+  g_bCompositeDirty = 0;
+  for (int i = 0; i < GRID_LAYOUT_SLOTS; ++i) g_gridLayoutModified[i] = 0;
 }
 
 }  // namespace

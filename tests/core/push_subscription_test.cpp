@@ -1,8 +1,12 @@
 #include "core/push_subscription.h"
 
 #include <cstring>
+#include <thread>
 
 #include "core/code_tables.h"
+#include "core/composite_fields.h"
+#include "core/frame_settings.h"
+#include "core/price_alerts.h"
 #include "market_fixture.h"
 
 namespace {
@@ -78,4 +82,90 @@ TEST_F(PushSubscription, ARequestCountsAtMost252ListEntries) {
     std::memcpy(&firstIndex, request.data() + 13, 4);
     EXPECT_EQ(firstIndex, 0) << "a futures key goes by its table index";
   }
+}
+
+namespace {
+
+class Rebuild : public PushSubscription {
+ protected:
+  void TearDown() override {
+    g_compositeFields.clear();
+    g_predictAlerts.clear();
+    g_bPredictAlertOn = 0;
+    RebuildSubscriptions();
+    PushSubscription::TearDown();
+  }
+  static bool Listed(const ST_ContractKey& key) {
+    std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+    for (const ST_ContractKey& k : g_subscriptions)
+      if (std::memcmp(&k, &key, sizeof key) == 0) return true;
+    return false;
+  }
+  static ST_CompositeField Association(const ST_ContractKey& a, std::initializer_list<ST_ContractKey> related) {
+    ST_CompositeField f{};
+    f.keyA = a;
+    int i = 0;
+    for (const ST_ContractKey& k : related) f.related[i++] = k;
+    return f;
+  }
+};
+
+}  // namespace
+
+TEST_F(Rebuild, RebuildingKeepsTheTradingSidesContracts) {
+  LoadMarket();
+  const ST_ContractKey traded = KeyOfFutures(3), related = KeyOfFutures(4), alert = KeyOfFutures(5);
+  ASSERT_TRUE(AddSubscription(traded));
+  g_compositeFields.push_back(Association(KeyOfFutures(0), {related}));
+  g_predictAlerts.push_back(ST_PredictAlert{alert, 100, 0, 0});
+  g_bPredictAlertOn = 1;
+  RebuildSubscriptions();
+  EXPECT_TRUE(Listed(traded) && Listed(related) && Listed(alert));
+
+  // Alerts off: the alert contract goes, the traded and the related one stay; a contract the trading
+  // side asks for after the rebuild listed it stays once the association is gone.
+  ASSERT_FALSE(AddSubscription(related));
+  g_compositeFields.clear();
+  g_bPredictAlertOn = 0;
+  RebuildSubscriptions();
+  EXPECT_TRUE(Listed(traded));
+  EXPECT_TRUE(Listed(related));
+  EXPECT_FALSE(Listed(alert));
+  std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+  EXPECT_EQ(g_subscriptions.size(), 2u);
+}
+
+TEST_F(Rebuild, AnEmptyRelatedKeyEndsTheAssociationsKeys) {
+  LoadMarket();
+  ST_CompositeField f = Association(KeyOfFutures(0), {ST_ContractKey{}, KeyOfFutures(1), KeyOfFutures(2)});
+  ST_CompositeFieldItem item{};
+  std::strcpy(item.szFormula, "SPREAD");
+  item.fieldId = 5000;
+  f.SetItem(0, item);
+  g_compositeFields.push_back(f);
+  g_compositeFields.push_back(Association(KeyOfFutures(6), {KeyOfFutures(7), ST_ContractKey{}, KeyOfFutures(8)}));
+  g_nextCompositeFieldId = COMPOSITE_FIELD_ID_FIRST;
+  RebuildSubscriptions();
+  EXPECT_EQ(g_nextCompositeFieldId, 5001) << "new ids start above every id in the table";
+  std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+  ASSERT_EQ(g_subscriptions.size(), 1u);
+  EXPECT_EQ(std::memcmp(&g_subscriptions[0], &g_pQhCodes[7], 7), 0);
+}
+
+TEST_F(Rebuild, ContractsAddedFromAnotherThreadDuringRebuildsAllStayListedOnce) {
+  LoadMarket();
+  g_compositeFields.push_back(Association(KeyOfFutures(0), {KeyOfFutures(1), KeyOfFutures(2)}));
+  std::vector<ST_ContractKey> traded;
+  for (int i = 10; i < 210; ++i) traded.push_back(KeyOfFutures(i));
+  traded.push_back(KeyOfFutures(1));  // one the rebuild lists too
+  std::thread trading([&] {
+    for (const ST_ContractKey& k : traded) AddSubscription(k);
+  });
+  for (int i = 0; i < 50; ++i) RebuildSubscriptions();
+  trading.join();
+  g_compositeFields.clear();
+  RebuildSubscriptions();
+  for (const ST_ContractKey& k : traded) EXPECT_TRUE(Listed(k)) << k.index;
+  std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+  EXPECT_EQ(g_subscriptions.size(), traded.size());
 }

@@ -1,0 +1,99 @@
+// The frame's side of the price-break alerts and of the stores it loads at creation and writes
+// back when it goes away: the alert files, the composite fields and the trade lists' layouts.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/app_paths.h"
+#include "core/common_utils.h"
+#include "core/composite_fields.h"
+#include "core/frame_settings.h"
+#include "core/grid_layouts.h"
+#include "core/price_alerts.h"
+#include "frame/main_frame.h"
+#include "frame/price_alerts.h"
+#include "pages/base_page_view.h"
+#include "pages/formatters.h"
+#include "platform/afx/cstring.h"
+#include "platform/afx/path.h"
+#include "platform/ui/beep.h"
+#include "res/alert_ids.h"
+
+namespace {
+
+std::string AppFilePath(const char* name) { return ResolvePath(static_cast<const char*>(g_strAppDir + name)); }
+std::string GridLayoutPath() { return ResolvePath(static_cast<const char*>(g_strTradeDir2 + "GridColInfo.dat")); }
+
+}  // namespace
+
+void CMainFrame::LoadStoreFiles() {
+  LoadCompositeFields(AppFilePath("FmFld.dat"));
+  LoadGridLayouts(GridLayoutPath());
+  LoadPredictAlerts(AppFilePath("PredictAlert.dat"));
+}
+
+void CMainFrame::SaveStoreFiles() {
+  if (!SaveCompositeFields(AppFilePath("FmFld.dat"))) WriteLog("FmFld.dat could not be written");
+  if (!SaveGridLayouts(GridLayoutPath())) WriteLog("GridColInfo.dat could not be written");
+  if (!SavePredictAlerts(AppFilePath("PredictAlert.dat"))) WriteLog("PredictAlert.dat could not be written");
+}
+
+void CMainFrame::CreateAlertList() {
+  auto list = std::make_unique<CPredictAlertListDlg>();
+  if (list->CreateHidden(this)) m_pAlertList = std::move(list);
+}
+
+void CMainFrame::DestroyAlertList() {
+  if (m_pAlertList != nullptr && IsWindow(m_pAlertList->GetSafeHwnd())) m_pAlertList->DestroyWindow();
+  m_pAlertList.reset();
+}
+
+void CMainFrame::OnAlertsQuotesApplied(void* frame) { static_cast<CMainFrame*>(frame)->CheckPriceAlerts(); }
+
+void CMainFrame::CheckPriceAlerts() {
+  if (!g_bPredictAlertOn || g_predictAlerts.empty()) return;
+  CheckAlertRecords(g_predictAlerts, [](void* frame, const ST_AlertHit& hit) {
+    static_cast<CMainFrame*>(frame)->ReportAlert(hit);
+  }, this);
+}
+
+void CMainFrame::ReportAlert(const ST_AlertHit& hit) {
+  if (m_pAlertList == nullptr) return;
+  char texts[5][ALERT_TEXT_LEN] = {};
+  std::memcpy(texts[0], hit.rec->name, sizeof hit.rec->name);
+  texts[0][GbkSafeLength(texts[0], sizeof hit.rec->name)] = '\0';
+  std::snprintf(texts[2], ALERT_TEXT_LEN, "%02d:%02d", hit.minuteOfDay / 60 % 24, hit.minuteOfDay % 60);
+  FormatValue(hit.last, hit.divisor, hit.decimals, texts[3], ALERT_TEXT_LEN);
+  FormatValue(hit.volume, 1, 0, texts[4], ALERT_TEXT_LEN);
+  m_pAlertList->AddAlertRow(hit.codeId, texts, hit.kind);
+}
+
+LRESULT CMainFrame::OnBeep(WPARAM wParam, LPARAM lParam) {
+  Beep(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
+  return 0;
+}
+
+void CMainFrame::OnAlertSwitch() {
+  g_bPredictAlertOn = g_bPredictAlertOn ? 0 : 1;
+  if (!g_bPredictAlertOn && m_pAlertList != nullptr) m_pAlertList->ShowWindow(SW_HIDE);
+  PostMessage(UM_ACTION, ACT_RESUBSCRIBE, 0);
+}
+
+void CMainFrame::OnUpdateAlertSwitch(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_bPredictAlertOn ? 1 : 0); }
+
+void CMainFrame::OnAlertList() {
+  if (m_pAlertList != nullptr && !m_pAlertList->IsWindowVisible()) m_pAlertList->ShowWindow(SW_SHOW);
+}
+
+void CMainFrame::OnAlertSettings() {
+  CWnd*& slot = m_pModeless[MODELESS_ALERT];
+  if (slot != nullptr) return;
+  CBasePageView* view = nullptr;
+  GetActivePageAndView(&view);
+  const ST_ContractKey* contract = view != nullptr ? view->GetCurrentContract() : nullptr;
+  auto dlg = std::make_unique<CPredictAlertDlg>(contract, this);
+  if (!dlg->CreateModeless()) return;
+  dlg->ShowWindow(SW_SHOW);
+  if (CWnd* list = dlg->GetDlgItem(IDC_ALERT_LIST)) list->SetFocus();
+  slot = dlg.release();
+}

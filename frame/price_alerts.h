@@ -1,0 +1,77 @@
+// The windows of the price-break alerts: the alert list the frame keeps from start to close, the
+// settings dialog that edits a copy of the alert list, and the price edit of one alert.
+#pragma once
+
+#include <vector>
+
+#include "core/price_alerts.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+
+constexpr int ALERT_TEXT_LEN = 60;
+
+// Rows of reached bounds; keys go to the owner so the frame's keys keep working over it.
+class CPredictAlertListDlg : public CDialog {
+ public:
+  CPredictAlertListDlg();
+  // Built hidden, owned by the frame.
+  BOOL CreateHidden(CWnd* owner);
+  // texts: name, (the kind's text is taken from kind), time, price, volume. Shows the window and
+  // posts the frame its beep.
+  void AddAlertRow(int itemValue, const char texts[5][ALERT_TEXT_LEN], int kind);
+  CListCtrl* List() const;
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+};
+
+// Upper and lower price of one alert, in the contract's printed units.
+class CAlertPriceDlg : public CDialog {
+ public:
+  CAlertPriceDlg(ST_PredictAlert* alert, CWnd* parent);
+  // TRUE when the dialog ended with OK and changed a price.
+  BOOL Edit();
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  ST_PredictAlert* m_pAlert;
+  int32_t m_nDivisor = 1;
+  int16_t m_nDecimals = 0;
+  bool m_bChanged = false;
+};
+
+// The alert list as the user edits it; OK hands it to the program.
+class CPredictAlertDlg : public CDialog {
+ public:
+  // contract: the active page's contract, appended when it exists; may be NULL.
+  CPredictAlertDlg(const ST_ContractKey* contract, CWnd* owner);
+  BOOL CreateModeless();
+  const std::vector<ST_PredictAlert>& Copy() const { return m_copy; }
+  // The record shown in the selected row, -1 when none is selected.
+  int SelectedRecord() const;
+  void SelectRow(int row);
+  void OnSetPrice();
+  void OnDelete();
+  void OnClear();
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+ private:
+  CListCtrl* List() const;
+  // Appends the record's row; false (no row) for an unknown contract.
+  bool AddRow(int record);
+  void WriteRow(int row, int record);
+  void Close(bool ok);
+
+  std::vector<ST_PredictAlert> m_copy;
+  std::vector<int> m_rowRecords;  // record of each row: rows of unknown contracts are left out
+  ST_ContractKey m_contract{};
+  DECLARE_MESSAGE_MAP()
+};

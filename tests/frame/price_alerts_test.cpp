@@ -1,0 +1,162 @@
+#include "frame/price_alerts.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/code_tables.h"
+#include "core/frame_settings.h"
+#include "core/price_alerts.h"
+#include "core/push_subscription.h"
+#include "core/quote_store.h"
+#include "frame/main_frame.h"
+#include "pages/blank_view.h"
+#include "pages/formatters.h"
+#include "pages/page_desc.h"
+#include "platform/ui/beep.h"
+#include "platform/ui/message_pump.h"
+#include "res/alert_ids.h"
+#include "sim/market_packets.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+// A page that shows the contract of its descriptor.
+class CContractPage : public CBlankView {
+  DECLARE_DYNCREATE(CContractPage)
+ public:
+  const ST_ContractKey* GetCurrentContract() override { return &m_pageDesc.key; }
+};
+IMPLEMENT_DYNCREATE(CContractPage, CBlankView)
+
+std::vector<std::pair<DWORD, DWORD>> g_beeps;
+
+class FrameAlerts : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    SetPageViewClass(PAGE_TREND, RUNTIME_CLASS(CContractPage));
+    SetBeepSink([](DWORD f, DWORD d) { g_beeps.emplace_back(f, d); });
+    g_beeps.clear();
+    WriteWorkingFolder();
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    SetPageViewClass(PAGE_TREND, nullptr);
+    SetBeepSink(nullptr);
+    g_bPredictAlertOn = 0;
+    g_predictAlerts.clear();
+    g_bAlertsChanged = 0;
+    TerminalFixture::TearDown();
+  }
+  // An applied packet that changes no quote: the observers run on what the test set.
+  static void ApplyPacket() {
+    static CSimMarket market{20261218, 20261218, 0};
+    SimPacket empty = EncodeRandomPush(market, 0, 0, 1);
+    ASSERT_TRUE(OnPushQuote(empty.data(), empty.size()));
+  }
+  static void SetLast(int zq, int32_t last) {
+    g_pZqHq[zq].stamp = 1;
+    g_pZqHq[zq].SetWord(8, last);
+    g_pZqHq[zq].SetWord(9, 12345);
+  }
+};
+
+}  // namespace
+
+TEST_F(FrameAlerts, AnAlertSetInTheDialogFiresOnceInTheListWithABeep) {
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil(
+      [this] { return g_nZqCodes > 10 && g_nQhCodes > 0 && service_->Requests(PKT_NEWS_CATCHUP) == 1; }, kWaitMs));
+  int zq = 0;
+  while (zq < g_nZqCodes && (g_pZqCodes[zq].market & 0x0F) == 0) ++zq;
+  ASSERT_LT(zq, g_nZqCodes) << "a stock beyond the indices";
+  ST_PageDesc page = FreshPageDesc();
+  page.type = PAGE_TREND;
+  std::memcpy(&page.key, &g_pZqCodes[zq], 7);
+  page.key.index = zq;
+  ASSERT_EQ(frame->GoToPage(&page), 1);
+
+  int16_t decimals = 0;
+  uint8_t flag = 0;
+  ST_ContractKey key = page.key;
+  const int32_t divisor = GetPriceUnit(&key, &decimals, &flag);
+  auto text = [&](int32_t v) {
+    char t[32];
+    FormatValue(v, divisor, decimals, t, sizeof t);
+    return std::string(t);
+  };
+  // Far above the simulated prices: a real push that lands while the test pumps re-arms the bound
+  // and never reaches it.
+  const int32_t upper = 9000 * divisor;
+  std::vector<std::string> boxes;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kMessageBox) boxes.emplace_back(static_cast<const char*>(r.text));
+    if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_ALERT_PRICE)
+      r.dialog->SetDlgItemText(IDC_ALERT_UPPER, text(upper).c_str());
+    return IDOK;
+  });
+
+  // 预警设置 opens on the active page's contract; 预警价格 sets its upper price; OK with the switch
+  // off asks to turn it on, and the switch subscribes the alert's contract.
+  frame->SendMessage(WM_COMMAND, ID_ALERT_SETTINGS, 0);
+  auto* dlg = dynamic_cast<CPredictAlertDlg*>(frame->m_pModeless[MODELESS_ALERT]);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(dlg->Copy().size(), 1u);
+  EXPECT_EQ(dlg->SelectedRecord(), 0);
+  dlg->SendMessage(WM_COMMAND, IDC_ALERT_SET_PRICE, 0);
+  ASSERT_EQ(dlg->Copy()[0].upper, upper);
+  int subscriptions = service_->Requests(PKT_SUBSCRIBE);
+  dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] { return frame->m_pModeless[MODELESS_ALERT] == nullptr && service_->Requests(PKT_SUBSCRIBE) > subscriptions; },
+      kWaitMs));
+  EXPECT_EQ(boxes, std::vector<std::string>{"预警开关未打开, 打开吗?"});
+  EXPECT_EQ(g_bPredictAlertOn, 1);
+  ASSERT_EQ(g_predictAlerts.size(), 1u);
+  EXPECT_EQ(g_bAlertsChanged, 1);
+  SimSubscription sub = service_->LastSubscription();
+  ASSERT_EQ(sub.keys.size(), 1u);
+  EXPECT_EQ(sub.keys[0].market, page.key.market);
+  EXPECT_EQ(std::memcmp(sub.keys[0].rest, page.key.code, 6), 0);
+
+  // Crossings: below, above (a row and a beep), above again (nothing), back below, above again.
+  CPredictAlertListDlg* alerts = frame->AlertList();
+  ASSERT_NE(alerts, nullptr);
+  CListCtrl* rows = alerts->List();
+  EXPECT_FALSE(alerts->IsWindowVisible());
+  const struct {
+    int32_t last;
+    int rows;
+  } steps[] = {{upper - divisor, 0}, {upper + divisor, 1}, {upper + 2 * divisor, 1}, {upper - divisor, 1}, {upper, 2}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.last);
+    SetLast(zq, step.last);
+    ApplyPacket();
+    EXPECT_EQ(rows->GetItemCount(), step.rows);
+  }
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_beeps.size() >= 2; }, kWaitMs));
+  EXPECT_EQ(g_beeps, (std::vector<std::pair<DWORD, DWORD>>{{330, 100}, {330, 100}}));
+  EXPECT_TRUE(alerts->IsWindowVisible());
+  EXPECT_EQ(std::string(rows->GetItemText(0, 1)), "价位上破");
+  EXPECT_EQ(std::string(rows->GetItemText(0, 3)), text(upper + divisor));
+  EXPECT_EQ(std::string(rows->GetItemText(1, 3)), text(upper));
+  EXPECT_EQ(std::string(rows->GetItemText(1, 4)), "12345");
+  EXPECT_EQ(rows->GetItemData(1), static_cast<DWORD_PTR>(CODE_ID_ZQ | zq)) << "the row keeps the packed code id";
+
+  // The switch off hides the list, drops the contract from the subscription and checks nothing.
+  frame->SendMessage(WM_COMMAND, ID_ALERT_SWITCH, 0);
+  EXPECT_FALSE(alerts->IsWindowVisible());
+  ASSERT_TRUE(PumpMessagesUntil(
+      [] {
+        std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+        return g_subscriptions.empty();
+      },
+      kWaitMs));
+  SetLast(zq, upper - divisor);
+  ApplyPacket();
+  SetLast(zq, upper + divisor);
+  ApplyPacket();
+  EXPECT_EQ(rows->GetItemCount(), 2);
+}
