@@ -171,7 +171,7 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
   uint8_t side = 0;
   for (auto _ : state) {
     sim.StepStock(0, &step, &side);
-    SimPacket push = EncodeQuotesPush(sim, {0}, {});
+    SimPacket push = EncodeEntriesPush(sim, {0}, {});
     const int before = receiver.repainted;
     auto start = std::chrono::steady_clock::now();
     server.Push(clients[0], push.data(), push.size());

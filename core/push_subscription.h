@@ -19,8 +19,9 @@ struct ST_CarePz {
   char szName[CARE_PZ_NAME_LEN + 1];
   ST_ContractKey key;
   char szPaneText[60];
-  const ST_CodeRec* pCode;
-  const void* pQuote;  // ST_ZqHq or ST_QhHq by the key's market
+  // The code-table index of the laid-out contract, -1 when unknown: tables are rebuilt under the
+  // slots, so they hold no pointer into them.
+  int32_t nIndex;
   int16_t nDivisor;
   int16_t nDecimals;
   int16_t reserved;

@@ -1,9 +1,12 @@
 // The frame's side of the followed varieties: their layout over the code tables, the push
 // subscription, and the edits of the followed-varieties dialog.
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/care_pz.h"
 #include "core/code_tables.h"
+#include "core/common_utils.h"
 #include "core/push_subscription.h"
 #include "core/quote_store.h"
 #include "platform/afx/cstring.h"
@@ -19,25 +22,23 @@ bool SameContract(const ST_ContractKey& a, const ST_ContractKey& b) { return std
 
 }  // namespace
 
+// Every slot of the kind is laid out, so that none keeps an index into a table rebuilt under it.
 BOOL CMainFrame::LayoutCarePz(bool stocks) {
+  BOOL all = TRUE;
   for (ST_CarePz& s : g_carePz) {
     if (IsEmptyKey(s.key) || IsQhMarket(s.key.market) == stocks) continue;
-    if (!stocks) ResolveRelativeContract(&s.key);
-    const ST_CodeRec* rec = FindCodeRec(&s.key, false);
-    s.pCode = rec;
-    if (rec == nullptr) return FALSE;
-    int index = s.key.index;
-    if (stocks) {
-      s.pQuote = g_pZqHq != nullptr && index >= 0 && index < g_nZqHqSh + g_nZqHqSz ? &g_pZqHq[index] : nullptr;
-    } else {
-      s.pQuote = g_pQhHq != nullptr && index >= 0 && index < g_nQhCodes ? &g_pQhHq[index] : nullptr;
-    }
-    s.szPaneText[0] = '\0';
+    if (!LayoutCarePzSlot(&s)) all = FALSE;
   }
-  return TRUE;
+  return all;
+}
+
+void CMainFrame::RefreshCarePzPanes() {
+  if (!IsWindow(m_wndStatusBar.GetSafeHwnd())) return;
+  for (int i = 0; i < CARE_PZ_SLOTS; ++i) m_wndStatusBar.BuildCarePzText(ID_PANE_CARE_PZ_FIRST + static_cast<UINT>(i), TRUE);
 }
 
 void CMainFrame::SendPushSubscription(int mode) {
+  if (mode == 1) RebuildSubscriptions();
   uint8_t mask = 0;
   std::vector<ST_WireKey> keys;
   if (mode != 2) {
@@ -56,8 +57,11 @@ void CMainFrame::SendPushSubscription(int mode) {
     LayoutCarePz(true);
     LayoutCarePz(false);
   }
+  if (mode != 2) RefreshCarePzPanes();
   int listCount = 0;
   std::vector<ST_WireKey> list = SubscriptionWireKeys(&listCount);
+  if (listCount > static_cast<int>(SUBSCRIBE_LIST_MAX))
+    WriteLog(("The push subscription names the first 252 of " + std::to_string(listCount) + " listed contracts").c_str());
   keys.insert(keys.end(), list.begin(), list.end());
   if (keys.empty()) return;
   std::vector<uint8_t> request = MakeSubscribeRequest(mask, listCount, keys);
@@ -77,6 +81,7 @@ void CMainFrame::ApplyCarePzEdits() {
     ST_CarePz& s = g_carePz[i];
     if (!SameContract(edit.key, s.key)) {
       s = ST_CarePz{};
+      s.nIndex = -1;
       s.key = edit.key;
       (IsQhMarket(edit.key.market) ? futuresChanged : stockChanged) = true;
       // An emptied slot is followed no more; the server is told only of contracts.
@@ -91,6 +96,7 @@ void CMainFrame::ApplyCarePzEdits() {
   }
   if (stockChanged) LayoutCarePz(true);
   if (futuresChanged) LayoutCarePz(false);
+  RefreshCarePzPanes();
   if (keys.empty()) return;
   int listCount = 0;
   SubscriptionWireKeys(&listCount);

@@ -6,6 +6,7 @@
 #include "chart/f10_reply.h"
 #include "core/app_paths.h"
 #include "core/common_utils.h"
+#include "core/care_pz.h"
 #include "core/code_tables.h"
 #include "core/ini_helpers.h"
 #include "core/push_subscription.h"
@@ -42,6 +43,7 @@ void CMainFrame::InstallHooks() {
 }
 
 void CMainFrame::OnQuotesApplied(void* frame) {
+  static_cast<CMainFrame*>(frame)->RefreshCarePzPanes();
   static_cast<CMainFrame*>(frame)->SendToAllViews(UM_REFRESH_PANES, 0, 0);
 }
 
@@ -63,8 +65,8 @@ void CMainFrame::SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam) {
 // The slot's contract becomes the keyboard wizard's selection.
 void CMainFrame::ActionCarePzClick(LPARAM pane) {
   int slot = CarePzSlotOfPane(pane);
-  if (!IsCarePzSlot(slot) || g_carePz[slot].pCode == nullptr) return;
-  g_pSelectedCode = g_carePz[slot].pCode;
+  if (!IsCarePzSlot(slot)) return;
+  if (const ST_CodeRec* rec = CarePzCodeRec(g_carePz[slot])) g_pSelectedCode = rec;
 }
 
 void CMainFrame::ActionCarePzMenu() {

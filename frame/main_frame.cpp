@@ -19,6 +19,8 @@
 #include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "core/app_paths.h"
+#include "core/care_pz.h"
+#include "res/session_ids.h"
 #include "core/client_auth.h"
 #include "core/common_utils.h"
 #include "core/frame_settings.h"
@@ -80,6 +82,12 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_KEYDOWN()
   ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
+  ON_UPDATE_COMMAND_UI(ID_PANE_COMM_HQ, OnUpdateCommHq)
+  ON_UPDATE_COMMAND_UI(ID_PANE_COMM_TRADE, OnUpdateCommTrade)
+  ON_UPDATE_COMMAND_UI(ID_PANE_CLOCK, OnUpdatePaneEnabled)
+  ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ1, OnUpdatePaneEnabled)
+  ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ2, OnUpdatePaneEnabled)
+  ON_COMMAND(ID_CARE_PZ_SETTINGS, OnCarePzSettings)
   ON_MESSAGE(UM_BEEP, OnBeep)
   ON_COMMAND(ID_ALERT_SWITCH, OnAlertSwitch)
   ON_UPDATE_COMMAND_UI(ID_ALERT_SWITCH, OnUpdateAlertSwitch)
@@ -101,6 +109,7 @@ CMainFrame::CMainFrame() {
 CMainFrame::~CMainFrame() {
   if (GetInstalledFormerStore() == m_pFormerStore.get()) InstallFormerStore(nullptr);
   WriteBackFirstSettings();
+  SaveCarePz(g_strCfgFile);
   FreeInitDataTables();
   SaveChartLayouts(g_strAppDir);
   CloseInfoFiles();
@@ -185,6 +194,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LoadFutVarities();
   ReadTradeSettings();
   LoadTeamAccounts(g_strAppDir + "AccountInMultiTeam.txt");
+  LoadCarePz(g_strCfgFile);
+  if (!CreateStatusBar()) return -1;
   if (LoadQuoteColumns(g_strTblColCfg, MainSettingsFile()) >= 0) {
     MessageBox(kQuoteColumnsBad, nullptr, MB_OK);
     m_bCloseNoAsk = true;
@@ -353,6 +364,10 @@ void CMainFrame::OnDestroy() {
     m_hSmallIcon = nullptr;
   }
   if (IsWindow(m_session.GetSafeHwnd())) m_session.DestroyWindow();
+  if (IsWindow(m_wndStatusBar.GetSafeHwnd())) {
+    m_wndStatusBar.SendMessage(WM_CLOSE);
+    m_wndStatusBar.DestroyWindow();
+  }
   RemoveQuoteRefreshObserver(OnQuotesApplied, this);
   RemoveQuoteRefreshObserver(OnAlertsQuotesApplied, this);
   DestroyAlertList();

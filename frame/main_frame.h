@@ -12,6 +12,7 @@
 #include "formula/function_help.h"
 #include "formula/store.h"
 #include "frame/frame_session.h"
+#include "frame/info_status_bar.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
 #include "platform/afx/collections.h"
@@ -86,6 +87,8 @@ class CMainFrame : public CFrameWnd {
   // Mode 0: the changed followed varieties and the subscription list; 1: the same after the first
   // futures initial data; 2: the list only.
   void SendPushSubscription(int mode);
+  // Builds the followed-variety panes' texts again.
+  void RefreshCarePzPanes();
   // After each applied push packet: a row and a beep for every alert bound the last price reached.
   void CheckPriceAlerts();
   CPredictAlertListDlg* AlertList() const { return m_pAlertList.get(); }
@@ -100,6 +103,7 @@ class CMainFrame : public CFrameWnd {
   FormerCategoryTable m_formerCategories;  // former.cfg
   FunctionHelp m_functionHelp;             // FormFun.cfg
   std::unique_ptr<CFormerStore> m_pFormerStore;
+  CInfoStatusBar m_wndStatusBar;
   CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
   ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
   CNestSplitWnd* m_pRootSplit = nullptr;    // the pane tree; owned
@@ -134,6 +138,13 @@ class CMainFrame : public CFrameWnd {
   void OnBigOrderDetail();
   void OnUpdateConnect(CCmdUI* pCmdUI);
   void OnUpdateDisconnect(CCmdUI* pCmdUI);
+  // The status bar and its panes' update handlers.
+  BOOL CreateStatusBar();
+  void OnUpdateCommHq(CCmdUI* pCmdUI);
+  void OnUpdateCommTrade(CCmdUI* pCmdUI);
+  void OnUpdatePaneEnabled(CCmdUI* pCmdUI);
+  // Menu 305's 关注品种设置: the followed-varieties dialog for the remembered pane's slot, once.
+  void OnCarePzSettings();
   LRESULT OnBeep(WPARAM wParam, LPARAM lParam);
   void OnAlertSwitch();
   void OnUpdateAlertSwitch(CCmdUI* pCmdUI);
@@ -154,6 +165,7 @@ class CMainFrame : public CFrameWnd {
   void ActionUpgradeDone();
   void ActionCompositeDlg();
   void ApplyCarePzEdits();
+  void OpenCarePzDialog(int slot);
   // The first time only, per code.
   void LogActionOnce(WPARAM code, const char* text);
   // F1 and F2: the deal or the price-volume table of the active page's contract.

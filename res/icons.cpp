@@ -220,5 +220,6 @@ const BitmapTemplate kFormula4Icon = {IDI_FORMULA_ICON4, 16, 16, kFormula4Pixels
 
 }  // namespace
 
-const BitmapTemplate* const kIconTemplates[] = {&kFrameIcon, &kRiseMarkIcon, &kFallMarkIcon, &kExRightsIcon, &kInfoMarkIcon, &kPaneKind1Icon, &kPaneKind2Icon, &kFormula3Icon, &kFormula4Icon};
+const BitmapTemplate* const kIconTemplates[] = {&kFrameIcon, &kRiseMarkIcon, &kFallMarkIcon, &kExRightsIcon, &kInfoMarkIcon, &kPaneKind1Icon, &kPaneKind2Icon, &kFormula3Icon, &kFormula4Icon,
+                                                 &kCommhqIcon, &kCommhqdIcon, &kCommtradeIcon, &kCommtradedIcon, &kCommtradenIcon};
 const int kIconTemplateCount = static_cast<int>(sizeof kIconTemplates / sizeof kIconTemplates[0]);

@@ -84,3 +84,19 @@ constexpr UINT IDI_PANE_KIND1 = 297;
 constexpr UINT IDI_PANE_KIND2 = 298;
 constexpr UINT IDI_FORMULA_ICON3 = 342;
 constexpr UINT IDI_FORMULA_ICON4 = 343;
+
+// The followed-varieties dialog: per row the slot's radio, code, name, relative-contract combo and
+// short name.
+constexpr UINT IDD_CARE_PZ = 300;
+constexpr UINT IDC_CARE_PZ_SLOT_FIRST = 1295;
+constexpr UINT IDC_CARE_PZ_NAME_FIRST = 1299;
+constexpr UINT IDC_CARE_PZ_CODE_FIRST = 1305;
+constexpr UINT IDC_CARE_PZ_REL_FIRST = 1031;
+constexpr UINT IDC_CARE_PZ_SHORT_FIRST = 1022;
+
+// The status bar's link icons: the quote link up and down, the trading link up, down and not asked for.
+constexpr UINT IDI_COMMHQ = 40101;
+constexpr UINT IDI_COMMHQD = 40102;
+constexpr UINT IDI_COMMTRADE = 40103;
+constexpr UINT IDI_COMMTRADED = 40104;
+constexpr UINT IDI_COMMTRADEN = 40105;

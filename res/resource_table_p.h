@@ -14,6 +14,12 @@ extern const BitmapTemplate* const kBitmapTemplates[];  // bitmaps.cpp
 extern const int kBitmapTemplateCount;
 extern const BitmapTemplate* const kIconTemplates[];  // icons.cpp
 extern const int kIconTemplateCount;
+// The status bar's link icons (link_icons.cpp).
+extern const BitmapTemplate kCommhqIcon;
+extern const BitmapTemplate kCommhqdIcon;
+extern const BitmapTemplate kCommtradeIcon;
+extern const BitmapTemplate kCommtradedIcon;
+extern const BitmapTemplate kCommtradenIcon;
 extern const CursorTemplate* const kCursorTemplates[];  // cursors.cpp
 extern const int kCursorTemplateCount;
 
@@ -27,6 +33,8 @@ extern const DialogTemplate kAboutDialog;
 // The connect progress window and the followed-variety pane's menu (session_windows.cpp).
 extern const DialogTemplate kConnectProgressDialog;
 extern const MenuTemplate kCarePzMenu;
+// The followed-varieties dialog (care_pz_dialog.cpp).
+extern const DialogTemplate kCarePzDialog;
 // The quote login dialog, its speed-test progress window and the communication library's server
 // list (login_windows.cpp).
 extern const DialogTemplate kQuoteLoginDialog;

@@ -99,6 +99,9 @@ class CSimMarket {
   uint32_t StepStock(int s, int32_t* volumeStep, uint8_t* side);
   // The same for contract c; mask bits are the futures push bits.
   uint32_t StepContract(int c, uint8_t* side);
+  // Sets the last price (word 8) of stock s or contract c, as a trade at that price would.
+  void SetStockLastPrice(int s, int32_t price) { m_stocks.at(static_cast<size_t>(s)).words[8] = price; }
+  void SetContractLastPrice(int c, int32_t price) { m_contracts.at(static_cast<size_t>(c)).words[8] = price; }
   // Advances the quote clock by one second.
   void Tick() { ++m_quoteTime; }
 

@@ -288,20 +288,22 @@ SimPacket EncodeSnapshotPush(const CSimMarket& m, int firstStock, int nStocks, i
   return w.Take();
 }
 
-SimPacket EncodeQuotesPush(const CSimMarket& m, const std::vector<int>& stocks, const std::vector<int>& contracts) {
+SimPacket EncodeEntriesPush(const CSimMarket& m, const std::vector<int>& stocks, const std::vector<int>& contracts) {
   CSimPushWriter w;
-  for (int s : stocks) AddFullStock(w, m, s, 0);
-  for (int c : contracts) AddFullContract(w, m, c, 0);
+  for (int s : stocks)
+    if (s >= 0 && s < static_cast<int>(m.Stocks().size())) AddFullStock(w, m, s, 0);
+  for (int c : contracts)
+    if (c >= 0 && c < static_cast<int>(m.Contracts().size())) AddFullContract(w, m, c, 0);
   return w.Take();
 }
 
-SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEvery) {
+SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEvery, const std::vector<int>& followedStocks,
+                           const std::vector<int>& followedContracts) {
   CSimPushWriter w;
   m.Tick();
   int shTotal = m.ShanghaiTotal();
   int stockCount = static_cast<int>(m.Stocks().size());
-  for (int k = 0; k < nStocks; ++k) {
-    int s = static_cast<int>(m.Random(static_cast<uint32_t>(stockCount)));
+  auto stepStock = [&](int s, bool mayBeFull) {
     int32_t old = m.Stocks()[static_cast<size_t>(s)].words[8];
     int32_t step = 0;
     uint8_t side = 0;
@@ -311,15 +313,17 @@ SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEve
     if (st.words[8] > old) flags |= 0x02;
     if (st.words[8] < old) flags |= 0x04;
     int16_t index = static_cast<int16_t>(s < shTotal ? s : s - shTotal);
-    if (m.Random(static_cast<uint32_t>(fullEvery)) == 0) {
+    if (mayBeFull && m.Random(static_cast<uint32_t>(fullEvery)) == 0) {
       AddFullStock(w, m, s, flags);
     } else {
       w.AddStock(flags, st.market, index, mask | (1u << 31), st.words);
     }
-  }
+  };
+  for (int k = 0; k < nStocks; ++k) stepStock(static_cast<int>(m.Random(static_cast<uint32_t>(stockCount))), true);
+  for (int s : followedStocks)
+    if (s >= 0 && s < stockCount) stepStock(s, false);
   int contracts = static_cast<int>(m.Contracts().size());
-  for (int k = 0; k < nFutures; ++k) {
-    int c = static_cast<int>(m.Random(static_cast<uint32_t>(contracts)));
+  auto stepContract = [&](int c, bool mayBeFull) {
     int32_t old = m.Contracts()[static_cast<size_t>(c)].words[8];
     uint8_t side = 0;
     uint32_t mask = m.StepContract(c, &side);
@@ -327,11 +331,14 @@ SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEve
     uint8_t flags = side;
     if (ct.words[8] > old) flags |= 0x02;
     if (ct.words[8] < old) flags |= 0x04;
-    if (m.Random(static_cast<uint32_t>(fullEvery)) == 0) {
+    if (mayBeFull && m.Random(static_cast<uint32_t>(fullEvery)) == 0) {
       AddFullContract(w, m, c, flags);
     } else {
       w.AddFutures(flags, ct.market, static_cast<int16_t>(c), mask | (1u << 31), ct.priceBase, ct.words);
     }
-  }
+  };
+  for (int k = 0; k < nFutures; ++k) stepContract(static_cast<int>(m.Random(static_cast<uint32_t>(contracts))), true);
+  for (int c : followedContracts)
+    if (c >= 0 && c < contracts) stepContract(c, false);
   return w.Take();
 }

@@ -56,9 +56,10 @@ class CSimPushWriter {
 // Full entries of a range of stocks and contracts, as a client gets them when it subscribes.
 SimPacket EncodeSnapshotPush(const CSimMarket& market, int firstStock, int nStocks, int firstContract, int nContracts);
 
-// Full entries of the given stocks (indexes into Stocks()) and contracts, in the order given.
-SimPacket EncodeQuotesPush(const CSimMarket& market, const std::vector<int>& stocks, const std::vector<int>& contracts);
+// Full entries of the given stocks and contracts (indexes into Stocks() and Contracts()).
+SimPacket EncodeEntriesPush(const CSimMarket& market, const std::vector<int>& stocks, const std::vector<int>& contracts);
 
 // Walks nStocks stocks and nFutures contracts picked at random and encodes their changes; about one
-// entry in fullEvery is a full entry.
-SimPacket EncodeRandomPush(CSimMarket& market, int nStocks, int nFutures, int fullEvery);
+// entry in fullEvery is a full entry. The followed stocks and contracts are walked and carried too.
+SimPacket EncodeRandomPush(CSimMarket& market, int nStocks, int nFutures, int fullEvery,
+                           const std::vector<int>& followedStocks = {}, const std::vector<int>& followedContracts = {});

@@ -1,6 +1,8 @@
 #include "sim/quote_service.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 #include <cstring>
 
 #include "platform/afx/bytes.h"
@@ -28,10 +30,77 @@ SimPacket Notice(const std::string& text, int32_t claimed) {
   return p;
 }
 
+// The stock of a market byte and 6-byte code, -1 for none.
+int FindStock(const CSimMarket& market, uint8_t marketByte, const char* code) {
+  const std::vector<SimStock>& stocks = market.Stocks();
+  for (size_t i = 0; i < stocks.size(); ++i)
+    if (stocks[i].market == marketByte && std::memcmp(stocks[i].code, code, 6) == 0) return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace
+
+void QuoteService::DefaultFollowed(const CSimMarket& market, std::vector<int>* stocks, std::vector<int>* contracts) {
+  stocks->clear();
+  contracts->clear();
+  for (auto [marketByte, code] : {std::pair<uint8_t, const char*>{0x10, "0A0001"}, {0x11, "600000"}}) {
+    int s = FindStock(market, marketByte, code);
+    if (s >= 0) stocks->push_back(s);
+  }
+  const std::vector<SimContract>& list = market.Contracts();
+  for (size_t c = 0; c < list.size(); ++c) {
+    const SimContract& ct = list[c];
+    if (ct.market == '0' && std::memcmp(ct.code, "117", 3) == 0 && market.Series()[static_cast<size_t>(ct.series)].order == 1) {
+      contracts->push_back(static_cast<int>(c));
+      break;
+    }
+  }
+}
+
+std::vector<int> QuoteService::FollowedStocks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return followedStocks_;
+}
+
+std::vector<int> QuoteService::FollowedContracts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return followedContracts_;
+}
+
+void QuoteService::PushEntries(const std::vector<int>& stocks, const std::vector<int>& contracts) {
+  SimPacket p;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    p = EncodeEntriesPush(market_, stocks, contracts);
+  }
+  SendToAll(p, !options_.pushUnsubscribed);
+}
+
+int QuoteService::SetStockLastPrice(int stock, int32_t price) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stock < 0 || stock >= static_cast<int>(market_.Stocks().size())) return 0;
+    market_.SetStockLastPrice(stock, price);
+  }
+  PushEntries({stock}, {});
+  std::lock_guard<std::mutex> lock(mutex_);
+  return options_.pushUnsubscribed ? static_cast<int>(server_.LoggedInClients().size()) : static_cast<int>(subscribed_.size());
+}
+
+int QuoteService::SetContractLastPrice(int contract, int32_t price) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (contract < 0 || contract >= static_cast<int>(market_.Contracts().size())) return 0;
+    market_.SetContractLastPrice(contract, price);
+  }
+  PushEntries({}, {contract});
+  std::lock_guard<std::mutex> lock(mutex_);
+  return options_.pushUnsubscribed ? static_cast<int>(server_.LoggedInClients().size()) : static_cast<int>(subscribed_.size());
+}
 
 QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
     : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime) {
+  DefaultFollowed(market_, &followedStocks_, &followedContracts_);
   server_.SetPacketHandler([this](int client, const uint8_t* p, size_t size) { OnPacket(client, p, size); });
 }
 
@@ -41,8 +110,10 @@ QuoteService::~QuoteService() {
 }
 
 // Runs on the server thread under the server's lock: never call into the server holding mutex_.
+// A subscription is counted once it took effect, so that a test seeing the count sees its keys.
 void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
   uint16_t type = LoadLE<uint16_t>(p);
+  if (type == kSubscribe) OnSubscribe(client, p, size);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++requests_[type];
@@ -53,10 +124,7 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
       requestTimes_[type] = LoadLE<int32_t>(p + 13);
     }
   }
-  if (type == kSubscribe) {
-    OnSubscribe(client, p, size);
-    return;
-  }
+  if (type == kSubscribe) return;
   if (type == kReleasePanes) {
     OnReleasePanes(p, size);
     return;
@@ -87,10 +155,26 @@ void QuoteService::OnSubscribe(int client, const uint8_t* p, size_t size) {
   std::vector<SimPacket> snapshot;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<int> stocks, contracts;
+    DefaultFollowed(market_, &stocks, &contracts);
+    // Named keys the market does not hold are left out.
+    for (const SimWireKey& k : s.keys) {
+      auto add = [](std::vector<int>* list, int i) {
+        if (i >= 0 && std::find(list->begin(), list->end(), i) == list->end()) list->push_back(i);
+      };
+      if (k.market >= '0') {
+        int32_t index = LoadLE<int32_t>(k.rest);
+        if (index < static_cast<int32_t>(market_.Contracts().size())) add(&contracts, index);
+      } else {
+        add(&stocks, FindStock(market_, k.market, reinterpret_cast<const char*>(k.rest)));
+      }
+    }
+    followedStocks_ = std::move(stocks);
+    followedContracts_ = std::move(contracts);
     lastSubscription_ = std::move(s);
     subscribed_.insert(client);
-    int stocks = static_cast<int>(market_.Stocks().size());
-    for (int first = 0; first < stocks; first += kSnapshotStocks)
+    int stockCount = static_cast<int>(market_.Stocks().size());
+    for (int first = 0; first < stockCount; first += kSnapshotStocks)
       snapshot.push_back(EncodeSnapshotPush(market_, first, kSnapshotStocks, 0, 0));
     snapshot.push_back(EncodeSnapshotPush(market_, 0, 0, 0, static_cast<int>(market_.Contracts().size())));
   }
@@ -151,7 +235,8 @@ int QuoteService::PushOnce() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (subscribed_.empty() && !options_.pushUnsubscribed) return 0;
-    p = EncodeRandomPush(market_, options_.pushStocks, options_.pushFutures, options_.fullEvery);
+    p = EncodeRandomPush(market_, options_.pushStocks, options_.pushFutures, options_.fullEvery, followedStocks_,
+                         followedContracts_);
     reached = subscribed_.size();
   }
   if (options_.pushUnsubscribed) {

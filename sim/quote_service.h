@@ -73,6 +73,9 @@ class QuoteService {
   // One random push packet to every subscribed client; the number of clients reached.
   int PushOnce();
   int SendNotice(const std::string& text);
+  // Sets a stock's (or contract's) last price and pushes its full entry at once; the clients reached.
+  int SetStockLastPrice(int stock, int32_t price);
+  int SetContractLastPrice(int contract, int32_t price);
   // Changes a contract's price base and sends the 0x8106 update to every logged-in client.
   int SendContractUpdate(int index, int32_t priceBase);
   int SendBadPacket(SimBadPacket kind);
@@ -88,6 +91,13 @@ class QuoteService {
   int32_t LastWindowId(uint16_t type) const;
   SimSubscription LastSubscription() const;
   bool Subscribed(int client) const;
+  // What every push carries besides its random entries: the keys of the last subscription and the
+  // default followed varieties (indexes into the market's stocks and contracts).
+  std::vector<int> FollowedStocks() const;
+  std::vector<int> FollowedContracts() const;
+  // The default followed varieties: the Shanghai index 0A0001, the stock 600000 and the nearest
+  // copper contract (C1 of market '0', prefix 117).
+  static void DefaultFollowed(const CSimMarket& market, std::vector<int>* stocks, std::vector<int>* contracts);
   // The 0x5000 requests whose count matched their length, oldest first (the last kKeptRecords),
   // and how many did not match.
   std::vector<SimReleasePanes> ReleasedPanes() const;
@@ -104,6 +114,7 @@ class QuoteService {
   void OnSubscribe(int client, const uint8_t* p, size_t size);
   void OnReleasePanes(const uint8_t* p, size_t size);
   void SendToAll(const SimPacket& p, bool subscribedOnly);
+  void PushEntries(const std::vector<int>& stocks, const std::vector<int>& contracts);
   void TimerLoop();
 
   QuoteServer& server_;
@@ -117,6 +128,8 @@ class QuoteService {
   std::map<uint16_t, uint16_t> windowIds_;
   SimSubscription lastSubscription_;
   std::set<int> subscribed_;
+  std::vector<int> followedStocks_;
+  std::vector<int> followedContracts_;
   std::vector<SimReleasePanes> released_;
   int refusedReleases_ = 0;
   std::vector<uint16_t> requestOrder_;

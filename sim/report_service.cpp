@@ -123,7 +123,7 @@ SimPacket QuotesOf(const CSimMarket& m, std::vector<int>::const_iterator first, 
     if (*it >= SIM_ROW_CONTRACT) contracts.push_back(*it - SIM_ROW_CONTRACT);
     else stocks.push_back(*it - SIM_ROW_STOCK);
   }
-  return EncodeQuotesPush(m, stocks, contracts);
+  return EncodeEntriesPush(m, stocks, contracts);
 }
 
 // A reply head with the request's type, window, requester and tag.

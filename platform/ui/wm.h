@@ -17,6 +17,9 @@ constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_SETFONT = 0x0030;     // wParam the font (a CFont*), lParam redraw
+constexpr UINT WM_GETFONT = 0x0031;
+constexpr UINT WM_GETTEXT = 0x000D;
+constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 // A control says which keys it handles itself rather than leaving them to its dialog.
 constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_NOTIFY = 0x004E;

@@ -241,8 +241,8 @@ TEST_F(FrameActions, EveryActionCodeHasItsEffect) {
          EXPECT_EQ(frame->m_pModeless[MODELESS_CARE_PZ], nullptr);
          EXPECT_STREQ(g_carePz[0].szName, "股票");
          EXPECT_STREQ(g_carePz[1].szName, "期货");
-         EXPECT_EQ(g_carePz[0].pCode, &g_pZqCodes[1]) << "laid out";
-         EXPECT_EQ(g_carePz[1].pCode, &g_pQhCodes[0]);
+         EXPECT_EQ(g_carePz[0].nIndex, 1) << "laid out";
+         EXPECT_EQ(g_carePz[1].nIndex, 0);
          EXPECT_EQ(g_carePz[2].key.market, 0);
        }},
       {"0x802 with OK, only a name changed: no request", ACT_FLAG_OK | ModelessCloseCode(2), 0,

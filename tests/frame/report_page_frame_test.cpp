@@ -111,7 +111,7 @@ TEST_F(ReportInFrame, TheShanghaiAReportOpensTakesPushesRanksAndComesBackFromACo
   uint8_t side = 0;
   for (int i = 0; i < 50 && market.Stocks()[static_cast<size_t>(s)].words[4] == g_pZqHq[index].Word(4); ++i)
     market.StepStock(s, &volumeStep, &side);
-  SimPacket push = EncodeQuotesPush(market, {s}, {});
+  SimPacket push = EncodeEntriesPush(market, {s}, {});
   const CString before = Cell(page, 4, 0);
   for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
   EXPECT_TRUE(PumpMessagesUntil([&] { return Cell(page, 4, 0) != before; }, kWaitMs)) << "总量 after the push";

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
@@ -143,6 +145,29 @@ TEST(SimMarket, PushEntriesHaveTheirLayoutLength) {
       at += len;
     }
     ASSERT_EQ(at, p.size());
+  }
+}
+
+// The followed stocks and contracts close the stock and the futures part of every push.
+TEST(SimMarket, EveryPushCarriesTheFollowedEntries) {
+  CSimMarket m(1, kDate, 1797561000);
+  const int shanghai = m.ShanghaiTotal();
+  const std::vector<int> stocks = {3, shanghai + 7}, contracts = {5};
+  for (int k = 0; k < 20; ++k) {
+    SimPacket p = EncodeRandomPush(m, 10, 10, 1000000, stocks, contracts);
+    ASSERT_EQ(I16(p, 2), 12);
+    ASSERT_EQ(I16(p, 4), 11);
+    std::vector<std::pair<int, int>> entries;  // market byte, index
+    size_t at = 6;
+    for (int i = 0; i < 23; ++i) {
+      uint32_t mask = static_cast<uint32_t>(I32(p, at + 4));
+      entries.emplace_back(p.at(at + 1), I16(p, at + 2));
+      at += 8 + 4 * static_cast<size_t>(std::popcount(i < 12 ? mask & 0x87FFFFFEu : mask));
+    }
+    ASSERT_EQ(at, p.size());
+    EXPECT_EQ(entries[10], std::make_pair(int(m.Stocks()[3].market), 3));
+    EXPECT_EQ(entries[11], std::make_pair(int(m.Stocks()[static_cast<size_t>(shanghai + 7)].market), 7));
+    EXPECT_EQ(entries[22].second, 5);
   }
 }
 

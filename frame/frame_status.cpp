@@ -1,0 +1,36 @@
+// The frame's status bar: its creation, the update handlers of its panes and the followed-varieties
+// dialog its menu opens.
+#include <memory>
+
+#include "core/trade_link_state.h"
+#include "frame/care_pz_dlg.h"
+#include "frame/main_frame.h"
+#include "res/resource.h"
+
+BOOL CMainFrame::CreateStatusBar() {
+  if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_BORDER_TOP, ID_STATUS_BAR)) return FALSE;
+  return m_wndStatusBar.SetInfoPanes();
+}
+
+void CMainFrame::OnUpdateCommHq(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_session.m_bConnected ? 1 : 0); }
+
+void CMainFrame::OnUpdateCommTrade(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_nTradeLinkState == 1 ? 1 : 0); }
+
+void CMainFrame::OnUpdatePaneEnabled(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+
+void CMainFrame::OnCarePzSettings() {
+  if (m_nCarePzMenuSlot < 0 || m_nCarePzMenuSlot >= CARE_PZ_SLOTS) return;
+  OpenCarePzDialog(m_nCarePzMenuSlot);
+}
+
+void CMainFrame::OpenCarePzDialog(int slot) {
+  CWnd*& open = m_pModeless[MODELESS_CARE_PZ];
+  if (open != nullptr) {
+    open->ShowWindow(SW_SHOW);
+    return;
+  }
+  auto dlg = std::make_unique<CCarePzDlg>(slot, this);
+  if (!dlg->Create(IDD_CARE_PZ, this)) return;
+  dlg->ShowWindow(SW_SHOW);
+  open = dlg.release();
+}
