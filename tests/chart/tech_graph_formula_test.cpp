@@ -241,7 +241,7 @@ TEST_F(FormulaPane, SavedEntriesGoBackToTheFormulasOfTheirNames) {
   ASSERT_TRUE(g->StoreEntries(entries, &count));
   ASSERT_EQ(count, 3);
   EXPECT_EQ(entries[1].paramCount, 2);
-  EXPECT_EQ(entries[1].params[1], 8);
+  EXPECT_EQ(+entries[1].params[1], 8);
   EXPECT_EQ(entries[2].paramCount, 0);  // not a formula: nothing stored
 
   f->m_fParams[0] = f->m_fParams[1] = 0;
