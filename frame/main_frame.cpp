@@ -1,4 +1,5 @@
 #include "frame/main_frame.h"
+#include "res/search_ids.h"
 
 #include <filesystem>
 #include <string>
@@ -72,6 +73,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_BIG_ORDER_DETAIL, OnBigOrderDetail)
   ON_MESSAGE(UM_SWITCH_PAGE_KIND, OnSwitchPageKind)
   ON_WM_KEYDOWN()
+  ON_WM_CHAR()
+  ON_COMMAND(ID_CODE_CHOSEN, OnCodeSelected)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
 END_MESSAGE_MAP()
@@ -188,6 +191,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (LoadDrawingIndex(g_strAppDir + "TechDraw.idx") == DrawIndexLoad::kBadRingSize)
     MessageBox("画线数据文件有误！", nullptr, MB_OK);
   m_hintPopup.CreatePopup(this);
+  CreateCodeWizard();
   ReadUpdateSetting();
   ReadServerRelations();
   ReadAdvertising();

@@ -14,6 +14,7 @@
 #include "frame/frame_session.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
+#include "pages/code_search_dlg.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
@@ -60,8 +61,15 @@ class CMainFrame : public CFrameWnd {
   // Window linkage after a pick on a report: every linked chart of the document shows the picked
   // contract. TRUE when at least one chart was visited, which finishes the key.
   BOOL LinkPages();
-  // Empties the keyboard wizard's input.
+  // Empties the keyboard wizard's input and hides the wizard.
   void ResetCodeInput();
+  // The wizard from its template, owned by the frame, empty and hidden.
+  void CreateCodeWizard();
+  // Shows the wizard with its bottom-right corner at the bottom strip's right end, or hides it.
+  void ShowCodeWizard(BOOL show);
+  void SetCodeInputText(const char* text);
+  // Command 33199: the row the wizard chose goes where its key says.
+  void OnCodeSelected();
   // PKT_RELEASE_PANES with code 333: the server drops the subscriptions of every pane.
   void SendReleaseAllPanes();
   // After the futures initial data: the push subscription, then every page asks for its data again.
@@ -90,6 +98,9 @@ class CMainFrame : public CFrameWnd {
   BYTE m_bGoingBack = 0;                    // set while a history entry is being shown
   int m_nCodeLen = 0;                       // characters typed into the keyboard wizard
   char m_szCodeInput[10] = {};              // the typed text, or a 7-byte contract key
+  CCodeSearchDlg m_codeWizard{this};        // the keyboard wizard
+  int m_nWizardWidth = 0;
+  int m_nWizardHeight = 0;
 
  protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -109,6 +120,8 @@ class CMainFrame : public CFrameWnd {
   void RestorePane();
   // The keys no page used, passed on by the page views with lParam 0xFFFF0000.
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  // Tab to the trade panel; any other character but Enter, Esc and space opens the wizard with it.
+  void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   // A page view's tick, trend or period command: the same contract on that kind of page.
   LRESULT OnSwitchPageKind(WPARAM wParam, LPARAM lParam);
   void OnBigOrderDetail();
@@ -132,6 +145,10 @@ class CMainFrame : public CFrameWnd {
   // End and Home: the next or the previous page of the active page's group.
   int StepPageInGroup(bool forward);
   void InstallHooks();
+  // The code-search rows into the wizard's grid when it does not hold them yet.
+  void FillCodeWizard();
+  // Where the wizard shows: above the right end of the frame's bottom strip, in screen coordinates.
+  CRect CodeWizardPlace() const;
   static void OnQuotesApplied(void* frame);
   void LoadFormulas();
   void LoadFunctionHelp();
@@ -148,6 +165,8 @@ class CMainFrame : public CFrameWnd {
 };
 
 extern CMainFrame* g_pMainFrame;
+// Tab on the frame: gives the focus to the trade panel when it is open and visible.
+extern BOOL (*g_pfnFocusTradePanel)();
 // Screen resolution in dots per inch, measured at start-up from the first view.
 extern int g_nLogPixelsX;
 extern int g_nLogPixelsY;

@@ -34,3 +34,4 @@ extern const DialogTemplate kProgressWndDialog;
 extern const DialogTemplate kCommServersDialog;
 // The custom period dialog of the charts (chart_dialogs.cpp).
 extern const DialogTemplate kCustomPeriodDialog;
+extern const DialogTemplate kCodeSearchDialog;

@@ -1,0 +1,118 @@
+#include <cstring>
+#include <string>
+
+#include "core/code_tables.h"
+#include "core/market_records.h"
+#include "frame/main_frame.h"
+#include "pages/page_desc.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wm.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+class CStandInReport : public CBlankView {
+  DECLARE_DYNCREATE(CStandInReport)
+};
+IMPLEMENT_DYNCREATE(CStandInReport, CBlankView)
+
+class CodeWizard : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    SetPageViewClass(PAGE_REPORT, RUNTIME_CLASS(CStandInReport));
+    WriteWorkingFolder();
+    frame_ = OpenDocument();
+    ASSERT_NE(frame_, nullptr);
+    frame_->MoveWindow(CRect(0, 0, 800, 600), TRUE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+    ST_PageDesc blank = FreshPageDesc();
+    blank.type = PAGE_BLANK;
+    ASSERT_EQ(frame_->GoToPage(&blank), 1);
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    SetPageViewClass(PAGE_REPORT, nullptr);
+    g_nCodeInputMode = 0;
+    g_pSelectedCode = nullptr;
+    TerminalFixture::TearDown();
+  }
+  CCodeSearchDlg& Wizard() { return frame_->m_codeWizard; }
+  std::string EditText() {
+    CString text;
+    Wizard().m_edit.GetWindowText(text);
+    return static_cast<const char*>(text);
+  }
+  // Types each character where a person's key would land: the wizard's edit once it has the
+  // focus, the active page before.
+  void Type(const char* text) {
+    for (const char* p = text; *p != 0; ++p) {
+      CWnd* target = CWnd::GetFocus() == &Wizard().m_edit ? static_cast<CWnd*>(&Wizard().m_edit)
+                                                          : frame_->GetActiveView();
+      target->SendMessage(WM_CHAR, static_cast<BYTE>(*p), 1);
+      PumpMessagesUntil([] { return false; }, 20);
+    }
+  }
+  std::string Code(int row) { return Wizard().m_grid.GetCellText(row, 0); }
+  CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CodeWizard, TypingOnTheBlankPageNarrowsTheListAndEnterOpensTheReport) {
+  Type("600");
+  ASSERT_TRUE(PumpMessagesUntil([this] { return EditText() == "600"; }, kWaitMs)) << EditText();
+  EXPECT_TRUE(Wizard().IsWindowVisible());
+  CGridCtrl& grid = Wizard().m_grid;
+  int shown = 0;
+  for (int r = 0; r < grid.GetRowCount(); ++r) {
+    if (!grid.IsRowShown(r)) continue;
+    ++shown;
+    const std::string code = Code(r), abbr = grid.GetCellText(r, 1), name = grid.GetCellText(r, 2);
+    const bool matches = code.rfind("600", 0) == 0 || abbr.rfind("600", 0) == 0 || name.rfind("600", 0) == 0 ||
+                         (code.size() >= 3 && code.compare(code.size() - 3, 3, "600") == 0);
+    EXPECT_TRUE(matches) << code;
+  }
+  EXPECT_GT(shown, 0);
+  const int selected = grid.GetSelectedRow();
+  ASSERT_GE(selected, 0);
+  EXPECT_EQ(Code(selected), "600000");
+
+  Wizard().ChooseCode(VK_RETURN);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return frame_->GetActivePage() && frame_->GetActivePage()->type == PAGE_REPORT; },
+                                kWaitMs));
+  EXPECT_EQ(std::string(frame_->GetActivePage()->key.code, 6), "600000");
+  EXPECT_FALSE(Wizard().IsWindowVisible());
+  EXPECT_EQ(frame_->m_nCodeLen, 0);
+}
+
+TEST_F(CodeWizard, AFuturesTextFindsItsContractWhateverItsCase) {
+  Type("ag09");
+  ASSERT_TRUE(PumpMessagesUntil([this] { return EditText() == "AG09"; }, kWaitMs)) << EditText();
+  const int selected = Wizard().m_grid.GetSelectedRow();
+  ASSERT_GE(selected, 0);
+  const uint32_t key = Wizard().m_grid.GetRowKey(selected);
+  EXPECT_GE(key, static_cast<uint32_t>(CODE_ID_QH));
+  const std::string id = Code(selected);
+  EXPECT_EQ(id.rfind("ag", 0), 0u) << id;
+  EXPECT_NE(id.find("09"), std::string::npos) << id;
+}
+
+TEST_F(CodeWizard, RangeKeysSwitchTheRangeWithoutTyping) {
+  Type("6,");
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Wizard().m_strRangeTitle == "非沪深券"; }, kWaitMs));
+  EXPECT_EQ(EditText(), "");
+  CGridCtrl& grid = Wizard().m_grid;
+  for (int r = 0; r < grid.GetRowCount(); ++r) {
+    if (grid.IsRowShown(r)) {
+      EXPECT_GE(grid.GetRowKey(r), static_cast<uint32_t>(CODE_ID_QH)) << r;
+    }
+  }
+  Type("`");
+  EXPECT_TRUE(PumpMessagesUntil([this] {
+    for (const Asked& a : asked_) {
+      if (a.kind == AnswerKind::kPopupMenu) return true;
+    }
+    return false;
+  }, kWaitMs));
+}
