@@ -192,6 +192,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     MessageBox("画线数据文件有误！", nullptr, MB_OK);
   m_hintPopup.CreatePopup(this);
   CreateCodeWizard();
+  LoadMarketLists();
+  InitRegistrySeed();
   ReadUpdateSetting();
   ReadServerRelations();
   ReadAdvertising();

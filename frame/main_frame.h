@@ -70,6 +70,11 @@ class CMainFrame : public CFrameWnd {
   void SetCodeInputText(const char* text);
   // Command 33199: the row the wizard chose goes where its key says.
   void OnCodeSelected();
+  // Menu.Cfg [Stock] and [交易所] into g_exchangeItems; FALSE without the file.
+  BOOL LoadMarketLists();
+  // The machine-bound seed from its 0600 file, made and stored when missing; from it the key of the
+  // account-group files (memory only), and the program folders. TRUE when every folder exists.
+  BOOL InitRegistrySeed();
   // PKT_RELEASE_PANES with code 333: the server drops the subscriptions of every pane.
   void SendReleaseAllPanes();
   // After the futures initial data: the push subscription, then every page asks for its data again.
@@ -101,6 +106,9 @@ class CMainFrame : public CFrameWnd {
   CCodeSearchDlg m_codeWizard{this};        // the keyboard wizard
   int m_nWizardWidth = 0;
   int m_nWizardHeight = 0;
+  CString m_strProgramsFolder;
+  CString m_strDesktopFolder;
+  CString m_strCommonProgramsFolder;
 
  protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -159,12 +167,16 @@ class CMainFrame : public CFrameWnd {
   std::set<WPARAM> m_loggedActions;  // action codes already written to the log
   CFrameSession m_session{this};
   FILE* m_infoFiles[4] = {};
-  HICON m_hSmallIcon = nullptr;  // VqClient.ico of the working folder, when there is one
+  HICON m_hSmallIcon = nullptr;
+  uint8_t m_teamFileKey[8] = {};  // never stored, logged or shown  // VqClient.ico of the working folder, when there is one
 
   DECLARE_MESSAGE_MAP()
 };
 
 extern CMainFrame* g_pMainFrame;
+// inBrowser: target must be an http or https address; otherwise the file or address is opened as
+// ShellExecute allows.
+void OpenUrlOrFile(const char* target, BOOL inBrowser);
 // Tab on the frame: gives the focus to the trade panel when it is open and visible.
 extern BOOL (*g_pfnFocusTradePanel)();
 // Screen resolution in dots per inch, measured at start-up from the first view.

@@ -1,12 +1,18 @@
+#include <sys/stat.h>
+
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/code_tables.h"
+#include "core/exchange_items.h"
 #include "core/market_records.h"
 #include "frame/main_frame.h"
 #include "pages/page_desc.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
+#include "res/search_ids.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -22,6 +28,7 @@ class CodeWizard : public TerminalFixture {
     TerminalFixture::SetUp();
     SetPageViewClass(PAGE_REPORT, RUNTIME_CLASS(CStandInReport));
     WriteWorkingFolder();
+    WriteFile("Menu.Cfg", "[Stock]\n沪市=1\n深市=2\n[交易所]\n上期所=SQ 30\n大商所=DL 31\n港股=HK 50\n");
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
     frame_->MoveWindow(CRect(0, 0, 800, 600), TRUE);
@@ -115,4 +122,69 @@ TEST_F(CodeWizard, RangeKeysSwitchTheRangeWithoutTyping) {
     }
     return false;
   }, kWaitMs));
+}
+
+TEST_F(CodeWizard, TheMarketMenuSeparatesTheMarketFamiliesAndItsEntryFiltersTheList) {
+  ASSERT_EQ(g_exchangeItems.size(), 5u);
+  std::vector<std::string> items;
+  SetAnswerer([&items](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kPopupMenu) return IDOK;
+    CMenu* markets = r.menu->GetSubMenu(5);
+    if (markets == nullptr) return 0;
+    for (int i = 0; i < markets->GetMenuItemCount(); ++i) {
+      CString text;
+      markets->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+      items.push_back(markets->GetMenuItemID(i) == 0 ? std::string("-") : std::string(static_cast<const char*>(text)));
+    }
+    return static_cast<int>(ID_RANGE_MARKET_FIRST + 2);
+  });
+  Type("`");
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Wizard().m_strRangeTitle == "上期所"; }, kWaitMs));
+  EXPECT_EQ(items, (std::vector<std::string>{"沪市", "深市", "-", "上期所", "大商所", "-", "港股"}));
+  CGridCtrl& grid = Wizard().m_grid;
+  int shown = 0;
+  for (int r = 0; r < grid.GetRowCount(); ++r) {
+    if (!grid.IsRowShown(r)) continue;
+    ++shown;
+    const uint32_t key = grid.GetRowKey(r);
+    ASSERT_GE(key, static_cast<uint32_t>(CODE_ID_QH));
+    EXPECT_EQ(g_pQhCodes[key - CODE_ID_QH].market, '0') << r;
+  }
+  EXPECT_GT(shown, 0);
+}
+
+// A contract key takes at most seven bytes, and a shorter text gives only the bytes it has.
+TEST_F(CodeWizard, TheCodeInputTakesAtMostWhatTheTextHas) {
+  struct Case {
+    int mode;
+    const char* text;
+    int len;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {0, "600000", 6, "600000"},
+      {2, "ag", 2, "ag"},
+      {2, "0ag2709", 7, "0ag2709"},
+      {1, "ABCDEFGHIJK", 11, "ABCDEFGHI"},
+  };
+  for (const Case& c : cases) {
+    g_nCodeInputMode = c.mode;
+    const size_t n = std::strlen(c.text) + 1;
+    std::unique_ptr<char[]> exact(new char[n]);
+    std::memcpy(exact.get(), c.text, n);
+    frame_->SetCodeInputText(exact.get());
+    EXPECT_EQ(frame_->m_nCodeLen, c.len) << c.text;
+    EXPECT_EQ(std::string(frame_->m_szCodeInput, strnlen(frame_->m_szCodeInput, sizeof frame_->m_szCodeInput)), c.kept);
+  }
+}
+
+TEST_F(CodeWizard, TheMachineSeedIsKeptInAFileOnlyItsUserReads) {
+  const std::string path = dir_ + "config/machine.seed";
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string seed = ReadFile("config/machine.seed");
+  ASSERT_EQ(seed.size(), 8u);
+  frame_->InitRegistrySeed();
+  EXPECT_EQ(ReadFile("config/machine.seed"), seed);
 }
