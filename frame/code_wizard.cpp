@@ -23,7 +23,8 @@ void CMainFrame::CreateCodeWizard() {
 void CMainFrame::FillCodeWizard() {
   const auto& rows = g_codeSearchRows.Rows();
   CGridCtrl& grid = m_codeWizard.m_grid;
-  if (static_cast<size_t>(grid.GetRowCount()) == rows.size()) return;
+  if (m_nWizardRowsVersion == g_codeSearchRows.Version() && static_cast<size_t>(grid.GetRowCount()) == rows.size()) return;
+  m_nWizardRowsVersion = g_codeSearchRows.Version();
   m_codeWizard.RemoveAllCodes();
   grid.SetRowCount(static_cast<int>(rows.size()));
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -104,4 +105,20 @@ void CMainFrame::OnCodeSelected() {
       return;
   }
   ShowCodeWizard(FALSE);
+}
+
+void CMainFrame::AddWizardCommandRows() { AddFormulaWizardRows(); }
+
+void CMainFrame::AddFormulaWizardRows() {
+  if (m_pFormerStore == nullptr) return;
+  for (int i = 0; i < m_pFormerStore->Count(); ++i) {
+    const ST_FormerIdx* f = m_pFormerStore->Record(i);
+    if (f == nullptr || (f->nFlags & 0x02) || f->nKind < 9 || f->nKind > 60) continue;
+    ST_CodeSearchRow row{};
+    row.key = WIZKEY_FORMULA_BASE + i;
+    SetRowText(row.text[0], f->szName, static_cast<int>(sizeof f->szName));
+    SetRowText(row.text[2], f->szDesc, static_cast<int>(sizeof f->szDesc));
+    row.colour = 4;
+    if (g_codeSearchRows.FindKey(row.key) < 0) g_codeSearchRows.Append(row);
+  }
 }

@@ -75,6 +75,10 @@ class CMainFrame : public CFrameWnd {
   // The machine-bound seed from its 0600 file, made and stored when missing; from it the key of the
   // account-group files (memory only), and the program folders. TRUE when every folder exists.
   BOOL InitRegistrySeed();
+  // After the initial data: the formula, watch-list and hot-key rows of the wizard.
+  void AddWizardCommandRows();
+  // The indicator formulas of kind 9-60 the wizard offers, keyed WIZKEY_FORMULA_BASE + index.
+  void AddFormulaWizardRows();
   // PKT_RELEASE_PANES with code 333: the server drops the subscriptions of every pane.
   void SendReleaseAllPanes();
   // After the futures initial data: the push subscription, then every page asks for its data again.
@@ -106,6 +110,7 @@ class CMainFrame : public CFrameWnd {
   CCodeSearchDlg m_codeWizard{this};        // the keyboard wizard
   int m_nWizardWidth = 0;
   int m_nWizardHeight = 0;
+  uint32_t m_nWizardRowsVersion = 0xFFFFFFFF;  // the rows' version the wizard's grid holds
   CString m_strProgramsFolder;
   CString m_strDesktopFolder;
   CString m_strCommonProgramsFolder;
@@ -177,6 +182,8 @@ extern CMainFrame* g_pMainFrame;
 // inBrowser: target must be an http or https address; otherwise the file or address is opened as
 // ShellExecute allows.
 void OpenUrlOrFile(const char* target, BOOL inBrowser);
+// The command F12 posts to the frame, 0 for none; the dynamic menus bind it.
+extern UINT g_nF12Command;
 // Tab on the frame: gives the focus to the trade panel when it is open and visible.
 extern BOOL (*g_pfnFocusTradePanel)();
 // Screen resolution in dots per inch, measured at start-up from the first view.

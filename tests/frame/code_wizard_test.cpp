@@ -188,3 +188,13 @@ TEST_F(CodeWizard, TheMachineSeedIsKeptInAFileOnlyItsUserReads) {
   frame_->InitRegistrySeed();
   EXPECT_EQ(ReadFile("config/machine.seed"), seed);
 }
+
+TEST_F(CodeWizard, F12PostsTheCommandBoundToIt) {
+  const ST_CodeRec* stock = FindZqCodeRec("600000", MKT_SH | 1, ZQ_MATCH_CODE);
+  ASSERT_NE(stock, nullptr);
+  Wizard().m_nChosenKey = CODE_ID_ZQ + static_cast<int>(stock - g_pZqCodes);
+  g_nF12Command = ID_CODE_CHOSEN;
+  frame_->SendMessage(WM_KEYDOWN, VK_F12, static_cast<LPARAM>(0xFFFF0000u));
+  g_nF12Command = 0;
+  EXPECT_TRUE(PumpMessagesUntil([this] { return frame_->GetActivePage()->type == PAGE_REPORT; }, kWaitMs));
+}
