@@ -122,6 +122,7 @@ BOOL CCodeSearchDlg::OnInitDialog() {
   m_nRangeCmd = static_cast<int>(ID_RANGE_ALL);
   m_strRangeTitle = kRangeTitles[0];
   m_stRangeTitle.SetWindowText(m_strRangeTitle);
+  if (CWnd* clear = GetDlgItem(IDC_CLEAR_CONTRACT)) clear->ShowWindow(SW_HIDE);
   return TRUE;
 }
 

@@ -198,3 +198,33 @@ TEST_F(CodeWizard, F12PostsTheCommandBoundToIt) {
   g_nF12Command = 0;
   EXPECT_TRUE(PumpMessagesUntil([this] { return frame_->GetActivePage()->type == PAGE_REPORT; }, kWaitMs));
 }
+
+TEST_F(CodeWizard, EnterWithoutAMatchChoosesNothingAndTheShownRangeKeepsTheText) {
+  Type("QQQQ");
+  ASSERT_TRUE(PumpMessagesUntil([this] { return EditText() == "QQQQ"; }, kWaitMs));
+  EXPECT_EQ(Wizard().m_grid.GetSelectedRow(), -1);
+  Wizard().m_edit.SetFocus();
+  Wizard().ChooseCode(VK_RETURN);
+  EXPECT_EQ(Wizard().m_nChosenKey, -1);
+  PumpMessagesUntil([] { return false; }, 50);
+  EXPECT_EQ(frame_->GetActivePage()->type, PAGE_BLANK);
+
+  Type("6");
+  Wizard().SendMessage(WM_COMMAND, ID_RANGE_ALL, 0);
+  EXPECT_EQ(EditText(), "6") << "the range shown already";
+}
+
+// A dialog that borrows the popup gets the choice only on Enter; "=" is typed.
+TEST_F(CodeWizard, ABorrowedPopupTypesTheChoiceCharacters) {
+  CWnd borrower;
+  ASSERT_TRUE(borrower.CreateEx(0, nullptr, "borrower", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), nullptr, 0));
+  Type("ag");
+  Wizard().SetOwner(&borrower);
+  Wizard().m_bAutoHide = 0;
+  Wizard().m_edit.SendMessage(WM_CHAR, '=', 1);
+  EXPECT_EQ(EditText(), "AG=");
+  EXPECT_EQ(Wizard().m_pChosenContract, nullptr);
+  Wizard().SetOwner(frame_);
+  Wizard().m_bAutoHide = 1;
+  borrower.DestroyWindow();
+}
