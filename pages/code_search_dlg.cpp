@@ -254,7 +254,10 @@ BOOL CCodeSearchDlg::PreTranslateMessage(MSG* pMsg) {
   if (msg != WM_CHAR && (key == VK_LEFT || key == VK_RIGHT)) return FALSE;
   if (focus != &m_edit) {
     m_edit.SetFocus();
-    m_edit.PostMessage(msg, pMsg->wParam, pMsg->lParam);
+    // A key press carries no character here: a letter or digit reaches the edit as the character.
+    const bool typed = msg == WM_KEYDOWN && ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'));
+    if (typed) m_edit.PostMessage(WM_CHAR, key, pMsg->lParam);
+    else if (msg != WM_KEYUP) m_edit.PostMessage(msg, pMsg->wParam, pMsg->lParam);
     return TRUE;
   }
   if (UINT cmd = CCodeSearchEdit::RangeCommandOf(ch)) {
@@ -281,7 +284,9 @@ void CCodeSearchDlg::OpenRangeMenu() {
   }
   CRect r;
   m_stRangeButton.GetWindowRect(&r);
+  m_bMenuOpen = true;
   menu.TrackPopupMenu(TPM_LEFTALIGN, r.right, r.bottom, this);
+  m_bMenuOpen = false;
 }
 
 void CCodeSearchDlg::OnRangeCommand(UINT nID) {
@@ -316,7 +321,7 @@ void CCodeSearchDlg::OnRangeCommand(UINT nID) {
 }
 
 void CCodeSearchDlg::HideOnFocusLoss(HWND next) {
-  if (!m_bAutoHide) return;
+  if (!m_bAutoHide || m_bMenuOpen) return;
   if (IsPartOfPopup(CWnd::FromHandle(next))) return;
   ShowWindow(SW_HIDE);
 }

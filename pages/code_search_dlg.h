@@ -79,4 +79,6 @@ class CCodeSearchDlg : public CDialog {
   bool OwnerIsMainFrame() const;
   // The futures contract of the chosen key for "=", FALSE when there is none.
   bool TakeChosenContract(int key, bool oneChar);
+
+  bool m_bMenuOpen = false;  // the range menu has the focus while it is open
 };

@@ -228,3 +228,12 @@ TEST_F(CodeWizard, ABorrowedPopupTypesTheChoiceCharacters) {
   Wizard().m_bAutoHide = 1;
   borrower.DestroyWindow();
 }
+
+TEST_F(CodeWizard, ALetterTypedOnTheGridLandsInTheEdit) {
+  Type("6");
+  ASSERT_TRUE(PumpMessagesUntil([this] { return EditText() == "6"; }, kWaitMs));
+  Wizard().m_grid.SetFocus();
+  MSG down{Wizard().m_grid.GetSafeHwnd(), WM_KEYDOWN, 'A', 1, 0, POINT{0, 0}};
+  EXPECT_TRUE(Wizard().PreTranslateMessage(&down));
+  EXPECT_TRUE(PumpMessagesUntil([this] { return EditText() == "6A"; }, kWaitMs)) << EditText();
+}
