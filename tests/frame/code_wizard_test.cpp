@@ -207,7 +207,8 @@ TEST_F(CodeWizard, EnterWithoutAMatchChoosesNothingAndTheShownRangeKeepsTheText)
   Wizard().ChooseCode(VK_RETURN);
   EXPECT_EQ(Wizard().m_nChosenKey, -1);
   PumpMessagesUntil([] { return false; }, 50);
-  EXPECT_EQ(frame_->GetActivePage()->type, PAGE_BLANK);
+  const uint16_t type = frame_->GetActivePage()->type;
+  EXPECT_EQ(type, PAGE_BLANK);
 
   Type("6");
   Wizard().SendMessage(WM_COMMAND, ID_RANGE_ALL, 0);
