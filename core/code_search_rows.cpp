@@ -37,6 +37,7 @@ void CCodeSearchRows::IndexRow(int32_t key, int32_t row) {
 
 void CCodeSearchRows::Append(const ST_CodeSearchRow& row) {
   m_rows.push_back(row);
+  ++m_version;
   IndexRow(row.key, static_cast<int32_t>(m_rows.size() - 1));
 }
 
@@ -44,6 +45,7 @@ void CCodeSearchRows::SetRow(int i, const ST_CodeSearchRow& row) {
   ST_CodeSearchRow& old = m_rows[static_cast<size_t>(i)];
   bool sameKey = old.key == row.key;
   old = row;
+  ++m_version;
   // Another key may move which row is the first of the old key and of the new one.
   if (!sameKey) Reindex();
 }
@@ -52,6 +54,7 @@ void CCodeSearchRows::RemoveKeys(int32_t first, int32_t last) {
   m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
                               [&](const ST_CodeSearchRow& r) { return r.key >= first && r.key <= last; }),
                m_rows.end());
+  ++m_version;
   Reindex();
   if (m_selected >= static_cast<int>(m_rows.size())) m_selected = 0;
 }
@@ -69,6 +72,7 @@ int CCodeSearchRows::FindKey(int32_t key) const {
 
 void CCodeSearchRows::Clear() {
   m_rows.clear();
+  ++m_version;
   Reindex();
   m_selected = 0;
 }

@@ -31,6 +31,8 @@ class CCodeSearchRows {
   void Select(int row) { m_selected = row; }
   int Selected() const { return m_selected; }
   void Clear();
+  // Changes with every change of the rows, so that a copy knows when it is stale.
+  uint32_t Version() const { return m_version; }
 
  private:
   void Reindex();
@@ -41,6 +43,7 @@ class CCodeSearchRows {
   std::vector<int32_t> m_rowOfRecord[2];
   std::unordered_map<int32_t, int32_t> m_rowOfOther;
   int m_selected = 0;
+  uint32_t m_version = 0;
 };
 
 extern CCodeSearchRows g_codeSearchRows;

@@ -78,6 +78,8 @@ void CFrameSession::LayoutCarePz(int stocks) { m_pFrame->LayoutCarePz(stocks != 
 
 void CFrameSession::SendPushSubscription(int mode) { m_pFrame->SendPushSubscription(mode); }
 
+void CFrameSession::AddWizardCommandRows() { m_pFrame->AddWizardCommandRows(); }
+
 void CFrameSession::FatalError(const char* text) {
   ShowMessageBox(text, "");
   m_pFrame->m_bCloseNoAsk = true;

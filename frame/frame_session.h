@@ -42,6 +42,7 @@ class CFrameSession : public CQuoteSession {
   void FatalError(const char* text) override;
   void LayoutCarePz(int stocks) override;
   void SendPushSubscription(int mode) override;
+  void AddWizardCommandRows() override;
 
  private:
   CMainFrame* m_pFrame;

@@ -1,5 +1,6 @@
 #include "frame/main_frame.h"
 #include "formula/tech_obj_former.h"
+#include "res/search_ids.h"
 
 #include <filesystem>
 #include <string>
@@ -80,6 +81,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_BIG_ORDER_DETAIL, OnBigOrderDetail)
   ON_MESSAGE(UM_SWITCH_PAGE_KIND, OnSwitchPageKind)
   ON_WM_KEYDOWN()
+  ON_WM_CHAR()
+  ON_COMMAND(ID_CODE_CHOSEN, OnCodeSelected)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_CONNECT, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(ID_QUOTE_DISCONNECT, OnUpdateDisconnect)
   ON_UPDATE_COMMAND_UI(ID_PANE_COMM_HQ, OnUpdateCommHq)
@@ -216,6 +219,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_hintPopup.CreatePopup(this);
   LoadStoreFiles();
   CreateAlertList();
+  CreateCodeWizard();
+  LoadMarketLists();
+  InitRegistrySeed();
   ReadUpdateSetting();
   ReadServerRelations();
   ReadAdvertising();

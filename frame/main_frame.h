@@ -15,6 +15,7 @@
 #include "frame/info_status_bar.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
+#include "pages/code_search_dlg.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
@@ -65,12 +66,28 @@ class CMainFrame : public CFrameWnd {
   // Window linkage after a pick on a report: every linked chart of the document shows the picked
   // contract. TRUE when at least one chart was visited, which finishes the key.
   BOOL LinkPages();
-  // Empties the keyboard wizard's input.
+  // Empties the keyboard wizard's input and hides the wizard.
   void ResetCodeInput();
   // The dynamic quote menu and its commands (dynamic_menus.cpp).
   void BuildMenus();
   void OnDynamicMenu(UINT id);
   int m_nNextMenuId = DYNAMIC_MENU_FIRST;
+  // The wizard from its template, owned by the frame, empty and hidden.
+  void CreateCodeWizard();
+  // Shows the wizard with its bottom-right corner at the bottom strip's right end, or hides it.
+  void ShowCodeWizard(BOOL show);
+  void SetCodeInputText(const char* text);
+  // Command 33199: the row the wizard chose goes where its key says.
+  void OnCodeSelected();
+  // Menu.Cfg [Stock] and [交易所] into g_exchangeItems; FALSE without the file.
+  BOOL LoadMarketLists();
+  // The machine-bound seed from its 0600 file, made and stored when missing; from it the key of the
+  // account-group files (memory only), and the program folders. TRUE when every folder exists.
+  BOOL InitRegistrySeed();
+  // After the initial data: the formula, watch-list and hot-key rows of the wizard.
+  void AddWizardCommandRows();
+  // The indicator formulas of kind 9-60 the wizard offers, keyed WIZKEY_FORMULA_BASE + index.
+  void AddFormulaWizardRows();
   // PKT_RELEASE_PANES with code 333: the server drops the subscriptions of every pane.
   void SendReleaseAllPanes();
   // The whole pane tree into a screen file, written whole or not at all; FALSE while a pane is
@@ -111,6 +128,13 @@ class CMainFrame : public CFrameWnd {
   BYTE m_bGoingBack = 0;                    // set while a history entry is being shown
   int m_nCodeLen = 0;                       // characters typed into the keyboard wizard
   char m_szCodeInput[10] = {};              // the typed text, or a 7-byte contract key
+  CCodeSearchDlg m_codeWizard{this};        // the keyboard wizard
+  int m_nWizardWidth = 0;
+  int m_nWizardHeight = 0;
+  uint32_t m_nWizardRowsVersion = 0xFFFFFFFF;  // the rows' version the wizard's grid holds
+  CString m_strProgramsFolder;
+  CString m_strDesktopFolder;
+  CString m_strCommonProgramsFolder;
 
  protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -133,6 +157,8 @@ class CMainFrame : public CFrameWnd {
   void RestorePane();
   // The keys no page used, passed on by the page views with lParam 0xFFFF0000.
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  // Tab to the trade panel; any other character but Enter, Esc and space opens the wizard with it.
+  void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   // A page view's tick, trend or period command: the same contract on that kind of page.
   LRESULT OnSwitchPageKind(WPARAM wParam, LPARAM lParam);
   void OnBigOrderDetail();
@@ -173,6 +199,10 @@ class CMainFrame : public CFrameWnd {
   // End and Home: the next or the previous page of the active page's group.
   int StepPageInGroup(bool forward);
   void InstallHooks();
+  // The code-search rows into the wizard's grid when it does not hold them yet.
+  void FillCodeWizard();
+  // Where the wizard shows: above the right end of the frame's bottom strip, in screen coordinates.
+  CRect CodeWizardPlace() const;
   static void OnQuotesApplied(void* frame);
   static void OnAlertsQuotesApplied(void* frame);
   void ReportAlert(const ST_AlertHit& hit);
@@ -192,11 +222,19 @@ class CMainFrame : public CFrameWnd {
   FILE* m_infoFiles[4] = {};
   HICON m_hSmallIcon = nullptr;  // VqClient.ico of the working folder, when there is one
   std::unique_ptr<CPredictAlertListDlg> m_pAlertList;  // 条件预警, from creation to destruction
+  uint8_t m_teamFileKey[8] = {};  // never stored, logged or shown
 
   DECLARE_MESSAGE_MAP()
 };
 
 extern CMainFrame* g_pMainFrame;
+// inBrowser: target must be an http or https address; otherwise the file or address is opened as
+// ShellExecute allows.
+void OpenUrlOrFile(const char* target, BOOL inBrowser);
+// The command F12 posts to the frame, 0 for none; the dynamic menus bind it.
+extern UINT g_nF12Command;
+// Tab on the frame: gives the focus to the trade panel when it is open and visible.
+extern BOOL (*g_pfnFocusTradePanel)();
 // Screen resolution in dots per inch, measured at start-up from the first view.
 extern int g_nLogPixelsX;
 extern int g_nLogPixelsY;

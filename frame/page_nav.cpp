@@ -185,6 +185,7 @@ void CMainFrame::ResetCodeInput() {
   g_nCodeInputSel = -1;
   m_nCodeLen = 0;
   std::memset(m_szCodeInput, 0, sizeof m_szCodeInput);
+  ShowCodeWizard(FALSE);
 }
 
 void CMainFrame::SendReleaseAllPanes() {

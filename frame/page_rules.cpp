@@ -318,6 +318,8 @@ void CMainFrame::OnBigOrderDetail() {
   GoToPage(nullptr);
 }
 
+UINT g_nF12Command = 0;
+
 void CMainFrame::OnKeyDown(UINT nChar, UINT, UINT) {
   int show = 0;
   switch (nChar) {
@@ -337,6 +339,9 @@ void CMainFrame::OnKeyDown(UINT nChar, UINT, UINT) {
     case VK_F2: show = GoToPriceTable(); break;
     case VK_F5: show = ToggleTrendKLine(); break;
     case VK_F7: show = SwitchIndexMarket(); break;
+    case VK_F12:
+      if (g_nF12Command != 0) PostMessage(WM_COMMAND, g_nF12Command, 0);
+      return;
     default: break;
   }
   if (show) GoToPage(nullptr);

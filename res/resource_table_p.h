@@ -46,3 +46,5 @@ extern const DialogTemplate kCustomPeriodDialog;
 extern const DialogTemplate kAlertListDialog;
 extern const DialogTemplate kAlertSettingsDialog;
 extern const DialogTemplate kAlertPriceDialog;
+// The keyboard wizard (dialogs_search.cpp).
+extern const DialogTemplate kCodeSearchDialog;

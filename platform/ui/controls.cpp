@@ -22,11 +22,22 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QValidator>
 
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// ES_UPPERCASE: the letters a person types or pastes arrive upper-cased.
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
 
 constexpr int kDataRole = Qt::UserRole + 1;
 
@@ -212,6 +223,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       auto* e = new QLineEdit(caption, parent);
       if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
       if (style & ES_READONLY) e->setReadOnly(true);
+      if (style & ES_UPPERCASE) e->setValidator(new UpperCaseValidator(e));
       e->setAlignment((style & 0x3) == ES_CENTER ? Qt::AlignHCenter : (style & 0x3) == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
       QObject::connect(e, &QLineEdit::textChanged, e, [e] { Command(e, EN_CHANGE); });
       return e;

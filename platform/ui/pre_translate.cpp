@@ -54,6 +54,15 @@ void EnsureKeyPreTranslation() {
   if (installed || qApp == nullptr) return;
   installed = true;
   qApp->installEventFilter(new KeyPreTranslator(qApp));
+  // A control (a Qt widget of its own) hears WM_KILLFOCUS naming the window that takes the focus,
+  // none when the focus leaves the program; the program's own windows send theirs on FocusOut.
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+    if (old == nullptr || dynamic_cast<WndWidget*>(old) != nullptr) return;
+    CWnd* lost = WndOfWidget(old);
+    if (lost == nullptr) return;
+    CWnd* next = now ? WndAtOrAbove(now) : nullptr;
+    lost->SendMessage(WM_KILLFOCUS, static_cast<WPARAM>(next ? next->GetSafeHwnd() : 0), 0);
+  });
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }

@@ -68,6 +68,10 @@ UINT VirtualKeyOf(const QKeyEvent* e) {
     case Qt::Key_Comma: return VK_OEM_COMMA;
     case Qt::Key_Semicolon: return VK_OEM_1;
     case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_QuoteLeft: return VK_OEM_3;
+    case Qt::Key_BracketLeft: return VK_OEM_4;
+    case Qt::Key_Backslash: return VK_OEM_5;
+    case Qt::Key_BracketRight: return VK_OEM_6;
     default: return 0;
   }
 }

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,4 +150,39 @@ TEST_F(ControlsTest, PictureControlsShowTheirBitmapResource) {
       }
     }
   }
+}
+
+namespace {
+
+// An edit that notes the window each WM_KILLFOCUS names.
+class CFocusEdit : public CEdit {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KILLFOCUS) lostTo.push_back(static_cast<HWND>(wParam));
+    return CEdit::WindowProc(message, wParam, lParam);
+  }
+  std::vector<HWND> lostTo;
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, AnUpperCaseEditUpperCasesWhatIsTypedAndAControlHearsWhoTookTheFocus) {
+  CFocusEdit upper, other;
+  ASSERT_TRUE(upper.Create(ES_UPPERCASE | ES_AUTOHSCROLL, CRect(0, 0, 100, 20), &top_, 1276));
+  ASSERT_TRUE(other.Create(ES_AUTOHSCROLL, CRect(0, 30, 100, 50), &top_, 1277));
+  upper.ReplaceSel("ag09甲");
+  other.ReplaceSel("ag");
+  CString text;
+  upper.GetWindowText(text);
+  EXPECT_EQ(text, "AG09甲");
+  other.GetWindowText(text);
+  EXPECT_EQ(text, "ag");
+
+  top_.ShowWindow(SW_SHOW);
+  upper.SetFocus();
+  ASSERT_TRUE(PumpMessagesUntil([&upper] { return CWnd::GetFocus() == &upper; }, 5000));
+  other.SetFocus();
+  ASSERT_TRUE(PumpMessagesUntil([&other] { return CWnd::GetFocus() == &other; }, 5000));
+  ASSERT_FALSE(upper.lostTo.empty());
+  EXPECT_EQ(upper.lostTo.back(), other.GetSafeHwnd());
 }

@@ -1,0 +1,124 @@
+#include <cstring>
+
+#include "core/code_search_rows.h"
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "core/init_data.h"
+#include "frame/main_frame.h"
+#include "res/search_ids.h"
+
+BOOL (*g_pfnFocusTradePanel)() = nullptr;
+
+void CMainFrame::CreateCodeWizard() {
+  if (!m_codeWizard.Create(IDD_CODE_SEARCH, this)) return;
+  m_codeWizard.SetOwner(this);
+  CRect r;
+  m_codeWizard.GetWindowRect(&r);
+  m_nWizardWidth = r.Width();
+  m_nWizardHeight = r.Height();
+  m_codeWizard.RemoveAllCodes();
+  m_codeWizard.ShowWindow(SW_HIDE);
+}
+
+void CMainFrame::FillCodeWizard() {
+  const auto& rows = g_codeSearchRows.Rows();
+  CGridCtrl& grid = m_codeWizard.m_grid;
+  if (m_nWizardRowsVersion == g_codeSearchRows.Version() && static_cast<size_t>(grid.GetRowCount()) == rows.size()) return;
+  m_nWizardRowsVersion = g_codeSearchRows.Version();
+  m_codeWizard.RemoveAllCodes();
+  grid.SetRowCount(static_cast<int>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ST_CodeSearchRow& row = rows[i];
+    const char* texts[3] = {row.text[0], row.text[1], row.text[2]};
+    grid.SetRow(static_cast<int>(i), static_cast<uint32_t>(row.key), texts, row.colour, 0, row.searchFlag);
+  }
+}
+
+CRect CMainFrame::CodeWizardPlace() const {
+  CRect client;
+  GetClientRect(&client);
+  CPoint corner(client.right, client.bottom);
+  ClientToScreen(&corner);
+  return CRect(corner.x - m_nWizardWidth, corner.y - m_nWizardHeight, corner.x, corner.y);
+}
+
+void CMainFrame::ShowCodeWizard(BOOL show) {
+  if (m_codeWizard.GetSafeHwnd() == 0) return;
+  if (show) {
+    FillCodeWizard();
+    m_codeWizard.MoveWindow(CodeWizardPlace(), FALSE);
+    m_codeWizard.ShowPopup(SW_SHOW);
+    m_codeWizard.m_edit.SetFocus();
+  } else {
+    m_codeWizard.ShowPopup(SW_HIDE);
+  }
+}
+
+void CMainFrame::SetCodeInputText(const char* text) {
+  const size_t len = std::strlen(text);
+  m_nCodeLen = static_cast<int>(len);
+  std::memset(m_szCodeInput, 0, sizeof m_szCodeInput);
+  if (len > 9) {
+    std::memcpy(m_szCodeInput, text, 9);
+  } else if (g_nCodeInputMode < 2 || len > 6) {
+    std::memcpy(m_szCodeInput, text, len + 1);
+  } else {
+    // A contract key: market byte and code, of which a shorter text has only len + 1 bytes.
+    std::memcpy(m_szCodeInput, text, len + 1 < 7 ? len + 1 : 7);
+  }
+}
+
+void CMainFrame::OnChar(UINT nChar, UINT, UINT) {
+  if (nChar == VK_TAB) {
+    if (g_pfnFocusTradePanel != nullptr) g_pfnFocusTradePanel();
+    return;
+  }
+  if (nChar == VK_RETURN || nChar == VK_ESCAPE || nChar == VK_SPACE) return;
+  if (m_codeWizard.GetSafeHwnd() == 0 || CWnd::GetFocus() == &m_codeWizard.m_edit) return;
+  ShowCodeWizard(TRUE);
+  m_codeWizard.m_edit.PostMessage(WM_CHAR, nChar, static_cast<LPARAM>(0xFFFF0000u));
+}
+
+void CMainFrame::OnCodeSelected() {
+  CBasePageView* view = nullptr;
+  const ST_PageDesc* active = GetActivePageAndView(&view);
+  const int key = m_codeWizard.m_nChosenKey;
+  ST_CodeSelection s = RouteCodeSelection(key, active ? active->type : -1);
+  CWnd* target = (s.toView && view != nullptr) ? static_cast<CWnd*>(view) : this;
+  switch (s.route) {
+    case SEL_ROUTE_NONE: break;
+    case SEL_ROUTE_COMMAND: PostMessage(WM_COMMAND, s.command, 0); break;
+    case SEL_ROUTE_KEY: target->PostMessage(WM_KEYDOWN, static_cast<WPARAM>(s.virtualKey), static_cast<LPARAM>(0xFFFF0000u)); break;
+    case SEL_ROUTE_RECORD: {
+      g_pSelectedCode = s.record;
+      g_nCodeInputMode = s.wizardMode;
+      char code[7] = {};
+      std::memcpy(code, s.record->code, sizeof s.record->code);
+      SetCodeInputText(code);
+      ShowCodeWizard(FALSE);
+      target->SendMessage(WM_KEYDOWN, VK_RETURN, static_cast<LPARAM>(0xFFFF0000u));
+      return;
+    }
+    case SEL_ROUTE_BAD_KEY:
+      WriteLog("CodeList Error");
+      ResetCodeInput();
+      return;
+  }
+  ShowCodeWizard(FALSE);
+}
+
+void CMainFrame::AddWizardCommandRows() { AddFormulaWizardRows(); }
+
+void CMainFrame::AddFormulaWizardRows() {
+  if (m_pFormerStore == nullptr) return;
+  for (int i = 0; i < m_pFormerStore->Count(); ++i) {
+    const ST_FormerIdx* f = m_pFormerStore->Record(i);
+    if (f == nullptr || (f->nFlags & 0x02) || f->nKind < 9 || f->nKind > 60) continue;
+    ST_CodeSearchRow row{};
+    row.key = WIZKEY_FORMULA_BASE + i;
+    SetRowText(row.text[0], f->szName, static_cast<int>(sizeof f->szName));
+    SetRowText(row.text[2], f->szDesc, static_cast<int>(sizeof f->szDesc));
+    row.colour = 4;
+    if (g_codeSearchRows.FindKey(row.key) < 0) g_codeSearchRows.Append(row);
+  }
+}
