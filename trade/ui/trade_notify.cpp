@@ -34,10 +34,16 @@ int64_t CTradeNotify::Now() const { return clock_ != nullptr ? clock_() : static
 bool CTradeNotify::PostRefresh(int kind) {
   if (kind < 0 || kind >= TRADE_LIST_KINDS || host_->PanelWindow() == 0) return false;
   const int32_t sequence = asked_[kind].fetch_add(1) + 1;
-  return PostMessage(host_->PanelWindow(), UM_TRADE_NOTIFY, TN_REFRESH_LIST + static_cast<WPARAM>(kind), sequence);
+  // A request already on its way will see this sequence when it is handled: the queue holds at
+  // most one refresh per kind.
+  if (refreshPending_[kind].exchange(true)) return true;
+  if (PostMessage(host_->PanelWindow(), UM_TRADE_NOTIFY, TN_REFRESH_LIST + static_cast<WPARAM>(kind), sequence)) return true;
+  refreshPending_[kind].store(false);
+  return false;
 }
 
 void CTradeNotify::RefreshByKind(int kind, LPARAM sequence) {
+  refreshPending_[kind].store(false);
   const int tab = host_->CurrentTab();
   if (tab != kind && !(tab == TRADE_TAB_TWO_LISTS && (kind == 1 || kind == 2))) return;
   // Every request posted before this one was handled carries a sequence at most asked_: the

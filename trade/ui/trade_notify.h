@@ -92,7 +92,8 @@ class CTradeNotify {
   CTradeNotify(const CTradeNotify&) = delete;
   CTradeNotify& operator=(const CTradeNotify&) = delete;
 
-  // Asks for a redraw of list kind 0-7 with a fresh sequence; false for a bad kind or no panel.
+  // Asks for a redraw of list kind 0-7 with a fresh sequence; posts only when no request of that
+  // kind is on its way. Any thread; false for a bad kind or no panel.
   bool PostRefresh(int kind);
   // OnTradeNotify: every code of UM_TRADE_NOTIFY; unknown codes do nothing.
   LRESULT OnTradeNotify(WPARAM wParam, LPARAM lParam);
@@ -121,6 +122,7 @@ class CTradeNotify {
   CTradeMsgRing* ring_;
   int64_t (*clock_)() = nullptr;
   std::atomic<int32_t> asked_[TRADE_LIST_KINDS] = {};
+  std::atomic<bool> refreshPending_[TRADE_LIST_KINDS] = {};
   int32_t shown_[TRADE_LIST_KINDS] = {};
   mutable CRankedMutex pendingMutex_{TradeLockRank::kPending};
   std::vector<ST_GwKeptPacket> kept_;

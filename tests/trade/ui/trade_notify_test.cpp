@@ -70,6 +70,9 @@ TEST_F(TradeNotify, ARefreshBurstRedrawsOnceOnTheTabThatShowsIt) {
   panel.notify.PostRefresh(1);
   PumpMessages();
   EXPECT_EQ(panel.refreshed.size(), 1u);
+  // A request that carries a sequence already drawn is dropped.
+  panel.SendMessage(UM_TRADE_NOTIFY, TN_REFRESH_LIST + 1, 1);
+  EXPECT_EQ(panel.refreshed.size(), 1u);
   EXPECT_FALSE(panel.notify.PostRefresh(8));
   EXPECT_FALSE(panel.notify.PostRefresh(-1));
 }
