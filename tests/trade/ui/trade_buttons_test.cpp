@@ -5,6 +5,7 @@
 #include "platform/ui/sys_colors.h"
 #include "trade/ui/color_button.h"
 #include "trade/ui/hotkey_combo_box.h"
+#include "trade/ui/hover_button.h"
 
 namespace {
 
@@ -107,6 +108,69 @@ TEST_F(TradeButtons, HotKeyComboPicksTheItemOfItsKeyOnce) {
   }
   EXPECT_EQ(parent.commands[0].first, MAKEWPARAM(1200, CBN_SELCHANGE));
   EXPECT_EQ(parent.commands[0].second, static_cast<LPARAM>(combo.m_hWnd));
+}
+
+struct HoverLook {
+  size_t fills;  // the background and the frame's lines
+  COLORREF text;
+  CPoint at;
+};
+
+HoverLook LookOf(CHoverButton& button) {
+  CRecordingDC dc;
+  button.Paint(&dc);
+  const auto texts = dc.Find(DrawOp::kText);
+  HoverLook look{dc.Find(DrawOp::kFillRect).size(), 0, {}};
+  if (!texts.empty()) look = {look.fills, texts[0].color, texts[0].rect.TopLeft()};
+  return look;
+}
+
+TEST_F(TradeButtons, HoverButtonIsFlatRaisedSunkenAndFlatAgainOnceTheMouseLeaves) {
+  CHoverButton key;
+  ASSERT_TRUE(key.Create("7", BS_PUSHBUTTON | BS_OWNERDRAW, CRect(100, 60, 140, 84), &parent, 1415));
+  key.m_bTransparent = false;
+  CRect screen;
+  key.GetWindowRect(&screen);
+  const CRect inside(screen.left + 5, screen.top + 5, screen.left + 6, screen.top + 6);
+  const CRect outside(screen.right + 50, screen.bottom + 50, screen.right + 51, screen.bottom + 51);
+  const COLORREF hover = GetSysColor(COLOR_HIGHLIGHT);
+  const COLORREF normal = GetSysColor(COLOR_WINDOWTEXT);
+  // The caption is 6 x 12 in a 40 x 24 client: (17, 6) at rest.
+  struct Step {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    const CRect* cursor;
+    int state;
+    HoverLook look;
+  } steps[] = {
+      {"at rest", WM_NULL, 0, nullptr, HOVER_STATE_NORMAL, {1, normal, {17, 6}}},
+      {"dragged in", WM_MOUSEMOVE, MK_LBUTTON, nullptr, HOVER_STATE_NORMAL, {1, normal, {17, 6}}},
+      {"entered", WM_MOUSEMOVE, 0, nullptr, HOVER_STATE_HOVER, {5, hover, {17, 6}}},
+      {"pressed", WM_LBUTTONDOWN, MK_LBUTTON, nullptr, HOVER_STATE_PRESSED, {5, normal, {18, 7}}},
+      {"released", WM_LBUTTONUP, 0, nullptr, HOVER_STATE_RELEASED, {5, hover, {17, 6}}},
+      {"still inside", WM_TIMER, HOVER_TIMER, &inside, HOVER_STATE_RELEASED, {5, hover, {17, 6}}},
+      {"left", WM_TIMER, HOVER_TIMER, &outside, HOVER_STATE_NORMAL, {1, normal, {17, 6}}},
+  };
+  for (const Step& s : steps) {
+    ClipCursor(s.cursor);
+    if (s.message != WM_NULL) key.SendMessage(s.message, s.wParam, 0);
+    ClipCursor(nullptr);
+    EXPECT_EQ(key.m_nState, s.state) << s.name;
+    const HoverLook look = LookOf(key);
+    EXPECT_EQ(look.fills, s.look.fills) << s.name;
+    EXPECT_EQ(look.text, s.look.text) << s.name;
+    EXPECT_EQ(look.at, s.look.at) << s.name;
+  }
+  // A disabled key shows no hover effect.
+  key.EnableWindow(FALSE);
+  CRecordingDC dc;
+  DRAWITEMSTRUCT dis{ODT_BUTTON, 1415, 0, ODA_DRAWENTIRE, ODS_DISABLED, key.m_hWnd, &dc, {0, 0, 40, 24}, 0};
+  key.DrawItem(&dis);
+  key.SendMessage(WM_MOUSEMOVE, 0, 0);
+  EXPECT_EQ(key.m_nState, HOVER_STATE_NORMAL);
+  EXPECT_EQ(LookOf(key).fills, 1u);
+  EXPECT_EQ(LookOf(key).text, GetSysColor(COLOR_GRAYTEXT));
 }
 
 }  // namespace
