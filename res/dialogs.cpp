@@ -33,5 +33,7 @@ const DialogTemplate kSample = {IDD_SAMPLE, "示例", WS_POPUP | WS_CAPTION | WS
 
 const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRichMsgDialog, &kHintPopupDialog, &kAboutDialog,
                                                     &kConnectProgressDialog, &kQuoteLoginDialog, &kProgressWndDialog,
-                                                    &kCommServersDialog, &kCustomPeriodDialog};
+                                                    &kCommServersDialog, &kCustomPeriodDialog,
+                                                    &kTradeLoginWaitDialog, &kTradeInputValueDialog,
+                                                    &kTradeFourValuesDialog, &kTradeSoftKeypadDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -34,3 +34,8 @@ extern const DialogTemplate kProgressWndDialog;
 extern const DialogTemplate kCommServersDialog;
 // The custom period dialog of the charts (chart_dialogs.cpp).
 extern const DialogTemplate kCustomPeriodDialog;
+// The trade panel's small dialogs (trade_dialogs.cpp).
+extern const DialogTemplate kTradeLoginWaitDialog;
+extern const DialogTemplate kTradeInputValueDialog;
+extern const DialogTemplate kTradeFourValuesDialog;
+extern const DialogTemplate kTradeSoftKeypadDialog;
