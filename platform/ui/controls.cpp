@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -311,6 +313,23 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
         }
       });
       return s;
+    }
+    case DlgClass::kRichEdit: {
+      auto* e = new QTextEdit(parent);
+      e->setAcceptRichText(false);
+      e->setReadOnly((style & ES_READONLY) != 0);
+      // A disabled message line keeps its colours: disabled text reads like enabled text.
+      QPalette p = e->palette();
+      p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+      p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Base));
+      e->setPalette(p);
+      return e;
+    }
+    case DlgClass::kDateTime: {
+      auto* d = new QDateEdit(QDate::currentDate(), parent);
+      d->setCalendarPopup(true);
+      d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+      return d;
     }
     case DlgClass::kSlider: {
       auto* s = new QSlider(style & TBS_VERT ? Qt::Vertical : Qt::Horizontal, parent);
