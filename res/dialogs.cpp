@@ -34,6 +34,6 @@ const DialogTemplate kSample = {IDD_SAMPLE, "示例", WS_POPUP | WS_CAPTION | WS
 const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRichMsgDialog, &kHintPopupDialog, &kAboutDialog,
                                                     &kConnectProgressDialog, &kQuoteLoginDialog, &kProgressWndDialog,
                                                     &kCommServersDialog, &kCustomPeriodDialog,
-                                                    &kTradeLoginWaitDialog, &kTradeInputValueDialog,
+                                                    &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

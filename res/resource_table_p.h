@@ -36,6 +36,7 @@ extern const DialogTemplate kCommServersDialog;
 extern const DialogTemplate kCustomPeriodDialog;
 // The trade panel's small dialogs (trade_dialogs.cpp).
 extern const DialogTemplate kTradeLoginWaitDialog;
+extern const DialogTemplate kTradeSettleDateDialog;
 extern const DialogTemplate kTradeInputValueDialog;
 extern const DialogTemplate kTradeFourValuesDialog;
 extern const DialogTemplate kTradeSoftKeypadDialog;

@@ -22,6 +22,13 @@ const DlgItemTemplate kLoginWaitItems[] = {
     {kCancel, DlgClass::kButton, "取消交易登录", WS_TABSTOP, 55, 36, 70, 14},
 };
 
+const DlgItemTemplate kSettleDateItems[] = {
+    {0xFFFF, DlgClass::kStatic, "结算日期", SS_RIGHT, 10, 12, 40, 8},
+    {IDC_TRADE_SETTLE_DATE, DlgClass::kDateTime, "", WS_TABSTOP, 54, 10, 70, 12},
+    {kOk, DlgClass::kButton, "确 认", BS_DEFPUSHBUTTON | WS_TABSTOP, 20, 34, 46, 14},
+    {kCancel, DlgClass::kButton, "取 消", WS_TABSTOP, 76, 34, 46, 14},
+};
+
 const DlgItemTemplate kInputValueItems[] = {
     {IDC_TRADE_LABEL_FIRST, DlgClass::kStatic, "Str", SS_RIGHT, 8, 12, 50, 8},
     {IDC_TRADE_VALUE_FIRST, DlgClass::kEdit, "", kNumber, 62, 10, 70, 12},
@@ -65,6 +72,8 @@ const DlgItemTemplate kSoftKeypadItems[] = {
 
 const DialogTemplate kTradeLoginWaitDialog = {IDD_TRADE_LOGIN_WAIT, "登录上期综合平台,请等待...", kDialog, 180, 58,
                                               kLoginWaitItems, Count(kLoginWaitItems)};
+const DialogTemplate kTradeSettleDateDialog = {IDD_TRADE_SETTLE_DATE, "按日期查阅结算单", kDialog, 142, 56,
+                                               kSettleDateItems, Count(kSettleDateItems)};
 const DialogTemplate kTradeInputValueDialog = {IDD_TRADE_INPUT_VALUE, "", kDialog, 142, 62, kInputValueItems,
                                                Count(kInputValueItems)};
 const DialogTemplate kTradeFourValuesDialog = {IDD_TRADE_FOUR_VALUES, "", kDialog, 142, 98, kFourValuesItems,

@@ -16,6 +16,15 @@ void CDlgLoginWait::OnCancel() {
   ShowWindow(SW_HIDE);
 }
 
+CDlgSettleDate::CDlgSettleDate(CWnd* pParent) : CDialog(IDD_TRADE_SETTLE_DATE, pParent) {}
+
+void CDlgSettleDate::DoDataExchange(CDataExchange* pDX) { DDX_DateTimeCtrl(pDX, static_cast<int>(IDC_TRADE_SETTLE_DATE), m_time); }
+
+BOOL CDlgSettleDate::OnInitDialog() {
+  m_time = CTime::GetCurrentTime();
+  return CDialog::OnInitDialog();
+}
+
 BEGIN_MESSAGE_MAP(CDlgInputValue, CDialog)
 ON_BN_CLICKED(IDC_TRADE_CANCEL_ORDER, OnCancelOrder)
 END_MESSAGE_MAP()

@@ -1,9 +1,11 @@
-// The small dialogs of the trading code: the login wait box, a one-value and a four-value input
-// box, and the soft numeric keypad for typing passwords without the keyboard.
+// The small dialogs of the trading code: the login wait box, the statement day, a one-value and a
+// four-value input box, and the soft numeric keypad for typing passwords without the keyboard.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/afx/ctime.h"
+#include "platform/ui/date_time_ctrl.h"
 #include "platform/ui/dialog.h"
 #include "trade/ui/hover_button.h"
 
@@ -24,6 +26,18 @@ class CDlgLoginWait : public CDialog {
   uint8_t m_nBroker;
   int16_t m_nGroup;
   HWND m_hPanel;
+};
+
+// A past settlement statement's day; the picker opens on today.
+class CDlgSettleDate : public CDialog {
+ public:
+  explicit CDlgSettleDate(CWnd* pParent = nullptr);
+  BOOL OnInitDialog() override;
+
+  CTime m_time;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
 };
 
 class CDlgInputValue : public CDialog {

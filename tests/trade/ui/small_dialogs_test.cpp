@@ -126,6 +126,24 @@ TEST_F(SmallDialogs, KeypadSendsEveryPressAndReturnsBelowItsOwner) {
   EXPECT_EQ(owner.heard, want);
 }
 
+TEST_F(SmallDialogs, SettleDateOpensOnTodayAndGivesTheDayChosen) {
+  CDlgSettleDate dlg(&owner);
+  SetAnswerer([&](const AnswerRequest& r) {
+    auto* picker = dynamic_cast<CDateTimeCtrl*>(r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_SETTLE_DATE)));
+    EXPECT_NE(picker, nullptr);
+    if (picker == nullptr) return IDCANCEL;
+    CTime shown;
+    picker->GetTime(shown);
+    const CTime today = CTime::GetCurrentTime();
+    EXPECT_EQ(shown.GetYear() * 10000 + shown.GetMonth() * 100 + shown.GetDay(),
+              today.GetYear() * 10000 + today.GetMonth() * 100 + today.GetDay());
+    picker->SetTime(CTime(2026, 2, 27, 0, 0, 0));
+    return IDOK;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_time.GetTime(), CTime(2026, 2, 27, 0, 0, 0).GetTime());
+}
+
 TEST_F(SmallDialogs, CancelledLoginWaitTellsThePanel) {
   CDlgLoginWait wait("8001", 2, 0, owner.m_hWnd);
   ASSERT_TRUE(wait.Create(&owner));
