@@ -149,7 +149,7 @@ TEST_F(TradeRing, FourThreadsKeepTheRingWholeAndOneRequestPending) {
   EXPECT_EQ(panel.ring.Entry(panel.ring.Newest()).text, CString(panel.lines.back().text.c_str()));
 }
 
-TEST_F(TradeRing, ErrorsGoToTheRingOrAsCopiesToTheFrameAndAlwaysToTheLog) {
+TEST_F(TradeRing, ASecondErrorNoLongerReplacesTheFirstBeforeTheFrameShowsIt) {
   panel.ring.ShowMessage("下单失败");
   PumpMessages();
   ASSERT_EQ(panel.ring.Size(), 1);
