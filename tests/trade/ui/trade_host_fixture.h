@@ -125,7 +125,10 @@ class StandInPanel : public CWnd, public TradeNotifyHost {
   void OnStatementHandled(ST_TradeAccount&) override { ++statementsHandled; }
   ST_LoginWaitInfo LoginWait() const override { return wait; }
   void DestroyLoginWait() override { ++waitDestroyed; }
-  void OnAccountLoginFailed(ST_TradeAccount& a, int cancelled) override { failed.push_back({a.accountId, cancelled}); }
+  void OnAccountLoginFailed(ST_TradeAccount& a, int cancelled) override {
+    const uint16_t id = a.accountId;  // a packed field: copied, never bound by reference
+    failed.push_back({id, cancelled});
+  }
   void OnAccountLoggedIn(ST_TradeAccount&) override {}
   void OnPositionsChanged(ST_TradeAccount&) override {}
   ST_TradeAccount* AccountOfSession(LPARAM) override { return nullptr; }
