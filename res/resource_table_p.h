@@ -48,3 +48,9 @@ extern const DialogTemplate kAlertSettingsDialog;
 extern const DialogTemplate kAlertPriceDialog;
 // The keyboard wizard (dialogs_search.cpp).
 extern const DialogTemplate kCodeSearchDialog;
+// The trade panel's small dialogs (trade_dialogs.cpp).
+extern const DialogTemplate kTradeLoginWaitDialog;
+extern const DialogTemplate kTradeSettleDateDialog;
+extern const DialogTemplate kTradeInputValueDialog;
+extern const DialogTemplate kTradeFourValuesDialog;
+extern const DialogTemplate kTradeSoftKeypadDialog;

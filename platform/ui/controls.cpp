@@ -6,8 +6,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QValidator>
@@ -107,6 +110,27 @@ void Command(QWidget* control, UINT code) {
   parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(self->GetDlgCtrlID()), static_cast<WORD>(code)),
                       static_cast<LPARAM>(self->GetSafeHwnd()));
 }
+
+// A combo box's typed characters reach its window procedure as WM_CHAR (GBK bytes, lead byte
+// first) before the combo box itself handles the key, so a subclass sees every character.
+class ComboCharForwarder : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->text().isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+    const HWND h = HandleOf(static_cast<QWidget*>(watched));
+    const CString bytes = QStringToGbk(key->text());
+    for (int i = 0; i < bytes.GetLength() && IsWindow(h); ++i) {
+      if (bytes[i] >= 0 && bytes[i] < 0x20) continue;  // control keys arrive as key-down only
+      ::SendMessage(h, WM_CHAR, static_cast<BYTE>(bytes[i]), 1);
+    }
+    return !IsWindow(h);
+  }
+};
 
 LRESULT Notify(QWidget* control, NMHDR* hdr, UINT code) {
   CWnd* parent = ParentOf(control);
@@ -232,6 +256,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       auto* c = new QComboBox(parent);
       c->setEditable((style & 0x3) == CBS_DROPDOWN);
       QObject::connect(c, &QComboBox::activated, c, [c] { Command(c, CBN_SELCHANGE); });
+      c->installEventFilter(new ComboCharForwarder(c));
       if (c->isEditable()) QObject::connect(c, &QComboBox::editTextChanged, c, [c] { Command(c, CBN_EDITCHANGE); });
       return c;
     }
@@ -300,6 +325,23 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
         }
       });
       return s;
+    }
+    case DlgClass::kRichEdit: {
+      auto* e = new QTextEdit(parent);
+      e->setAcceptRichText(false);
+      e->setReadOnly((style & ES_READONLY) != 0);
+      // A disabled message line keeps its colours: disabled text reads like enabled text.
+      QPalette p = e->palette();
+      p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+      p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Base));
+      e->setPalette(p);
+      return e;
+    }
+    case DlgClass::kDateTime: {
+      auto* d = new QDateEdit(QDate::currentDate(), parent);
+      d->setCalendarPopup(true);
+      d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+      return d;
     }
     case DlgClass::kSlider: {
       auto* s = new QSlider(style & TBS_VERT ? Qt::Vertical : Qt::Horizontal, parent);

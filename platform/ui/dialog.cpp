@@ -1,5 +1,8 @@
 #include "platform/ui/dialog.h"
 
+#include "platform/ui/date_time_ctrl.h"
+#include "platform/ui/rich_edit.h"
+
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/wnd_p.h"
@@ -42,6 +45,8 @@ CWnd* NewWrapper(DlgClass cls) {
     case DlgClass::kTabCtrl: return new CTabCtrl;
     case DlgClass::kSpin: return new CSpinButtonCtrl;
     case DlgClass::kSlider: return new CSliderCtrl;
+    case DlgClass::kRichEdit: return new CRichEditCtrl;
+    case DlgClass::kDateTime: return new CDateTimeCtrl;
   }
   return new CWnd;
 }

@@ -4,7 +4,8 @@
 #include "platform/afx/types.h"
 
 // The control kinds a dialog template may hold.
-enum class DlgClass { kButton, kEdit, kStatic, kComboBox, kListBox, kCheckBox, kRadio, kGroupBox, kProgress, kListCtrl, kTabCtrl, kSpin, kSlider };
+// kRichEdit holds plain text that may be coloured by selection; kDateTime picks a date.
+enum class DlgClass { kButton, kEdit, kStatic, kComboBox, kListBox, kCheckBox, kRadio, kGroupBox, kProgress, kListCtrl, kTabCtrl, kSpin, kSlider, kRichEdit, kDateTime };
 
 // Position and size in dialog units (a quarter of the average character width, an eighth of its
 // height), as in a Windows resource script.

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -91,6 +92,8 @@ void SetWidgetText(QWidget* w, const QString& text) {
   else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
   else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  // Always as plain text: a statement or notice that contains markup shows its characters.
+  else if (auto* te = qobject_cast<QTextEdit*>(w)) te->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
   else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
   else if (auto* c = qobject_cast<QComboBox*>(w)) {
     if (c->isEditable()) c->setEditText(text);
@@ -103,6 +106,7 @@ QString WidgetText(const QWidget* w) {
   if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
   if (auto* pe = qobject_cast<const QPlainTextEdit*>(w)) return pe->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  if (auto* te = qobject_cast<const QTextEdit*>(w)) return te->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
   if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
   if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
   return w->windowTitle();

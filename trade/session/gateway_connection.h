@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/messages.h"
 #include "platform/afx/cstring.h"
 #include "platform/afx/types.h"
 #include "platform/ui/async_socket.h"
@@ -17,11 +18,9 @@
 #include "platform/net/proxy_handshake.h"
 #include "trade/session/gateway_wire.h"
 
-// Messages to the owner's window; wParam = slot hint (low 16 bits) | account id (high 16 bits).
-constexpr UINT UM_GW_PACKET = 0x496;    // sent; lParam = ST_GwIncoming*; non-zero result keeps the buffer
-constexpr UINT UM_GW_SENDPUMP = 0x497;  // posted; lParam = the connection
-constexpr UINT UM_GW_CONNECTED = 0x498; // posted; lParam = the connection
-constexpr UINT UM_GW_CLOSED = 0x499;    // posted; lParam = the connection
+// Messages to the owner's window (UM_GW_* of core/messages.h); wParam = slot hint (low 16 bits) |
+// account id (high 16 bits). UM_GW_PACKET is sent with lParam = ST_GwIncoming*, and a non-zero
+// result keeps the buffer; the others are posted with lParam = the connection.
 
 enum GW_CONN_STATE : int32_t {
   GWS_IDLE = 1,

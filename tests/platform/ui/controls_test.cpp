@@ -4,7 +4,9 @@
 #include "platform/ui/wnd_p.h"
 #include "res/resource_table.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -186,3 +188,40 @@ TEST_F(ControlsTest, AnUpperCaseEditUpperCasesWhatIsTypedAndAControlHearsWhoTook
   ASSERT_FALSE(upper.lostTo.empty());
   EXPECT_EQ(upper.lostTo.back(), other.GetSafeHwnd());
 }
+
+namespace {
+
+// A subclassed combo box that records the characters its window procedure hears.
+class CharCombo : public CComboBox {
+ public:
+  std::vector<BYTE> chars;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CHAR) chars.push_back(static_cast<BYTE>(wParam));
+    return CComboBox::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(ControlsTest, ComboBoxHearsTypedCharactersAsGbkBytes) {
+  CharCombo combo;
+  ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST, CRect(0, 0, 100, 80), &top_, 1200));
+  combo.AddString("1.买");
+  combo.AddString("3.卖");
+  struct Case {
+    Qt::Key key;
+    QString text;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<BYTE> bytes;
+  } cases[] = {{Qt::Key_3, QStringLiteral("3"), Qt::NoModifier, {'3'}},
+               {Qt::Key_unknown, QString(QChar(0x4E70)), Qt::NoModifier, {0xC2, 0xF2}},  // 买
+               {Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier, {}},
+               {Qt::Key_Down, QString(), Qt::NoModifier, {}}};
+  for (const Case& c : cases) {
+    combo.chars.clear();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
+    QApplication::sendEvent(WidgetOf(&combo), &press);
+    EXPECT_EQ(combo.chars, c.bytes) << c.text.toStdString();
+  }
+  combo.DestroyWindow();
+}
+
+}  // namespace

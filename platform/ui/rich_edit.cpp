@@ -1,0 +1,101 @@
+#include "platform/ui/rich_edit.h"
+
+#include "platform/ui/dc.h"
+#include "platform/ui/gbk_p.h"
+#include "platform/ui/sys_colors.h"
+#include "platform/ui/wnd_p.h"
+
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace {
+
+QTextEdit* EditOf(const CWnd* wnd) { return qobject_cast<QTextEdit*>(WidgetOf(wnd)); }
+
+// The character index of a GBK byte position of text (-1: the end).
+int CharIndexOf(const QString& text, long byte) {
+  if (byte < 0) return static_cast<int>(text.size());
+  long bytes = 0;
+  int i = 0;
+  while (i < text.size() && bytes < byte) {
+    const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    bytes += QStringToGbk(text.mid(i, n)).GetLength();
+    i += n;
+  }
+  return i;
+}
+
+}  // namespace
+
+BOOL CRichEditCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateControl(this, DlgClass::kRichEdit, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+void CRichEditCtrl::SetSel(long nStartChar, long nEndChar) {
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return;
+  const QString text = e->toPlainText();
+  QTextCursor c = e->textCursor();
+  const int start = nStartChar < 0 ? static_cast<int>(text.size()) : CharIndexOf(text, nStartChar);
+  c.setPosition(start);
+  c.setPosition(nStartChar == 0 && nEndChar == -1 ? static_cast<int>(text.size()) : CharIndexOf(text, nEndChar),
+                QTextCursor::KeepAnchor);
+  e->setTextCursor(c);
+}
+
+void CRichEditCtrl::ReplaceSel(LPCSTR lpszNewText, BOOL) {
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return;
+  QTextCursor c = e->textCursor();
+  const QTextCharFormat format = c.charFormat();
+  c.insertText(GbkToQString(lpszNewText).replace(QLatin1String("\r\n"), QLatin1String("\n")), format);
+  e->setTextCursor(c);
+}
+
+BOOL CRichEditCtrl::SetSelectionCharFormat(CHARFORMAT& cf) {
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr || !(cf.dwMask & CFM_COLOR)) return FALSE;
+  QTextCursor c = e->textCursor();
+  QTextCharFormat format;
+  const COLORREF color = (cf.dwEffects & CFE_AUTOCOLOR) ? GetSysColor(COLOR_WINDOWTEXT) : cf.crTextColor;
+  format.setForeground(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+  c.mergeCharFormat(format);
+  e->setTextCursor(c);
+  e->mergeCurrentCharFormat(format);
+  return TRUE;
+}
+
+COLORREF CRichEditCtrl::GetCharColor(long nChar) const {
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return CLR_INVALID;
+  const QString text = e->toPlainText();
+  const int at = CharIndexOf(text, nChar);
+  if (at >= text.size()) return CLR_INVALID;
+  QTextCursor c(e->document());
+  c.setPosition(at + 1);  // the format of the character before the cursor
+  const QTextCharFormat format = c.charFormat();
+  const QColor q = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
+                                                                    : e->palette().color(QPalette::Active, QPalette::Text);
+  return RGB(q.red(), q.green(), q.blue());
+}
+
+COLORREF CRichEditCtrl::SetBackgroundColor(BOOL bSysColor, COLORREF cr) {
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return 0;
+  QPalette p = e->palette();
+  const QColor before = p.color(QPalette::Active, QPalette::Base);
+  const COLORREF color = bSysColor ? GetSysColor(COLOR_WINDOW) : cr;
+  const QColor q(GetRValue(color), GetGValue(color), GetBValue(color));
+  p.setColor(QPalette::Active, QPalette::Base, q);
+  p.setColor(QPalette::Inactive, QPalette::Base, q);
+  p.setColor(QPalette::Disabled, QPalette::Base, q);
+  e->setPalette(p);
+  return RGB(before.red(), before.green(), before.blue());
+}
+
+BOOL CRichEditCtrl::SetReadOnly(BOOL bReadOnly) {
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return FALSE;
+  e->setReadOnly(bReadOnly != FALSE);
+  return TRUE;
+}

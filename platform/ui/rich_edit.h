@@ -1,0 +1,34 @@
+// CRichEditCtrl: a multi-line text whose selection can take a text colour, kept while disabled.
+#pragma once
+
+#include "platform/ui/controls.h"
+
+constexpr DWORD CFM_COLOR = 0x40000000;
+constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
+
+struct CHARFORMAT {
+  UINT cbSize;
+  DWORD dwMask;     // CFM_COLOR: crTextColor applies
+  DWORD dwEffects;  // CFE_AUTOCOLOR: the control's own text colour instead
+  LONG yHeight;
+  LONG yOffset;
+  COLORREF crTextColor;
+  BYTE bCharSet;
+  BYTE bPitchAndFamily;
+  char szFaceName[32];
+};
+
+class CRichEditCtrl : public CWnd {
+ public:
+  // The window text is always plain text (CR LF between lines), never markup.
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // Byte positions of the GBK text; (0, -1) selects all.
+  void SetSel(long nStartChar, long nEndChar);
+  void ReplaceSel(LPCSTR lpszNewText, BOOL bCanUndo = FALSE);
+  // The selection's colour, which text typed or replaced into it then takes.
+  BOOL SetSelectionCharFormat(CHARFORMAT& cf);
+  // The colour of the character at byte position nChar; CLR_INVALID past the end.
+  COLORREF GetCharColor(long nChar) const;
+  COLORREF SetBackgroundColor(BOOL bSysColor, COLORREF cr);
+  BOOL SetReadOnly(BOOL bReadOnly = TRUE);
+};

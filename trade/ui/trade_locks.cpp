@@ -1,0 +1,57 @@
+#include "trade/ui/trade_locks.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Locks a thread holds at once are few; a deeper nest is itself a fault.
+constexpr int kMaxHeld = 16;
+
+struct HeldLocks {
+  const CRankedMutex* lock[kMaxHeld];
+  int depth = 0;
+};
+
+thread_local HeldLocks t_held;
+
+[[noreturn]] void Abort(const char* why, int held, int taken) {
+  std::fprintf(stderr, "trade lock order: %s (holding rank %d, taking rank %d)\n", why, held, taken);
+  std::abort();
+}
+
+}  // namespace
+
+BOOL CRankedMutex::Lock(DWORD timeout) {
+  HeldLocks& h = t_held;
+  bool again = false;
+  for (int i = 0; i < h.depth; ++i) again = again || h.lock[i] == this;
+  if (!again && h.depth > 0) {
+    const CRankedMutex* last = h.lock[h.depth - 1];
+    if (static_cast<int>(last->rank_) >= static_cast<int>(rank_)) {
+      Abort("inversion", static_cast<int>(last->rank_), static_cast<int>(rank_));
+    }
+  }
+  if (h.depth == kMaxHeld) Abort("too deep", static_cast<int>(h.lock[h.depth - 1]->Rank()), static_cast<int>(rank_));
+  if (!CMutex::Lock(timeout)) return FALSE;
+  h.lock[h.depth++] = this;
+  return TRUE;
+}
+
+BOOL CRankedMutex::Unlock() {
+  HeldLocks& h = t_held;
+  // Locks may be released out of order; forget the innermost entry of this one.
+  for (int i = h.depth - 1; i >= 0; --i) {
+    if (h.lock[i] == this) {
+      for (int j = i; j + 1 < h.depth; ++j) h.lock[j] = h.lock[j + 1];
+      --h.depth;
+      break;
+    }
+  }
+  return CMutex::Unlock();
+}
+
+int HeldTradeLockRank() {
+  const HeldLocks& h = t_held;
+  return h.depth == 0 ? 0 : static_cast<int>(h.lock[h.depth - 1]->Rank());
+}

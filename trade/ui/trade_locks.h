@@ -1,0 +1,28 @@
+// The trading side's locks, each with its rank in the one program-wide order, and the check that
+// stops a thread which takes them out of order.
+#pragma once
+
+#include "platform/afx/locks.h"
+
+// The order every thread takes them in: account, position, trade, order (with triggers, parked
+// and arbitrage), kept gateway packets, exercise, message. A walk that needs an earlier lock
+// releases the later one first.
+enum class TradeLockRank : int { kAccount = 1, kPosition, kTrade, kOrder, kPending, kExec, kMessage };
+
+// A CMutex that knows its rank. Taking it while the thread holds a lock of a later rank, or another
+// lock of the same rank, is an inversion: the process aborts with the two ranks on stderr, so the
+// deadlock shows in the first test that takes the wrong path instead of once in the field.
+// Taking a lock the thread already holds is fine (it is recursive).
+class CRankedMutex : public CMutex {
+ public:
+  explicit CRankedMutex(TradeLockRank rank) : rank_(rank) {}
+  BOOL Lock(DWORD timeout = INFINITE) override;
+  BOOL Unlock() override;
+  TradeLockRank Rank() const { return rank_; }
+
+ private:
+  TradeLockRank rank_;
+};
+
+// The rank of the latest lock the calling thread holds; 0 when it holds none.
+int HeldTradeLockRank();
