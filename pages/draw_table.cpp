@@ -577,19 +577,13 @@ BOOL CDrawTable::MoveTo(const RECT* rect, CBasePageView* view) {
       m_nHeaderHeight = row0->size;
     }
   }
-  m_rcLayout = *rect;
-  CRect content(*rect);
-  FrameToContent(&content);
-  CSize size(content.Width(), content.Height());
-  FitToSize(&size);
-  content.right = content.left + size.cx;
-  content.bottom = content.top + size.cy;
-  ContentToFrame(&content);
-  content.OffsetRect(rect->left - content.left, rect->top - content.top);
-  return CDrawObj::MoveTo(&content, view);
+  const CRect fitted = FitLayout(rect);
+  return CDrawObj::MoveTo(&fitted, view);
 }
 
-void CDrawTable::Resize(const RECT* rect) {
+void CDrawTable::Resize(const RECT* rect) { m_position = FitLayout(rect); }
+
+CRect CDrawTable::FitLayout(const RECT* rect) {
   m_rcLayout = *rect;
   CRect content(*rect);
   FrameToContent(&content);
@@ -599,7 +593,7 @@ void CDrawTable::Resize(const RECT* rect) {
   content.bottom = content.top + size.cy;
   ContentToFrame(&content);
   content.OffsetRect(rect->left - content.left, rect->top - content.top);
-  m_position = content;
+  return content;
 }
 
 BOOL CDrawTable::GetCellRect(int col, int row, RECT* out) {

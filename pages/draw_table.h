@@ -153,6 +153,9 @@ class CDrawTable : public CDrawObj {
   void SetScrollPos(CBasePageView* view, int col, int row);
 
   void Resize(const RECT* rect);
+  // Keeps rect as the layout rectangle and gives the table's own rectangle at its top-left: the
+  // lines fitted to what its frame leaves inside.
+  CRect FitLayout(const RECT* rect);
   void FrameToContent(RECT* rect) const;
   void ContentToFrame(RECT* rect) const;
   BOOL GetCellRectByIndex(int index, RECT* out);

@@ -65,13 +65,6 @@ char StatusAt(char exchange, int second) {
   return second < 8 * 3600 + 55 * 60 ? '0' : '6';
 }
 
-template <typename T>
-Bytes Raw(const T& v) {
-  Bytes b;
-  AppendLE(b, v);
-  return b;
-}
-
 }  // namespace
 
 struct SimCtpFront::Book {
@@ -233,7 +226,7 @@ void SimCtpFront::TickInstrumentStatus() {
     PutField(f.ExchangeID, ExchangeName(kExchangeCodes[i]));
     f.InstrumentStatus = status;
     PutField(f.EnterTime, Now("%H:%M:%S").c_str());
-    m_publicFlow.emplace_back(ctp::kRtnInstrumentStatus, Raw(f));
+    m_publicFlow.emplace_back(ctp::kRtnInstrumentStatus, BytesOfLE(f));
     const Bytes frame = ctp::EncodePush(ctp::kRtnInstrumentStatus, static_cast<int32_t>(m_publicFlow.size()), &f, sizeof f);
     for (auto& s : m_sessions)
       if (s->subscribedPublic) Write(*s, frame);
@@ -653,7 +646,7 @@ void SimCtpFront::Insert(Session& s, int32_t id, const CThostFtdcInputOrderField
       ::shutdown(s.fd, SHUT_RDWR);
       return;
     }
-    const Bytes ack = Raw(id);
+    const Bytes ack = BytesOfLE(id);
     Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
     SendPrivate(book, pushes);
   }
@@ -685,7 +678,7 @@ void SimCtpFront::Cancel(Session& s, int32_t id, const CThostFtdcInputOrderActio
     PutField(o.StatusMsg, "已撤单");
     o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
     PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
-    const Bytes ack = Raw(id);
+    const Bytes ack = BytesOfLE(id);
     Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
     SendPrivate(book, pushes);
     return;
@@ -842,7 +835,7 @@ void SimCtpFront::Query(Session& s, uint16_t type, int32_t id, const uint8_t* re
 void SimCtpFront::OptionOrBank(Session& s, uint16_t type, int32_t id, const uint8_t* record) {
   const uint16_t rsp = type + 0x0100;
   const CtpAccount& a = *s.book->account;
-  const Bytes ack = Raw(id);
+  const Bytes ack = BytesOfLE(id);
   std::vector<Bytes> pushes;
   std::lock_guard lock(m_mutex);
   Book& book = *s.book;

@@ -22,13 +22,6 @@ const char kExchangeCodes[kGwExchangeCount] = {'0', '1', '2', '5', '3'};
 
 int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
 
-template <typename T>
-Bytes BytesOf(const T& v) {
-  Bytes b;
-  AppendLE(b, v);
-  return b;
-}
-
 }  // namespace
 
 struct SimGateway::Session {
@@ -155,14 +148,14 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
   };
   auto reply = [&](uint16_t code, uint16_t seq, uint16_t aux, int16_t count, const Bytes& body) {
     ST_GwReplyHead h{code, static_cast<uint32_t>(sizeof h + body.size()), seq, aux, count, 0, s.slot, s.accountId};
-    Bytes p = BytesOf(h);
+    Bytes p = BytesOfLE(h);
     p.insert(p.end(), body.begin(), body.end());
     send(p);
   };
   auto fail = [&](uint16_t code, uint16_t seq, const std::string& text) {
     ST_GwReplyHead h{code, static_cast<uint32_t>(sizeof h + text.size()), seq, 0, 0,
                      static_cast<int16_t>(text.size()), s.slot, s.accountId};
-    Bytes p = BytesOf(h);
+    Bytes p = BytesOfLE(h);
     p.insert(p.end(), text.begin(), text.end());
     send(p);
   };
@@ -279,7 +272,7 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
     t.openQuantity = 0;
     t.status = 'c';
     s.trades.push_back(t);
-    reply(GW_RTN_TRADE | GW_SUCCESS_BIT, 0, 0, 1, BytesOf(t));
+    reply(GW_RTN_TRADE | GW_SUCCESS_BIT, 0, 0, 1, BytesOfLE(t));
     o.status = 'c';
     o.fillPrice = price;
     o.filledQuantity = o.quantity;
@@ -292,7 +285,7 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
       return;
     }
     for (size_t i = 0; i < items.size(); ++i)
-      reply(rsp | GW_SUCCESS_BIT, seq, static_cast<uint16_t>(i), static_cast<int16_t>(items.size()), BytesOf(items[i]));
+      reply(rsp | GW_SUCCESS_BIT, seq, static_cast<uint16_t>(i), static_cast<int16_t>(items.size()), BytesOfLE(items[i]));
   };
 
   switch (code) {
@@ -322,10 +315,10 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
       ack[4] = static_cast<uint8_t>(o.status);
       Poke<int32_t>(ack, 5, o.statusTime);
       reply(GW_RSP_ORDER_INSERT | GW_SUCCESS_BIT, seq, f.flags, 1, ack);
-      reply(GW_RTN_ORDER | GW_SUCCESS_BIT, seq, 0, 1, BytesOf(o));
+      reply(GW_RTN_ORDER | GW_SUCCESS_BIT, seq, 0, 1, BytesOfLE(o));
       if (const auto fill = MatchAt(*q, f.flags & 0x01, f.price)) {
         applyFill(o, *fill);
-        reply(GW_RTN_ORDER | GW_SUCCESS_BIT, seq, 0, 1, BytesOf(o));
+        reply(GW_RTN_ORDER | GW_SUCCESS_BIT, seq, 0, 1, BytesOfLE(o));
       }
       s.orders.push_back(o);
       return;
@@ -339,7 +332,7 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
         o.cancelTime = o.statusTime = Now();
         o.openQuantity = 0;
         reply(GW_RSP_ORDER_CANCEL | GW_SUCCESS_BIT, seq, static_cast<uint16_t>(orderNo & 0xFFFF), 1, {});
-        reply(GW_RTN_ORDER_CANCELLED | GW_SUCCESS_BIT, 0, 0, 1, BytesOf(o));
+        reply(GW_RTN_ORDER_CANCELLED | GW_SUCCESS_BIT, 0, 0, 1, BytesOfLE(o));
         return;
       }
       fail(GW_RSP_ORDER_CANCEL, seq, "撤单失败: 委托不可撤");
@@ -366,7 +359,7 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
       f.available = s.account->balance - margin;
       f.equity = s.account->balance;
       f.riskRatio = static_cast<float>(margin / s.account->balance);
-      reply(GW_RSP_QRY_FUNDS | GW_SUCCESS_BIT, seq, 0, 1, BytesOf(f));
+      reply(GW_RSP_QRY_FUNDS | GW_SUCCESS_BIT, seq, 0, 1, BytesOfLE(f));
       return;
     }
     case GW_QRY_POSITIONS: sendList(GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT, s.positions); return;

@@ -38,3 +38,11 @@ void AppendLE(std::vector<uint8_t>& out, const T& v) {
   const auto* p = reinterpret_cast<const uint8_t*>(&v);
   out.insert(out.end(), p, p + sizeof v);
 }
+
+// The bytes of one record, as a packet body.
+template <typename T>
+std::vector<uint8_t> BytesOfLE(const T& v) {
+  std::vector<uint8_t> b;
+  AppendLE(b, v);
+  return b;
+}
