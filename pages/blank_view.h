@@ -7,5 +7,7 @@ class CBlankView : public CBasePageView {
   DECLARE_DYNCREATE(CBlankView)
 
  public:
+  // Whatever made it, a blank view shows the empty page.
+  CBlankView() { m_pageDesc.type = PAGE_BLANK; }
   void OnDraw(CDC* pDC) override;
 };

@@ -33,9 +33,6 @@ class CodeWizard : public TerminalFixture {
     ASSERT_NE(frame_, nullptr);
     frame_->MoveWindow(CRect(0, 0, 800, 600), TRUE);
     ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
-    ST_PageDesc blank = FreshPageDesc();
-    blank.type = PAGE_BLANK;
-    ASSERT_EQ(frame_->GoToPage(&blank), 1);
   }
   void TearDown() override {
     CloseMainFrame();

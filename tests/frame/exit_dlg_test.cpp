@@ -54,6 +54,6 @@ TEST(BlankView, FillsItselfWithTheBackgroundColour) {
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_EQ(fills[0].color, RGB(1, 2, 3));
   EXPECT_EQ(fills[0].rect, CRect(0, 0, 120, 80));
-  EXPECT_EQ(+view->m_pageDesc.type, PAGE_NONE);
+  EXPECT_EQ(+view->m_pageDesc.type, PAGE_BLANK);
   parent->DestroyWindow();
 }

@@ -104,6 +104,7 @@ TEST_F(PaneTree, TheRunningFrameShowsOneLeafWithTheActiveBlankPage) {
   EXPECT_GE(leaf->GetPaneId(), FIRST_PANE_ID);
   auto* view = dynamic_cast<CBlankView*>(leaf->GetPane(0, 0));
   ASSERT_NE(view, nullptr);
+  EXPECT_EQ(+view->m_pageDesc.type, PAGE_BLANK) << "the empty page, where a picked code opens its report";
   EXPECT_EQ(frame_->GetActiveView(), view);
   EXPECT_EQ(frame_->GetPageView(0), view);
   EXPECT_EQ(frame_->GetPageView(1), nullptr);
