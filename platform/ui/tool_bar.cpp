@@ -138,7 +138,6 @@ void CToolBar::DockAt(DWORD side) {
   auto* main = qobject_cast<QMainWindow*>(m_pBar->bar->parentWidget());
   if (main == nullptr) return;
   bool visible = !m_pBar->bar->isHidden();
-
   QToolBar* bar = m_pBar->bar;
   main->removeToolBar(bar);
   // A floating bar is a tool window of its own, as when the user drags it out by its gripper.
