@@ -199,6 +199,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LoadTeamAccounts(g_strAppDir + "AccountInMultiTeam.txt");
   LoadCarePz(g_strCfgFile);
   if (!CreateStatusBar()) return -1;
+  if (!CreateToolBars()) return -1;
   if (LoadQuoteColumns(g_strTblColCfg, MainSettingsFile()) >= 0) {
     MessageBox(kQuoteColumnsBad, nullptr, MB_OK);
     m_bCloseNoAsk = true;
@@ -369,6 +370,7 @@ void CMainFrame::OnDestroy() {
     DestroyIcon(m_hSmallIcon);
     m_hSmallIcon = nullptr;
   }
+  SaveToolBars();
   if (IsWindow(m_session.GetSafeHwnd())) m_session.DestroyWindow();
   if (IsWindow(m_wndStatusBar.GetSafeHwnd())) {
     m_wndStatusBar.SendMessage(WM_CLOSE);

@@ -19,6 +19,7 @@
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/tool_bar.h"
 #include "core/menu_items.h"
 #include "core/message_windows.h"
 #include "core/messages.h"
@@ -121,6 +122,8 @@ class CMainFrame : public CFrameWnd {
   FunctionHelp m_functionHelp;             // FormFun.cfg
   std::unique_ptr<CFormerStore> m_pFormerStore;
   CInfoStatusBar m_wndStatusBar;
+  CToolBar m_wndToolBar;   // tool bar 195
+  CToolBar m_wndDrawBar;   // the drawing tools, 285
   CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
   ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
   CNestSplitWnd* m_pRootSplit = nullptr;    // the pane tree; owned
@@ -166,6 +169,9 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateDisconnect(CCmdUI* pCmdUI);
   // The status bar and its panes' update handlers.
   BOOL CreateStatusBar();
+  // The main and drawing-tools bars, placed as the profile last left them; SaveToolBars keeps that.
+  BOOL CreateToolBars();
+  void SaveToolBars();
   void OnUpdateCommHq(CCmdUI* pCmdUI);
   void OnUpdateCommTrade(CCmdUI* pCmdUI);
   void OnUpdatePaneEnabled(CCmdUI* pCmdUI);

@@ -48,6 +48,13 @@ constexpr UINT ID_SCREEN_LOAD = 33162;  // 读取屏幕文件
 constexpr UINT ID_SCREEN_PRESET_FIRST = 35328;
 constexpr UINT ID_SCREEN_PRESET_LAST = 35332;
 constexpr UINT ID_BIG_ORDER_DETAIL = 33184;  // 大单明细
+// The frame's tool bars: the main bar and the drawing tools of the charts (线段 .. 全部删除).
+constexpr UINT IDR_TOOLBAR_MAIN = 195;
+constexpr UINT IDR_TOOLBAR_DRAW = 285;
+constexpr UINT ID_MAIN_TOOLBAR = 0xE800;
+constexpr UINT ID_DRAW_TOOLBAR = 0xE803;
+constexpr UINT ID_DRAW_TOOL_FIRST = 32921;
+constexpr UINT ID_DRAW_TOOL_LAST = 32941;
 // The page views' switch-kind commands (UM_SWITCH_PAGE_KIND); the period commands are the others.
 constexpr UINT ID_PAGE_KIND_TICK = 32977;
 constexpr UINT ID_PAGE_KIND_TREND = 32978;

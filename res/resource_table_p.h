@@ -20,6 +20,9 @@ extern const BitmapTemplate kCommhqdIcon;
 extern const BitmapTemplate kCommtradeIcon;
 extern const BitmapTemplate kCommtradedIcon;
 extern const BitmapTemplate kCommtradenIcon;
+struct ToolBarTemplate;
+extern const ToolBarTemplate* const kToolBarTemplates[];  // tool_bars.cpp
+extern const int kToolBarTemplateCount;
 extern const CursorTemplate* const kCursorTemplates[];  // cursors.cpp
 extern const int kCursorTemplateCount;
 

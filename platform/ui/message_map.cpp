@@ -26,8 +26,10 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap()
 BOOL CCmdTarget::OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) {
   for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e) {
-      if (e->nMessage != WM_COMMAND || e->pRegMessage || e->nCode != nCode) continue;
+      UINT code = nCode == CN_QUERY_HANDLER ? CN_COMMAND : nCode;
+      if (e->nMessage != WM_COMMAND || e->pRegMessage || e->nCode != code) continue;
       if (nID < e->nID || nID > e->nLastID) continue;
+      if (nCode == CN_QUERY_HANDLER) return TRUE;
       e->pfn(this, AFX_MSGCALL{WM_COMMAND, 0, 0, nID, pCmdUI});
       return TRUE;
     }

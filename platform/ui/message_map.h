@@ -12,6 +12,8 @@ class CCmdUI;
 // Notification codes of command routing: a plain command and the update of its user interface.
 constexpr UINT CN_COMMAND = 0;
 constexpr UINT CN_UPDATE_COMMAND_UI = 0xFFFFFFFFu;
+// Asks whether a command has a handler without running it: TRUE when a CN_COMMAND entry matches.
+constexpr UINT CN_QUERY_HANDLER = 0xFFFFFFFEu;
 
 // What a map entry's handler receives.
 struct AFX_MSGCALL {

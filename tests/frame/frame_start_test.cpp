@@ -157,6 +157,8 @@ TEST_F(FrameStart, ClientAreaLiesBetweenTheMenuBarAndTheStatusBar) {
   CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   QMainWindow* window = Window(frame);
+  // The main tool bar docks at the left edge; this checks the strips above and below.
+  frame->m_wndToolBar.ShowBar(FALSE);
   for (int show : {SW_SHOWNORMAL, SW_SHOWMAXIMIZED}) {
     frame->ShowWindow(show);
     PumpMessages();

@@ -127,6 +127,8 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
 
   std::string expected = cfgBefore;
   expected.replace(expected.find("SoundOff=0"), 10, "SoundOff=1");
+  // The tool bars' places are kept at every close.
+  expected += "[ToolBars]\r\nBar59392Side=4096\r\nBar59392Visible=1\r\nBar59395Side=16384\r\nBar59395Visible=0\r\n";
   EXPECT_EQ(ReadFile("viDadevi.cfg"), expected) << "only the changed setting is written back";
   EXPECT_EQ(ReadFile("DiDerav.ini"), "[System]\r\nShfeShijiaCaojiaDots=0\r\n");
   EXPECT_EQ(ReadFile("DudPanhou.dat").size(), CHART_LAYOUT_SIZE) << "a changed chart layout store is written";

@@ -1,0 +1,100 @@
+// The frame's tool bars over the simulator: what stands where at start-up, the buttons following
+// their update handlers when the queue runs dry, and the bars' places kept in the profile.
+#include "core/frame_messages.h"
+#include "frame/main_frame.h"
+#include "platform/ui/message_pump.h"
+#include "res/resource.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+class ToolBars : public TerminalFixture {
+ protected:
+  void TearDown() override {
+    CloseMainFrame();
+    TerminalFixture::TearDown();
+  }
+};
+
+TEST_F(ToolBars, StartUpShowsTheMainBarLeftAndHidesTheDrawingToolsRight) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  CToolBar& main = frame->m_wndToolBar;
+  EXPECT_EQ(main.GetDockSide(), CBRS_ALIGN_LEFT);
+  EXPECT_TRUE(main.IsBarVisible());
+  EXPECT_GE(main.CommandToIndex(ID_QUOTE_CONNECT), 0);
+  EXPECT_GE(main.CommandToIndex(ID_SCREEN_LOAD), 0);
+  EXPECT_EQ(main.CommandToIndex(0), -1);
+
+  CToolBar& draw = frame->m_wndDrawBar;
+  EXPECT_EQ(draw.GetDockSide(), CBRS_ALIGN_RIGHT);
+  EXPECT_FALSE(draw.IsBarVisible());
+  ASSERT_EQ(draw.GetCount(), static_cast<int>(ID_DRAW_TOOL_LAST - ID_DRAW_TOOL_FIRST + 1));
+  for (int i = 0; i < draw.GetCount(); ++i) EXPECT_EQ(draw.GetItemID(i), ID_DRAW_TOOL_FIRST + static_cast<UINT>(i));
+}
+
+TEST_F(ToolBars, ButtonsFollowTheirHandlersAndUnhandledCommandsAreDisabled) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  CToolBar& main = frame->m_wndToolBar;
+  auto enabled = [&](UINT id) {
+    main.UpdateCmdUINow();
+    return main.IsButtonEnabled(id) != FALSE;
+  };
+  ASSERT_TRUE(PumpMessagesUntil([&] { return enabled(ID_QUOTE_DISCONNECT); }, kWaitMs));
+  EXPECT_NE(frame->Session().m_nHandle, 0);
+  EXPECT_FALSE(main.IsButtonEnabled(ID_QUOTE_CONNECT));
+  // A command handler without an update handler leaves the button pressable.
+  EXPECT_TRUE(main.IsButtonEnabled(ID_SCREEN_SAVE));
+
+  frame->SendMessage(WM_COMMAND, ID_QUOTE_DISCONNECT, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return enabled(ID_QUOTE_CONNECT); }, kWaitMs));
+  EXPECT_FALSE(main.IsButtonEnabled(ID_QUOTE_DISCONNECT));
+
+  CToolBar& draw = frame->m_wndDrawBar;
+  draw.UpdateCmdUINow();
+  for (UINT id = ID_DRAW_TOOL_FIRST; id <= ID_DRAW_TOOL_LAST; ++id) EXPECT_FALSE(draw.IsButtonEnabled(id)) << id;
+}
+
+TEST_F(ToolBars, SideAndVisibilityComeBackFromTheProfile) {
+  struct Case {
+    DWORD side;
+    BOOL visible;
+  };
+  const Case cases[] = {
+      {CBRS_ALIGN_TOP, TRUE},
+      {CBRS_ALIGN_BOTTOM, FALSE},
+      {CBRS_ALIGN_LEFT, TRUE},
+      {CBRS_FLOATING, TRUE},
+  };
+  WriteWorkingFolder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    CMainFrame* frame = OpenDocument();
+    ASSERT_NE(frame, nullptr);
+    frame->m_wndDrawBar.DockAt(c.side);
+    frame->m_wndDrawBar.ShowBar(c.visible);
+    frame->m_wndToolBar.DockAt(CBRS_ALIGN_BOTTOM);
+    CloseMainFrame();
+
+    frame = OpenDocument();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->m_wndDrawBar.GetDockSide(), c.side);
+    EXPECT_EQ(frame->m_wndDrawBar.IsBarVisible(), c.visible);
+    EXPECT_EQ(frame->m_wndToolBar.GetDockSide(), CBRS_ALIGN_BOTTOM);
+    EXPECT_TRUE(frame->m_wndToolBar.IsBarVisible());
+    CloseMainFrame();
+  }
+}
+
+TEST_F(ToolBars, AnUnknownStoredSideKeepsTheBarWhereItStarts) {
+  WriteWorkingFolder("\r\n[ToolBars]\r\nBar59395Side=7\r\nBar59395Visible=x\r\n");
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->m_wndDrawBar.GetDockSide(), CBRS_ALIGN_RIGHT);
+  EXPECT_FALSE(frame->m_wndDrawBar.IsBarVisible());
+}
+
+}  // namespace
