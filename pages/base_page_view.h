@@ -18,6 +18,7 @@
 
 class CDrawObj;
 class CDrawTable;
+class CMenu;
 class CBasePageView;
 class CNestSplitWnd;
 struct ST_CommEvent;
@@ -30,6 +31,8 @@ struct ST_PageViewHooks {
   void (*redrawPaneTree)() = nullptr;
   // The screen's dots per inch as measured at start-up (x in cx, y in cy).
   CSize (*screenLogPixels)() = nullptr;
+  // The name of watch-list block i (1 the first after the main list); FALSE past the last block.
+  BOOL (*userBlockName)(int i, CString* name) = nullptr;
 };
 extern ST_PageViewHooks g_pageViewHooks;
 
@@ -64,6 +67,10 @@ extern int g_nDragRow;
 
 // The chart drawing the user has grabbed; cleared whenever a page view is made or goes.
 extern CObject* g_pSelectedDrawing;
+
+// The context menu resource of a page's view kind, and that menu built in code (context_menus.cpp).
+UINT ContextMenuId(BYTE viewKind);
+BOOL BuildContextMenu(UINT menuId, CMenu* menu);
 
 // The program's window of a page view: the application's main window, else the frame the view lies in.
 CWnd* PageMainFrame(const CWnd* view);
@@ -235,6 +242,8 @@ class CBasePageView : public CScrollView {
   void OnRButtonUp(UINT nFlags, CPoint point);
   // The column header's context menu (sort and column-set commands) at the device point.
   void ShowHeaderMenu(CPoint device);
+  // The menu of the page's view kind at the device point; commands no one takes are greyed.
+  void ShowContextMenu(CPoint device);
 
   void OnNavigateCommand(UINT nID);
   void OnRelativeContractCommand(UINT nID);

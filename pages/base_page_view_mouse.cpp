@@ -1,5 +1,6 @@
 // CBasePageView's mouse: selecting panes, dragging layout splitters, pressing and dragging a list
-// table's header, dragging a report row, double clicks and the header's context menu.
+// table's header, dragging a report row, double clicks and the header's context menu; the page's
+// own context menu is in context_menus.cpp.
 #include <algorithm>
 
 #include "pages/base_page_view.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr int kHitHandles = 33;    // handles, and a table selects the cell it hits
 constexpr int kHitPlain = 1;
 constexpr int kHitDoubleClick = 0x81;
+constexpr int kHitMenu = 32;
 constexpr int kCellHitLast = 0xFFFFF;
 
 bool IsHeaderHit(int hit) { return (hit & HIT_HEADER) != 0 && (hit & ~(HIT_HEADER | 0xFFFF)) == 0; }
@@ -158,7 +160,10 @@ void CBasePageView::OnRButtonUp(UINT, CPoint point) {
   if (m_selection.size() == 1 && IsHeaderHit(m_selection[0]->HitTest(q.x, q.y, this, kHitPlain))) {
     m_ptMenu = q;
     ShowHeaderMenu(point);
+    return;
   }
+  if (CDrawObj* pane = ObjectAt(q)) m_nHit = pane->HitTest(q.x, q.y, this, pane->m_bHoverHit ? kHitPlain : kHitMenu);
+  ShowContextMenu(point);
 }
 
 void CBasePageView::ShowHeaderMenu(CPoint device) {
