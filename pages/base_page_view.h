@@ -159,6 +159,8 @@ class CBasePageView : public CScrollView {
   void Select(CDrawObj* pane, BOOL add);
   void Deselect(CDrawObj* pane, BOOL invalidate);
   BOOL IsSelected(CDrawObj* pane) const;
+  // Selects every pane meeting the device rectangle; without add the selection is emptied first.
+  void SelectWithinRect(const RECT& device, BOOL add);
   int m_nMouseState = 0;  // MOUSE_* of the gesture under way
   int m_nHit = 0;
   int m_nDownFlags = 0;
@@ -240,6 +242,10 @@ class CBasePageView : public CScrollView {
   void OnLButtonUp(UINT nFlags, CPoint point);
   void OnLButtonDblClk(UINT nFlags, CPoint point);
   void OnRButtonUp(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  // The rubber band from m_ptDown, or the dragged splitter, drawn as an XOR focus rectangle for
+  // the pointer at the device point; drawing it again in the same place erases it.
+  void DrawDragFeedback(int state, CPoint to);
   // The column header's context menu (sort and column-set commands) at the device point.
   void ShowHeaderMenu(CPoint device);
   // The menu of the page's view kind at the device point; commands no one takes are greyed.
