@@ -18,6 +18,7 @@
 
 class CDrawObj;
 class CDrawTable;
+class CMenu;
 class CBasePageView;
 class CNestSplitWnd;
 struct ST_CommEvent;
@@ -30,6 +31,8 @@ struct ST_PageViewHooks {
   void (*redrawPaneTree)() = nullptr;
   // The screen's dots per inch as measured at start-up (x in cx, y in cy).
   CSize (*screenLogPixels)() = nullptr;
+  // The name of watch-list block i (1 the first after the main list); FALSE past the last block.
+  BOOL (*userBlockName)(int i, CString* name) = nullptr;
 };
 extern ST_PageViewHooks g_pageViewHooks;
 
@@ -64,6 +67,10 @@ extern int g_nDragRow;
 
 // The chart drawing the user has grabbed; cleared whenever a page view is made or goes.
 extern CObject* g_pSelectedDrawing;
+
+// The context menu resource of a page's view kind, and that menu built in code (context_menus.cpp).
+UINT ContextMenuId(BYTE viewKind);
+BOOL BuildContextMenu(UINT menuId, CMenu* menu);
 
 // The program's window of a page view: the application's main window, else the frame the view lies in.
 CWnd* PageMainFrame(const CWnd* view);
@@ -152,6 +159,8 @@ class CBasePageView : public CScrollView {
   void Select(CDrawObj* pane, BOOL add);
   void Deselect(CDrawObj* pane, BOOL invalidate);
   BOOL IsSelected(CDrawObj* pane) const;
+  // Selects every pane meeting the device rectangle; without add the selection is emptied first.
+  void SelectWithinRect(const RECT& device, BOOL add);
   int m_nMouseState = 0;  // MOUSE_* of the gesture under way
   int m_nHit = 0;
   int m_nDownFlags = 0;
@@ -233,8 +242,14 @@ class CBasePageView : public CScrollView {
   void OnLButtonUp(UINT nFlags, CPoint point);
   void OnLButtonDblClk(UINT nFlags, CPoint point);
   void OnRButtonUp(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  // The rubber band from m_ptDown, or the dragged splitter, drawn as an XOR focus rectangle for
+  // the pointer at the device point; drawing it again in the same place erases it.
+  void DrawDragFeedback(int state, CPoint to);
   // The column header's context menu (sort and column-set commands) at the device point.
   void ShowHeaderMenu(CPoint device);
+  // The menu of the page's view kind at the device point; commands no one takes are greyed.
+  void ShowContextMenu(CPoint device);
 
   void OnNavigateCommand(UINT nID);
   void OnRelativeContractCommand(UINT nID);

@@ -1,5 +1,6 @@
-// CBasePageView's mouse: selecting panes, dragging layout splitters, pressing and dragging a list
-// table's header, dragging a report row, double clicks and the header's context menu.
+// CBasePageView's mouse: selecting panes by click or rubber band, dragging layout splitters with
+// their feedback, pressing and dragging a list table's header, dragging a report row, double clicks
+// and the header's context menu; the page's own context menu is in context_menus.cpp.
 #include <algorithm>
 
 #include "pages/base_page_view.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr int kHitHandles = 33;    // handles, and a table selects the cell it hits
 constexpr int kHitPlain = 1;
 constexpr int kHitDoubleClick = 0x81;
+constexpr int kHitMenu = 32;
 constexpr int kCellHitLast = 0xFFFFF;
 
 bool IsHeaderHit(int hit) { return (hit & HIT_HEADER) != 0 && (hit & ~(HIT_HEADER | 0xFFFF)) == 0; }
@@ -47,6 +49,30 @@ void CBasePageView::Deselect(CDrawObj* pane, BOOL invalidate) {
   if (invalidate) InvalObj(pane);
 }
 
+void CBasePageView::SelectWithinRect(const RECT& device, BOOL add) {
+  if (!add) Select(nullptr, FALSE);
+  CRect logical = device;
+  DeviceToLogicalRect(&logical);
+  logical.NormalizeRect();
+  for (CDrawObj* pane : m_panes)
+    if (pane->Intersects(&logical)) Select(pane, TRUE);
+}
+
+void CBasePageView::DrawDragFeedback(int state, CPoint to) {
+  CClientDC dc(this);
+  if (state == MOUSE_RUBBER_BAND) {
+    CRect band(m_ptDown, to);
+    band.NormalizeRect();
+    if (!band.IsRectEmpty()) dc.DrawFocusRect(&band);
+    return;
+  }
+  CRect bar = m_rcSplitter;
+  LogicalToDeviceRect(&bar);
+  if (m_nHit >= 1000) bar.OffsetRect(0, to.y - m_ptDown.y);
+  else bar.OffsetRect(to.x - m_ptDown.x, 0);
+  dc.DrawFocusRect(&bar);
+}
+
 BOOL CBasePageView::IsSelected(CDrawObj* pane) const {
   return std::find(m_selection.begin(), m_selection.end(), pane) != m_selection.end();
 }
@@ -64,6 +90,7 @@ void CBasePageView::OnLButtonDown(UINT nFlags, CPoint point) {
     m_nHit = SplitterHitTest(q);
     if (m_nHit != 0) {
       m_nMouseState = MOUSE_SPLITTER;
+      DrawDragFeedback(MOUSE_SPLITTER, point);
       return;
     }
   }
@@ -109,7 +136,11 @@ void CBasePageView::OnLButtonUp(UINT, CPoint point) {
   DeviceToLogicalPoint(&q);
   const int state = m_nMouseState;
   m_nMouseState = MOUSE_IDLE;
-  if (state == MOUSE_SPLITTER) {
+  if (state == MOUSE_RUBBER_BAND) {
+    DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
+    SelectWithinRect(CRect(m_ptDown, m_ptLast), TRUE);
+  } else if (state == MOUSE_SPLITTER) {
+    DrawDragFeedback(MOUSE_SPLITTER, m_ptLast);
     const bool rowSplitter = m_nHit >= 1000;
     MoveSplitter(m_nHit, rowSplitter ? point.y - m_ptDown.y : point.x - m_ptDown.x);
   } else if ((state == MOUSE_HEADER || state == MOUSE_ROW_DRAG) && m_selection.size() == 1) {
@@ -131,6 +162,23 @@ void CBasePageView::OnLButtonUp(UINT, CPoint point) {
       MoveRow(g_nDragRow, cell / table->m_nCols);
   }
   ::ReleaseCapture();
+}
+
+void CBasePageView::OnMouseMove(UINT, CPoint point) {
+  if (!m_bActive) return;
+  if (CWnd::GetCapture() == this) {
+    if (m_nMouseState == MOUSE_RUBBER_BAND || m_nMouseState == MOUSE_SPLITTER) {
+      DrawDragFeedback(m_nMouseState, m_ptLast);
+      DrawDragFeedback(m_nMouseState, point);
+      m_ptLast = point;
+    }
+    return;
+  }
+  CPoint q = point;
+  DeviceToLogicalPoint(&q);
+  m_nHit = SplitterHitTest(q);
+  if (m_nHit != 0 && m_nDrawTool == 0) ::SetCursor(GetSplitterCursor(m_nHit));
+  else m_ptLast = point;
 }
 
 void CBasePageView::OnLButtonDblClk(UINT, CPoint point) {
@@ -158,7 +206,10 @@ void CBasePageView::OnRButtonUp(UINT, CPoint point) {
   if (m_selection.size() == 1 && IsHeaderHit(m_selection[0]->HitTest(q.x, q.y, this, kHitPlain))) {
     m_ptMenu = q;
     ShowHeaderMenu(point);
+    return;
   }
+  if (CDrawObj* pane = ObjectAt(q)) m_nHit = pane->HitTest(q.x, q.y, this, pane->m_bHoverHit ? kHitPlain : kHitMenu);
+  ShowContextMenu(point);
 }
 
 void CBasePageView::ShowHeaderMenu(CPoint device) {

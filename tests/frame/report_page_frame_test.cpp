@@ -13,6 +13,7 @@
 #include "market/report_page_view.h"
 #include "market/report_sort.h"
 #include "pages/blank_view.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
 #include "sim/market_packets.h"
@@ -150,4 +151,33 @@ TEST_F(ReportInFrame, TheShanghaiAReportOpensTakesPushesRanksAndComesBackFromACo
   EXPECT_EQ(page->m_bySort & ~SORT_SENT, sort & ~SORT_SENT);
   EXPECT_EQ(page->m_nTopRow, topRow);
   EXPECT_EQ(page->GetSelectedRow(), 2);
+}
+
+TEST_F(ReportInFrame, ARightClickOnARowOpensTheReportMenuAndItsChoiceReachesThePageThroughTheFrame) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->m_bActive);
+  std::string first;
+  UINT bigOrderState = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kPopupMenu) return IDOK;
+    CString text;
+    r.menu->GetMenuString(0, text, MF_BYPOSITION);
+    first = std::string(text);
+    bigOrderState = r.menu->GetMenuState(ID_BIG_ORDER_FIELDS, MF_BYCOMMAND);
+    return static_cast<int>(ID_BIG_ORDER_FIELDS);
+  });
+  CRect cell;
+  ASSERT_TRUE(page->m_pTable->GetCellRect(1, 1, &cell));
+  const CPoint p = cell.CenterPoint();
+  ASSERT_EQ(page->m_pTable->m_byRefreshFlags & FIELD_FLAG_BIG_ORDER, 0);
+  const int before = service_->Requests(0x20) + service_->Requests(0x21);
+  page->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+  EXPECT_EQ(first, "加入主自选板");
+  EXPECT_EQ(bigOrderState & MF_GRAYED, 0u);
+  PumpMessages();
+  EXPECT_EQ(page->m_pTable->m_byRefreshFlags & FIELD_FLAG_BIG_ORDER, FIELD_FLAG_BIG_ORDER) << "the frame routed the command to the page";
+  EXPECT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x20) + service_->Requests(0x21) > before; }, kWaitMs))
+      << "大单字段显示 asks for the big orders";
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/code_tables.h"
@@ -13,6 +14,7 @@
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/answerer.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wm.h"
@@ -496,4 +498,27 @@ TEST_F(ReportPage, BigOrderColumnsSwitchOnForStockRowsAndMarkTheRequests) {
   EXPECT_EQ(sent_.size(), before) << "no big-order level";
   g_byDadanLevel = 0;
   g_dadanColumns.RemoveAll();
+}
+
+TEST_F(ReportMouse, ARightClickOnARowOpensTheReportMenuWithOnlyTheCommandsThePageTakesEnabled) {
+  std::string first;
+  UINT bigOrderState = 0, addToMainState = 0, sortState = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kPopupMenu) return IDOK;
+    ++menus_;
+    CString text;
+    r.menu->GetMenuString(0, text, MF_BYPOSITION);
+    first = std::string(text);
+    bigOrderState = r.menu->GetMenuState(ID_BIG_ORDER_FIELDS, MF_BYCOMMAND);
+    addToMainState = r.menu->GetMenuState(34934, MF_BYCOMMAND);
+    sortState = r.menu->GetMenuState(ID_SORT_DESCENDING, MF_BYCOMMAND);
+    return 0;
+  });
+  page_->SendMessage(WM_RBUTTONUP, 0, At(CellPoint(1, 2)));
+  PumpMessages();
+  ASSERT_EQ(menus_, 1);
+  EXPECT_EQ(first, "加入主自选板");
+  EXPECT_EQ(bigOrderState & MF_GRAYED, 0u) << "the page shows and hides the big-order fields";
+  EXPECT_EQ(addToMainState & MF_GRAYED, MF_GRAYED) << "nothing adds to a watch list yet";
+  EXPECT_EQ(sortState, 0xFFFFFFFFu) << "sorting belongs to the header's menu";
 }

@@ -400,3 +400,33 @@ TEST_F(BasePageView, GridLinesGoToTheTableOfAListPageOnly) {
   page_->ApplyGridLines(TRUE);  // a first pane that is no table is left alone
   g_nGridStyle = saved;
 }
+
+TEST_F(BasePageView, ARubberBandShowsWhileDraggedLeavesNoTraceAndSelectsThePanesItMeets) {
+  MakePage(RUNTIME_CLASS(CPlainPageView));
+  page_->m_bActive = TRUE;
+  CProbePane* a = AddProbe("a", CRect(20, 20, 60, 60), kRed);
+  CProbePane* b = AddProbe("b", CRect(100, 20, 140, 60), kGreen);
+  CProbePane* far = AddProbe("far", CRect(300, 200, 340, 240), kRed);
+  page_->Invalidate();
+  PumpMessages();
+  // Pixels of the row (or column) at that place, along a stretch, that are not the background.
+  auto marked = [this](int x0, int y0, int dx, int dy, int n) {
+    int count = 0;
+    for (int i = 0; i < n; ++i) count += Pixel(x0 + i * dx, y0 + i * dy) != Rgb(kBackground);
+    return count;
+  };
+  auto at = [](int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); };
+  page_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(80, 10));
+  ASSERT_EQ(page_->m_nMouseState, MOUSE_RUBBER_BAND);
+  page_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(150, 70));
+  EXPECT_GT(marked(149, 11, 0, 1, 58), 0) << "the band's right edge is drawn";
+  page_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(10, 70));
+  EXPECT_EQ(marked(149, 11, 0, 1, 58), 0) << "the band of the earlier move is erased";
+  EXPECT_GT(marked(61, 69, 1, 0, 18), 0) << "the new band's bottom edge is drawn";
+  page_->SendMessage(WM_LBUTTONUP, 0, at(10, 70));
+  EXPECT_EQ(marked(61, 69, 1, 0, 18), 0) << "releasing erases the band";
+  EXPECT_TRUE(page_->IsSelected(a));
+  EXPECT_FALSE(page_->IsSelected(b)) << "the band ended left of it";
+  EXPECT_FALSE(page_->IsSelected(far));
+  EXPECT_EQ(page_->m_nMouseState, MOUSE_IDLE);
+}
