@@ -5,6 +5,7 @@
 #include "frame/nest_split_wnd.h"
 #include "market/report_hooks.h"
 #include "pages/base_page_view.h"
+#include "pages/table_hooks.h"
 
 namespace {
 
@@ -22,9 +23,12 @@ int32_t SendReportRequest(void* request, int32_t length, CWnd* view) {
 
 int16_t NextRequestTag() { return ++g_nReqSeq; }
 
-void ResetReportCodeInput() {
+void ResetFrameCodeInput() {
   if (g_pMainFrame != nullptr) g_pMainFrame->ResetCodeInput();
 }
+
+// The order entry lives in the trade panel, which is not there yet: a row handed to it goes nowhere.
+const ST_TableHooks kTableHooks{ResetFrameCodeInput, nullptr};
 
 }  // namespace
 
@@ -34,7 +38,8 @@ void InstallPageViewHooks() {
   g_pageViewHooks.screenLogPixels = ScreenLogPixels;
   g_reportHooks.sendViewRequest = SendReportRequest;
   g_reportHooks.nextRequestTag = NextRequestTag;
-  g_reportHooks.resetCodeInput = ResetReportCodeInput;
+  g_reportHooks.resetCodeInput = ResetFrameCodeInput;
+  SetTableHooks(&kTableHooks);
 }
 
 int16_t CFrameSession::GetPaneNumber(CWnd* view) const {

@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/code_tables.h"
 #include "core/sys_control.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
 #include "pages/base_page_view.h"
 #include "pages/page_commands.h"
+#include "pages/table_hooks.h"
 #include "platform/ui/message_pump.h"
 #include "terminal_fixture.h"
 
@@ -113,4 +115,13 @@ TEST_F(PageViewInFrame, APagesRequestsCarryItsPaneNumberAsWindowId) {
   ASSERT_EQ(frame_->Session().SendViewRequest(request, sizeof request, frame_), static_cast<int32_t>(sizeof request));
   ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(kProbe) == 2; }, kWaitMs));
   EXPECT_EQ(service_->LastWindowId(kProbe), 0) << "a window that is no page has no pane";
+}
+
+TEST_F(PageViewInFrame, ATablesDoubleClickMakesTheFrameForgetWhatWasTyped) {
+  const ST_TableHooks* hooks = TableHooks();
+  ASSERT_NE(hooks, nullptr);
+  ASSERT_NE(hooks->resetCodeInput, nullptr);
+  g_nCodeInputSel = 3;
+  hooks->resetCodeInput();
+  EXPECT_EQ(g_nCodeInputSel, -1);
 }
