@@ -123,11 +123,23 @@ TEST_F(CommTest, UnreachableServerFailsWithoutTextOnceTheConnectWindowHasPassed)
 TEST_F(CommTest, AServerThatRestartsWithinTheConnectWindowIsReached) {
   uint16_t port = server_->Port();
   server_->Stop();
+  // Bound but not listening, the port refuses connections as while the server restarts, and no
+  // other test running beside this one can take it in the meantime.
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  int on = 1;
+  setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(port);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
   WriteServerList({port}, 0);
   Connect();
-  // Refused for a second, as while the server restarts; the attempt goes on meanwhile.
+  // Refused for a second; the attempt goes on meanwhile.
   PumpMessagesUntil([] { return false; }, 1000);
   EXPECT_EQ(Find(COMM_CONNECT_FAILED), nullptr);
+  close(holder);
   QuoteServerOptions options;
   options.port = port;
   QuoteServer again(options);
