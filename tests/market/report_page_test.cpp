@@ -522,3 +522,50 @@ TEST_F(ReportMouse, ARightClickOnARowOpensTheReportMenuWithOnlyTheCommandsThePag
   EXPECT_EQ(addToMainState & MF_GRAYED, MF_GRAYED) << "nothing adds to a watch list yet";
   EXPECT_EQ(sortState, 0xFFFFFFFFu) << "sorting belongs to the header's menu";
 }
+
+namespace {
+
+// The page's client area as the window's back store holds it.
+std::vector<COLORREF> Pixels(CWnd* wnd) {
+  CClientDC dc(wnd);
+  CRect client;
+  wnd->GetClientRect(&client);
+  std::vector<COLORREF> pixels;
+  pixels.reserve(static_cast<size_t>(client.Width() * client.Height()));
+  for (int y = 0; y < client.Height(); ++y)
+    for (int x = 0; x < client.Width(); ++x) pixels.push_back(dc.GetPixel(x, y));
+  return pixels;
+}
+
+}  // namespace
+
+// Pushed quotes repaint the rows they change, not the table between them, and the pixels are those
+// a repaint of the whole page gives.
+TEST_F(ReportPage, APushRepaintsOnlyItsChangedCellsWithThePixelsOfAWholeRepaint) {
+  Open(0x11);
+  page_->RequestData();
+  page_->UpdateWindow();
+  CRect client;
+  page_->GetClientRect(&client);
+  // A mark on a row no push touches: only a whole repaint removes it.
+  CRect untouched;
+  ASSERT_TRUE(page_->m_pTable->GetCellRect(1, page_->m_pTable->m_nScrollRow + 8, &untouched));
+  const CPoint mark(untouched.left + 1, untouched.top + 1);
+  const COLORREF before = CClientDC(page_).GetPixel(mark.x, mark.y);
+  CClientDC(page_).SetPixel(mark.x, mark.y, RGB(1, 2, 3));
+  for (int row : {2, 15}) {
+    ST_ZqHq& q = market_->zqHq[static_cast<size_t>(page_->m_rows[static_cast<size_t>(row)].index)];
+    q.SetWord(8, q.Word(8) + 7);
+    ++q.stamp;
+  }
+  page_->SendMessage(UM_REFRESH_PANES, 0, 0);
+  EXPECT_FALSE(page_->m_pTable->m_rcInvalid.IsRectEmpty());
+  page_->UpdateWindow();
+  std::vector<COLORREF> partial = Pixels(page_);
+  const size_t at = static_cast<size_t>(mark.y * client.Width() + mark.x);
+  EXPECT_EQ(partial[at], RGB(1, 2, 3)) << "the rows between the changed ones are not repainted";
+  partial[at] = before;
+  page_->Invalidate(FALSE);
+  page_->UpdateWindow();
+  EXPECT_TRUE(Pixels(page_) == partial);
+}

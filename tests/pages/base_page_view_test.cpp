@@ -366,10 +366,15 @@ TEST_F(BasePageView, OnlyTablesExpireTheirHighlightsOnTheTick) {
   CDrawTable* table = AddTableFirst();
   table->m_rcLayout = CRect(0, 0, 50, 50);
   table->m_bHighlight = 1;
+  static_cast<ST_TableLine*>(table->m_cols[0])->size = 30;
+  static_cast<ST_TableLine*>(table->m_rows[0])->size = 20;
   table->m_changeTimes.Add(5);
+  CRect cell;
+  ASSERT_TRUE(table->GetCellRect(0, 0, &cell));
+  ASSERT_FALSE(cell.IsRectEmpty());
   title->m_rcInvalid = table->m_rcInvalid = CRect();
   page_->TickTables(5 + g_nHighlightSeconds + 1);
-  EXPECT_EQ(table->m_rcInvalid, CRect(0, 0, 50, 50)) << "the expired highlight is repainted";
+  EXPECT_EQ(table->m_rcInvalid, cell) << "the expired highlight is repainted";
   EXPECT_TRUE(title->m_rcInvalid.IsRectNull());
 }
 

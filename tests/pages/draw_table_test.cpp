@@ -264,7 +264,10 @@ TEST_F(DrawTable, AChangedCellShowsTheHighlightUntilItExpires) {
   t->ExpireHighlights(g_tNow + 1, nullptr);
   EXPECT_TRUE(t->m_rcInvalid.IsRectEmpty()) << "not over yet";
   t->ExpireHighlights(g_tNow + 2, nullptr);
-  EXPECT_EQ(t->m_rcInvalid, t->m_rcLayout) << "over when the drawing stops showing it";
+  CRect first, second;
+  ASSERT_TRUE(t->GetCellRect(0, 0, &first) && t->GetCellRect(0, 1, &second));
+  EXPECT_EQ(t->m_rcInvalid, CRect(first.left, first.top, second.right, second.bottom))
+      << "over when the drawing stops showing it, in its cells";
   g_tNow += 2;
   EXPECT_EQ(drawnColour(), RGB(33, 33, 33));
   EXPECT_EQ(t->m_changeTimes[0], 1u) << "an expired highlight is over";
