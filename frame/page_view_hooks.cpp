@@ -3,6 +3,7 @@
 #include "frame/frame_session.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
+#include "market/quote_order.h"
 #include "market/report_hooks.h"
 #include "pages/base_page_view.h"
 #include "pages/table_hooks.h"
@@ -27,8 +28,11 @@ void ResetFrameCodeInput() {
   if (g_pMainFrame != nullptr) g_pMainFrame->ResetCodeInput();
 }
 
-// The order entry lives in the trade panel, which is not there yet: a row handed to it goes nowhere.
-const ST_TableHooks kTableHooks{ResetFrameCodeInput, nullptr};
+// The quantity is left to the order entry; the order entry itself (the trade panel) installs
+// g_orderEntryHooks, and until it does a row handed to it goes nowhere.
+void SendRowToOrderEntry(const ST_ContractKey* key, int side, CBasePageView*) { SendQuoteToOrderEntry(side, key, 0); }
+
+const ST_TableHooks kTableHooks{ResetFrameCodeInput, SendRowToOrderEntry};
 
 }  // namespace
 
