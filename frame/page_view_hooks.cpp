@@ -24,6 +24,8 @@ int32_t SendReportRequest(void* request, int32_t length, CWnd* view) {
 
 int16_t NextRequestTag() { return ++g_nReqSeq; }
 
+CHintPopup* FrameHintPopup() { return g_pMainFrame != nullptr ? &g_pMainFrame->m_hintPopup : nullptr; }
+
 void ResetFrameCodeInput() {
   if (g_pMainFrame != nullptr) g_pMainFrame->ResetCodeInput();
 }
@@ -40,6 +42,7 @@ void InstallPageViewHooks() {
   g_pageViewHooks.paneNumber = PaneNumber;
   g_pageViewHooks.redrawPaneTree = RedrawPaneTree;
   g_pageViewHooks.screenLogPixels = ScreenLogPixels;
+  g_pageViewHooks.hintPopup = FrameHintPopup;
   g_reportHooks.sendViewRequest = SendReportRequest;
   g_reportHooks.nextRequestTag = NextRequestTag;
   g_reportHooks.resetCodeInput = ResetFrameCodeInput;
