@@ -57,6 +57,8 @@ struct ST_PagePaneHooks {
   // hint popup; the interval statistics of a drag between two device points (leftButton FALSE for
   // the right button).
   BOOL (*hoverTip)(CBasePageView* view, CPoint device) = nullptr;
+  // The chart pane under the logical point that takes drawings, NULL when none.
+  CDrawObj* (*chartPaneAt)(CBasePageView* view, CPoint logical) = nullptr;
   void (*hintDoubleClick)(CBasePageView* view) = nullptr;
   void (*intervalStat)(CBasePageView* view, CPoint from, CPoint to, BOOL leftButton) = nullptr;
 };
@@ -68,6 +70,7 @@ constexpr int MOUSE_RUBBER_BAND = 1;
 constexpr int MOUSE_MOVE_PANES = 2;
 constexpr int MOUSE_RESIZE_PANE = 3;
 constexpr int MOUSE_SPLITTER = 4;
+constexpr int MOUSE_CHART_DRAG = 5;
 constexpr int MOUSE_RIGHT_DRAG = 6;
 // A drag ends in an interval only beyond this Manhattan distance in pixels.
 constexpr int INTERVAL_DRAG_MIN = 5;

@@ -1,6 +1,6 @@
 // CBasePageView's mouse: selecting panes by click or rubber band, moving and resizing them, dragging
 // layout splitters with their feedback, pressing and dragging a list table's header, dragging a
-// report row, the right drag over a chart, hover tips and the hint popup, double clicks and the
+// report row, the left and right drags over a chart, hover tips and the hint popup, double clicks and the
 // header's context menu; the page's own context menu is in context_menus.cpp.
 #include <algorithm>
 #include <cstdlib>
@@ -134,16 +134,21 @@ void CBasePageView::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     if (hit != 0) m_nMouseState = MOUSE_RESIZE_PANE;
   }
+  CDrawObj* chart = g_pagePaneHooks.chartPaneAt != nullptr ? g_pagePaneHooks.chartPaneAt(this, q) : nullptr;
   if (m_nMouseState == MOUSE_IDLE && pane != nullptr) {
     m_nMouseState = MOUSE_MOVE_PANES;
     if (!IsSelected(pane)) Select(pane, (nFlags & MK_SHIFT) != 0);
     if (pane->HitTest(q.x, q.y, this, kHitPlain) != 0 && !pane->m_bListTable) m_nMouseState = MOUSE_RESIZE_PANE;
+  }
+  // A press on a chart starts a drag that may become an interval; the chart keeps its place.
+  if (chart != nullptr && m_nDrawTool == 0) {
+    m_ptDown = m_ptLast = point;
+    m_nMouseState = MOUSE_CHART_DRAG;
     return;
   }
-  if (m_nMouseState == MOUSE_IDLE) {
-    if (!(nFlags & MK_SHIFT)) Select(nullptr, FALSE);
-    m_nMouseState = MOUSE_RUBBER_BAND;
-  }
+  if (m_nMouseState != MOUSE_IDLE) return;
+  if (!(nFlags & MK_SHIFT)) Select(nullptr, FALSE);
+  m_nMouseState = MOUSE_RUBBER_BAND;
 }
 
 void CBasePageView::OnLButtonUp(UINT, CPoint point) {
@@ -152,6 +157,13 @@ void CBasePageView::OnLButtonUp(UINT, CPoint point) {
   DeviceToLogicalPoint(&q);
   const int state = m_nMouseState;
   m_nMouseState = MOUSE_IDLE;
+  if (state == MOUSE_CHART_DRAG) {
+    DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
+    ::ReleaseCapture();
+    if (IsIntervalDrag(m_ptDown, point) && IsChartPage(this) && g_pagePaneHooks.intervalStat != nullptr)
+      g_pagePaneHooks.intervalStat(this, m_ptDown, point, TRUE);
+    return;
+  }
   if (state == MOUSE_RUBBER_BAND) {
     DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
     SelectWithinRect(CRect(m_ptDown, m_ptLast), TRUE);
@@ -196,7 +208,7 @@ void CBasePageView::OnMouseMove(UINT, CPoint point) {
   DeviceToLogicalPoint(&q);
   if (m_selection.size() == 1 && m_selection[0]->m_bHoverHit && ObjectAt(q) == m_selection[0])
     m_nHit = m_selection[0]->HitTest(q.x, q.y, this, kHitPlain);
-  if (m_nMouseState == MOUSE_RIGHT_DRAG) {
+  if (m_nMouseState == MOUSE_CHART_DRAG || m_nMouseState == MOUSE_RIGHT_DRAG) {
     DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
     DrawDragFeedback(MOUSE_RUBBER_BAND, point);
     m_ptLast = point;

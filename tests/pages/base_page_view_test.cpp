@@ -558,3 +558,30 @@ TEST_F(BasePageView, TheHintPopupHidesOnAMoveWithoutATipAndTakesTheDoubleClick) 
   EXPECT_FALSE(popup.m_bShown);
   g_pageViewHooks.hintPopup = nullptr;
 }
+
+// A left drag that starts on a chart pane is an interval for the chart beyond five pixels, and the
+// chart stays where it is.
+TEST_F(BasePageView, ALeftDragOverAChartPaneIsAnIntervalBeyondFivePixels) {
+  g_intervals.clear();
+  g_pagePaneHooks.intervalStat = [](CBasePageView*, CPoint from, CPoint to, BOOL left) {
+    g_intervals.push_back({from, to, left});
+  };
+  static CDrawObj* chart = nullptr;
+  g_pagePaneHooks.chartPaneAt = [](CBasePageView*, CPoint) { return chart; };
+  MakePage(RUNTIME_CLASS(CTechAnalisysPageView));
+  page_->m_bActive = TRUE;
+  chart = AddProbe("chart", CRect(0, 0, 300, 200));
+  chart->m_wStyle |= DOS_MOVABLE;
+  for (int dx : {5, 6}) {
+    page_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(50, 50));
+    EXPECT_EQ(page_->m_nMouseState, MOUSE_CHART_DRAG);
+    page_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(50 + dx, 50));
+    page_->SendMessage(WM_LBUTTONUP, 0, At(50 + dx, 50));
+    EXPECT_EQ(page_->m_nMouseState, MOUSE_IDLE);
+  }
+  ASSERT_EQ(g_intervals.size(), 1u) << "five pixels are no interval, six are";
+  EXPECT_EQ(g_intervals[0].to, CPoint(56, 50));
+  EXPECT_TRUE(g_intervals[0].left);
+  EXPECT_EQ(chart->m_position, CRect(0, 0, 300, 200));
+  chart = nullptr;
+}
