@@ -1,5 +1,8 @@
 #include "pages/contract_input_dlg.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/code_tables.h"
 #include "core/messages.h"
 #include "core/trade_link_state.h"
@@ -15,6 +18,16 @@ namespace {
 
 constexpr int kFirstLeft = 300;
 constexpr int kFirstTop = 60;
+
+// The dialogs holding the popup, oldest first, and the window that lent it to the first of them.
+// A dialog may close while a later one still holds the popup: it then goes to the newest one still
+// open, and home only when none is.
+std::vector<HWND> g_borrowers;
+HWND g_popupHome = 0;
+
+void ForgetClosedBorrowers() {
+  std::erase_if(g_borrowers, [](HWND h) { return !IsWindow(h); });
+}
 
 bool IsKeyMessage(UINT msg) { return msg == WM_KEYDOWN || msg == WM_KEYUP; }
 
@@ -56,9 +69,21 @@ CContractInputDlg::CContractInputDlg(int modeWord, int templateId, CWnd* pParent
 
 CContractInputDlg::~CContractInputDlg() {
   if (m_pPopup == nullptr) return;
+  std::erase(g_borrowers, m_hBorrower);
+  ForgetClosedBorrowers();
+  if (m_pPopup != g_pContractPopup || m_pPopup->GetSafeHwnd() == 0) return;
+  if (!g_borrowers.empty()) {
+    m_pPopup->SetOwner(CWnd::FromHandle(g_borrowers.back()));
+    return;
+  }
   m_pPopup->m_bAutoHide = 1;
-  m_pPopup->SetOwner(m_pPopupParent);
-  if (m_pPopup->GetSafeHwnd() != 0) m_pPopup->ShowWindow(SW_HIDE);
+  m_pPopup->SetOwner(IsWindow(g_popupHome) ? CWnd::FromHandle(g_popupHome) : m_pPopupParent);
+  m_pPopup->ShowWindow(SW_HIDE);
+}
+
+bool CContractInputDlg::OthersBorrow() const {
+  ForgetClosedBorrowers();
+  return std::any_of(g_borrowers.begin(), g_borrowers.end(), [this](HWND h) { return h != m_hBorrower; });
 }
 
 BOOL CContractInputDlg::OnInitDialog() {
@@ -69,6 +94,10 @@ BOOL CContractInputDlg::OnInitDialog() {
     return TRUE;
   }
   m_pPopupParent = m_pPopup->GetOwner();
+  ForgetClosedBorrowers();
+  if (g_borrowers.empty()) g_popupHome = m_pPopupParent != nullptr ? m_pPopupParent->GetSafeHwnd() : 0;
+  m_hBorrower = GetSafeHwnd();
+  g_borrowers.push_back(m_hBorrower);
   m_pPopup->SetOwner(this);
   m_pPopup->m_bAutoHide = 0;
   m_pPopup->m_grid.m_bCodesOnly = 1;
@@ -98,7 +127,8 @@ void CContractInputDlg::PlaceBesidePopup() {
 }
 
 void CContractInputDlg::ReleaseCodeSearch() {
-  if (m_pPopup != nullptr && !m_bReleased) {
+  // The range and the list are given back only when no other dialog still holds the popup.
+  if (m_pPopup != nullptr && !m_bReleased && !OthersBorrow()) {
     m_bReleased = true;
     m_pPopup->m_grid.m_bCodesOnly = 0;
     m_pPopup->m_nRangeCmd = 0;

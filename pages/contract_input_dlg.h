@@ -68,6 +68,9 @@ class CContractInputDlg : public CDialog {
 
  private:
   void PostEnd(bool ok);
+  // Whether a dialog other than this one still holds the popup.
+  bool OthersBorrow() const;
   void PlaceBesidePopup();
   bool m_bReleased = false;
+  HWND m_hBorrower = 0;
 };

@@ -155,3 +155,23 @@ TEST_F(ContractInput, OkOfAnOrderDialogKeepsItOpenOnlyUnderTheKeepOpenSetting) {
   EXPECT_FALSE(dlg->IsWindowVisible());
   EXPECT_EQ(wizard.m_grid.m_bCodesOnly, 0);
 }
+
+// Two dialogs hold the popup in turn: the first closing hands it to the second, still open, and
+// the second gives it home to the frame, never to the first one gone.
+TEST_F(ContractInput, ThePopupGoesToTheNewestDialogStillOpenAndHomeLast) {
+  CCodeSearchDlg& wizard = frame_->m_codeWizard;
+  auto first = Open(CONTRACT_DLG_NO_SLOT);
+  auto second = Open(CONTRACT_DLG_NO_SLOT);
+  EXPECT_EQ(wizard.GetOwner(), second.get());
+  first->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  first.reset();
+  EXPECT_EQ(wizard.GetOwner(), second.get());
+  EXPECT_EQ(wizard.m_grid.m_bCodesOnly, 1) << "still lent";
+  EXPECT_EQ(wizard.m_bAutoHide, 0);
+  second->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  second.reset();
+  EXPECT_EQ(wizard.GetOwner(), frame_);
+  EXPECT_EQ(wizard.m_grid.m_bCodesOnly, 0);
+  EXPECT_EQ(wizard.m_bAutoHide, 1);
+  EXPECT_FALSE(wizard.IsWindowVisible());
+}
