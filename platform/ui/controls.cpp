@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QValidator>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -405,6 +406,8 @@ BOOL CreateControl(CWnd* wnd, DlgClass cls, LPCSTR lpszCaption, DWORD dwStyle, c
   if (w == nullptr) return FALSE;
   w->setFocusPolicy(dwStyle & WS_TABSTOP || cls == DlgClass::kEdit ? Qt::StrongFocus : w->focusPolicy());
   bool ok = WndAccess::Attach(wnd, w, 0, dwStyle | WS_CHILD, rect, nID, nullptr, nullptr);
+  // A combo box's height reaches down over its dropped list; the box itself is one line high.
+  if (ok && cls == DlgClass::kComboBox) w->resize(w->width(), std::min(w->height(), w->sizeHint().height()));
   if (ok && cls == DlgClass::kSpin && (dwStyle & UDS_AUTOBUDDY)) {
     if (QWidget* buddy = PreviousSibling(w)) w->setProperty("shuohe_buddy", QVariant::fromValue<QObject*>(buddy));
   }

@@ -284,3 +284,13 @@ TEST_F(ControlsTest, MovingAWindowToItsOwnRectangleLeavesItWhereItIs) {
   top_.GetWindowRect(&after);
   EXPECT_EQ(after, CRect(40, 50, 340, 250)) << "the rectangle includes the frame";
 }
+
+TEST_F(ControlsTest, AComboBoxIsOneLineHighWhateverHeightItsListIsGiven) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST, CRect(0, 0, 80, 160), &top_, 301));
+  CRect r;
+  combo.GetWindowRect(&r);
+  EXPECT_EQ(r.Width(), 80);
+  EXPECT_LT(r.Height(), 40);
+  EXPECT_EQ(r.Height(), WidgetOf(&combo)->sizeHint().height());
+}
