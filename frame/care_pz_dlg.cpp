@@ -7,30 +7,13 @@
 #include "core/code_tables.h"
 #include "core/messages.h"
 #include "platform/ui/controls.h"
+#include "pages/code_search_dlg.h"
 #include "res/resource.h"
+#include "res/search_ids.h"
 
 namespace {
 
 constexpr int kRelativeMax = 6;  // C1 .. C6
-
-// The contract whose code is text: stocks first, then futures; NULL for none.
-const ST_CodeRec* FindByCode(const CString& text, int* index) {
-  char code[6] = {};
-  std::memcpy(code, static_cast<const char*>(text), std::min<size_t>(static_cast<size_t>(text.GetLength()), sizeof code));
-  for (int i = 0; i < g_nZqCodes; ++i) {
-    if (std::memcmp(g_pZqCodes[i].code, code, sizeof code) == 0) {
-      *index = i;
-      return &g_pZqCodes[i];
-    }
-  }
-  for (int i = 0; i < g_nQhCodes; ++i) {
-    if (std::memcmp(g_pQhCodes[i].code, code, sizeof code) == 0) {
-      *index = i;
-      return &g_pQhCodes[i];
-    }
-  }
-  return nullptr;
-}
 
 // Only futures of a listed variety have relative months.
 bool HasRelativeMonths(const ST_ContractKey& key, int index) {
@@ -42,8 +25,15 @@ CString Trimmed(const char* text, size_t n) { return CString(text, static_cast<i
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(CCarePzDlg, CContractInputDlg)
+  ON_COMMAND(ID_CODE_CHOSEN, OnCodeChosen)
+  ON_MESSAGE(UM_CONTRACT_CLEAR, OnContractClear)
+  ON_COMMAND_RANGE(IDC_CARE_PZ_SLOT_FIRST, IDC_CARE_PZ_SLOT_FIRST + CARE_PZ_SLOTS - 1, OnSlotClicked)
+END_MESSAGE_MAP()
+
 CCarePzDlg::CCarePzDlg(int slot, CWnd* pFrame)
-    : CDialog(IDD_CARE_PZ, pFrame), m_nSlot(slot >= 0 && slot < CARE_PZ_SLOTS ? slot : 0), m_hFrame(pFrame ? pFrame->GetSafeHwnd() : 0) {
+    : CContractInputDlg(static_cast<int>(ModelessCloseCode(MODELESS_CARE_PZ)), IDD_CARE_PZ, pFrame),
+      m_nSlot(slot >= 0 && slot < CARE_PZ_SLOTS ? slot : 0) {
   for (int i = 0; i < CARE_PZ_SLOTS; ++i) {
     m_edits[i].key = g_carePz[i].key;
     std::memcpy(m_edits[i].name, g_carePz[i].szName, sizeof m_edits[i].name);
@@ -55,7 +45,7 @@ ST_CarePzEdit CCarePzDlg::GetCarePzEdit(int slot) const {
 }
 
 BOOL CCarePzDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CContractInputDlg::OnInitDialog();
   for (int i = 0; i < CARE_PZ_SLOTS; ++i) {
     if (auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(static_cast<int>(IDC_CARE_PZ_REL_FIRST) + i))) {
       combo->AddString("否");
@@ -66,6 +56,13 @@ BOOL CCarePzDlg::OnInitDialog() {
   }
   CheckRadioButton(IDC_CARE_PZ_SLOT_FIRST, IDC_CARE_PZ_SLOT_FIRST + 2, IDC_CARE_PZ_SLOT_FIRST + m_nSlot);
   return TRUE;
+}
+
+int CCarePzDlg::CheckedSlot() const {
+  for (int i = 0; i < CARE_PZ_SLOTS; ++i) {
+    if (IsDlgButtonChecked(static_cast<int>(IDC_CARE_PZ_SLOT_FIRST) + i)) return i;
+  }
+  return m_nSlot;
 }
 
 void CCarePzDlg::ShowSlot(int i) {
@@ -82,26 +79,39 @@ void CCarePzDlg::ShowSlot(int i) {
   combo->SetCurSel(m_edits[i].key.selector <= kRelativeMax ? m_edits[i].key.selector : 0);
 }
 
+void CCarePzDlg::OnCodeChosen() {
+  int index = -1;
+  const ST_CodeRec* rec = ChosenCodeRec(&index);
+  if (rec == nullptr) return;
+  int slot = CheckedSlot();
+  ST_ContractKey& key = m_edits[slot].key;
+  key = ST_ContractKey{};
+  key.market = rec->market;
+  std::memcpy(key.code, rec->code, sizeof key.code);
+  key.index = static_cast<int16_t>(index);
+  ShowSlot(slot);
+}
+
+LRESULT CCarePzDlg::OnContractClear(WPARAM, LPARAM) {
+  int slot = CheckedSlot();
+  m_edits[slot].key = ST_ContractKey{};
+  ShowSlot(slot);
+  return 0;
+}
+
+void CCarePzDlg::OnSlotClicked(UINT id) {
+  int slot = static_cast<int>(id - IDC_CARE_PZ_SLOT_FIRST);
+  if (m_pPopup == nullptr || slot < 0 || slot >= CARE_PZ_SLOTS) return;
+  CString code;
+  GetDlgItemText(static_cast<int>(IDC_CARE_PZ_CODE_FIRST) + slot, code);
+  m_pPopup->SetSearchText(code);
+}
+
 void CCarePzDlg::OnOK() {
   for (int i = 0; i < CARE_PZ_SLOTS; ++i) {
-    CString text;
-    GetDlgItemText(static_cast<int>(IDC_CARE_PZ_CODE_FIRST) + i, text);
-    text.Trim();
     ST_ContractKey& key = m_edits[i].key;
     int index = -1;
-    if (text.IsEmpty()) {
-      key = ST_ContractKey{};
-    } else if (const ST_CodeRec* rec = FindByCode(text, &index)) {
-      if (std::memcmp(rec->code, key.code, sizeof key.code) != 0 || rec->market != key.market) {
-        key = ST_ContractKey{};
-        key.market = rec->market;
-        std::memcpy(key.code, rec->code, sizeof key.code);
-        key.index = static_cast<int16_t>(index);
-      } else {
-        FindCodeRec(&key, false);
-        index = key.index;
-      }
-    }
+    if (key.market != 0 && FindCodeRec(&key, false) != nullptr) index = key.index;
     auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(static_cast<int>(IDC_CARE_PZ_REL_FIRST) + i));
     int sel = combo != nullptr && HasRelativeMonths(key, index) ? combo->GetCurSel() : 0;
     key.selector = static_cast<uint8_t>(sel > 0 && sel <= kRelativeMax ? sel : 0);
@@ -111,9 +121,5 @@ void CCarePzDlg::OnOK() {
     std::memcpy(m_edits[i].name, static_cast<const char*>(name),
                 GbkSafeLength(name, CARE_PZ_NAME_LEN));
   }
-  if (CWnd* frame = CWnd::FromHandle(m_hFrame)) frame->PostMessage(UM_ACTION, ACT_FLAG_OK | ModelessCloseCode(MODELESS_CARE_PZ), 0);
-}
-
-void CCarePzDlg::OnCancel() {
-  if (CWnd* frame = CWnd::FromHandle(m_hFrame)) frame->PostMessage(UM_ACTION, ModelessCloseCode(MODELESS_CARE_PZ), 0);
+  CContractInputDlg::OnOK();
 }

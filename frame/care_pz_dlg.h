@@ -1,26 +1,32 @@
-// CCarePzDlg: the modeless followed-varieties dialog: per slot a contract typed as its code, its
-// relative month and its short name; OK hands the three slots to the frame.
+// CCarePzDlg: the modeless followed-varieties dialog: per slot a contract picked in the borrowed
+// code-search popup, its relative month and its short name; OK hands the three slots to the frame.
 #pragma once
 
 #include "frame/care_pz_edits.h"
-#include "platform/ui/dialog.h"
+#include "pages/contract_input_dlg.h"
 
-class CCarePzDlg : public CDialog, public CCarePzEditSource {
+class CCarePzDlg : public CContractInputDlg, public CCarePzEditSource {
  public:
-  // slot: the row a typed contract goes to first (0 outside 0-2); the frame hears of the close.
+  // slot: the row a picked contract goes to first (0 outside 0-2); the frame hears of the close.
   CCarePzDlg(int slot, CWnd* pFrame);
   ST_CarePzEdit GetCarePzEdit(int slot) const override;
 
  protected:
   BOOL OnInitDialog() override;
-  // Each code typed becomes its slot's contract; the relative month counts where the combo is on.
+  // The relative month counts where the combo is on.
   void OnOK() override;
-  void OnCancel() override;
 
  private:
+  int CheckedSlot() const;
   void ShowSlot(int slot);
+  // Command 33199: the contract chosen in the popup goes to the checked slot.
+  void OnCodeChosen();
+  // The popup's "空合约": the checked slot loses its contract.
+  LRESULT OnContractClear(WPARAM, LPARAM);
+  // A slot's radio: the popup searches for that slot's code.
+  void OnSlotClicked(UINT id);
 
   int m_nSlot;
-  HWND m_hFrame;
   ST_CarePzEdit m_edits[CARE_PZ_SLOTS] = {};
+  DECLARE_MESSAGE_MAP()
 };

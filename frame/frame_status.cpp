@@ -5,7 +5,9 @@
 #include "core/trade_link_state.h"
 #include "frame/care_pz_dlg.h"
 #include "frame/main_frame.h"
+#include "pages/multi_contracts.h"
 #include "res/resource.h"
+#include "res/session_ids.h"
 
 BOOL CMainFrame::CreateStatusBar() {
   if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_BORDER_TOP, ID_STATUS_BAR)) return FALSE;
@@ -23,12 +25,20 @@ void CMainFrame::OnCarePzSettings() {
   OpenCarePzDialog(m_nCarePzMenuSlot);
 }
 
+void CMainFrame::OnCarePzAsContract(UINT nID) {
+  if (m_nCarePzMenuSlot < 0 || m_nCarePzMenuSlot >= CARE_PZ_SLOTS) return;
+  ST_ContractKey& target = nID == ID_CARE_PZ_AS_CONTRACT_A ? g_multiContracts.head.keyA : g_multiContracts.head.keyB;
+  target = g_carePz[m_nCarePzMenuSlot].key;
+  m_nCarePzMenuSlot = -1;
+}
+
 void CMainFrame::OpenCarePzDialog(int slot) {
   CWnd*& open = m_pModeless[MODELESS_CARE_PZ];
   if (open != nullptr) {
     open->ShowWindow(SW_SHOW);
     return;
   }
+  FillCodeWizard();  // the dialog borrows the wizard with its rows
   auto dlg = std::make_unique<CCarePzDlg>(slot, this);
   if (!dlg->Create(IDD_CARE_PZ, this)) return;
   dlg->ShowWindow(SW_SHOW);

@@ -1,4 +1,7 @@
 #include "frame/main_frame.h"
+
+#include "pages/contract_input_dlg.h"
+#include "pages/multi_contracts.h"
 #include "formula/tech_obj_former.h"
 #include "res/search_ids.h"
 
@@ -91,6 +94,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ1, OnUpdatePaneEnabled)
   ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ2, OnUpdatePaneEnabled)
   ON_COMMAND(ID_CARE_PZ_SETTINGS, OnCarePzSettings)
+  ON_COMMAND_RANGE(ID_CARE_PZ_AS_CONTRACT_A, ID_CARE_PZ_AS_CONTRACT_B, OnCarePzAsContract)
   ON_MESSAGE(UM_BEEP, OnBeep)
   ON_COMMAND(ID_ALERT_SWITCH, OnAlertSwitch)
   ON_UPDATE_COMMAND_UI(ID_ALERT_SWITCH, OnUpdateAlertSwitch)
@@ -107,9 +111,12 @@ CMainFrame::CMainFrame() {
   m_session.m_init.m_bFullInitNext = true;
   FreeInitDataTables();
   LoadTradingHours(g_strAppDir);
+  g_multiContracts = {};
+  std::memset(g_contractDlgPos, 0, sizeof g_contractDlgPos);
 }
 
 CMainFrame::~CMainFrame() {
+  g_pContractPopup = nullptr;
   if (GetInstalledFormerStore() == m_pFormerStore.get()) InstallFormerStore(nullptr);
   WriteBackFirstSettings();
   SaveCarePz(g_strCfgFile);
@@ -221,6 +228,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LoadStoreFiles();
   CreateAlertList();
   CreateCodeWizard();
+  LendCodeWizard();
   LoadMarketLists();
   InitRegistrySeed();
   ReadUpdateSetting();

@@ -75,6 +75,8 @@ class CMainFrame : public CFrameWnd {
   int m_nNextMenuId = DYNAMIC_MENU_FIRST;
   // The wizard from its template, owned by the frame, empty and hidden.
   void CreateCodeWizard();
+  // The contract-input dialogs borrow the wizard while they are open.
+  void LendCodeWizard();
   // Shows the wizard with its bottom-right corner at the bottom strip's right end, or hides it.
   void ShowCodeWizard(BOOL show);
   void SetCodeInputText(const char* text);
@@ -177,6 +179,8 @@ class CMainFrame : public CFrameWnd {
   void OnUpdatePaneEnabled(CCmdUI* pCmdUI);
   // Menu 305's 关注品种设置: the followed-varieties dialog for the remembered pane's slot, once.
   void OnCarePzSettings();
+  // 35301, 35302: the followed variety the menu was opened on becomes contract A or B.
+  void OnCarePzAsContract(UINT nID);
   LRESULT OnBeep(WPARAM wParam, LPARAM lParam);
   void OnAlertSwitch();
   void OnUpdateAlertSwitch(CCmdUI* pCmdUI);

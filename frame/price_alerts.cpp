@@ -7,10 +7,12 @@
 #include "core/code_tables.h"
 #include "core/frame_settings.h"
 #include "core/messages.h"
+#include "pages/code_search_dlg.h"
 #include "pages/formatters.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/answerer.h"
 #include "res/alert_ids.h"
+#include "res/search_ids.h"
 
 namespace {
 
@@ -113,13 +115,16 @@ void CAlertPriceDlg::OnOK() {
   EndDialog(IDOK);
 }
 
-BEGIN_MESSAGE_MAP(CPredictAlertDlg, CDialog)
+BEGIN_MESSAGE_MAP(CPredictAlertDlg, CContractInputDlg)
   ON_BN_CLICKED(IDC_ALERT_SET_PRICE, OnSetPrice)
   ON_BN_CLICKED(IDC_ALERT_DELETE, OnDelete)
   ON_BN_CLICKED(IDC_ALERT_CLEAR, OnClear)
+  ON_BN_CLICKED(IDC_ALERT_ADD, OnAdd)
+  ON_COMMAND(ID_CODE_CHOSEN, OnCodeChosen)
 END_MESSAGE_MAP()
 
-CPredictAlertDlg::CPredictAlertDlg(const ST_ContractKey* contract, CWnd* owner) : CDialog(IDD_PREDICT_ALERT, owner) {
+CPredictAlertDlg::CPredictAlertDlg(const ST_ContractKey* contract, CWnd* owner)
+    : CContractInputDlg(static_cast<int>(ModelessCloseCode(MODELESS_ALERT)), IDD_PREDICT_ALERT, owner) {
   if (contract != nullptr) m_contract = *contract;
 }
 
@@ -128,7 +133,7 @@ BOOL CPredictAlertDlg::CreateModeless() { return Create(IDD_PREDICT_ALERT, m_pPa
 CListCtrl* CPredictAlertDlg::List() const { return static_cast<CListCtrl*>(GetDlgItem(IDC_ALERT_LIST)); }
 
 BOOL CPredictAlertDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CContractInputDlg::OnInitDialog();
   CListCtrl* list = List();
   if (list == nullptr) return TRUE;
   list->SetExtendedStyle(LVS_EX_FULLROWSELECT);
@@ -138,14 +143,28 @@ BOOL CPredictAlertDlg::OnInitDialog() {
   m_copy = g_predictAlerts;
   for (int i = 0; i < static_cast<int>(m_copy.size()); ++i) AddRow(i);
   ST_ContractKey key = m_contract;
-  if (const ST_CodeRec* rec = FindCodeRec(&key, false); rec != nullptr && m_copy.size() < PREDICT_ALERTS_MAX) {
-    ST_PredictAlert a{};
-    std::memcpy(&a.key, rec, 7);
-    a.key.index = static_cast<int16_t>(GetCodeRecIndex(rec));
-    m_copy.push_back(a);
-    if (AddRow(static_cast<int>(m_copy.size()) - 1)) SelectRow(list->GetItemCount() - 1);
-  }
+  if (const ST_CodeRec* rec = FindCodeRec(&key, false)) AppendRecord(rec, GetCodeRecIndex(rec));
   return TRUE;
+}
+
+void CPredictAlertDlg::AppendRecord(const ST_CodeRec* rec, int index) {
+  if (m_copy.size() >= PREDICT_ALERTS_MAX) return;
+  ST_PredictAlert a{};
+  a.key.market = rec->market;
+  std::memcpy(a.key.code, rec->code, sizeof a.key.code);
+  a.key.index = static_cast<int16_t>(index);
+  m_copy.push_back(a);
+  if (AddRow(static_cast<int>(m_copy.size()) - 1)) SelectRow(List()->GetItemCount() - 1);
+}
+
+void CPredictAlertDlg::OnAdd() { TogglePopup(); }
+
+void CPredictAlertDlg::OnCodeChosen() {
+  int index = -1;
+  const ST_CodeRec* rec = ChosenCodeRec(&index);
+  if (rec == nullptr || List() == nullptr) return;
+  AppendRecord(rec, index);
+  if (m_pPopup != nullptr) m_pPopup->SetSearchText("");
 }
 
 bool CPredictAlertDlg::AddRow(int record) {
@@ -222,21 +241,12 @@ void CPredictAlertDlg::OnOK() {
   if (!same) {
     g_predictAlerts = m_copy;
     g_bAlertsChanged = 1;
-    CWnd* frame = m_pParentWnd;
+    CWnd* frame = m_pOwner;
     if (g_bPredictAlertOn) {
       if (frame != nullptr) frame->PostMessage(UM_ACTION, ACT_RESUBSCRIBE, 0);
     } else if (!g_predictAlerts.empty() && MessageBox("预警开关未打开, 打开吗?", nullptr, MB_OKCANCEL) == IDOK) {
       if (frame != nullptr) frame->PostMessage(WM_COMMAND, ID_ALERT_SWITCH, 0);
     }
   }
-  Close(true);
-}
-
-void CPredictAlertDlg::OnCancel() { Close(false); }
-
-// The frame destroys the dialog when it takes the close code.
-void CPredictAlertDlg::Close(bool ok) {
-  ShowWindow(SW_HIDE);
-  if (m_pParentWnd != nullptr)
-    m_pParentWnd->PostMessage(UM_ACTION, ModelessCloseCode(MODELESS_ALERT) | (ok ? ACT_FLAG_OK : 0), 0);
+  CContractInputDlg::OnOK();
 }

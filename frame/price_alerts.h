@@ -6,6 +6,7 @@
 
 #include "core/price_alerts.h"
 #include "platform/ui/controls.h"
+#include "pages/contract_input_dlg.h"
 #include "platform/ui/dialog.h"
 
 constexpr int ALERT_TEXT_LEN = 60;
@@ -44,8 +45,9 @@ class CAlertPriceDlg : public CDialog {
   bool m_bChanged = false;
 };
 
-// The alert list as the user edits it; OK hands it to the program.
-class CPredictAlertDlg : public CDialog {
+// The alert list as the user edits it; contracts come from the borrowed code-search popup; OK hands
+// the list to the program.
+class CPredictAlertDlg : public CContractInputDlg {
  public:
   // contract: the active page's contract, appended when it exists; may be NULL.
   CPredictAlertDlg(const ST_ContractKey* contract, CWnd* owner);
@@ -57,18 +59,21 @@ class CPredictAlertDlg : public CDialog {
   void OnSetPrice();
   void OnDelete();
   void OnClear();
+  // "添加品种" shows or hides the popup; a contract chosen there is appended.
+  void OnAdd();
+  void OnCodeChosen();
 
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override;
-  void OnCancel() override;
 
  private:
   CListCtrl* List() const;
   // Appends the record's row; false (no row) for an unknown contract.
   bool AddRow(int record);
   void WriteRow(int row, int record);
-  void Close(bool ok);
+  // A zeroed record of the contract, its row added and selected; the list holds at most its cap.
+  void AppendRecord(const ST_CodeRec* rec, int index);
 
   std::vector<ST_PredictAlert> m_copy;
   std::vector<int> m_rowRecords;  // record of each row: rows of unknown contracts are left out

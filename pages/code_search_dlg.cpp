@@ -332,6 +332,14 @@ BOOL CCodeSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     OnEditChange();
     return TRUE;
   }
+  if (id == IDC_RANGE_BUTTON && HIWORD(wParam) == STN_CLICKED) {
+    OpenRangeMenu();
+    return TRUE;
+  }
+  if (id == IDC_CLEAR_CONTRACT && HIWORD(wParam) == STN_CLICKED) {
+    if (CWnd* owner = GetOwner()) owner->PostMessage(UM_CONTRACT_CLEAR, 0, 0);
+    return TRUE;
+  }
   if (id >= ID_RANGE_MENU && id <= ID_RANGE_LAST && lParam == 0) {
     OnRangeCommand(id);
     return TRUE;

@@ -9,7 +9,7 @@ constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 constexpr DWORD kCombo = CBS_DROPDOWNLIST | WS_TABSTOP;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP;
 
-// Four rows of radio, code, name, relative-contract combo and short name; the fourth stays disabled.
+// Four rows of radio (the contract entry), code, name, relative-contract combo and short name; the fourth stays disabled.
 const DlgItemTemplate kCarePzItems[] = {
     {IDC_CARE_PZ_SLOT_FIRST, DlgClass::kRadio, "关注品种1", kRadio | WS_GROUP, 8, 20, 50, 12},
     {IDC_CARE_PZ_SLOT_FIRST + 1, DlgClass::kRadio, "关注品种2", kRadio, 8, 36, 50, 12},
@@ -19,10 +19,10 @@ const DlgItemTemplate kCarePzItems[] = {
     {0, DlgClass::kStatic, "名称", 0, 106, 8, 40, 10},
     {0, DlgClass::kStatic, "相对合约", 0, 150, 8, 40, 10},
     {0, DlgClass::kStatic, "简称", 0, 196, 8, 40, 10},
-    {IDC_CARE_PZ_CODE_FIRST, DlgClass::kEdit, "", kEdit, 62, 20, 40, 12},
-    {IDC_CARE_PZ_CODE_FIRST + 1, DlgClass::kEdit, "", kEdit, 62, 36, 40, 12},
-    {IDC_CARE_PZ_CODE_FIRST + 2, DlgClass::kEdit, "", kEdit, 62, 52, 40, 12},
-    {IDC_CARE_PZ_CODE_FIRST + 3, DlgClass::kEdit, "", kEdit | WS_DISABLED, 62, 68, 40, 12},
+    {IDC_CARE_PZ_CODE_FIRST, DlgClass::kStatic, "", 0, 62, 22, 40, 10},
+    {IDC_CARE_PZ_CODE_FIRST + 1, DlgClass::kStatic, "", 0, 62, 38, 40, 10},
+    {IDC_CARE_PZ_CODE_FIRST + 2, DlgClass::kStatic, "", 0, 62, 54, 40, 10},
+    {IDC_CARE_PZ_CODE_FIRST + 3, DlgClass::kStatic, "", WS_DISABLED, 62, 70, 40, 10},
     {IDC_CARE_PZ_NAME_FIRST, DlgClass::kStatic, "", 0, 106, 22, 40, 10},
     {IDC_CARE_PZ_NAME_FIRST + 1, DlgClass::kStatic, "", 0, 106, 38, 40, 10},
     {IDC_CARE_PZ_NAME_FIRST + 2, DlgClass::kStatic, "", 0, 106, 54, 40, 10},

@@ -9,8 +9,8 @@ namespace {
 const DlgItemTemplate kCodeSearchItems[] = {
     {IDC_CODE_EDIT, DlgClass::kEdit, "", ES_UPPERCASE | ES_AUTOHSCROLL | WS_TABSTOP, 0, 0, 133, 14},
     {IDC_RANGE_TITLE, DlgClass::kStatic, "", SS_CENTER, 37, 18, 64, 8},
-    {IDC_RANGE_BUTTON, DlgClass::kStatic, "范围(`)", SS_LEFT, 5, 15, 30, 13},
-    {IDC_CLEAR_CONTRACT, DlgClass::kStatic, "空合约", SS_LEFT, 105, 15, 27, 13},
+    {IDC_RANGE_BUTTON, DlgClass::kStatic, "范围(`)", SS_LEFT | SS_NOTIFY, 5, 15, 30, 13},
+    {IDC_CLEAR_CONTRACT, DlgClass::kStatic, "空合约", SS_LEFT | SS_NOTIFY, 105, 15, 27, 13},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QListWidget>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 #include <QValidator>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -132,6 +134,20 @@ class ComboCharForwarder : public QObject {
   }
 };
 
+// A label with SS_NOTIFY tells its parent of a left click, as a button does.
+class StaticClickNotifier : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+    Command(static_cast<QWidget*>(watched), STN_CLICKED);
+    return false;
+  }
+};
+
 LRESULT Notify(QWidget* control, NMHDR* hdr, UINT code) {
   CWnd* parent = ParentOf(control);
   CWnd* self = WndOfWidget(control);
@@ -230,6 +246,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       l->setAlignment((style & 0x3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignVCenter
                       : (style & 0x3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignVCenter
                                                   : Qt::AlignLeft | Qt::AlignVCenter);
+      if (style & SS_NOTIFY) l->installEventFilter(new StaticClickNotifier(l));
       return l;
     }
     case DlgClass::kEdit: {
@@ -389,6 +406,8 @@ BOOL CreateControl(CWnd* wnd, DlgClass cls, LPCSTR lpszCaption, DWORD dwStyle, c
   if (w == nullptr) return FALSE;
   w->setFocusPolicy(dwStyle & WS_TABSTOP || cls == DlgClass::kEdit ? Qt::StrongFocus : w->focusPolicy());
   bool ok = WndAccess::Attach(wnd, w, 0, dwStyle | WS_CHILD, rect, nID, nullptr, nullptr);
+  // A combo box's height reaches down over its dropped list; the box itself is one line high.
+  if (ok && cls == DlgClass::kComboBox) w->resize(w->width(), std::min(w->height(), w->sizeHint().height()));
   if (ok && cls == DlgClass::kSpin && (dwStyle & UDS_AUTOBUDDY)) {
     if (QWidget* buddy = PreviousSibling(w)) w->setProperty("shuohe_buddy", QVariant::fromValue<QObject*>(buddy));
   }
@@ -853,6 +872,9 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
   QSignalBlocker block(t);
   for (int i = nItem < 0 ? 0 : nItem; i < (nItem < 0 ? t->topLevelItemCount() : nItem + 1); ++i) {
     QTreeWidgetItem* item = t->topLevelItem(i);
+    // A single-selection list keeps one selected row whoever selects it.
+    const bool select = (nMask & LVIS_SELECTED) && (nState & LVIS_SELECTED);
+    if (select && t->selectionMode() == QAbstractItemView::SingleSelection) t->clearSelection();
     if (nMask & LVIS_SELECTED) item->setSelected((nState & LVIS_SELECTED) != 0);
     if ((nMask & LVIS_FOCUSED) && (nState & LVIS_FOCUSED)) t->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
   }

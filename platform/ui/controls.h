@@ -32,6 +32,8 @@ constexpr DWORD SS_RIGHT = 0x2;
 // A picture control: the caption names its bitmap resource as "#id".
 constexpr DWORD SS_BITMAP = 0xE;
 constexpr DWORD SS_TYPEMASK = 0x1F;
+constexpr DWORD SS_NOTIFY = 0x100;  // a click sends STN_CLICKED to the parent
+constexpr UINT STN_CLICKED = 0;
 
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMainWindow>
 #include <QToolBar>
@@ -225,6 +226,13 @@ void CToolBar::SaveState(LPCSTR lpszFile, LPCSTR lpszSection) const {
   WritePrivateProfileString(lpszSection, key, value, lpszFile);
   std::snprintf(key, sizeof key, "Bar%uVisible", m_nBarID);
   WritePrivateProfileString(lpszSection, key, IsBarVisible() ? "1" : "0", lpszFile);
+  if (GetDockSide() == CBRS_FLOATING) {
+    const QPoint at = m_pBar->bar->pos();
+    char place[32];
+    std::snprintf(place, sizeof place, "%d %d", at.x(), at.y());
+    std::snprintf(key, sizeof key, "Bar%uFloatAt", m_nBarID);
+    WritePrivateProfileString(lpszSection, key, place, lpszFile);
+  }
 }
 
 void CToolBar::LoadState(LPCSTR lpszFile, LPCSTR lpszSection) {
@@ -235,6 +243,15 @@ void CToolBar::LoadState(LPCSTR lpszFile, LPCSTR lpszSection) {
   if (side == CBRS_ALIGN_LEFT || side == CBRS_ALIGN_TOP || side == CBRS_ALIGN_RIGHT || side == CBRS_ALIGN_BOTTOM ||
       side == CBRS_FLOATING) {
     DockAt(side);
+  }
+  if (side == CBRS_FLOATING) {
+    // A floating bar goes back where it was, as long as that place is on a screen now.
+    char place[32] = {};
+    std::snprintf(key, sizeof key, "Bar%uFloatAt", m_nBarID);
+    GetPrivateProfileString(lpszSection, key, "", place, sizeof place, lpszFile);
+    int x = 0, y = 0;
+    if (std::sscanf(place, "%d %d", &x, &y) == 2 && QGuiApplication::screenAt(QPoint(x, y)) != nullptr)
+      m_pBar->bar->move(x, y);
   }
   std::snprintf(key, sizeof key, "Bar%uVisible", m_nBarID);
   UINT visible = GetPrivateProfileInt(lpszSection, key, 2, lpszFile);

@@ -64,7 +64,8 @@ class CToolBar : public CControlBar {
   BOOL IsButtonEnabled(UINT nID) const;
   BOOL IsButtonChecked(UINT nID) const;
 
-  // Side and visibility as "<section>" keys "Bar<id>Side" and "Bar<id>Visible" of lpszFile.
+  // Side and visibility as "<section>" keys "Bar<id>Side" and "Bar<id>Visible" of lpszFile, and a
+  // floating bar's top-left corner as "Bar<id>FloatAt".
   void SaveState(LPCSTR lpszFile, LPCSTR lpszSection) const;
   // Takes back what SaveState wrote; a missing or unknown value keeps the bar as it stands.
   void LoadState(LPCSTR lpszFile, LPCSTR lpszSection);

@@ -270,7 +270,16 @@ BOOL CWnd::IsWindowVisible() const {
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
   QWidget* w = WidgetOf(this);
   if (w == nullptr) return;
-  w->setGeometry(QRect(x, y, nWidth < 0 ? 0 : nWidth, nHeight < 0 ? 0 : nHeight).translated(ParentClientOrigin(w)));
+  QRect r(x, y, nWidth < 0 ? 0 : nWidth, nHeight < 0 ? 0 : nHeight);
+  if (w->isWindow()) {
+    // A window's rectangle includes its frame, as GetWindowRect gives it back: the size goes to
+    // the inside, the place to the frame's corner (Qt keeps that corner once the frame is known).
+    const QRect frame = w->frameGeometry(), inner = w->geometry();
+    w->resize(std::max(0, r.width() - (frame.width() - inner.width())), std::max(0, r.height() - (frame.height() - inner.height())));
+    w->move(r.topLeft());
+  } else {
+    w->setGeometry(r.translated(ParentClientOrigin(w)));
+  }
   SyncWindowSize(this);
   if (bRepaint && IsWindow(m_hWnd)) Invalidate(TRUE);
 }

@@ -11,6 +11,7 @@
 #include "core/quote_store.h"
 #include "frame/main_frame.h"
 #include "pages/blank_view.h"
+#include "pages/code_search_dlg.h"
 #include "pages/formatters.h"
 #include "pages/page_desc.h"
 #include "platform/ui/beep.h"
@@ -166,4 +167,37 @@ TEST_F(FrameAlerts, AnAlertSetInTheDialogFiresOnceInTheListWithABeep) {
   SetLast(zq, upper + divisor);
   ApplyPacket();
   EXPECT_EQ(rows->GetItemCount(), 2);
+}
+
+// 添加品种 shows or hides the borrowed wizard; each contract chosen there is appended and selected,
+// the same one again as a second record, and the wizard's text is cleared for the next.
+TEST_F(FrameAlerts, ContractsChosenInTheBorrowedWizardAreAppended) {
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 10; }, kWaitMs));
+  frame->SendMessage(WM_COMMAND, ID_ALERT_SETTINGS, 0);
+  auto* dlg = dynamic_cast<CPredictAlertDlg*>(frame->m_pModeless[MODELESS_ALERT]);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(dlg->Copy().empty()) << "the blank page has no contract";
+  CCodeSearchDlg& wizard = frame->m_codeWizard;
+  EXPECT_TRUE(wizard.IsWindowVisible());
+  dlg->SendMessage(WM_COMMAND, IDC_ALERT_ADD, 0);
+  EXPECT_FALSE(wizard.IsWindowVisible());
+  dlg->SendMessage(WM_COMMAND, IDC_ALERT_ADD, 0);
+  EXPECT_TRUE(wizard.IsWindowVisible());
+
+  const ST_CodeRec& rec = g_pZqCodes[5];
+  for (int n = 1; n <= 2; ++n) {
+    wizard.SetSearchText(std::string(rec.code, 6).c_str());
+    ASSERT_GE(wizard.m_grid.GetSelectedRow(), 0);
+    ASSERT_TRUE(wizard.ChooseCode(VK_RETURN));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return dlg->Copy().size() == static_cast<size_t>(n); }, kWaitMs));
+    const ST_PredictAlert& added = dlg->Copy().back();
+    EXPECT_EQ(std::memcmp(added.key.code, rec.code, 6), 0);
+    EXPECT_EQ(+added.key.index, 5);
+    EXPECT_EQ(dlg->SelectedRecord(), n - 1);
+    CString text;
+    wizard.m_edit.GetWindowText(text);
+    EXPECT_STREQ(text, "");
+  }
 }

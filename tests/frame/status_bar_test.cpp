@@ -11,11 +11,15 @@
 #include "core/quote_store.h"
 #include "core/sys_control.h"
 #include "core/trade_link_state.h"
+#include "frame/care_pz_dlg.h"
 #include "frame/info_status_bar.h"
 #include "frame/main_frame.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/recording_dc.h"
 #include "res/resource.h"
+#include "pages/code_search_dlg.h"
+#include "pages/multi_contracts.h"
+#include "res/search_ids.h"
 #include "res/session_ids.h"
 #include "terminal_fixture.h"
 
@@ -298,13 +302,16 @@ TEST(CarePzPane, DrawsTheNameAndEachFieldInItsColourAndPlace) {
   EXPECT_TRUE(dc.m_records.empty()) << "a slot above 2 draws nothing";
 }
 
-// The dialog takes a contract typed as its code in place of the borrowed keyboard wizard.
+// The dialog borrows the keyboard wizard: keys typed on a slot's radio search in the wizard, Enter
+// there picks the contract for the checked slot; closing gives the wizard back as it was.
 TEST_F(StatusBar, TheFollowedVarietiesDialogChangesAPaneAndSubscribesItsContract) {
   CMainFrame* frame = OpenLoggedIn(kFollowed);
   ASSERT_NE(frame, nullptr);
+  CCodeSearchDlg& wizard = frame->m_codeWizard;
+  const int range = wizard.m_nRangeCmd;
   frame->m_nCarePzMenuSlot = 1;
   frame->SendMessage(WM_COMMAND, ID_CARE_PZ_SETTINGS, 0);
-  CWnd* dlg = frame->m_pModeless[MODELESS_CARE_PZ];
+  auto* dlg = dynamic_cast<CCarePzDlg*>(frame->m_pModeless[MODELESS_CARE_PZ]);
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_CARE_PZ_SLOT_FIRST + 1), 1u);
   CString text;
@@ -318,15 +325,86 @@ TEST_F(StatusBar, TheFollowedVarietiesDialogChangesAPaneAndSubscribesItsContract
   frame->SendMessage(WM_COMMAND, ID_CARE_PZ_SETTINGS, 0);
   EXPECT_EQ(frame->m_pModeless[MODELESS_CARE_PZ], dlg) << "at most one open";
 
+  EXPECT_EQ(wizard.GetOwner(), dlg);
+  EXPECT_TRUE(wizard.IsWindowVisible());
+  EXPECT_EQ(wizard.m_grid.m_bCodesOnly, 1);
+  CRect d, w;
+  dlg->GetWindowRect(&d);
+  wizard.GetWindowRect(&w);
+  EXPECT_EQ(d.TopLeft(), CPoint(300, 60)) << "the first place of a dialog";
+  EXPECT_EQ(w.right, d.left);
+  EXPECT_EQ(w.top, d.top);
+
   const ST_CodeRec& other = g_pZqCodes[g_nZqCodes / 2];
-  dlg->SetDlgItemText(IDC_CARE_PZ_CODE_FIRST + 1, std::string(other.code, 6).c_str());
+  const std::string code(other.code, 6);
+  CWnd* radio = dlg->GetDlgItem(IDC_CARE_PZ_SLOT_FIRST + 1);
+  radio->SetFocus();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return CWnd::GetFocus() == radio; }, kWaitMs));
+  for (char c : code + "\r") {
+    MSG key{radio->GetSafeHwnd(), WM_KEYDOWN, static_cast<WPARAM>(c == '\r' ? VK_RETURN : c), 1, 0, {}};
+    EXPECT_TRUE(dlg->PreTranslateMessage(&key)) << "the dialog takes " << c;
+    PumpMessagesUntil([] { return false; }, 10);
+  }
+  CString typed;
+  wizard.m_edit.GetWindowText(typed);
+  EXPECT_EQ(std::string(typed), code) << "typing reaches the wizard, Enter closes nothing";
+  EXPECT_EQ(frame->m_pModeless[MODELESS_CARE_PZ], dlg);
+  ASSERT_TRUE(wizard.ChooseCode(VK_RETURN));
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        CString t;
+        dlg->GetDlgItemText(IDC_CARE_PZ_CODE_FIRST + 1, t);
+        return std::string(t) == code;
+      },
+      kWaitMs));
   dlg->SetDlgItemText(IDC_CARE_PZ_SHORT_FIRST + 1, "新股票名称");
   int sent = service_->Requests(PKT_SUBSCRIBE);
   dlg->SendMessage(WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return frame->m_pModeless[MODELESS_CARE_PZ] == nullptr; }, kWaitMs));
+  EXPECT_EQ(std::string(g_carePz[1].key.code, 6), code);
   ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(PKT_SUBSCRIBE) == sent + 1; }, kWaitMs));
   EXPECT_EQ(service_->LastSubscription().slotMask, 0x02);
-  EXPECT_EQ(std::memcmp(g_carePz[1].key.code, other.code, 6), 0);
   EXPECT_STREQ(g_carePz[1].szName, "新股票名");
   EXPECT_EQ(Text(frame, 59147).rfind("\x05新股票名;", 0), 0u) << Text(frame, 59147);
+
+  EXPECT_EQ(wizard.GetOwner(), frame) << "given back";
+  EXPECT_FALSE(wizard.IsWindowVisible());
+  EXPECT_EQ(wizard.m_grid.m_bCodesOnly, 0);
+  EXPECT_EQ(wizard.m_nRangeCmd, range);
+  EXPECT_EQ(wizard.m_bAutoHide, 1);
+}
+
+// "空合约" clears the checked slot; Cancel changes nothing and tells the frame without the OK bit.
+TEST_F(StatusBar, TheEmptyContractLabelClearsTheCheckedSlotAndCancelKeepsTheSlots) {
+  CMainFrame* frame = OpenLoggedIn(kFollowed);
+  ASSERT_NE(frame, nullptr);
+  frame->m_nCarePzMenuSlot = 0;
+  frame->SendMessage(WM_COMMAND, ID_CARE_PZ_SETTINGS, 0);
+  auto* dlg = dynamic_cast<CCarePzDlg*>(frame->m_pModeless[MODELESS_CARE_PZ]);
+  ASSERT_NE(dlg, nullptr);
+  frame->m_codeWizard.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLEAR_CONTRACT, STN_CLICKED), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return dlg->GetCarePzEdit(0).key.market == 0; }, kWaitMs));
+  CString text;
+  dlg->GetDlgItemText(IDC_CARE_PZ_CODE_FIRST, text);
+  EXPECT_STREQ(text, "");
+  const ST_ContractKey before = g_carePz[0].key;
+  dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame->m_pModeless[MODELESS_CARE_PZ] == nullptr; }, kWaitMs));
+  EXPECT_EQ(std::memcmp(&g_carePz[0].key, &before, sizeof before), 0);
+}
+
+// 选为合约A/B: the pane the menu was opened on gives its contract to the multi-contract record.
+TEST_F(StatusBar, TheFollowedVarietyMenuPicksContractsAAndB) {
+  CMainFrame* frame = OpenLoggedIn(kFollowed);
+  ASSERT_NE(frame, nullptr);
+  frame->SendMessage(WM_COMMAND, ID_CARE_PZ_AS_CONTRACT_A, 0);
+  EXPECT_EQ(g_multiContracts.head.keyA.market, 0) << "no pane remembered";
+  frame->m_nCarePzMenuSlot = 2;
+  frame->SendMessage(WM_COMMAND, ID_CARE_PZ_AS_CONTRACT_A, 0);
+  EXPECT_EQ(std::memcmp(&g_multiContracts.head.keyA, &g_carePz[2].key, sizeof(ST_ContractKey)), 0);
+  EXPECT_EQ(frame->m_nCarePzMenuSlot, -1);
+  frame->m_nCarePzMenuSlot = 1;
+  frame->SendMessage(WM_COMMAND, ID_CARE_PZ_AS_CONTRACT_B, 0);
+  EXPECT_EQ(std::memcmp(g_multiContracts.head.keyB.code, "600000", 6), 0);
+  EXPECT_EQ(std::memcmp(&g_multiContracts.head.keyA, &g_carePz[2].key, sizeof(ST_ContractKey)), 0);
 }

@@ -1,8 +1,12 @@
 // The frame's tool bars over the simulator: what stands where at start-up, the buttons following
 // their update handlers when the queue runs dry, and the bars' places kept in the profile.
+#include <cstring>
+#include <string>
+
 #include "core/frame_messages.h"
 #include "frame/main_frame.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/tool_bar.h"
 #include "res/resource.h"
 #include "terminal_fixture.h"
 
@@ -89,6 +93,25 @@ TEST_F(ToolBars, SideAndVisibilityComeBackFromTheProfile) {
   }
 }
 
+// A floating bar's corner is kept and comes back, unless no screen shows that place any more.
+TEST_F(ToolBars, AFloatingBarComesBackWhereItWas) {
+  const struct {
+    const char* stored;
+    bool kept;
+  } cases[] = {{"120 140", true}, {"99999 99999", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteWorkingFolder(std::string("\r\n[ToolBars]\r\nBar59395Side=1\r\nBar59395Visible=1\r\nBar59395FloatAt=") +
+                       c.stored + "\r\n");
+    CMainFrame* frame = OpenDocument();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->m_wndDrawBar.GetDockSide(), CBRS_FLOATING);
+    CloseMainFrame();
+    const std::string saved = ReadFile("viDadevi.cfg");
+    EXPECT_EQ(saved.find(std::string("Bar59395FloatAt=") + c.stored) != std::string::npos, c.kept) << saved;
+  }
+}
+
 TEST_F(ToolBars, AnUnknownStoredSideKeepsTheBarWhereItStarts) {
   WriteWorkingFolder("\r\n[ToolBars]\r\nBar59395Side=7\r\nBar59395Visible=x\r\n");
   CMainFrame* frame = OpenDocument();
@@ -98,3 +121,20 @@ TEST_F(ToolBars, AnUnknownStoredSideKeepsTheBarWhereItStarts) {
 }
 
 }  // namespace
+
+// Every button of both bars has a whole 16 x 16 picture in its own palette.
+TEST(ToolBarPictures, EveryButtonHasAWholePicture) {
+  for (UINT id : {IDR_TOOLBAR_MAIN, IDR_TOOLBAR_DRAW}) {
+    const ToolBarTemplate* t = FindToolBarTemplate(id);
+    ASSERT_NE(t, nullptr) << id;
+    for (int i = 0; i < t->count; ++i) {
+      const ToolBarButtonTemplate& b = t->buttons[i];
+      if (b.id == 0) continue;
+      SCOPED_TRACE(b.tip);
+      ASSERT_NE(b.image, nullptr);
+      ASSERT_EQ(std::strlen(b.image->pixels), static_cast<size_t>(b.image->width * b.image->height));
+      for (const char* p = b.image->pixels; *p != 0; ++p)
+        EXPECT_TRUE(*p == '.' || (*p - '0' >= 0 && *p - '0' < b.image->paletteSize)) << *p;
+    }
+  }
+}

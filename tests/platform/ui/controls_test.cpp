@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -225,3 +226,71 @@ TEST_F(ControlsTest, ComboBoxHearsTypedCharactersAsGbkBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the control notifications its children send.
+class CCommandHost : public CWnd {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) commands.push_back(wParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  std::vector<WPARAM> commands;
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, ALabelWithNotifyTellsItsParentOfAClickAndAPlainOneDoesNot) {
+  CCommandHost host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, "", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), nullptr, 0));
+  CStatic notify, plain;
+  ASSERT_TRUE(notify.Create("空合约", SS_LEFT | SS_NOTIFY, CRect(0, 0, 60, 20), &host, 1120));
+  ASSERT_TRUE(plain.Create("名称", SS_LEFT, CRect(0, 30, 60, 50), &host, 1121));
+  for (CStatic* s : {&notify, &plain}) {
+    QWidget* w = WidgetOf(s);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+  }
+  EXPECT_EQ(host.commands, std::vector<WPARAM>{MAKEWPARAM(1120, STN_CLICKED)});
+  host.DestroyWindow();
+}
+
+TEST_F(ControlsTest, ASingleSelectionListKeepsOneSelectedRowWhenTheProgramSelects) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(LVS_REPORT | LVS_SINGLESEL, CRect(0, 0, 200, 100), &top_, 300));
+  list.InsertColumn(0, "代码", LVCFMT_LEFT, 60);
+  for (int i = 0; i < 3; ++i) list.InsertItem(i, "x");
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
+  EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), 0u);
+}
+
+TEST_F(ControlsTest, MovingAWindowToItsOwnRectangleLeavesItWhereItIs) {
+  top_.ShowWindow(SW_SHOW);
+  PumpMessages();
+  CRect before;
+  top_.GetWindowRect(&before);
+  top_.MoveWindow(&before, FALSE);
+  PumpMessages();
+  CRect after;
+  top_.GetWindowRect(&after);
+  EXPECT_EQ(after, before);
+  top_.MoveWindow(40, 50, 300, 200, FALSE);
+  PumpMessages();
+  top_.GetWindowRect(&after);
+  EXPECT_EQ(after, CRect(40, 50, 340, 250)) << "the rectangle includes the frame";
+}
+
+TEST_F(ControlsTest, AComboBoxIsOneLineHighWhateverHeightItsListIsGiven) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST, CRect(0, 0, 80, 160), &top_, 301));
+  CRect r;
+  combo.GetWindowRect(&r);
+  EXPECT_EQ(r.Width(), 80);
+  EXPECT_LT(r.Height(), 40);
+  EXPECT_EQ(r.Height(), WidgetOf(&combo)->sizeHint().height());
+}

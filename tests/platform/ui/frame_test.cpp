@@ -216,7 +216,10 @@ TEST_F(FrameTest, ChildrenOfTheFrameArePlacedInItsClientCoordinates) {
   PumpMessages();
   CRect client;
   frame_->GetClientRect(&client);
-  EXPECT_EQ(client, CRect(0, 0, 640, 480 - main_->menuBar()->height() - main_->statusBar()->height()));
+  CRect window;
+  frame_->GetWindowRect(&window);
+  EXPECT_EQ(window, CRect(10, 20, 650, 500)) << "the window's rectangle holds its frame";
+  EXPECT_EQ(client, CRect(0, 0, main_->width(), main_->height() - main_->menuBar()->height() - main_->statusBar()->height()));
   CWnd child;
   ASSERT_TRUE(child.Create(nullptr, nullptr, WS_VISIBLE, CRect(5, 6, 25, 16), frame_, 77));
   auto placedAt = [&](int x, int y) {

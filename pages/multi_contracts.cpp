@@ -1,0 +1,3 @@
+#include "pages/multi_contracts.h"
+
+ST_MultiContracts g_multiContracts = {};
