@@ -1,7 +1,6 @@
 // What the report page asks of the frame: sending a request stamped for the page, the program's
-// request tags, forgetting the keyboard wizard's pick, taking a row as contract A or B of the
-// multi-contract record and opening a stock's company information; installed by the frame, any
-// member may be NULL.
+// request tags, forgetting the keyboard wizard's pick and opening a stock's company information;
+// installed by the frame, any member may be NULL.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +13,6 @@ struct ST_ReportHooks {
   int32_t (*sendViewRequest)(void* request, int32_t length, CWnd* view) = nullptr;
   int16_t (*nextRequestTag)() = nullptr;
   void (*resetCodeInput)() = nullptr;
-  // slot 0 contract A, 1 contract B.
-  void (*pickContract)(int slot, const ST_ContractKey& key) = nullptr;
   void (*openCompanyInfo)(const ST_ContractKey& key, CWnd* view) = nullptr;
 };
 extern ST_ReportHooks g_reportHooks;

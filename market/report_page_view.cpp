@@ -15,6 +15,7 @@
 #include "market/report_hooks.h"
 #include "market/report_sort.h"
 #include "market/report_wire.h"
+#include "pages/multi_contracts.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/wm.h"
@@ -430,12 +431,12 @@ const ST_BlkItem* CReportPageView::SelectedRow() const {
 
 void CReportPageView::OnSelectContract(UINT id) {
   const ST_BlkItem* row = SelectedRow();
-  if (row != nullptr && g_reportHooks.pickContract != nullptr) g_reportHooks.pickContract(id == ID_SELECT_CONTRACT_A ? 0 : 1, KeyOf(*row));
+  if (row == nullptr) return;
+  (id == ID_SELECT_CONTRACT_A ? g_multiContracts.head.keyA : g_multiContracts.head.keyB) = KeyOf(*row);
 }
 
 void CReportPageView::OnCompositeFieldLink() {
-  const ST_BlkItem* row = SelectedRow();
-  if (row != nullptr && g_reportHooks.pickContract != nullptr) g_reportHooks.pickContract(0, KeyOf(*row));
+  if (const ST_BlkItem* row = SelectedRow()) g_multiContracts.head.keyA = KeyOf(*row);
   if (CWnd* frame = PageMainFrame(this)) frame->PostMessage(UM_ACTION, ACT_COMPOSITE_DLG, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "frame/nest_split_wnd.h"
 #include "market/quote_order.h"
 #include "market/report_page_view.h"
+#include "pages/multi_contracts.h"
 #include "pages/table_hooks.h"
 #include "market/report_sort.h"
 #include "pages/blank_view.h"
@@ -183,6 +184,17 @@ TEST_F(ReportInFrame, ARightClickOnARowOpensTheReportMenuAndItsChoiceReachesTheP
   EXPECT_EQ(page->m_pTable->m_byRefreshFlags & FIELD_FLAG_BIG_ORDER, FIELD_FLAG_BIG_ORDER) << "the frame routed the command to the page";
   EXPECT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x20) + service_->Requests(0x21) > before; }, kWaitMs))
       << "大单字段显示 asks for the big orders";
+
+  // The row under the right click is selected, and 选为合约A takes it as contract A.
+  g_multiContracts = {};
+  SetAnswerer([](const AnswerRequest& r) { return r.kind == AnswerKind::kPopupMenu ? static_cast<int>(ID_SELECT_CONTRACT_A) : IDOK; });
+  page->SetSelectedRow(1);
+  page->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+  PumpMessages();
+  const ST_ContractKey* row = page->GetCurrentContract();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(std::memcmp(&g_multiContracts.head.keyA, row, sizeof *row), 0);
+  g_multiContracts = {};
 }
 
 // A bid or ask cell's row reaches the order entry through the hook the frame installed.

@@ -16,6 +16,7 @@
 #include "market/report_hooks.h"
 #include "market/report_sort.h"
 #include "market/report_wire.h"
+#include "pages/multi_contracts.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/answerer.h"
@@ -577,8 +578,6 @@ TEST_F(ReportPage, APushRepaintsOnlyItsChangedCellsWithThePixelsOfAWholeRepaint)
 
 namespace {
 
-std::vector<std::pair<int, ST_ContractKey>> g_picked;
-void RecordPick(int slot, const ST_ContractKey& key) { g_picked.emplace_back(slot, key); }
 std::vector<ST_ContractKey> g_infoOpened;
 void RecordInfo(const ST_ContractKey& key, CWnd*) { g_infoOpened.push_back(key); }
 
@@ -594,36 +593,39 @@ class ActionWnd : public CWnd {
 
 }  // namespace
 
-// The selected row goes to contract A or B; the composite-field link takes it as A and asks the
-// frame for the composite-field dialog; F10 on a stock row opens its company information.
+// The selected row goes to contract A or B of the multi-contract record; the composite-field link
+// takes it as A and asks the frame for the composite-field dialog; F10 on a stock row opens its
+// company information.
 TEST_F(ReportPage, TheSelectedRowBecomesContractAOrBAndF10OpensAStocksInformation) {
-  g_picked.clear();
+  g_multiContracts = {};
   g_infoOpened.clear();
-  g_reportHooks.pickContract = RecordPick;
   g_reportHooks.openCompanyInfo = RecordInfo;
   ActionWnd frame;
   ASSERT_TRUE(frame.CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
   app_->m_pMainWnd = &frame;
   Open(0x11);
   page_->SendMessage(WM_COMMAND, ID_SELECT_CONTRACT_A, 0);
-  EXPECT_TRUE(g_picked.empty()) << "no row is selected";
+  EXPECT_EQ(g_multiContracts.head.keyA.market, 0) << "no row is selected";
+  auto same = [](const ST_ContractKey& key, const ST_BlkItem& row) { return std::memcmp(&key, &row, sizeof key) == 0; };
   page_->SetSelectedRow(3);
   page_->SendMessage(WM_COMMAND, ID_SELECT_CONTRACT_B, 0);
+  EXPECT_TRUE(same(g_multiContracts.head.keyB, page_->m_rows[3]));
+  EXPECT_EQ(g_multiContracts.head.keyA.market, 0);
+  page_->SetSelectedRow(5);
   page_->SendMessage(WM_COMMAND, ID_SELECT_CONTRACT_A, 0);
+  EXPECT_TRUE(same(g_multiContracts.head.keyA, page_->m_rows[5]));
+  EXPECT_TRUE(same(g_multiContracts.head.keyB, page_->m_rows[3]));
+  page_->SetSelectedRow(3);
   page_->SendMessage(WM_COMMAND, ID_COMPOSITE_LINK, 0);
-  ASSERT_EQ(g_picked.size(), 3u);
-  const ST_BlkItem& row = page_->m_rows[3];
-  EXPECT_EQ(g_picked[0].first, 1);
-  EXPECT_EQ(g_picked[1].first, 0);
-  EXPECT_EQ(g_picked[2].first, 0);
-  for (const auto& p : g_picked) EXPECT_EQ(std::memcmp(&p.second, &row, sizeof p.second), 0);
+  EXPECT_TRUE(same(g_multiContracts.head.keyA, page_->m_rows[3]));
   PumpMessages();
   EXPECT_EQ(frame.actions, (std::vector<WPARAM>{ACT_COMPOSITE_DLG}));
   EXPECT_EQ(Key(VK_F10), 1);
   ASSERT_EQ(g_infoOpened.size(), 1u);
-  EXPECT_EQ(std::memcmp(&g_infoOpened[0], &row, sizeof row), 0);
+  EXPECT_TRUE(same(g_infoOpened[0], page_->m_rows[3]));
   app_->m_pMainWnd = nullptr;
   frame.DestroyWindow();
+  g_multiContracts = {};
 }
 
 // A futures row of a listed variety has relative contracts: the frame opens C1.. of it on Enter.
