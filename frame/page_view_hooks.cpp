@@ -3,6 +3,7 @@
 #include "frame/frame_session.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
+#include "market/quote_order.h"
 #include "market/report_hooks.h"
 #include "pages/base_page_view.h"
 #include "pages/table_hooks.h"
@@ -23,12 +24,17 @@ int32_t SendReportRequest(void* request, int32_t length, CWnd* view) {
 
 int16_t NextRequestTag() { return ++g_nReqSeq; }
 
+CHintPopup* FrameHintPopup() { return g_pMainFrame != nullptr ? &g_pMainFrame->m_hintPopup : nullptr; }
+
 void ResetFrameCodeInput() {
   if (g_pMainFrame != nullptr) g_pMainFrame->ResetCodeInput();
 }
 
-// The order entry lives in the trade panel, which is not there yet: a row handed to it goes nowhere.
-const ST_TableHooks kTableHooks{ResetFrameCodeInput, nullptr};
+// The quantity is left to the order entry; the order entry itself (the trade panel) installs
+// g_orderEntryHooks, and until it does a row handed to it goes nowhere.
+void SendRowToOrderEntry(const ST_ContractKey* key, int side, CBasePageView*) { SendQuoteToOrderEntry(side, key, 0); }
+
+const ST_TableHooks kTableHooks{ResetFrameCodeInput, SendRowToOrderEntry};
 
 }  // namespace
 
@@ -36,6 +42,7 @@ void InstallPageViewHooks() {
   g_pageViewHooks.paneNumber = PaneNumber;
   g_pageViewHooks.redrawPaneTree = RedrawPaneTree;
   g_pageViewHooks.screenLogPixels = ScreenLogPixels;
+  g_pageViewHooks.hintPopup = FrameHintPopup;
   g_reportHooks.sendViewRequest = SendReportRequest;
   g_reportHooks.nextRequestTag = NextRequestTag;
   g_reportHooks.resetCodeInput = ResetFrameCodeInput;

@@ -1,14 +1,23 @@
 // What the report page asks of the frame: sending a request stamped for the page, the program's
-// request tags and forgetting the keyboard wizard's pick; installed by the frame.
+// request tags, forgetting the keyboard wizard's pick and opening a stock's company information;
+// installed by the frame, any member may be NULL.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CWnd;
+struct ST_ContractKey;
 
 struct ST_ReportHooks {
   int32_t (*sendViewRequest)(void* request, int32_t length, CWnd* view) = nullptr;
   int16_t (*nextRequestTag)() = nullptr;
   void (*resetCodeInput)() = nullptr;
+  void (*openCompanyInfo)(const ST_ContractKey& key, CWnd* view) = nullptr;
 };
 extern ST_ReportHooks g_reportHooks;
+
+// The ids of the blocks whose report pages show composite-field columns, and whether the list
+// changed since the frame last saved it.
+extern std::vector<int> g_compositeBlocks;
+extern bool g_bCompositeBlocksChanged;

@@ -1,20 +1,28 @@
 #include "market/report_page_view.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "core/app_paths.h"
 #include "core/code_tables.h"
+#include "core/composite_fields.h"
+#include "core/ini_helpers.h"
+#include "core/messages.h"
 #include "core/frame_clock.h"
 #include "core/menu_items.h"
 #include "core/quote_store.h"
 #include "market/report_hooks.h"
 #include "market/report_sort.h"
 #include "market/report_wire.h"
+#include "pages/multi_contracts.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/wm.h"
 
 ST_ReportHooks g_reportHooks;
+std::vector<int> g_compositeBlocks;
+bool g_bCompositeBlocksChanged = false;
 
 IMPLEMENT_DYNCREATE(CReportPageView, CBasePageView)
 
@@ -23,11 +31,16 @@ BEGIN_MESSAGE_MAP(CReportPageView, CBasePageView)
   ON_COMMAND_RANGE(ID_SORT_DESCENDING, ID_SORT_CANCEL, OnSortCommandRange)
   ON_UPDATE_COMMAND_UI(ID_SORT_CANCEL, OnUpdateCancelSort)
   ON_COMMAND(ID_BIG_ORDER_FIELDS, OnBigOrderFields)
+  ON_COMMAND(ID_COMPOSITE_FIELDS, OnCompositeFields)
+  ON_COMMAND(ID_COMPOSITE_LINK, OnCompositeFieldLink)
+  ON_COMMAND_RANGE(ID_SELECT_CONTRACT_A, ID_SELECT_CONTRACT_B, OnSelectContract)
+  ON_COMMAND_RANGE(ID_SELECT_OPTION_MENU, ID_SELECT_OPTION_MENU, OnSelectListMenu)
+  ON_COMMAND_RANGE(ID_SELECT_COMB_MENU, ID_SELECT_COMB_MENU, OnSelectListMenu)
+  ON_MESSAGE(UM_BIGORDER_CHANGED, OnBigOrderChanged)
 END_MESSAGE_MAP()
 
 namespace {
 
-constexpr uint8_t kViewKindReport = 4;
 constexpr uint8_t kDadanLevels = 6;
 
 ST_ContractKey KeyOf(const ST_BlkItem& row) {
@@ -135,14 +148,18 @@ void CReportPageView::OnInitialUpdate() {
   CBasePageView::OnInitialUpdate();
   CRect client;
   GetLogicalClientRect(&client);
-  m_byViewKind = kViewKindReport;
+  m_byViewKind = VIEW_KIND_REPORT;
+  if (const ST_MenuItemRec* item = FindMenuItemRecById(MenuItemId())) {
+    if (item->key == MENU_BLOCK_OPTIONS) m_byViewKind = VIEW_KIND_OPTIONS;
+    if (item->key == MENU_BLOCK_COMBINATIONS) m_byViewKind = VIEW_KIND_COMBINATIONS;
+  }
   if (m_rows.empty()) BuildRowList();
   if (m_pageDesc.type != PAGE_REPORT) {
     m_bPageFailed = 1;
     return;
   }
-  // No block shows composite-field columns until composite fields exist.
-  SetParamByte(3, ParamByte(3) & static_cast<BYTE>(~FIELD_FLAG_COMPOSITE));
+  const bool composite = std::find(g_compositeBlocks.begin(), g_compositeBlocks.end(), m_nBlockId) != g_compositeBlocks.end();
+  SetParamByte(3, composite ? ParamByte(3) | FIELD_FLAG_COMPOSITE : ParamByte(3) & static_cast<BYTE>(~FIELD_FLAG_COMPOSITE));
   m_pTable = new CReportTable(client);
   m_pTable->m_byRefreshFlags = ParamByte(3);
   if (m_pageDesc.sidePanel == -1) {
@@ -385,6 +402,91 @@ void CReportPageView::OnBigOrderFields() {
   ShowVisibleRows();
 }
 
+void CReportPageView::OnCompositeFields() {
+  SetParamByte(3, ParamByte(3) ^ FIELD_FLAG_COMPOSITE);
+  auto it = std::find(g_compositeBlocks.begin(), g_compositeBlocks.end(), m_nBlockId);
+  if (it == g_compositeBlocks.end()) g_compositeBlocks.push_back(m_nBlockId);
+  else g_compositeBlocks.erase(it);
+  g_bCompositeBlocksChanged = true;
+  if (m_pTable == nullptr) return;
+  for (const ST_BlkItem& row : m_rows) {
+    if (FindCompositeField(KeyOf(row)) == nullptr) continue;
+    m_pTable->m_byRefreshFlags = ParamByte(3);
+    m_pTable->RebuildColumns(this, m_nVisRows);
+    ShowVisibleRows();
+    return;
+  }
+}
+
+LRESULT CReportPageView::OnBigOrderChanged(WPARAM, LPARAM) {
+  if (BigOrderShown()) SendBigOrderRequest();
+  return 0;
+}
+
+const ST_BlkItem* CReportPageView::SelectedRow() const {
+  if (m_pTable == nullptr || m_pTable->m_nSelRow < 0) return nullptr;
+  const int row = m_nTopRow + m_pTable->m_nSelRow;
+  return row < Rows() ? &m_rows[static_cast<size_t>(row)] : nullptr;
+}
+
+void CReportPageView::OnSelectContract(UINT id) {
+  const ST_BlkItem* row = SelectedRow();
+  if (row == nullptr) return;
+  (id == ID_SELECT_CONTRACT_A ? g_multiContracts.head.keyA : g_multiContracts.head.keyB) = KeyOf(*row);
+}
+
+void CReportPageView::OnCompositeFieldLink() {
+  if (const ST_BlkItem* row = SelectedRow()) g_multiContracts.head.keyA = KeyOf(*row);
+  if (CWnd* frame = PageMainFrame(this)) frame->PostMessage(UM_ACTION, ACT_COMPOSITE_DLG, 0);
+}
+
+int CReportPageView::MenuItemId() const {
+  if ((m_pageDesc.param & REPORT_KIND_MASK) == REPORT_KIND_CONTRACT) return 0;
+  int32_t id;
+  std::memcpy(&id, m_pageDesc.key.code, sizeof id);
+  return id;
+}
+
+void CReportPageView::OnSelectListMenu(UINT id) {
+  const ST_MenuItemRec* item = FindMenuItemRecById(MenuItemId());
+  const bool options = id == ID_SELECT_OPTION_MENU;
+  if (item == nullptr || item->key != (options ? MENU_BLOCK_OPTIONS : MENU_BLOCK_COMBINATIONS)) return;
+  unsigned exchange = 0;
+  if (std::sscanf(item->text, "%x", &exchange) != 1) return;
+  struct Section {
+    unsigned exchange;
+    const char* options;
+    const char* combinations;
+  };
+  static const Section kSections[] = {
+      {0x30, "_ShOpt", "_ShComb"}, {0x31, "_DceOpt", "_DceComb"}, {0x32, "_ZzOpt", "_ZzComb"},
+      {0x33, "_IneOpt", "_IneComb"}, {0x35, "_CffexOpt", "_CffexComb"},
+  };
+  for (const Section& s : kSections) {
+    if (s.exchange != exchange) continue;
+    CString value;
+    value.Format(options ? "L %s" : "M %s", static_cast<const char*>(item->text));
+    WriteIniString(options ? s.options : s.combinations, options ? "Opt" : "Comb", value, g_strBlkAttrCfg);
+    return;
+  }
+}
+
+int CReportPageView::RelativeRowIndex() const {
+  const ST_BlkItem* row = SelectedRow();
+  if (row == nullptr || !IsQhMarket(row->market) || row->index < 0 || row->index >= g_nQhCodes) return -1;
+  return (g_pQhContracts[row->index].varietyFlags & QH_VF_LISTED) ? row->index : -1;
+}
+
+BOOL CReportPageView::HasRelativeContracts() { return RelativeRowIndex() >= 0 ? TRUE : FALSE; }
+
+BOOL CReportPageView::OpenRelativeContract(BYTE selector) {
+  const int index = RelativeRowIndex();
+  if (index < 0) return 0;
+  g_nCodeInputMode = selector + 3;
+  g_pSelectedCode = &g_pQhCodes[index];
+  return 1;
+}
+
 // ---- keys ----
 
 BOOL CReportPageView::OnReturn(int row) {
@@ -498,6 +600,12 @@ BOOL CReportPageView::PreTranslateKey(UINT vk, UINT repeat, UINT flags) {
       g_nCodeInputMode = 4;
       return 0;
     }
+    case VK_F10:
+      if (m_pTable->m_nSelRow >= 0 && row < n && !IsQhMarket(m_rows[static_cast<size_t>(row)].market) &&
+          g_reportHooks.openCompanyInfo != nullptr) {
+        g_reportHooks.openCompanyInfo(KeyOf(m_rows[static_cast<size_t>(row)]), this);
+      }
+      return 1;
     default: return 0;
   }
 }

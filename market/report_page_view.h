@@ -16,6 +16,17 @@ constexpr int ALL_ROWS_RESORT_SECONDS = 10;
 constexpr int RANKING_REFRESH_SECONDS = 30;
 constexpr UINT ID_BIG_ORDER_FIELDS = 35317;
 constexpr UINT ID_COMPOSITE_FIELDS = 35318;
+constexpr UINT ID_COMPOSITE_LINK = 35319;
+constexpr UINT ID_SELECT_CONTRACT_A = 34998;
+constexpr UINT ID_SELECT_CONTRACT_B = 34999;
+constexpr UINT ID_SELECT_OPTION_MENU = 33169;
+constexpr UINT ID_SELECT_COMB_MENU = 35407;
+// Block ids of the menu items that list an exchange's options and combinations.
+constexpr int MENU_BLOCK_OPTIONS = 88;
+constexpr int MENU_BLOCK_COMBINATIONS = 94;
+constexpr BYTE VIEW_KIND_REPORT = 4;
+constexpr BYTE VIEW_KIND_OPTIONS = 24;
+constexpr BYTE VIEW_KIND_COMBINATIONS = 25;
 constexpr int32_t REPORT_KIND_MASK = 0x0F00;
 constexpr int32_t REPORT_KIND_CATEGORY = 0x100;
 constexpr int32_t REPORT_KIND_LIST = 0x400;
@@ -33,6 +44,8 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   BOOL PreTranslateKey(UINT vk, UINT repeat, UINT flags) override;
   void RequestData() override;
   BOOL LayoutPanes() override;
+  BOOL HasRelativeContracts() override;
+  BOOL OpenRelativeContract(BYTE selector) override;
 
   // CListPageState.
   bool KeepsRowList() const override { return true; }
@@ -61,6 +74,9 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void SortRows();
   void OnSortCommand(UINT id);
   void OnBigOrderFields();
+  void OnCompositeFields();
+  // The id of the menu item that defines the page, from the descriptor's key; 0 for one contract.
+  int MenuItemId() const;
   int Rows() const { return static_cast<int>(m_rows.size()); }
 
   CString m_strBlockName;
@@ -85,6 +101,10 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
 
  protected:
   LRESULT OnReportCommData(WPARAM wParam, LPARAM lParam);
+  LRESULT OnBigOrderChanged(WPARAM wParam, LPARAM lParam);
+  void OnCompositeFieldLink();
+  void OnSelectContract(UINT id);
+  void OnSelectListMenu(UINT id);
   void OnSortCommandRange(UINT id) { OnSortCommand(id); }
   void OnUpdateCancelSort(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
@@ -99,6 +119,10 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void ShowRowsFromTop(int count);
   BOOL OnReturn(int row);
   void ApplySortMark();
+  // The selected row inside the list, NULL when none.
+  const ST_BlkItem* SelectedRow() const;
+  // The futures-table index of the selected row when it is a contract with relative months, or -1.
+  int RelativeRowIndex() const;
 
   std::vector<ST_ContractKey> m_shown;  // scratch of ShowVisibleRows
   ST_ContractKey m_current{};

@@ -21,6 +21,7 @@ class CDrawTable;
 class CMenu;
 class CBasePageView;
 class CNestSplitWnd;
+class CHintPopup;
 struct ST_CommEvent;
 
 // What the frame lends its page views; installed by the frame, all null before.
@@ -33,6 +34,8 @@ struct ST_PageViewHooks {
   CSize (*screenLogPixels)() = nullptr;
   // The name of watch-list block i (1 the first after the main list); FALSE past the last block.
   BOOL (*userBlockName)(int i, CString* name) = nullptr;
+  // The frame's one hint popup, which the charts show.
+  CHintPopup* (*hintPopup)() = nullptr;
 };
 extern ST_PageViewHooks g_pageViewHooks;
 
@@ -50,6 +53,14 @@ struct ST_PagePaneHooks {
   void (*pageTookFocus)() = nullptr;
   // The frame's print-preview mode, on while a page previews.
   void (*setPrintPreviewMode)(BOOL on) = nullptr;
+  // Charts: a hover tip for the device point, TRUE when one was shown; a double click on the shown
+  // hint popup; the interval statistics of a drag between two device points (leftButton FALSE for
+  // the right button).
+  BOOL (*hoverTip)(CBasePageView* view, CPoint device) = nullptr;
+  // The chart pane under the logical point that takes drawings, NULL when none.
+  CDrawObj* (*chartPaneAt)(CBasePageView* view, CPoint logical) = nullptr;
+  void (*hintDoubleClick)(CBasePageView* view) = nullptr;
+  void (*intervalStat)(CBasePageView* view, CPoint from, CPoint to, BOOL leftButton) = nullptr;
 };
 extern ST_PagePaneHooks g_pagePaneHooks;
 
@@ -59,6 +70,10 @@ constexpr int MOUSE_RUBBER_BAND = 1;
 constexpr int MOUSE_MOVE_PANES = 2;
 constexpr int MOUSE_RESIZE_PANE = 3;
 constexpr int MOUSE_SPLITTER = 4;
+constexpr int MOUSE_CHART_DRAG = 5;
+constexpr int MOUSE_RIGHT_DRAG = 6;
+// A drag ends in an interval only beyond this Manhattan distance in pixels.
+constexpr int INTERVAL_DRAG_MIN = 5;
 constexpr int MOUSE_HEADER = 9;
 constexpr int MOUSE_ROW_DRAG = 10;
 // The table column whose header was pressed and the report row being dragged.
@@ -241,6 +256,7 @@ class CBasePageView : public CScrollView {
   void OnLButtonDown(UINT nFlags, CPoint point);
   void OnLButtonUp(UINT nFlags, CPoint point);
   void OnLButtonDblClk(UINT nFlags, CPoint point);
+  void OnRButtonDown(UINT nFlags, CPoint point);
   void OnRButtonUp(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
   // The rubber band from m_ptDown, or the dragged splitter, drawn as an XOR focus rectangle for

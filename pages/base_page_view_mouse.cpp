@@ -1,7 +1,11 @@
-// CBasePageView's mouse: selecting panes by click or rubber band, dragging layout splitters with
-// their feedback, pressing and dragging a list table's header, dragging a report row, double clicks
-// and the header's context menu; the page's own context menu is in context_menus.cpp.
+// CBasePageView's mouse: selecting panes by click or rubber band, moving and resizing them, dragging
+// layout splitters with their feedback, pressing and dragging a list table's header, dragging a
+// report row, the left and right drags over a chart, hover tips and the hint popup, double clicks and the
+// header's context menu; the page's own context menu is in context_menus.cpp.
 #include <algorithm>
+#include <cstdlib>
+
+#include "core/message_windows.h"
 
 #include "pages/base_page_view.h"
 #include "pages/draw_obj.h"
@@ -28,6 +32,17 @@ int CellOfHit(int hit) {
   if (hit & HIT_ORDER_PRICE) return hit & ~HIT_ORDER_PRICE;
   return hit >= 1 && hit <= kCellHitLast ? hit - 1 : -1;
 }
+
+CHintPopup* ShownHintPopup() {
+  CHintPopup* popup = g_pageViewHooks.hintPopup != nullptr ? g_pageViewHooks.hintPopup() : nullptr;
+  return popup != nullptr && popup->m_bShown ? popup : nullptr;
+}
+
+bool IsChartPage(const CObject* view) {
+  return IsKindOfName(view, "CTechAnalisysPageView") || IsKindOfName(view, "CQhTechCompView");
+}
+
+bool IsIntervalDrag(CPoint from, CPoint to) { return std::abs(to.x - from.x) + std::abs(to.y - from.y) > INTERVAL_DRAG_MIN; }
 
 }  // namespace
 
@@ -86,6 +101,7 @@ void CBasePageView::OnLButtonDown(UINT nFlags, CPoint point) {
   m_ptLastLog = q;
   m_nDownFlags = static_cast<int>(nFlags);
   m_nMouseState = MOUSE_IDLE;
+  if (ShownHintPopup() != nullptr) return;
   if (m_nDrawTool == 0) {
     m_nHit = SplitterHitTest(q);
     if (m_nHit != 0) {
@@ -118,16 +134,21 @@ void CBasePageView::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     if (hit != 0) m_nMouseState = MOUSE_RESIZE_PANE;
   }
+  CDrawObj* chart = g_pagePaneHooks.chartPaneAt != nullptr ? g_pagePaneHooks.chartPaneAt(this, q) : nullptr;
   if (m_nMouseState == MOUSE_IDLE && pane != nullptr) {
     m_nMouseState = MOUSE_MOVE_PANES;
     if (!IsSelected(pane)) Select(pane, (nFlags & MK_SHIFT) != 0);
     if (pane->HitTest(q.x, q.y, this, kHitPlain) != 0 && !pane->m_bListTable) m_nMouseState = MOUSE_RESIZE_PANE;
+  }
+  // A press on a chart starts a drag that may become an interval; the chart keeps its place.
+  if (chart != nullptr && m_nDrawTool == 0) {
+    m_ptDown = m_ptLast = point;
+    m_nMouseState = MOUSE_CHART_DRAG;
     return;
   }
-  if (m_nMouseState == MOUSE_IDLE) {
-    if (!(nFlags & MK_SHIFT)) Select(nullptr, FALSE);
-    m_nMouseState = MOUSE_RUBBER_BAND;
-  }
+  if (m_nMouseState != MOUSE_IDLE) return;
+  if (!(nFlags & MK_SHIFT)) Select(nullptr, FALSE);
+  m_nMouseState = MOUSE_RUBBER_BAND;
 }
 
 void CBasePageView::OnLButtonUp(UINT, CPoint point) {
@@ -136,6 +157,13 @@ void CBasePageView::OnLButtonUp(UINT, CPoint point) {
   DeviceToLogicalPoint(&q);
   const int state = m_nMouseState;
   m_nMouseState = MOUSE_IDLE;
+  if (state == MOUSE_CHART_DRAG) {
+    DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
+    ::ReleaseCapture();
+    if (IsIntervalDrag(m_ptDown, point) && IsChartPage(this) && g_pagePaneHooks.intervalStat != nullptr)
+      g_pagePaneHooks.intervalStat(this, m_ptDown, point, TRUE);
+    return;
+  }
   if (state == MOUSE_RUBBER_BAND) {
     DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
     SelectWithinRect(CRect(m_ptDown, m_ptLast), TRUE);
@@ -166,23 +194,69 @@ void CBasePageView::OnLButtonUp(UINT, CPoint point) {
 
 void CBasePageView::OnMouseMove(UINT, CPoint point) {
   if (!m_bActive) return;
-  if (CWnd::GetCapture() == this) {
+  const bool captured = CWnd::GetCapture() == this;
+  if (captured) {
     if (m_nMouseState == MOUSE_RUBBER_BAND || m_nMouseState == MOUSE_SPLITTER) {
       DrawDragFeedback(m_nMouseState, m_ptLast);
       DrawDragFeedback(m_nMouseState, point);
       m_ptLast = point;
+      return;
     }
-    return;
+    if (m_nMouseState == MOUSE_HEADER || m_nMouseState == MOUSE_ROW_DRAG) return;
   }
   CPoint q = point;
   DeviceToLogicalPoint(&q);
+  if (m_selection.size() == 1 && m_selection[0]->m_bHoverHit && ObjectAt(q) == m_selection[0])
+    m_nHit = m_selection[0]->HitTest(q.x, q.y, this, kHitPlain);
+  if (m_nMouseState == MOUSE_CHART_DRAG || m_nMouseState == MOUSE_RIGHT_DRAG) {
+    DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
+    DrawDragFeedback(MOUSE_RUBBER_BAND, point);
+    m_ptLast = point;
+    return;
+  }
+  if (m_nDrawTool == 0) {
+    const HWND self = GetSafeHwnd();
+    if (g_pagePaneHooks.hoverTip != nullptr && g_pagePaneHooks.hoverTip(this, point)) return;
+    if (!IsWindow(self)) return;
+    if (CHintPopup* popup = ShownHintPopup()) popup->Hide();
+  }
+  if (captured) {
+    // Indexes, not iterators: a pane's move may change the selection.
+    for (size_t i = 0; i < m_selection.size(); ++i) {
+      CDrawObj* pane = m_selection[i];
+      if (m_nMouseState == MOUSE_MOVE_PANES && (pane->m_wStyle & DOS_MOVABLE)) {
+        CRect to(pane->m_position);
+        to.OffsetRect(q.x - m_ptLastLog.x, q.y - m_ptLastLog.y);
+        pane->MoveTo(&to, this);
+      } else if (m_nMouseState == MOUSE_RESIZE_PANE && m_nHit != 0 && (pane->m_wStyle & DOS_RESIZABLE)) {
+        pane->MoveHandleTo(m_nHit, q.x, q.y, this);
+      }
+    }
+    m_ptLastLog = q;
+    m_ptLast = point;
+    if (m_nMouseState == MOUSE_RESIZE_PANE && m_selection.size() == 1) ::SetCursor(m_selection[0]->GetHandleCursor(m_nHit));
+    return;
+  }
   m_nHit = SplitterHitTest(q);
-  if (m_nHit != 0 && m_nDrawTool == 0) ::SetCursor(GetSplitterCursor(m_nHit));
-  else m_ptLast = point;
+  if (m_nHit != 0 && m_nDrawTool == 0) {
+    ::SetCursor(GetSplitterCursor(m_nHit));
+  } else if (m_selection.size() == 1 && m_selection[0]->HitTest(q.x, q.y, this, 0) != 0 && !m_selection[0]->m_bListTable) {
+    ::SetCursor(m_selection[0]->GetHandleCursor(m_selection[0]->HitTest(q.x, q.y, this, kHitPlain)));
+  } else {
+    m_ptLast = point;
+  }
 }
 
 void CBasePageView::OnLButtonDblClk(UINT, CPoint point) {
-  if (!m_bActive || m_selection.size() != 1) return;
+  if (!m_bActive) return;
+  if (CHintPopup* popup = ShownHintPopup()) {
+    const HWND self = GetSafeHwnd();
+    if (g_pagePaneHooks.hintDoubleClick != nullptr) g_pagePaneHooks.hintDoubleClick(this);
+    if (!IsWindow(self)) return;
+    if ((popup = ShownHintPopup()) != nullptr) popup->Hide();
+    return;
+  }
+  if (m_selection.size() != 1) return;
   CPoint q = point;
   DeviceToLogicalPoint(&q);
   CDrawObj* pane = m_selection[0];
@@ -194,8 +268,22 @@ void CBasePageView::OnLButtonDblClk(UINT, CPoint point) {
   }
 }
 
+void CBasePageView::OnRButtonDown(UINT, CPoint point) {
+  if (!m_bActive || !IsChartPage(this)) return;
+  m_ptDown = m_ptLast = point;
+  m_nMouseState = MOUSE_RIGHT_DRAG;
+}
+
 void CBasePageView::OnRButtonUp(UINT, CPoint point) {
   if (!m_bActive) return;
+  if (m_nMouseState == MOUSE_RIGHT_DRAG) {
+    DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
+    m_nMouseState = MOUSE_IDLE;
+    if (IsIntervalDrag(m_ptDown, point)) {
+      if (g_pagePaneHooks.intervalStat != nullptr) g_pagePaneHooks.intervalStat(this, m_ptDown, point, FALSE);
+      return;
+    }
+  }
   if (m_nDrawTool != 0) {
     m_nDrawTool = 0;
     m_bToolBusy = 0;

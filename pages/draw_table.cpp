@@ -1030,15 +1030,40 @@ void CDrawTable::SelectCellAt(int col, int row, CBasePageView* view) { SelectCel
 
 void CDrawTable::ExpireHighlights(int64_t now, CBasePageView* view) {
   if (!m_bHighlight) return;
+  ChangedCells expired(this, view);
   for (int i = 0; i < m_changeTimes.GetSize(); ++i) {
-    DWORD t = m_changeTimes[i];
+    DWORD& t = m_changeTimes[i];
     // Over exactly when Draw stops showing it, so a highlight lasts its seconds and no longer.
     if (t >= 2 && static_cast<int64_t>(t) + g_nHighlightSeconds <= now) {
-      m_rcInvalid = m_rcLayout;
-      if (view != nullptr) view->InvalObj(this);
-      return;
+      int col, row;
+      CellToColRow(i, &col, &row);
+      // A cell not shown is never drawn, so it ends its highlight here.
+      if (!expired.Add(col, row)) t = 1;
     }
   }
+  expired.Flush();
+  if (!expired.All().IsRectEmpty()) m_rcInvalid = expired.All();
+}
+
+bool ChangedCells::Add(int col, int row) {
+  CRect cell;
+  if (!table_->GetCellRect(col, row, &cell)) return false;
+  if (row != row_) Flush();
+  row_ = row;
+  if (rowRect_.IsRectEmpty()) rowRect_ = cell;
+  else rowRect_.UnionRect(&rowRect_, &cell);
+  return true;
+}
+
+void ChangedCells::Flush() {
+  if (rowRect_.IsRectEmpty()) return;
+  if (all_.IsRectEmpty()) all_ = rowRect_;
+  else all_.UnionRect(&all_, &rowRect_);
+  if (view_ != nullptr) {
+    table_->m_rcInvalid = rowRect_;
+    view_->InvalObj(table_);
+  }
+  rowRect_.SetRectEmpty();
 }
 
 int CDrawTable::SaveHeaderSet(int index, const char* name, BOOL overwrite) {

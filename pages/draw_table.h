@@ -237,3 +237,23 @@ class CDrawTable : public CDrawObj {
   bool OptionText(int code, char* out, size_t size);
   void FinishMark(const ST_TableLine* line, char* text) const;
 };
+
+// Collects a table's changed cells and marks them for repaint, one rectangle per row, so that
+// cells far apart are repainted apart; cells not shown need no repaint.
+class ChangedCells {
+ public:
+  ChangedCells(CDrawTable* table, CBasePageView* view) : table_(table), view_(view) {}
+  // Returns whether the cell is shown.
+  bool Add(int col, int row);
+  // Marks the row collected last; Add does it when the row changes.
+  void Flush();
+  // The union of every rectangle marked.
+  CRect All() const { return all_; }
+
+ private:
+  CDrawTable* table_;
+  CBasePageView* view_;
+  int row_ = -1;
+  CRect rowRect_;
+  CRect all_;
+};

@@ -467,6 +467,8 @@ void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
   int changes = 0;
   bool widened = false;
   char text[FORMAT_TEXT_SIZE + CELL_NAME_CHARS];
+  // The changed cells of one row make one rectangle to repaint; rows apart are repainted apart.
+  ChangedCells changed(this, view);
 
   const int rowsToFill = titled || appending ? m_nKeys : std::min(m_nKeys, cellRows);
   for (int w = 0; w < rowsToFill; ++w) {
@@ -495,6 +497,7 @@ void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
       FinishMark(line, text);
       if (m_cells[index] == text) continue;
       if (SetCellText(col, cellRow, text, dc(), oldStamp == 0 ? 1 : 0)) widened = true;
+      changed.Add(col, cellRow);
       ++changes;
     }
   }
@@ -504,7 +507,13 @@ void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
     SetScrollPos(view, 0, page * ((m_nRowsUsed - 1) / page));
     return;
   }
-  if (widened) Resize(&m_rcLayout);
-  m_rcInvalid = m_position;
-  if (view != nullptr) view->InvalObj(this);
+  if (widened) {
+    // Wider columns move every cell to their right.
+    Resize(&m_rcLayout);
+    m_rcInvalid = m_position;
+    if (view != nullptr) view->InvalObj(this);
+    return;
+  }
+  changed.Flush();
+  m_rcInvalid = changed.All();
 }

@@ -19,9 +19,8 @@ namespace {
 
 constexpr UINT kVkF5 = VK_F1 + 4;
 constexpr UINT kVkF8 = VK_F1 + 7;
-constexpr UINT kVkF10 = VK_F1 + 9;
 // The keys of commands 32903..32909, in id order.
-constexpr UINT kNavigateKeys[] = {VK_PRIOR, VK_NEXT, VK_HOME, VK_END, kVkF5, kVkF8, kVkF10};
+constexpr UINT kNavigateKeys[] = {VK_PRIOR, VK_NEXT, VK_HOME, VK_END, kVkF5, kVkF8, VK_F10};
 static_assert(std::size(kNavigateKeys) == ID_PAGE_NAV_LAST - ID_PAGE_NAV_FIRST + 1);
 
 constexpr int kWheelMaxRepeat = 5;
@@ -57,6 +56,7 @@ BEGIN_MESSAGE_MAP(CBasePageView, CScrollView)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
   ON_WM_LBUTTONDBLCLK()
+  ON_WM_RBUTTONDOWN()
   ON_WM_RBUTTONUP()
   ON_WM_MOUSEMOVE()
   ON_WM_ERASEBKGND()
@@ -103,13 +103,13 @@ void CBasePageView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void CBasePageView::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar != kVkF10) {
+  if (nChar != VK_F10) {
     CScrollView::OnSysKeyDown(nChar, nRepCnt, nFlags);
     return;
   }
   HWND self = m_hWnd;
-  if (PreTranslateKey(kVkF10, nRepCnt, nFlags) || !IsWindow(self)) return;
-  if (CWnd* main = PageMainFrame(this)) main->SendMessage(WM_KEYDOWN, kVkF10, PAGE_KEY_MARK);
+  if (PreTranslateKey(VK_F10, nRepCnt, nFlags) || !IsWindow(self)) return;
+  if (CWnd* main = PageMainFrame(this)) main->SendMessage(WM_KEYDOWN, VK_F10, PAGE_KEY_MARK);
 }
 
 void CBasePageView::OnChar(UINT nChar, UINT, UINT) {

@@ -86,9 +86,10 @@ const CachedFont& FontFor(const LOGFONT& lf) {
       return *cache.front();
     }
   }
+  static unsigned long serial = 0;
   QFont font = ToQFont(lf);
   if (cache.size() >= 16) cache.pop_back();
-  cache.insert(cache.begin(), std::make_unique<CachedFont>(CachedFont{lf, font, QFontMetrics(font)}));
+  cache.insert(cache.begin(), std::make_unique<CachedFont>(CachedFont{lf, font, QFontMetrics(font), ++serial}));
   return *cache.front();
 }
 
@@ -100,6 +101,86 @@ int LineWidth(const CachedFont& font, const QString& text) {
     slot.width = font.metrics.horizontalAdvance(text);
   }
   return slot.width;
+}
+
+namespace {
+
+// Two ways of 2048 sets hold a full-screen report's distinct cells with room to spare.
+constexpr size_t kPictureSets = 2048;
+
+bool Pictured(const QFont& font) {
+  return (font.styleStrategy() & QFont::NoAntialias) && !font.underline() && !font.strikeOut();
+}
+
+uint32_t HashOf(unsigned long serial, COLORREF color, const char* bytes, int length) {
+  uint32_t h = 2166136261u ^ static_cast<uint32_t>(serial) ^ (color * 16777619u);
+  for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char* bytes, int length) {
+  static std::vector<TextPicture> pictures(2 * kPictureSets);
+  if (bytes == nullptr || length <= 0 || length > static_cast<int>(sizeof(TextPicture::bytes)) || !Pictured(font.font)) return nullptr;
+  // The set's first way holds the line used last; a new line takes the second way's place.
+  TextPicture* set = &pictures[2 * (HashOf(font.serial, color, bytes, length) % kPictureSets)];
+  auto holds = [&](const TextPicture& t) {
+    return t.fontSerial == font.serial && t.color == color && t.length == length &&
+           std::memcmp(t.bytes, bytes, static_cast<size_t>(length)) == 0;
+  };
+  if (!holds(set[0])) {
+    std::swap(set[0], set[1]);
+    if (!holds(set[0])) {
+      // A line seen once is only remembered: a price that moves is drawn once per value, and making
+      // its picture would cost more than drawing it.
+      TextPicture& slot = set[0];
+      slot.fontSerial = font.serial;
+      slot.color = color;
+      slot.length = length;
+      std::memcpy(slot.bytes, bytes, static_cast<size_t>(length));
+      slot.made = false;
+      slot.image = QImage();
+      return nullptr;
+    }
+  }
+  TextPicture& slot = set[0];
+  if (slot.made) return &slot;
+  const QString text = GbkToQString(bytes, length);
+  const QFontMetrics& fm = font.metrics;
+  const int width = LineWidth(font, text);
+  // Glyphs may reach past the line's box on any side; a margin keeps every pixel they set.
+  QRect line(0, 0, width, fm.height());
+  QRect glyphs = fm.boundingRect(text).translated(0, fm.ascent()).adjusted(-2, -2, 2, 2);
+  QRect area = line.united(glyphs);
+  // One scratch picture with its painter kept: beginning a painter costs more than the drawing.
+  struct Scratch {
+    QImage image{512, 128, QImage::Format_ARGB32_Premultiplied};
+    QPainter painter{&image};
+  };
+  static Scratch* held = new Scratch;  // never destroyed, so the painter never outlives its picture
+  const QImage& scratch = held->image;
+  QPainter* painter = &held->painter;
+  if (area.width() > scratch.width() || area.height() > scratch.height()) return nullptr;
+  painter->setCompositionMode(QPainter::CompositionMode_Source);
+  painter->fillRect(QRect(QPoint(0, 0), area.size()), Qt::transparent);
+  painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter->setFont(font.font);
+  painter->setPen(ToQColor(color));
+  painter->drawText(QPoint(-area.left(), fm.ascent() - area.top()), text);
+  // Only the pixels the glyphs set are kept: every pixel copied is blended.
+  QRect ink;
+  for (int y = 0; y < area.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    for (int x = 0; x < area.width(); ++x) {
+      if (qAlpha(row[x]) != 0) ink |= QRect(x, y, 1, 1);
+    }
+  }
+  slot.made = true;
+  slot.width = width;
+  slot.offset = area.topLeft() + ink.topLeft();
+  slot.image = ink.isEmpty() ? QImage() : scratch.copy(ink);
+  return &slot;
 }
 
 namespace {
@@ -214,6 +295,7 @@ QBrush ToQBrush(const CBrush& brush, QColor colour) {
 }
 
 QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+CRect ToCRect(const QRect& r) { return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
 
 Qt::Alignment AlignOf(UINT format) {
   Qt::Alignment a = (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
@@ -305,6 +387,15 @@ void CDC::AttachSurface(std::shared_ptr<DrawSurface> surface, const CRect* syste
   m_hasSystemClip = systemClip != nullptr;
   if (systemClip) m_systemClip = *systemClip;
   m_generation = NextGeneration();
+}
+
+void CDC::Drew(const CRect& device, int reach) {
+  if (!m_surface) return;
+  CRect r(device);
+  r.NormalizeRect();
+  r.InflateRect(reach + 2, reach + 2);
+  if (m_drawn.IsRectEmpty()) m_drawn = r;
+  else m_drawn.UnionRect(&m_drawn, &r);
 }
 
 BOOL CDC::CreateCompatibleDC(CDC*) {
@@ -435,6 +526,7 @@ BOOL CDC::LineTo(int x, int y) {
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   CPoint a = ToDevice(from.x, from.y);
   CPoint b = ToDevice(x, y);
+  Drew(CRect(a.x, a.y, b.x, b.y), pen.m_nWidth);
   StrokeSegment(*p, pen, QPoint(a.x, a.y), QPoint(b.x, b.y));
   return TRUE;
 }
@@ -447,6 +539,7 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
   CPen pen = DevicePen();
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
+  Drew(ToCRect(DCPainter::DevicePolygon(*this, lpPoints, nCount).boundingRect()), pen.m_nWidth);
   if (IsThin(pen) && rop.mode == QPainter::CompositionMode_Source) {
     // Opaque thin segments may overlap at the joints; drawing each one keeps the end rule exact.
     CPoint a = ToDevice(lpPoints[0].x, lpPoints[0].y);
@@ -473,7 +566,9 @@ BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
   p->setBrush(ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor)));
   p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
   m_surface->strokeValid = false;
-  p->drawPolygon(DCPainter::DevicePolygon(*this, lpPoints, nCount), Qt::OddEvenFill);
+  const QPolygon polygon = DCPainter::DevicePolygon(*this, lpPoints, nCount);
+  Drew(ToCRect(polygon.boundingRect()), m_state.pen.m_nWidth);
+  p->drawPolygon(polygon, Qt::OddEvenFill);
   return TRUE;
 }
 
@@ -485,6 +580,7 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
   CRect r = ToDevice(CRect(x1, y1, x2, y2));
   if (r.IsRectEmpty()) return TRUE;
   CPen pen = DevicePen();
+  Drew(r, pen.m_nWidth);
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   if (IsThin(pen) && pen.m_nStyle == PS_SOLID) {
     // No inside, or an inside of the border's own colour: the border strips and the inside touch
@@ -529,6 +625,7 @@ BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
   if (!rop.draws) return TRUE;
   CRect r = ToDevice(CRect(x1, y1, x2, y2));
   if (r.IsRectEmpty()) return TRUE;
+  Drew(r, DevicePen().m_nWidth);
   PrepareStroke(*p, *m_surface, m_state, DevicePen(), rop);
   p->setBrush(ToQBrush(m_state.brush, RopColour(rop, m_state.brush.m_crColor)));
   p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
@@ -542,7 +639,9 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
   QPainter* p = DC_PAINTER();
   if (!p || lpRect == nullptr) return;
   p->setCompositionMode(QPainter::CompositionMode_Source);
-  p->fillRect(ToQRect(ToDevice(*lpRect)), ToQColor(clr));
+  const CRect device = ToDevice(*lpRect);
+  Drew(device);
+  p->fillRect(ToQRect(device), ToQColor(clr));
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
@@ -557,7 +656,9 @@ void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
   p->setBackgroundMode(m_state.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
   p->setBackground(ToQColor(m_state.bkColor));
   p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
-  p->fillRect(ToQRect(ToDevice(*lpRect)), ToQBrush(*pBrush, ToQColor(pBrush->m_crColor)));
+  const CRect device = ToDevice(*lpRect);
+  Drew(device);
+  p->fillRect(ToQRect(device), ToQBrush(*pBrush, ToQColor(pBrush->m_crColor)));
 }
 
 void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) {
@@ -565,6 +666,7 @@ void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) {
   if (!p || lpRect == nullptr || pBrush == nullptr) return;
   CRect r = ToDevice(*lpRect);
   if (r.IsRectEmpty()) return;
+  Drew(r);
   p->setCompositionMode(QPainter::CompositionMode_Source);
   p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
   QBrush b = ToQBrush(*pBrush, ToQColor(pBrush->m_crColor));
@@ -579,6 +681,7 @@ void CDC::DrawFocusRect(LPCRECT lpRect) {
   if (!p || lpRect == nullptr) return;
   CRect r = ToDevice(*lpRect);
   if (r.IsRectEmpty()) return;
+  Drew(r);
   p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   // Every other pixel of the border, each visited once, so a second call restores the pixels.
   auto dot = [&](int x, int y) {
@@ -600,6 +703,7 @@ COLORREF CDC::SetPixel(int lx, int ly, COLORREF crColor) {
   int y = d.y;
   QPainter* p = DC_PAINTER();
   if (!p || !m_surface->image.rect().contains(x, y)) return CLR_INVALID;
+  Drew(CRect(x, y, x + 1, y + 1));
   p->setCompositionMode(QPainter::CompositionMode_Source);
   p->fillRect(QRect(x, y, 1, 1), ToQColor(crColor));
   return crColor;
@@ -610,6 +714,7 @@ BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
   QPainter* p = DC_PAINTER();
   if (!p) return FALSE;
   const CPoint d = ToDevice(x, y);
+  Drew(CRect(d.x, d.y, d.x + hIcon->pixmap.width(), d.y + hIcon->pixmap.height()));
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p->drawPixmap(d.x, d.y, hIcon->pixmap);
   return TRUE;
@@ -625,9 +730,9 @@ COLORREF CDC::GetPixel(int lx, int ly) const {
 }
 
 CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
-  const QFontMetrics& fm = FontFor(DeviceFont()).metrics;
+  const CachedFont& cached = FontFor(DeviceFont());
   QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
-  return CSize(LogicalLength(fm.horizontalAdvance(text), false), LogicalLength(fm.height(), true));
+  return CSize(LogicalLength(LineWidth(cached, text), false), LogicalLength(cached.metrics.height(), true));
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
@@ -674,12 +779,22 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
   LPCRECT lpRect = lpLogRect ? &deviceRect : nullptr;
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   if ((nOptions & ETO_OPAQUE) && lpRect) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
-  QString text = GbkToQString(lpszString, static_cast<int>(nCount));
-  if (text.isEmpty()) return TRUE;
-  const QFontMetrics& fm = FontFor(DeviceFont()).metrics;
-  QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+  const CachedFont& cached = FontFor(DeviceFont());
+  const QFontMetrics& fm = cached.metrics;
+  const TextPicture* picture = PictureOf(cached, m_state.textColor, lpszString, static_cast<int>(nCount));
+  QString text;
+  if (picture == nullptr) {
+    text = GbkToQString(lpszString, static_cast<int>(nCount));
+    if (text.isEmpty()) return TRUE;
+  }
+  QRect box(x, y, picture ? picture->width : fm.horizontalAdvance(text), fm.height());
+  Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), fm.height());
   if ((nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box)) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
   if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) p->fillRect(box, ToQColor(m_state.bkColor));
+  if (picture) {
+    if (!picture->image.isNull()) p->drawImage(QPoint(x + picture->offset.x(), y + picture->offset.y()), picture->image);
+    return TRUE;
+  }
   p->setPen(ToQColor(m_state.textColor));
   p->drawText(QPoint(x, y + fm.ascent()), text);
   return TRUE;
@@ -687,12 +802,18 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
 
 int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (lpRect == nullptr) return 0;
-  QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
+  const int length = CountOf(lpszString, nCount);
   const CachedFont& cached = FontFor(DeviceFont());
   const QFontMetrics& fm = cached.metrics;
   QRect box = ToQRect(ToDevice(*lpRect));
   int flags = QtTextFlags(nFormat);
-  bool single = (nFormat & DT_SINGLELINE) || (!text.contains(u'\n') && !(nFormat & DT_WORDBREAK));
+  // A GBK trail byte is never a line feed, so the bytes tell a single line.
+  bool single = (nFormat & DT_SINGLELINE) ||
+                ((length == 0 || std::memchr(lpszString, '\n', static_cast<size_t>(length)) == nullptr) && !(nFormat & DT_WORDBREAK));
+  // A picture of the line spares the conversion, the measuring and the shaping.
+  const TextPicture* picture = single && !(nFormat & DT_CALCRECT) ? PictureOf(cached, m_state.textColor, lpszString, length) : nullptr;
+  QString text;
+  if (picture == nullptr) text = GbkToQString(lpszString, length);
   if (nFormat & DT_CALCRECT) {
     QRect need;
     if (single) {
@@ -706,11 +827,10 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
     lpRect->bottom = lpRect->top + height;
     return height;
   }
-  // One line is placed by hand, which spares Qt's layout on the common path of table cells; its
-  // width mostly comes from the font's cache, so the line is shaped only to be drawn.
+  // One line is placed by hand, which spares Qt's layout on the common path of table cells.
   QRect used;
   if (single) {
-    int w = LineWidth(cached, text);
+    int w = picture ? picture->width : LineWidth(cached, text);
     int h = fm.height();
     int left = (nFormat & DT_CENTER) ? box.left() + (box.width() - w) / 2 : (nFormat & DT_RIGHT) ? box.right() + 1 - w : box.left();
     int top = !(nFormat & DT_SINGLELINE) ? box.top()
@@ -723,9 +843,16 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   }
   QPainter* p = DC_PAINTER();
   if (!p) return LogicalLength(used.height(), true);
+  Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), fm.height());
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (!(nFormat & DT_NOCLIP) && !box.contains(used)) ClipOnce(p, m_surface.get(), box);
   if (m_state.bkMode == OPAQUE) p->fillRect(used, ToQColor(m_state.bkColor));
+  if (picture) {
+    if (!picture->image.isNull()) {
+      p->drawImage(QPoint(used.left() + picture->offset.x(), used.top() + picture->offset.y()), picture->image);
+    }
+    return LogicalLength(used.height(), true);
+  }
   p->setPen(ToQColor(m_state.textColor));
   if (single) p->drawText(QPoint(used.left(), used.top() + fm.ascent()), text);
   else p->drawText(box, flags, text);
@@ -746,6 +873,7 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
   // Both corners of each side go through its own DC's mapping; unequal sizes stretch.
   CRect to = ToDevice(CRect(x, y, x + nWidth, y + nHeight));
   CRect from = pSrcDC->ToDevice(CRect(xSrc, ySrc, xSrc + nWidth, ySrc + nHeight));
+  Drew(to);
   p->setCompositionMode(mode);
   if (pSrcDC->m_surface != m_surface) {
     const QImage& source = pSrcDC->m_surface->image;
@@ -764,6 +892,7 @@ BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
   QPainter* p = DC_PAINTER();
   if (!p) return FALSE;
   QRect r = ToQRect(ToDevice(CRect(x, y, x + nWidth, y + nHeight)));
+  Drew(ToCRect(r));
   p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
   QBrush brush = ToQBrush(m_state.brush, ToQColor(m_state.brush.m_crColor));
   switch (dwRop) {

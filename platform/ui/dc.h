@@ -251,6 +251,8 @@ class CDC {
 
   // The picture drawn on, for BitBlt between DCs; null for the recording DC.
   DrawSurface* Surface() const { return m_surface.get(); }
+  // The device pixels the DC's drawing calls may have changed so far, a little generously.
+  CRect GetDrawnRect() const { return m_drawn; }
 
  protected:
   // Draws on surface (none for the recording DC); systemClip bounds every drawing, as BeginPaint's
@@ -267,6 +269,9 @@ class CDC {
   // The pen with its width in pixels: 0 stays one pixel, any other width scales.
   CPen DevicePen() const;
   bool IsScaled() const;
+  // Adds a device rectangle a call draws in to the drawn rectangle, with room for pens and glyphs
+  // that reach past it.
+  void Drew(const CRect& device, int reach = 0);
 
   DCState m_state;
   std::vector<DCState> m_saved;
@@ -277,6 +282,7 @@ class CDC {
   std::unique_ptr<CBitmap> m_ownBitmap;
   unsigned long m_generation = 0;
   BOOL m_bPrinting = FALSE;
+  CRect m_drawn;
 
  private:
   friend struct DCPainter;

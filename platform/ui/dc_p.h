@@ -51,6 +51,8 @@ struct CachedFont {
   LOGFONT logFont;
   QFont font;
   QFontMetrics metrics;
+  // Never reused, unlike the address of an entry, so what is cached for a font knows its font.
+  unsigned long serial = 0;
   // Widths of texts drawn lately, by a hash of the text: table cells redraw the same texts on every
   // refresh, and a width known spares shaping a line once more only to place it.
   struct Width {
@@ -62,3 +64,22 @@ struct CachedFont {
 const CachedFont& FontFor(const LOGFONT& lf);
 // The advance of one line of text in the font, as QFontMetrics::horizontalAdvance gives it.
 int LineWidth(const CachedFont& font, const QString& text);
+
+// One line of GBK text as a picture in one font and colour, drawn lately. Tables draw the same few
+// texts in the same few colours on every repaint, and copying the picture costs a third of shaping
+// and drawing the glyphs again. Only fonts drawn without smoothing or decoration are pictured, so
+// the copy gives exactly the pixels drawing would.
+struct TextPicture {
+  unsigned long fontSerial = 0;
+  COLORREF color = 0;
+  int length = -1;
+  char bytes[48];
+  bool made = false;  // seen before but not yet pictured while false
+  int width = 0;   // the line's advance
+  QPoint offset;   // the picture's top-left from the line's top-left
+  QImage image;
+};
+// The picture of the line, made the second time it is asked for; null the first time and when the
+// font or text is not pictured.
+// Main thread only, as all drawing is.
+const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char* bytes, int length);

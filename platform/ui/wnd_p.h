@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -29,7 +30,7 @@ struct ScrollState {
 struct CWndImpl {
   QPointer<QWidget> widget;        // the window
   std::shared_ptr<DrawSurface> surface;  // the back store of a window that paints itself
-  QRect invalid;                   // client area waiting for WM_PAINT
+  QRegion invalid;                 // client area waiting for WM_PAINT
   bool erase = false;
   QSize sentSize{-1, -1};          // the size the last WM_SIZE reported
   UINT id = 0;
@@ -41,6 +42,26 @@ struct CWndImpl {
   IconData* classIcon = nullptr;   // a frame's resource icon, shown where no other was set
   ScrollState scroll[3];           // SB_HORZ, SB_VERT, and SB_CTL for a scroll-bar control
 };
+
+// The most pieces of an invalid region painted one by one; a region of more is painted whole.
+constexpr int kPaintPieces = 16;
+// The piece of the invalid region the next WM_PAINT paints: one of a few small scattered pieces,
+// or the bounding rectangle.
+QRect NextPaintPiece(const QRegion& invalid);
+
+// Marks a widget's paint event while it runs, so painting inside it schedules no second one.
+class PaintEventScope {
+ public:
+  PaintEventScope(QWidget* w, const QRect& rect);
+  ~PaintEventScope();
+  PaintEventScope(const PaintEventScope&) = delete;
+  PaintEventScope& operator=(const PaintEventScope&) = delete;
+
+ private:
+  QWidget* previous_;
+  QRect previousRect_;
+};
+bool IsBeingPainted(QWidget* w, const QRect& rect);
 
 // Reaches CWnd's private parts from the window layer's own files.
 struct WndAccess {

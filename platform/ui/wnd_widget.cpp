@@ -199,16 +199,20 @@ bool WndWidget::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void WndWidget::paintEvent(QPaintEvent*) {
+void WndWidget::paintEvent(QPaintEvent* event) {
   CWnd* wnd = WndOfWidget(this);
   if (wnd == nullptr || wnd->m_pImpl == nullptr) return;
-  wnd->UpdateWindow();
+  {
+    PaintEventScope scope(this, event->rect());
+    wnd->UpdateWindow();
+  }
   // UpdateWindow may have destroyed the window.
   wnd = WndOfWidget(this);
   if (wnd == nullptr || !wnd->m_pImpl->surface) return;
   QPainter p(this);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(0, 0, wnd->m_pImpl->surface->image);
+  // Only the part the event asks for: copying the whole store costs more than a cell's paint.
+  for (const QRect& r : event->region()) p.drawImage(r.topLeft(), wnd->m_pImpl->surface->image, r);
 }
 
 FrameWidget::FrameWidget() : QMainWindow(nullptr) {}

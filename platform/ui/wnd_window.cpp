@@ -31,6 +31,33 @@ QRect ToQRectFrom(const RECT& r) { return QRect(r.left, r.top, r.right - r.left,
 
 }  // namespace
 
+QRect NextPaintPiece(const QRegion& invalid) {
+  const QRect bound = invalid.boundingRect();
+  if (invalid.rectCount() <= 1 || invalid.rectCount() > kPaintPieces) return bound;
+  long long area = 0;
+  for (const QRect& r : invalid) area += static_cast<long long>(r.width()) * r.height();
+  // Pieces pay only when the space between them is larger than they are.
+  if (2 * area >= static_cast<long long>(bound.width()) * bound.height()) return bound;
+  return *invalid.begin();
+}
+
+namespace {
+QWidget* g_paintedWidget = nullptr;
+QRect g_paintedRect;
+}  // namespace
+
+PaintEventScope::PaintEventScope(QWidget* w, const QRect& rect) : previous_(g_paintedWidget), previousRect_(g_paintedRect) {
+  g_paintedWidget = w;
+  g_paintedRect = rect;
+}
+
+PaintEventScope::~PaintEventScope() {
+  g_paintedWidget = previous_;
+  g_paintedRect = previousRect_;
+}
+
+bool IsBeingPainted(QWidget* w, const QRect& rect) { return w == g_paintedWidget && g_paintedRect.contains(rect); }
+
 void SetWidgetHandle(QWidget* w, HWND h) {
   if (w) w->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(h));
 }
@@ -151,7 +178,7 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
   impl->style = style;
   impl->exStyle = exStyle;
   impl->sentSize = QSize(-1, -1);
-  impl->invalid = QRect();
+  impl->invalid = QRegion();
   SetWidgetHandle(w, wnd->m_hWnd);
   if (dynamic_cast<WndWidget*>(w)) {
     impl->surface = std::make_shared<DrawSurface>(ToQRectFrom(rect).size(), ToQColor(impl->background));
@@ -391,20 +418,24 @@ void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
   if (w == nullptr || !m_pImpl->surface) return;
   QRect r = lpRect ? ToQRectFrom(*lpRect).intersected(w->rect()) : w->rect();
   if (r.isEmpty()) return;
-  m_pImpl->invalid = m_pImpl->invalid.united(r);
+  m_pImpl->invalid += r;
   if (bErase) m_pImpl->erase = true;
   w->update(r);
 }
 
 void CWnd::UpdateWindow() {
   if (m_pImpl == nullptr || m_pImpl->invalid.isEmpty()) return;
-  SendMessage(WM_PAINT, 0, 0);
-  if (m_pImpl && !m_pImpl->invalid.isEmpty()) {
-    // A handler that drew nothing still validates, or WM_PAINT would repeat forever.
-    m_pImpl->invalid = QRect();
-    m_pImpl->erase = false;
+  // One WM_PAINT per piece of the invalid region (CPaintDC takes one), so scattered changed cells
+  // are painted and shown without the space between them.
+  for (int i = 0; i <= kPaintPieces && m_pImpl && !m_pImpl->invalid.isEmpty(); ++i) {
+    const QRegion before = m_pImpl->invalid;
+    SendMessage(WM_PAINT, 0, 0);
+    if (m_pImpl && m_pImpl->invalid == before) {
+      // A handler that drew nothing still validates, or WM_PAINT would repeat forever.
+      m_pImpl->invalid = QRegion();
+      m_pImpl->erase = false;
+    }
   }
-  if (QWidget* w = ClientWidgetOf(this)) w->update();
 }
 
 CDC* CWnd::GetDC() { return m_pImpl ? new CClientDC(this) : nullptr; }
@@ -621,18 +652,23 @@ CPaintDC::CPaintDC(CWnd* pWnd) : m_pWnd(pWnd) {
   std::shared_ptr<DrawSurface> surface = WindowSurface(pWnd);
   if (!surface) return;
   CWndImpl* impl = pWnd->m_pImpl;
-  QRect r = impl->invalid;
+  QRect r = NextPaintPiece(impl->invalid);
   m_ps.rcPaint = ToCRect(r);
   m_ps.fErase = impl->erase ? TRUE : FALSE;
-  impl->invalid = QRect();
-  impl->erase = false;
+  impl->invalid -= r;
+  if (impl->invalid.isEmpty()) impl->erase = false;
   CRect clip(m_ps.rcPaint);
   AttachSurface(surface, &clip);
   if (m_ps.fErase) m_ps.fErase = pWnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(this)), 0) ? FALSE : TRUE;
 }
 
 CPaintDC::~CPaintDC() {
-  if (QWidget* w = ClientWidgetOf(CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0))) w->update();
+  QWidget* w = ClientWidgetOf(CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0));
+  if (w == nullptr) return;
+  const QRect painted = ToQRectFrom(m_ps.rcPaint);
+  // Within the widget's own paint event the store is copied out right after; elsewhere the
+  // painted piece is shown with the next one.
+  if (!IsBeingPainted(w, painted)) w->update(painted);
 }
 
 CClientDC::CClientDC(CWnd* pWnd) : m_pWnd(pWnd) {
@@ -641,5 +677,6 @@ CClientDC::CClientDC(CWnd* pWnd) : m_pWnd(pWnd) {
 }
 
 CClientDC::~CClientDC() {
-  if (QWidget* w = ClientWidgetOf(CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0))) w->update();
+  QWidget* w = ClientWidgetOf(CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0));
+  if (w != nullptr && !m_drawn.IsRectEmpty()) w->update(ToQRectFrom(m_drawn));
 }

@@ -125,3 +125,9 @@ TEST_F(PageViewInFrame, ATablesDoubleClickMakesTheFrameForgetWhatWasTyped) {
   hooks->resetCodeInput();
   EXPECT_EQ(g_nCodeInputSel, -1);
 }
+
+// The pages reach the frame's hint popup, so a move without a tip hides what a chart showed.
+TEST_F(PageViewInFrame, PagesReachTheFramesHintPopup) {
+  ASSERT_NE(g_pageViewHooks.hintPopup, nullptr);
+  EXPECT_EQ(g_pageViewHooks.hintPopup(), &frame_->m_hintPopup);
+}

@@ -5,12 +5,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/code_tables.h"
 #include "core/quote_store.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
+#include "market/quote_order.h"
 #include "market/report_page_view.h"
+#include "pages/multi_contracts.h"
+#include "pages/table_hooks.h"
 #include "market/report_sort.h"
 #include "pages/blank_view.h"
 #include "platform/ui/menu.h"
@@ -180,4 +184,36 @@ TEST_F(ReportInFrame, ARightClickOnARowOpensTheReportMenuAndItsChoiceReachesTheP
   EXPECT_EQ(page->m_pTable->m_byRefreshFlags & FIELD_FLAG_BIG_ORDER, FIELD_FLAG_BIG_ORDER) << "the frame routed the command to the page";
   EXPECT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x20) + service_->Requests(0x21) > before; }, kWaitMs))
       << "大单字段显示 asks for the big orders";
+
+  // The row under the right click is selected, and 选为合约A takes it as contract A.
+  g_multiContracts = {};
+  SetAnswerer([](const AnswerRequest& r) { return r.kind == AnswerKind::kPopupMenu ? static_cast<int>(ID_SELECT_CONTRACT_A) : IDOK; });
+  page->SetSelectedRow(1);
+  page->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+  PumpMessages();
+  const ST_ContractKey* row = page->GetCurrentContract();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(std::memcmp(&g_multiContracts.head.keyA, row, sizeof *row), 0);
+  g_multiContracts = {};
+}
+
+// A bid or ask cell's row reaches the order entry through the hook the frame installed.
+TEST_F(ReportInFrame, ATablesQuoteCellHandsItsFuturesRowToTheOrderEntry) {
+  const ST_TableHooks* hooks = TableHooks();
+  ASSERT_NE(hooks, nullptr);
+  ASSERT_NE(hooks->sendQuoteToOrderEntry, nullptr);
+  static std::vector<ST_QuoteOrder> orders;
+  orders.clear();
+  g_orderEntryHooks = {[] { return true; }, nullptr, [](const ST_QuoteOrder& o) { orders.push_back(o); }, nullptr};
+  int index = 0;
+  while (index < g_nQhCodes && (g_pQhContracts[index].kindFlags & QH_KIND_OPTION)) ++index;
+  ASSERT_LT(index, g_nQhCodes);
+  ST_ContractKey key{};
+  std::memcpy(&key, &g_pQhCodes[index], 7);
+  key.index = static_cast<int16_t>(index);
+  hooks->sendQuoteToOrderEntry(&key, 1, nullptr);
+  g_orderEntryHooks = {};
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].side, 1);
+  EXPECT_EQ(orders[0].price, g_pQhHq[index].Word(11)) << "a sell at the best bid";
 }

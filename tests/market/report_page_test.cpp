@@ -1,16 +1,22 @@
 #include "market/report_page_view.h"
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/app_paths.h"
 #include "core/code_tables.h"
+#include "core/ini_helpers.h"
+#include "core/menu_items.h"
+#include "core/messages.h"
 #include "core/quote_columns.h"
 #include "core/quote_store.h"
 #include "market/report_hooks.h"
 #include "market/report_sort.h"
 #include "market/report_wire.h"
+#include "pages/multi_contracts.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/answerer.h"
@@ -521,4 +527,201 @@ TEST_F(ReportMouse, ARightClickOnARowOpensTheReportMenuWithOnlyTheCommandsThePag
   EXPECT_EQ(bigOrderState & MF_GRAYED, 0u) << "the page shows and hides the big-order fields";
   EXPECT_EQ(addToMainState & MF_GRAYED, MF_GRAYED) << "nothing adds to a watch list yet";
   EXPECT_EQ(sortState, 0xFFFFFFFFu) << "sorting belongs to the header's menu";
+}
+
+namespace {
+
+// The page's client area as the window's back store holds it.
+std::vector<COLORREF> Pixels(CWnd* wnd) {
+  CClientDC dc(wnd);
+  CRect client;
+  wnd->GetClientRect(&client);
+  std::vector<COLORREF> pixels;
+  pixels.reserve(static_cast<size_t>(client.Width() * client.Height()));
+  for (int y = 0; y < client.Height(); ++y)
+    for (int x = 0; x < client.Width(); ++x) pixels.push_back(dc.GetPixel(x, y));
+  return pixels;
+}
+
+}  // namespace
+
+// Pushed quotes repaint the rows they change, not the table between them, and the pixels are those
+// a repaint of the whole page gives.
+TEST_F(ReportPage, APushRepaintsOnlyItsChangedCellsWithThePixelsOfAWholeRepaint) {
+  Open(0x11);
+  page_->RequestData();
+  page_->UpdateWindow();
+  CRect client;
+  page_->GetClientRect(&client);
+  // A mark on a row no push touches: only a whole repaint removes it.
+  CRect untouched;
+  ASSERT_TRUE(page_->m_pTable->GetCellRect(1, page_->m_pTable->m_nScrollRow + 8, &untouched));
+  const CPoint mark(untouched.left + 1, untouched.top + 1);
+  const COLORREF before = CClientDC(page_).GetPixel(mark.x, mark.y);
+  CClientDC(page_).SetPixel(mark.x, mark.y, RGB(1, 2, 3));
+  for (int row : {2, 15}) {
+    ST_ZqHq& q = market_->zqHq[static_cast<size_t>(page_->m_rows[static_cast<size_t>(row)].index)];
+    q.SetWord(8, q.Word(8) + 7);
+    ++q.stamp;
+  }
+  page_->SendMessage(UM_REFRESH_PANES, 0, 0);
+  EXPECT_FALSE(page_->m_pTable->m_rcInvalid.IsRectEmpty());
+  page_->UpdateWindow();
+  std::vector<COLORREF> partial = Pixels(page_);
+  const size_t at = static_cast<size_t>(mark.y * client.Width() + mark.x);
+  EXPECT_EQ(partial[at], RGB(1, 2, 3)) << "the rows between the changed ones are not repainted";
+  partial[at] = before;
+  page_->Invalidate(FALSE);
+  page_->UpdateWindow();
+  EXPECT_TRUE(Pixels(page_) == partial);
+}
+
+namespace {
+
+std::vector<ST_ContractKey> g_infoOpened;
+void RecordInfo(const ST_ContractKey& key, CWnd*) { g_infoOpened.push_back(key); }
+
+// A main window that keeps the actions posted to it.
+class ActionWnd : public CWnd {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == UM_ACTION) actions.push_back(wParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  std::vector<WPARAM> actions;
+};
+
+}  // namespace
+
+// The selected row goes to contract A or B of the multi-contract record; the composite-field link
+// takes it as A and asks the frame for the composite-field dialog; F10 on a stock row opens its
+// company information.
+TEST_F(ReportPage, TheSelectedRowBecomesContractAOrBAndF10OpensAStocksInformation) {
+  g_multiContracts = {};
+  g_infoOpened.clear();
+  g_reportHooks.openCompanyInfo = RecordInfo;
+  ActionWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  app_->m_pMainWnd = &frame;
+  Open(0x11);
+  page_->SendMessage(WM_COMMAND, ID_SELECT_CONTRACT_A, 0);
+  EXPECT_EQ(g_multiContracts.head.keyA.market, 0) << "no row is selected";
+  auto same = [](const ST_ContractKey& key, const ST_BlkItem& row) { return std::memcmp(&key, &row, sizeof key) == 0; };
+  page_->SetSelectedRow(3);
+  page_->SendMessage(WM_COMMAND, ID_SELECT_CONTRACT_B, 0);
+  EXPECT_TRUE(same(g_multiContracts.head.keyB, page_->m_rows[3]));
+  EXPECT_EQ(g_multiContracts.head.keyA.market, 0);
+  page_->SetSelectedRow(5);
+  page_->SendMessage(WM_COMMAND, ID_SELECT_CONTRACT_A, 0);
+  EXPECT_TRUE(same(g_multiContracts.head.keyA, page_->m_rows[5]));
+  EXPECT_TRUE(same(g_multiContracts.head.keyB, page_->m_rows[3]));
+  page_->SetSelectedRow(3);
+  page_->SendMessage(WM_COMMAND, ID_COMPOSITE_LINK, 0);
+  EXPECT_TRUE(same(g_multiContracts.head.keyA, page_->m_rows[3]));
+  PumpMessages();
+  EXPECT_EQ(frame.actions, (std::vector<WPARAM>{ACT_COMPOSITE_DLG}));
+  EXPECT_EQ(Key(VK_F10), 1);
+  ASSERT_EQ(g_infoOpened.size(), 1u);
+  EXPECT_TRUE(same(g_infoOpened[0], page_->m_rows[3]));
+  app_->m_pMainWnd = nullptr;
+  frame.DestroyWindow();
+  g_multiContracts = {};
+}
+
+// A futures row of a listed variety has relative contracts: the frame opens C1.. of it on Enter.
+TEST_F(ReportPage, OnlyAFuturesRowOfAListedVarietyOpensItsRelativeContracts) {
+  market_->contracts[2].varietyFlags = QH_VF_LISTED;
+  page_ = new CReportPageView;
+  ST_PageDesc d = FreshPageDesc();
+  d.type = PAGE_REPORT;
+  d.param = REPORT_KIND_CONTRACT;
+  std::memcpy(&d.key, &market_->qh[2], 7);
+  d.key.index = 2;
+  page_->SetPageDesc(&d);
+  ASSERT_TRUE(page_->CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0));
+  page_->OnInitialUpdate();
+  EXPECT_FALSE(page_->HasRelativeContracts()) << "no row is selected";
+  page_->SetSelectedRow(0);
+  EXPECT_TRUE(page_->HasRelativeContracts());
+  EXPECT_EQ(page_->OpenRelativeContract(2), 1);
+  EXPECT_EQ(g_nCodeInputMode, 5);
+  EXPECT_EQ(g_pSelectedCode, &g_pQhCodes[2]);
+  market_->contracts[2].varietyFlags = 0;
+  EXPECT_FALSE(page_->HasRelativeContracts());
+  EXPECT_EQ(page_->OpenRelativeContract(2), 0);
+}
+
+// The page defined by the options or combinations menu item of an exchange is of its own view kind
+// and makes that list the exchange's menu; other items and exchanges change nothing.
+TEST_F(ReportPage, AnOptionsOrCombinationsPageMakesItsListTheExchangesMenu) {
+  g_strBlkAttrCfg = (dir_.Path() / "BlkAttr.cfg").string().c_str();
+  std::ofstream(static_cast<const char*>(g_strBlkAttrCfg)) << "[Scr]\n";
+  const std::vector<ST_MenuItemRec> saved = g_menuItemRecs;
+  g_menuItemRecs = {{34201, MENU_BLOCK_OPTIONS, 'L', "", "31 大商所期权"},
+                    {34202, MENU_BLOCK_COMBINATIONS, 'M', "", "35 中金所组合"},
+                    {34203, MENU_BLOCK_OPTIONS, 'L', "", "39 未知"},
+                    {34204, 7, 'L', "", "30 其它"}};
+  struct Case {
+    int item;
+    UINT command;
+    BYTE viewKind;
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {34201, ID_SELECT_OPTION_MENU, VIEW_KIND_OPTIONS, "_DceOpt", "Opt", "L 31 大商所期权"},
+      {34202, ID_SELECT_COMB_MENU, VIEW_KIND_COMBINATIONS, "_CffexComb", "Comb", "M 35 中金所组合"},
+      {34202, ID_SELECT_OPTION_MENU, VIEW_KIND_COMBINATIONS, "_CffexOpt", "Opt", ""},
+      {34203, ID_SELECT_OPTION_MENU, VIEW_KIND_OPTIONS, "_ShOpt", "Opt", ""},
+      {34204, ID_SELECT_OPTION_MENU, VIEW_KIND_REPORT, "_ShOpt", "Opt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    int32_t id = c.item;
+    ST_ContractKey key{};
+    std::memcpy(key.code, &id, sizeof id);
+    page_ = new CReportPageView;
+    ST_PageDesc d = FreshPageDesc();
+    d.type = PAGE_REPORT;
+    d.param = REPORT_KIND_LIST;
+    d.key = key;
+    page_->SetPageDesc(&d);
+    ASSERT_TRUE(page_->CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0));
+    page_->OnInitialUpdate();
+    EXPECT_EQ(page_->m_byViewKind, c.viewKind);
+    page_->SendMessage(WM_COMMAND, c.command, 0);
+    CString value;
+    ReadIniString(c.section, c.key, &value, g_strBlkAttrCfg);
+    EXPECT_STREQ(value, c.value);
+    page_->DestroyWindow();
+    page_ = nullptr;
+  }
+  g_menuItemRecs = saved;
+}
+
+// Composite-field columns are switched per block and remembered for the block's pages; the big-order
+// level changing asks again only while the big-order columns are shown.
+TEST_F(ReportPage, CompositeColumnsFollowTheBlockAndBigOrderRequestsFollowTheLevel) {
+  g_compositeBlocks.clear();
+  g_bCompositeBlocksChanged = false;
+  Open(0x11);
+  EXPECT_FALSE(page_->m_pageDesc.param & (FIELD_FLAG_COMPOSITE << 24));
+  page_->SendMessage(WM_COMMAND, ID_COMPOSITE_FIELDS, 0);
+  EXPECT_TRUE(page_->m_pageDesc.param & (FIELD_FLAG_COMPOSITE << 24));
+  EXPECT_EQ(g_compositeBlocks, (std::vector<int>{0}));
+  EXPECT_TRUE(g_bCompositeBlocksChanged);
+  page_->DestroyWindow();
+  Open(0x11);
+  EXPECT_TRUE(page_->m_pageDesc.param & (FIELD_FLAG_COMPOSITE << 24)) << "a page of a listed block shows them";
+  page_->SendMessage(WM_COMMAND, ID_COMPOSITE_FIELDS, 0);
+  EXPECT_TRUE(g_compositeBlocks.empty());
+
+  page_->SendMessage(UM_BIGORDER_CHANGED, 0, 0);
+  EXPECT_TRUE(sent_.empty()) << "big-order columns are not shown";
+  page_->SendMessage(WM_COMMAND, ID_BIG_ORDER_FIELDS, 0);
+  sent_.clear();
+  page_->SendMessage(UM_BIGORDER_CHANGED, 0, 0);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(LoadLE<uint16_t>(sent_[0].data()), 0x20);
 }

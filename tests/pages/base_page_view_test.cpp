@@ -10,6 +10,7 @@
 
 #include "core/app_paths.h"
 #include "core/frame_settings.h"
+#include "core/message_windows.h"
 #include "core/messages.h"
 #include "core/sys_control.h"
 #include "page_view_fixture.h"
@@ -366,10 +367,15 @@ TEST_F(BasePageView, OnlyTablesExpireTheirHighlightsOnTheTick) {
   CDrawTable* table = AddTableFirst();
   table->m_rcLayout = CRect(0, 0, 50, 50);
   table->m_bHighlight = 1;
+  static_cast<ST_TableLine*>(table->m_cols[0])->size = 30;
+  static_cast<ST_TableLine*>(table->m_rows[0])->size = 20;
   table->m_changeTimes.Add(5);
+  CRect cell;
+  ASSERT_TRUE(table->GetCellRect(0, 0, &cell));
+  ASSERT_FALSE(cell.IsRectEmpty());
   title->m_rcInvalid = table->m_rcInvalid = CRect();
   page_->TickTables(5 + g_nHighlightSeconds + 1);
-  EXPECT_EQ(table->m_rcInvalid, CRect(0, 0, 50, 50)) << "the expired highlight is repainted";
+  EXPECT_EQ(table->m_rcInvalid, cell) << "the expired highlight is repainted";
   EXPECT_TRUE(title->m_rcInvalid.IsRectNull());
 }
 
@@ -429,4 +435,153 @@ TEST_F(BasePageView, ARubberBandShowsWhileDraggedLeavesNoTraceAndSelectsThePanes
   EXPECT_FALSE(page_->IsSelected(b)) << "the band ended left of it";
   EXPECT_FALSE(page_->IsSelected(far));
   EXPECT_EQ(page_->m_nMouseState, MOUSE_IDLE);
+}
+
+namespace {
+
+LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+}  // namespace
+
+// A drag moves the selected panes that may move, and a drag on a handle resizes a pane that may be
+// resized; the others stay.
+TEST_F(BasePageView, DraggedPanesMoveOrResizeAsTheirStylesAllow) {
+  MakePage(RUNTIME_CLASS(CPlainPageView));
+  page_->m_bActive = TRUE;
+  CProbePane* movable = AddProbe("movable", CRect(20, 20, 60, 60));
+  CProbePane* fixed = AddProbe("fixed", CRect(100, 20, 140, 60));
+  CProbePane* sizable = AddProbe("sizable", CRect(200, 100, 260, 160));
+  movable->m_wStyle |= DOS_MOVABLE;
+  sizable->m_wStyle |= DOS_RESIZABLE;
+  page_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(30, 30));
+  EXPECT_EQ(page_->m_nMouseState, MOUSE_MOVE_PANES);
+  page_->SendMessage(WM_LBUTTONUP, 0, At(30, 30));
+  page_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, At(110, 30));
+  page_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(120, 35));
+  page_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(125, 40));
+  page_->SendMessage(WM_LBUTTONUP, 0, At(125, 40));
+  EXPECT_EQ(movable->m_position, CRect(35, 30, 75, 70)) << "moved by the whole drag, step by step";
+  EXPECT_EQ(fixed->m_position, CRect(100, 20, 140, 60));
+
+  page_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(230, 130));
+  page_->SendMessage(WM_LBUTTONUP, 0, At(230, 130));
+  const CRect handle = sizable->GetHandleRect(1, page_);
+  page_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(handle.CenterPoint().x, handle.CenterPoint().y));
+  EXPECT_EQ(page_->m_nMouseState, MOUSE_RESIZE_PANE);
+  page_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(190, 80));
+  page_->SendMessage(WM_LBUTTONUP, 0, At(190, 80));
+  EXPECT_EQ(sizable->m_position, CRect(190, 80, 260, 160)) << "the top-left handle follows";
+  EXPECT_EQ(page_->m_nMouseState, MOUSE_IDLE);
+}
+
+namespace {
+
+struct Interval {
+  CPoint from, to;
+  BOOL left;
+};
+std::vector<Interval> g_intervals;
+int g_hintDoubleClicks = 0;
+CHintPopup* g_popup = nullptr;
+
+}  // namespace
+
+// A right drag over a chart page beyond five pixels is an interval for the chart and opens no menu;
+// a shorter one is a right click.
+TEST_F(BasePageView, ARightDragOverAChartIsAnIntervalAndAShortOneARightClick) {
+  int menus = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kPopupMenu) ++menus;
+    return 0;
+  });
+  g_intervals.clear();
+  g_pagePaneHooks.intervalStat = [](CBasePageView*, CPoint from, CPoint to, BOOL left) {
+    g_intervals.push_back({from, to, left});
+  };
+  MakePage(RUNTIME_CLASS(CTechAnalisysPageView));
+  page_->m_bActive = TRUE;
+  struct Case {
+    CPoint to;
+    size_t intervals;
+    int menus;
+  };
+  const Case cases[] = {{CPoint(53, 52), 0, 1}, {CPoint(54, 52), 1, 1}};
+  for (const Case& c : cases) {
+    page_->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(50, 50));
+    EXPECT_EQ(page_->m_nMouseState, MOUSE_RIGHT_DRAG);
+    page_->SendMessage(WM_MOUSEMOVE, MK_RBUTTON, At(c.to.x, c.to.y));
+    page_->SendMessage(WM_RBUTTONUP, 0, At(c.to.x, c.to.y));
+    PumpMessages();
+    EXPECT_EQ(page_->m_nMouseState, MOUSE_IDLE);
+    EXPECT_EQ(g_intervals.size(), c.intervals) << c.to.x;
+    EXPECT_EQ(menus, c.menus) << c.to.x;
+  }
+  ASSERT_EQ(g_intervals.size(), 1u);
+  EXPECT_EQ(g_intervals[0].from, CPoint(50, 50));
+  EXPECT_EQ(g_intervals[0].to, CPoint(54, 52));
+  EXPECT_FALSE(g_intervals[0].left);
+  page_->DestroyWindow();
+  page_ = nullptr;
+  MakePage(RUNTIME_CLASS(CPlainPageView));
+  page_->m_bActive = TRUE;
+  page_->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(50, 50));
+  EXPECT_EQ(page_->m_nMouseState, MOUSE_IDLE) << "only chart pages take a right drag";
+  SetAnswerer(nullptr);
+}
+
+// A move that shows no hover tip hides the shown hint popup; while it shows, a press starts no
+// gesture and a double click goes to the chart and hides it.
+TEST_F(BasePageView, TheHintPopupHidesOnAMoveWithoutATipAndTakesTheDoubleClick) {
+  MakePage(RUNTIME_CLASS(CPlainPageView));
+  page_->m_bActive = TRUE;
+  // The popup's window is the frame's business; the page reads and clears its shown flag.
+  CHintPopup popup;
+  g_popup = &popup;
+  g_pageViewHooks.hintPopup = [] { return g_popup; };
+  static BOOL tipShown = TRUE;
+  g_pagePaneHooks.hoverTip = [](CBasePageView*, CPoint) { return tipShown; };
+  g_hintDoubleClicks = 0;
+  g_pagePaneHooks.hintDoubleClick = [](CBasePageView*) { ++g_hintDoubleClicks; };
+  popup.m_bShown = 1;
+  tipShown = TRUE;
+  page_->SendMessage(WM_MOUSEMOVE, 0, At(40, 40));
+  EXPECT_TRUE(popup.m_bShown) << "the chart showed a tip";
+  page_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(40, 40));
+  EXPECT_EQ(page_->m_nMouseState, MOUSE_IDLE);
+  page_->SendMessage(WM_LBUTTONUP, 0, At(40, 40));
+  page_->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, At(40, 40));
+  EXPECT_EQ(g_hintDoubleClicks, 1);
+  EXPECT_FALSE(popup.m_bShown);
+  popup.m_bShown = 1;
+  tipShown = FALSE;
+  page_->SendMessage(WM_MOUSEMOVE, 0, At(60, 40));
+  EXPECT_FALSE(popup.m_bShown);
+  g_pageViewHooks.hintPopup = nullptr;
+}
+
+// A left drag that starts on a chart pane is an interval for the chart beyond five pixels, and the
+// chart stays where it is.
+TEST_F(BasePageView, ALeftDragOverAChartPaneIsAnIntervalBeyondFivePixels) {
+  g_intervals.clear();
+  g_pagePaneHooks.intervalStat = [](CBasePageView*, CPoint from, CPoint to, BOOL left) {
+    g_intervals.push_back({from, to, left});
+  };
+  static CDrawObj* chart = nullptr;
+  g_pagePaneHooks.chartPaneAt = [](CBasePageView*, CPoint) { return chart; };
+  MakePage(RUNTIME_CLASS(CTechAnalisysPageView));
+  page_->m_bActive = TRUE;
+  chart = AddProbe("chart", CRect(0, 0, 300, 200));
+  chart->m_wStyle |= DOS_MOVABLE;
+  for (int dx : {5, 6}) {
+    page_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(50, 50));
+    EXPECT_EQ(page_->m_nMouseState, MOUSE_CHART_DRAG);
+    page_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(50 + dx, 50));
+    page_->SendMessage(WM_LBUTTONUP, 0, At(50 + dx, 50));
+    EXPECT_EQ(page_->m_nMouseState, MOUSE_IDLE);
+  }
+  ASSERT_EQ(g_intervals.size(), 1u) << "five pixels are no interval, six are";
+  EXPECT_EQ(g_intervals[0].to, CPoint(56, 50));
+  EXPECT_TRUE(g_intervals[0].left);
+  EXPECT_EQ(chart->m_position, CRect(0, 0, 300, 200));
+  chart = nullptr;
 }

@@ -221,7 +221,9 @@ TEST_F(TableRefresh, AnUnchangedStampSkipsTheRowAndInvalidatesNothing) {
   t->GetCellText(0, 0, &text);
   EXPECT_EQ(text, "+10.20");
   EXPECT_EQ(t->m_changeTimes[0], static_cast<DWORD>(g_tNow)) << "a change after the first fill flashes";
-  EXPECT_EQ(t->m_rcInvalid, t->m_position);
+  CRect cell;
+  ASSERT_TRUE(t->GetCellRect(0, 0, &cell));
+  EXPECT_EQ(t->m_rcInvalid, cell) << "only the changed cell is repainted";
 
   t->m_bNoRefresh = 1;
   Touch(Zq(ZQ_SH_STOCK));

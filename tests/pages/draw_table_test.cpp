@@ -264,10 +264,23 @@ TEST_F(DrawTable, AChangedCellShowsTheHighlightUntilItExpires) {
   t->ExpireHighlights(g_tNow + 1, nullptr);
   EXPECT_TRUE(t->m_rcInvalid.IsRectEmpty()) << "not over yet";
   t->ExpireHighlights(g_tNow + 2, nullptr);
-  EXPECT_EQ(t->m_rcInvalid, t->m_rcLayout) << "over when the drawing stops showing it";
+  CRect first, second;
+  ASSERT_TRUE(t->GetCellRect(0, 0, &first) && t->GetCellRect(0, 1, &second));
+  EXPECT_EQ(t->m_rcInvalid, CRect(first.left, first.top, second.right, second.bottom))
+      << "over when the drawing stops showing it, in its cells";
   g_tNow += 2;
   EXPECT_EQ(drawnColour(), RGB(33, 33, 33));
   EXPECT_EQ(t->m_changeTimes[0], 1u) << "an expired highlight is over";
+
+  // A cell scrolled out of sight is never drawn, so its highlight ends where it expires and
+  // nothing is repainted for it.
+  t->SetCellText(0, 0, " 10.8", &dc_, 0);
+  t->m_nScrollRow = 1;
+  t->m_rcInvalid = CRect();
+  t->ExpireHighlights(g_tNow + 2, nullptr);
+  EXPECT_EQ(t->m_changeTimes[0], 1u);
+  EXPECT_TRUE(t->m_rcInvalid.IsRectEmpty());
+  t->m_nScrollRow = 0;
 
   Col(t, 0)->colFlags = TCF_NO_HIGHLIGHT;
   t->SetCellText(0, 0, " 10.7", &dc_, 0);

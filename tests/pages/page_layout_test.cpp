@@ -21,13 +21,19 @@ class TestPage : public CBasePageView {
     return refuse ? FALSE : TRUE;
   }
   void OnDraw(CDC* pDC) override {
-    pDC->GetClipBox(&painted);
-    ++paints;
+    CRect piece;
+    pDC->GetClipBox(&piece);
+    pieces.push_back(piece);
+  }
+  // All the pieces painted since the pieces were cleared.
+  CRect Painted() const {
+    CRect all;
+    for (const CRect& r : pieces) all.UnionRect(&all, &r);
+    return all;
   }
   int layouts = 0;
   bool refuse = false;
-  CRect painted;
-  int paints = 0;
+  std::vector<CRect> pieces;
 };
 
 ST_LayoutLine Line(int flags, int size = 0, int min = 0, float proportion = 0) {
@@ -247,11 +253,10 @@ TEST_F(PageLayout, MoveSplitterStopsAtTheMinimumAndUndoesRefusals) {
 TEST_F(PageLayout, MovingASplitterRepaintsTheMarkedSplitters) {
   SetupSpanningGrid();
   page_->UpdateWindow();
-  page_->paints = 0;
+  page_->pieces.clear();
   page_->MoveSplitter(2, 100);
   page_->UpdateWindow();
-  EXPECT_EQ(page_->paints, 1);
-  EXPECT_EQ(page_->painted, CRect(200, 0, 1000, 402)) << "column 2's splitter before and after, and row 1's";
+  EXPECT_EQ(page_->Painted(), CRect(200, 0, 1000, 402)) << "column 2's splitter before and after, and row 1's";
 }
 
 TEST_F(PageLayout, ChartLayoutRowsCellsAndPercentages) {
@@ -355,12 +360,11 @@ TEST_F(PageLayout, PanesRepaintTheirOldAndNewPlaces) {
   auto* pane = new CDrawObj(CRect(10, 10, 50, 30));
   page_->AddPane(pane);
   page_->UpdateWindow();
-  page_->paints = 0;
+  page_->pieces.clear();
   CRect to(300, 200, 340, 220);
   EXPECT_TRUE(pane->MoveTo(&to, page_));
   page_->UpdateWindow();
-  EXPECT_EQ(page_->paints, 1);
-  EXPECT_EQ(page_->painted, CRect(10, 10, 340, 220));
+  EXPECT_EQ(page_->pieces, (std::vector<CRect>{CRect(10, 10, 50, 30), to})) << "the places, not the page between them";
   EXPECT_EQ(pane->m_rcInvalid, to);
   EXPECT_EQ(pane->HitTest(297, 197, page_, 1), 1);
 }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/ui/dc_p.h"
+#include "platform/ui/gbk_p.h"
 #include "platform/ui/icon.h"
 #include "res/resource.h"
 #include "res/resource_table.h"
@@ -244,4 +249,65 @@ TEST_F(PixelTest, DrawIconLeavesItsTransparentPixelsAndSaveAsPngWritesThePicture
   EXPECT_FALSE(bitmap_.SaveAsPng((dir.File("no/such/folder.png")).c_str()));
   CBitmap none;
   EXPECT_FALSE(none.SaveAsPng(path.c_str()));
+}
+
+// Text drawn again from the pictures of lines drawn before gives exactly the pixels Qt draws for
+// it: in every colour and font, where the glyphs reach past the line's box, clipped by a cell, and
+// for texts and fonts that are never pictured (too long, smoothed, underlined).
+TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
+  struct Case {
+    const char* text;
+    int height;
+    bool underline;
+  };
+  const Case cases[] = {
+      {"10.25", 12, false}, {"浦发银行", 12, false}, {"-1.5%", 14, false}, {"jy(Qg)", 12, false},
+      {"8.9亿", 16, false}, {"上证A股 123456789012345678901234567890123456789012345678", 12, false},
+      {"10.25", 24, false}, {"10.25", 12, true},
+  };
+  const COLORREF colours[] = {kRed, kBlue, kRed};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LOGFONT lf{};
+    lf.lfHeight = -c.height;
+    lf.lfUnderline = c.underline ? 1 : 0;
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CDC dc;
+    CBitmap bitmap;
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&dc, 400, 40);
+    dc.SelectObject(&bitmap);
+    dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    const CachedFont& cached = FontFor(lf);
+    QImage want(400, 40, QImage::Format_RGB32);
+    // A line is remembered when first drawn and pictured when drawn again: the later passes draw
+    // from pictures.
+    for (int pass = 0; pass < 3; ++pass) {
+      dc.FillSolidRect(0, 0, 400, 40, kWhite);
+      want.fill(Qt::white);
+      QPainter p(&want);
+      p.setFont(cached.font);
+      int x = 1;
+      for (COLORREF colour : colours) {
+        dc.SetTextColor(colour);
+        dc.TextOut(x, 2, c.text, static_cast<int>(std::strlen(c.text)));
+        CRect cell(x, 20, x + 30, 36);
+        dc.DrawText(c.text, -1, &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        p.setPen(ToQColor(colour));
+        const QString text = GbkToQString(c.text);
+        p.drawText(QPoint(x, 2 + cached.metrics.ascent()), text);
+        const int w = cached.metrics.horizontalAdvance(text);
+        p.save();
+        p.setClipRect(QRect(x, 20, 30, 16));
+        p.drawText(QPoint(x + 30 - w, 20 + (16 - cached.metrics.height()) / 2 + cached.metrics.ascent()), text);
+        p.restore();
+        x += 130;
+      }
+      p.end();
+      dc.SelectClipRgn(nullptr);
+      ASSERT_TRUE(dc.Surface()->image == want) << "pass " << pass;
+    }
+  }
 }

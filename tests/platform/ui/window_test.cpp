@@ -261,3 +261,23 @@ TEST_F(WindowTest, FocusCaptureCloseAndDestroy) {
 }
 
 }  // namespace
+
+// A client DC shows again only what its calls drew, so feedback drawn on a large window costs its
+// own pixels; a DC that only reads draws nothing.
+TEST_F(WindowTest, AClientDcMarksOnlyWhatItDrew) {
+  {
+    CClientDC dc(&child_);
+    dc.GetPixel(3, 3);
+    dc.GetDeviceCaps(LOGPIXELSX);
+    EXPECT_TRUE(dc.GetDrawnRect().IsRectEmpty());
+  }
+  CClientDC dc(&child_);
+  dc.MoveTo(10, 20);
+  dc.LineTo(30, 20);
+  dc.FillSolidRect(CRect(40, 5, 45, 9), RGB(1, 2, 3));
+  const CRect drawn = dc.GetDrawnRect();
+  EXPECT_TRUE(drawn.PtInRect(CPoint(10, 20)) && drawn.PtInRect(CPoint(29, 20)) && drawn.PtInRect(CPoint(44, 8)));
+  CRect client;
+  child_.GetClientRect(&client);
+  EXPECT_LT(drawn.Width() * drawn.Height(), client.Width() * client.Height() / 2);
+}
