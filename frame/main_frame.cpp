@@ -1,6 +1,7 @@
 #include "frame/main_frame.h"
 #include "formula/tech_obj_former.h"
 #include "res/search_ids.h"
+#include "res/trade_bar_ids.h"
 
 #include <filesystem>
 #include <string>
@@ -92,6 +93,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_PANE_CARE_PZ2, OnUpdatePaneEnabled)
   ON_COMMAND(ID_CARE_PZ_SETTINGS, OnCarePzSettings)
   ON_MESSAGE(UM_BEEP, OnBeep)
+  ON_COMMAND(ID_TRADE_PANEL, OnTradeCommand)
+  ON_MESSAGE(UM_UI_REQUEST, OnUiRequest)
   ON_COMMAND(ID_ALERT_SWITCH, OnAlertSwitch)
   ON_UPDATE_COMMAND_UI(ID_ALERT_SWITCH, OnUpdateAlertSwitch)
   ON_COMMAND(ID_ALERT_SETTINGS, OnAlertSettings)
@@ -207,6 +210,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   }
   LoadTitleSets(MainSettingsFile());
   BuildMenus();
+  InsertTradeMenu();
 
   if (!RvDllInit(g_strProfile)) return -1;
 
@@ -350,6 +354,7 @@ void CMainFrame::OnClose() {
     if (dlg.m_nResult == EXIT_SAVE_SCREEN) SaveStartScreen();
   }
   m_bCloseNoAsk = true;
+  if (!CloseTradePanel()) return;
   m_session.KillTimer(TIMER_FRAME);
   m_session.m_nReconnect = RECONNECT_MANUAL;
   for (CWnd*& dlg : m_pModeless) {
@@ -420,7 +425,7 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
     case ACT_QH_INIT_DONE: RequeryAllPages(); break;
     case ACT_LOGGED_IN: ActionNewsCatchUp(); break;
     // Only a trade panel window is shown, hidden or focused, and the trading entry has made none.
-    case ACT_TRADEBAR: break;
+    case ACT_TRADEBAR: ActionTradeBar(lParam); break;
     case ACT_STATUS_CLICK: ActionCarePzClick(lParam); break;
     case ACT_STATUS_RCLICK:
       m_nCarePzMenuSlot = static_cast<int>(lParam) - static_cast<int>(ID_PANE_CARE_PZ_FIRST);

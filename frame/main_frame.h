@@ -20,6 +20,7 @@
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/tool_bar.h"
+#include "trade/ui/trade_bar.h"
 #include "core/menu_items.h"
 #include "core/message_windows.h"
 #include "core/messages.h"
@@ -124,6 +125,7 @@ class CMainFrame : public CFrameWnd {
   CInfoStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;   // tool bar 195
   CToolBar m_wndDrawBar;   // the drawing tools, 285
+  CTradeBar m_wndTradeBar;  // the trade panel; its window comes with the trading entry 35339
   CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
   ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
   CNestSplitWnd* m_pRootSplit = nullptr;    // the pane tree; owned
@@ -178,6 +180,17 @@ class CMainFrame : public CFrameWnd {
   // Menu 305's 关注品种设置: the followed-varieties dialog for the remembered pane's slot, once.
   void OnCarePzSettings();
   LRESULT OnBeep(WPARAM wParam, LPARAM lParam);
+  // The trading entry 35339 (frame_trade.cpp): creates, shows, hides the panel or starts a login.
+  void OnTradeCommand();
+  LRESULT OnUiRequest(WPARAM wParam, LPARAM lParam);
+  // UM_UI_REQUEST codes 1-3 of the trade panel; FALSE for any other code.
+  BOOL HandleTradeUiRequest(WPARAM wParam, LPARAM lParam);
+  // ACT_TRADEBAR: lParam 0 hides the panel, other values show it, ACT_TRADEBAR_FOCUS focuses it too.
+  void ActionTradeBar(LPARAM lParam);
+  // The trade popup of the menu bar with the trading entry, once.
+  void InsertTradeMenu();
+  // At the frame's close: the panel's own close, once; FALSE while the close must wait for it.
+  BOOL CloseTradePanel();
   void OnAlertSwitch();
   void OnUpdateAlertSwitch(CCmdUI* pCmdUI);
   void OnAlertSettings();
@@ -205,6 +218,8 @@ class CMainFrame : public CFrameWnd {
   // End and Home: the next or the previous page of the active page's group.
   int StepPageInGroup(bool forward);
   void InstallHooks();
+  // The trade panel's hooks into the frame, and the frame's into the panel.
+  void InstallTradeHooks();
   // The code-search rows into the wizard's grid when it does not hold them yet.
   void FillCodeWizard();
   // Where the wizard shows: above the right end of the frame's bottom strip, in screen coordinates.
@@ -223,6 +238,7 @@ class CMainFrame : public CFrameWnd {
   void CloseInfoFiles();
   bool NoScreenSave() const;
 
+  bool m_bTradeBarClosed = false;    // the panel's close ran
   std::set<WPARAM> m_loggedActions;  // action codes already written to the log
   CFrameSession m_session{this};
   FILE* m_infoFiles[4] = {};

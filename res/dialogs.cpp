@@ -37,5 +37,5 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kAlertListDialog, &kAlertSettingsDialog, &kAlertPriceDialog,
                                                     &kCodeSearchDialog,
                                                     &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
-                                                    &kTradeFourValuesDialog, &kTradeSoftKeypadDialog};
+                                                    &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -57,3 +57,5 @@ extern const DialogTemplate kTradeSettleDateDialog;
 extern const DialogTemplate kTradeInputValueDialog;
 extern const DialogTemplate kTradeFourValuesDialog;
 extern const DialogTemplate kTradeSoftKeypadDialog;
+// The trade panel (trade_bar_dialog.cpp).
+extern const DialogTemplate kTradeBarDialog;
