@@ -125,6 +125,7 @@ void CMainFrame::OnTradeCommand() {
   GetPrivateProfileString("System", "Cof2ListsTrade", "", ratio, sizeof ratio, g_strTradeIni);
   const double value = std::atof(ratio);
   if (value > 0.1 && value < 0.9) g_dListsRatio = value;
+  g_nBarFrameMargin = g_nFrameBorderX;
   if (!bar.CreatePanel(this)) return;
   bar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
   DockControlBar(&bar, CBRS_ALIGN_BOTTOM);

@@ -19,6 +19,7 @@
 #include "res/trade_bar_ids.h"
 #include "terminal_fixture.h"
 #include "trade/ui/quote_refresh.h"
+#include "trade/ui/ta_base_cfg.h"
 
 namespace {
 
@@ -120,6 +121,45 @@ TEST_F(TradePanel, TheEntryDocksThePanelAtTheBottomAndTogglesIt) {
   EXPECT_EQ(bar->GetDockSide(), CBRS_FLOATING);
   bar->DockAt(CBRS_ALIGN_TOP);
   EXPECT_EQ(bar->GetDockSide(), CBRS_ALIGN_TOP);
+}
+
+TEST_F(TradePanel, WithoutUsableTradeSettingsThePanelSaysSo) {
+  struct Case {
+    const char* ini;  // NULL: no DiDerav.ini
+    const char* message;
+    bool window;
+  };
+  const Case cases[] = {
+      {nullptr, "您不能使用 朔禾vez,  请与期货公司联系", false},
+      {"[System]\r\nOnekeyHot=123479\r\n", "Error in DiDerav.ini", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    WriteTradeFolder();
+    if (c.ini == nullptr) {
+      std::filesystem::remove(dir_ + "DiDerav.ini");
+    } else {
+      WriteFile("DiDerav.ini", c.ini);
+    }
+    asked_.clear();
+    CMainFrame* frame = OpenDocument();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs));
+    frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+      for (const Asked& a : asked_)
+        if (a.text == c.message) return true;
+      return false;
+    }, kWaitMs));
+    CTradeBar& bar = frame->m_wndTradeBar;
+    EXPECT_EQ(IsWindow(bar.GetSafeHwnd()) != FALSE, c.window);
+    if (c.window) {
+      // No tabs and no timer: the panel waits for settings it can use.
+      EXPECT_EQ(bar.m_tabList.GetItemCount(), 0);
+      EXPECT_FALSE(bar.m_bInitialised);
+    }
+    CloseMainFrame();
+  }
 }
 
 TEST_F(TradePanel, TabsSwitchTheirButtonsAndLists) {
@@ -282,6 +322,52 @@ TEST_F(TradePanel, CloseAndReopenKeepTheSplitTheHeightAndTheRing) {
   ASSERT_EQ(bar->Ring().Size(), 1);
   EXPECT_NE(bar->Ring().Entry(bar->Ring().Newest()).text.Find("交易登录成功"), -1);
   EXPECT_EQ(g_nTradeTab, TRADE_TAB_FUNDS);
+}
+
+std::vector<int> g_oneClickCodes;
+
+TEST_F(TradePanel, KeyboardOneClickTakesTheHotKeysAndTheDialogKeys) {
+  WriteTradeFolder();
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  g_oneClickCodes.clear();
+  const auto saved = g_tradeBarHooks.oneClickOrder;
+  g_tradeBarHooks.oneClickOrder = [](CTradeBar*, int code) { g_oneClickCodes.push_back(code); };
+  g_strOnekeyHot = "123479";
+  g_bOneClick = 1;
+  g_abTaBaseCfg[TRADE_OPTION_KEYBOARD_ONECLICK] = 1;
+  struct Case {
+    WPARAM vk;
+    int code;  // 0: the key goes on
+  };
+  const Case cases[] = {
+      {'1', '1'}, {'4', '4'}, {VK_NUMPAD0 + 3, '3'}, {'7', '5'}, {'9', '6'}, {'5', 0}, {'8', 0},
+      // The keypad keys of hot keys 5 and 6 sit one and two below their characters.
+      {VK_NUMPAD0 + 6, '5'}, {VK_NUMPAD0 + 7, '6'}, {VK_NUMPAD0 + 9, 0},
+  };
+  for (const Case& c : cases) {
+    g_oneClickCodes.clear();
+    MSG down{bar->GetSafeHwnd(), WM_KEYDOWN, c.vk, 0, 0, {0, 0}};
+    MSG up{bar->GetSafeHwnd(), WM_KEYUP, c.vk, 0, 0, {0, 0}};
+    const BOOL tookDown = bar->PreTranslateMessage(&down);
+    const BOOL tookUp = bar->PreTranslateMessage(&up);
+    EXPECT_EQ(tookDown != FALSE, c.code != 0) << c.vk;
+    EXPECT_EQ(tookUp != FALSE, c.code != 0) << c.vk;
+    EXPECT_EQ(g_oneClickCodes, c.code != 0 ? std::vector<int>{c.code} : std::vector<int>{}) << c.vk;
+  }
+  // In the hands edit Tab gives the focus back and is taken; digits are typed.
+  MSG tab{bar->m_hLotsEdit, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+  EXPECT_TRUE(bar->PreTranslateMessage(&tab));
+  MSG digit{bar->m_hLotsEdit, WM_KEYDOWN, '1', 0, 0, {0, 0}};
+  EXPECT_FALSE(bar->PreTranslateMessage(&digit));
+  // Without one-click only Enter and Esc are taken.
+  g_bOneClick = 0;
+  MSG enter{bar->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+  MSG one{bar->GetSafeHwnd(), WM_KEYDOWN, '1', 0, 0, {0, 0}};
+  EXPECT_TRUE(bar->PreTranslateMessage(&enter));
+  EXPECT_FALSE(bar->PreTranslateMessage(&one));
+  g_abTaBaseCfg[TRADE_OPTION_KEYBOARD_ONECLICK] = 0;
+  g_tradeBarHooks.oneClickOrder = saved;
 }
 
 }  // namespace

@@ -56,14 +56,13 @@ CString AccountDisplayName(const ST_TradeAccount& a) {
 
 bool IsDigitKey(WPARAM vk) { return (vk >= '0' && vk <= '9') || (vk >= VK_NUMPAD0 && vk <= (VK_NUMPAD0 + 9)); }
 
-// The hot key of a digit: its character, or for hot keys 5 and 6 one and two less (their keys sit
-// one and two places further along the row).
+// The one-click hot key ('1'-'6') of a digit key: the key of the hot key's character on the digit
+// row, or on the keypad that character plus 0x30, plus 0x2F for hot key 5 and 0x2E for hot key 6.
 int OneClickHotKey(WPARAM vk) {
-  const int digit = vk >= VK_NUMPAD0 ? static_cast<int>(vk - VK_NUMPAD0) + '0' : static_cast<int>(vk);
   for (int i = 0; i < 6 && i < g_strOnekeyHot.GetLength(); ++i) {
-    const int hot = static_cast<unsigned char>(g_strOnekeyHot[i]);
-    const int offset = i < 4 ? 0 : i == 4 ? 1 : 2;
-    if (digit == hot || digit == hot - offset) return '1' + i;
+    const WPARAM hot = static_cast<unsigned char>(g_strOnekeyHot[i]);
+    const WPARAM keypad = hot + (i < 4 ? 0x30 : i == 4 ? 0x2F : 0x2E);
+    if (vk == hot || vk == keypad) return '1' + i;
   }
   return 0;
 }
