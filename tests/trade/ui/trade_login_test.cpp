@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +16,8 @@
 #include "res/trade_ids.h"
 #include "sim/gateway_server.h"
 #include "tests/support/temp_dir.h"
-#include "tests/trade/ui/trade_host_fixture.h"
+#include "tests/trade/ui/login_panel_fixture.h"
+#include "trade/session/exchange_status.h"
 #include "trade/ui/trade_login.h"
 
 namespace {
@@ -23,47 +25,6 @@ namespace {
 constexpr int kWaitMs = 5000;
 constexpr const char* kUser = "880001";
 constexpr const char* kPassword = "111111";
-
-// The stand-in panel with the login side: it owns the gateway links and hears their messages.
-class LoginPanel : public StandInPanel, public TradeLoginHost {
- public:
-  LoginPanel() { accounts.reserve(100); }
-
-  CTradeLogin login{this, &ring};
-  int focusRestored = 0;
-
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    switch (message) {
-      case UM_GW_PACKET:
-        StandInPanel::WindowProc(message, wParam, lParam);
-        return login.OnGwPacket(wParam, lParam);
-      case UM_GW_SENDPUMP:
-        return login.OnGwSendPump(wParam, lParam);
-      case UM_GW_CONNECTED:
-        return login.OnGwConnected(wParam, lParam);
-      case UM_GW_CLOSED:
-        return login.OnGwClosed(wParam, lParam);
-      default:
-        return StandInPanel::WindowProc(message, wParam, lParam);
-    }
-  }
-
-  HWND PanelWindow() const override { return StandInPanel::PanelWindow(); }
-  HWND FrameWindow() const override { return StandInPanel::FrameWindow(); }
-  bool PanelVisible() const override { return StandInPanel::PanelVisible(); }
-  int AccountCount() const override { return StandInPanel::AccountCount(); }
-  ST_TradeAccount* AccountAt(int index) override { return StandInPanel::AccountAt(index); }
-  ST_TradeAccount* AppendAccount() override {
-    accounts.emplace_back();
-    accounts.back().slot = static_cast<uint16_t>(accounts.size() - 1);
-    return &accounts.back();
-  }
-  void RestoreFocus() override { ++focusRestored; }
-  ST_LoginWaitInfo LoginWait() const override { return login.LoginWait(); }
-  void DestroyLoginWait() override { login.DestroyLoginWait(); }
-  void OnAccountLoggedIn(ST_TradeAccount& a) override { login.OnAccountLoggedIn(a); }
-  void OnAccountLoginFailed(ST_TradeAccount& a, int cancelled) override { login.OnAccountLoginFailed(a, cancelled != 0); }
-};
 
 class TradeLogin : public ::testing::Test {
  protected:
@@ -215,6 +176,57 @@ TEST_F(TradeLogin, ExitDeletesEveryLinkAndSavesTheSequence) {
   EXPECT_EQ(GetPrivateProfileInt("System", "TaIndex", 0, ini.c_str()), g_nTradeSeq.load());
   EXPECT_TRUE(PumpMessagesUntil([&] { return gateway.ActiveSessions() == 0; }, kWaitMs));
   EXPECT_EQ(CloseAllTradeGateways(), 0);  // nothing left to close
+}
+
+TEST_F(TradeLogin, WhileThePanelIsHiddenAFailureGoesToTheWaitBoxWithAShortBeep) {
+  panel->visible = false;
+  ASSERT_TRUE(LogIn(kUser, "999999"));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return (panel->accounts[0].loginResult & ACC_LOGIN_FAILED) != 0; }, kWaitMs));
+  PumpMessages();
+  EXPECT_EQ(panel->ring.Size(), 0);
+  bool beeped = false;
+  for (const FrameRequest& r : panel->frame.Of(UM_BEEP))
+    beeped = beeped || (r.wParam == GW_CLOSED_BEEP_HZ && r.lParam == LOGIN_FAILED_BEEP_MS);
+  EXPECT_TRUE(beeped);
+  EXPECT_TRUE(panel->login.LoginWait().open);
+}
+
+int32_t g_statusNow = 1767225600;
+int32_t StatusNow() { return g_statusNow; }
+
+TEST_F(TradeLogin, StatusStatesSetTheExchangesAndOnlyNearGatewayClocks) {
+  ASSERT_TRUE(LogIn(kUser, kPassword));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("交易登录成功", 0); }, kWaitMs));
+  CGatewayConnection::SetClock(StatusNow);
+  const int logins = gateway.Logins();
+  // Per exchange: its state byte and its gateway clock; an offset of 300 s or more, or no
+  // clock, leaves the offset as it was.
+  const struct {
+    uint8_t state;
+    uint32_t clock;
+    int32_t offset;
+  } cases[kGwExchangeCount] = {{8, 1767225610, 10}, {0, 1767225900, 0}, {11, 1767225899, 299},
+                               {4, 0, 0},          {5, 1767225500, -100}};
+  std::vector<uint8_t> packet(6 + kGwExchangeCount + 4 * kGwExchangeCount, 0);
+  packet[0] = GW_STATUS_STATES;
+  packet[1] = GW_STATUS >> 8;
+  const uint32_t length = static_cast<uint32_t>(packet.size());
+  std::memcpy(packet.data() + 2, &length, 4);
+  for (int i = 0; i < kGwExchangeCount; ++i) {
+    packet[6 + static_cast<size_t>(i)] = cases[i].state;
+    std::memcpy(packet.data() + 11 + 4 * i, &cases[i].clock, 4);
+  }
+  g_abExchangeState[1] = 9;
+  ST_GwIncoming in{packet.data(), static_cast<int32_t>(packet.size()), static_cast<int32_t>(packet.size())};
+  panel->SendMessage(UM_GW_PACKET, panel->accounts[0].connection->AccountParam(), reinterpret_cast<LPARAM>(&in));
+  CGatewayConnection::SetClock(nullptr);
+  for (int i = 0; i < kGwExchangeCount; ++i) {
+    EXPECT_EQ(panel->login.ClockOffset(i), cases[i].offset) << i;
+    EXPECT_EQ(g_abExchangeState[i], cases[i].state != 0 ? cases[i].state : 9) << i;
+  }
+  // The states also ask for the login again, as after a reconnect.
+  EXPECT_TRUE(PumpMessagesUntil([&] { return gateway.Logins() == logins + 1; }, kWaitMs));
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
 }
 
 // The link messages once read the connection in lParam before knowing it was still alive; one
