@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app_paths.h"
+#include "core/frame_settings.h"
 #include "core/messages.h"
 #include "platform/ui/message.h"
 #include "platform/ui/wnd.h"
@@ -157,6 +158,7 @@ void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
   g_nTradeState = 1;
   g_bTradeLoggedIn = 1;
   if (!host_->PanelVisible()) PostFrameAction(ACT_TRADEBAR, ACT_TRADEBAR_FOCUS);
+  g_byQuickOrderMode = 1;
   CString text = FieldText(account.name, sizeof account.name);
   text += kLoggedInText;
   ring_->AddMessage(text, 0, 1);

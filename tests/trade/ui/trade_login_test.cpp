@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/app_paths.h"
+#include "core/frame_settings.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/controls.h"
@@ -40,6 +41,7 @@ class TradeLogin : public ::testing::Test {
     ASSERT_EQ(LoadTradeAccountStore(ini.c_str()), 1);
     g_nTradeState = 0;
     g_bTradeLoggedIn = 0;
+    g_byQuickOrderMode = 0;
     panel = std::make_unique<LoginPanel>();
     ASSERT_TRUE(panel->Create());
   }
@@ -119,6 +121,7 @@ TEST_F(TradeLogin, OneAccountLogsInOverLoopbackAndConfirmsItsStatementOnce) {
   EXPECT_EQ(a.tradingDay, 20260105);
   EXPECT_EQ(a.loginResult, ACC_LOGIN_OK);
   EXPECT_EQ(g_bTradeLoggedIn, 1);
+  EXPECT_EQ(g_byQuickOrderMode, 1);
   EXPECT_FALSE(panel->login.LoginWait().open);
   EXPECT_TRUE(RingHas("ZhangSan 交易登录成功", 0));
 
