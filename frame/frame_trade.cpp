@@ -107,7 +107,7 @@ void CMainFrame::OnTradeCommand() {
   if (IsWindow(bar.GetSafeHwnd())) {
     if (bar.IsBarVisible()) {
       ShowControlBar(&bar, FALSE, FALSE);
-    } else if (bar.AccountCount() > 0 || !bar.m_bInitialised) {
+    } else if (bar.AccountCount() > 0) {
       ShowControlBar(&bar, TRUE, FALSE);
     } else {
       // The login shows the panel once it has an account.
@@ -128,10 +128,8 @@ void CMainFrame::OnTradeCommand() {
   g_nBarFrameMargin = g_nFrameBorderX;
   if (!bar.CreatePanel(this)) return;
   bar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+  // Hidden until the trading login shows it (ACT_TRADEBAR).
   DockControlBar(&bar, CBRS_ALIGN_BOTTOM);
-  // The trading login shows the panel through ACT_TRADEBAR; until that exists the entry shows it.
-  ShowControlBar(&bar, TRUE, FALSE);
-  bar.RestoreFocus();
 }
 
 void CMainFrame::ActionTradeBar(LPARAM lParam) {

@@ -17,6 +17,7 @@
 #include "platform/ui/beep.h"
 #include "platform/ui/message_pump.h"
 #include "res/trade_bar_ids.h"
+#include "res/trade_ids.h"
 #include "terminal_fixture.h"
 #include "trade/ui/quote_refresh.h"
 #include "trade/ui/ta_base_cfg.h"
@@ -44,16 +45,26 @@ class TradePanel : public TerminalFixture {
     TerminalFixture::TearDown();
   }
 
-  // The frame logged in to the simulator with its stock data, the panel opened by the entry.
+  // The frame logged in to the simulator with its stock data and the panel made by the entry; the
+  // login box it asks is cancelled and the panel shown as a login would show it.
   CTradeBar* OpenPanel() {
     CMainFrame* frame = OpenDocument();
     if (frame == nullptr) return nullptr;
     if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs)) return nullptr;
+    dialogAnswer_ = IDCANCEL;
+    const size_t logins = LoginBoxes();
     frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
     CTradeBar& bar = frame->m_wndTradeBar;
     if (!IsWindow(bar.GetSafeHwnd())) return nullptr;
+    if (!PumpMessagesUntil([&] { return LoginBoxes() > logins; }, kWaitMs)) return nullptr;
+    frame->SendMessage(UM_ACTION, ACT_TRADEBAR, 1);
     PumpMessages();
     return &bar;
+  }
+  size_t LoginBoxes() const {
+    size_t n = 0;
+    for (const Asked& a : asked_) n += a.kind == AnswerKind::kDialog && a.dialogId == IDD_TRADE_LOGIN ? 1 : 0;
+    return n;
   }
   void WriteTradeFolder() {
     WriteWorkingFolder();
@@ -112,9 +123,11 @@ TEST_F(TradePanel, TheEntryDocksThePanelAtTheBottomAndTogglesIt) {
   g_pagePaneHooks.pageTookFocus();
   EXPECT_EQ(g_bTradeBarActive, 0);
 
-  // A hidden panel without accounts is not shown: the login it starts shows it.
+  // A hidden panel without accounts is not shown: it asks for a login, which would show it.
   frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
+  const size_t logins = LoginBoxes();
   frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return LoginBoxes() > logins; }, kWaitMs));
   EXPECT_FALSE(bar->IsBarVisible());
   frame->SendMessage(UM_ACTION, ACT_TRADEBAR, 1);
   bar->DockAt(CBRS_FLOATING);

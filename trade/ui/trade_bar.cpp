@@ -92,6 +92,10 @@ BEGIN_MESSAGE_MAP(CTradeBar, CSizingDialogBar)
   ON_MESSAGE(UM_TRADE_NOTIFY, OnTradeNotify)
   ON_MESSAGE(UM_TRADE_REPLAY, OnTradeReplay)
   ON_MESSAGE(UM_TRADE_KEY, OnTradeKey)
+  ON_MESSAGE(UM_GW_PACKET, OnGwPacket)
+  ON_MESSAGE(UM_GW_SENDPUMP, OnGwSendPump)
+  ON_MESSAGE(UM_GW_CONNECTED, OnGwConnected)
+  ON_MESSAGE(UM_GW_CLOSED, OnGwClosed)
 END_MESSAGE_MAP()
 
 CTradeBar::CTradeBar() {
@@ -153,7 +157,8 @@ BOOL CTradeBar::OnInitDialog() {
   m_orderList.exists = true;
   m_nEntryMode = m_bKeypadMode ? 2 : 1;
   SetTradeBarWindowOpen(true);
-  OnButtonCommand(IDC_TB_FIRST_BUTTON);
+  // The login box comes once the bar stands docked in its frame.
+  PostMessage(WM_COMMAND, IDC_TB_FIRST_BUTTON, 0);
   SetTimer(TIMER_TRADE_PANEL, TIMER_TRADE_PANEL_MS);
   return TRUE;
 }
@@ -290,7 +295,10 @@ void CTradeBar::OnButtonCommand(UINT id) {
   const int tab = g_nTradeTab;
   switch (id) {
     case IDC_TB_FIRST_BUTTON:
-      if ((tab == TRADE_TAB_FUNDS || tab == TRADE_TAB_TRADES) && g_tradeBarHooks.login != nullptr) g_tradeBarHooks.login(this);
+      if ((tab == TRADE_TAB_FUNDS || tab == TRADE_TAB_TRADES) && m_bInitialised) {
+        m_bLoginStarted = 1;
+        m_login.Login();
+      }
       break;
     case IDC_TB_REFRESH:
       if (tab >= TRADE_TAB_TRIGGERS) break;
@@ -609,13 +617,15 @@ void CTradeBar::SendCtpStatementConfirm(ST_TradeAccount&) {}
 void CTradeBar::OnStatementHandled(ST_TradeAccount&) {}
 ST_TradeAccount* CTradeBar::AccountOfSession(LPARAM) { return nullptr; }
 
-ST_LoginWaitInfo CTradeBar::LoginWait() const { return ST_LoginWaitInfo{false, 0, 0, ""}; }
-void CTradeBar::DestroyLoginWait() {}
+ST_LoginWaitInfo CTradeBar::LoginWait() const { return m_login.LoginWait(); }
+void CTradeBar::DestroyLoginWait() { m_login.DestroyLoginWait(); }
 
-void CTradeBar::OnAccountLoginFailed(ST_TradeAccount&, int) { g_nTradeState = ACC_STATE_LOGIN_FAILED; }
+void CTradeBar::OnAccountLoginFailed(ST_TradeAccount& account, int cancelled) {
+  m_login.OnAccountLoginFailed(account, cancelled != 0);
+}
 
-void CTradeBar::OnAccountLoggedIn(ST_TradeAccount&) {
-  g_bTradeLoggedIn = 1;
+void CTradeBar::OnAccountLoggedIn(ST_TradeAccount& account) {
+  m_login.OnAccountLoggedIn(account);
   ShowNextAccount(false);
 }
 
@@ -624,6 +634,14 @@ void CTradeBar::OnPositionsChanged(ST_TradeAccount&) { m_notify.PostRefresh(TRAD
 void CTradeBar::RepaintFrame() { Invalidate(FALSE); }
 
 void CTradeBar::RecomputeClosable() { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }
+
+ST_TradeAccount* CTradeBar::AppendAccount() {
+  CSingleLock lock(&m_mutexAccount, TRUE);
+  const int index = m_arrAccount.GetSize();
+  m_arrAccount.SetSize(index + 1);
+  m_arrAccount[index].slot = static_cast<uint16_t>(index);
+  return &m_arrAccount[index];
+}
 
 int CTradeBar::AddAccount(const ST_TradeAccount& account) {
   CSingleLock lock(&m_mutexAccount, TRUE);

@@ -13,6 +13,7 @@
 #include "trade/ui/sizing_dialog_bar.h"
 #include "trade/ui/trade_bar_layout.h"
 #include "trade/ui/trade_locks.h"
+#include "trade/ui/trade_login.h"
 #include "trade/ui/trade_messages.h"
 #include "trade/ui/trade_notify.h"
 
@@ -20,8 +21,6 @@ class CTradeBar;
 
 // What the panel leaves to the frame and to the parts built beside it. A null member does nothing.
 struct ST_TradeBarHooks {
-  // The trading login of the first button on the funds tab.
-  void (*login)(CTradeBar* bar) = nullptr;
   // The frame's rotating pop-up and its information window.
   void (*showPopup)(const char* text, const char* title, int mode) = nullptr;
   void (*showHtml)(const char* title, const char* html, CWnd* owner) = nullptr;
@@ -63,7 +62,7 @@ struct ST_TradeListSlot {
   CRect rect;
 };
 
-class CTradeBar : public CSizingDialogBar, public TradeNotifyHost {
+class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeLoginHost {
   DECLARE_DYNAMIC(CTradeBar)
 
  public:
@@ -75,7 +74,7 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost {
 
   void SelectTab(int tab);
   void CreateQueryList(int kind);
-  void RestoreFocus();
+  void RestoreFocus() override;
   void MarkActive();
   void ShowNextAccount(bool next);
   virtual int HitTestSplitter(int x, int y) const;
@@ -101,6 +100,7 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost {
   static void ClearTriggerOrder(ST_CfTrigger& trigger);
 
   CTradeMsgRing& Ring() { return m_ring; }
+  CTradeLogin& Login() { return m_login; }
   CTradeNotify& Notify() { return m_notify; }
   const ST_TradeBarLayout& Layout() const { return m_layout; }
   const ST_TradeListSlot& QueryList() const { return m_queryList; }
@@ -132,6 +132,8 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost {
   void Relayout() override;
   void RepaintFrame() override;
   void RecomputeClosable() override;
+  // TradeLoginHost.
+  ST_TradeAccount* AppendAccount() override;
 
   // Members in the panel's own order; the record arrays are guarded by the mutexes below them.
   CColorButton m_btnSell;
@@ -183,6 +185,10 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost {
   LRESULT OnTradeNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnTradeReplay(WPARAM wParam, LPARAM lParam);
   LRESULT OnTradeKey(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGwPacket(WPARAM wParam, LPARAM lParam) { return m_login.OnGwPacket(wParam, lParam); }
+  LRESULT OnGwSendPump(WPARAM wParam, LPARAM lParam) { return m_login.OnGwSendPump(wParam, lParam); }
+  LRESULT OnGwConnected(WPARAM wParam, LPARAM lParam) { return m_login.OnGwConnected(wParam, lParam); }
+  LRESULT OnGwClosed(WPARAM wParam, LPARAM lParam) { return m_login.OnGwClosed(wParam, lParam); }
   void OnSize(UINT nType, int cx, int cy);
   void OnTimer(UINT_PTR nIDEvent);
   void OnLButtonDown(UINT nFlags, CPoint point);
@@ -207,6 +213,7 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost {
 
   CTradeMsgRing m_ring{this};
   CTradeNotify m_notify{this, &m_ring};
+  CTradeLogin m_login{this, &m_ring};
   ST_TradeBarLayout m_layout{};
   ST_TradeListSlot m_queryList;
   ST_TradeListSlot m_orderList;
