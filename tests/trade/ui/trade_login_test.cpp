@@ -108,6 +108,7 @@ class TradeLogin : public ::testing::Test {
 
 TEST_F(TradeLogin, OneAccountLogsInOverLoopbackAndConfirmsItsStatementOnce) {
   ASSERT_TRUE(LogIn(kUser, kPassword));
+  EXPECT_TRUE(panel->login.LoginStarted());
   EXPECT_EQ(caption, CString("交易登录"));
   EXPECT_NE(passwordStyle & ES_PASSWORD, 0u);
   EXPECT_EQ(serverLine, CString(" 1\t模拟主站"));
