@@ -56,11 +56,10 @@ CTradeLogin::~CTradeLogin() {
 
 int CTradeLogin::FindAccountOf(WPARAM wParam) const {
   const ST_AccountKey key = AccountKeyFromWParam(wParam);
-  auto* host = host_;
-  const int n = host->AccountCount();
-  if (key.slot < n && host->AccountAt(key.slot)->accountId == key.id) return key.slot;
+  const int n = host_->AccountCount();
+  if (key.slot < n && host_->AccountAt(key.slot)->accountId == key.id) return key.slot;
   for (int i = 0; i < n; ++i)
-    if (host->AccountAt(i)->accountId == key.id) return i;
+    if (host_->AccountAt(i)->accountId == key.id) return i;
   return -1;
 }
 
