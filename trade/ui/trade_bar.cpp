@@ -295,10 +295,7 @@ void CTradeBar::OnButtonCommand(UINT id) {
   const int tab = g_nTradeTab;
   switch (id) {
     case IDC_TB_FIRST_BUTTON:
-      if ((tab == TRADE_TAB_FUNDS || tab == TRADE_TAB_TRADES) && m_bInitialised) {
-        m_bLoginStarted = 1;
-        m_login.Login();
-      }
+      if ((tab == TRADE_TAB_FUNDS || tab == TRADE_TAB_TRADES) && m_bInitialised) m_login.Login();
       break;
     case IDC_TB_REFRESH:
       if (tab >= TRADE_TAB_TRIGGERS) break;

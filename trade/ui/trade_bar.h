@@ -176,7 +176,6 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   int32_t m_nDragX = -1;
   double m_dSplitRatio = 0.5;
   int32_t m_tDayStart = 0;
-  uint8_t m_bLoginStarted = 0;
   uint8_t m_bClosing = 0;
   bool m_bInitialised = false;  // the settings loaded: tabs and timer exist
 
