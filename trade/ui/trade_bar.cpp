@@ -99,6 +99,8 @@ BEGIN_MESSAGE_MAP(CTradeBar, CSizingDialogBar)
 END_MESSAGE_MAP()
 
 CTradeBar::CTradeBar() {
+  // Every control of the template starts shown.
+  for (bool& shown : m_shown) shown = true;
   m_nCursorId = static_cast<int32_t>(IDC_ARROW);
   m_dSplitRatio = g_dListsRatio;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
@@ -187,14 +189,19 @@ int CTradeBar::OnBarClose() {
 }
 
 void CTradeBar::Show(UINT id, bool show) {
+  if (id >= kFirstControl && id < kFirstControl + kControls) m_shown[id - kFirstControl] = show;
   if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+bool CTradeBar::IsShown(UINT id) const {
+  return id >= kFirstControl && id < kFirstControl + kControls && m_shown[id - kFirstControl];
 }
 
 void CTradeBar::SetCaption(UINT id, const char* caption) {
   CWnd* w = GetDlgItem(static_cast<int>(id));
   if (w == nullptr) return;
   if (caption != nullptr) w->SetWindowText(caption);
-  w->ShowWindow(caption != nullptr ? SW_SHOW : SW_HIDE);
+  Show(id, caption != nullptr);
 }
 
 void CTradeBar::ApplyOneClickShown(int tab) {
@@ -420,17 +427,21 @@ void CTradeBar::Relayout() {
   CRect r;
   m_richMsg.GetWindowRect(&r);
   in.messageHeight = r.Height();
+  auto width = [this, &r](UINT id) {
+    CWnd* w = GetDlgItem(static_cast<int>(id));
+    if (w == nullptr) return 0;
+    w->GetWindowRect(&r);
+    return r.Width();
+  };
   for (int i = 0; i < TRADE_TOP_ROW; ++i) {
-    if (CWnd* w = GetDlgItem(static_cast<int>(kTopRowIds[i]))) {
-      w->GetWindowRect(&r);
-      in.topRowWidth[i] = r.Width();
-    }
+    in.topRowWidth[i] = width(kTopRowIds[i]);
+    in.topRowShown[i] = IsShown(kTopRowIds[i]);
   }
+  in.oneClickWidth = width(IDC_TB_ONECLICK);
+  in.oneClickShown = IsShown(IDC_TB_ONECLICK);
+  for (int i = 0; i < 3; ++i) in.filterWidth[i] = width(IDC_TB_FILTER_FIRST + static_cast<UINT>(i));
+  in.filtersShown = IsShown(IDC_TB_FILTER_FIRST);
   CWnd* oneClick = GetDlgItem(IDC_TB_ONECLICK);
-  if (oneClick != nullptr) {
-    oneClick->GetWindowRect(&r);
-    in.oneClickWidth = r.Width();
-  }
   ST_TradeBarLayout out = LayoutTradeBar(in);
   if (!out.valid) return;
   m_layout = out;
@@ -449,6 +460,12 @@ void CTradeBar::Relayout() {
   if (oneClick != nullptr) {
     oneClick->GetWindowRect(&r);
     oneClick->MoveWindow(out.oneClick.x, out.oneClick.y, r.Width(), r.Height());
+  }
+  for (int i = 0; i < 3; ++i) {
+    CWnd* w = GetDlgItem(IDC_TB_FILTER_FIRST + i);
+    if (w == nullptr) continue;
+    w->GetWindowRect(&r);
+    w->MoveWindow(out.filters[i].x, out.filters[i].y, r.Width(), r.Height());
   }
   // The one-click controls keep their x and move into the top row.
   const struct {

@@ -209,6 +209,8 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   void DrawTrackingLine(int x);
   void SetCaption(UINT id, const char* caption);
   void Show(UINT id, bool show);
+  // Whether the panel shows control id itself (the panel may be hidden).
+  bool IsShown(UINT id) const;
 
   CTradeMsgRing m_ring{this};
   CTradeNotify m_notify{this, &m_ring};
@@ -216,6 +218,9 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   ST_TradeBarLayout m_layout{};
   ST_TradeListSlot m_queryList;
   ST_TradeListSlot m_orderList;
+  static constexpr UINT kFirstControl = 1316;
+  static constexpr int kControls = 91;  // 1316-1406
+  bool m_shown[kControls];
   int m_nDragStartY = 0;  // where a drag of the top edge began
   double m_dSplitRatioLoaded = 0.5;
   CString m_strIni;

@@ -58,13 +58,19 @@ ST_TradeBarLayout LayoutTradeBar(const ST_TradeBarLayoutIn& in) {
   }
 
   int x = left + usable;
-  for (int i = 0; i < TRADE_TOP_ROW; ++i) {
-    x -= in.topRowWidth[i];
-    out.topRow[i] = CPoint(x, top + kTopRowY);
-    // "一键" stands left of "设置", the second of the row.
-    if (i == 1) out.oneClick = CPoint(x - TRADE_TOP_GAP - in.oneClickWidth, top + 8);
+  auto place = [&x](int width, bool shown, int y) {
+    if (!shown) return CPoint(x - width, y);
+    x -= width;
+    CPoint at(x, y);
     x -= TRADE_TOP_GAP;
+    return at;
+  };
+  for (int i = 0; i < TRADE_TOP_ROW; ++i) {
+    out.topRow[i] = place(in.topRowWidth[i], in.topRowShown[i], top + kTopRowY);
+    // "一键" stands left of "设置", the second of the row, 3 pixels lower.
+    if (i == 1) out.oneClick = place(in.oneClickWidth, in.oneClickShown, top + 8);
   }
+  for (int i = 2; i >= 0; --i) out.filters[i] = place(in.filterWidth[i], in.filtersShown, top + 8);
   return out;
 }
 

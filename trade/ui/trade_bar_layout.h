@@ -33,7 +33,11 @@ struct ST_TradeBarLayoutIn {
   double splitRatio;
   int messageHeight;               // the message line keeps its height
   int topRowWidth[TRADE_TOP_ROW];  // widths in the top row's order
-  int oneClickWidth;               // "一键"
+  bool topRowShown[TRADE_TOP_ROW];
+  int oneClickWidth;  // "一键"
+  bool oneClickShown;
+  int filterWidth[3];  // the orders filter's radios 1404-1406
+  bool filtersShown;
 };
 
 struct ST_TradeBarLayout {
@@ -46,8 +50,11 @@ struct ST_TradeBarLayout {
   CRect orderList;
   bool orderVisible;
   int splitX;  // the query list's width on the two-lists tab
+  // The row from the right edge, 4 pixels apart, shown controls only: label, "设置", "一键" when
+  // shown, then "刷新", first, third and fourth button, then the filter's radios right to left.
   CPoint topRow[TRADE_TOP_ROW];
   CPoint oneClick;
+  CPoint filters[3];
 };
 
 ST_TradeBarLayout LayoutTradeBar(const ST_TradeBarLayoutIn& in);

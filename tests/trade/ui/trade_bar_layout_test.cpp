@@ -19,8 +19,12 @@ ST_TradeBarLayoutIn Input(int width, int height, bool docked, int tab) {
   in.splitRatio = 0.5;
   in.messageHeight = 15;
   const int widths[TRADE_TOP_ROW] = {70, 45, 45, 51, 45, 45};
-  for (int i = 0; i < TRADE_TOP_ROW; ++i) in.topRowWidth[i] = widths[i];
+  for (int i = 0; i < TRADE_TOP_ROW; ++i) {
+    in.topRowWidth[i] = widths[i];
+    in.topRowShown[i] = true;
+  }
   in.oneClickWidth = 45;
+  for (int& w : in.filterWidth) w = 40;
   return in;
 }
 
@@ -69,7 +73,20 @@ TEST(TradeBarLayout, TopRowStandsRightAlignedInItsFixedOrder) {
   // Label, 设置, 刷新, first, third, fourth from the right edge (801), 4 pixels apart, at y 8.
   const int x[TRADE_TOP_ROW] = {731, 682, 633, 578, 529, 480};
   for (int i = 0; i < TRADE_TOP_ROW; ++i) EXPECT_EQ(out.topRow[i], CPoint(x[i], 8)) << i;
-  EXPECT_EQ(out.oneClick, CPoint(633, 11));  // left of 设置, 3 pixels lower
+
+  // On the orders tab "一键" joins the row left of 设置 and the filter follows the last button;
+  // hidden buttons leave no gap.
+  ST_TradeBarLayoutIn in = Input(800, 250, false, 2);
+  in.oneClickShown = true;
+  in.filtersShown = true;
+  in.topRowShown[4] = in.topRowShown[5] = false;
+  out = LayoutTradeBar(in);
+  EXPECT_EQ(out.topRow[1], CPoint(682, 8));
+  EXPECT_EQ(out.oneClick, CPoint(633, 11));
+  EXPECT_EQ(out.topRow[2], CPoint(584, 8));
+  EXPECT_EQ(out.topRow[3], CPoint(529, 8));
+  EXPECT_EQ(out.filters[2], CPoint(485, 11));
+  EXPECT_EQ(out.filters[0], CPoint(397, 11));
 }
 
 TEST(TradeBarLayout, AnEmptyClientMovesNothing) {
