@@ -8,6 +8,7 @@
 #include "core/frame_settings.h"
 #include "core/messages.h"
 #include "core/trade_link_state.h"
+#include "frame/frame_trade.h"
 #include "frame/main_frame.h"
 #include "frame/sys_message.h"
 #include "pages/base_page_view.h"
@@ -42,14 +43,22 @@ void PageTookFocus() {
 
 void ShowTradePopup(const char* text, const char* title, int mode) { ShowSysMessage(text, title, mode); }
 
-// HTML texts (statements, notices) are shown as their plain text: line breaks kept, tags and
-// entities other than the space dropped, and nothing loaded from anywhere.
+// Statements and notices come as HTML; they are shown as plain text and nothing is loaded.
+void ShowTradeHtml(const char* title, const char* html, CWnd* owner) {
+  ShowSysMessage(HtmlToPlainText(html), title, kHtmlPopupMode, owner);
+}
+
+}  // namespace
+
 CString HtmlToPlainText(const char* html) {
   CString out;
   for (const char* p = html; *p != 0;) {
     if (*p == '<') {
       const char* end = std::strchr(p, '>');
-      if (end == nullptr) break;
+      if (end == nullptr) {
+        out += p;
+        break;
+      }
       CString tag(p + 1, static_cast<int>(end - p - 1));
       tag.MakeLower();
       if (tag.Left(2) == "br" || tag == "/p" || tag == "/tr" || tag == "/div") out += "\r\n";
@@ -72,12 +81,6 @@ CString HtmlToPlainText(const char* html) {
   }
   return out;
 }
-
-void ShowTradeHtml(const char* title, const char* html, CWnd* owner) {
-  ShowSysMessage(HtmlToPlainText(html), title, kHtmlPopupMode, owner);
-}
-
-}  // namespace
 
 void CMainFrame::InstallTradeHooks() {
   g_pfnFocusTradePanel = FocusTradePanel;

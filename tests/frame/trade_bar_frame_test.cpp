@@ -11,6 +11,7 @@
 #include "core/frame_settings.h"
 #include "core/messages.h"
 #include "core/trade_link_state.h"
+#include "frame/frame_trade.h"
 #include "frame/main_frame.h"
 #include "pages/base_page_view.h"
 #include "platform/afx/profile.h"
@@ -335,6 +336,28 @@ TEST_F(TradePanel, CloseAndReopenKeepTheSplitTheHeightAndTheRing) {
   ASSERT_EQ(bar->Ring().Size(), 1);
   EXPECT_NE(bar->Ring().Entry(bar->Ring().Newest()).text.Find("交易登录成功"), -1);
   EXPECT_EQ(g_nTradeTab, TRADE_TAB_FUNDS);
+}
+
+TEST(TradeHtml, MarkupBecomesPlainTextAndBrokenMarkupStays) {
+  struct Case {
+    const char* html;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"结算单<br>客户号", "结算单\r\n客户号"},
+      {"<P>一</P><p>二</p>", "一\r\n二\r\n"},
+      {"资金&nbsp;权益", "资金 权益"},
+      {"&lt;b&gt; &amp;", "<b> &"},
+      {"&unknown;x", "x"},
+      {"a & b", "a & b"},
+      {"&averyveryverylongname;", "&averyveryverylongname;"},
+      {"1 < 2", "1 < 2"},
+      {"<", "<"},
+      {"&", "&"},
+      {"<b>粗</b>体", "粗体"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HtmlToPlainText(c.html), c.text) << c.html;
 }
 
 std::vector<int> g_oneClickCodes;
