@@ -15,6 +15,7 @@
 #include "platform/ui/sys_colors.h"
 #include "platform/ui/window_macros.h"
 #include "res/trade_bar_ids.h"
+#include "trade/session/exchange_status.h"
 #include "trade/ui/quote_refresh.h"
 #include "trade/ui/ta_base_cfg.h"
 
@@ -104,8 +105,9 @@ CTradeBar::CTradeBar() {
   m_nCursorId = static_cast<int32_t>(IDC_ARROW);
   m_dSplitRatio = g_dListsRatio;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  m_tLastProfitCalc = static_cast<int32_t>(now);
   m_tDayStart = static_cast<int32_t>(LocalMidnight(now));
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+  CalcSessionWindows(m_tDayStart);
 }
 
 CTradeBar::~CTradeBar() {

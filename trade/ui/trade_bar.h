@@ -143,9 +143,6 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   uint8_t m_bLogoutSent = 0;
   HWND m_hLotsEdit = 0;
   uint8_t m_nPriceMode = 2;
-  uint8_t m_bOverPrice = 0;
-  int32_t m_nFileDate = 0;
-  int32_t m_nFileDateSaved = 0;
   CRect m_rcClient;
   uint8_t m_nEntryMode = 1;
   uint8_t m_bKeypadMode = 0;
@@ -164,8 +161,6 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   mutable CRankedMutex m_mutexTrade{TradeLockRank::kTrade};
   mutable CRankedMutex m_mutexPosition{TradeLockRank::kPosition};
   int32_t m_nPositionCount = 0;
-  uint8_t m_bOrdersDirty = 0;
-  int32_t m_tLastProfitCalc = 0;
   CWnd* m_pDlgOrder = nullptr;
   CWnd* m_pDlgBankTransfer = nullptr;
   int32_t m_nBankIndex = -1;
