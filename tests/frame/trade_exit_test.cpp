@@ -46,6 +46,11 @@ TEST_F(TradeExit, TheFramesCloseDeletesEveryGatewayLink) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return panel.IsBarVisible() != FALSE; }, kWaitMs));
   EXPECT_EQ(panel.GetDockSide(), CBRS_ALIGN_BOTTOM);
   ASSERT_EQ(panel.AccountCount(), 1);
+  CString label;
+  EXPECT_TRUE(PumpMessagesUntil([&] {
+    panel.GetDlgItemText(static_cast<int>(IDC_TB_ACCOUNT), label);
+    return !label.IsEmpty();
+  }, kWaitMs));
   ASSERT_EQ(gateway.ActiveSessions(), 1);
   CString line;
   ASSERT_TRUE(PumpMessagesUntil([&] {

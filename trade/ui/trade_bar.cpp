@@ -412,6 +412,11 @@ void CTradeBar::OnSize(UINT, int, int) { Relayout(); }
 
 void CTradeBar::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != TIMER_TRADE_PANEL || m_bClosing) return;
+  // The account label follows the account array, which the login and the removals change.
+  if (AccountCount() != m_nLabelledCount) {
+    m_nLabelledCount = AccountCount();
+    ShowNextAccount(false);
+  }
   if (g_tradeBarHooks.periodic != nullptr) g_tradeBarHooks.periodic(this);
 }
 

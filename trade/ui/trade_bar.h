@@ -216,7 +216,8 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   static constexpr UINT kFirstControl = 1316;
   static constexpr int kControls = 91;  // 1316-1406
   bool m_shown[kControls];
-  int m_nDragStartY = 0;  // where a drag of the top edge began
+  int m_nDragStartY = 0;
+  int m_nLabelledCount = 0;  // accounts when label 1403 was last set  // where a drag of the top edge began
   double m_dSplitRatioLoaded = 0.5;
   CString m_strIni;
   CString m_strMsgLog;
