@@ -38,6 +38,7 @@ void CMainFrame::InstallHooks() {
   InstallBuiltinIndicators();
   InstallFormerIndicators();
   InstallPageViewHooks();
+  InstallTradeHooks();
   AddQuoteRefreshObserver(OnQuotesApplied, this);
   AddQuoteRefreshObserver(OnAlertsQuotesApplied, this);
 }

@@ -69,6 +69,7 @@ void CMainFrame::ReportAlert(const ST_AlertHit& hit) {
 }
 
 LRESULT CMainFrame::OnBeep(WPARAM wParam, LPARAM lParam) {
+  if (g_bSoundOff) return 0;
   Beep(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "pages/multi_contracts.h"
 #include "formula/tech_obj_former.h"
 #include "res/search_ids.h"
+#include "res/trade_bar_ids.h"
 
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "frame/page_doc.h"
 #include "frame/price_alerts.h"
 #include "platform/afx/bytes.h"
+#include "platform/afx/clock.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/comm/comm.h"
@@ -40,6 +42,7 @@
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/ui/multi_team_accounts.h"
+#include "trade/ui/trade_login.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "res/alert_ids.h"
 
@@ -51,6 +54,8 @@ int16_t g_nReqSeq = 0;
 CString g_strStartScreen;
 
 namespace {
+
+constexpr DWORD kGatewayCloseWaitMs = 3000;
 
 const char* const kInfoFileNames[4] = {"ZiveSh.dat", "ZiveSh.Idx", "ZiveSz.dat", "ZiveSz.Idx"};
 
@@ -96,6 +101,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_CARE_PZ_SETTINGS, OnCarePzSettings)
   ON_COMMAND_RANGE(ID_CARE_PZ_AS_CONTRACT_A, ID_CARE_PZ_AS_CONTRACT_B, OnCarePzAsContract)
   ON_MESSAGE(UM_BEEP, OnBeep)
+  ON_COMMAND(ID_TRADE_PANEL, OnTradeCommand)
+  ON_MESSAGE(UM_UI_REQUEST, OnUiRequest)
   ON_COMMAND(ID_ALERT_SWITCH, OnAlertSwitch)
   ON_UPDATE_COMMAND_UI(ID_ALERT_SWITCH, OnUpdateAlertSwitch)
   ON_COMMAND(ID_ALERT_SETTINGS, OnAlertSettings)
@@ -214,6 +221,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   }
   LoadTitleSets(MainSettingsFile());
   BuildMenus();
+  InsertTradeMenu();
 
   if (!RvDllInit(g_strProfile)) return -1;
 
@@ -358,6 +366,10 @@ void CMainFrame::OnClose() {
     if (dlg.m_nResult == EXIT_SAVE_SCREEN) SaveStartScreen();
   }
   m_bCloseNoAsk = true;
+  // The panel logs out over its links before they close; without a panel there is nothing to close
+  // or to keep (the packet sequence was never read).
+  if (!CloseTradePanel()) return;
+  if (IsWindow(m_wndTradeBar.GetSafeHwnd()) && WaitForTradeGateways()) return;
   m_session.KillTimer(TIMER_FRAME);
   m_session.m_nReconnect = RECONNECT_MANUAL;
   for (CWnd*& dlg : m_pModeless) {
@@ -370,6 +382,18 @@ void CMainFrame::OnClose() {
   if (IsWindow(m_hintPopup.GetSafeHwnd())) m_hintPopup.DestroyWindow();
   m_session.DestroySessionWindows();
   RvCloseAll(m_session.GetSafeHwnd());
+}
+
+bool CMainFrame::WaitForTradeGateways() {
+  if (!m_bGatewaysClosed) {
+    m_bGatewaysClosed = true;
+    m_dwGatewayWaitEnd = GetTickCount() + kGatewayCloseWaitMs;
+    if (CloseAllTradeGateways() == 0) return false;
+  }
+  if (TradeGatewaysClosing() == 0 || static_cast<int32_t>(m_dwGatewayWaitEnd - GetTickCount()) <= 0) return false;
+  // The links' UM_GW_CLOSED are queued ahead of this, so the next pass normally finds them gone.
+  PostMessage(WM_CLOSE);
+  return true;
 }
 
 void CMainFrame::OnDestroy() {
@@ -428,7 +452,7 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
     case ACT_QH_INIT_DONE: RequeryAllPages(); break;
     case ACT_LOGGED_IN: ActionNewsCatchUp(); break;
     // Only a trade panel window is shown, hidden or focused, and the trading entry has made none.
-    case ACT_TRADEBAR: break;
+    case ACT_TRADEBAR: ActionTradeBar(lParam); break;
     case ACT_STATUS_CLICK: ActionCarePzClick(lParam); break;
     case ACT_STATUS_RCLICK:
       m_nCarePzMenuSlot = static_cast<int>(lParam) - static_cast<int>(ID_PANE_CARE_PZ_FIRST);

@@ -20,6 +20,7 @@
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/tool_bar.h"
+#include "trade/ui/trade_bar.h"
 #include "core/menu_items.h"
 #include "core/message_windows.h"
 #include "core/messages.h"
@@ -115,6 +116,8 @@ class CMainFrame : public CFrameWnd {
 
   bool m_bCloseNoAsk = false;       // skip the exit question
   bool m_bConnectionsClosed = false;  // the communication library reported the close
+  bool m_bGatewaysClosed = false;     // the trade gateways were asked to close
+  DWORD m_dwGatewayWaitEnd = 0;       // the close stops waiting for them at this tick
   bool m_bUpgradeDeferred = false;  // the user postponed a downloaded upgrade
   int m_nCarePzMenuSlot = -1;
   CWnd* m_pModeless[MODELESS_SLOTS] = {};
@@ -126,6 +129,7 @@ class CMainFrame : public CFrameWnd {
   CInfoStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;   // tool bar 195
   CToolBar m_wndDrawBar;   // the drawing tools, 285
+  CTradeBar m_wndTradeBar;  // the trade panel; its window comes with the trading entry 35339
   CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
   ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
   CNestSplitWnd* m_pRootSplit = nullptr;    // the pane tree; owned
@@ -146,6 +150,9 @@ class CMainFrame : public CFrameWnd {
   // The root of the pane tree: a node holding one leaf with an empty page.
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
   void OnClose();
+  // Closes the trade gateways once; true while their links close, with WM_CLOSE posted again.
+  // The wait is bounded: a link that never reports its close does not keep the program open.
+  bool WaitForTradeGateways();
   void OnDestroy();
   LRESULT OnAction(WPARAM wParam, LPARAM lParam);
   void OnConnect();
@@ -182,6 +189,17 @@ class CMainFrame : public CFrameWnd {
   // 35301, 35302: the followed variety the menu was opened on becomes contract A or B.
   void OnCarePzAsContract(UINT nID);
   LRESULT OnBeep(WPARAM wParam, LPARAM lParam);
+  // The trading entry 35339 (frame_trade.cpp): creates, shows, hides the panel or starts a login.
+  void OnTradeCommand();
+  LRESULT OnUiRequest(WPARAM wParam, LPARAM lParam);
+  // UM_UI_REQUEST codes 1-3 of the trade panel; FALSE for any other code.
+  BOOL HandleTradeUiRequest(WPARAM wParam, LPARAM lParam);
+  // ACT_TRADEBAR: lParam 0 hides the panel, other values show it, ACT_TRADEBAR_FOCUS focuses it too.
+  void ActionTradeBar(LPARAM lParam);
+  // The trade popup of the menu bar with the trading entry, once.
+  void InsertTradeMenu();
+  // At the frame's close: the panel's own close, once; FALSE while the close must wait for it.
+  BOOL CloseTradePanel();
   void OnAlertSwitch();
   void OnUpdateAlertSwitch(CCmdUI* pCmdUI);
   void OnAlertSettings();
@@ -209,6 +227,8 @@ class CMainFrame : public CFrameWnd {
   // End and Home: the next or the previous page of the active page's group.
   int StepPageInGroup(bool forward);
   void InstallHooks();
+  // The trade panel's hooks into the frame, and the frame's into the panel.
+  void InstallTradeHooks();
   // The code-search rows into the wizard's grid when it does not hold them yet.
   void FillCodeWizard();
   // Where the wizard shows: above the right end of the frame's bottom strip, in screen coordinates.
@@ -227,6 +247,7 @@ class CMainFrame : public CFrameWnd {
   void CloseInfoFiles();
   bool NoScreenSave() const;
 
+  bool m_bTradeBarClosed = false;    // the panel's close ran
   std::set<WPARAM> m_loggedActions;  // action codes already written to the log
   CFrameSession m_session{this};
   FILE* m_infoFiles[4] = {};

@@ -52,8 +52,11 @@ extern const DialogTemplate kAlertPriceDialog;
 // The keyboard wizard (dialogs_search.cpp).
 extern const DialogTemplate kCodeSearchDialog;
 // The trade panel's small dialogs (trade_dialogs.cpp).
+extern const DialogTemplate kTradeLoginDialog;
 extern const DialogTemplate kTradeLoginWaitDialog;
 extern const DialogTemplate kTradeSettleDateDialog;
 extern const DialogTemplate kTradeInputValueDialog;
 extern const DialogTemplate kTradeFourValuesDialog;
 extern const DialogTemplate kTradeSoftKeypadDialog;
+// The trade panel (trade_bar_dialog.cpp).
+extern const DialogTemplate kTradeBarDialog;

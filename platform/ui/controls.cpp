@@ -320,6 +320,12 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
         NMHDR hdr{};
         Notify(tab, &hdr, TCN_SELCHANGE);
       });
+      // A click on a tab, the current one too.
+      QObject::connect(tab, &QTabBar::tabBarClicked, tab, [tab](int index) {
+        if (index < 0) return;
+        NMHDR hdr{};
+        Notify(tab, &hdr, NM_CLICK);
+      });
       return tab;
     }
     case DlgClass::kSpin: {

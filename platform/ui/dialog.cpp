@@ -199,6 +199,19 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
   }
 }
 
+CSize DialogTemplateSize(const DialogTemplate& t) { return CSize(UnitsToX(t.cx), UnitsToY(t.cy)); }
+
+void CreateTemplateControls(const DialogTemplate& t, CWnd* pParent, std::vector<std::unique_ptr<CWnd>>& controls) {
+  for (int i = 0; i < t.count; ++i) {
+    const DlgItemTemplate& item = t.items[i];
+    CWnd* wrapper = NewWrapper(item.cls);
+    controls.emplace_back(wrapper);
+    DWORD style = item.style | WS_CHILD | WS_VISIBLE;
+    if (item.cls == DlgClass::kButton && item.id == static_cast<UINT>(IDOK) && !(item.style & 0xF)) style |= BS_DEFPUSHBUTTON;
+    CreateControl(wrapper, item.cls, item.caption, style, ItemRect(item), pParent, item.id);
+  }
+}
+
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -232,14 +245,7 @@ BOOL CDialog::Build(CWnd* pParentWnd) {
     rect.OffsetRect(centre.x() - rect.Width() / 2, centre.y() - rect.Height() / 2);
   }
   if (!WndAccess::Attach(this, w, 0, t->style & ~WS_VISIBLE, rect, 0, t->caption, nullptr)) return FALSE;
-  for (int i = 0; i < t->count; ++i) {
-    const DlgItemTemplate& item = t->items[i];
-    CWnd* wrapper = NewWrapper(item.cls);
-    m_controls.emplace_back(wrapper);
-    DWORD style = item.style | WS_CHILD | WS_VISIBLE;
-    if (item.cls == DlgClass::kButton && item.id == static_cast<UINT>(IDOK) && !(item.style & 0xF)) style |= BS_DEFPUSHBUTTON;
-    CreateControl(wrapper, item.cls, item.caption, style, ItemRect(item), this, item.id);
-  }
+  CreateTemplateControls(*t, this, m_controls);
   m_bEnded = false;
   m_nModalResult = -1;
   HWND self = m_hWnd;

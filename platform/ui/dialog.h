@@ -41,6 +41,13 @@ void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 // Saving: at most nChars bytes; loading: limits the last edit control to nChars.
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 
+struct DialogTemplate;
+
+// The template's size in pixels.
+CSize DialogTemplateSize(const DialogTemplate& t);
+// Makes the template's controls as children of pParent; their wrappers go into controls.
+void CreateTemplateControls(const DialogTemplate& t, CWnd* pParent, std::vector<std::unique_ptr<CWnd>>& controls);
+
 class CDialog : public CWnd {
   DECLARE_DYNAMIC(CDialog)
 

@@ -12,6 +12,7 @@
 class CDocument;
 class CDocTemplate;
 class CFrameWnd;
+class CControlBar;
 class CView;
 class CPrintInfo;
 class CPreviewView;
@@ -151,6 +152,11 @@ class CFrameWnd : public CWnd {
 
   // The active view (and its document) first, then the frame, then the application.
   BOOL OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) override;
+
+  // A dialog or tool bar docked on side (a CBRS_ALIGN_ bit) or floated (CBRS_FLOATING); shown or
+  // hidden. Bars of other kinds are left alone.
+  void DockControlBar(CControlBar* pBar, DWORD side);
+  void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
 
   CMenu m_menuDefault;
 

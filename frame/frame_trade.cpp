@@ -1,0 +1,181 @@
+// The frame's side of the trade panel: the trading entry and its menu, the panel's requests for
+// message boxes, its place as a control bar, its close, and the hooks between the two.
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+
+#include "core/app_paths.h"
+#include "core/frame_settings.h"
+#include "core/messages.h"
+#include "core/trade_link_state.h"
+#include "frame/frame_trade.h"
+#include "frame/main_frame.h"
+#include "frame/sys_message.h"
+#include "pages/base_page_view.h"
+#include "platform/afx/path.h"
+#include "platform/afx/profile.h"
+#include "platform/ui/answerer.h"
+#include "res/trade_bar_ids.h"
+#include "trade/ui/trade_notify.h"
+
+namespace {
+
+constexpr int kTradeMenuPosition = 7;
+constexpr int kHtmlPopupMode = 3;
+
+// Tab on the frame and in the wizard: the panel takes the keyboard when it is open and shown.
+BOOL FocusTradePanel() {
+  if (g_pMainFrame == nullptr) return FALSE;
+  CTradeBar& bar = g_pMainFrame->m_wndTradeBar;
+  if (!IsWindow(bar.GetSafeHwnd()) || !bar.IsBarVisible()) return FALSE;
+  bar.RestoreFocus();
+  return TRUE;
+}
+
+// A page view that takes the focus takes it from the panel too; a panel logged in again repaints
+// its border.
+void PageTookFocus() {
+  g_bTradeBarActive = 0;
+  if (g_pMainFrame == nullptr || g_nTradeState != 1) return;
+  HWND panel = g_pMainFrame->m_wndTradeBar.GetSafeHwnd();
+  if (IsWindow(panel)) ::PostMessage(panel, UM_TRADE_NOTIFY, TN_REPAINT, 0);
+}
+
+void ShowTradePopup(const char* text, const char* title, int mode) { ShowSysMessage(text, title, mode); }
+
+// Statements and notices come as HTML; they are shown as plain text and nothing is loaded.
+void ShowTradeHtml(const char* title, const char* html, CWnd* owner) {
+  ShowSysMessage(HtmlToPlainText(html), title, kHtmlPopupMode, owner);
+}
+
+}  // namespace
+
+CString HtmlToPlainText(const char* html) {
+  CString out;
+  for (const char* p = html; *p != 0;) {
+    if (*p == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end == nullptr) {
+        out += p;
+        break;
+      }
+      CString tag(p + 1, static_cast<int>(end - p - 1));
+      tag.MakeLower();
+      if (tag.Left(2) == "br" || tag == "/p" || tag == "/tr" || tag == "/div") out += "\r\n";
+      p = end + 1;
+    } else if (*p == '&') {
+      const char* end = std::strchr(p, ';');
+      if (end == nullptr || end - p > 8) {
+        out += *p++;
+        continue;
+      }
+      CString entity(p, static_cast<int>(end - p + 1));
+      if (entity == "&nbsp;") out += ' ';
+      else if (entity == "&lt;") out += '<';
+      else if (entity == "&gt;") out += '>';
+      else if (entity == "&amp;") out += '&';
+      p = end + 1;
+    } else {
+      out += *p++;
+    }
+  }
+  return out;
+}
+
+void CMainFrame::InstallTradeHooks() {
+  g_pfnFocusTradePanel = FocusTradePanel;
+  g_pagePaneHooks.pageTookFocus = PageTookFocus;
+  g_tradeBarHooks.showPopup = ShowTradePopup;
+  g_tradeBarHooks.showHtml = ShowTradeHtml;
+}
+
+void CMainFrame::InsertTradeMenu() {
+  CMenu* bar = GetMenu();
+  if (bar == nullptr || bar->GetMenuState(ID_TRADE_PANEL, MF_BYCOMMAND) != 0xFFFFFFFF) return;
+  CMenu trade;
+  trade.CreatePopupMenu();
+  trade.AppendMenu(MF_STRING, ID_TRADE_PANEL, "朔禾vez");
+  const int count = bar->GetMenuItemCount();
+  const UINT position = static_cast<UINT>(count < kTradeMenuPosition ? count : kTradeMenuPosition);
+  bar->InsertMenu(position, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(trade.Detach()), "交易");
+  DrawMenuBar();
+}
+
+void CMainFrame::OnTradeCommand() {
+  if (m_session.m_init.m_bNoZqData) {
+    MessageBox("您必须先登录行情, 然后才能登录交易!", nullptr, MB_OK);
+    return;
+  }
+  CTradeBar& bar = m_wndTradeBar;
+  if (IsWindow(bar.GetSafeHwnd())) {
+    if (bar.IsBarVisible()) {
+      ShowControlBar(&bar, FALSE, FALSE);
+    } else if (bar.AccountCount() > 0) {
+      ShowControlBar(&bar, TRUE, FALSE);
+    } else {
+      // The login shows the panel once it has an account.
+      bar.SelectTab(TRADE_TAB_FUNDS);
+      CWnd* login = bar.GetDlgItem(IDC_TB_FIRST_BUTTON);
+      bar.PostMessage(WM_COMMAND, IDC_TB_FIRST_BUTTON, login != nullptr ? static_cast<LPARAM>(login->GetSafeHwnd()) : 0);
+    }
+    return;
+  }
+  if (!std::filesystem::exists(ResolvePath(static_cast<const char*>(g_strTradeIni)))) {
+    MessageBox("您不能使用 朔禾vez,  请与期货公司联系", nullptr, MB_OK);
+    return;
+  }
+  char ratio[32] = {};
+  GetPrivateProfileString("System", "Cof2ListsTrade", "", ratio, sizeof ratio, g_strTradeIni);
+  const double value = std::atof(ratio);
+  if (value > 0.1 && value < 0.9) g_dListsRatio = value;
+  g_nBarFrameMargin = g_nFrameBorderX;
+  if (!bar.CreatePanel(this)) return;
+  bar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+  // Hidden until the trading login shows it (ACT_TRADEBAR).
+  DockControlBar(&bar, CBRS_ALIGN_BOTTOM);
+}
+
+void CMainFrame::ActionTradeBar(LPARAM lParam) {
+  CTradeBar& bar = m_wndTradeBar;
+  if (!IsWindow(bar.GetSafeHwnd())) return;
+  ShowControlBar(&bar, lParam != 0, FALSE);
+  if (lParam == ACT_TRADEBAR_FOCUS) bar.RestoreFocus();
+}
+
+LRESULT CMainFrame::OnUiRequest(WPARAM wParam, LPARAM lParam) {
+  HandleTradeUiRequest(wParam, lParam);
+  return 0;
+}
+
+BOOL CMainFrame::HandleTradeUiRequest(WPARAM wParam, LPARAM lParam) {
+  if (lParam == 0 || (wParam != UIR_MESSAGE && wParam != UIR_TEXT && wParam != UIR_TITLED_TEXT)) return FALSE;
+  uint32_t owner = 0;
+  // The blocks go with their posting's deleter once this returns.
+  if (wParam == UIR_MESSAGE) {
+    const auto* b = reinterpret_cast<const ST_UiMessageBlock*>(lParam);
+    owner = b->hwnd;
+    MessageBox(b->text, nullptr, MB_OK);
+  } else if (wParam == UIR_TEXT) {
+    const auto* b = reinterpret_cast<const ST_UiTextBlock*>(lParam);
+    owner = b->hwnd;
+    MessageBox(b->text, nullptr, MB_OK);
+  } else {
+    const auto* b = reinterpret_cast<const ST_UiTitledTextBlock*>(lParam);
+    owner = b->hwnd;
+    MessageBox(b->text, b->title, MB_OK | MB_ICONERROR);
+  }
+  const HWND panel = m_wndTradeBar.GetSafeHwnd();
+  if (owner != 0 && static_cast<HWND>(owner) == panel && IsWindow(panel)) {
+    m_wndTradeBar.RestoreFocus();
+  } else if (CWnd* w = CWnd::FromHandle(static_cast<HWND>(owner))) {
+    w->SetFocus();
+  }
+  SendMessage(UM_BEEP, BEEP_FREQUENCY, BEEP_DURATION);
+  return TRUE;
+}
+
+BOOL CMainFrame::CloseTradePanel() {
+  if (m_bTradeBarClosed || !IsWindow(m_wndTradeBar.GetSafeHwnd())) return TRUE;
+  m_bTradeBarClosed = true;
+  return m_wndTradeBar.OnBarClose() == 0;
+}

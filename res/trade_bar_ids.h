@@ -1,0 +1,29 @@
+// Resource ids of the trade panel's dialog bar: its tabs, its buttons, the one-click strip and the
+// message line.
+#pragma once
+
+#include "platform/afx/types.h"
+
+constexpr UINT IDD_TRADE_BAR = 326;
+
+constexpr UINT IDC_TB_MESSAGE = 1316;
+constexpr UINT IDC_TB_PRICE_SPIN = 1370;
+constexpr UINT IDC_TB_LOTS_SPIN = 1371;
+constexpr UINT IDC_TB_TABS = 1381;
+constexpr UINT IDC_TB_FIRST_BUTTON = 1390;   // "多帐户" and its captions by tab
+constexpr UINT IDC_TB_REFRESH = 1391;        // "刷新", "撤销" on tabs 5-7
+constexpr UINT IDC_TB_SETTINGS = 1392;
+constexpr UINT IDC_TB_THIRD_BUTTON = 1393;
+constexpr UINT IDC_TB_FOURTH_BUTTON = 1394;
+constexpr UINT IDC_TB_ONECLICK_BUY = 1395;
+constexpr UINT IDC_TB_ONECLICK_SELL = 1396;
+constexpr UINT IDC_TB_PRICE_MODE = 1397;
+constexpr UINT IDC_TB_ONECLICK = 1398;
+constexpr UINT IDC_TB_OVER_PRICE = 1399;
+constexpr UINT IDC_TB_ONECLICK_NAME = 1400;
+constexpr UINT IDC_TB_LOTS = 1402;
+constexpr UINT IDC_TB_ACCOUNT = 1403;
+constexpr UINT IDC_TB_FILTER_FIRST = 1404;   // 1404 "全部", 1405 "可撤", 1406 "不可撤"
+constexpr UINT IDC_TB_FILTER_LAST = 1406;
+
+constexpr UINT ID_TRADE_PANEL = 35339;  // the trading entry of the trade menu

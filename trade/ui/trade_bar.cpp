@@ -1,0 +1,716 @@
+#include "trade/ui/trade_bar.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/app_paths.h"
+#include "core/frame_settings.h"
+#include "core/messages.h"
+#include "core/trade_link_state.h"
+#include "platform/afx/profile.h"
+#include "platform/ui/answerer.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/message_map.h"
+#include "platform/ui/sys_colors.h"
+#include "platform/ui/window_macros.h"
+#include "res/trade_bar_ids.h"
+#include "trade/session/exchange_status.h"
+#include "trade/ui/quote_refresh.h"
+#include "trade/ui/ta_base_cfg.h"
+
+ST_TradeBarHooks g_tradeBarHooks;
+int g_nTradeTab = -1;
+uint8_t g_nOrderFilter = 0;
+int16_t g_nCurAccount = 0;
+uint8_t g_bOneClick = 0;
+double g_dListsRatio = 0.5;
+uint8_t g_bCancelPick = 0;
+
+namespace {
+
+constexpr UINT kTopRowIds[TRADE_TOP_ROW] = {IDC_TB_ACCOUNT,      IDC_TB_SETTINGS,     IDC_TB_REFRESH,
+                                            IDC_TB_FIRST_BUTTON, IDC_TB_THIRD_BUTTON, IDC_TB_FOURTH_BUTTON};
+constexpr UINT kOneClickStrip[] = {IDC_TB_LOTS, IDC_TB_ONECLICK_NAME, IDC_TB_OVER_PRICE};
+constexpr UINT kOneClickOrderButtons[] = {IDC_TB_ONECLICK_BUY, IDC_TB_ONECLICK_SELL, IDC_TB_PRICE_MODE};
+constexpr UINT kSpins[] = {IDC_TB_PRICE_SPIN, IDC_TB_LOTS_SPIN};
+constexpr UINT ID_BANK_TRANSFER = 35378;
+constexpr UINT ID_TRADE_LOGOUT = 35369;
+constexpr int kMessageLogRecords = TRADE_MSG_RING_SIZE;
+
+int64_t LocalMidnight(int64_t now) {
+  std::time_t t = static_cast<std::time_t>(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  local.tm_hour = local.tm_min = local.tm_sec = 0;
+  return static_cast<int64_t>(std::mktime(&local));
+}
+
+CString AccountDisplayName(const ST_TradeAccount& a) {
+  char name[ACC_NAME_LEN + 1] = {};
+  std::memcpy(name, a.name, ACC_NAME_LEN);
+  if (name[0] != 0) return CString(name);
+  char user[ACC_USER_ID_LEN + 1] = {};
+  std::memcpy(user, a.userId, ACC_USER_ID_LEN);
+  return CString(user);
+}
+
+bool IsDigitKey(WPARAM vk) { return (vk >= '0' && vk <= '9') || (vk >= VK_NUMPAD0 && vk <= (VK_NUMPAD0 + 9)); }
+
+// The one-click hot key ('1'-'6') of a digit key: the key of the hot key's character on the digit
+// row, or on the keypad that character plus 0x30, plus 0x2F for hot key 5 and 0x2E for hot key 6.
+int OneClickHotKey(WPARAM vk) {
+  for (int i = 0; i < 6 && i < g_strOnekeyHot.GetLength(); ++i) {
+    const WPARAM hot = static_cast<unsigned char>(g_strOnekeyHot[i]);
+    const WPARAM keypad = hot + (i < 4 ? 0x30 : i == 4 ? 0x2F : 0x2E);
+    if (vk == hot || vk == keypad) return '1' + i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int TradeBarInitialHeight(int stored, int frameClientHeight) {
+  int height = stored < TRADE_BAR_MIN_HEIGHT ? TRADE_BAR_SMALL_HEIGHT : stored;
+  if (frameClientHeight < height) height = TRADE_BAR_DEFAULT_HEIGHT;
+  return height;
+}
+
+IMPLEMENT_DYNAMIC(CTradeBar, CSizingDialogBar)
+
+BEGIN_MESSAGE_MAP(CTradeBar, CSizingDialogBar)
+  ON_WM_SIZE()
+  ON_WM_TIMER()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
+  ON_NOTIFY(TCN_SELCHANGE, IDC_TB_TABS, OnTabChange)
+  ON_NOTIFY(NM_CLICK, IDC_TB_TABS, OnTabClick)
+  ON_COMMAND_RANGE(IDC_TB_FIRST_BUTTON, IDC_TB_PRICE_MODE, OnButtonRange)
+  ON_COMMAND_RANGE(IDC_TB_ACCOUNT, IDC_TB_FILTER_LAST, OnButtonRange)
+  ON_COMMAND(IDC_TB_ONECLICK, OnOneClickCheck)
+  ON_MESSAGE(UM_TRADE_NOTIFY, OnTradeNotify)
+  ON_MESSAGE(UM_TRADE_REPLAY, OnTradeReplay)
+  ON_MESSAGE(UM_TRADE_KEY, OnTradeKey)
+  ON_MESSAGE(UM_GW_PACKET, OnGwPacket)
+  ON_MESSAGE(UM_GW_SENDPUMP, OnGwSendPump)
+  ON_MESSAGE(UM_GW_CONNECTED, OnGwConnected)
+  ON_MESSAGE(UM_GW_CLOSED, OnGwClosed)
+END_MESSAGE_MAP()
+
+CTradeBar::CTradeBar() {
+  // Every control of the template starts shown.
+  for (bool& shown : m_shown) shown = true;
+  m_nCursorId = static_cast<int32_t>(IDC_ARROW);
+  m_dSplitRatio = g_dListsRatio;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  m_tDayStart = static_cast<int32_t>(LocalMidnight(now));
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+  CalcSessionWindows(m_tDayStart);
+}
+
+CTradeBar::~CTradeBar() {
+  g_bTradeBarReady = 0;
+  SetTradeBarWindowOpen(false);
+}
+
+BOOL CTradeBar::CreatePanel(CFrameWnd* frame) {
+  m_dSplitRatio = m_dSplitRatioLoaded = g_dListsRatio;
+  return Create(frame, IDD_TRADE_BAR, CBRS_ALIGN_BOTTOM, IDD_TRADE_BAR, FALSE);
+}
+
+BOOL CTradeBar::OnInitDialog() {
+  g_bTradeBarReady = 1;
+  SetWindowText("交易管理");
+  m_strIni = g_strTradeIni;
+  m_strMsgLog = g_strTradeDir2 + "TradeMsg.Log";
+  m_btnBuy.SubclassDlgItem(IDC_TB_ONECLICK_BUY, this);
+  m_btnSell.SubclassDlgItem(IDC_TB_ONECLICK_SELL, this);
+  m_richMsg.SubclassDlgItem(IDC_TB_MESSAGE, this);
+  m_tabList.SubclassDlgItem(IDC_TB_TABS, this);
+  m_btnBuy.SetColors(RGB(255, 0, 0), GetSysColor(COLOR_BTNFACE));
+  m_btnSell.SetColors(RGB(0, 0, 255), GetSysColor(COLOR_BTNFACE));
+  m_ring.Load(m_strMsgLog);
+  m_bKeypadMode = g_abTaBaseCfg[TRADE_OPTION_KEYPAD];
+  if (CWnd* lots = GetDlgItem(IDC_TB_LOTS)) m_hLotsEdit = lots->GetSafeHwnd();
+  // The gateway's request sequence starts at TaIndex + 1000 with the settings.
+  m_nBrokerCount = LoadTradeAccountStore(m_strIni);
+  for (UINT id : kOneClickOrderButtons) Show(id, false);
+  for (UINT id : kOneClickStrip) Show(id, false);
+  for (UINT id : kSpins) Show(id, false);
+  for (UINT id = IDC_TB_FILTER_FIRST; id <= IDC_TB_FILTER_LAST; ++id) Show(id, false);
+  Show(IDC_TB_THIRD_BUTTON, false);
+  Show(IDC_TB_FOURTH_BUTTON, false);
+  if (m_nBrokerCount == 0) {
+    m_ring.PostFrameText("Error in DiDerav.ini");
+    return TRUE;
+  }
+  CheckDlgButton(IDC_TB_FILTER_FIRST + g_nOrderFilter, BST_CHECKED);
+  for (int i = 0; i < TRADE_TABS; ++i) m_tabList.InsertItem(i, kTradeTabNames[i]);
+  m_bInitialised = true;
+  SelectTab(TRADE_TAB_FUNDS);
+
+  CRect frame;
+  if (m_pParent != nullptr) m_pParent->GetClientRect(&frame);
+  const int stored = static_cast<int>(GetPrivateProfileInt("System", "TaHeigt", TRADE_BAR_DEFAULT_HEIGHT, m_strIni));
+  m_sizeDocked.cy = TradeBarInitialHeight(stored, frame.Height() - 22);
+  m_sizeFloating = CSize(m_sizeDefault.cx, m_sizeDocked.cy);
+  CheckDlgButton(IDC_TB_ONECLICK, g_bOneClick ? BST_CHECKED : BST_UNCHECKED);
+  m_orderList.kind = TRADE_TAB_ORDERS;
+  m_orderList.exists = true;
+  m_nEntryMode = m_bKeypadMode ? 2 : 1;
+  SetTradeBarWindowOpen(true);
+  // The login box comes once the bar stands docked in its frame.
+  PostMessage(WM_COMMAND, IDC_TB_FIRST_BUTTON, 0);
+  SetTimer(TIMER_TRADE_PANEL, TIMER_TRADE_PANEL_MS);
+  return TRUE;
+}
+
+int CTradeBar::OnBarClose() {
+  m_bClosing = 1;
+  CRect client;
+  GetClientRect(&client);
+  if (client.Height() > TRADE_BAR_KEEP_HEIGHT) {
+    CString height;
+    height.Format("%d", client.Height());
+    WritePrivateProfileString("System", "TaHeigt", height, m_strIni);
+  }
+  m_ring.Save(m_strMsgLog);
+  g_nTradeTab = -1;
+  m_bLogoutSent = 0;
+  SendMessage(WM_COMMAND, ID_TRADE_LOGOUT, 0);
+  if (m_dSplitRatio != m_dSplitRatioLoaded) {
+    CString ratio;
+    ratio.Format("%f", m_dSplitRatio);
+    WritePrivateProfileString("System", "Cof2ListsTrade", ratio, m_strIni);
+    m_dSplitRatioLoaded = m_dSplitRatio;
+  }
+  KillTimer(TIMER_TRADE_PANEL);
+  return m_bLogoutSent;
+}
+
+void CTradeBar::Show(UINT id, bool show) {
+  if (id >= kFirstControl && id < kFirstControl + kControls) m_shown[id - kFirstControl] = show;
+  if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+bool CTradeBar::IsShown(UINT id) const {
+  return id >= kFirstControl && id < kFirstControl + kControls && m_shown[id - kFirstControl];
+}
+
+void CTradeBar::SetCaption(UINT id, const char* caption) {
+  CWnd* w = GetDlgItem(static_cast<int>(id));
+  if (w == nullptr) return;
+  if (caption != nullptr) w->SetWindowText(caption);
+  Show(id, caption != nullptr);
+}
+
+void CTradeBar::ApplyOneClickShown(int tab) {
+  const bool keyboard = g_abTaBaseCfg[TRADE_OPTION_KEYBOARD_ONECLICK] != 0;
+  ST_OneClickShown s = OneClickShown(tab, g_bOneClick != 0, keyboard, m_nPriceMode);
+  if (s.switchOff) {
+    g_bOneClick = 0;
+    CheckDlgButton(IDC_TB_ONECLICK, BST_UNCHECKED);
+  }
+  if (m_bKeypadMode) return;
+  Show(IDC_TB_ONECLICK, s.box);
+  for (UINT id : kOneClickStrip) Show(id, s.strip);
+  for (UINT id : kOneClickOrderButtons) Show(id, s.orderButtons);
+  for (UINT id : kSpins) Show(id, s.spins);
+  for (UINT id = IDC_TB_FILTER_FIRST; id <= IDC_TB_FILTER_LAST; ++id) Show(id, s.filters && s.box);
+}
+
+void CTradeBar::SelectTab(int tab) {
+  if (tab == g_nTradeTab || tab < 0 || tab >= TRADE_TABS) return;
+  if (!m_bKeypadMode) {
+    const ST_TradeTabButtons& b = TradeTabButtons(tab);
+    SetCaption(IDC_TB_FIRST_BUTTON, b.first);
+    SetCaption(IDC_TB_REFRESH, b.refresh);
+    SetCaption(IDC_TB_THIRD_BUTTON, b.third);
+    SetCaption(IDC_TB_FOURTH_BUTTON, b.fourth);
+  }
+  ApplyOneClickShown(tab);
+  g_nTradeTab = tab;
+  if (!m_queryList.exists) CreateQueryList(tab);
+  if (m_tabList.GetSafeHwnd() != 0 && m_tabList.GetCurSel() != tab) m_tabList.SetCurSel(tab);
+  if (!m_bKeypadMode) {
+    if (tab == TRADE_TAB_LISTS) {
+      m_orderList.visible = m_queryList.visible = true;
+      m_notify.PostRefresh(TRADE_TAB_ORDERS);
+      m_queryList.kind = TRADE_TAB_POSITIONS;
+    } else if (tab == TRADE_TAB_ORDERS) {
+      m_orderList.visible = true;
+      m_queryList.visible = false;
+      m_notify.PostRefresh(TRADE_TAB_ORDERS);
+      Relayout();
+      if (g_tradeBarHooks.queryTradeData != nullptr) g_tradeBarHooks.queryTradeData(this, TRADE_TAB_ORDERS, false, -1);
+      return;
+    } else {
+      m_orderList.visible = false;
+      m_queryList.visible = true;
+      m_notify.PostRefresh(tab);
+    }
+  }
+  if (tab != TRADE_TAB_LISTS) m_queryList.kind = tab;
+  Relayout();
+  if (g_tradeBarHooks.queryTradeData != nullptr) g_tradeBarHooks.queryTradeData(this, g_nTradeTab, false, -1);
+}
+
+void CTradeBar::CreateQueryList(int kind) {
+  g_nTradeTab = kind;
+  m_queryList.kind = kind;
+  m_queryList.exists = true;
+  m_queryList.visible = true;
+}
+
+void CTradeBar::RestoreFocus() {
+  if (m_pDlgOrder != nullptr && m_pDlgOrder->IsWindowVisible()) return;
+  if (!IsBarVisible()) return;
+  MarkActive();
+  if (m_tabList.GetSafeHwnd() != 0 && m_tabList.IsWindowVisible()) m_tabList.SetFocus();
+  else SetFocus();
+}
+
+void CTradeBar::MarkActive() {
+  g_bTradeBarActive = 1;
+  Invalidate(FALSE);
+}
+
+void CTradeBar::ShowNextAccount(bool next) {
+  const int count = AccountCount();
+  if (count == 0) {
+    g_nCurAccount = 0;
+    SetDlgItemText(IDC_TB_ACCOUNT, "");
+    return;
+  }
+  if (next && count > 1) ++g_nCurAccount;
+  if (g_nCurAccount < 0 || g_nCurAccount >= count) g_nCurAccount = 0;
+  SetDlgItemText(IDC_TB_ACCOUNT, AccountDisplayName(m_arrAccount[g_nCurAccount]));
+}
+
+int CTradeBar::HitTestSplitter(int x, int y) const { return HitTestTradeSplitter(x, y, m_nSplitX, Docked()); }
+
+void CTradeBar::SetHitCursor(int code) {
+  const UINT id = code == 1 ? IDC_SIZEWE : code == 10 ? IDC_SIZENS : IDC_ARROW;
+  m_nCursorId = static_cast<int32_t>(id);
+  ::SetCursor(LoadCursor(nullptr, id));
+}
+
+void CTradeBar::OnButtonRange(UINT id) { OnButtonCommand(id); }
+
+void CTradeBar::OnButtonCommand(UINT id) {
+  RestoreFocus();
+  const int tab = g_nTradeTab;
+  switch (id) {
+    case IDC_TB_FIRST_BUTTON:
+      if ((tab == TRADE_TAB_FUNDS || tab == TRADE_TAB_TRADES) && m_bInitialised) m_login.Login();
+      break;
+    case IDC_TB_REFRESH:
+      if (tab >= TRADE_TAB_TRIGGERS) break;
+      if (g_tradeBarHooks.queryTradeData != nullptr) g_tradeBarHooks.queryTradeData(this, tab, false, -1);
+      break;
+    case IDC_TB_SETTINGS:
+      if (g_tradeBarHooks.openSettings != nullptr) g_tradeBarHooks.openSettings(this);
+      ShowNextAccount(false);
+      RestoreFocus();
+      break;
+    case IDC_TB_THIRD_BUTTON:
+      if (tab == TRADE_TAB_FUNDS) PostMessage(WM_COMMAND, ID_BANK_TRANSFER, 0);
+      break;
+    case IDC_TB_FOURTH_BUTTON:
+      if (tab == TRADE_TAB_FUNDS) PostMessage(WM_COMMAND, ID_TRADE_LOGOUT, 0);
+      break;
+    case IDC_TB_ONECLICK_BUY:
+    case IDC_TB_ONECLICK_SELL:
+      if (g_tradeBarHooks.oneClickOrder != nullptr) g_tradeBarHooks.oneClickOrder(this, id == IDC_TB_ONECLICK_BUY ? 1 : 2);
+      break;
+    case IDC_TB_PRICE_MODE:
+      m_nPriceMode = static_cast<uint8_t>((m_nPriceMode + 1) % 4);
+      ApplyOneClickShown(tab);
+      break;
+    case IDC_TB_ACCOUNT:
+      ShowNextAccount(true);
+      break;
+    default:
+      if (id >= IDC_TB_FILTER_FIRST && id <= IDC_TB_FILTER_LAST) {
+        const uint8_t filter = static_cast<uint8_t>(id - IDC_TB_FILTER_FIRST);
+        if (filter != g_nOrderFilter) {
+          g_nOrderFilter = filter;
+          m_notify.PostRefresh(TRADE_TAB_ORDERS);
+        }
+      }
+      break;
+  }
+}
+
+void CTradeBar::OnOneClickCheck() {
+  g_bOneClick = IsDlgButtonChecked(IDC_TB_ONECLICK) ? 1 : 0;
+  ApplyOneClickShown(g_nTradeTab);
+  Relayout();
+}
+
+BOOL CTradeBar::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message != WM_KEYDOWN && pMsg->message != WM_KEYUP) return CSizingDialogBar::PreTranslateMessage(pMsg);
+  const bool down = pMsg->message == WM_KEYDOWN;
+  const WPARAM vk = pMsg->wParam;
+  if (g_bOneClick && g_abTaBaseCfg[TRADE_OPTION_KEYBOARD_ONECLICK]) {
+    if (pMsg->hwnd == m_hLotsEdit && m_hLotsEdit != 0) {
+      if (vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) {
+        if (down) RestoreFocus();
+        return TRUE;
+      }
+    } else if (IsDigitKey(vk)) {
+      if (const int code = OneClickHotKey(vk)) {
+        if (down && g_tradeBarHooks.oneClickOrder != nullptr) g_tradeBarHooks.oneClickOrder(this, code);
+        return TRUE;
+      }
+    }
+  }
+  if (vk == VK_RETURN || vk == VK_ESCAPE) return TRUE;
+  return CSizingDialogBar::PreTranslateMessage(pMsg);
+}
+
+LRESULT CTradeBar::OnTradeKey(WPARAM wParam, LPARAM) {
+  if (!m_bKeypadMode) return 0;
+  if (wParam == VK_TAB) {
+    if (CFrameWnd* frame = m_pParent) {
+      if (CView* view = frame->GetActiveView()) view->SetFocus();
+    }
+    return 0;
+  }
+  const int key = wParam >= VK_NUMPAD0 && wParam <= (VK_NUMPAD0 + 9) ? static_cast<int>(wParam - VK_NUMPAD0) + '0'
+                                                                 : static_cast<int>(wParam);
+  int tab = -1;
+  switch (key) {
+    case '3': g_bCancelPick = 1; tab = TRADE_TAB_ORDERS; break;
+    case '6': g_bCancelPick = 0; tab = TRADE_TAB_ORDERS; break;
+    case '4': tab = TRADE_TAB_TRADES; break;
+    case '5': tab = TRADE_TAB_POSITIONS; break;
+    case '8': tab = TRADE_TAB_FUNDS; break;
+    default: return 0;
+  }
+  m_nEntryMode = 1;
+  if (tab == g_nTradeTab) m_notify.PostRefresh(TRADE_TAB_ORDERS);
+  else SelectTab(tab);
+  m_queryList.visible = true;
+  RestoreFocus();
+  return 0;
+}
+
+void CTradeBar::OnTabChange(NMHDR*, LRESULT* pResult) {
+  SelectTab(m_tabList.GetCurSel());
+  *pResult = 0;
+}
+
+void CTradeBar::OnTabClick(NMHDR*, LRESULT* pResult) {
+  RestoreFocus();
+  *pResult = 0;
+}
+
+void CTradeBar::OnSize(UINT, int, int) { Relayout(); }
+
+void CTradeBar::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != TIMER_TRADE_PANEL || m_bClosing) return;
+  // The account label follows the account array, which the login and the removals change.
+  if (AccountCount() != m_nLabelledCount) {
+    m_nLabelledCount = AccountCount();
+    ShowNextAccount(false);
+  }
+  if (g_tradeBarHooks.periodic != nullptr) g_tradeBarHooks.periodic(this);
+}
+
+void CTradeBar::Relayout() {
+  if (m_tabList.GetSafeHwnd() == 0) return;
+  CRect client;
+  GetClientRect(&client);
+  ST_TradeBarLayoutIn in{};
+  in.width = client.Width();
+  in.height = client.Height();
+  in.docked = Docked();
+  in.keypad = m_bKeypadMode != 0;
+  in.tab = g_nTradeTab;
+  in.splitRatio = m_dSplitRatio;
+  CRect r;
+  m_richMsg.GetWindowRect(&r);
+  in.messageHeight = r.Height();
+  auto width = [this, &r](UINT id) {
+    CWnd* w = GetDlgItem(static_cast<int>(id));
+    if (w == nullptr) return 0;
+    w->GetWindowRect(&r);
+    return r.Width();
+  };
+  for (int i = 0; i < TRADE_TOP_ROW; ++i) {
+    in.topRowWidth[i] = width(kTopRowIds[i]);
+    in.topRowShown[i] = IsShown(kTopRowIds[i]);
+  }
+  in.oneClickWidth = width(IDC_TB_ONECLICK);
+  in.oneClickShown = IsShown(IDC_TB_ONECLICK);
+  for (int i = 0; i < 3; ++i) in.filterWidth[i] = width(IDC_TB_FILTER_FIRST + static_cast<UINT>(i));
+  in.filtersShown = IsShown(IDC_TB_FILTER_FIRST);
+  CWnd* oneClick = GetDlgItem(IDC_TB_ONECLICK);
+  ST_TradeBarLayout out = LayoutTradeBar(in);
+  if (!out.valid) return;
+  m_layout = out;
+  m_rcClient = out.client;
+  if (!m_bKeypadMode) m_tabList.MoveWindow(&out.tabs);
+  m_richMsg.MoveWindow(&out.message);
+  if (g_nTradeTab == TRADE_TAB_LISTS) m_nSplitX = out.splitX;
+  m_queryList.rect = out.queryList;
+  m_orderList.rect = out.orderList;
+  for (int i = 0; i < TRADE_TOP_ROW; ++i) {
+    CWnd* w = GetDlgItem(static_cast<int>(kTopRowIds[i]));
+    if (w == nullptr) continue;
+    w->GetWindowRect(&r);
+    w->MoveWindow(out.topRow[i].x, out.topRow[i].y, r.Width(), r.Height());
+  }
+  if (oneClick != nullptr) {
+    oneClick->GetWindowRect(&r);
+    oneClick->MoveWindow(out.oneClick.x, out.oneClick.y, r.Width(), r.Height());
+  }
+  for (int i = 0; i < 3; ++i) {
+    CWnd* w = GetDlgItem(IDC_TB_FILTER_FIRST + i);
+    if (w == nullptr) continue;
+    w->GetWindowRect(&r);
+    w->MoveWindow(out.filters[i].x, out.filters[i].y, r.Width(), r.Height());
+  }
+  // The one-click controls keep their x and move into the top row.
+  const struct {
+    UINT id;
+    int dy;
+  } kStrip[] = {{IDC_TB_ONECLICK_BUY, 5}, {IDC_TB_ONECLICK_SELL, 5}, {IDC_TB_PRICE_MODE, 5}, {IDC_TB_PRICE_SPIN, 5},
+                {IDC_TB_LOTS_SPIN, 5},    {IDC_TB_OVER_PRICE, 8},    {IDC_TB_LOTS, 7},        {IDC_TB_ONECLICK_NAME, 9}};
+  for (const auto& s : kStrip) {
+    CWnd* w = GetDlgItem(static_cast<int>(s.id));
+    if (w == nullptr) continue;
+    w->GetWindowRect(&r);
+    ScreenToClient(&r);
+    w->MoveWindow(r.left, out.client.top + s.dy, r.Width(), r.Height());
+  }
+  if (m_bKeypadMode) {
+    for (UINT id : {IDC_TB_FIRST_BUTTON, IDC_TB_REFRESH, IDC_TB_THIRD_BUTTON, IDC_TB_FOURTH_BUTTON, IDC_TB_ONECLICK}) Show(id, false);
+    for (UINT id = IDC_TB_FILTER_FIRST; id <= IDC_TB_FILTER_LAST; ++id) Show(id, false);
+  }
+  Invalidate(FALSE);
+}
+
+void CTradeBar::OnLButtonDown(UINT, CPoint point) {
+  RestoreFocus();
+  if (m_nDragMode != 0) return;
+  int hit = 0;
+  if (g_nTradeTab == TRADE_TAB_LISTS || Docked()) hit = HitTestSplitter(point.x, point.y);
+  if (hit == 0) return;
+  SetCapture();
+  m_nDragMode = static_cast<uint8_t>(hit);
+  m_nDragStartY = point.y;
+  m_nDragX = -1;
+  SetHitCursor(hit);
+}
+
+void CTradeBar::DrawTrackingLine(int x) {
+  CClientDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  if (m_nDragX >= 0) {
+    CRect old(m_nDragX, 28, m_nDragX + 2, client.bottom - 25);
+    dc.DrawFocusRect(&old);
+  }
+  m_nDragX = x;
+  if (x >= 0) {
+    CRect line(x, 28, x + 2, client.bottom - 25);
+    dc.DrawFocusRect(&line);
+  }
+}
+
+void CTradeBar::OnMouseMove(UINT, CPoint point) {
+  if (m_nDragMode == 1 && g_nTradeTab == TRADE_TAB_LISTS) {
+    DrawTrackingLine(point.x);
+    return;
+  }
+  if (m_nDragMode == 0) SetHitCursor(HitTestSplitter(point.x, point.y));
+}
+
+void CTradeBar::OnLButtonUp(UINT, CPoint point) {
+  if (m_nDragMode == 1) {
+    CRect client;
+    GetClientRect(&client);
+    const int split = SplitAfterRelease(point.x, client.Width(), Docked());
+    const int usable = client.Width() - 2 - (Docked() ? 8 : 0);
+    if (split >= 0 && usable > 0) {
+      m_nSplitX = split;
+      m_dSplitRatio = static_cast<double>(split) / usable;
+      EndDrag();
+      Relayout();
+      return;
+    }
+  } else if (m_nDragMode == 10) {
+    const int dy = m_nDragStartY - point.y;
+    if (m_sizeDocked.cy + dy > 0) m_sizeDocked.cy += dy;
+    EndDrag();
+    RecalcBarLayout();
+    return;
+  }
+  EndDrag();
+}
+
+void CTradeBar::EndDrag() {
+  if (m_nDragMode == 0) return;
+  m_nDragMode = 0;
+  DrawTrackingLine(-1);
+  if (GetCapture() == this) ReleaseCapture();
+}
+
+void CTradeBar::OnLButtonDblClk(UINT, CPoint point) {
+  CRect client;
+  GetClientRect(&client);
+  if (!MessageSummaryRect(client.Width(), client.Height(), Docked()).PtInRect(point)) return;
+  CString summary = MessageSummary();
+  ShowPopup(summary, "交易信息汇总", TRADE_POPUP_NOTICE_MODE);
+}
+
+CString CTradeBar::MessageSummary() const { return BuildMessageSummary(m_ring, static_cast<int64_t>(std::time(nullptr))); }
+
+LRESULT CTradeBar::OnTradeNotify(WPARAM wParam, LPARAM lParam) {
+  if (wParam >= TN_BANK_RESULT && wParam <= TN_BANK_RESULT_LAST) {
+    static const char* const kTitles[] = {"银行帐户余额", "转帐明细", "银行=>期货转帐", "期货=>银行转帐"};
+    const auto* text = reinterpret_cast<const CString*>(lParam);
+    // Only an open transfer dialog with a bank chosen shows the answer; the poster frees the text.
+    if (text != nullptr && m_pDlgBankTransfer != nullptr && m_nBankIndex >= 0 && m_nBankIndex < m_nBankCount) {
+      ShowPopup(*text, kTitles[wParam - TN_BANK_RESULT], TRADE_POPUP_TRADING_NOTICE_MODE);
+    }
+    return 0;
+  }
+  if (wParam == TN_PWD_CHANGED) {
+    if (AccountOfSession(lParam) != nullptr) m_ring.AddMessage("修改交易密码成功", 0, 1);
+    return 0;
+  }
+  return m_notify.OnTradeNotify(wParam, lParam);
+}
+
+LRESULT CTradeBar::OnTradeReplay(WPARAM wParam, LPARAM lParam) { return m_notify.OnTradeReplay(wParam, lParam); }
+
+LRESULT CTradeBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CAPTURECHANGED && m_nDragMode != 0 && static_cast<HWND>(lParam) != m_hWnd) {
+    m_nDragMode = 0;
+    DrawTrackingLine(-1);
+  }
+  return CSizingDialogBar::WindowProc(message, wParam, lParam);
+}
+
+HWND CTradeBar::FrameWindow() const { return m_pParent != nullptr ? m_pParent->GetSafeHwnd() : 0; }
+
+bool CTradeBar::PanelVisible() const { return m_hWnd != 0 && IsBarVisible(); }
+
+void CTradeBar::ShowMessageLine(const char* text, COLORREF color) {
+  if (m_richMsg.GetSafeHwnd() == 0) return;
+  m_richMsg.SetSel(0, -1);
+  CHARFORMAT cf{};
+  cf.cbSize = sizeof cf;
+  cf.dwMask = CFM_COLOR;
+  cf.crTextColor = color;
+  m_richMsg.SetSelectionCharFormat(cf);
+  m_richMsg.ReplaceSel(text);
+}
+
+void CTradeBar::RefreshList(int kind) {
+  if (g_tradeBarHooks.refreshList != nullptr) g_tradeBarHooks.refreshList(this, kind);
+}
+
+void CTradeBar::ShowPopup(const char* text, const char* title, int mode) {
+  if (g_tradeBarHooks.showPopup != nullptr) g_tradeBarHooks.showPopup(text, title, mode);
+}
+
+void CTradeBar::ShowHtml(const char* title, const char* html) {
+  if (g_tradeBarHooks.showHtml != nullptr) g_tradeBarHooks.showHtml(title, html, this);
+}
+
+ST_TradeAccount* CTradeBar::AccountAt(int index) {
+  return index >= 0 && index < m_arrAccount.GetSize() ? &m_arrAccount[index] : nullptr;
+}
+
+bool CTradeBar::AskStatementConfirm(ST_TradeAccount&, const char* text) {
+  return MessageBox(text, "结算单确认", MB_OKCANCEL) == IDOK;
+}
+
+// CTP accounts bring their session; without one there is no statement state to report.
+ST_CtpStatementState CTradeBar::CtpStatement(const ST_TradeAccount&) { return ST_CtpStatementState{false, false, false, 0}; }
+void CTradeBar::SendCtpStatementConfirm(ST_TradeAccount&) {}
+void CTradeBar::OnStatementHandled(ST_TradeAccount&) {}
+ST_TradeAccount* CTradeBar::AccountOfSession(LPARAM) { return nullptr; }
+
+ST_LoginWaitInfo CTradeBar::LoginWait() const { return m_login.LoginWait(); }
+void CTradeBar::DestroyLoginWait() { m_login.DestroyLoginWait(); }
+
+void CTradeBar::OnAccountLoginFailed(ST_TradeAccount& account, int cancelled) {
+  m_login.OnAccountLoginFailed(account, cancelled != 0);
+}
+
+void CTradeBar::OnAccountLoggedIn(ST_TradeAccount& account) {
+  m_login.OnAccountLoggedIn(account);
+  ShowNextAccount(false);
+}
+
+void CTradeBar::OnPositionsChanged(ST_TradeAccount&) { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }
+
+void CTradeBar::RepaintFrame() { Invalidate(FALSE); }
+
+void CTradeBar::RecomputeClosable() { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }
+
+ST_TradeAccount* CTradeBar::AppendAccount() {
+  CSingleLock lock(&m_mutexAccount, TRUE);
+  const int index = m_arrAccount.GetSize();
+  m_arrAccount.SetSize(index + 1);
+  m_arrAccount[index].slot = static_cast<uint16_t>(index);
+  return &m_arrAccount[index];
+}
+
+int CTradeBar::AddAccount(const ST_TradeAccount& account) {
+  CSingleLock lock(&m_mutexAccount, TRUE);
+  return static_cast<int>(m_arrAccount.Add(account));
+}
+
+int CTradeBar::AddOrder(const ST_WtOrder& order) {
+  CSingleLock lock(&m_mutexOrder, TRUE);
+  m_arrOrder.SetSize(m_arrOrder.GetSize(), TradeArrayGrowBy(TradeArray::Order));
+  return static_cast<int>(m_arrOrder.Add(order));
+}
+
+int CTradeBar::AddParked(const ST_WtOrder& order) {
+  CSingleLock lock(&m_mutexOrder, TRUE);
+  m_arrParked.SetSize(m_arrParked.GetSize(), TradeArrayGrowBy(TradeArray::Parked));
+  return static_cast<int>(m_arrParked.Add(order));
+}
+
+int CTradeBar::AddPosition(const ST_CcPosition& position) {
+  CSingleLock lock(&m_mutexPosition, TRUE);
+  m_arrPosition.SetSize(m_arrPosition.GetSize(), TradeArrayGrowBy(TradeArray::Position));
+  const int index = static_cast<int>(m_arrPosition.Add(position));
+  m_nPositionCount = m_arrPosition.GetSize();
+  return index;
+}
+
+int CTradeBar::AddTrade(const ST_CjTrade& trade) {
+  CSingleLock lock(&m_mutexTrade, TRUE);
+  m_arrTrade.SetSize(m_arrTrade.GetSize(), TradeArrayGrowBy(TradeArray::Trade));
+  return static_cast<int>(m_arrTrade.Add(trade));
+}
+
+int CTradeBar::AddTrigger(const ST_CfTrigger& trigger) {
+  CSingleLock lock(&m_mutexOrder, TRUE);
+  m_arrTrigger.SetSize(m_arrTrigger.GetSize(), TradeArrayGrowBy(TradeArray::Trigger));
+  return static_cast<int>(m_arrTrigger.Add(trigger));
+}
+
+int CTradeBar::AddArbitrage(const ST_TaoliOrder& order) {
+  CSingleLock lock(&m_mutexOrder, TRUE);
+  m_arrArbitrage.SetSize(m_arrArbitrage.GetSize(), TradeArrayGrowBy(TradeArray::Arbitrage));
+  return static_cast<int>(m_arrArbitrage.Add(order));
+}
+
+int CTradeBar::AddExecOrder(const ST_ExecOrder& order) {
+  CSingleLock lock(&m_mutexExec, TRUE);
+  m_arrExecOrder.SetSize(m_arrExecOrder.GetSize(), TradeArrayGrowBy(TradeArray::ExecOrder));
+  return static_cast<int>(m_arrExecOrder.Add(order));
+}
+
+void CTradeBar::ClearTriggerOrder(ST_CfTrigger& trigger) { std::memset(static_cast<void*>(&trigger), 0, sizeof trigger); }

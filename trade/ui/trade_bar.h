@@ -1,0 +1,224 @@
+// CTradeBar: the trading panel "交易管理", a dialog bar docked in the main frame that owns every
+// trading record, the message ring and the tabs of lists over them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/afx/collections.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/rich_edit.h"
+#include "trade/session/accounts.h"
+#include "trade/session/trade_records.h"
+#include "trade/ui/color_button.h"
+#include "trade/ui/sizing_dialog_bar.h"
+#include "trade/ui/trade_bar_layout.h"
+#include "trade/ui/trade_locks.h"
+#include "trade/ui/trade_login.h"
+#include "trade/ui/trade_messages.h"
+#include "trade/ui/trade_notify.h"
+
+class CTradeBar;
+
+// What the panel leaves to the frame and to the parts built beside it. A null member does nothing.
+struct ST_TradeBarHooks {
+  // The frame's rotating pop-up and its information window.
+  void (*showPopup)(const char* text, const char* title, int mode) = nullptr;
+  void (*showHtml)(const char* title, const char* html, CWnd* owner) = nullptr;
+  // The list window of a kind redraws its rows (not forced).
+  void (*refreshList)(CTradeBar* bar, int kind) = nullptr;
+  // Asks the server for a list kind's records.
+  void (*queryTradeData)(CTradeBar* bar, int kind, bool force, int account) = nullptr;
+  // The trade settings sheet "下单设置"; true when it was closed with OK.
+  bool (*openSettings)(CTradeBar* bar) = nullptr;
+  // A one-click order: 1 buy, 2 sell, '1'-'6' a hot key.
+  void (*oneClickOrder)(CTradeBar* bar, int code) = nullptr;
+  // The panel's periodic work, every timer tick.
+  void (*periodic)(CTradeBar* bar) = nullptr;
+};
+extern ST_TradeBarHooks g_tradeBarHooks;
+
+extern int g_nTradeTab;          // the tab shown, -1 when none
+extern uint8_t g_nOrderFilter;   // orders list filter 0-2
+extern int16_t g_nCurAccount;    // account named in label 1403
+extern uint8_t g_bOneClick;      // one-click ordering on
+extern double g_dListsRatio;     // the two-lists split as a share of the width
+extern uint8_t g_bCancelPick;    // the orders list offers only cancellable orders
+
+constexpr int TRADE_BAR_DEFAULT_HEIGHT = 250;
+constexpr int TRADE_BAR_MIN_HEIGHT = 130;    // a stored height below this ...
+constexpr int TRADE_BAR_SMALL_HEIGHT = 150;  // ... gives this one
+constexpr int TRADE_BAR_KEEP_HEIGHT = 100;   // a height above this is stored at close
+constexpr int TRADE_OPTION_KEYPAD = 8;
+constexpr int TRADE_OPTION_KEYBOARD_ONECLICK = 14;
+
+// The height OnInitDialog gives the panel from [System] TaHeigt and the frame's client height.
+int TradeBarInitialHeight(int stored, int frameClientHeight);
+
+// A list window's place on the panel: the lists themselves come with their own dialog.
+struct ST_TradeListSlot {
+  int kind = -1;
+  bool exists = false;
+  bool visible = false;
+  CRect rect;
+};
+
+class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeLoginHost {
+  DECLARE_DYNAMIC(CTradeBar)
+
+ public:
+  CTradeBar();
+  ~CTradeBar() override;
+
+  // The window, on template 326 at the bottom of frame, hidden; frame command 35339 shows it.
+  BOOL CreatePanel(CFrameWnd* frame);
+
+  void SelectTab(int tab);
+  void CreateQueryList(int kind);
+  void RestoreFocus() override;
+  void MarkActive();
+  void ShowNextAccount(bool next);
+  virtual int HitTestSplitter(int x, int y) const;
+  virtual void SetHitCursor(int code);
+  // Saves what the panel keeps, logs out and returns non-zero when logouts were sent, so the frame
+  // waits for them.
+  int OnBarClose();
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void OnButtonCommand(UINT id);
+  // Posting a refresh of list kind k (any thread).
+  void PostRefresh(int kind) { m_notify.PostRefresh(kind); }
+
+  // Appends a record under its array's lock, with the array's grow-by; its index.
+  int AddAccount(const ST_TradeAccount& account);
+  int AddOrder(const ST_WtOrder& order);
+  int AddParked(const ST_WtOrder& order);
+  int AddPosition(const ST_CcPosition& position);
+  int AddTrade(const ST_CjTrade& trade);
+  int AddTrigger(const ST_CfTrigger& trigger);
+  int AddArbitrage(const ST_TaoliOrder& order);
+  int AddExecOrder(const ST_ExecOrder& order);
+  // A new trigger record: all zero, its follow-up index too.
+  static void ClearTriggerOrder(ST_CfTrigger& trigger);
+
+  CTradeMsgRing& Ring() { return m_ring; }
+  CTradeLogin& Login() { return m_login; }
+  CTradeNotify& Notify() { return m_notify; }
+  const ST_TradeBarLayout& Layout() const { return m_layout; }
+  const ST_TradeListSlot& QueryList() const { return m_queryList; }
+  const ST_TradeListSlot& OrderList() const { return m_orderList; }
+  // The texts the message summary shows, newest first (the double-click's work).
+  CString MessageSummary() const;
+
+  // TradeNotifyHost.
+  HWND PanelWindow() const override { return m_hWnd; }
+  HWND FrameWindow() const override;
+  bool PanelVisible() const override;
+  void ShowMessageLine(const char* text, COLORREF color) override;
+  int CurrentTab() const override { return g_nTradeTab; }
+  void RefreshList(int kind) override;
+  void ShowPopup(const char* text, const char* title, int mode) override;
+  void ShowHtml(const char* title, const char* html) override;
+  int AccountCount() const override { return m_arrAccount.GetSize(); }
+  ST_TradeAccount* AccountAt(int index) override;
+  bool AskStatementConfirm(ST_TradeAccount& account, const char* text) override;
+  ST_CtpStatementState CtpStatement(const ST_TradeAccount& account) override;
+  void SendCtpStatementConfirm(ST_TradeAccount& account) override;
+  void OnStatementHandled(ST_TradeAccount& account) override;
+  ST_LoginWaitInfo LoginWait() const override;
+  void DestroyLoginWait() override;
+  void OnAccountLoginFailed(ST_TradeAccount& account, int cancelled) override;
+  void OnAccountLoggedIn(ST_TradeAccount& account) override;
+  void OnPositionsChanged(ST_TradeAccount& account) override;
+  ST_TradeAccount* AccountOfSession(LPARAM session) override;
+  void Relayout() override;
+  void RepaintFrame() override;
+  void RecomputeClosable() override;
+  // TradeLoginHost.
+  ST_TradeAccount* AppendAccount() override;
+
+  // Members in the panel's own order; the record arrays are guarded by the mutexes below them.
+  CColorButton m_btnSell;
+  CColorButton m_btnBuy;
+  CRichEditCtrl m_richMsg;
+  CTabCtrl m_tabList;
+  uint8_t m_bLogoutSent = 0;
+  HWND m_hLotsEdit = 0;
+  uint8_t m_nPriceMode = 2;
+  CRect m_rcClient;
+  uint8_t m_nEntryMode = 1;
+  uint8_t m_bKeypadMode = 0;
+  int32_t m_nBrokerCount = 0;
+  CArray<ST_TradeAccount, const ST_TradeAccount&> m_arrAccount;
+  CArray<ST_WtOrder, const ST_WtOrder&> m_arrOrder;
+  CArray<ST_CcPosition, const ST_CcPosition&> m_arrPosition;
+  CArray<ST_CjTrade, const ST_CjTrade&> m_arrTrade;
+  CArray<ST_CfTrigger, const ST_CfTrigger&> m_arrTrigger;
+  CArray<ST_WtOrder, const ST_WtOrder&> m_arrParked;
+  CArray<ST_TaoliOrder, const ST_TaoliOrder&> m_arrArbitrage;
+  CArray<ST_ExecOrder, const ST_ExecOrder&> m_arrExecOrder;
+  mutable CRankedMutex m_mutexAccount{TradeLockRank::kAccount};
+  mutable CRankedMutex m_mutexExec{TradeLockRank::kExec};
+  mutable CRankedMutex m_mutexOrder{TradeLockRank::kOrder};
+  mutable CRankedMutex m_mutexTrade{TradeLockRank::kTrade};
+  mutable CRankedMutex m_mutexPosition{TradeLockRank::kPosition};
+  int32_t m_nPositionCount = 0;
+  CWnd* m_pDlgOrder = nullptr;
+  CWnd* m_pDlgBankTransfer = nullptr;
+  int32_t m_nBankIndex = -1;
+  int32_t m_nBankCount = 0;
+  uint8_t m_nDragMode = 0;
+  int32_t m_nCursorId = 0;
+  int32_t m_nSplitX = 0;
+  int32_t m_nDragX = -1;
+  double m_dSplitRatio = 0.5;
+  int32_t m_tDayStart = 0;
+  uint8_t m_bClosing = 0;
+  bool m_bInitialised = false;  // the settings loaded: tabs and timer exist
+
+ protected:
+  BOOL OnInitDialog() override;
+  LRESULT OnTradeNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnTradeReplay(WPARAM wParam, LPARAM lParam);
+  LRESULT OnTradeKey(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGwPacket(WPARAM wParam, LPARAM lParam) { return m_login.OnGwPacket(wParam, lParam); }
+  LRESULT OnGwSendPump(WPARAM wParam, LPARAM lParam) { return m_login.OnGwSendPump(wParam, lParam); }
+  LRESULT OnGwConnected(WPARAM wParam, LPARAM lParam) { return m_login.OnGwConnected(wParam, lParam); }
+  LRESULT OnGwClosed(WPARAM wParam, LPARAM lParam) { return m_login.OnGwClosed(wParam, lParam); }
+  void OnSize(UINT nType, int cx, int cy);
+  void OnTimer(UINT_PTR nIDEvent);
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  void OnLButtonUp(UINT nFlags, CPoint point);
+  void OnLButtonDblClk(UINT nFlags, CPoint point);
+  void OnCaptureChanged(CWnd* pWnd);
+  void OnButtonRange(UINT id);
+  void OnOneClickCheck();
+  void OnTabChange(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnTabClick(NMHDR* pNMHDR, LRESULT* pResult);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool Docked() const { return !IsFloating(); }
+  void ApplyOneClickShown(int tab);
+  void EndDrag();
+  void DrawTrackingLine(int x);
+  void SetCaption(UINT id, const char* caption);
+  void Show(UINT id, bool show);
+  // Whether the panel shows control id itself (the panel may be hidden).
+  bool IsShown(UINT id) const;
+
+  CTradeMsgRing m_ring{this};
+  CTradeNotify m_notify{this, &m_ring};
+  CTradeLogin m_login{this, &m_ring};
+  ST_TradeBarLayout m_layout{};
+  ST_TradeListSlot m_queryList;
+  ST_TradeListSlot m_orderList;
+  static constexpr UINT kFirstControl = 1316;
+  static constexpr int kControls = 91;  // 1316-1406
+  bool m_shown[kControls];
+  int m_nDragStartY = 0;
+  int m_nLabelledCount = 0;  // accounts when label 1403 was last set  // where a drag of the top edge began
+  double m_dSplitRatioLoaded = 0.5;
+  CString m_strIni;
+  CString m_strMsgLog;
+};
