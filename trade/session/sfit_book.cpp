@@ -227,6 +227,13 @@ void SfitBook::SfitRspQryInvestorPosition(uint8_t broker, const char* userId, co
     }
 }
 
+int SfitBook::SendOrder(CSfitTraderSpi& spi, const ST_WtOrder& order, std::string* why) {
+  Lock lock(orderMutex_);
+  ST_WtOrder sent = order;
+  if (spi.SendOrderInsert(sent, why) != 0) return -1;
+  return AppendOrder(sent);
+}
+
 int SfitBook::AppendOrder(const ST_WtOrder& order) {
   Lock lock(orderMutex_);
   orders_.push_back(order);

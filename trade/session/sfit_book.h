@@ -13,6 +13,7 @@
 #include "trade/session/accounts.h"
 #include "trade/session/sfit_convert.h"
 #include "trade/session/sfit_panel.h"
+#include "trade/session/sfit_spi.h"
 
 // AddMessage types of the message ring.
 constexpr int SFIT_MSG_PLAIN = 0;   // black, with a beep
@@ -42,7 +43,9 @@ class SfitBook : public SfitPanel {
   ST_TradeAccount AccountAt(int index) const;
   std::vector<ST_MarginRatio> MarginRatiosOf(int index) const;
 
-  // The panel's SendOrder appends the order before the session sends it; its index.
+  // The panel's SendOrder for a CTP account: the order is appended and sent under the order lock,
+  // so its returns find it. Its index, or -1 when the session refused it (*why says why).
+  int SendOrder(CSfitTraderSpi& spi, const ST_WtOrder& order, std::string* why);
   int AppendOrder(const ST_WtOrder& order);
   int InsertPosition(const ST_CcPosition& position);
   // Window thread: every failure posted since the last call removes its order ("报单失败").

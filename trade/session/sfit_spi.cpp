@@ -613,7 +613,8 @@ void CSfitTraderSpi::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmF
       pending_ |= SFIT_Q_INVESTOR | SFIT_Q_TRADING_CODE;
       if (!confirmedEarlier_) pending_ |= SFIT_Q_CFMMC_TOKEN;
     }
-    pending_ |= SFIT_Q_AFTER_CONFIRM;
+    // The bank queries belong to the transfer commands, which ask for them themselves.
+    pending_ |= SFIT_Q_AFTER_CONFIRM & ~SFIT_Q_CONTRACT_BANKS;
   }
   RunRequestQueue();
 }
