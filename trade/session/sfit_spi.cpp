@@ -514,14 +514,22 @@ void CSfitTraderSpi::OnFrontConnected() {
 }
 
 void CSfitTraderSpi::OnFrontDisconnected(int) {
+  std::vector<int32_t> failed;
+  int32_t front, session;
   {
     Lock lock(mutex_);
     loggedIn_ = false;
-    // Nothing sent on the old link will be answered.
+    // Nothing sent on the old link will be answered, and nothing held survives it.
     outstanding_ = false;
+    for (const HeldOrder& h : held_) failed.push_back(SfitNumber(h.request.OrderRef));
     held_.clear();
+    front = frontId_;
+    session = sessionId_;
   }
-  if (!deleting_) panel_->Notify(TN_DISCONNECTED, account_.accountId);
+  if (deleting_) return;
+  for (int32_t ref : failed)
+    panel_->OnSfitSendFailed(account_.broker, account_.userId.c_str(), ref, front, session, nullptr);
+  panel_->Notify(TN_DISCONNECTED, account_.accountId);
 }
 
 void CSfitTraderSpi::OnRspAuthenticate(CThostFtdcRspAuthenticateField*, CThostFtdcRspInfoField* info, int, bool last) {

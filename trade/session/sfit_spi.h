@@ -1,6 +1,7 @@
 // The callback object of a CTP account: login sequence, one query at a time, orders and answers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -199,7 +200,7 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   std::string authCode_;
   SfitTimings timings_;
   uint64_t (*clock_)();
-  bool deleting_ = false;
+  std::atomic<bool> deleting_{false};
 
   mutable std::recursive_mutex mutex_;  // everything below; the API thread and the window thread
   int requestId_ = 0;
