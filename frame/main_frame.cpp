@@ -13,6 +13,7 @@
 #include "frame/page_doc.h"
 #include "frame/price_alerts.h"
 #include "platform/afx/bytes.h"
+#include "platform/afx/clock.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/comm/comm.h"
@@ -37,6 +38,7 @@
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/ui/multi_team_accounts.h"
+#include "trade/ui/trade_login.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "res/alert_ids.h"
 
@@ -48,6 +50,8 @@ int16_t g_nReqSeq = 0;
 CString g_strStartScreen;
 
 namespace {
+
+constexpr DWORD kGatewayCloseWaitMs = 3000;
 
 const char* const kInfoFileNames[4] = {"ZiveSh.dat", "ZiveSh.Idx", "ZiveSz.dat", "ZiveSz.Idx"};
 
@@ -350,6 +354,7 @@ void CMainFrame::OnClose() {
     if (dlg.m_nResult == EXIT_SAVE_SCREEN) SaveStartScreen();
   }
   m_bCloseNoAsk = true;
+  if (WaitForTradeGateways()) return;
   m_session.KillTimer(TIMER_FRAME);
   m_session.m_nReconnect = RECONNECT_MANUAL;
   for (CWnd*& dlg : m_pModeless) {
@@ -362,6 +367,18 @@ void CMainFrame::OnClose() {
   if (IsWindow(m_hintPopup.GetSafeHwnd())) m_hintPopup.DestroyWindow();
   m_session.DestroySessionWindows();
   RvCloseAll(m_session.GetSafeHwnd());
+}
+
+bool CMainFrame::WaitForTradeGateways() {
+  if (!m_bGatewaysClosed) {
+    m_bGatewaysClosed = true;
+    m_dwGatewayWaitEnd = GetTickCount() + kGatewayCloseWaitMs;
+    if (CloseAllTradeGateways() == 0) return false;
+  }
+  if (TradeGatewaysClosing() == 0 || static_cast<int32_t>(m_dwGatewayWaitEnd - GetTickCount()) <= 0) return false;
+  // The links' UM_GW_CLOSED are queued ahead of this, so the next pass normally finds them gone.
+  PostMessage(WM_CLOSE);
+  return true;
 }
 
 void CMainFrame::OnDestroy() {

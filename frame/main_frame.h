@@ -113,6 +113,8 @@ class CMainFrame : public CFrameWnd {
 
   bool m_bCloseNoAsk = false;       // skip the exit question
   bool m_bConnectionsClosed = false;  // the communication library reported the close
+  bool m_bGatewaysClosed = false;     // the trade gateways were asked to close
+  DWORD m_dwGatewayWaitEnd = 0;       // the close stops waiting for them at this tick
   bool m_bUpgradeDeferred = false;  // the user postponed a downloaded upgrade
   int m_nCarePzMenuSlot = -1;
   CWnd* m_pModeless[MODELESS_SLOTS] = {};
@@ -144,6 +146,9 @@ class CMainFrame : public CFrameWnd {
   // The root of the pane tree: a node holding one leaf with an empty page.
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
   void OnClose();
+  // Closes the trade gateways once; true while their links close, with WM_CLOSE posted again.
+  // The wait is bounded: a link that never reports its close does not keep the program open.
+  bool WaitForTradeGateways();
   void OnDestroy();
   LRESULT OnAction(WPARAM wParam, LPARAM lParam);
   void OnConnect();

@@ -36,6 +36,6 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kCommServersDialog, &kCustomPeriodDialog, &kCarePzDialog,
                                                     &kAlertListDialog, &kAlertSettingsDialog, &kAlertPriceDialog,
                                                     &kCodeSearchDialog,
-                                                    &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
+                                                    &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

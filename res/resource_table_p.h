@@ -52,6 +52,7 @@ extern const DialogTemplate kAlertPriceDialog;
 // The keyboard wizard (dialogs_search.cpp).
 extern const DialogTemplate kCodeSearchDialog;
 // The trade panel's small dialogs (trade_dialogs.cpp).
+extern const DialogTemplate kTradeLoginDialog;
 extern const DialogTemplate kTradeLoginWaitDialog;
 extern const DialogTemplate kTradeSettleDateDialog;
 extern const DialogTemplate kTradeInputValueDialog;

@@ -17,6 +17,20 @@ constexpr int Count(const DlgItemTemplate (&)[N]) {
   return static_cast<int>(N);
 }
 
+// The order of the items is the order of the tab stops.
+const DlgItemTemplate kTradeLoginItems[] = {
+    {0xFFFF, DlgClass::kStatic, "经纪平台", SS_RIGHT, 8, 10, 40, 10},
+    {IDC_TRADE_LOGIN_BROKER, DlgClass::kComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 52, 8, 130, 80},
+    {0xFFFF, DlgClass::kStatic, "交易帐号", SS_RIGHT, 8, 27, 40, 10},
+    {IDC_TRADE_LOGIN_ACCOUNT, DlgClass::kComboBox, "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 52, 25, 130, 80},
+    {0xFFFF, DlgClass::kStatic, "交易密码", SS_RIGHT, 8, 44, 40, 10},
+    {IDC_TRADE_LOGIN_PASSWORD, DlgClass::kEdit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP, 52, 42, 130, 13},
+    {0xFFFF, DlgClass::kStatic, "交易主站", SS_LEFT, 8, 60, 60, 10},
+    {IDC_TRADE_LOGIN_SERVERS, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 8, 72, 174, 60},
+    {kOk, DlgClass::kButton, "登录", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 140, 50, 14},
+    {kCancel, DlgClass::kButton, "取消", WS_TABSTOP, 100, 140, 50, 14},
+};
+
 const DlgItemTemplate kLoginWaitItems[] = {
     {IDC_TRADE_WAIT_TEXT, DlgClass::kStatic, "", SS_CENTER, 10, 10, 160, 20},
     {kCancel, DlgClass::kButton, "取消交易登录", WS_TABSTOP, 55, 36, 70, 14},
@@ -70,6 +84,8 @@ const DlgItemTemplate kSoftKeypadItems[] = {
 
 }  // namespace
 
+const DialogTemplate kTradeLoginDialog = {IDD_TRADE_LOGIN, "交易登录", kDialog, 190, 162, kTradeLoginItems,
+                                          Count(kTradeLoginItems)};
 const DialogTemplate kTradeLoginWaitDialog = {IDD_TRADE_LOGIN_WAIT, "登录上期综合平台,请等待...", kDialog, 180, 58,
                                               kLoginWaitItems, Count(kLoginWaitItems)};
 const DialogTemplate kTradeSettleDateDialog = {IDD_TRADE_SETTLE_DATE, "按日期查阅结算单", kDialog, 142, 56,

@@ -190,6 +190,7 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
   packet.resize(own);
 
   if (code == GW_LOGIN) {
+    m_lastLoginSeq = seq;
     const uint16_t count = Peek<uint16_t>(packet, 10);
     if (!enciphered || count == 0 || packet.size() < 12 + size_t{count} * sizeof(ST_GwLoginEntry)) {
       fail(GW_RSP_LOGIN, seq, "登录请求无效");

@@ -57,6 +57,8 @@ class SimGateway {
   int Hellos() const { return m_hellos; }
   int Logins() const { return m_logins; }
   int SettlementConfirms() const { return m_confirms; }
+  // The sequence number of the last GW_LOGIN's head, -1 before any.
+  int LastLoginSeq() const { return m_lastLoginSeq; }
   int PacketsIn() const { return m_packetsIn; }
   int ActiveSessions() const;
   std::string LastHello() const;
@@ -78,6 +80,7 @@ class SimGateway {
   ClientThreads m_threads;
   std::string m_lastHello;
   std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0};
+  std::atomic<int> m_lastLoginSeq{-1};
   std::atomic<int32_t> m_nextOrderNo{1000};
   std::atomic<int32_t> m_nextTradeNo{500};
   DropCounts m_drops;

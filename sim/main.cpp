@@ -73,7 +73,8 @@ void Usage() {
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
             "  (to every logged-in client with --push-unsubscribed).\n"
             "  SIGUSR1 sends a server notice to every logged-in client.\n"
-            "  The trading gateway listens on 127.0.0.1:N (0 = off).\n"
+            "  The trading gateway listens on 127.0.0.1:N (0 picks a free port); it knows two accounts,\n"
+            "  880001:111111 and 880002:222222.\n"
             "  The CTP front listens on 127.0.0.1:N (0 picks a free port); its accounts replace the two\n"
             "  built-in ones (9999:100001:111111 with an auth code, 9999:100002:222222 without). Its faults:\n"
             "  cut every link every SECONDS (and on SIGUSR2), cut a link right after it sends an order,\n"
@@ -99,7 +100,7 @@ struct QuoteServerFlags {
 
 int main(int argc, char** argv) {
   std::vector<QuoteServerFlags> quoteFlags;
-  int gatewayPort = 0;
+  int gatewayPort = -1;
   unsigned long seed = 1;
   QuoteServerOptions quote;
   QuoteServiceOptions service;
@@ -258,7 +259,11 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   std::unique_ptr<sim::SimGateway> gateway;
-  if (gatewayPort > 0 && gatewayPort < 65536) {
+  if (gatewayPort >= 0) {
+    if (gatewayPort > 65535) {
+      Usage();
+      return 2;
+    }
     gateway = std::make_unique<sim::SimGateway>(gatewayOptions);
     if (!gateway->Start(static_cast<uint16_t>(gatewayPort))) {
       std::fprintf(stderr, "shuohe-sim: cannot listen on gateway port %d\n", gatewayPort);

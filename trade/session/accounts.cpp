@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -288,6 +289,12 @@ int FindAccountIndex(const ST_TradeAccount* accounts, int count, const ST_Accoun
 }
 
 uint16_t TakeTradeSeq() { return g_nTradeSeq.fetch_add(1); }
+
+bool SaveTradeSeq(const char* iniPath) {
+  char value[8];
+  std::snprintf(value, sizeof value, "%u", static_cast<unsigned>(g_nTradeSeq.load()));
+  return WritePrivateProfileString(kSecSystem, "TaIndex", value, iniPath) != FALSE;
+}
 
 int LoadTradeAccountStore(const char* iniPath) {
   EmptyTables();

@@ -165,6 +165,10 @@ extern std::atomic<uint16_t> g_nTradeSeq;
 // The current sequence number, then advanced by one (wrapping at 16 bits). Any thread.
 uint16_t TakeTradeSeq();
 
+// Writes the next sequence to [System] TaIndex, so the next start's sequences (TaIndex + 1000)
+// never repeat one of this run's.
+bool SaveTradeSeq(const char* iniPath);
+
 // Empties and reloads every table from the settings file and starts g_nTradeSeq at [System]
 // TaIndex + 1000; returns the broker count (0: nothing usable, trading is refused).
 int LoadTradeAccountStore(const char* iniPath);

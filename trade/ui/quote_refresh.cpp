@@ -30,6 +30,29 @@ ST_TradeQuoteHooks g_hooks = {IsReady, ExchangeState, IsInSessionWindow, OnExcha
 
 }  // namespace
 
+void CalcSessionWindows(int64_t dayStart) {
+  struct Window {
+    int start;
+    int end;
+  };
+  constexpr auto At = [](int h, int m, int s) { return h * 3600 + m * 60 + s; };
+  static constexpr Window kCommodity[] = {{At(8, 56, 30), At(8, 59, 30)},
+                                          {At(10, 13, 0), At(10, 29, 0)},
+                                          {At(11, 28, 0), At(13, 29, 0)},
+                                          {At(20, 56, 30), At(20, 59, 30)}};
+  static constexpr Window kFinancial[] = {{At(9, 11, 30), At(9, 14, 30)}, {At(11, 28, 0), At(12, 59, 0)}};
+  auto fill = [dayStart](ST_SessionWindowSet& set, const auto& windows) {
+    set = {};
+    for (const Window& w : windows) {
+      set.start[set.count] = dayStart + w.start;
+      set.end[set.count] = dayStart + w.end;
+      ++set.count;
+    }
+  };
+  fill(g_aSessionWindow[0], kCommodity);
+  fill(g_aSessionWindow[1], kFinancial);
+}
+
 bool IsInSessionWindow(int set, int64_t time) {
   if (set < 0 || set > 1) return false;
   const ST_SessionWindowSet& s = g_aSessionWindow[set];

@@ -19,6 +19,10 @@ extern ST_SessionWindowSet g_aSessionWindow[2];
 
 bool IsInSessionWindow(int set, int64_t time);
 
+// The windows of the day that starts at dayStart (local midnight): set 0 the commodity exchanges'
+// openings and breaks, set 1 CFFEX's, where a quote does not prove that trading runs.
+void CalcSessionWindows(int64_t dayStart);
+
 // Order dialogs and the trigger and arbitrage monitors register what they redo after new quotes.
 using TradeRefreshFn = void (*)(void* context);
 void AddTradeRefreshListener(TradeRefreshFn fn, void* context);

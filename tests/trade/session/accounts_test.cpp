@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/profile.h"
 #include "tests/support/field_offsets.h"
 #include "tests/support/temp_dir.h"
 #include "trade/session/gateway_crc.h"
@@ -280,6 +281,18 @@ TEST_F(TradeIniTest, TradeSeqStartsAtTaIndexPlus1000AndWrapsAt16Bits) {
   g_nTradeSeq = 0xFFFF;
   EXPECT_EQ(TakeTradeSeq(), 0xFFFF);
   EXPECT_EQ(TakeTradeSeq(), 0);
+}
+
+// Without the save every start began at the same TaIndex + 1000 and repeated the sequences of the
+// run before, which the gateway matches its answers by.
+TEST_F(TradeIniTest, SavedTradeSeqStartsTheNextRunAfterThisRunsSequences) {
+  Put("[System]\r\nTaIndex=5\r\n[TradeBroke]\r\nA=0 1\r\n");
+  ASSERT_EQ(LoadTradeAccountStore(ini_.c_str()), 1);
+  for (int i = 0; i < 3; ++i) TakeTradeSeq();
+  ASSERT_TRUE(SaveTradeSeq(ini_.c_str()));
+  EXPECT_EQ(GetPrivateProfileInt("System", "TaIndex", 0, ini_.c_str()), 1008u);
+  ASSERT_EQ(LoadTradeAccountStore(ini_.c_str()), 1);
+  EXPECT_EQ(TakeTradeSeq(), 2008);
 }
 
 TEST_F(TradeIniTest, AuthCodeNeedsKindEightLengthAndChecksum) {

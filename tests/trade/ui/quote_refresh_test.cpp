@@ -14,6 +14,26 @@
 
 namespace {
 
+TEST(SessionWindows, TheDaysWindowsStartFromItsMidnight) {
+  const int64_t day = 1'773'072'000;  // any midnight: the windows are offsets from it
+  CalcSessionWindows(day);
+  EXPECT_EQ(g_aSessionWindow[0].count, 4);
+  EXPECT_EQ(g_aSessionWindow[1].count, 2);
+  auto at = [day](int h, int m, int s) { return day + h * 3600 + m * 60 + s; };
+  struct Case {
+    int set;
+    int64_t time;
+    bool inside;
+  } cases[] = {{0, at(8, 56, 29), false}, {0, at(8, 56, 30), true},  {0, at(8, 59, 30), false},
+               {0, at(10, 13, 0), true},  {0, at(10, 29, 0), false}, {0, at(12, 0, 0), true},
+               {0, at(13, 29, 0), false}, {0, at(20, 59, 29), true}, {0, at(9, 12, 0), false},
+               {1, at(9, 11, 30), true},  {1, at(9, 14, 30), false}, {1, at(12, 58, 59), true},
+               {1, at(12, 59, 0), false}, {1, at(8, 57, 0), false},  {0, at(8, 57, 0) + 86400, false}};
+  for (const Case& c : cases) EXPECT_EQ(IsInSessionWindow(c.set, c.time), c.inside) << c.set << " " << c.time - day;
+  g_aSessionWindow[0] = {};
+  g_aSessionWindow[1] = {};
+}
+
 TEST(SessionWindows, HalfOpenWindowsOfEachSet) {
   g_aSessionWindow[0] = {2, {100, 300}, {200, 400}};
   g_aSessionWindow[1] = {1, {1000}, {2000}};

@@ -1,0 +1,357 @@
+#include "trade/ui/trade_login.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/app_paths.h"
+#include "core/frame_settings.h"
+#include "core/messages.h"
+#include "platform/ui/message.h"
+#include "platform/ui/wnd.h"
+#include "res/trade_ids.h"
+#include "trade/session/account_connect.h"
+#include "trade/session/exchange_status.h"
+#include "trade/session/gateway_wire.h"
+#include "trade/ui/small_dialogs.h"
+#include "trade/ui/trade_login_dlg.h"
+
+namespace {
+
+constexpr const char* kLoggedInText = " 交易登录成功 ";
+constexpr const char* kLoginFailedText = " 交易登录失败";
+constexpr const char* kLoginErrorText = "登录失败:";
+constexpr const char* kConfigErrorText = "登录失败:通讯配置错!";
+constexpr const char* kLinkDownText = "链路不通: 朔禾网关<==>交易网关!";
+constexpr const char* kDuplicateText = "禁止重复登录!";
+constexpr const char* kNoServerText = "未选择主站, 无法登录!";
+constexpr const char* kWaitCaption = "正在登录, 请等待...";
+constexpr const char* kWaitConnecting = "正在连接...";
+
+// The login side whose links the frame closes at exit.
+CTradeLogin* g_pExitLogin = nullptr;
+
+CString FieldText(const char* field, size_t size) { return CString(field, static_cast<int>(strnlen(field, size))); }
+
+void WipeBytes(void* p, size_t n) {
+  volatile auto* b = static_cast<volatile uint8_t*>(p);
+  while (n-- > 0) *b++ = 0;
+}
+
+}  // namespace
+
+CTradeLogin::CTradeLogin(TradeLoginHost* host, CTradeMsgRing* ring) : host_(host), ring_(ring) {
+  if (g_pExitLogin == nullptr) g_pExitLogin = this;
+}
+
+CTradeLogin::~CTradeLogin() {
+  if (g_pExitLogin == this) g_pExitLogin = nullptr;
+  for (CGatewayConnection* c : detached_) delete c;
+  detached_.clear();
+  DestroyLoginWait();
+}
+
+// ---- Lookups ------------------------------------------------------------------------------------
+
+int CTradeLogin::FindAccountOf(WPARAM wParam) const {
+  const ST_AccountKey key = AccountKeyFromWParam(wParam);
+  auto* host = host_;
+  const int n = host->AccountCount();
+  if (key.slot < n && host->AccountAt(key.slot)->accountId == key.id) return key.slot;
+  for (int i = 0; i < n; ++i)
+    if (host->AccountAt(i)->accountId == key.id) return i;
+  return -1;
+}
+
+int CTradeLogin::FindConnection(const CGatewayConnection* connection) const {
+  if (connection == nullptr) return -1;
+  for (int i = 0; i < host_->AccountCount(); ++i)
+    if (host_->AccountAt(i)->connection == connection) return i;
+  return -1;
+}
+
+bool CTradeLogin::IsDetached(const CGatewayConnection* connection) const {
+  return std::find(detached_.begin(), detached_.end(), connection) != detached_.end();
+}
+
+void CTradeLogin::PostFrameAction(WPARAM action, LPARAM argument) {
+  ::PostMessage(host_->FrameWindow(), UM_ACTION, action, argument);
+}
+
+// ---- The login command --------------------------------------------------------------------------
+
+bool CTradeLogin::Login() {
+  CDlgTradeLogin dlg(CWnd::FromHandle(host_->PanelWindow()));
+  for (int i = 0; i < host_->AccountCount(); ++i) {
+    const ST_TradeAccount* a = host_->AccountAt(i);
+    dlg.m_loggedIn.emplace_back(a->broker, FieldText(a->userId, sizeof a->userId));
+  }
+  if (dlg.DoModal() != IDOK) return false;
+  for (int i = 0; i < host_->AccountCount(); ++i) {
+    const ST_TradeAccount* a = host_->AccountAt(i);
+    if (FieldText(a->userId, sizeof a->userId) == dlg.m_strAccount) {
+      ring_->PostFrameText(kDuplicateText);
+      return false;
+    }
+  }
+  if (dlg.m_nServer < 0 || dlg.m_nServer >= g_arrTradeServer.GetSize() || g_bCurBroker >= g_arrTradeBroker.GetSize()) {
+    ring_->PostFrameText(kNoServerText);
+    return false;
+  }
+  DestroyLoginWait();
+  loginStarted_ = true;
+  ST_TradeAccount* a = host_->AppendAccount();
+  if (a == nullptr) return false;
+  a->loginTime = CGatewayConnection::Now();
+  a->broker = g_bCurBroker;
+  a->brokerType = g_arrTradeBroker[g_bCurBroker].type;
+  std::snprintf(a->userId, sizeof a->userId, "%s", static_cast<const char*>(dlg.m_strAccount));
+  std::snprintf(a->password, sizeof a->password, "%s", static_cast<const char*>(dlg.m_strPassword));
+  WipeText(dlg.m_strPassword);
+  a->accountId = dlg.m_nAccountId;
+  a->server = static_cast<int16_t>(dlg.m_nServer);
+  OpenLoginWait(*a);
+  if (!ConnectAccount(*a, host_->PanelWindow())) OnAccountLoginFailed(*a, false);
+  if (host_->AccountCount() == 0) PostFrameAction(ACT_TRADEBAR, 0);
+  host_->RestoreFocus();
+  return true;
+}
+
+void CTradeLogin::OpenLoginWait(const ST_TradeAccount& account) {
+  wait_ = new CDlgLoginWait(account.userId, account.broker, 0, host_->PanelWindow());
+  if (!wait_->Create(CWnd::FromHandle(host_->PanelWindow()))) {
+    delete wait_;
+    wait_ = nullptr;
+    return;
+  }
+  wait_->SetWindowText(kWaitCaption);
+  wait_->SetDlgItemText(static_cast<int>(IDC_TRADE_WAIT_TEXT), kWaitConnecting);
+  wait_->ShowWindow(SW_SHOW);
+}
+
+ST_LoginWaitInfo CTradeLogin::LoginWait() const {
+  if (wait_ == nullptr || !IsWindow(wait_->GetSafeHwnd())) return {false, 0, 0, ""};
+  return {true, wait_->m_nGroup, wait_->m_nBroker, wait_->m_strUserId};
+}
+
+void CTradeLogin::DestroyLoginWait() {
+  if (wait_ == nullptr) return;
+  if (IsWindow(wait_->GetSafeHwnd())) wait_->DestroyWindow();
+  delete wait_;
+  wait_ = nullptr;
+}
+
+void CTradeLogin::ShowLoginText(const char* text) {
+  const bool inWait = !host_->PanelVisible() && wait_ != nullptr && IsWindow(wait_->GetSafeHwnd()) &&
+                      wait_->IsWindowVisible();
+  if (inWait) {
+    wait_->SetDlgItemText(static_cast<int>(IDC_TRADE_WAIT_TEXT), text);
+    ::PostMessage(host_->FrameWindow(), UM_BEEP, GW_CLOSED_BEEP_HZ, LOGIN_FAILED_BEEP_MS);
+  } else {
+    ring_->AddMessage(text, TRADE_MSG_RED, 1);
+  }
+}
+
+void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
+  account.loginResult |= ACC_LOGIN_OK;
+  g_nTradeState = 1;
+  g_bTradeLoggedIn = 1;
+  if (!host_->PanelVisible()) PostFrameAction(ACT_TRADEBAR, ACT_TRADEBAR_FOCUS);
+  g_byQuickOrderMode = 1;
+  CString text = FieldText(account.name, sizeof account.name);
+  text += kLoggedInText;
+  ring_->AddMessage(text, 0, 1);
+  DestroyLoginWait();
+  host_->RestoreFocus();
+}
+
+int CTradeLogin::OnAccountLoginFailed(ST_TradeAccount& account, bool quiet) {
+  account.state = ACC_STATE_LOGIN_FAILED;
+  if (g_nTradeState == 0) g_nTradeState = ACC_STATE_LOGIN_FAILED;
+  account.loginResult |= ACC_LOGIN_FAILED;
+  const int result = host_->AccountCount() == 1 ? LOGIN_FAILED_ONLY : LOGIN_FAILED_ONE;
+  if (!quiet) {
+    CString text = FieldText(account.userId, sizeof account.userId);
+    text += kLoginFailedText;
+    ShowLoginText(text);
+  }
+  if (result & LOGIN_FAILED_HIDE_BIT) PostFrameAction(ACT_TRADEBAR, 0);
+  return result;
+}
+
+// ---- Gateway login packets ----------------------------------------------------------------------
+
+void CTradeLogin::SendGwLogin(CGatewayConnection* connection) {
+  std::vector<ST_GwLoginEntry> entries;
+  for (int i = 0; i < host_->AccountCount(); ++i) {
+    const ST_TradeAccount* a = host_->AccountAt(i);
+    if (a->accountId == static_cast<uint16_t>(connection->m_nAccountId.load())) entries.push_back(GwLoginEntryOf(*a));
+  }
+  if (entries.empty()) return;
+  std::vector<uint8_t> packet = BuildGwLogin(TakeTradeSeq(), entries.data(), static_cast<uint16_t>(entries.size()));
+  connection->SendEnciphered(packet.data(), static_cast<int>(packet.size()));
+  WipeBytes(packet.data(), packet.size());
+  WipeBytes(entries.data(), entries.size() * sizeof(ST_GwLoginEntry));
+}
+
+LRESULT CTradeLogin::OnGwPacket(WPARAM wParam, LPARAM lParam) {
+  const auto* in = reinterpret_cast<const ST_GwIncoming*>(lParam);
+  if (in == nullptr || in->pBuffer == nullptr || in->nLength <= 0) return 0;
+  const int index = FindAccountOf(wParam);
+  if (index < 0) return 0;
+  ST_TradeAccount& a = *host_->AccountAt(index);
+  CGatewayConnection* c = a.connection;
+  if (c == nullptr) return 0;
+  c->m_nSlotHint = static_cast<int16_t>(index);
+  const uint8_t* p = in->pBuffer;
+  const size_t n = static_cast<size_t>(in->nLength);
+  uint16_t code;
+  if (!GwPacketCode(p, n, &code)) return 0;
+
+  if ((code & 0xFF00) == GW_STATUS) {
+    GwStatus status;
+    if (!GwReadStatus(p, n, &status)) return 0;
+    const CString user = FieldText(a.userId, sizeof a.userId);
+    switch (status.subCode) {
+      case GW_STATUS_STATES: {
+        const int64_t now = CGatewayConnection::Now();
+        for (int i = 0; i < kGwExchangeCount; ++i) {
+          if (status.states[i] != 0) OnExchangeStatus(i, status.states[i], 0);
+          const int64_t ahead = static_cast<int64_t>(status.clocks[i]) - now;
+          if (status.clocks[i] != 0 && ahead < GW_CLOCK_AHEAD_MAX) clockOffset_[i] = static_cast<int32_t>(ahead);
+        }
+        c->m_nLinkState = GWS_CONNECTED;
+        SendGwLogin(c);
+        break;
+      }
+      case GW_STATUS_LINK_DOWN:
+        c->m_nLinkState = GWS_IDLE;
+        if (!host_->PanelVisible() && wait_ != nullptr && IsWindow(wait_->GetSafeHwnd()) && wait_->IsWindowVisible())
+          wait_->SetDlgItemText(static_cast<int>(IDC_TRADE_WAIT_TEXT), kLinkDownText);
+        break;
+      case GW_STATUS_CONFIG_ERROR:
+        ShowLoginText(user + kConfigErrorText);
+        break;
+      case GW_STATUS_EXCHANGE:
+        OnExchangeStatus(status.exchange, status.newState, 0);
+        break;
+      default:
+        break;
+    }
+    return 0;
+  }
+
+  ST_GwReplyHead head;
+  if (!GwReadReplyHead(p, n, &head) || head.accountId != a.accountId) return 0;
+  switch (GwBaseCode(code)) {
+    case GW_RSP_LOGIN: {
+      if (!GwIsSuccess(code)) {
+        OnAccountLoginFailed(a, true);
+        std::string error;
+        GwReadErrorText(p, n, &error);
+        CString text = FieldText(a.userId, sizeof a.userId);
+        text += kLoginErrorText;
+        text += error.c_str();
+        ShowLoginText(text);
+        return 0;
+      }
+      GwRspLogin rsp;
+      if (!GwReadRspLogin(p, n, &rsp)) return 0;
+      const int32_t now = CGatewayConnection::Now();
+      if (now - a.fundsQueryTime > GW_FUNDS_QUERY_SECONDS || now < a.fundsQueryTime) {
+        const std::vector<uint8_t> q = BuildGwAccountRequest(GW_QRY_FUNDS, TakeTradeSeq(), a.slot, a.accountId);
+        c->SendPacket(q.data(), static_cast<int>(q.size()));
+        a.fundsQueryTime = now;
+      }
+      std::memcpy(a.name, rsp.accountName, sizeof a.name);
+      a.name[sizeof a.name - 1] = 0;
+      a.tradingDay = std::max(rsp.tradingDay, GW_EARLIEST_TRADING_DAY);
+      host_->RestoreFocus();
+      OnAccountLoggedIn(a);
+      return 0;
+    }
+    case GW_SETTLEMENT: {
+      std::string text;
+      if (!GwIsSuccess(code) || head.length <= sizeof head || !GwReadSettlement(p, n, &text)) return 0;
+      auto* block = new ST_TradeStatement{a.broker, {}, CString(text.data(), static_cast<int>(text.size()))};
+      std::snprintf(block->userId, sizeof block->userId, "%.*s", static_cast<int>(STATEMENT_USER_ID_SIZE - 1), a.userId);
+      ::PostMessage(host_->PanelWindow(), UM_TRADE_NOTIFY, TN_GW_SETTLEMENT, reinterpret_cast<LPARAM>(block),
+                    DeleteLParam<ST_TradeStatement>);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+// ---- Link messages ------------------------------------------------------------------------------
+
+LRESULT CTradeLogin::OnGwSendPump(WPARAM wParam, LPARAM lParam) {
+  std::lock_guard lock(gwSendMutex_);
+  auto* c = reinterpret_cast<CGatewayConnection*>(lParam);
+  const int index = FindAccountOf(wParam);
+  if (index >= 0 && host_->AccountAt(index)->connection == c) {
+    c->m_nSlotHint = static_cast<int16_t>(index);
+    c->PumpSend();
+    --c->m_nPumpPosts;
+  } else if (IsDetached(c) || FindConnection(c) >= 0) {
+    // Its queue went with the close, or the account moved: the count still has to come down.
+    --c->m_nPumpPosts;
+  }
+  return 0;
+}
+
+LRESULT CTradeLogin::OnGwConnected(WPARAM wParam, LPARAM lParam) {
+  const int index = FindAccountOf(wParam);
+  auto* c = reinterpret_cast<CGatewayConnection*>(lParam);
+  if (index >= 0 && host_->AccountAt(index)->connection == c) c->m_nSlotHint = static_cast<int16_t>(index);
+  return 0;
+}
+
+LRESULT CTradeLogin::OnGwClosed(WPARAM wParam, LPARAM lParam) {
+  auto* c = reinterpret_cast<CGatewayConnection*>(lParam);
+  const auto it = std::find(detached_.begin(), detached_.end(), c);
+  if (it != detached_.end()) {
+    detached_.erase(it);
+    delete c;
+    return 0;
+  }
+  int index = FindAccountOf(wParam);
+  if (index < 0 || host_->AccountAt(index)->connection != c) index = FindConnection(c);
+  if (index < 0) return 0;
+  ST_TradeAccount& a = *host_->AccountAt(index);
+  c->m_nSlotHint = static_cast<int16_t>(index);
+  if (c->m_bCloseRequested) {
+    delete c;
+    a.connection = nullptr;
+  } else {
+    ::PostMessage(host_->PanelWindow(), UM_TRADE_NOTIFY, TN_DISCONNECTED, a.accountId);
+  }
+  ::PostMessage(host_->FrameWindow(), UM_BEEP, GW_CLOSED_BEEP_HZ, GW_CLOSED_BEEP_MS);
+  return 0;
+}
+
+int CTradeLogin::CloseAllGateways() {
+  for (int i = 0; i < host_->AccountCount(); ++i) {
+    ST_TradeAccount* a = host_->AccountAt(i);
+    CGatewayConnection* c = a->connection;
+    if (c == nullptr) continue;
+    c->m_bCloseRequested = 1;
+    c->m_nSlotHint = -1;
+    c->Close();
+    detached_.push_back(c);
+    a->connection = nullptr;
+  }
+  return DetachedCount();
+}
+
+// ---- The frame's exit ---------------------------------------------------------------------------
+
+int CloseAllTradeGateways() {
+  if (g_pExitLogin == nullptr) return 0;
+  SaveTradeSeq(g_strTradeIni);
+  return g_pExitLogin->CloseAllGateways();
+}
+
+int TradeGatewaysClosing() { return g_pExitLogin != nullptr ? g_pExitLogin->DetachedCount() : 0; }

@@ -1,0 +1,105 @@
+// The panel's login side: the login command for one account, the gateway links and their window
+// messages, the packets that complete a gateway login, and the links closed at exit.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/afx/types.h"
+#include "trade/session/accounts.h"
+#include "trade/session/gateway_connection.h"
+#include "trade/ui/trade_messages.h"
+#include "trade/ui/trade_notify.h"
+
+class CDlgLoginWait;
+
+constexpr UINT GW_CLOSED_BEEP_HZ = 330;
+constexpr UINT GW_CLOSED_BEEP_MS = 200;
+constexpr UINT LOGIN_FAILED_BEEP_MS = 100;
+constexpr int32_t GW_FUNDS_QUERY_SECONDS = 600;
+constexpr int32_t GW_EARLIEST_TRADING_DAY = 20170308;
+constexpr int32_t GW_CLOCK_AHEAD_MAX = 300;
+
+// Results of OnAccountLoginFailed.
+constexpr int LOGIN_FAILED_ONE = 4;
+constexpr int LOGIN_FAILED_ONLY = 7;  // the panel's only account: the panel hides
+constexpr int LOGIN_FAILED_HIDE_BIT = 0x02;
+
+// What the login needs of the panel; the panel implements it beside TradeNotifyHost, whose
+// methods of the same names it shares.
+class TradeLoginHost {
+ public:
+  virtual ~TradeLoginHost() = default;
+  virtual HWND PanelWindow() const = 0;
+  virtual HWND FrameWindow() const = 0;
+  virtual bool PanelVisible() const = 0;
+  virtual int AccountCount() const = 0;
+  virtual ST_TradeAccount* AccountAt(int index) = 0;
+  // Appends a zeroed record whose slot is its index; NULL when the array cannot grow.
+  virtual ST_TradeAccount* AppendAccount() = 0;
+  virtual void RestoreFocus() = 0;
+};
+
+class CTradeLogin {
+ public:
+  CTradeLogin(TradeLoginHost* host, CTradeMsgRing* ring);
+  // Deletes the links still detached and the wait box.
+  ~CTradeLogin();
+  CTradeLogin(const CTradeLogin&) = delete;
+  CTradeLogin& operator=(const CTradeLogin&) = delete;
+
+  // The login command: the dialog, then one account appended and its back end started. False
+  // when the dialog was cancelled or the login refused.
+  bool Login();
+  // GW_LOGIN for every account of the connection's account id, enciphered.
+  void SendGwLogin(CGatewayConnection* connection);
+
+  // UM_GW_PACKET of the login: GW_STATUS, GW_RSP_LOGIN, GW_SETTLEMENT. Returns 0 (the connection
+  // frees the payload).
+  LRESULT OnGwPacket(WPARAM wParam, LPARAM lParam);
+  // UM_GW_SENDPUMP, UM_GW_CONNECTED, UM_GW_CLOSED. lParam is touched only once it is found among
+  // the live accounts' or the detached links: a posted message may outlive its connection.
+  LRESULT OnGwSendPump(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGwConnected(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGwClosed(WPARAM wParam, LPARAM lParam);
+  // Exit: every gateway link is marked closing, detached from its account and closed; its
+  // UM_GW_CLOSED deletes it. Non-zero while detached links remain.
+  int CloseAllGateways();
+  int DetachedCount() const { return static_cast<int>(detached_.size()); }
+
+  void OnAccountLoggedIn(ST_TradeAccount& account);
+  // LOGIN_FAILED_ONE or LOGIN_FAILED_ONLY; quiet shows no text.
+  int OnAccountLoginFailed(ST_TradeAccount& account, bool quiet);
+
+  // The login wait box as TradeNotifyHost reports it.
+  ST_LoginWaitInfo LoginWait() const;
+  void DestroyLoginWait();
+
+  // Gateway clock minus local clock per exchange, from GW_STATUS_STATES.
+  int32_t ClockOffset(int exchange) const { return clockOffset_[exchange]; }
+
+ private:
+  int FindAccountOf(WPARAM wParam) const;
+  int FindConnection(const CGatewayConnection* connection) const;
+  bool IsDetached(const CGatewayConnection* connection) const;
+  // A login text: in the wait box while the panel is hidden and the box shown, else in the ring
+  // in red; a beep either way.
+  void ShowLoginText(const char* text);
+  void OpenLoginWait(const ST_TradeAccount& account);
+  void PostFrameAction(WPARAM action, LPARAM argument);
+
+  TradeLoginHost* host_;
+  CTradeMsgRing* ring_;
+  std::mutex gwSendMutex_;
+  std::vector<CGatewayConnection*> detached_;
+  CDlgLoginWait* wait_ = nullptr;
+  bool loginStarted_ = false;
+  int32_t clockOffset_[kGwExchangeCount] = {};
+};
+
+// The frame's exit: the gateways of the panel's login side, closed once, and the packet sequence
+// saved; non-zero while detached links remain. 0 when no panel exists.
+int CloseAllTradeGateways();
+// Non-zero while links closed by CloseAllTradeGateways wait for their UM_GW_CLOSED.
+int TradeGatewaysClosing();

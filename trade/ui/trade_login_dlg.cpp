@@ -1,0 +1,135 @@
+#include "trade/ui/trade_login_dlg.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/app_paths.h"
+#include "platform/afx/profile.h"
+#include "platform/ui/controls.h"
+#include "res/trade_ids.h"
+
+namespace {
+
+constexpr const char* kSecSystem = "System";
+
+CString FieldText(const char* field, size_t size) { return CString(field, static_cast<int>(strnlen(field, size))); }
+
+CString BrokerKey(int broker) {
+  CString key;
+  key.Format("%d", broker);
+  return key;
+}
+
+}  // namespace
+
+void WipeText(CString& text) {
+  const int n = text.GetLength();
+  if (n > 0) {
+    char* p = text.GetBuffer(n);
+    std::memset(p, 0, static_cast<size_t>(n));
+    text.ReleaseBuffer(0);
+  }
+  text.Empty();
+}
+
+BEGIN_MESSAGE_MAP(CDlgTradeLogin, CDialog)
+ON_CBN_SELCHANGE(IDC_TRADE_LOGIN_BROKER, OnBrokerChange)
+END_MESSAGE_MAP()
+
+CDlgTradeLogin::CDlgTradeLogin(CWnd* pParent) : CDialog(IDD_TRADE_LOGIN, pParent) {}
+
+CDlgTradeLogin::~CDlgTradeLogin() { WipeText(m_strPassword); }
+
+BOOL CDlgTradeLogin::OnInitDialog() {
+  CDialog::OnInitDialog();
+  auto* brokers = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_BROKER)));
+  for (int i = 0; i < g_astrBrokerName.GetSize(); ++i) brokers->AddString(g_astrBrokerName[i]);
+  FillForBroker();
+  return TRUE;
+}
+
+bool CDlgTradeLogin::IsLoggedIn(const CString& user) const {
+  for (const auto& [broker, id] : m_loggedIn)
+    if (broker == g_bCurBroker && id == user) return true;
+  return false;
+}
+
+void CDlgTradeLogin::FillForBroker() {
+  const int broker = g_bCurBroker;
+  static_cast<CComboBox*>(GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_BROKER)))->SetCurSel(broker);
+
+  auto* servers = static_cast<CListBox*>(GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_SERVERS)));
+  servers->ResetContent();
+  const CString remembered = broker < g_astrSvrSel.GetSize() ? g_astrSvrSel[broker] : CString();
+  int select = -1;
+  int number = 0;
+  for (int i = 0; i < g_arrTradeServer.GetSize(); ++i) {
+    const ST_TradeServer& s = g_arrTradeServer[i];
+    if (s.broker != broker) continue;
+    const CString name = FieldText(s.name, sizeof s.name);
+    CString line;
+    line.Format("%2d\t%s", ++number, static_cast<const char*>(name));
+    const int item = servers->AddString(line);
+    servers->SetItemData(item, static_cast<DWORD_PTR>(i));
+    if (select < 0 && name == remembered) select = item;
+  }
+  if (servers->GetCount() > 0) servers->SetCurSel(select < 0 ? 0 : select);
+
+  auto* accounts = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT)));
+  accounts->ResetContent();
+  const CString chosen = broker < g_astrAccountSel.GetSize() ? g_astrAccountSel[broker] : CString();
+  CString text;
+  CString first;
+  for (int i = 0; i < g_astrRememberedUser.GetSize(); ++i) {
+    if (g_abRememberedBroker[i] != broker) continue;
+    const CString& user = g_astrRememberedUser[i];
+    const int item = accounts->AddString(user);
+    accounts->SetItemData(item, static_cast<DWORD_PTR>(i));
+    if (first.IsEmpty()) first = user;
+    if (!text.IsEmpty()) continue;
+    if (!m_loggedIn.empty() ? !IsLoggedIn(user) : user == chosen) text = user;
+  }
+  m_strAccount = text.IsEmpty() ? first : text;
+  accounts->SetWindowText(m_strAccount);
+}
+
+void CDlgTradeLogin::OnBrokerChange() {
+  const int sel = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_BROKER)))->GetCurSel();
+  if (sel < 0 || sel >= g_arrTradeBroker.GetSize() || sel == g_bCurBroker) return;
+  g_bCurBroker = static_cast<uint8_t>(sel);
+  FillForBroker();
+}
+
+void CDlgTradeLogin::OnOK() {
+  GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->GetWindowText(m_strAccount);
+  GetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), m_strPassword);
+  m_nAccountId = 0;
+  m_nServer = -1;
+  const int broker = g_bCurBroker;
+  if (broker < g_arrTradeBroker.GetSize()) {
+    if (g_bCurBroker != g_bCurBrokerSaved) {
+      WritePrivateProfileString(kSecSystem, "CurBroker", BrokerKey(broker), g_strTradeIni);
+      g_bCurBrokerSaved = g_bCurBroker;
+    }
+    auto* servers = static_cast<CListBox*>(GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_SERVERS)));
+    const int sel = servers->GetCurSel();
+    if (sel >= 0) {
+      m_nServer = static_cast<int>(servers->GetItemData(sel));
+      const ST_TradeServer& s = g_arrTradeServer[m_nServer];
+      const CString name = FieldText(s.name, sizeof s.name);
+      if (name != g_astrSvrSel[broker]) {
+        g_astrSvrSel[broker] = name;
+        WritePrivateProfileString("TaSvrSel", BrokerKey(broker), name, g_strTradeIni);
+      }
+    }
+    if (m_strAccount != g_astrAccountSel[broker]) {
+      g_astrAccountSel[broker] = m_strAccount;
+      WritePrivateProfileString("TaAccountSel", BrokerKey(broker), m_strAccount, g_strTradeIni);
+    }
+    ST_TradeAccountRec rec{};
+    rec.broker = static_cast<uint8_t>(broker);
+    std::snprintf(rec.userId, sizeof rec.userId, "%s", static_cast<const char*>(m_strAccount));
+    m_nAccountId = AddRememberedAccount(&rec, g_strTradeIni);
+  }
+  EndDialog(IDOK);
+}

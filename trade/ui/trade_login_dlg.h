@@ -1,0 +1,37 @@
+// CDlgTradeLogin: the trading login box (broker, account, password, server); its OK settles the
+// account id and keeps the choices in DiDerav.ini, never the password.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "trade/session/accounts.h"
+
+class CDlgTradeLogin : public CDialog {
+ public:
+  explicit CDlgTradeLogin(CWnd* pParent = nullptr);
+  ~CDlgTradeLogin() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  // The panel's logged-in accounts, so that the preselected account is one not logged in yet.
+  std::vector<std::pair<uint8_t, CString>> m_loggedIn;  // broker index, user id
+
+  CString m_strAccount;
+  CString m_strPassword;  // wiped when the dialog goes
+  int m_nServer = -1;     // index into g_arrTradeServer, -1 none
+  uint16_t m_nAccountId = 0;
+
+ protected:
+  void OnBrokerChange();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void FillForBroker();
+  bool IsLoggedIn(const CString& user) const;
+};
+
+// Overwrites the text's bytes before emptying it, for passwords.
+void WipeText(CString& text);
