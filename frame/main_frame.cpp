@@ -38,6 +38,7 @@
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/ui/multi_team_accounts.h"
+#include "trade/ui/sfit_window_panel.h"
 #include "trade/ui/trade_login.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "res/alert_ids.h"
@@ -355,6 +356,7 @@ void CMainFrame::OnClose() {
   }
   m_bCloseNoAsk = true;
   if (WaitForTradeGateways()) return;
+  ReleaseAllCtpSessions();
   m_session.KillTimer(TIMER_FRAME);
   m_session.m_nReconnect = RECONNECT_MANUAL;
   for (CWnd*& dlg : m_pModeless) {
