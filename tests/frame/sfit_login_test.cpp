@@ -15,6 +15,7 @@
 #include "tests/frame/terminal_fixture.h"
 #include "tests/trade/ui/login_panel_fixture.h"
 #include "trade/session/account_connect.h"
+#include "trade/session/exchange_status.h"
 #include "trade/ui/sfit_window_panel.h"
 
 namespace {
@@ -73,6 +74,7 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
     }
     return IDOK;
   });
+  for (uint8_t& state : g_abExchangeState) state = 0xEE;
   ASSERT_TRUE(panel->login.Login());
   ASSERT_EQ(panel->accounts.size(), 1u);
   ASSERT_NE(panel->accounts[0].session, nullptr);
@@ -80,6 +82,12 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
   EXPECT_EQ(panel->asked, 1);  // the statement was shown and confirmed
   ASSERT_TRUE(PumpMessagesUntil([&] { return panel->accounts[0].session->Spi()->OrdersReady(); }, kWaitMs));
   EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->ring, "交易登录成功"); }, kWaitMs));
+  // The front's instrument statuses reach the exchange states on the window thread.
+  EXPECT_TRUE(PumpMessagesUntil([] {
+    for (uint8_t state : g_abExchangeState)
+      if (state == 0xEE) return false;
+    return true;
+  }, kWaitMs));
 
   front.DropClients();
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->ring, "交易断线, 正在重连....."); }, kWaitMs));

@@ -8,11 +8,16 @@
 #include "platform/afx/profile.h"
 #include "platform/ui/message.h"
 #include "trade/session/account_connect.h"
+#include "trade/session/exchange_status.h"
 #include "trade/ui/trade_notify.h"
 
 namespace {
 
 std::vector<CSfitWindowPanel*> g_sfitPanels;
+
+// An exchange's state from a CTP instrument status, carried to this side's own window: the
+// exchange states belong to the window thread. wParam the exchange index, lParam the state.
+constexpr UINT kExchangeStatusMessage = WM_APP + 1;
 
 // The values of a section's "key=value" lines, in key order.
 std::vector<std::string> SectionValues(const char* section, const char* file) {
@@ -35,6 +40,9 @@ CSfitWindowPanel::CSfitWindowPanel(CTradeMsgRing* ring) : ring_(ring) {
     ring_->AddMessage(text.c_str(), static_cast<uint8_t>(type), 1);
   };
   post = [this](WPARAM code, LPARAM lParam) { ::PostMessage(panel_, UM_TRADE_NOTIFY, code, lParam); };
+  postExchangeStatus = [this](uint8_t index, uint8_t state) {
+    ::PostMessage(GetSafeHwnd(), kExchangeStatusMessage, index, state);
+  };
 }
 
 CSfitWindowPanel::~CSfitWindowPanel() {
@@ -114,6 +122,10 @@ LRESULT CSfitWindowPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     for (size_t i = 0; i < accounts_.size(); ++i)
       if (accounts_[i]->session) accounts_[i]->session->Spi()->RunRequestQueue();
     ApplyOrderFailures();
+    return 0;
+  }
+  if (message == kExchangeStatusMessage) {
+    OnExchangeStatus(static_cast<int>(wParam), static_cast<int>(lParam), 0);
     return 0;
   }
   return CWnd::WindowProc(message, wParam, lParam);
