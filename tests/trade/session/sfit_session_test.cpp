@@ -205,6 +205,15 @@ TEST_F(SfitSessionTest, LoginConfirmsTheStatementAndMergesThePositions) {
   EXPECT_EQ(book_.AccountAt(0).exchangeMarks[0], '0');
 }
 
+TEST_F(SfitSessionTest, StatementRecordsWithoutTheirNulJoinWhole) {
+  options_.statementChunk = 501;
+  StartFront();
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  ASSERT_EQ(book_.Statements().size(), 1u);
+  EXPECT_EQ(book_.Statements()[0], front_->StatementOf("100002"));
+}
+
 TEST_F(SfitSessionTest, ConfirmedDayOfAccountDateSkipsTheStatement) {
   StartFront();
   WritePrivateProfileString("AccountDate", "Js100002_0", std::to_string(options_.tradingDay).c_str(), g_strTradeIni,
