@@ -100,6 +100,8 @@ void BM_ReplayHalfRepeats(benchmark::State& state) {
       b.book.SfitRtnTrade(0, "100001", TradeReturn(ref), -1);
     }
     benchmark::DoNotOptimize(b.posts);
+    // The panel's PostRefresh turns these into one redraw while one is on its way.
+    state.counters["refresh_asks"] = b.posts;
   }
 }
 BENCHMARK(BM_ReplayHalfRepeats)->Unit(benchmark::kMillisecond);

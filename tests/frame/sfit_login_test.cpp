@@ -24,7 +24,7 @@ namespace {
 // through the session and knows them by their callback object.
 class CtpLoginPanel : public LoginPanel {
  public:
-  CSfitWindowPanel ctpSide{&ring};
+  CSfitWindowPanel ctpSide{&ring, &notify};
   ST_CtpStatementState CtpStatement(const ST_TradeAccount& a) override {
     return {a.session != nullptr, false, true, a.session ? a.session->Spi()->TradingDay() : 0};
   }

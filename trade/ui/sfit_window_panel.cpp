@@ -35,11 +35,14 @@ std::vector<std::string> SectionValues(const char* section, const char* file) {
 
 }  // namespace
 
-CSfitWindowPanel::CSfitWindowPanel(CTradeMsgRing* ring) : ring_(ring) {
+CSfitWindowPanel::CSfitWindowPanel(CTradeMsgRing* ring, CTradeNotify* notify) : ring_(ring), notify_(notify) {
   addMessage = [this](const std::string& text, int type) {
     ring_->AddMessage(text.c_str(), static_cast<uint8_t>(type), 1);
   };
-  post = [this](WPARAM code, LPARAM lParam) { ::PostMessage(panel_, UM_TRADE_NOTIFY, code, lParam); };
+  post = [this](WPARAM code, LPARAM lParam) {
+    if (code <= TN_REFRESH_LIST_LAST) notify_->PostRefresh(static_cast<int>(code - TN_REFRESH_LIST));
+    else ::PostMessage(panel_, UM_TRADE_NOTIFY, code, lParam);
+  };
   postExchangeStatus = [this](uint8_t index, uint8_t state) {
     ::PostMessage(GetSafeHwnd(), kExchangeStatusMessage, index, state);
   };

@@ -9,14 +9,16 @@
 #include "trade/session/sfit_book.h"
 #include "trade/session/sfit_session.h"
 #include "trade/ui/trade_messages.h"
+#include "trade/ui/trade_notify.h"
 
 constexpr UINT SFIT_TIMER_ID = 200;
 constexpr UINT SFIT_TIMER_MS = 200;
 
 class CSfitWindowPanel : public CWnd, public SfitBook {
  public:
-  // ring: the panel's message ring.
-  explicit CSfitWindowPanel(CTradeMsgRing* ring);
+  // ring: the panel's message ring; notify: its notifications, through which list refreshes go so
+  // that a burst of returns asks for one redraw.
+  CSfitWindowPanel(CTradeMsgRing* ring, CTradeNotify* notify);
   // Every session still held is released first.
   ~CSfitWindowPanel() override;
 
@@ -46,6 +48,7 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
  private:
   HWND panel_ = 0;
   CTradeMsgRing* ring_;
+  CTradeNotify* notify_;
   std::vector<ST_TradeAccount*> accounts_;  // the panel's records that hold a session
 };
 
