@@ -56,11 +56,10 @@ CTradeLogin::~CTradeLogin() {
 
 int CTradeLogin::FindAccountOf(WPARAM wParam) const {
   const ST_AccountKey key = AccountKeyFromWParam(wParam);
-  auto* host = host_;
-  const int n = host->AccountCount();
-  if (key.slot < n && host->AccountAt(key.slot)->accountId == key.id) return key.slot;
+  const int n = host_->AccountCount();
+  if (key.slot < n && host_->AccountAt(key.slot)->accountId == key.id) return key.slot;
   for (int i = 0; i < n; ++i)
-    if (host->AccountAt(i)->accountId == key.id) return i;
+    if (host_->AccountAt(i)->accountId == key.id) return i;
   return -1;
 }
 
@@ -212,7 +211,6 @@ LRESULT CTradeLogin::OnGwPacket(WPARAM wParam, LPARAM lParam) {
   if ((code & 0xFF00) == GW_STATUS) {
     GwStatus status;
     if (!GwReadStatus(p, n, &status)) return 0;
-    const CString user = FieldText(a.userId, sizeof a.userId);
     switch (status.subCode) {
       case GW_STATUS_STATES: {
         const int64_t now = CGatewayConnection::Now();
@@ -231,7 +229,7 @@ LRESULT CTradeLogin::OnGwPacket(WPARAM wParam, LPARAM lParam) {
           wait_->SetDlgItemText(static_cast<int>(IDC_TRADE_WAIT_TEXT), kLinkDownText);
         break;
       case GW_STATUS_CONFIG_ERROR:
-        ShowLoginText(user + kConfigErrorText);
+        ShowLoginText(FieldText(a.userId, sizeof a.userId) + kConfigErrorText);
         break;
       case GW_STATUS_EXCHANGE:
         OnExchangeStatus(status.exchange, status.newState, 0);
@@ -290,22 +288,23 @@ LRESULT CTradeLogin::OnGwPacket(WPARAM wParam, LPARAM lParam) {
 LRESULT CTradeLogin::OnGwSendPump(WPARAM wParam, LPARAM lParam) {
   std::lock_guard lock(gwSendMutex_);
   auto* c = reinterpret_cast<CGatewayConnection*>(lParam);
-  const int index = FindAccountOf(wParam);
-  if (index >= 0 && host_->AccountAt(index)->connection == c) {
+  int index = FindAccountOf(wParam);
+  if (index < 0 || host_->AccountAt(index)->connection != c) index = FindConnection(c);
+  if (index >= 0) {
     c->m_nSlotHint = static_cast<int16_t>(index);
     c->PumpSend();
     --c->m_nPumpPosts;
-  } else if (IsDetached(c) || FindConnection(c) >= 0) {
-    // Its queue went with the close, or the account moved: the count still has to come down.
-    --c->m_nPumpPosts;
+  } else if (IsDetached(c)) {
+    --c->m_nPumpPosts;  // its queue went with the close
   }
   return 0;
 }
 
 LRESULT CTradeLogin::OnGwConnected(WPARAM wParam, LPARAM lParam) {
-  const int index = FindAccountOf(wParam);
   auto* c = reinterpret_cast<CGatewayConnection*>(lParam);
-  if (index >= 0 && host_->AccountAt(index)->connection == c) c->m_nSlotHint = static_cast<int16_t>(index);
+  int index = FindAccountOf(wParam);
+  if (index < 0 || host_->AccountAt(index)->connection != c) index = FindConnection(c);
+  if (index >= 0) c->m_nSlotHint = static_cast<int16_t>(index);
   return 0;
 }
 

@@ -76,6 +76,8 @@ class CTradeLogin {
   ST_LoginWaitInfo LoginWait() const;
   void DestroyLoginWait();
 
+  // Set once a login got past the dialog; the panel's timer hides an emptied panel only then.
+  bool LoginStarted() const { return loginStarted_; }
   // Gateway clock minus local clock per exchange, from GW_STATUS_STATES.
   int32_t ClockOffset(int exchange) const { return clockOffset_[exchange]; }
 

@@ -108,6 +108,7 @@ class TradeLogin : public ::testing::Test {
 
 TEST_F(TradeLogin, OneAccountLogsInOverLoopbackAndConfirmsItsStatementOnce) {
   ASSERT_TRUE(LogIn(kUser, kPassword));
+  EXPECT_TRUE(panel->login.LoginStarted());
   EXPECT_EQ(caption, CString("交易登录"));
   EXPECT_NE(passwordStyle & ES_PASSWORD, 0u);
   EXPECT_EQ(serverLine, CString(" 1\t模拟主站"));
@@ -155,19 +156,36 @@ TEST_F(TradeLogin, ASecondLoginOfTheSameUserIsRefused) {
   EXPECT_EQ(panel->AccountCount(), 1);
 }
 
-TEST_F(TradeLogin, ADroppedLinkReportsTheLossAndBeeps) {
+// A dropped link stays with its account for the reconnect and reports the loss; a link the panel
+// closed itself (a logout) is deleted quietly. Both beep.
+class TradeLoginClose : public TradeLogin, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TradeLoginClose, AClosedLinkIsReportedOrDeletedByWhoClosedIt) {
+  const bool requested = GetParam();
   ASSERT_TRUE(LogIn(kUser, kPassword));
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("交易登录成功", 0); }, kWaitMs));
-  gateway.DropClients();
-  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("交易断线, 正在重连.....", TRADE_MSG_RED); }, kWaitMs));
-  bool beeped = false;
-  for (const FrameRequest& r : panel->frame.Of(UM_BEEP))
-    beeped = beeped || (r.wParam == GW_CLOSED_BEEP_HZ && r.lParam == GW_CLOSED_BEEP_MS);
-  EXPECT_TRUE(beeped);
-  // The link stays with its account for the reconnect.
-  EXPECT_NE(panel->accounts[0].connection, nullptr);
-  EXPECT_EQ(panel->accounts[0].loginResult, ACC_LOGIN_FAILED);
+  CGatewayConnection* c = panel->accounts[0].connection;
+  if (requested) {
+    c->m_bCloseRequested = 1;
+    c->Close();
+  } else {
+    gateway.DropClients();
+  }
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        for (const FrameRequest& r : panel->frame.Of(UM_BEEP))
+          if (r.wParam == GW_CLOSED_BEEP_HZ && r.lParam == GW_CLOSED_BEEP_MS) return true;
+        return false;
+      },
+      kWaitMs));
+  PumpMessages();
+  EXPECT_EQ(RingHas("交易断线, 正在重连.....", TRADE_MSG_RED), !requested);
+  EXPECT_EQ(panel->accounts[0].connection == nullptr, requested);
+  EXPECT_EQ(panel->accounts[0].loginResult, requested ? ACC_LOGIN_OK : ACC_LOGIN_FAILED);
 }
+
+INSTANTIATE_TEST_SUITE_P(ByWhoClosed, TradeLoginClose, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Requested" : "Dropped"; });
 
 TEST_F(TradeLogin, ExitDeletesEveryLinkAndSavesTheSequence) {
   ASSERT_TRUE(LogIn(kUser, kPassword));
