@@ -65,7 +65,7 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
   auto panel = std::make_unique<CtpLoginPanel>();
   ASSERT_TRUE(panel->Create());
   panel->ctpSide.timings.gapMs = 50;
-  ASSERT_TRUE(panel->ctpSide.Create(panel->GetSafeHwnd()));
+  ASSERT_TRUE(panel->ctpSide.Create(panel->GetSafeHwnd(), frame->GetSafeHwnd()));
   SetAnswerer([](const AnswerRequest& r) {
     if (r.kind != AnswerKind::kDialog) return IDOK;
     if (r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {

@@ -43,6 +43,7 @@ CSfitWindowPanel::CSfitWindowPanel(CTradeMsgRing* ring, CTradeNotify* notify) : 
     if (code <= TN_REFRESH_LIST_LAST) notify_->PostRefresh(static_cast<int>(code - TN_REFRESH_LIST));
     else ::PostMessage(panel_, UM_TRADE_NOTIFY, code, lParam);
   };
+  postResubscribe = [this] { ::PostMessage(frame_, UM_ACTION, ACT_RESUBSCRIBE_SEND, 0); };
   postExchangeStatus = [this](uint8_t index, uint8_t state) {
     ::PostMessage(GetSafeHwnd(), kExchangeStatusMessage, index, state);
   };
@@ -57,8 +58,9 @@ CSfitWindowPanel::~CSfitWindowPanel() {
   }
 }
 
-BOOL CSfitWindowPanel::Create(HWND panel) {
+BOOL CSfitWindowPanel::Create(HWND panel, HWND frame) {
   panel_ = panel;
+  frame_ = frame;
   if (!CreateMessageOnly()) return FALSE;
   SetTimer(SFIT_TIMER_ID, SFIT_TIMER_MS);
   g_sfitPanels.push_back(this);

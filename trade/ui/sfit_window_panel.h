@@ -23,8 +23,8 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   ~CSfitWindowPanel() override;
 
   // The timer's window; registers this side for ConnectCtpAccount of the panel window, which hears
-  // UM_TRADE_NOTIFY.
-  BOOL Create(HWND panel);
+  // UM_TRADE_NOTIFY. The frame hears UM_ACTION when a position brings a new contract to quote.
+  BOOL Create(HWND panel, HWND frame);
   // Starts the account's CTP session: its remembered state, the fronts of its server's section,
   // a session made afresh. False when broker or server are missing or no front is listed.
   bool Connect(ST_TradeAccount& account);
@@ -47,6 +47,7 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
 
  private:
   HWND panel_ = 0;
+  HWND frame_ = 0;
   CTradeMsgRing* ring_;
   CTradeNotify* notify_;
   std::vector<ST_TradeAccount*> accounts_;  // the panel's records that hold a session
