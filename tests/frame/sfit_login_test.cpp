@@ -77,7 +77,7 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
   for (uint8_t& state : g_abExchangeState) state = 0xEE;
   ASSERT_TRUE(panel->login.Login());
   ASSERT_EQ(panel->accounts.size(), 1u);
-  ASSERT_NE(panel->accounts[0].session, nullptr);
+  ASSERT_NE(+panel->accounts[0].session, nullptr);
   ASSERT_TRUE(PumpMessagesUntil([&] { return front.Confirms() == 1; }, kWaitMs));
   EXPECT_EQ(panel->asked, 1);  // the statement was shown and confirmed
   ASSERT_TRUE(PumpMessagesUntil([&] { return panel->accounts[0].session->Spi()->OrdersReady(); }, kWaitMs));
@@ -100,11 +100,11 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
   frame->m_bCloseNoAsk = true;
   frame->PostMessage(WM_CLOSE);
   ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
-  EXPECT_EQ(panel->accounts[0].session, nullptr);
+  EXPECT_EQ(+panel->accounts[0].session, nullptr);
   ST_AccountState state{};
   ASSERT_TRUE(ReadAccountState("100002", 0, state, g_strTradeIni));
-  EXPECT_EQ(state.nextOrderRef, nextRef);
-  EXPECT_EQ(state.tradingDay, 20260105);
+  EXPECT_EQ(+state.nextOrderRef, nextRef);
+  EXPECT_EQ(+state.tradingDay, 20260105);
 
   panel->DestroyWindow();
   panel->frame.DestroyWindow();

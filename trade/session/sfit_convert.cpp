@@ -193,22 +193,56 @@ uint8_t SfitHedgeKind(char hedgeFlag) {
 
 namespace {
 
-// One side of a position, as references into the record.
+// One side of a position, copied out of the packed record and back: packed fields take no
+// references.
 struct PositionSide {
-  int32_t& qty;
-  int32_t& today;
-  double& markProfit;
-  double& oldHoldCost;
-  double& oldOpenCost;
-  double& oldHoldAvg;
-  double& todayOpenCost;
-  double& todayOpenAvg;
-  double& holdAvg;
-  double& openAvg;
-  int32_t& frozen;
-  int32_t& todayFrozen;
-  double& margin;
+  int32_t qty, today, frozen, todayFrozen;
+  double markProfit, oldHoldCost, oldOpenCost, oldHoldAvg, todayOpenCost, todayOpenAvg, holdAvg, openAvg, margin;
 };
+
+PositionSide LongSide(const ST_CcPosition& p) {
+  return {p.longQty,          p.longToday,        p.longFrozen,        p.longTodayFrozen,  p.longMarkProfit,
+          p.longOldHoldCost,  p.longOldOpenCost,  p.longOldHoldAvg,    p.longTodayOpenCost, p.longTodayOpenAvg,
+          p.longHoldAvg,      p.longOpenAvg,      p.longMargin};
+}
+
+PositionSide ShortSide(const ST_CcPosition& p) {
+  return {p.shortQty,         p.shortToday,       p.shortFrozen,       p.shortTodayFrozen,  p.shortMarkProfit,
+          p.shortOldHoldCost, p.shortOldOpenCost, p.shortOldHoldAvg,   p.shortTodayOpenCost, p.shortTodayOpenAvg,
+          p.shortHoldAvg,     p.shortOpenAvg,     p.shortMargin};
+}
+
+void StoreLong(const PositionSide& s, ST_CcPosition& p) {
+  p.longQty = s.qty;
+  p.longToday = s.today;
+  p.longFrozen = s.frozen;
+  p.longTodayFrozen = s.todayFrozen;
+  p.longMarkProfit = s.markProfit;
+  p.longOldHoldCost = s.oldHoldCost;
+  p.longOldOpenCost = s.oldOpenCost;
+  p.longOldHoldAvg = s.oldHoldAvg;
+  p.longTodayOpenCost = s.todayOpenCost;
+  p.longTodayOpenAvg = s.todayOpenAvg;
+  p.longHoldAvg = s.holdAvg;
+  p.longOpenAvg = s.openAvg;
+  p.longMargin = s.margin;
+}
+
+void StoreShort(const PositionSide& s, ST_CcPosition& p) {
+  p.shortQty = s.qty;
+  p.shortToday = s.today;
+  p.shortFrozen = s.frozen;
+  p.shortTodayFrozen = s.todayFrozen;
+  p.shortMarkProfit = s.markProfit;
+  p.shortOldHoldCost = s.oldHoldCost;
+  p.shortOldOpenCost = s.oldOpenCost;
+  p.shortOldHoldAvg = s.oldHoldAvg;
+  p.shortTodayOpenCost = s.todayOpenCost;
+  p.shortTodayOpenAvg = s.todayOpenAvg;
+  p.shortHoldAvg = s.holdAvg;
+  p.shortOpenAvg = s.openAvg;
+  p.shortMargin = s.margin;
+}
 
 double Average(double cost, double units) { return units > 0 ? cost / units : 0; }
 
@@ -216,14 +250,7 @@ double Average(double cost, double units) { return units > 0 ? cost / units : 0;
 
 void MergeSfitPosition(const CThostFtdcInvestorPositionField& in, int32_t multiplier, ST_CcPosition& p) {
   const bool isLong = in.PosiDirection == '2';
-  PositionSide s = isLong ? PositionSide{p.longQty,          p.longToday,         p.longMarkProfit,  p.longOldHoldCost,
-                                         p.longOldOpenCost,  p.longOldHoldAvg,    p.longTodayOpenCost,
-                                         p.longTodayOpenAvg, p.longHoldAvg,       p.longOpenAvg,     p.longFrozen,
-                                         p.longTodayFrozen,  p.longMargin}
-                          : PositionSide{p.shortQty,          p.shortToday,        p.shortMarkProfit, p.shortOldHoldCost,
-                                         p.shortOldOpenCost,  p.shortOldHoldAvg,   p.shortTodayOpenCost,
-                                         p.shortTodayOpenAvg, p.shortHoldAvg,      p.shortOpenAvg,    p.shortFrozen,
-                                         p.shortTodayFrozen,  p.shortMargin};
+  PositionSide s = isLong ? LongSide(p) : ShortSide(p);
   const double m = multiplier;
   s.markProfit += in.PositionProfit;
   s.qty += in.Position;
@@ -247,8 +274,11 @@ void MergeSfitPosition(const CThostFtdcInvestorPositionField& in, int32_t multip
   }
   s.margin = in.UseMargin;
   if (isLong) {
+    StoreLong(s, p);
     p.execFrozen = in.StrikeFrozen;
     p.abandonFrozen = in.AbandonFrozen;
+  } else {
+    StoreShort(s, p);
   }
   p.markProfit = p.longMarkProfit + p.shortMarkProfit;
 }

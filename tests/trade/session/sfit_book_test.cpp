@@ -87,8 +87,8 @@ TEST_F(SfitBookTest, OrderStatesOnlyMoveForward) {
   for (const Step& s : steps) {
     book_.SfitRtnOrder(0, "100001", Report(s.ctp, s.traded), s.index);
     ASSERT_EQ(book_.Orders().size(), 1u);
-    EXPECT_EQ(book_.Orders()[0].status, s.expect) << s.ctp << s.traded << s.index;
-    EXPECT_EQ(book_.Orders()[0].filledQty, s.filled) << s.ctp << s.traded << s.index;
+    EXPECT_EQ(+book_.Orders()[0].status, s.expect) << s.ctp << s.traded << s.index;
+    EXPECT_EQ(+book_.Orders()[0].filledQty, s.filled) << s.ctp << s.traded << s.index;
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(SfitBookTest, FillsCollidingInThirtyTwoBitsStayApartAndRepeatsCountOnce) 
   book_.SfitRtnTrade(0, "100001", Fill("12345678901", 1), -1);
   book_.SfitRtnTrade(0, "100001", Fill("22345678901", 2), -1);
   ASSERT_EQ(book_.Trades().size(), 2u);
-  EXPECT_EQ(book_.Trades()[0].tradeNo, book_.Trades()[1].tradeNo);
+  EXPECT_EQ(+book_.Trades()[0].tradeNo, +book_.Trades()[1].tradeNo);
   book_.SfitRtnTrade(0, "100001", Fill("12345678901", 1), -1);   // a repeated push
   book_.SfitRtnTrade(0, "100001", Fill("22345678901", 2), 0);    // a query answer
   EXPECT_EQ(book_.Trades().size(), 2u);

@@ -22,8 +22,8 @@ TEST(SfitConvert, ExchangeIdsMapToTheRecordsCodes) {
     char id[9] = {};
     PutField(id, c.id);
     const SfitExchange e = SfitExchangeOf(id);
-    EXPECT_EQ(e.code, c.code) << c.id;
-    EXPECT_EQ(e.index, c.index) << c.id;
+    EXPECT_EQ(+e.code, c.code) << c.id;
+    EXPECT_EQ(+e.index, c.index) << c.id;
     if (c.code) {
       EXPECT_EQ(SfitExchangeCodeAt(c.index), c.code) << c.id;
     }
@@ -100,22 +100,22 @@ CThostFtdcOrderField OrderReport(char status, const char* cancelTime) {
 TEST(SfitConvert, NewOrderTakesTheReportAndTheContract) {
   const SfitContract c{{'0', {'1', '1', '7', '0', '1'}, 3, 0}, 0, 10, 0};
   const ST_WtOrder o = NewSfitOrder(OrderReport('1', ""), c, {2, 7}, '0', true, 1000);
-  EXPECT_EQ(o.accountId, 7);
-  EXPECT_EQ(o.slot, 2);
+  EXPECT_EQ(+o.accountId, 7);
+  EXPECT_EQ(+o.slot, 2);
   EXPECT_STREQ(o.instrument, "cu2601");
-  EXPECT_EQ(o.status, WT_ST_PART_FILLED);
-  EXPECT_EQ(o.orderRef, 12);
-  EXPECT_EQ(o.orderNo, 501);
-  EXPECT_EQ(o.sysOrderNo, static_cast<int32_t>(3456789012u));
-  EXPECT_EQ(o.flags, WT_SELL);
-  EXPECT_EQ(o.timeCondition, WT_TC_FOK);
-  EXPECT_EQ(o.flagsA & WT_A_REF_RIGHT_ALIGNED, WT_A_REF_RIGHT_ALIGNED);
-  EXPECT_EQ(o.qty, 5);
-  EXPECT_EQ(o.filledQty, 2);
-  EXPECT_EQ(o.openQty, 3);
-  EXPECT_EQ(o.cancelTime, 0);
-  EXPECT_EQ(o.insertTime, SfitLocalTime(OrderReport('1', "").InsertDate, OrderReport('1', "").InsertTime));
-  EXPECT_GT(o.insertTime, 0);
+  EXPECT_EQ(+o.status, WT_ST_PART_FILLED);
+  EXPECT_EQ(+o.orderRef, 12);
+  EXPECT_EQ(+o.orderNo, 501);
+  EXPECT_EQ(+o.sysOrderNo, static_cast<int32_t>(3456789012u));
+  EXPECT_EQ(+o.flags, WT_SELL);
+  EXPECT_EQ(+o.timeCondition, WT_TC_FOK);
+  EXPECT_EQ(+o.flagsA & WT_A_REF_RIGHT_ALIGNED, WT_A_REF_RIGHT_ALIGNED);
+  EXPECT_EQ(+o.qty, 5);
+  EXPECT_EQ(+o.filledQty, 2);
+  EXPECT_EQ(+o.openQty, 3);
+  EXPECT_EQ(+o.cancelTime, 0);
+  EXPECT_EQ(+o.insertTime, SfitLocalTime(OrderReport('1', "").InsertDate, OrderReport('1', "").InsertTime));
+  EXPECT_GT(+o.insertTime, 0);
 }
 
 TEST(SfitConvert, CancelTimeComesFromTheReportOrTheClockOnceOnly) {
@@ -124,9 +124,9 @@ TEST(SfitConvert, CancelTimeComesFromTheReportOrTheClockOnceOnly) {
   EXPECT_EQ(NewSfitOrder(withTime, c, {0, 1}, '0', true, 1000).cancelTime,
             SfitLocalTime(withTime.InsertDate, withTime.CancelTime));
   ST_WtOrder pushed = NewSfitOrder(OrderReport('5', ""), c, {0, 1}, '0', true, 1000);
-  EXPECT_EQ(pushed.cancelTime, 1000);
+  EXPECT_EQ(+pushed.cancelTime, 1000);
   ApplySfitOrder(OrderReport('5', ""), true, 2000, pushed);
-  EXPECT_EQ(pushed.cancelTime, 1000);
+  EXPECT_EQ(+pushed.cancelTime, 1000);
   EXPECT_EQ(NewSfitOrder(OrderReport('5', ""), c, {0, 1}, '0', false, 1000).cancelTime, 0);
 }
 
@@ -151,22 +151,22 @@ TEST(SfitConvert, TodayAndOlderRecordsMergeIntoOnePosition) {
   ST_CcPosition p;
   MergeSfitPosition(PositionRecord('2', 0, 2, 2, 2 * 72000 * 10, 2 * 72000 * 10), 10, p);
   MergeSfitPosition(PositionRecord('2', 3, 3, 0, 3 * 71000 * 10, 3 * 70000 * 10), 10, p);
-  EXPECT_EQ(p.longQty, 5);
-  EXPECT_EQ(p.longToday, 2);
+  EXPECT_EQ(+p.longQty, 5);
+  EXPECT_EQ(+p.longToday, 2);
   EXPECT_DOUBLE_EQ(p.longTodayOpenAvg, 72000);
   EXPECT_DOUBLE_EQ(p.longOldHoldAvg, 71000);
   EXPECT_DOUBLE_EQ(p.longHoldAvg, (2 * 72000 + 3 * 71000) / 5.0);
   EXPECT_DOUBLE_EQ(p.longOpenAvg, (2 * 72000 + 3 * 70000) / 5.0);
   EXPECT_DOUBLE_EQ(p.longMarkProfit, 100);
   EXPECT_DOUBLE_EQ(p.markProfit, 100);
-  EXPECT_EQ(p.shortQty, 0);
+  EXPECT_EQ(+p.shortQty, 0);
 }
 
 TEST(SfitConvert, TodayOpenAverageOfNoTodayHandsIsZero) {
   ST_CcPosition p;
   // A today record whose hands are all closed still carries its cost.
   MergeSfitPosition(PositionRecord('3', 0, 1, 0, 500, 500), 10, p);
-  EXPECT_EQ(p.shortToday, 0);
+  EXPECT_EQ(+p.shortToday, 0);
   EXPECT_DOUBLE_EQ(p.shortTodayOpenAvg, 0);
   EXPECT_DOUBLE_EQ(p.shortHoldAvg, 50);
 }
@@ -177,8 +177,8 @@ TEST(SfitConvert, FrozenHandsOfTheOtherSideCountOnce) {
   CThostFtdcInvestorPositionField today = PositionRecord('2', 0, 2, 2, 100, 100);
   today.ShortFrozen = 1;
   MergeSfitPosition(today, 10, p);
-  EXPECT_EQ(p.longFrozen, 1);
-  EXPECT_EQ(p.longTodayFrozen, 1);
+  EXPECT_EQ(+p.longFrozen, 1);
+  EXPECT_EQ(+p.longTodayFrozen, 1);
 }
 
 TEST(SfitConvert, StatementBytesAreJoinedCappedAndStripped) {

@@ -198,11 +198,11 @@ TEST_F(SfitSessionTest, LoginConfirmsTheStatementAndMergesThePositions) {
   const auto positions = book_.Positions();
   ASSERT_EQ(positions.size(), 2u);
   EXPECT_STREQ(positions[0].instrument, "cu2601");
-  EXPECT_EQ(positions[0].longQty, 5);
-  EXPECT_EQ(positions[0].longToday, 2);
-  EXPECT_EQ(positions[1].shortQty, 1);
-  EXPECT_EQ(book_.AccountAt(0).state, ACC_STATE_CTP_LOGGED_IN);
-  EXPECT_EQ(book_.AccountAt(0).exchangeMarks[0], '0');
+  EXPECT_EQ(+positions[0].longQty, 5);
+  EXPECT_EQ(+positions[0].longToday, 2);
+  EXPECT_EQ(+positions[1].shortQty, 1);
+  EXPECT_EQ(+book_.AccountAt(0).state, ACC_STATE_CTP_LOGGED_IN);
+  EXPECT_EQ(+book_.AccountAt(0).exchangeMarks[0], '0');
 }
 
 TEST_F(SfitSessionTest, StatementRecordsWithoutTheirNulJoinWhole) {
@@ -308,7 +308,7 @@ TEST_F(SfitSessionTest, DropBetweenInsertAndAnswerLeavesOneOrderAndOneRecord) {
   EXPECT_EQ(RecordsOfRef(o.orderRef), 1);
   for (const ST_WtOrder& r : book_.Orders())
     if (r.orderRef == o.orderRef) {
-      EXPECT_EQ(r.status, WT_ST_QUEUED);
+      EXPECT_EQ(+r.status, WT_ST_QUEUED);
     }
 }
 
@@ -333,8 +333,8 @@ TEST_F(SfitSessionTest, DuplicatedAndReorderedPushesKeepOneFillAndStatesForward)
   ASSERT_TRUE(Ready(s));
   EXPECT_EQ(book_.Trades().size(), 1u);
   ASSERT_EQ(book_.Orders().size(), 1u);
-  EXPECT_EQ(book_.Orders()[0].status, WT_ST_FILLED);
-  EXPECT_EQ(book_.Orders()[0].filledQty, 2);
+  EXPECT_EQ(+book_.Orders()[0].status, WT_ST_FILLED);
+  EXPECT_EQ(+book_.Orders()[0].filledQty, 2);
 }
 
 TEST_F(SfitSessionTest, EachAccountKeepsItsOwnFlowFolder) {

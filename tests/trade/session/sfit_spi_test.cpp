@@ -242,7 +242,7 @@ TEST_F(SfitSpiTest, RateRefusedOrderKeepsItsRefThenFailsAfterTheBound) {
   order.qty = 1;
   std::string why;
   ASSERT_EQ(spi->SendOrderInsert(order, &why), 0);
-  EXPECT_EQ(order.orderRef, 42);
+  EXPECT_EQ(+order.orderRef, 42);
   g_now += 5000;
   spi->RunRequestQueue();
   ASSERT_EQ(api_.inserts.size(), 2u);
@@ -326,7 +326,7 @@ TEST_F(SfitSpiTest, PositionsDoneCarriesTheSessionFirstAsLoginThenAsUpdate) {
   ASSERT_EQ(panel_.Count(TN_POSITIONS_DONE), 1);
   for (const auto& n : panel_.notified)
     if (n.first == TN_POSITIONS_DONE || n.first == TN_LOGIN_POSITIONS_DONE) {
-      EXPECT_EQ(n.second, reinterpret_cast<LPARAM>(spi.get()));
+      EXPECT_EQ(+n.second, reinterpret_cast<LPARAM>(spi.get()));
     }
 }
 
