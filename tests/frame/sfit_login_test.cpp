@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/app_paths.h"
 #include "platform/afx/profile.h"
@@ -65,6 +66,8 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
   auto panel = std::make_unique<CtpLoginPanel>();
   ASSERT_TRUE(panel->Create());
   panel->ctpSide.timings.gapMs = 50;
+  std::vector<std::string> steps;
+  panel->ctpSide.showLoginStep = [&](const ST_TradeAccount&, const char* text) { steps.push_back(text); };
   ASSERT_TRUE(panel->ctpSide.Create(panel->GetSafeHwnd(), frame->GetSafeHwnd()));
   SetAnswerer([](const AnswerRequest& r) {
     if (r.kind != AnswerKind::kDialog) return IDOK;
@@ -81,7 +84,9 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return front.Confirms() == 1; }, kWaitMs));
   EXPECT_EQ(panel->asked, 1);  // the statement was shown and confirmed
   ASSERT_TRUE(PumpMessagesUntil([&] { return panel->accounts[0].session->Spi()->OrdersReady(); }, kWaitMs));
-  EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->ring, "交易登录成功"); }, kWaitMs));
+  // The investor's name came before the positions, so the login line names the account.
+  EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->ring, "李四 交易登录成功"); }, kWaitMs));
+  EXPECT_EQ(steps, (std::vector<std::string>{"查询投资者成功", "查询交易编码成功", "查询资金账户成功", "请求查询持仓......"}));
   // The front's instrument statuses reach the exchange states on the window thread.
   EXPECT_TRUE(PumpMessagesUntil([] {
     for (uint8_t state : g_abExchangeState)

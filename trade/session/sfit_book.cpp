@@ -369,7 +369,6 @@ void SfitBook::OnSfitSendFailed(uint8_t broker, const char* userId, int32_t orde
     if (failures_.size() >= kFailuresMax) return;
     failures_.push_back({id, orderRef, frontId, sessionId, reason ? reason : ""});
   }
-  if (postOrderFailures) postOrderFailures();
 }
 
 void SfitBook::ApplyOrderFailures() {

@@ -31,8 +31,6 @@ class SfitBook : public SfitPanel {
   std::function<void(WPARAM code, LPARAM lParam)> post;
   // An exchange's state from an instrument status report (exchange index, EXCH_STATE).
   std::function<void(uint8_t index, uint8_t state)> postExchangeStatus;
-  // Failed orders wait for ApplyOrderFailures on the window thread.
-  std::function<void()> postOrderFailures;
   // A position brought a contract the quotes were not subscribed to.
   std::function<void()> postResubscribe;
 
@@ -48,7 +46,8 @@ class SfitBook : public SfitPanel {
   int SendOrder(CSfitTraderSpi& spi, const ST_WtOrder& order, std::string* why);
   int AppendOrder(const ST_WtOrder& order);
   int InsertPosition(const ST_CcPosition& position);
-  // Window thread: every failure posted since the last call removes its order ("报单失败").
+  // Window thread (the request timer): every failure told since the last call removes its order
+  // ("报单失败").
   void ApplyOrderFailures();
 
   std::vector<ST_WtOrder> Orders() const;

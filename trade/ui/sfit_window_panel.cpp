@@ -5,6 +5,7 @@
 
 #include "core/app_paths.h"
 #include "core/messages.h"
+#include "platform/afx/cstring.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/message.h"
 #include "trade/session/account_connect.h"
@@ -18,6 +19,17 @@ std::vector<CSfitWindowPanel*> g_sfitPanels;
 // An exchange's state from a CTP instrument status, carried to this side's own window: the
 // exchange states belong to the window thread. wParam the exchange index, lParam the state.
 constexpr UINT kExchangeStatusMessage = WM_APP + 1;
+// A text for one of the panel's records, which only the window thread may write; lParam the block.
+constexpr UINT kAccountTextMessage = WM_APP + 2;
+constexpr int kAccountName = 0;
+constexpr int kLoginStep = 1;
+
+struct AccountText {
+  int kind;
+  uint8_t broker;
+  std::string userId;
+  std::string text;
+};
 
 // The values of a section's "key=value" lines, in key order.
 std::vector<std::string> SectionValues(const char* section, const char* file) {
@@ -129,6 +141,11 @@ LRESULT CSfitWindowPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     ApplyOrderFailures();
     return 0;
   }
+  if (message == kAccountTextMessage) {
+    const auto* block = reinterpret_cast<const AccountText*>(lParam);
+    OnAccountText(block->kind, block->broker, block->userId, block->text);
+    return 0;
+  }
   if (message == kExchangeStatusMessage) {
     OnExchangeStatus(static_cast<int>(wParam), static_cast<int>(lParam), 0);
     return 0;
@@ -155,6 +172,34 @@ void CSfitWindowPanel::OnSfitStatement(uint8_t broker, const char* userId, std::
 void CSfitWindowPanel::OnSfitNotice(WPARAM code, std::string text) {
   auto* block = new CString(text.data(), static_cast<int>(text.size()));
   ::PostMessage(panel_, UM_TRADE_NOTIFY, code, reinterpret_cast<LPARAM>(block), &DeleteLParam<CString>);
+}
+
+void CSfitWindowPanel::SetAccountName(uint8_t broker, const char* userId, const CThostFtdcInvestorField& investor) {
+  PostAccountText(kAccountName, broker, userId,
+                  std::string(investor.InvestorName, strnlen(investor.InvestorName, sizeof investor.InvestorName)));
+}
+
+void CSfitWindowPanel::ShowLoginStep(uint8_t broker, const char* userId, const char* text) {
+  PostAccountText(kLoginStep, broker, userId, text);
+}
+
+void CSfitWindowPanel::PostAccountText(int kind, uint8_t broker, const char* userId, std::string text) {
+  auto* block = new AccountText{kind, broker, userId, std::move(text)};
+  ::PostMessage(GetSafeHwnd(), kAccountTextMessage, 0, reinterpret_cast<LPARAM>(block), &DeleteLParam<AccountText>);
+}
+
+void CSfitWindowPanel::OnAccountText(int kind, uint8_t broker, const std::string& userId, const std::string& text) {
+  for (ST_TradeAccount* a : accounts_) {
+    if (a->broker != broker || userId != std::string(a->userId, strnlen(a->userId, sizeof a->userId))) continue;
+    if (kind == kAccountName) {
+      const size_t n = GbkSafeLength(text.c_str(), sizeof a->name - 1);
+      std::memset(a->name, 0, sizeof a->name);
+      std::memcpy(a->name, text.data(), n);
+    } else if (showLoginStep) {
+      showLoginStep(*a, text.c_str());
+    }
+    return;
+  }
 }
 
 bool ConnectCtpAccount(ST_TradeAccount& account, HWND panel) {

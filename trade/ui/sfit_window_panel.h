@@ -2,6 +2,8 @@
 // 200 ms request timer, and the CTP branch of ConnectAccount.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/wnd.h"
@@ -38,14 +40,22 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
 
   // The pacing the next sessions get.
   SfitTimings timings;
+  // The login wait box's step text for an account; runs on the window thread. Unset: no steps.
+  std::function<void(const ST_TradeAccount& account, const char* text)> showLoginStep;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   void ShowSfitError(uint8_t broker, const char* userId, int operation, int errorId, const char* errorMsg) override;
   void OnSfitStatement(uint8_t broker, const char* userId, std::string text) override;
   void OnSfitNotice(WPARAM code, std::string text) override;
+  void SetAccountName(uint8_t broker, const char* userId, const CThostFtdcInvestorField& investor) override;
+  void ShowLoginStep(uint8_t broker, const char* userId, const char* text) override;
 
  private:
+  // Posts a text for the panel's record of the account to this side's window.
+  void PostAccountText(int kind, uint8_t broker, const char* userId, std::string text);
+  void OnAccountText(int kind, uint8_t broker, const std::string& userId, const std::string& text);
+
   HWND panel_ = 0;
   HWND frame_ = 0;
   CTradeMsgRing* ring_;
