@@ -86,6 +86,7 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return panel->accounts[0].session->Spi()->OrdersReady(); }, kWaitMs));
   // The investor's name came before the positions, so the login line names the account.
   EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->ring, "李四 交易登录成功"); }, kWaitMs));
+  EXPECT_DOUBLE_EQ(panel->accounts[0].funds.available, 500000.0);
   EXPECT_EQ(steps, (std::vector<std::string>{"查询投资者成功", "查询交易编码成功", "查询资金账户成功", "请求查询持仓......"}));
   // The front's instrument statuses reach the exchange states on the window thread.
   EXPECT_TRUE(PumpMessagesUntil([] {

@@ -320,6 +320,35 @@ void AppendSfitStatement(std::string& text, const char (&content)[501], size_t c
   }
 }
 
+void ApplySfitFunds(const CThostFtdcTradingAccountField& f, bool equityOverMargin, ST_TradeAccountRec& a) {
+  if (std::strncmp(f.CurrencyID, "USD", sizeof f.CurrencyID) == 0) {
+    const double usd[11] = {f.PreDeposit,         f.Deposit,           f.Withdraw,       f.Available,
+                            f.WithdrawQuota,      f.PreFundMortgageIn, f.PreFundMortgageOut, f.FundMortgageIn,
+                            f.FundMortgageOut,    f.FundMortgageAvailable, f.MortgageableFund};
+    static_assert(sizeof usd == sizeof a.foreignFunds);
+    std::memcpy(a.foreignFunds, usd, sizeof usd);
+    return;
+  }
+  ST_GwFundsRec r = a.funds;
+  r.previousBalance = f.PreBalance;
+  r.available = f.Available;
+  r.closeProfit = f.CloseProfit;
+  r.positionProfit = f.PositionProfit;
+  r.margin = f.CurrMargin;
+  r.deliveryMargin = f.DeliveryMargin;
+  r.frozenMargin = f.FrozenMargin;
+  r.deposits = f.Deposit - f.Withdraw;
+  r.commission = f.Commission;
+  r.equity = r.deposits + f.PositionProfit + f.PreBalance + f.CloseProfit - f.Commission + f.CashIn;
+  const double margin = f.CurrMargin + f.DeliveryMargin;
+  if (equityOverMargin) r.riskRatio = margin != 0 ? static_cast<float>(r.equity / margin) : 10.0f;
+  else if (r.equity != 0) r.riskRatio = static_cast<float>(f.CurrMargin / r.equity * 100);
+  else r.riskRatio = f.CurrMargin >= 2 ? 999.0f : 0.0f;
+  a.funds = r;
+  const double ctp[2] = {f.FundMortgageIn, f.CashIn};
+  std::memcpy(a.ctpFunds, ctp, sizeof ctp);
+}
+
 std::string SfitUrlEncode(const std::string& value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -85,5 +85,10 @@ bool IsSfitStatusCurrent(int deviationSeconds, uint8_t exchangeIndex, bool hasEn
 void AppendSfitStatement(std::string& text, const char (&content)[501], size_t cap);
 constexpr size_t SFIT_STATEMENT_CAP = 4 << 20;
 
+// A funds answer into the account: the CNY figures, equity and risk (equityOverMargin: equity /
+// margin, 10 without margin; else margin / equity in percent, 999 without equity but with a
+// margin of 2 or more), or the USD figures of a "USD" answer.
+void ApplySfitFunds(const CThostFtdcTradingAccountField& funds, bool equityOverMargin, ST_TradeAccountRec& account);
+
 // Percent-encodes a value of the margin monitoring centre's query string.
 std::string SfitUrlEncode(const std::string& value);

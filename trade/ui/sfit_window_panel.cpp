@@ -10,6 +10,7 @@
 #include "platform/ui/message.h"
 #include "trade/session/account_connect.h"
 #include "trade/session/exchange_status.h"
+#include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_notify.h"
 
 namespace {
@@ -19,17 +20,13 @@ std::vector<CSfitWindowPanel*> g_sfitPanels;
 // An exchange's state from a CTP instrument status, carried to this side's own window: the
 // exchange states belong to the window thread. wParam the exchange index, lParam the state.
 constexpr UINT kExchangeStatusMessage = WM_APP + 1;
-// A text for one of the panel's records, which only the window thread may write; lParam the block.
-constexpr UINT kAccountTextMessage = WM_APP + 2;
+// An update of one of the panel's records, which only the window thread may write; lParam the block.
+constexpr UINT kAccountUpdateMessage = WM_APP + 2;
 constexpr int kAccountName = 0;
 constexpr int kLoginStep = 1;
-
-struct AccountText {
-  int kind;
-  uint8_t broker;
-  std::string userId;
-  std::string text;
-};
+constexpr int kAccountFunds = 2;
+// The trade option that reads risk as equity over margin.
+constexpr int kRiskAsEquityOverMargin = 15;
 
 // The values of a section's "key=value" lines, in key order.
 std::vector<std::string> SectionValues(const char* section, const char* file) {
@@ -46,6 +43,14 @@ std::vector<std::string> SectionValues(const char* section, const char* file) {
 }
 
 }  // namespace
+
+struct CSfitWindowPanel::AccountUpdate {
+  int kind;
+  uint8_t broker;
+  std::string userId;
+  std::string text;
+  CThostFtdcTradingAccountField funds;
+};
 
 CSfitWindowPanel::CSfitWindowPanel(CTradeMsgRing* ring, CTradeNotify* notify) : ring_(ring), notify_(notify) {
   addMessage = [this](const std::string& text, int type) {
@@ -141,9 +146,8 @@ LRESULT CSfitWindowPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     ApplyOrderFailures();
     return 0;
   }
-  if (message == kAccountTextMessage) {
-    const auto* block = reinterpret_cast<const AccountText*>(lParam);
-    OnAccountText(block->kind, block->broker, block->userId, block->text);
+  if (message == kAccountUpdateMessage) {
+    OnAccountUpdate(*reinterpret_cast<const AccountUpdate*>(lParam));
     return 0;
   }
   if (message == kExchangeStatusMessage) {
@@ -175,28 +179,35 @@ void CSfitWindowPanel::OnSfitNotice(WPARAM code, std::string text) {
 }
 
 void CSfitWindowPanel::SetAccountName(uint8_t broker, const char* userId, const CThostFtdcInvestorField& investor) {
-  PostAccountText(kAccountName, broker, userId,
-                  std::string(investor.InvestorName, strnlen(investor.InvestorName, sizeof investor.InvestorName)));
+  PostAccountUpdate(new AccountUpdate{kAccountName, broker, userId,
+                                      std::string(investor.InvestorName,
+                                                  strnlen(investor.InvestorName, sizeof investor.InvestorName)),
+                                      {}});
 }
 
 void CSfitWindowPanel::ShowLoginStep(uint8_t broker, const char* userId, const char* text) {
-  PostAccountText(kLoginStep, broker, userId, text);
+  PostAccountUpdate(new AccountUpdate{kLoginStep, broker, userId, text, {}});
 }
 
-void CSfitWindowPanel::PostAccountText(int kind, uint8_t broker, const char* userId, std::string text) {
-  auto* block = new AccountText{kind, broker, userId, std::move(text)};
-  ::PostMessage(GetSafeHwnd(), kAccountTextMessage, 0, reinterpret_cast<LPARAM>(block), &DeleteLParam<AccountText>);
+void CSfitWindowPanel::SetAccountFunds(uint8_t broker, const char* userId, const CThostFtdcTradingAccountField& funds) {
+  PostAccountUpdate(new AccountUpdate{kAccountFunds, broker, userId, {}, funds});
 }
 
-void CSfitWindowPanel::OnAccountText(int kind, uint8_t broker, const std::string& userId, const std::string& text) {
+void CSfitWindowPanel::PostAccountUpdate(AccountUpdate* update) {
+  ::PostMessage(GetSafeHwnd(), kAccountUpdateMessage, 0, reinterpret_cast<LPARAM>(update), &DeleteLParam<AccountUpdate>);
+}
+
+void CSfitWindowPanel::OnAccountUpdate(const AccountUpdate& u) {
   for (ST_TradeAccount* a : accounts_) {
-    if (a->broker != broker || userId != std::string(a->userId, strnlen(a->userId, sizeof a->userId))) continue;
-    if (kind == kAccountName) {
-      const size_t n = GbkSafeLength(text.c_str(), sizeof a->name - 1);
+    if (a->broker != u.broker || u.userId != std::string(a->userId, strnlen(a->userId, sizeof a->userId))) continue;
+    if (u.kind == kAccountName) {
+      const size_t n = GbkSafeLength(u.text.c_str(), sizeof a->name - 1);
       std::memset(a->name, 0, sizeof a->name);
-      std::memcpy(a->name, text.data(), n);
+      std::memcpy(a->name, u.text.data(), n);
+    } else if (u.kind == kAccountFunds) {
+      ApplySfitFunds(u.funds, g_abTaBaseCfg[kRiskAsEquityOverMargin] != 0, *a);
     } else if (showLoginStep) {
-      showLoginStep(*a, text.c_str());
+      showLoginStep(*a, u.text.c_str());
     }
     return;
   }

@@ -50,11 +50,13 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   void OnSfitNotice(WPARAM code, std::string text) override;
   void SetAccountName(uint8_t broker, const char* userId, const CThostFtdcInvestorField& investor) override;
   void ShowLoginStep(uint8_t broker, const char* userId, const char* text) override;
+  void SetAccountFunds(uint8_t broker, const char* userId, const CThostFtdcTradingAccountField& funds) override;
 
  private:
-  // Posts a text for the panel's record of the account to this side's window.
-  void PostAccountText(int kind, uint8_t broker, const char* userId, std::string text);
-  void OnAccountText(int kind, uint8_t broker, const std::string& userId, const std::string& text);
+  struct AccountUpdate;
+  // Posts an update of the panel's record of the account to this side's window, which applies it.
+  void PostAccountUpdate(AccountUpdate* update);
+  void OnAccountUpdate(const AccountUpdate& update);
 
   HWND panel_ = 0;
   HWND frame_ = 0;

@@ -216,6 +216,40 @@ TEST(SfitConvert, InstrumentStatusTimesAndStates) {
   for (const auto& s : states) EXPECT_EQ(SfitExchState(s.ctp), s.state) << s.ctp;
 }
 
+TEST(SfitConvert, FundsFillTheCnyOrUsdFigures) {
+  CThostFtdcTradingAccountField f{};
+  f.PreBalance = 1000;
+  f.Deposit = 300;
+  f.Withdraw = 100;
+  f.CloseProfit = 50;
+  f.PositionProfit = -20;
+  f.Commission = 10;
+  f.CashIn = 30;
+  f.CurrMargin = 125;
+  f.DeliveryMargin = 0;
+  f.Available = 900;
+  struct Case {
+    bool equityOverMargin;
+    double margin;
+    float risk;
+  } cases[] = {{true, 125, 1250.0f / 125}, {true, 0, 10}, {false, 125, 125 / 1250.0f * 100}};
+  for (const Case& c : cases) {
+    ST_TradeAccountRec a{};
+    f.CurrMargin = c.margin;
+    ApplySfitFunds(f, c.equityOverMargin, a);
+    EXPECT_DOUBLE_EQ(a.funds.equity, 200 - 20 + 1000 + 50 - 10 + 30);
+    EXPECT_FLOAT_EQ(a.funds.riskRatio, c.risk);
+    EXPECT_DOUBLE_EQ(a.funds.available, 900);
+  }
+  ST_TradeAccountRec a{};
+  PutField(f.CurrencyID, "USD");
+  ApplySfitFunds(f, true, a);
+  EXPECT_DOUBLE_EQ(a.funds.available, 0);
+  double usd[11];
+  std::memcpy(usd, a.foreignFunds, sizeof usd);
+  EXPECT_DOUBLE_EQ(usd[3], 900);
+}
+
 TEST(SfitConvert, UrlValuesAreEncoded) {
   EXPECT_EQ(SfitUrlEncode("a b&c=d"), "a%20b%26c%3Dd");
   EXPECT_EQ(SfitUrlEncode("Az09-_.~"), "Az09-_.~");
