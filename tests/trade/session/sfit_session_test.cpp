@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "platform/afx/profile.h"
 #include "platform/ctp/ctp_wire.h"
+#include "platform/ctp/flow_files.h"
 #include "platform/net/proxy_handshake.h"
 #include "sim/ctp_front.h"
 #include "tests/support/temp_dir.h"
@@ -337,16 +338,26 @@ TEST_F(SfitSessionTest, DuplicatedAndReorderedPushesKeepOneFillAndStatesForward)
   EXPECT_EQ(+book_.Orders()[0].filledQty, 2);
 }
 
-TEST_F(SfitSessionTest, EachAccountKeepsItsOwnFlowFolder) {
+TEST_F(SfitSessionTest, EachAccountKeepsItsOwnFlowFolderAndResumePoint) {
   StartFront();
   CSfitSession* a = Open(0);
   CSfitSession* b = Open(1);
   ASSERT_TRUE(Ready(a));
   ASSERT_TRUE(Ready(b));
   EXPECT_NE(a->FlowFolder(), b->FlowFolder());
+  std::string why;
+  ASSERT_EQ(Send(b, Buy("cu2601", 70000, 1), &why), 0);
+  ASSERT_TRUE(Pump([&] { return RecordsOfRef(static_cast<int32_t>(b->Spi()->NextOrderRef()) - 1) == 1 &&
+                                book_.Orders().back().status == WT_ST_QUEUED; }));
   sessions_.clear();
-  for (const std::string& folder : {SfitFlowFolder(dir_->Path().c_str(), 1), SfitFlowFolder(dir_->Path().c_str(), 2)})
-    EXPECT_TRUE(std::filesystem::exists(folder + "TradingDay.con")) << folder;
+  std::string damaged;
+  const ctp::FlowPoint first = ctp::ReadFlowPoint(SfitFlowFolder(dir_->Path().c_str(), 1), &damaged);
+  const ctp::FlowPoint second = ctp::ReadFlowPoint(SfitFlowFolder(dir_->Path().c_str(), 2), &damaged);
+  EXPECT_EQ(first.tradingDay, options_.tradingDay);
+  EXPECT_EQ(second.tradingDay, options_.tradingDay);
+  EXPECT_EQ(first.lastPrivate, front_->PrivateFlowLength("100001"));
+  EXPECT_EQ(second.lastPrivate, front_->PrivateFlowLength("100002"));
+  EXPECT_GT(second.lastPrivate, first.lastPrivate);
 }
 
 TEST(SfitFrontAddresses, SocksSuffixRidesOnEveryFrontAndHttpIsSkipped) {
