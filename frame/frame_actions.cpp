@@ -21,6 +21,7 @@
 #include "platform/ui/shell.h"
 #include "res/session_ids.h"
 #include "trade/ui/quote_refresh.h"
+#include "trade/ui/sfit_window_panel.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ bool IsCarePzSlot(int slot) { return slot >= 0 && slot < CARE_PZ_SLOTS; }
 
 void CMainFrame::InstallHooks() {
   InstallTradeQuoteHooks();
+  InstallCtpConnect();
   InstallF10ReplyHandler();
   InstallBuiltinIndicators();
   InstallFormerIndicators();

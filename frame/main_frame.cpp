@@ -42,6 +42,7 @@
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/ui/multi_team_accounts.h"
+#include "trade/ui/sfit_window_panel.h"
 #include "trade/ui/trade_login.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "res/alert_ids.h"
@@ -370,6 +371,7 @@ void CMainFrame::OnClose() {
   // or to keep (the packet sequence was never read).
   if (!CloseTradePanel()) return;
   if (IsWindow(m_wndTradeBar.GetSafeHwnd()) && WaitForTradeGateways()) return;
+  ReleaseAllCtpSessions();
   m_session.KillTimer(TIMER_FRAME);
   m_session.m_nReconnect = RECONNECT_MANUAL;
   for (CWnd*& dlg : m_pModeless) {

@@ -1,0 +1,136 @@
+// The CTP records as reports leave them: states only forward, one fill per whole TradeID, failures
+// removed on the window thread, unknown and combination instruments.
+#include "trade/session/sfit_book.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ctp/ctp_wire.h"
+
+namespace {
+
+using ctp::PutField;
+
+bool CuOnly(char exchange, const char* instrument, SfitContract* out) {
+  if (exchange != '0' || std::strcmp(instrument, "cu2601") != 0) return false;
+  *out = {};
+  out->key.market = '0';
+  out->multiplier = 10;
+  return true;
+}
+
+CThostFtdcOrderField Report(char status, int traded, const char* instrument = "cu2601") {
+  CThostFtdcOrderField r{};
+  PutField(r.InvestorID, "100001");
+  PutField(r.InstrumentID, instrument);
+  PutField(r.ExchangeID, "SHFE");
+  PutField(r.OrderRef, "42");
+  PutField(r.OrderLocalID, "7");
+  PutField(r.InsertDate, "20260105");
+  PutField(r.InsertTime, "09:30:00");
+  r.VolumeTotalOriginal = 4;
+  r.VolumeTraded = traded;
+  r.VolumeTotal = 4 - traded;
+  r.OrderStatus = status;
+  r.FrontID = 1;
+  r.SessionID = 5;
+  return r;
+}
+
+CThostFtdcTradeField Fill(const char* tradeId, int seq) {
+  CThostFtdcTradeField t{};
+  PutField(t.InvestorID, "100001");
+  PutField(t.InstrumentID, "cu2601");
+  PutField(t.ExchangeID, "SHFE");
+  PutField(t.OrderRef, "42");
+  PutField(t.OrderLocalID, "7");
+  PutField(t.TradeID, tradeId);
+  t.Volume = 1;
+  t.Price = 72000;
+  t.SequenceNo = seq;
+  return t;
+}
+
+class SfitBookTest : public ::testing::Test {
+ protected:
+  SfitBookTest() : book_(&CuOnly) {
+    ST_TradeAccount a;
+    a.accountId = 3;
+    std::strcpy(a.userId, "100001");
+    book_.AddAccount(a);
+    book_.addMessage = [this](const std::string& text, int type) { ring_.push_back(std::to_string(type) + ":" + text); };
+  }
+  SfitBook book_;
+  std::vector<std::string> ring_;
+};
+
+TEST_F(SfitBookTest, OrderStatesOnlyMoveForward) {
+  struct Step {
+    char ctp;
+    int traded;
+    int index;  // -1 pushed, else queried
+    char expect;
+    int filled;
+  } steps[] = {
+      {'3', 0, -1, 'a', 0},  // queued
+      {'1', 2, -1, 'p', 2},  // part filled
+      {'3', 0, 0, 'p', 2},   // an older queried state: ignored
+      {'1', 1, -1, 'p', 2},  // fewer filled hands: ignored
+      {'0', 4, -1, 'c', 4},  // filled
+      {'5', 4, -1, 'c', 4},  // another final state after filled: ignored
+      {'1', 3, 0, 'c', 4},   // a replayed older return: ignored
+  };
+  for (const Step& s : steps) {
+    book_.SfitRtnOrder(0, "100001", Report(s.ctp, s.traded), s.index);
+    ASSERT_EQ(book_.Orders().size(), 1u);
+    EXPECT_EQ(+book_.Orders()[0].status, s.expect) << s.ctp << s.traded << s.index;
+    EXPECT_EQ(+book_.Orders()[0].filledQty, s.filled) << s.ctp << s.traded << s.index;
+  }
+}
+
+TEST_F(SfitBookTest, FillsCollidingInThirtyTwoBitsStayApartAndRepeatsCountOnce) {
+  // Both numbers end in the same ten digits, so their 32-bit trade numbers are equal.
+  book_.SfitRtnTrade(0, "100001", Fill("12345678901", 1), -1);
+  book_.SfitRtnTrade(0, "100001", Fill("22345678901", 2), -1);
+  ASSERT_EQ(book_.Trades().size(), 2u);
+  EXPECT_EQ(+book_.Trades()[0].tradeNo, +book_.Trades()[1].tradeNo);
+  book_.SfitRtnTrade(0, "100001", Fill("12345678901", 1), -1);   // a repeated push
+  book_.SfitRtnTrade(0, "100001", Fill("22345678901", 2), 0);    // a query answer
+  EXPECT_EQ(book_.Trades().size(), 2u);
+}
+
+TEST_F(SfitBookTest, FailedOrderIsRemovedOnlyWhenTheWindowThreadApplies) {
+  ST_WtOrder o;
+  o.accountId = 3;
+  PutField(o.instrument, "cu2601");
+  o.orderRef = 43;
+  o.frontId = 1;
+  o.sessionId = 5;
+  book_.AppendOrder(o);
+  std::thread api([&] { book_.OnSfitSendFailed(0, "100001", 43, 1, 5, "资金不足"); });
+  api.join();
+  EXPECT_EQ(book_.Orders().size(), 1u);
+  book_.ApplyOrderFailures();
+  EXPECT_TRUE(book_.Orders().empty());
+  ASSERT_EQ(ring_.size(), 1u);
+  EXPECT_NE(ring_[0].find("报单失败"), std::string::npos);
+  EXPECT_NE(ring_[0].find("资金不足"), std::string::npos);
+  EXPECT_EQ(ring_[0].rfind("128:", 0), 0u);
+}
+
+TEST_F(SfitBookTest, UnknownInstrumentsAreToldAndCombinationsDroppedSilently) {
+  book_.SfitRtnOrder(0, "100001", Report('3', 0, "zz9999"), -1);
+  book_.SfitRtnOrder(0, "100001", Report('3', 0, "SP cu2601&cu2602"), -1);
+  EXPECT_TRUE(book_.Orders().empty());
+  ASSERT_EQ(ring_.size(), 1u);
+  EXPECT_NE(ring_[0].find("合约zz9999找不到对应的朔禾代码"), std::string::npos);
+  // Unknown accounts change nothing.
+  book_.SfitRtnOrder(0, "999999", Report('3', 0), -1);
+  EXPECT_TRUE(book_.Orders().empty());
+}
+
+}  // namespace

@@ -1,0 +1,378 @@
+#include "trade/session/sfit_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "core/messages.h"
+#include "platform/afx/profile.h"
+#include "platform/ctp/ctp_wire.h"
+#include "platform/ctp/flow_files.h"
+#include "platform/net/proxy_handshake.h"
+#include "sim/ctp_front.h"
+#include "tests/support/temp_dir.h"
+#include "trade/session/sfit_book.h"
+
+namespace {
+
+// The simulator's instruments, each with multiplier 10.
+bool SimContract(char exchange, const char* instrument, SfitContract* out) {
+  static const struct {
+    char exchange;
+    const char* instrument;
+  } kKnown[] = {{'0', "cu2601"}, {'1', "m2605"}, {'2', "SR601"}, {'3', "sc2602"}, {'5', "IF2601"}};
+  for (const auto& k : kKnown) {
+    if (k.exchange != exchange || std::strcmp(k.instrument, instrument) != 0) continue;
+    *out = {};
+    out->key.market = static_cast<uint8_t>(exchange);
+    std::memcpy(out->key.code, instrument, 6);
+    out->multiplier = 10;
+    return true;
+  }
+  return false;
+}
+
+// The book with what the panel would do around it: the ring, the posted codes, and the user who
+// confirms every statement at once.
+class RecordingBook : public SfitBook {
+ public:
+  RecordingBook() : SfitBook(&SimContract) {
+    addMessage = [this](const std::string& text, int type) {
+      std::lock_guard lock(mutex_);
+      ring_.push_back({text, type});
+    };
+    post = [this](WPARAM code, LPARAM l) {
+      std::lock_guard lock(mutex_);
+      posted_.push_back({code, l});
+    };
+  }
+  void OnSfitStatement(uint8_t, const char*, std::string text) override {
+    {
+      std::lock_guard lock(mutex_);
+      statements_.push_back(std::move(text));
+    }
+    if (confirm) confirm();
+  }
+  bool RingHas(const std::string& part) {
+    std::lock_guard lock(mutex_);
+    for (const auto& m : ring_)
+      if (m.first.find(part) != std::string::npos) return true;
+    return false;
+  }
+  int PostedCount(WPARAM code) {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& p : posted_) n += p.first == code;
+    return n;
+  }
+  std::vector<std::string> Statements() {
+    std::lock_guard lock(mutex_);
+    return statements_;
+  }
+  std::function<void()> confirm;
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, int>> ring_;
+  std::vector<std::pair<WPARAM, LPARAM>> posted_;
+  std::vector<std::string> statements_;
+};
+
+class SfitSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::make_unique<TempDir>("shuohe_sfit_");
+    g_strTradeIni = dir_->File("DiDerav.ini").c_str();
+    options_.limits.loginTimeoutMs = 10000;
+    CtpApiSettings s;
+    s.queriesPerSecond = 1000;
+    s.reconnectDelayMs = 50;
+    s.connectTimeoutMs = 2000;
+    s.flowSaveMs = 0;
+    SetCtpApiSettings(s);
+  }
+  void TearDown() override {
+    sessions_.clear();
+    front_.reset();
+  }
+  void StartFront() {
+    front_ = std::make_unique<sim::SimCtpFront>(options_);
+    ASSERT_TRUE(front_->Start(0));
+  }
+  // A session of the simulator's account `index` with the book and its account record.
+  CSfitSession* Open(size_t index, const char* password = nullptr, const char* authCode = nullptr,
+                     uint32_t rememberedRef = 0, int32_t rememberedDay = 0) {
+    const sim::CtpAccount& a = options_.accounts[index];
+    ST_TradeAccount record;
+    record.broker = 0;
+    record.accountId = static_cast<uint16_t>(index + 1);
+    record.slot = static_cast<uint16_t>(index);
+    std::strncpy(record.userId, a.userId.c_str(), sizeof record.userId - 1);
+    record.brokerType = BROKER_CTP;
+    book_.AddAccount(record);
+    SfitAccountBlock block;
+    block.brokerId = a.brokerId;
+    block.userId = a.userId;
+    block.password = password ? password : a.password;
+    block.broker = 0;
+    block.accountId = record.accountId;
+    block.rememberedOrderRef = rememberedRef;
+    block.rememberedTradingDay = rememberedDay;
+    SfitSessionSetup setup;
+    setup.fronts = {"tcp://127.0.0.1:" + std::to_string(front_->Port())};
+    setup.authCode = authCode ? authCode : a.authCode;
+    setup.flowRoot = dir_->Path().string();
+    setup.timings.gapMs = 20;
+    setup.timings.forgetMs = 2000;
+    setup.timings.retryBoundMs = 500;
+    sessions_.push_back(std::make_unique<CSfitSession>(block, setup, &book_));
+    CSfitSession* s = sessions_.back().get();
+    book_.confirm = [this] {
+      for (auto& session : sessions_) session->Spi()->SendSettlementInfoConfirm();
+    };
+    return s;
+  }
+  // Runs the panel's timer every 5 ms until done holds; false after 10 s.
+  bool Pump(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      for (auto& s : sessions_) s->Spi()->RunRequestQueue();
+      book_.ApplyOrderFailures();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  bool Ready(CSfitSession* s) {
+    return Pump([&] { return s->Spi()->OrdersReady() && !s->Spi()->HasOutstanding() && s->Spi()->PendingBits() == 0; });
+  }
+  // An order of the simulator's second account, the one without positions.
+  ST_WtOrder Buy(const char* instrument, double price, int qty) {
+    ST_WtOrder o;
+    o.slot = 1;
+    o.accountId = 2;
+    o.exchange = '0';
+    ctp::PutField(o.instrument, instrument);
+    o.price = price;
+    o.qty = qty;
+    o.status = WT_ST_SENT;
+    return o;
+  }
+  // Appends the order as the panel's SendOrder does, then sends it.
+  int Send(CSfitSession* s, ST_WtOrder o, std::string* why) {
+    return book_.SendOrder(*s->Spi(), o, why) < 0 ? -1 : 0;
+  }
+  int RecordsOfRef(int32_t ref) {
+    int n = 0;
+    for (const ST_WtOrder& o : book_.Orders()) n += o.orderRef == ref;
+    return n;
+  }
+
+  sim::CtpFrontOptions options_;
+  std::unique_ptr<sim::SimCtpFront> front_;
+  std::unique_ptr<TempDir> dir_;
+  RecordingBook book_;
+  std::vector<std::unique_ptr<CSfitSession>> sessions_;
+};
+
+TEST_F(SfitSessionTest, LoginConfirmsTheStatementAndMergesThePositions) {
+  StartFront();
+  CSfitSession* s = Open(0);
+  ASSERT_TRUE(Ready(s));
+  EXPECT_EQ(front_->AuthAttempts(), 1);
+  EXPECT_EQ(front_->Confirms(), 1);
+  ASSERT_EQ(book_.Statements().size(), 1u);
+  EXPECT_EQ(book_.Statements()[0], front_->StatementOf("100001"));
+  EXPECT_TRUE(s->Spi()->IsConfirmed());
+  EXPECT_EQ(s->Spi()->TradingDay(), options_.tradingDay);
+  EXPECT_EQ(book_.PostedCount(TN_LOGIN_POSITIONS_DONE), 1);
+  // The front reports cu2601 as an older record of 3 and a today record of 2.
+  const auto positions = book_.Positions();
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_STREQ(positions[0].instrument, "cu2601");
+  EXPECT_EQ(+positions[0].longQty, 5);
+  EXPECT_EQ(+positions[0].longToday, 2);
+  EXPECT_EQ(+positions[1].shortQty, 1);
+  EXPECT_EQ(+book_.AccountAt(0).state, ACC_STATE_CTP_LOGGED_IN);
+  EXPECT_EQ(+book_.AccountAt(0).exchangeMarks[0], '0');
+}
+
+TEST_F(SfitSessionTest, StatementRecordsWithoutTheirNulJoinWhole) {
+  options_.statementChunk = 501;
+  StartFront();
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  ASSERT_EQ(book_.Statements().size(), 1u);
+  EXPECT_EQ(book_.Statements()[0], front_->StatementOf("100002"));
+}
+
+TEST_F(SfitSessionTest, ConfirmedDayOfAccountDateSkipsTheStatement) {
+  StartFront();
+  WritePrivateProfileString("AccountDate", "Js100002_0", std::to_string(options_.tradingDay).c_str(), g_strTradeIni,
+                            ProfileCreate::Allow);
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  EXPECT_TRUE(book_.Statements().empty());
+  EXPECT_EQ(front_->Confirms(), 1);
+}
+
+TEST_F(SfitSessionTest, ReconnectAuthenticatesAndLogsInAfresh) {
+  StartFront();
+  CSfitSession* s = Open(0);
+  ASSERT_TRUE(Ready(s));
+  const int32_t session = s->Spi()->SessionId();
+  front_->DropClients();
+  ASSERT_TRUE(Pump([&] { return book_.RingHas("100001 交易登录（重连）成功"); }));
+  EXPECT_EQ(book_.PostedCount(TN_DISCONNECTED), 1);
+  EXPECT_EQ(front_->AuthAttempts(), 2);
+  EXPECT_EQ(front_->Logins(), 2);
+  EXPECT_NE(s->Spi()->SessionId(), session);
+  // A re-login keeps the day's statement confirmed.
+  ASSERT_TRUE(Ready(s));
+  EXPECT_EQ(front_->Confirms(), 1);
+  EXPECT_EQ(book_.Statements().size(), 1u);
+}
+
+TEST_F(SfitSessionTest, RefusedLoginIsNotRetriedOnReconnect) {
+  struct Case {
+    const char* name;
+    const char* password;
+    const char* authCode;
+    int auths;
+  } cases[] = {{"authentication", nullptr, "WRONGCODE", 1}, {"password", "bad", nullptr, 1}};
+  for (const Case& c : cases) {
+    StartFront();
+    CSfitSession* s = Open(0, c.password, c.authCode);
+    ASSERT_TRUE(Pump([&] { return book_.PostedCount(TN_LOGIN_FAILED) == 1; })) << c.name;
+    EXPECT_TRUE(book_.RingHas("交易登录失败")) << c.name;
+    const int connections = front_->Connections();
+    front_->DropClients();
+    ASSERT_TRUE(Pump([&] { return front_->Connections() > connections; })) << c.name;
+    // Give the new link time to send what it would send.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(front_->AuthAttempts(), c.auths) << c.name;
+    EXPECT_EQ(front_->LoginAttempts(), c.authCode ? 0 : 1) << c.name;
+    EXPECT_FALSE(s->Spi()->OrdersReady()) << c.name;
+    sessions_.clear();
+    front_.reset();
+  }
+}
+
+TEST_F(SfitSessionTest, RememberedOrderRefOfTheSameDayIsPassedBy100) {
+  StartFront();
+  CSfitSession* s = Open(1, nullptr, nullptr, 500, options_.tradingDay);
+  ASSERT_TRUE(Ready(s));
+  EXPECT_EQ(s->Spi()->NextOrderRef(), 600u);
+}
+
+TEST_F(SfitSessionTest, NewOrdersWaitForTheOrdersAndTradesOfTheLogin) {
+  StartFront();
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Pump([&] { return s->Spi()->PositionsReceived(); }));
+  front_->Faults().withhold = true;
+  std::string why;
+  ASSERT_TRUE(Pump([&] { return s->Spi()->HasOutstanding() && (s->Spi()->PendingBits() & SFIT_Q_ORDERS) == 0; }));
+  EXPECT_NE(Send(s, Buy("cu2601", 72010, 1), &why), 0);
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(front_->OrdersOf("100002"), 0);
+  front_->Faults().withhold = false;
+  // The withheld query is forgotten and asked again.
+  s->Spi()->SendQryOrder();
+  ASSERT_TRUE(Ready(s));
+  EXPECT_EQ(Send(s, Buy("cu2601", 72010, 1), &why), 0);
+  ASSERT_TRUE(Pump([&] { return front_->OrdersOf("100002") == 1; }));
+}
+
+TEST_F(SfitSessionTest, DropBetweenInsertAndAnswerLeavesOneOrderAndOneRecord) {
+  StartFront();
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  front_->Faults().dropOnInsert = true;
+  std::string why;
+  const int index = book_.SendOrder(*s->Spi(), Buy("cu2601", 70000, 1), &why);
+  ASSERT_GE(index, 0);
+  const ST_WtOrder o = book_.Orders()[static_cast<size_t>(index)];
+  ASSERT_TRUE(Pump([&] { return book_.PostedCount(TN_DISCONNECTED) == 1; }));
+  front_->Faults().dropOnInsert = false;
+  ASSERT_TRUE(Pump([&] { return book_.RingHas("交易登录（重连）成功"); }));
+  ASSERT_TRUE(Ready(s));
+  EXPECT_EQ(front_->OrdersOf("100002"), 1);
+  EXPECT_EQ(RecordsOfRef(o.orderRef), 1);
+  for (const ST_WtOrder& r : book_.Orders())
+    if (r.orderRef == o.orderRef) {
+      EXPECT_EQ(+r.status, WT_ST_QUEUED);
+    }
+}
+
+TEST_F(SfitSessionTest, DuplicatedAndReorderedPushesKeepOneFillAndStatesForward) {
+  StartFront();
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  front_->Faults().duplicate = true;
+  front_->Faults().reorder = true;
+  ST_WtOrder o = Buy("cu2601", 72010, 2);
+  std::string why;
+  ASSERT_EQ(Send(s, o, &why), 0);
+  ASSERT_TRUE(Pump([&] { return !book_.Trades().empty(); }));
+  ASSERT_TRUE(Pump([&] {
+    for (const ST_WtOrder& r : book_.Orders())
+      if (r.status == WT_ST_FILLED) return true;
+    return false;
+  }));
+  // The queried orders and trades of a new login repeat them all once more.
+  front_->DropClients();
+  ASSERT_TRUE(Pump([&] { return book_.RingHas("交易登录（重连）成功"); }));
+  ASSERT_TRUE(Ready(s));
+  EXPECT_EQ(book_.Trades().size(), 1u);
+  ASSERT_EQ(book_.Orders().size(), 1u);
+  EXPECT_EQ(+book_.Orders()[0].status, WT_ST_FILLED);
+  EXPECT_EQ(+book_.Orders()[0].filledQty, 2);
+}
+
+TEST_F(SfitSessionTest, EachAccountKeepsItsOwnFlowFolderAndResumePoint) {
+  StartFront();
+  CSfitSession* a = Open(0);
+  CSfitSession* b = Open(1);
+  ASSERT_TRUE(Ready(a));
+  ASSERT_TRUE(Ready(b));
+  EXPECT_NE(a->FlowFolder(), b->FlowFolder());
+  std::string why;
+  ASSERT_EQ(Send(b, Buy("cu2601", 70000, 1), &why), 0);
+  ASSERT_TRUE(Pump([&] { return RecordsOfRef(static_cast<int32_t>(b->Spi()->NextOrderRef()) - 1) == 1 &&
+                                book_.Orders().back().status == WT_ST_QUEUED; }));
+  sessions_.clear();
+  std::string damaged;
+  const ctp::FlowPoint first = ctp::ReadFlowPoint(SfitFlowFolder(dir_->Path().c_str(), 1), &damaged);
+  const ctp::FlowPoint second = ctp::ReadFlowPoint(SfitFlowFolder(dir_->Path().c_str(), 2), &damaged);
+  EXPECT_EQ(first.tradingDay, options_.tradingDay);
+  EXPECT_EQ(second.tradingDay, options_.tradingDay);
+  EXPECT_EQ(first.lastPrivate, front_->PrivateFlowLength("100001"));
+  EXPECT_EQ(second.lastPrivate, front_->PrivateFlowLength("100002"));
+  EXPECT_GT(second.lastPrivate, first.lastPrivate);
+}
+
+TEST(SfitFrontAddresses, SocksSuffixRidesOnEveryFrontAndHttpIsSkipped) {
+  const int32_t type = g_nProxyType;
+  g_nProxyType = PROXY_SOCKS5;
+  g_strProxyUser = "u";
+  g_strProxyPwd = "p@ss";
+  g_strProxyHost = "127.0.0.1";
+  g_nProxyPort = 1080;
+  EXPECT_EQ(SfitFrontAddresses({"tcp://a:1", "tcp://b:2"}),
+            (std::vector<std::string>{"tcp://a:1 sock5://u:p@ss@127.0.0.1:1080", "tcp://b:2 sock5://u:p@ss@127.0.0.1:1080"}));
+  g_nProxyType = PROXY_HTTP11;
+  EXPECT_EQ(SfitFrontAddresses({"tcp://a:1"}), std::vector<std::string>{"tcp://a:1"});
+  g_nProxyType = type;
+  g_strProxyPwd = "";
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The CTP accounts' orders, fills and positions as the session's answers leave them: match or
+// append, stale reports refused, fills counted once, positions merged per contract.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "trade/session/accounts.h"
+#include "trade/session/sfit_convert.h"
+#include "trade/session/sfit_panel.h"
+#include "trade/session/sfit_spi.h"
+
+// AddMessage types of the message ring.
+constexpr int SFIT_MSG_PLAIN = 0;   // black, with a beep
+constexpr int SFIT_MSG_ALERT = 128;  // red, with a beep
+
+class SfitBook : public SfitPanel {
+ public:
+  explicit SfitBook(SfitContractLookup lookup = &FindSfitContract);
+  ~SfitBook() override;
+  SfitBook(const SfitBook&) = delete;
+  SfitBook& operator=(const SfitBook&) = delete;
+
+  // What the panel installs; each may run on the API thread and must only post. Unset ones do nothing.
+  std::function<void(const std::string& text, int type)> addMessage;
+  std::function<void(WPARAM code, LPARAM lParam)> post;
+  // An exchange's state from an instrument status report (exchange index, EXCH_STATE).
+  std::function<void(uint8_t index, uint8_t state)> postExchangeStatus;
+  // A position brought a contract the quotes were not subscribed to.
+  std::function<void()> postResubscribe;
+
+  // Accounts are added before their sessions start and stay for the book's life.
+  int AddAccount(const ST_TradeAccount& account);
+  int AccountCount() const { return static_cast<int>(accounts_.size()); }
+  // A copy of the account, read under the lock that its writers hold.
+  ST_TradeAccount AccountAt(int index) const;
+  std::vector<ST_MarginRatio> MarginRatiosOf(int index) const;
+
+  // The panel's SendOrder for a CTP account: the order is appended and sent under the order lock,
+  // so its returns find it. Its index, or -1 when the session refused it (*why says why).
+  int SendOrder(CSfitTraderSpi& spi, const ST_WtOrder& order, std::string* why);
+  int AppendOrder(const ST_WtOrder& order);
+  int InsertPosition(const ST_CcPosition& position);
+  // Window thread (the request timer): every failure told since the last call removes its order
+  // ("报单失败").
+  void ApplyOrderFailures();
+
+  std::vector<ST_WtOrder> Orders() const;
+  std::vector<ST_CjTrade> Trades() const;
+  std::vector<ST_CcPosition> Positions() const;
+  // How often the order list was marked changed.
+  int OrderChanges() const;
+
+  void Notify(WPARAM code, LPARAM lParam) override;
+  bool OnCtpLogin(uint8_t broker, const char* userId, int32_t tradingDay, bool relogin, const char* front) override;
+  void ShowSfitError(uint8_t broker, const char* userId, int operation, int errorId, const char* errorMsg) override;
+  void SetTradingCodes(uint8_t broker, const char* userId, const CThostFtdcTradingCodeField& code) override;
+  void SetSfitMarginRate(uint8_t broker, const char* userId, const CThostFtdcInstrumentMarginRateField& rate) override;
+  void SfitRspQryInvestorPosition(uint8_t broker, const char* userId, const CThostFtdcInvestorPositionField* record,
+                                  int counter) override;
+  void SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdcOrderField& order, int index) override;
+  void SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdcTradeField& trade, int index) override;
+  void OnSfitInstrumentStatus(const CThostFtdcInstrumentStatusField& status, int64_t loginTime,
+                              int32_t tradingDay) override;
+  void OnSfitSendFailed(uint8_t broker, const char* userId, int32_t orderRef, int32_t frontId, int32_t sessionId,
+                        const char* reason) override;
+
+  // The program clock (seconds); the system clock by default.
+  void SetClock(int64_t (*clock)()) { clock_ = clock; }
+
+ private:
+  struct Failure {
+    uint16_t accountId;
+    int32_t orderRef, frontId, sessionId;
+    std::string reason;
+  };
+  int FindAccountOf(uint8_t broker, const char* userId) const;
+  // Maps an instrument; a miss says so in the ring unless the code is a combination.
+  bool MapContract(const char (&exchangeId)[9], const char* instrument, const char* what, SfitContract* out,
+                   char* exchange);
+  void Message(const std::string& text, int type);
+  static std::string OrderKey(uint16_t accountId, int32_t ref, int32_t front, int32_t session);
+  void ReindexOrders();
+  int64_t Now() const;
+
+  SfitContractLookup lookup_;
+  int64_t (*clock_)() = nullptr;
+  std::vector<ST_TradeAccount> accounts_;
+  mutable std::recursive_mutex accountMutex_;   // account fields the API threads write
+  mutable std::recursive_mutex orderMutex_;     // m_mutexOrder
+  mutable std::recursive_mutex tradeMutex_;     // m_mutexTrade
+  mutable std::recursive_mutex positionMutex_;  // m_mutexPosition
+  mutable std::mutex marginMutex_;              // the accounts' margin tables
+  std::mutex failureMutex_;
+  std::vector<ST_WtOrder> orders_;
+  std::unordered_map<std::string, int> orderIndex_;  // account, OrderRef, FrontID, SessionID
+  std::vector<ST_CjTrade> trades_;
+  std::unordered_map<std::string, int> tradeIndex_;  // account, exchange and the whole TradeID
+  std::vector<ST_CcPosition> positions_;
+  std::deque<Failure> failures_;
+  int orderChanges_ = 0;
+};

@@ -1,0 +1,73 @@
+// The CTP sessions' side of a panel window: their records, ring texts, posted notifications, the
+// 200 ms request timer, and the CTP branch of ConnectAccount.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/wnd.h"
+#include "trade/session/accounts.h"
+#include "trade/session/sfit_book.h"
+#include "trade/session/sfit_session.h"
+#include "trade/ui/trade_messages.h"
+#include "trade/ui/trade_notify.h"
+
+constexpr UINT SFIT_TIMER_ID = 200;
+constexpr UINT SFIT_TIMER_MS = 200;
+
+class CSfitWindowPanel : public CWnd, public SfitBook {
+ public:
+  // ring: the panel's message ring; notify: its notifications, through which list refreshes go so
+  // that a burst of returns asks for one redraw.
+  CSfitWindowPanel(CTradeMsgRing* ring, CTradeNotify* notify);
+  // Every session still held is released first.
+  ~CSfitWindowPanel() override;
+
+  // The timer's window; registers this side for ConnectCtpAccount of the panel window, which hears
+  // UM_TRADE_NOTIFY. The frame hears UM_ACTION when a position brings a new contract to quote.
+  BOOL Create(HWND panel, HWND frame);
+  // Starts the account's CTP session: its remembered state, the fronts of its server's section,
+  // a session made afresh. False when broker or server are missing or no front is listed.
+  bool Connect(ST_TradeAccount& account);
+  // Writes the session's [AccountState] and deletes the session; the panel calls it before the
+  // record goes.
+  void Release(ST_TradeAccount& account);
+  // Every account's session, as at exit.
+  void ReleaseAll();
+  int SessionCount() const { return static_cast<int>(accounts_.size()); }
+  HWND PanelWindow() const { return panel_; }
+
+  // The pacing the next sessions get.
+  SfitTimings timings;
+  // The login wait box's step text for an account; runs on the window thread. Unset: no steps.
+  std::function<void(const ST_TradeAccount& account, const char* text)> showLoginStep;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  void ShowSfitError(uint8_t broker, const char* userId, int operation, int errorId, const char* errorMsg) override;
+  void OnSfitStatement(uint8_t broker, const char* userId, std::string text) override;
+  void OnSfitNotice(WPARAM code, std::string text) override;
+  void SetAccountName(uint8_t broker, const char* userId, const CThostFtdcInvestorField& investor) override;
+  void ShowLoginStep(uint8_t broker, const char* userId, const char* text) override;
+  void SetAccountFunds(uint8_t broker, const char* userId, const CThostFtdcTradingAccountField& funds) override;
+
+ private:
+  struct AccountUpdate;
+  // Posts an update of the panel's record of the account to this side's window, which applies it.
+  void PostAccountUpdate(AccountUpdate* update);
+  void OnAccountUpdate(const AccountUpdate& update);
+
+  HWND panel_ = 0;
+  HWND frame_ = 0;
+  CTradeMsgRing* ring_;
+  CTradeNotify* notify_;
+  std::vector<ST_TradeAccount*> accounts_;  // the panel's records that hold a session
+};
+
+// The CTP branch of ConnectAccount: the registered side of that panel window starts the session.
+bool ConnectCtpAccount(ST_TradeAccount& account, HWND panel);
+// Releases the CTP sessions of every registered side (the frame's exit).
+void ReleaseAllCtpSessions();
+// Makes ConnectAccount start CTP accounts; called by the composition root.
+void InstallCtpConnect();
