@@ -38,6 +38,7 @@ struct FormerLinePlan {
   int drawFn = 0;     // the drawing function of a drawing line
   int sarNode = -1;   // the statement's first SAR call node
   int maskCol = -1;   // run marks of a line whose tree holds CROSS or LONGCROSS
+  int lag = 0;        // blocks this line runs behind the first (see Run)
 };
 
 class FormerEngine {
@@ -71,6 +72,9 @@ class FormerEngine {
   // Returns the earliest bar whose line values were written: below from when BACKSET or ZIG changed
   // earlier bars, from which every line was computed again.
   int Run(int from, int to);
+
+  // Bars per block of a run (2048, cache-sized); tests take small blocks to run many of them.
+  void SetBlockBars(int n) { blockBars_ = n > 0 ? n : 2048; }
 
   int LineCount() const { return int(lines_.size()); }
   const FormerLinePlan& Line(int i) const { return lines_[size_t(i)]; }
@@ -107,6 +111,13 @@ class FormerEngine {
   template <class K>
   void PerBar(const Src& p, const Src& q, const uint8_t* mask, int from, int to, K kernel);
   void RunLine(int line, int from, int to);
+  double* Mean(const Node& nd, int to);
+  template <class Range>
+  void RunRecurrences(Range range);
+  bool Batchable(int n) const;
+  int Depth(int n, int guard);
+  void PlanPipeline();
+  void ShareWindowMeans();
   void Fail(int node, int code, int level = 100);
   double* Column(int id) { return id < 0 ? nullptr : cols_[size_t(id)].data(); }
   int NewColumn();
@@ -128,8 +139,11 @@ class FormerEngine {
   std::vector<std::vector<ST_FormerDrawRec>> lineDraws_;
   int fieldCol_[FORMER_FIELD_KEYS] = {};
   bool fieldUsed_[FORMER_FIELD_KEYS] = {};
-  std::vector<uint8_t> done_;     // per node: run in this pass
-  std::vector<uint8_t> readDone_; // per statement: read back in this pass
+  std::vector<int> upto_;      // per node: its column holds this pass's values below this bar
+  std::vector<int> readUpto_;  // per statement: read back below this bar
+  std::vector<int> recurrences_;  // EMA and SMA calls of constant periods, stepped side by side
+  int maxLag_ = 0;
+  int blockBars_ = 2048;
   std::unordered_set<uint64_t> logged_;
   std::unordered_map<std::string, int> sameCalls_;
   int capacity_ = 0;
