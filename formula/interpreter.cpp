@@ -323,7 +323,7 @@ void FormerEngine::Plan(int n) {
     case FORMER_NODE_TIME: {
       const int code = FormerValueInt(v, 0);
       if (code >= 1 && code <= 8) {
-        const int col = FieldColumn(FORMER_FIELD_TIME + code);
+        const int col = FieldColumn(FormerFieldKey(FORMER_FIELD_TIME + code, FormerValueInt(v, 1)));
         nodes_[size_t(n)].col = col;
       } else {
         konst(code == 100 ? M : 0);
@@ -333,7 +333,7 @@ void FormerEngine::Plan(int n) {
     case FORMER_NODE_BAR: {
       const int code = FormerValueInt(v, 0);
       if ((code >= 1 && code <= 7) || (code >= 16 && code <= 19)) {
-        const int col = FieldColumn(code);
+        const int col = FieldColumn(FormerFieldKey(code, FormerValueInt(v, 1)));
         nodes_[size_t(n)].col = col;
       } else {
         konst(0);

@@ -26,9 +26,15 @@ constexpr uint8_t FORMER_LINE_DRAWING = 8;    // a 9-byte drawing record
 constexpr int FORMER_FN_DRAW_FIRST = 2500;
 
 // Keys of the input columns the owner fills before a run: bar codes 1 to 19 as they are, date codes
-// 1 to 8 at FORMER_FIELD_TIME + code.
+// 1 to 8 at FORMER_FIELD_TIME + code, both of the field's own leg (0 none, 1 to 5 the legs A to E,
+// FORMER_FIELD_BAD_LEG any other) FORMER_FIELD_LEG_KEYS further on per leg.
 constexpr int FORMER_FIELD_TIME = 32;
-constexpr int FORMER_FIELD_KEYS = 48;
+constexpr int FORMER_FIELD_LEG_KEYS = 48;
+constexpr int FORMER_FIELD_BAD_LEG = 6;
+constexpr int FORMER_FIELD_KEYS = FORMER_FIELD_LEG_KEYS * (FORMER_FIELD_BAD_LEG + 1);
+inline int FormerFieldKey(int code, int leg) {
+  return (leg >= 0 && leg < FORMER_FIELD_BAD_LEG ? leg : FORMER_FIELD_BAD_LEG) * FORMER_FIELD_LEG_KEYS + code;
+}
 
 struct FormerLinePlan {
   int stmt = 0;
