@@ -218,6 +218,7 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   // Nodes of the image first, then one pseudo-node per call argument.
   nodes_.clear();
   sameCalls_.clear();
+  sameOps_.clear();
   blockable_ = true;
   nodes_.resize(size_t(nN));
   for (int n = 0; n < nN; ++n) nodes_[size_t(n)].v = image_->Node(n);
@@ -238,7 +239,9 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
       Node& again = nodes_[size_t(line.root)];
       for (int a : again.args) again.hasCross = again.hasCross || nodes_[size_t(a)].hasCross;
     } else {
+      planningRoot_ = line.root;
       Plan(line.root);
+      planningRoot_ = -1;
     }
     if (nodes_[size_t(line.root)].hasCross) {
       line.maskCol = int(masks_.size());
@@ -305,6 +308,26 @@ void FormerEngine::Plan(int n) {
     }
     const bool crossRight = b >= 0 && nodes_[size_t(b)].hasCross;
     const bool cross = nodes_[size_t(a)].hasCross || crossRight;
+    if (!cross) {
+      // The same operator over the same operands gives the same column (BOLL's P*STD(CLOSE,N) twice).
+      // A line's root is never the one kept: its line may write its stored values into its column.
+      std::string key(reinterpret_cast<const char*>(&v.nType), sizeof v.nType);
+      for (int c : {a, b}) {
+        if (c < 0) continue;
+        const int r = Resolve(c);
+        const Node& o = nodes_[size_t(r)];
+        // A column holds one node's values (the read-back lines of a statement share theirs).
+        const double id = o.isConst && !o.live ? o.value : o.live ? double(r) : double(o.col);
+        key += o.isConst && !o.live ? 'c' : o.live ? 'l' : 'n';
+        key.append(reinterpret_cast<const char*>(&id), sizeof id);
+      }
+      auto same = sameOps_.find(key);
+      if (same != sameOps_.end()) {
+        nodes_[size_t(n)].fwd = same->second;
+        return;
+      }
+      if (n != planningRoot_) sameOps_.emplace(std::move(key), n);
+    }
     const int col = NewColumn();
     Node& nd = nodes_[size_t(n)];
     nd.col = col;

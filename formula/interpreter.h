@@ -153,6 +153,8 @@ class FormerEngine {
   int blockBars_ = 2048;
   std::unordered_set<uint64_t> logged_;
   std::unordered_map<std::string, int> sameCalls_;
+  std::unordered_map<std::string, int> sameOps_;
+  int planningRoot_ = -1;  // the root of the line being planned
   int capacity_ = 0;
   int maxLookback_ = 0;
   int earliest_ = 0;

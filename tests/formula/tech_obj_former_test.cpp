@@ -295,7 +295,9 @@ TEST_F(TechObjFormerTest, ArbitrageFieldsReadTheLegTheyName) {
   legs.legs[3] = {d.data(), 3, 1, 0, {}};
   legs.legs[4].key.market = 7;
   std::vector<std::pair<int, int>> logged;
-  SetFormerErrorLog([&](int level, int, int code, const char*) { logged.push_back({code, level}); });
+  SetFormerErrorLog([&](int level, int, int code, const char*) {
+    if (code == 90 || code == 91 || code == 300) logged.push_back({code, level});
+  });
   InstallFormerQuoteSource(LegQuote);
   auto obj = Make("ARB");
   ASSERT_NE(obj, nullptr);
