@@ -384,11 +384,11 @@ void FormerEngine::Plan(int n) {
         if (stmtRead_[size_t(s)] < 0) {
           // An operator's column has no reader but its line, so the line's stored values can be
           // read back into it in place of a column of their own.
-          FormerLinePlan& lp = lines_[size_t(line)];
+          const FormerLinePlan& lp = lines_[size_t(line)];
           const Node& root = nodes_[size_t(lp.root)];
-          lp.inPlace = lp.kind != FORMER_LINE_CONDITION && FormerIsOperator(root.v.nType) && root.planned &&
-                       root.col >= 0 && root.fwd < 0 && !root.isConst;
-          stmtRead_[size_t(s)] = lp.inPlace ? root.col : NewColumn();
+          const bool inPlace = lp.kind != FORMER_LINE_CONDITION && FormerIsOperator(root.v.nType) && root.planned &&
+                               root.col >= 0 && root.fwd < 0 && !root.isConst;
+          stmtRead_[size_t(s)] = inPlace ? root.col : NewColumn();
         }
         Node& nd = nodes_[size_t(n)];
         nd.col = stmtRead_[size_t(s)];
@@ -523,7 +523,6 @@ void FormerEngine::ReadBack(int s, int from, int to) {
   from = std::max(from, readUpto_[size_t(s)]);
   readUpto_[size_t(s)] = to;
   const int line = stmtLine_[size_t(s)];
-  if (lines_[size_t(line)].inPlace) return;
   double* out = Column(stmtRead_[size_t(s)]);
   if (lines_[size_t(line)].kind == FORMER_LINE_CONDITION) {
     const uint8_t* b = lineBytes_[size_t(line)].data();
@@ -890,9 +889,12 @@ void FormerEngine::RunLine(int l, int from, int to) {
     const float f = float(v.At(i));
     out[i] = std::isfinite(f) ? f : FLT_MAX;
   }
-  if (line.inPlace) {
-    double* back = Column(nodes_[size_t(line.root)].col);
+  // A line that later statements read is read back at once, while its values are in cache.
+  const int read = stmtRead_[size_t(line.stmt)];
+  if (read >= 0) {
+    double* back = Column(read);
     for (int i = from; i < to; ++i) back[i] = double(out[i]);
+    readUpto_[size_t(line.stmt)] = std::max(readUpto_[size_t(line.stmt)], to);
   }
 }
 

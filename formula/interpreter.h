@@ -45,7 +45,6 @@ struct FormerLinePlan {
   int sarNode = -1;   // the statement's first SAR call node
   int maskCol = -1;   // run marks of a line whose tree holds CROSS or LONGCROSS
   int lag = 0;        // blocks this line runs behind the first (see Run)
-  bool inPlace = false;  // read back through its root operator's column, which takes the stored values
 };
 
 class FormerEngine {
