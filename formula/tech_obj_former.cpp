@@ -387,8 +387,9 @@ void CTechObjFormer::ApplySavedParams(const ST_ChartIndEntry& entry) {
 void CTechObjFormer::SaveParams(ST_ChartIndEntry* entry) const {
   entry->paramCount = 0;
   entry->colorCount = 0;
-  std::fill(std::begin(entry->params), std::end(entry->params), 0.0f);
-  std::fill(std::begin(entry->colors), std::end(entry->colors), 0);
+  // The entry is packed: its arrays are reached by bytes.
+  std::memset(entry->params, 0, sizeof entry->params);
+  std::memset(entry->colors, 0, sizeof entry->colors);
   if (m_image == nullptr) return;
   const ST_FormerBody h = m_image->Header();
   const int params = std::clamp(m_nParamCount, 0, TA_FLOAT_PARAMS);
@@ -410,7 +411,7 @@ void CTechObjFormer::SaveParams(ST_ChartIndEntry* entry) const {
   }
   if (own) {
     entry->colorCount = uint8_t(count);
-    std::copy(colours, colours + count, entry->colors);
+    std::memcpy(entry->colors, colours, sizeof(int32_t) * size_t(count));
   }
 }
 

@@ -395,10 +395,10 @@ TEST_F(TechObjFormerTest, DialogChangesRecomputeAndTheLayoutEntryKeepsWhatDiffer
   EXPECT_EQ(obj->GetLineColour(1), red) << "a new parameter keeps the user's colour";
   obj->SaveParams(&entry);
   EXPECT_EQ(entry.paramCount, 1);
-  EXPECT_EQ(entry.params[0], 3.0f);
+  EXPECT_EQ(float(entry.params[0]), 3.0f);
   ASSERT_EQ(entry.colorCount, 2);
-  EXPECT_EQ(entry.colors[0], -1);
-  EXPECT_EQ(entry.colors[1], int32_t(red));
+  EXPECT_EQ(int32_t(entry.colors[0]), -1);
+  EXPECT_EQ(int32_t(entry.colors[1]), int32_t(red));
 
   // A rebuilt pane's indicator takes the entry's values and colours.
   auto again = Make("AVG");
