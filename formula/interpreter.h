@@ -79,8 +79,9 @@ class FormerEngine {
   // earlier bars, from which every line was computed again.
   int Run(int from, int to);
 
-  // Bars per block of a run (2048, cache-sized); tests take small blocks to run many of them.
-  void SetBlockBars(int n) { blockBars_ = n > 0 ? n : 2048; }
+  // Bars per block of a run (4096, the best of 1024 to 8192 for the starter formulas in bench/formula.cpp);
+  // tests take small blocks to run many of them.
+  void SetBlockBars(int n) { blockBars_ = n > 0 ? n : 4096; }
 
   int LineCount() const { return int(lines_.size()); }
   const FormerLinePlan& Line(int i) const { return lines_[size_t(i)]; }
@@ -149,7 +150,7 @@ class FormerEngine {
   std::vector<int> readUpto_;  // per statement: read back below this bar
   std::vector<int> recurrences_;  // EMA and SMA calls of constant periods, stepped side by side
   int maxLag_ = 0;
-  int blockBars_ = 2048;
+  int blockBars_ = 4096;
   std::unordered_set<uint64_t> logged_;
   std::unordered_map<std::string, int> sameCalls_;
   std::unordered_map<std::string, int> sameOps_;
