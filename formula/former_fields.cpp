@@ -106,9 +106,8 @@ void FillFormerFields(FormerEngine& engine, const FormerFieldSource& src, int fr
   if (src.bars == nullptr || from >= to) return;
   const double d = src.divisor != 0 ? src.divisor : 1;
   const double vd = src.volumeDivisor != 0 ? src.volumeDivisor : 1;
-  for (int key = 0; key < FORMER_FIELD_KEYS; ++key) {
+  for (const int key : engine.FieldKeys()) {
     double* out = engine.Field(key);
-    if (out == nullptr) continue;
     if (src.legs != nullptr && !src.tick) {
       FillLegField(src, key, from, to, out);
       continue;

@@ -226,6 +226,7 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   masks_.clear();
   std::fill(std::begin(fieldCol_), std::end(fieldCol_), -1);
   std::fill(std::begin(fieldUsed_), std::end(fieldUsed_), false);
+  fieldKeys_.clear();
   for (auto& line : lines_) {
     if (line.kind == FORMER_LINE_DRAWING) {
       // Planning the arguments adds nodes, so the root is looked up again after each.
@@ -275,6 +276,7 @@ int FormerEngine::FieldColumn(int key) {
   if (fieldCol_[size_t(key)] < 0) {
     fieldCol_[size_t(key)] = NewColumn();
     fieldUsed_[size_t(key)] = true;
+    fieldKeys_.push_back(key);
   }
   return fieldCol_[size_t(key)];
 }

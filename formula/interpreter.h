@@ -67,6 +67,8 @@ class FormerEngine {
   // The input column of a key, null when the plan reads no such field.
   double* Field(int key);
   bool UsesField(int key) const { return key >= 0 && key < FORMER_FIELD_KEYS && fieldUsed_[size_t(key)]; }
+  // The keys the plan reads, in the order it first needed them.
+  const std::vector<int>& FieldKeys() const { return fieldKeys_; }
 
   // Live quote (type 1013) and financial (type 1014) fields by code and leg; absent: 0.
   std::function<double(int16_t type, int code, int leg)> liveField;
@@ -146,6 +148,7 @@ class FormerEngine {
   std::vector<std::vector<ST_FormerDrawRec>> lineDraws_;
   int fieldCol_[FORMER_FIELD_KEYS] = {};
   bool fieldUsed_[FORMER_FIELD_KEYS] = {};
+  std::vector<int> fieldKeys_;
   std::vector<int> upto_;      // per node: its column holds this pass's values below this bar
   std::vector<int> readUpto_;  // per statement: read back below this bar
   std::vector<int> recurrences_;  // EMA and SMA calls of constant periods, stepped side by side
