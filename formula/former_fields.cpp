@@ -1,7 +1,10 @@
 #include "formula/former_fields.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+
+#include "formula/align_leg_bar.h"
 
 namespace {
 
@@ -22,44 +25,102 @@ double TimeField(int code, int32_t t) {
   }
 }
 
+// code is a key within its leg: a bar code, or FORMER_FIELD_TIME + a date code.
+double BarField(const ST_KLine& b, int code, double d, double vd) {
+  switch (code) {
+    case 1: return b.open / d;
+    case 2: return b.high / d;
+    case 3: return b.low / d;
+    case 4: return b.close / d;
+    case 5: return b.volume / vd;
+    case 6: return b.extra;
+    case 7: return double(b.extra) * 10000;
+    default: return code > FORMER_FIELD_TIME ? TimeField(code - FORMER_FIELD_TIME, b.time) : 0;
+  }
+}
+
+double TickField(const ST_TickRec& t, int code, double d, double vd) {
+  switch (code) {
+    case 1: case 2: case 3: case 4: case 16: return t.last / d;
+    case 5: return t.volume / vd;
+    case 6: return t.ask;
+    case 7: return double(t.ask) * 10000;
+    case 17: return t.bid / d;
+    case 18: return t.ask / d;
+    case 19: return t.dayVolume / vd;
+    default: return code > FORMER_FIELD_TIME ? TimeField(code - FORMER_FIELD_TIME, t.time) : 0;
+  }
+}
+
+// One field of a comparison chart over [from, to), from the leg the field or the object names.
+void FillLegField(const FormerFieldSource& src, int key, int from, int to, double* out) {
+  const int code = key % FORMER_FIELD_LEG_KEYS;
+  const int named = key / FORMER_FIELD_LEG_KEYS;
+  const int leg = named != 0 ? named : src.leg;
+  const bool time = code > FORMER_FIELD_TIME;
+  const double vd = src.volumeDivisor != 0 ? src.volumeDivisor : 1;
+  const int missing = time ? FORMER_ERR_NO_BAR_TIME : FORMER_ERR_NO_BAR_DATA;
+  auto fail = [&](int err) {
+    if (src.fail) src.fail(err, key);
+  };
+  if (leg == 3 || ((leg == 4 || leg == 5) && time)) {
+    const double d = src.divisor != 0 ? src.divisor : 1;
+    for (int i = from; i < to; ++i) out[i] = BarField(src.bars[i], code, d, vd);
+    return;
+  }
+  // Legs 4 and 5 without bars still answer below, through their live pre-close.
+  if (leg < 1 || leg > 5 || (leg <= 2 && (src.legs->legs[leg - 1].bars == nullptr || src.legs->legs[leg - 1].count <= 0))) {
+    std::fill(out + from, out + to, 0.0);
+    fail(missing);
+    return;
+  }
+  const FormerLeg& l = src.legs->legs[leg - 1];
+  const double d = l.divisor != 0 ? l.divisor : 1;
+  if (leg <= 2) {
+    // A leg with fewer bars than the chart has none past its last.
+    const int end = std::clamp(l.count, from, to);
+    for (int i = from; i < end; ++i) out[i] = BarField(l.bars[i], code, d, vd);
+    std::fill(out + end, out + to, 0.0);
+    if (end < to) fail(missing);
+    return;
+  }
+  const FormerLeg& first = src.legs->legs[0];
+  int spare = -1;
+  int* cursor = src.cursors != nullptr ? &src.cursors[leg - 4] : &spare;
+  bool lost = false;
+  for (int i = from; i < to; ++i) {
+    const int j = AlignLegBar(first.bars, first.count, i, l.bars, l.count, cursor);
+    if (j >= 0) {
+      out[i] = BarField(l.bars[j], code, d, vd);
+    } else {
+      out[i] = code < 5 && src.preClose ? src.preClose(leg) : 0;
+      lost = true;
+    }
+  }
+  if (lost) fail(FORMER_ERR_NO_LEG_BAR);
+}
+
 }  // namespace
 
 void FillFormerFields(FormerEngine& engine, const FormerFieldSource& src, int from, int to) {
   if (src.bars == nullptr || from >= to) return;
   const double d = src.divisor != 0 ? src.divisor : 1;
   const double vd = src.volumeDivisor != 0 ? src.volumeDivisor : 1;
-  for (int key = 0; key < FORMER_FIELD_KEYS; ++key) {
+  for (const int key : engine.FieldKeys()) {
     double* out = engine.Field(key);
-    if (out == nullptr) continue;
+    if (src.legs != nullptr && !src.tick) {
+      FillLegField(src, key, from, to, out);
+      continue;
+    }
+    const int code = key % FORMER_FIELD_LEG_KEYS;
     for (int i = from; i < to; ++i) {
-      double v = 0;
       if (src.tick) {
         ST_TickRec t;
         std::memcpy(&t, reinterpret_cast<const uint8_t*>(src.bars) + size_t(i) * sizeof t, sizeof t);
-        switch (key) {
-          case 1: case 2: case 3: case 4: case 16: v = t.last / d; break;
-          case 5: v = t.volume / vd; break;
-          case 6: v = t.ask; break;
-          case 7: v = double(t.ask) * 10000; break;
-          case 17: v = t.bid / d; break;
-          case 18: v = t.ask / d; break;
-          case 19: v = t.dayVolume / vd; break;
-          default: v = key > FORMER_FIELD_TIME ? TimeField(key - FORMER_FIELD_TIME, t.time) : 0; break;
-        }
+        out[i] = TickField(t, code, d, vd);
       } else {
-        const ST_KLine& b = src.bars[i];
-        switch (key) {
-          case 1: v = b.open / d; break;
-          case 2: v = b.high / d; break;
-          case 3: v = b.low / d; break;
-          case 4: v = b.close / d; break;
-          case 5: v = b.volume / vd; break;
-          case 6: v = b.extra; break;
-          case 7: v = double(b.extra) * 10000; break;
-          default: v = key > FORMER_FIELD_TIME ? TimeField(key - FORMER_FIELD_TIME, b.time) : 0; break;
-        }
+        out[i] = BarField(src.bars[i], code, d, vd);
       }
-      out[i] = v;
     }
   }
 }

@@ -112,7 +112,7 @@ bool MeanWindow(FnSeries n, int L, int i, int* N) {
 
 double MaAt(const double* x, int N, int i) { return SumAt(x, i - N + 1, i) / N; }
 
-double DevFinish(FnDev kind, double q, int N) {
+inline double DevFinish(FnDev kind, double q, int N) {
   switch (kind) {
     case FnDev::DEVSQ: return q;
     case FnDev::VARP: return q / N;
@@ -325,6 +325,22 @@ void FnLlvBars(const double* x, FnSeries n, int L, int from, int to, double* out
   ExtremeBars(x, n, L, from, to, out, [](double v, double r) { return v < r; });
 }
 
+namespace {
+
+// One statistic over the windows that lie inside the bars; the kind is a constant here so that each
+// bar's finish inlines into the loop.
+template <FnDev K>
+void DevWindowsOf(const double* x, int N, int lo, int hi, double* out, double* mean) {
+  auto finish = [&](int k, double mu, double q) {
+    out[k] = DevFinish(K, q, N);
+    if (mean) mean[k] = mu;
+  };
+  if constexpr (K == FnDev::AVEDEV) DevWindows(x, N, lo, hi, [](V2 d) { return Abs(d); }, finish);
+  else DevWindows(x, N, lo, hi, [](V2 d) { return d * d; }, finish);
+}
+
+}  // namespace
+
 void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out, double* mean) {
   const int N = FnTrunc(n.value);
   int i = from;
@@ -335,16 +351,14 @@ void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int t
     out[i] = ok ? DevAt(kind, x, w, i) : 0;
     if (mean) mean[i] = ok ? MaAt(x, w, i) : 0;
   }
-  if (kind == FnDev::AVEDEV)
-    DevWindows(x, N, i, to, [](V2 d) { return Abs(d); }, [&](int k, double mu, double q) {
-      out[k] = DevFinish(kind, q, N);
-      if (mean) mean[k] = mu;
-    });
-  else
-    DevWindows(x, N, i, to, [](V2 d) { return d * d; }, [&](int k, double mu, double q) {
-      out[k] = DevFinish(kind, q, N);
-      if (mean) mean[k] = mu;
-    });
+  switch (kind) {
+    case FnDev::AVEDEV: DevWindowsOf<FnDev::AVEDEV>(x, N, i, to, out, mean); break;
+    case FnDev::DEVSQ: DevWindowsOf<FnDev::DEVSQ>(x, N, i, to, out, mean); break;
+    case FnDev::VARP: DevWindowsOf<FnDev::VARP>(x, N, i, to, out, mean); break;
+    case FnDev::VAR: DevWindowsOf<FnDev::VAR>(x, N, i, to, out, mean); break;
+    case FnDev::STDP: DevWindowsOf<FnDev::STDP>(x, N, i, to, out, mean); break;
+    case FnDev::STD: DevWindowsOf<FnDev::STD>(x, N, i, to, out, mean); break;
+  }
 }
 
 namespace {

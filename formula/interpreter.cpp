@@ -52,10 +52,13 @@ double ApplyOp(int16_t op, double x, double y, bool* known) {
 
 template <class Op>
 void RunOp(const double* a, double av, const double* b, double bv, int from, int to, double* out, Op op) {
-  Binary(a, av, b, bv, from, to, out, [op](double x, double y) { return x == M || y == M ? M : op(x, y); });
+  // Both sides of each select are computed, so that the loops have no branches and vectorise.
+  Binary(a, av, b, bv, from, to, out, [op](double x, double y) {
+    const double r = op(x, y);
+    return (x == M) | (y == M) ? M : r;
+  });
 }
 
-constexpr int kBlock = 2048;
 
 bool IsWindowFn(int id) { return id >= 2100 && id <= 2169; }
 bool IsZigFn(int id) { return id >= FORMER_FN_ZIG && id <= 2192; }
@@ -83,6 +86,10 @@ struct FormerEngine::Node {
   float sarArgs[3] = {};
   bool sarSet = false;
   std::unique_ptr<FnCostBins> cost;
+  std::string callKey;  // a call's warm-up and arguments as the image holds them
+  int depth = -1;       // recurrences on the longest path from the inputs, -1 not yet known
+  int meanOut = -1;     // a statistic's MA node that takes its window means
+  int meanFrom = -1;    // an MA node's statistic
 };
 
 FormerEngine::FormerEngine() = default;
@@ -211,6 +218,7 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   // Nodes of the image first, then one pseudo-node per call argument.
   nodes_.clear();
   sameCalls_.clear();
+  sameOps_.clear();
   blockable_ = true;
   nodes_.resize(size_t(nN));
   for (int n = 0; n < nN; ++n) nodes_[size_t(n)].v = image_->Node(n);
@@ -218,6 +226,7 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   masks_.clear();
   std::fill(std::begin(fieldCol_), std::end(fieldCol_), -1);
   std::fill(std::begin(fieldUsed_), std::end(fieldUsed_), false);
+  fieldKeys_.clear();
   for (auto& line : lines_) {
     if (line.kind == FORMER_LINE_DRAWING) {
       // Planning the arguments adds nodes, so the root is looked up again after each.
@@ -231,7 +240,9 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
       Node& again = nodes_[size_t(line.root)];
       for (int a : again.args) again.hasCross = again.hasCross || nodes_[size_t(a)].hasCross;
     } else {
+      planningRoot_ = line.root;
       Plan(line.root);
+      planningRoot_ = -1;
     }
     if (nodes_[size_t(line.root)].hasCross) {
       line.maskCol = int(masks_.size());
@@ -241,8 +252,10 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   lineValues_.assign(lines_.size(), {});
   lineBytes_.assign(lines_.size(), {});
   lineDraws_.assign(lines_.size(), {});
-  done_.assign(nodes_.size(), 0);
-  readDone_.assign(size_t(nS), 0);
+  ShareWindowMeans();
+  PlanPipeline();
+  upto_.assign(nodes_.size(), 0);
+  readUpto_.assign(size_t(nS), 0);
   const int keep = capacity_;
   capacity_ = 0;
   Reserve(keep);
@@ -263,6 +276,7 @@ int FormerEngine::FieldColumn(int key) {
   if (fieldCol_[size_t(key)] < 0) {
     fieldCol_[size_t(key)] = NewColumn();
     fieldUsed_[size_t(key)] = true;
+    fieldKeys_.push_back(key);
   }
   return fieldCol_[size_t(key)];
 }
@@ -296,6 +310,26 @@ void FormerEngine::Plan(int n) {
     }
     const bool crossRight = b >= 0 && nodes_[size_t(b)].hasCross;
     const bool cross = nodes_[size_t(a)].hasCross || crossRight;
+    if (!cross) {
+      // The same operator over the same operands gives the same column (BOLL's P*STD(CLOSE,N) twice).
+      // A line's root is never the one kept: its line may write its stored values into its column.
+      std::string key(reinterpret_cast<const char*>(&v.nType), sizeof v.nType);
+      for (int c : {a, b}) {
+        if (c < 0) continue;
+        const int r = Resolve(c);
+        const Node& o = nodes_[size_t(r)];
+        // A column holds one node's values (the read-back lines of a statement share theirs).
+        const double id = o.isConst && !o.live ? o.value : o.live ? double(r) : double(o.col);
+        key += o.isConst && !o.live ? 'c' : o.live ? 'l' : 'n';
+        key.append(reinterpret_cast<const char*>(&id), sizeof id);
+      }
+      auto same = sameOps_.find(key);
+      if (same != sameOps_.end()) {
+        nodes_[size_t(n)].fwd = same->second;
+        return;
+      }
+      if (n != planningRoot_) sameOps_.emplace(std::move(key), n);
+    }
     const int col = NewColumn();
     Node& nd = nodes_[size_t(n)];
     nd.col = col;
@@ -314,7 +348,7 @@ void FormerEngine::Plan(int n) {
     case FORMER_NODE_TIME: {
       const int code = FormerValueInt(v, 0);
       if (code >= 1 && code <= 8) {
-        const int col = FieldColumn(FORMER_FIELD_TIME + code);
+        const int col = FieldColumn(FormerFieldKey(FORMER_FIELD_TIME + code, FormerValueInt(v, 1)));
         nodes_[size_t(n)].col = col;
       } else {
         konst(code == 100 ? M : 0);
@@ -324,7 +358,7 @@ void FormerEngine::Plan(int n) {
     case FORMER_NODE_BAR: {
       const int code = FormerValueInt(v, 0);
       if ((code >= 1 && code <= 7) || (code >= 16 && code <= 19)) {
-        const int col = FieldColumn(code);
+        const int col = FieldColumn(FormerFieldKey(code, FormerValueInt(v, 1)));
         nodes_[size_t(n)].col = col;
       } else {
         konst(0);
@@ -349,7 +383,15 @@ void FormerEngine::Plan(int n) {
       }
       const int line = stmtLine_[size_t(s)];
       if (line >= 0 && lines_[size_t(line)].kind != FORMER_LINE_DRAWING) {
-        if (stmtRead_[size_t(s)] < 0) stmtRead_[size_t(s)] = NewColumn();
+        if (stmtRead_[size_t(s)] < 0) {
+          // An operator's column has no reader but its line, so the line's stored values can be
+          // read back into it in place of a column of their own.
+          const FormerLinePlan& lp = lines_[size_t(line)];
+          const Node& root = nodes_[size_t(lp.root)];
+          const bool inPlace = lp.kind != FORMER_LINE_CONDITION && FormerIsOperator(root.v.nType) && root.planned &&
+                               root.col >= 0 && root.fwd < 0 && !root.isConst;
+          stmtRead_[size_t(s)] = inPlace ? root.col : NewColumn();
+        }
         Node& nd = nodes_[size_t(n)];
         nd.col = stmtRead_[size_t(s)];
         nd.readStmt = s;
@@ -371,13 +413,14 @@ void FormerEngine::Plan(int n) {
       bool cross = id == FORMER_FN_CROSS || id == 2201;
       for (int a : args) cross = cross || nodes_[size_t(a)].hasCross;
       // A call with the same function, arguments and warm-up as an earlier one gives the same column.
-      std::string key(reinterpret_cast<const char*>(&id), sizeof id);
+      std::string callKey;
       const int16_t L = work_.callLookback[size_t(n)];
-      key.append(reinterpret_cast<const char*>(&L), sizeof L);
+      callKey.append(reinterpret_cast<const char*>(&L), sizeof L);
       for (int k = 0; k < count; ++k) {
         const ST_FormerArg a = image_->Arg(FormerCallField(v, 1) + k);
-        key.append(reinterpret_cast<const char*>(&a), sizeof a);
+        callKey.append(reinterpret_cast<const char*>(&a), sizeof a);
       }
+      std::string key = std::string(reinterpret_cast<const char*>(&id), sizeof id) + callKey;
       if (!cross) {
         auto same = sameCalls_.find(key);
         if (same != sameCalls_.end()) {
@@ -389,6 +432,7 @@ void FormerEngine::Plan(int n) {
       const int col = NewColumn();
       Node& nd = nodes_[size_t(n)];
       nd.args = std::move(args);
+      nd.callKey = std::move(callKey);
       nd.col = col;
       nd.hasCross = cross;
       nd.L = std::max<int>(work_.callLookback[size_t(n)], 1);
@@ -477,8 +521,9 @@ void FormerEngine::RefreshLive() {
 }
 
 void FormerEngine::ReadBack(int s, int from, int to) {
-  if (readDone_[size_t(s)]) return;
-  readDone_[size_t(s)] = 1;
+  if (readUpto_[size_t(s)] >= to) return;
+  from = std::max(from, readUpto_[size_t(s)]);
+  readUpto_[size_t(s)] = to;
   const int line = stmtLine_[size_t(s)];
   double* out = Column(stmtRead_[size_t(s)]);
   if (lines_[size_t(line)].kind == FORMER_LINE_CONDITION) {
@@ -491,8 +536,7 @@ void FormerEngine::ReadBack(int s, int from, int to) {
 }
 
 void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
-  if (n < 0 || done_[size_t(n)]) return;
-  done_[size_t(n)] = 1;
+  if (n < 0) return;
   Node& nd = nodes_[size_t(n)];
   if (nd.readStmt >= 0) {
     ReadBack(nd.readStmt, from, to);
@@ -502,7 +546,10 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
     Exec(nd.fwd, mask, from, to);
     return;
   }
-  if (nd.isConst || nd.col < 0) return;
+  if (nd.isConst || nd.col < 0 || upto_[size_t(n)] >= to) return;
+  // A column is computed once per bar: a node asked again over bars it holds continues past them.
+  from = std::max(from, upto_[size_t(n)]);
+  upto_[size_t(n)] = to;
   const int16_t type = nd.v.nType;
   if (FormerIsOperator(type)) {
     const int a = image_->NodeIndex(FormerNodeOperand(nd.v, 0));
@@ -531,8 +578,8 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
       case FORMER_OP_SUB: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p - q; }); break;
       case FORMER_OP_MUL: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p * q; }); break;
       case FORMER_OP_DIV: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return q == 0 ? 0 : p / q; }); break;
-      case FORMER_OP_AND: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p == 1 && q == 1 ? 1.0 : 0.0; }); break;
-      case FORMER_OP_OR: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p == 1 || q == 1 ? 1.0 : 0.0; }); break;
+      case FORMER_OP_AND: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return (p == 1) & (q == 1) ? 1.0 : 0.0; }); break;
+      case FORMER_OP_OR: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return (p == 1) | (q == 1) ? 1.0 : 0.0; }); break;
       case FORMER_OP_EQ: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p == q ? 1.0 : 0.0; }); break;
       case FORMER_OP_GT: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p > q ? 1.0 : 0.0; }); break;
       case FORMER_OP_LT: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p < q ? 1.0 : 0.0; }); break;
@@ -551,17 +598,18 @@ void FormerEngine::EmaPair(int a, int b, int from, int to) {
   auto ema = [&](int n) {
     const Node& nd = nodes_[size_t(n)];
     return nd.v.nType == FORMER_NODE_CALL && FormerCallField(nd.v, 0) == 2101 && nd.args.size() >= 2 && !nd.hasCross &&
-           !done_[size_t(n)] && nodes_[size_t(Resolve(nd.args[1]))].isConst;
+           upto_[size_t(n)] < to && nodes_[size_t(Resolve(nd.args[1]))].isConst;
   };
   if (a == b || !ema(a) || !ema(b)) return;
   FnEmaJob jobs[2];
   int k = 0;
   for (int n : {a, b}) {
     Node& nd = nodes_[size_t(n)];
-    done_[size_t(n)] = 1;
-    Exec(nd.args[0], nullptr, from, to);
-    Exec(nd.args[1], nullptr, from, to);
-    jobs[k++] = FnEmaJob{XCol(nd.args[0]), nodes_[size_t(Resolve(nd.args[1]))].value, nd.L, from, to, Column(nd.col)};
+    const int start = std::max(from, upto_[size_t(n)]);
+    upto_[size_t(n)] = to;
+    Exec(nd.args[0], nullptr, start, to);
+    Exec(nd.args[1], nullptr, start, to);
+    jobs[k++] = FnEmaJob{XCol(nd.args[0]), nodes_[size_t(Resolve(nd.args[1]))].value, nd.L, start, to, Column(nd.col)};
   }
   FnEmaBatch(jobs, 2);
 }
@@ -619,7 +667,10 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
     const double* x = X(0);
     const FnSeries w = A(1).Series();
     switch (id) {
-      case 2100: FnMa(x, w, L, from, to, out); return;
+      case 2100:
+        if (nd.meanFrom >= 0) Exec(nd.meanFrom, mask, from, to);
+        else FnMa(x, w, L, from, to, out);
+        return;
       case 2101:
         PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnEma(x, p, L, s, e, out); });
         return;
@@ -667,12 +718,12 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
         });
         return;
       }
-      case 2161: FnDeviation(FnDev::AVEDEV, x, w, L, from, to, out); return;
-      case 2162: FnDeviation(FnDev::DEVSQ, x, w, L, from, to, out); return;
-      case 2163: FnDeviation(FnDev::VARP, x, w, L, from, to, out); return;
-      case 2164: FnDeviation(FnDev::VAR, x, w, L, from, to, out); return;
-      case 2165: FnDeviation(FnDev::STDP, x, w, L, from, to, out); return;
-      case 2166: FnDeviation(FnDev::STD, x, w, L, from, to, out); return;
+      case 2161: FnDeviation(FnDev::AVEDEV, x, w, L, from, to, out, Mean(nd, to)); return;
+      case 2162: FnDeviation(FnDev::DEVSQ, x, w, L, from, to, out, Mean(nd, to)); return;
+      case 2163: FnDeviation(FnDev::VARP, x, w, L, from, to, out, Mean(nd, to)); return;
+      case 2164: FnDeviation(FnDev::VAR, x, w, L, from, to, out, Mean(nd, to)); return;
+      case 2165: FnDeviation(FnDev::STDP, x, w, L, from, to, out, Mean(nd, to)); return;
+      case 2166: FnDeviation(FnDev::STD, x, w, L, from, to, out, Mean(nd, to)); return;
       case 2167: FnRegression(true, x, w, L, from, to, out); return;
       case 2168: FnRegression(false, x, w, L, from, to, out); return;
       default: Fail(n, 119); zero(); return;
@@ -790,6 +841,12 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
   zero();
 }
 
+double* FormerEngine::Mean(const Node& nd, int to) {
+  if (nd.meanOut < 0) return nullptr;
+  upto_[size_t(nd.meanOut)] = to;
+  return Column(nodes_[size_t(nd.meanOut)].col);
+}
+
 void FormerEngine::RunLine(int l, int from, int to) {
   const FormerLinePlan& line = lines_[size_t(l)];
   const int first = line.lookback - 1;
@@ -834,6 +891,13 @@ void FormerEngine::RunLine(int l, int from, int to) {
     const float f = float(v.At(i));
     out[i] = std::isfinite(f) ? f : FLT_MAX;
   }
+  // A line that later statements read is read back at once, while its values are in cache.
+  const int read = stmtRead_[size_t(line.stmt)];
+  if (read >= 0) {
+    double* back = Column(read);
+    for (int i = from; i < to; ++i) back[i] = double(out[i]);
+    readUpto_[size_t(line.stmt)] = std::max(readUpto_[size_t(line.stmt)], to);
+  }
 }
 
 int FormerEngine::Run(int from, int to) {
@@ -842,21 +906,128 @@ int FormerEngine::Run(int from, int to) {
   earliest_ = from;
   if (blockable_) {
     // Every kernel continues from its own column below the range, so the range runs in blocks that
-    // keep a block's columns in cache from one node to the next.
-    for (int b = from; b < to; b += kBlock) {
-      std::fill(done_.begin(), done_.end(), 0);
-      std::fill(readDone_.begin(), readDone_.end(), 0);
-      const int e = std::min(b + kBlock, to);
-      for (int l = 0; l < LineCount(); ++l) RunLine(l, b, e);
+    // keep a block's columns in cache from one node to the next. A line runs `lag` blocks behind the
+    // first, one block per recurrence on its longest path, so that at each step the recurrences of
+    // different lines have all their inputs and step side by side.
+    std::fill(upto_.begin(), upto_.end(), from);
+    std::fill(readUpto_.begin(), readUpto_.end(), from);
+    const int blocks = (to - from + blockBars_ - 1) / blockBars_;
+    for (int t = 0; t < blocks + maxLag_; ++t) {
+      auto range = [&](int lag, int* b, int* e) {
+        const int k = t - lag;
+        if (k < 0 || k >= blocks) return false;
+        *b = from + k * blockBars_;
+        *e = std::min(*b + blockBars_, to);
+        return true;
+      };
+      RunRecurrences(range);
+      for (int l = 0; l < LineCount(); ++l) {
+        int b, e;
+        if (range(lines_[size_t(l)].lag, &b, &e)) RunLine(l, b, e);
+      }
     }
     return from;
   }
   for (;;) {
     const int start = earliest_;
-    std::fill(done_.begin(), done_.end(), 0);
-    std::fill(readDone_.begin(), readDone_.end(), 0);
+    std::fill(upto_.begin(), upto_.end(), start);
+    std::fill(readUpto_.begin(), readUpto_.end(), start);
     for (int l = 0; l < LineCount(); ++l) RunLine(l, start, to);
     if (earliest_ >= start) break;
   }
   return earliest_;
+}
+
+template <class Range>
+void FormerEngine::RunRecurrences(Range range) {
+  FnEmaJob ema[4];
+  FnSmaJob sma[4];
+  int nEma = 0, nSma = 0;
+  for (const int r : recurrences_) {
+    Node& nd = nodes_[size_t(r)];
+    int b, e;
+    if (!range(nd.depth, &b, &e) || upto_[size_t(r)] >= e) continue;
+    b = std::max(b, upto_[size_t(r)]);
+    upto_[size_t(r)] = e;
+    for (int a : nd.args) Exec(a, nullptr, b, e);
+    const double n = nodes_[size_t(Resolve(nd.args[1]))].value;
+    if (FormerCallField(nd.v, 0) == 2101) {
+      ema[nEma++] = FnEmaJob{XCol(nd.args[0]), n, nd.L, b, e, Column(nd.col)};
+      if (nEma == 4) FnEmaBatch(ema, nEma), nEma = 0;
+    } else {
+      const double m = nodes_[size_t(Resolve(nd.args[2]))].value;
+      sma[nSma++] = FnSmaJob{XCol(nd.args[0]), n, m, nd.L, b, e, Column(nd.col)};
+      if (nSma == 4) FnSmaBatch(sma, nSma), nSma = 0;
+    }
+  }
+  if (nEma > 0) FnEmaBatch(ema, nEma);
+  if (nSma > 0) FnSmaBatch(sma, nSma);
+}
+
+bool FormerEngine::Batchable(int n) const {
+  const Node& nd = nodes_[size_t(n)];
+  if (nd.v.nType != FORMER_NODE_CALL || nd.fwd >= 0 || nd.col < 0 || nd.hasCross) return false;
+  const int id = FormerCallField(nd.v, 0);
+  const size_t c = id == 2101 ? 2 : id == 2104 ? 3 : 0;
+  if (c == 0 || nd.args.size() != c) return false;
+  for (size_t k = 1; k < c; ++k)
+    if (!nodes_[size_t(Resolve(nd.args[k]))].isConst) return false;
+  return true;
+}
+
+int FormerEngine::Depth(int n, int guard) {
+  if (n < 0 || guard > 4096) return 0;
+  Node& nd = nodes_[size_t(n)];
+  if (nd.depth >= 0) return nd.depth;
+  int d = 0;
+  if (nd.readStmt >= 0) {
+    d = lines_[size_t(stmtLine_[size_t(nd.readStmt)])].lag;
+  } else if (nd.fwd >= 0) {
+    d = Depth(nd.fwd, guard + 1);
+  } else if (FormerIsOperator(nd.v.nType) && !nd.isConst) {
+    d = Depth(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), guard + 1);
+    if (!FormerIsUnary(nd.v.nType)) d = std::max(d, Depth(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), guard + 1));
+  } else if (nd.v.nType == FORMER_NODE_CALL) {
+    for (int a : nd.args) d = std::max(d, Depth(a, guard + 1));
+    if (Batchable(n)) d += 1;
+  }
+  return nd.depth = d;
+}
+
+void FormerEngine::PlanPipeline() {
+  recurrences_.clear();
+  maxLag_ = 0;
+  const bool pipelined = blockable_ && masks_.empty();
+  for (auto& line : lines_) {
+    line.lag = 0;
+    if (!pipelined) continue;
+    line.lag = Depth(line.root, 0);
+    if (line.kind == FORMER_LINE_DRAWING)
+      for (int a : nodes_[size_t(line.root)].args) line.lag = std::max(line.lag, Depth(a, 0));
+    maxLag_ = std::max(maxLag_, line.lag);
+  }
+  if (!pipelined) return;
+  for (int n = 0; n < int(nodes_.size()); ++n)
+    if (nodes_[size_t(n)].depth > 0 && Batchable(n)) recurrences_.push_back(n);
+}
+
+// MA(X, N) beside STD(X, N) or another statistic of the same window: the statistic's window means are
+// MA's values (summed in the same order), so MA takes them from that call instead of summing again.
+void FormerEngine::ShareWindowMeans() {
+  for (auto& ma : nodes_) {
+    if (ma.v.nType != FORMER_NODE_CALL || FormerCallField(ma.v, 0) != 2100 || ma.fwd >= 0 || ma.col < 0 ||
+        ma.hasCross || ma.args.size() != 2 || !nodes_[size_t(Resolve(ma.args[1]))].isConst)
+      continue;
+    for (int m = 0; m < int(nodes_.size()); ++m) {
+      Node& dev = nodes_[size_t(m)];
+      if (dev.v.nType != FORMER_NODE_CALL || dev.fwd >= 0 || dev.col < 0 || dev.hasCross || dev.meanOut >= 0 ||
+          dev.callKey != ma.callKey)
+        continue;
+      const int id = FormerCallField(dev.v, 0);
+      if (id < 2161 || id > 2166) continue;
+      dev.meanOut = int(&ma - nodes_.data());
+      ma.meanFrom = m;
+      break;
+    }
+  }
 }

@@ -26,9 +26,15 @@ constexpr uint8_t FORMER_LINE_DRAWING = 8;    // a 9-byte drawing record
 constexpr int FORMER_FN_DRAW_FIRST = 2500;
 
 // Keys of the input columns the owner fills before a run: bar codes 1 to 19 as they are, date codes
-// 1 to 8 at FORMER_FIELD_TIME + code.
+// 1 to 8 at FORMER_FIELD_TIME + code, both of the field's own leg (0 none, 1 to 5 the legs A to E,
+// FORMER_FIELD_BAD_LEG any other) FORMER_FIELD_LEG_KEYS further on per leg.
 constexpr int FORMER_FIELD_TIME = 32;
-constexpr int FORMER_FIELD_KEYS = 48;
+constexpr int FORMER_FIELD_LEG_KEYS = 48;
+constexpr int FORMER_FIELD_BAD_LEG = 6;
+constexpr int FORMER_FIELD_KEYS = FORMER_FIELD_LEG_KEYS * (FORMER_FIELD_BAD_LEG + 1);
+inline int FormerFieldKey(int code, int leg) {
+  return (leg >= 0 && leg < FORMER_FIELD_BAD_LEG ? leg : FORMER_FIELD_BAD_LEG) * FORMER_FIELD_LEG_KEYS + code;
+}
 
 struct FormerLinePlan {
   int stmt = 0;
@@ -38,6 +44,7 @@ struct FormerLinePlan {
   int drawFn = 0;     // the drawing function of a drawing line
   int sarNode = -1;   // the statement's first SAR call node
   int maskCol = -1;   // run marks of a line whose tree holds CROSS or LONGCROSS
+  int lag = 0;        // blocks this line runs behind the first (see Run)
 };
 
 class FormerEngine {
@@ -60,6 +67,8 @@ class FormerEngine {
   // The input column of a key, null when the plan reads no such field.
   double* Field(int key);
   bool UsesField(int key) const { return key >= 0 && key < FORMER_FIELD_KEYS && fieldUsed_[size_t(key)]; }
+  // The keys the plan reads, in the order it first needed them.
+  const std::vector<int>& FieldKeys() const { return fieldKeys_; }
 
   // Live quote (type 1013) and financial (type 1014) fields by code and leg; absent: 0.
   std::function<double(int16_t type, int code, int leg)> liveField;
@@ -71,6 +80,10 @@ class FormerEngine {
   // Returns the earliest bar whose line values were written: below from when BACKSET or ZIG changed
   // earlier bars, from which every line was computed again.
   int Run(int from, int to);
+
+  // Bars per block of a run (4096, the best of 1024 to 8192 for the starter formulas in bench/formula.cpp);
+  // tests take small blocks to run many of them.
+  void SetBlockBars(int n) { blockBars_ = n > 0 ? n : 4096; }
 
   int LineCount() const { return int(lines_.size()); }
   const FormerLinePlan& Line(int i) const { return lines_[size_t(i)]; }
@@ -107,6 +120,13 @@ class FormerEngine {
   template <class K>
   void PerBar(const Src& p, const Src& q, const uint8_t* mask, int from, int to, K kernel);
   void RunLine(int line, int from, int to);
+  double* Mean(const Node& nd, int to);
+  template <class Range>
+  void RunRecurrences(Range range);
+  bool Batchable(int n) const;
+  int Depth(int n, int guard);
+  void PlanPipeline();
+  void ShareWindowMeans();
   void Fail(int node, int code, int level = 100);
   double* Column(int id) { return id < 0 ? nullptr : cols_[size_t(id)].data(); }
   int NewColumn();
@@ -128,10 +148,16 @@ class FormerEngine {
   std::vector<std::vector<ST_FormerDrawRec>> lineDraws_;
   int fieldCol_[FORMER_FIELD_KEYS] = {};
   bool fieldUsed_[FORMER_FIELD_KEYS] = {};
-  std::vector<uint8_t> done_;     // per node: run in this pass
-  std::vector<uint8_t> readDone_; // per statement: read back in this pass
+  std::vector<int> fieldKeys_;
+  std::vector<int> upto_;      // per node: its column holds this pass's values below this bar
+  std::vector<int> readUpto_;  // per statement: read back below this bar
+  std::vector<int> recurrences_;  // EMA and SMA calls of constant periods, stepped side by side
+  int maxLag_ = 0;
+  int blockBars_ = 4096;
   std::unordered_set<uint64_t> logged_;
   std::unordered_map<std::string, int> sameCalls_;
+  std::unordered_map<std::string, int> sameOps_;
+  int planningRoot_ = -1;  // the root of the line being planned
   int capacity_ = 0;
   int maxLookback_ = 0;
   int earliest_ = 0;

@@ -16,6 +16,7 @@
 #include "formula/store.h"
 #include "pages/dc_scope.h"
 #include "platform/afx/cstring.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 
 IMPLEMENT_DYNCREATE(CTechObjFormer, CTechAnalysisObj)
@@ -23,6 +24,7 @@ IMPLEMENT_DYNCREATE(CTechObjFormer, CTechAnalysisObj)
 namespace {
 
 CFormerStore* g_store = nullptr;
+FormerQuoteSource g_quoteSource = nullptr;
 
 constexpr uint32_t kColourKeyBase = 49;
 constexpr uint32_t kColourKeyAlt = 144;
@@ -59,6 +61,7 @@ void Draw9(const std::vector<ST_FormerDrawRec>& recs, int first, const ST_DrawRe
 void InstallFormerStore(CFormerStore* store) { g_store = store; }
 CFormerStore* GetInstalledFormerStore() { return g_store; }
 void InstallFormerIndicators() { InstallTechObjFallback(MakeFormer); }
+void InstallFormerQuoteSource(FormerQuoteSource source) { g_quoteSource = source; }
 
 int CTechObjFormer::Init(CTechGraph* pane, int formula, BYTE colourBase, const ST_ChartIndEntry* saved) {
   if (g_store == nullptr) return 0;
@@ -70,6 +73,9 @@ int CTechObjFormer::Init(CTechGraph* pane, int formula, BYTE colourBase, const S
   m_nFormula = formula;
   m_byColourBase = colourBase;
   m_byFormulaKind = rec->nKind;
+  m_byLeg = 0;
+  m_legCursors[0] = m_legCursors[1] = -1;
+  m_loggedFields.clear();
   char name[10] = {};
   std::memcpy(name, rec->szName, sizeof rec->szName);
   SetName(name);
@@ -92,7 +98,11 @@ int CTechObjFormer::BindFormer() {
   const int index = g_store->FindFormer(WithoutLeg(m_szName));
   if (index < 0) return 0;
   const ST_FormerIdx* rec = g_store->Record(index);
-  if (rec == nullptr || g_store->GetFormerImage(index) == nullptr) return 0;
+  if (rec == nullptr) return 0;
+  if (g_store->GetFormerImage(index) == nullptr) {
+    if (!(rec->nFlags & FORMER_FLAG_BUILTIN)) AfxMessageBox("Error in Former!");
+    return 0;
+  }
   const int bars = m_nBarCount;
   if (!Init(m_pPane, index, m_byColourBase, nullptr)) return 0;
   Resize(bars);
@@ -105,8 +115,18 @@ void CTechObjFormer::LoadPaneSettings(CTechGraph* pane) {
   if (chart == nullptr) return;
   pane->m_bDivisionsFixed = chart->m_nDaysWanted != 0;
   m_byPaneMode = chart->m_byChartFlags;
+  // On a comparison chart a formula that is not an arbitrage formula belongs to the current leg.
+  const bool comparison = chart->m_byKind == CHART_KIND_COMPARISON;
+  if (comparison && m_byFormulaKind != 5 && m_byFormulaKind != 6) {
+    m_byLeg = BYTE(g_nCompLeg >= 3 || g_nCompLeg < 0 ? 1 : g_nCompLeg + 1);
+    const std::string name = std::string(1, char('A' - 1 + m_byLeg)) + "." + BaseName();
+    SetName(name.c_str());
+  }
   const ST_FormerBody h = m_image->Header();
-  if (m_byOverlay != 0 || h.cDecimals == 'P') m_byDecimals = BYTE(std::max<int>(chart->m_nDecimals, 0));
+  if (m_byOverlay != 0 || h.cDecimals == 'P') {
+    const int leg = chart->LegIndex(m_byLeg);
+    m_byDecimals = BYTE(std::max<int>(leg >= 0 ? chart->m_nLegDecimals[leg] : chart->m_nDecimals, 0));
+  }
 }
 
 void CTechObjFormer::PrepareStatements() {
@@ -242,8 +262,10 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   if (m_image == nullptr || pBars == nullptr || from >= to || from < 0 || to > m_nBarCount) return;
   // Parameters set from outside (a dialog, a rebuilt pane) take effect before the next compute.
   if (std::memcmp(m_preparedParams, m_fParams, sizeof m_preparedParams) != 0) {
+    ST_ChartIndEntry colours{};
+    SaveParams(&colours);
     PrepareStatements();
-    CreateLines(nullptr);
+    CreateLines(&colours);
     from = 0;
   }
   m_dComputedDivisor = Divisor();
@@ -258,19 +280,138 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
   const bool tick = chart != nullptr && chart->m_byKind == CHART_KIND_TICK;
   FormerFieldSource src{pBars, tick, Divisor(), double(m_nVolDivisor != 0 ? m_nVolDivisor : 1)};
+  src.legs = Legs();
+  src.leg = m_byLeg;
+  src.cursors = m_legCursors;
+  src.preClose = [this](int leg) { return QuoteField(3, leg); };
+  src.fail = [this](int code, int key) { LogField(code, key); };
   m_engine.Reserve(m_nBarCount);
   FillFormerFields(m_engine, src, from, to);
   m_engine.sarBars = pBars;
   m_engine.sarDivisor = Divisor();
   m_engine.liveField = [this](int16_t type, int code, int leg) {
-    if (type == FORMER_NODE_FINANCE) return code == 7 && capitalHook ? capitalHook(leg) : 0.0;
-    return quoteHook ? quoteHook(code, leg) : 0.0;
+    if (type != FORMER_NODE_FINANCE) return QuoteField(code, leg);
+    // Only the capital figure is answered, of the first contract (no leg, leg 1) or the second.
+    if (leg == 0) leg = m_byLeg;
+    return code == 7 && leg <= 2 && capitalHook ? capitalHook(leg) : 0.0;
   };
   const int start = m_engine.Run(from, to);
   for (int l = 0; l < m_nLineCount; ++l) {
     if (!IsValueLine(l) && m_lineRecs[size_t(l)].byKind != FORMER_LINE_HIDDEN) continue;
     const float* v = m_engine.Values(l).data();
     std::copy(v + start, v + to, m_lines[size_t(l)].begin() + start);
+  }
+}
+
+const FormerLegTables* CTechObjFormer::Legs() {
+  if (m_pLegTables != nullptr) return m_pLegTables;
+  const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
+  if (chart == nullptr || chart->m_byKind != CHART_KIND_COMPARISON) return nullptr;
+  m_chartLegs = FormerLegTables{};
+  for (int k = 0; k < 2; ++k) {
+    FormerLeg& l = m_chartLegs.legs[k];
+    l.bars = chart->m_pLegBars[k];
+    l.count = chart->m_nLegBarCount[k];
+    l.divisor = chart->m_nLegDivisor[k] != 0 ? chart->m_nLegDivisor[k] : 1;
+    l.decimals = chart->m_nLegDecimals[k];
+  }
+  FormerLeg& own = m_chartLegs.legs[2];
+  own.bars = chart->m_pBars;
+  own.count = chart->m_nBarCount;
+  own.divisor = Divisor();
+  own.decimals = chart->m_nDecimals;
+  return &m_chartLegs;
+}
+
+void CTechObjFormer::LogField(int code, int key) {
+  if (!m_loggedFields.insert(key * 1000 + code).second) return;
+  if (code == FORMER_ERR_NO_LEG_BAR) FormerErrorLog(200, 300, code, "套利分析中缺辅助合约数据,可能是您未安装加强包");
+  else FormerErrorLog(100, 300, code, "m_pData==NULL!");
+}
+
+double CTechObjFormer::QuoteField(int code, int leg) {
+  if (leg == 0) leg = m_byLeg;
+  if (g_quoteSource == nullptr || leg == 3 || leg < 0 || leg > 5) return 0;
+  const FormerLegTables* legs = Legs();
+  if (legs == nullptr) return g_quoteSource(m_contract, code);
+  // No leg and leg 1 read the first leg's contract; a leg without a contract has no quote.
+  const ST_ContractKey& key = legs->legs[leg <= 1 ? 0 : leg - 1].key;
+  if (key.market == 0 && key.code[0] == 0) return 0;
+  return g_quoteSource(key, code);
+}
+
+bool CTechObjFormer::IsUserColoured(int l) const {
+  const ST_FormerLine& rec = m_lineRecs[size_t(l)];
+  return !(rec.byAttr & FORMER_LINE_COLOUR_FIXED) && rec.byKind != FORMER_LINE_HIDDEN;
+}
+
+void CTechObjFormer::Redraw(bool recompute) {
+  if (m_pPane == nullptr) return;
+  if (recompute) m_pPane->UpdateRange(TRUE, this, -1);
+  if (m_pPane->m_pView != nullptr) m_pPane->Invalidate(m_pPane->m_pView);
+}
+
+void CTechObjFormer::OnParamDlgApply(const float* values) {
+  if (m_image == nullptr || values == nullptr) return;
+  std::memcpy(m_fParams, values, sizeof(float) * size_t(std::clamp(m_nParamCount, 0, TA_FLOAT_PARAMS)));
+  ST_ChartIndEntry colours{};
+  SaveParams(&colours);
+  PrepareStatements();
+  CreateLines(&colours);
+  Redraw(true);
+}
+
+void CTechObjFormer::OnLineColourDblClk(const COLORREF* colours, const int* lines, int count) {
+  bool changed = false;
+  for (int k = 0; k < count; ++k) {
+    const int l = lines[k];
+    if (l < 0 || l >= m_nLineCount || colours[k] == GetLineColour(l)) continue;
+    m_lineRecs[size_t(l)].nColour = int32_t(colours[k]);
+    m_colors[size_t(l)] = colours[k];
+    changed = true;
+  }
+  if (changed) Redraw(false);
+}
+
+void CTechObjFormer::ApplySavedParams(const ST_ChartIndEntry& entry) {
+  if (m_image == nullptr || entry.paramCount != m_nParamCount || m_nParamCount <= 0 ||
+      std::memcmp(entry.params, m_fParams, sizeof(float) * size_t(m_nParamCount)) == 0)
+    return;
+  std::memcpy(m_fParams, entry.params, sizeof(float) * size_t(m_nParamCount));
+  ST_ChartIndEntry colours{};
+  SaveParams(&colours);
+  PrepareStatements();
+  CreateLines(&colours);
+}
+
+void CTechObjFormer::SaveParams(ST_ChartIndEntry* entry) const {
+  entry->paramCount = 0;
+  entry->colorCount = 0;
+  // The entry is packed: its arrays are reached by bytes.
+  std::memset(entry->params, 0, sizeof entry->params);
+  std::memset(entry->colors, 0, sizeof entry->colors);
+  if (m_image == nullptr) return;
+  const ST_FormerBody h = m_image->Header();
+  const int params = std::clamp(m_nParamCount, 0, TA_FLOAT_PARAMS);
+  bool differs = false;
+  for (int k = 0; k < params; ++k) differs = differs || m_fParams[k] != h.aParams[k].fValue;
+  if (differs) {
+    entry->paramCount = uint8_t(params);
+    std::memcpy(entry->params, m_fParams, sizeof(float) * size_t(params));
+  }
+  // Colours of the user-colourable lines, -1 where the line keeps its scheme colour.
+  int count = 0;
+  bool own = false;
+  int32_t colours[TA_FLOAT_PARAMS];
+  for (int l = 0; l < m_nLineCount && count < TA_FLOAT_PARAMS; ++l) {
+    if (!IsUserColoured(l)) continue;
+    const int32_t c = m_lineRecs[size_t(l)].nColour;
+    own = own || c != -1;
+    colours[count++] = c;
+  }
+  if (own) {
+    entry->colorCount = uint8_t(count);
+    std::memcpy(entry->colors, colours, sizeof(int32_t) * size_t(count));
   }
 }
 

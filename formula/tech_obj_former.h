@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "chart/tech_analysis_obj.h"
+#include "formula/former_fields.h"
 #include "formula/interpreter.h"
 
 class CFormerStore;
@@ -48,6 +50,10 @@ void InstallFormerStore(CFormerStore* store);
 CFormerStore* GetInstalledFormerStore();
 // Lets chart panes create formula indicators by name and by store index.
 void InstallFormerIndicators();
+// Where formula indicators read live quote fields by contract; the frame installs the quote store's
+// reader (ReadFormerQuoteField). Without one every live field is 0.
+using FormerQuoteSource = double (*)(const ST_ContractKey& key, int code);
+void InstallFormerQuoteSource(FormerQuoteSource source);
 
 class CTechObjFormer : public CTechAnalysisObj {
   DECLARE_DYNCREATE(CTechObjFormer)
@@ -58,7 +64,8 @@ class CTechObjFormer : public CTechAnalysisObj {
   // Binds the formula at the store index; pane may be null (settings are taken when it first
   // computes in a pane). 1 bound, 0 when the formula has no image.
   int Init(CTechGraph* pane, int formula, BYTE colourBase, const ST_ChartIndEntry* saved);
-  // Takes the formula's new image after a save; 0 when the formula is gone (nothing changes).
+  // Takes the formula's new image after a save; 0 when the formula is gone (nothing changes), or
+  // when its record has no image, which "Error in Former!" tells the user.
   int BindFormer() override;
   // Runs the statements' preparation again after the parameter values changed.
   void PrepareStatements();
@@ -87,10 +94,26 @@ class CTechObjFormer : public CTechAnalysisObj {
   BYTE SpecialMode() const override { return m_bySpecialMode; }
   void LoadPaneSettings(CTechGraph* pane) override;
 
+  // The parameter dialog's live change: the values taken, the statements prepared again, the lines
+  // recomputed over the pane's bars and the pane redrawn.
+  void OnParamDlgApply(const float* values);
+  // The dialog's colour table (colours of the lines at the given indexes): each colour that differs
+  // from its line's present colour becomes that line's, and the pane is redrawn.
+  void OnLineColourDblClk(const COLORREF* colours, const int* lines, int count);
+  // A layout entry's parameters, taken when their count matches and they differ (statements are
+  // prepared again); and the entry written from the parameters and user colours that differ.
+  void ApplySavedParams(const ST_ChartIndEntry& entry) override;
+  void SaveParams(ST_ChartIndEntry* entry) const override;
+  // A live quote field (DYNAINFO) of the leg (0: the object's), from the installed source.
+  double QuoteField(int code, int leg);
+
   // Until the chart keeps financial records, the capital figure comes from here (0 when unset).
   std::function<double(int leg)> capitalHook;
-  // Live quote fields by code and leg, read from the quote store by the owner.
-  std::function<double(int code, int leg)> quoteHook;
+  // The contract of a chart that is not a comparison chart, set by the chart's owner.
+  ST_ContractKey m_contract{};
+  // A comparison chart's five legs as its owner gives them; without them a comparison chart's own
+  // legs 1 and 2 and its bars as leg 3 are used.
+  const FormerLegTables* m_pLegTables = nullptr;
 
   BYTE m_byDecimals = 2;
   BYTE m_byLeg = 0;
@@ -104,12 +127,19 @@ class CTechObjFormer : public CTechAnalysisObj {
   BYTE m_byColourBase = 0;
   int32_t m_nVolDivisor = 1;
   int m_nFormula = -1;
+  int m_legCursors[2] = {-1, -1};  // last aligned bars of legs 4 and 5
   FormerEngine m_engine;
 
  private:
   float m_preparedParams[TA_FLOAT_PARAMS] = {};
   double m_dComputedDivisor = 0;  // the price divisor of the last compute, 0 before the first
   void CreateLines(const ST_ChartIndEntry* saved);
+  bool IsUserColoured(int l) const;
+  const FormerLegTables* Legs();
+  void LogField(int code, int key);
+  void Redraw(bool recompute);
+  FormerLegTables m_chartLegs;
+  std::set<int> m_loggedFields;  // key * 1000 + code of fields already reported
   void ComputeTrend(const ST_KLine* pBars, int from, int to);
   void ComputeTick(const ST_KLine* pBars, int to);
   int ShownLines() const;

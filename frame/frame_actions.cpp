@@ -13,6 +13,7 @@
 #include "core/quote_session.h"
 #include "core/quote_store.h"
 #include "formula/builtin_indicators.h"
+#include "formula/former_quotes.h"
 #include "formula/tech_obj_former.h"
 #include "frame/main_frame.h"
 #include "frame/page_view_hooks.h"
@@ -39,6 +40,7 @@ void CMainFrame::InstallHooks() {
   InstallF10ReplyHandler();
   InstallBuiltinIndicators();
   InstallFormerIndicators();
+  InstallFormerQuoteSource(ReadFormerQuoteField);
   InstallPageViewHooks();
   InstallTradeHooks();
   AddQuoteRefreshObserver(OnQuotesApplied, this);

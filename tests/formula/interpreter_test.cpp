@@ -107,7 +107,8 @@ ref::Inputs InputsOf(const std::vector<ST_KLine>& bars, double d, double capital
 struct EngineRun {
   FormerEngine engine;
   double capital = 1e6;
-  void Prepare(const Formula& f) {
+  void Prepare(const Formula& f, int blockBars = 0) {
+    engine.SetBlockBars(blockBars);
     float params[6];
     for (int k = 0; k < 6; ++k) params[k] = f.header.aParams[k].fValue;
     engine.liveField = [this](int16_t type, int code, int) {
@@ -200,8 +201,17 @@ TEST_P(FormerEngineEqualsReference, FullAndAfterPushes) {
     full.Compute(bars, 0);
     ExpectSame(f.name + " full", full.engine, f, bars);
 
+    // Blocks of a few bars: lines that run blocks behind others, and recurrences of different lines
+    // stepped side by side, must still give every bar the values of the bar-by-bar evaluation.
+    for (int block : {1, 7, 16}) {
+      EngineRun blocked;
+      blocked.Prepare(f, block);
+      blocked.Compute(bars, 0);
+      ExpectSame(f.name + " blocks of " + std::to_string(block), blocked.engine, f, bars);
+    }
+
     EngineRun pushed;
-    pushed.Prepare(f);
+    pushed.Prepare(f, 7);
     std::vector<ST_KLine> last = FeedPushedBars(GetParam(), 90, 40, [&](const std::vector<ST_KLine>& b, int from) {
       pushed.Compute(b, from);
     });

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
+#include "formula/analysis.h"
 #include "formula/store.h"
+#include "platform/ui/answerer.h"
 #include "sim/bar_generator.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,10 +31,10 @@ class TechObjFormerTest : public ::testing::Test {
   }
 
   void Save(const std::string& name, const std::string& source, float n = 5, char shown = 0,
-            uint8_t axisLabels = 0, float axisMin = 0, float axisMax = 0) {
+            uint8_t axisLabels = 0, float axisMin = 0, float axisMax = 0, uint8_t kind = 14) {
     FormerEdit e;
     e.record = store_->FindFormer(name);
-    e.kind = 14;
+    e.kind = kind;
     e.name = name;
     ResetFormerBody(&e.header);
     std::strcpy(e.header.aParams[0].szName, "N");
@@ -263,6 +267,186 @@ TEST_F(TechObjFormerTest, TrendFormulaOverLaidOutDaysStartsEachDayAtItsOpenAndAv
   EXPECT_EQ(obj->m_lines[1][1], float((100.0 * 1 + 110.0 * 2) / 3));
   EXPECT_EQ(obj->m_lines[1][4], 100.0f);  // the second day starts its own average
   EXPECT_EQ(obj->m_lines[1][7], float((100.0 + 110 * 2 + 120 * 3 + 130 * 4) / 10));
+}
+
+}  // namespace
+
+namespace {
+
+// Bars one minute apart from t0, each of one price.
+std::vector<ST_KLine> Flat(const std::vector<int32_t>& closes, int32_t t0 = 1700000000, int32_t step = 60) {
+  std::vector<ST_KLine> bars;
+  for (size_t i = 0; i < closes.size(); ++i)
+    bars.push_back(ST_KLine{t0 + step * int32_t(i), closes[i], closes[i], closes[i], closes[i], 10, 0});
+  return bars;
+}
+
+double LegQuote(const ST_ContractKey& key, int code) { return key.market == 7 && code == 3 ? 77.5 : 0; }
+
+TEST_F(TechObjFormerTest, ArbitrageFieldsReadTheLegTheyName) {
+  Save("ARB", "PA:A.C;PB:B.C;PC:C.C;PD:D.C;PE:E.C;PX:C;", 5, 0, 0, 0, 0, 5);
+  const std::vector<ST_KLine> main = Flat({300, 300, 300, 300, 300}), a = Flat({100, 101, 102, 103, 104}),
+                              b = Flat({200, 201, 202});
+  // Leg D has bars at the first leg's minutes 0, 2 and 4 only; leg E has none.
+  const std::vector<ST_KLine> d = Flat({40, 42, 44}, 1700000000, 120);
+  FormerLegTables legs;
+  legs.legs[0] = {a.data(), 5, 100, 2, {}};
+  legs.legs[1] = {b.data(), 3, 10, 1, {}};
+  legs.legs[3] = {d.data(), 3, 1, 0, {}};
+  legs.legs[4].key.market = 7;
+  std::vector<std::pair<int, int>> logged;
+  SetFormerErrorLog([&](int level, int, int code, const char*) {
+    if (code == 90 || code == 91 || code == 300) logged.push_back({code, level});
+  });
+  InstallFormerQuoteSource(LegQuote);
+  auto obj = Make("ARB");
+  ASSERT_NE(obj, nullptr);
+  obj->m_pLegTables = &legs;
+  obj->Resize(5);
+  obj->Compute(main.data(), 0, 5);
+  obj->Compute(main.data(), 4, 5);
+  struct Row {
+    const char* line;
+    float values[5];
+  };
+  const Row rows[] = {
+      {"A: its own bars over its divisor", {1.00f, 1.01f, 1.02f, 1.03f, 1.04f}},
+      {"B: 0 past its last bar", {20.0f, 20.1f, 20.2f, 0, 0}},
+      {"C: the bars computed", {300, 300, 300, 300, 300}},
+      {"D: the last bar at or before leg A's time", {40, 40, 42, 42, 44}},
+      {"E: no bars, the live pre-close", {77.5f, 77.5f, 77.5f, 77.5f, 77.5f}},
+      {"no leg in an arbitrage formula: 0", {0, 0, 0, 0, 0}},
+  };
+  for (int l = 0; l < 6; ++l)
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(obj->m_lines[size_t(l)][size_t(i)], rows[l].values[i]) << rows[l].line << ", bar " << i;
+  // Once per field and code, whatever the computes: B past its bars and the field without a leg (90),
+  // E without bars (300, level 200).
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ(logged, (std::vector<std::pair<int, int>>{{90, 100}, {90, 100}, {300, 200}}));
+  SetFormerErrorLog(nullptr);
+  InstallFormerQuoteSource(nullptr);
+}
+
+TEST_F(TechObjFormerTest, OnAComparisonChartAFormulaBelongsToTheCurrentLeg) {
+  Save("AVG", "A:C;Q:DYNAINFO(7);");
+  const std::vector<ST_KLine> main = Flat({300, 300, 300}), a = Flat({100, 100, 100}), b = Flat({250, 260, 270});
+  CTechTu chart;
+  chart.m_byKind = CHART_KIND_COMPARISON;
+  chart.m_pBars = main.data();
+  chart.m_nBarCount = 3;
+  chart.m_nPriceDivisor = 100;
+  chart.m_pLegBars[0] = a.data();
+  chart.m_pLegBars[1] = b.data();
+  chart.m_nLegBarCount[0] = chart.m_nLegBarCount[1] = 3;
+  chart.m_nLegDivisor[0] = chart.m_nLegDivisor[1] = 10;
+  CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "B.AVG", 0, nullptr);
+  pane.SetBars({3, 0, main.data()}, nullptr, 0);
+  auto* obj = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+  ASSERT_NE(obj, nullptr);
+  EXPECT_STREQ(obj->m_szName, "B.AVG");
+  EXPECT_EQ(obj->Leg(), 2);
+  EXPECT_EQ(obj->m_lines[0][2], 27.0f) << "leg B's bars over leg B's divisor";
+  EXPECT_EQ(obj->m_lines[1][2], 0.0f) << "no quote source";
+}
+
+TEST_F(TechObjFormerTest, LiveFieldsAndCapitalFollowTheirLeg) {
+  Save("LIVE", "Q:DYNAINFO(3);K:CAPITAL;");
+  auto obj = Make("LIVE");
+  ASSERT_NE(obj, nullptr);
+  InstallFormerQuoteSource(LegQuote);
+  obj->capitalHook = [](int leg) { return leg == 0 ? 5.0 : 0.0; };
+  obj->m_contract.market = 7;
+  const std::vector<ST_KLine> bars = Flat({300, 300});
+  obj->Resize(2);
+  obj->Compute(bars.data(), 0, 2);
+  EXPECT_EQ(obj->m_lines[0][1], 77.5f) << "the chart's contract";
+  EXPECT_EQ(obj->m_lines[1][1], 5.0f);
+  EXPECT_EQ(obj->QuoteField(3, 3), 0) << "leg 3 has no live fields";
+  InstallFormerQuoteSource(nullptr);
+  obj->Compute(bars.data(), 0, 2);
+  EXPECT_EQ(obj->m_lines[0][1], 0.0f) << "no source: 0";
+}
+
+TEST_F(TechObjFormerTest, DialogChangesRecomputeAndTheLayoutEntryKeepsWhatDiffers) {
+  Save("AVG", "A:MA(C,N);B:C;", 5);
+  std::vector<ST_KLine> bars = Bars(30);
+  CTechTu chart;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = int(bars.size());
+  CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "AVG", 0, nullptr);
+  pane.SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
+  auto* obj = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+  ASSERT_NE(obj, nullptr);
+  ST_ChartIndEntry entry{};
+  obj->SaveParams(&entry);
+  EXPECT_EQ(entry.paramCount, 0) << "the formula's own values";
+  EXPECT_EQ(entry.colorCount, 0) << "scheme colours";
+
+  const COLORREF red = RGB(255, 0, 0);
+  const int line = 1;
+  obj->OnLineColourDblClk(&red, &line, 1);
+  EXPECT_EQ(obj->GetLineColour(1), red);
+  const float three[6] = {3};
+  obj->OnParamDlgApply(three);
+  double sum = 0;
+  for (int i = 27; i < 30; ++i) sum += bars[size_t(i)].close;
+  EXPECT_EQ(obj->m_lines[0][29], float(sum / 3)) << "recomputed over every bar at once";
+  EXPECT_EQ(obj->m_lines[0][2], float((bars[0].close + bars[1].close + bars[2].close) / 3.0));
+  EXPECT_EQ(obj->GetLineColour(1), red) << "a new parameter keeps the user's colour";
+  obj->SaveParams(&entry);
+  EXPECT_EQ(entry.paramCount, 1);
+  EXPECT_EQ(float(entry.params[0]), 3.0f);
+  ASSERT_EQ(entry.colorCount, 2);
+  EXPECT_EQ(int32_t(entry.colors[0]), -1);
+  EXPECT_EQ(int32_t(entry.colors[1]), int32_t(red));
+
+  // A rebuilt pane's indicator takes the entry's values and colours.
+  auto again = Make("AVG");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->m_fParams[0], 5.0f);
+  again->ApplySavedParams(entry);
+  EXPECT_EQ(again->m_fParams[0], 3.0f);
+  entry.paramCount = 2;
+  entry.params[0] = 9;
+  again->ApplySavedParams(entry);
+  EXPECT_EQ(again->m_fParams[0], 3.0f) << "a count that does not match is ignored";
+}
+
+TEST_F(TechObjFormerTest, RebindingToARecordWithoutItsImageSaysErrorInFormer) {
+  Save("AVG", "A:MA(C,N);");
+  auto obj = Make("AVG");
+  ASSERT_NE(obj, nullptr);
+  // The stored image is damaged on disk; a store loaded again keeps the record without an image.
+  const std::string con = (temp_.Path() / "former.con").string();
+  std::string bytes;
+  {
+    std::FILE* f = std::fopen(con.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  std::fill(bytes.begin(), bytes.end(), '\xEE');
+  std::FILE* f = std::fopen(con.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  CFormerStore damaged(temp_.Path().string());
+  damaged.LoadFormerStore();
+  ASSERT_GE(damaged.FindFormer("AVG"), 0);
+  ASSERT_EQ(damaged.GetFormerImage(damaged.FindFormer("AVG")), nullptr);
+  InstallFormerStore(&damaged);
+  std::vector<std::string> asked;
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked.push_back(static_cast<LPCTSTR>(r.text));
+    return IDOK;
+  });
+  std::shared_ptr<const FormerImage> before = obj->m_image;
+  EXPECT_EQ(obj->BindFormer(), 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(asked, std::vector<std::string>{"Error in Former!"});
+  EXPECT_EQ(obj->m_image, before) << "the object keeps what it had";
+  InstallFormerStore(store_.get());
 }
 
 }  // namespace

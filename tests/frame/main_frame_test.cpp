@@ -7,6 +7,8 @@
 
 #include "chart/drawing_index.h"
 #include "chart/layout_files.h"
+#include "chart/tech_obj_factory.h"
+#include "formula/tech_obj_former.h"
 #include "frame/page_doc.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/dc.h"
@@ -71,6 +73,43 @@ TEST_F(MainFrame, ASavedFormulaReachesEveryPageView) {
   ASSERT_EQ(frame->GetPageView(0), view);
   ASSERT_EQ(frame->m_pFormerStore->SaveFormer(edit, FORMER_SOURCE_CHANGED), 0);
   EXPECT_EQ(view->m_changed, std::vector<std::string>{"MYMA"});
+}
+
+TEST_F(MainFrame, FormulaIndicatorsReadLiveQuoteFieldsFromTheQuoteStore) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitForCodeTables());
+  uint8_t subscribe[19] = {0x40, 0x03};
+  subscribe[9] = 3;
+  subscribe[10] = 1;
+  std::memcpy(subscribe + 12, &g_pZqCodes[0].market, 7);
+  ASSERT_EQ(frame->Session().SendViewRequest(subscribe, sizeof subscribe, nullptr), static_cast<int32_t>(sizeof subscribe));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->LastSubscription().keys.size() == 1; }, kWaitMs));
+  service_->PushOnce();
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_pZqHq[0].Word(8) != 0; }, kWaitMs));
+
+  FormerEdit edit;
+  edit.kind = 14;
+  edit.name = "LASTP";
+  ResetFormerBody(&edit.header);
+  edit.source = "PX:DYNAINFO(7);VX:DYNAINFO(8);";
+  ASSERT_EQ(frame->m_pFormerStore->SaveFormer(edit, FORMER_SOURCE_CHANGED), 0);
+  std::unique_ptr<CTechAnalysisObj> made(CreateTechObjByName("LASTP", 0));
+  auto* obj = dynamic_cast<CTechObjFormer*>(made.get());
+  ASSERT_NE(obj, nullptr);
+  ST_ContractKey key{};
+  key.market = g_pZqCodes[0].market;
+  std::memcpy(key.code, g_pZqCodes[0].code, sizeof key.code);
+  obj->m_contract = key;
+  std::vector<ST_KLine> bars(3, ST_KLine{1700000000, 100, 100, 100, 100, 1, 0});
+  obj->Resize(3);
+  obj->Compute(bars.data(), 0, 3);
+  int16_t decimals = 0;
+  uint8_t flag = 0;
+  const int32_t unit = GetPriceUnit(&key, &decimals, &flag);
+  EXPECT_EQ(obj->m_lines[0][2], float(g_pZqHq[0].Word(8) / double(unit != 0 ? unit : 1)));
+  EXPECT_EQ(obj->m_lines[1][2], float(g_pZqHq[0].Word(9)));
 }
 
 TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) {
