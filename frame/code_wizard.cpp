@@ -107,7 +107,11 @@ void CMainFrame::OnCodeSelected() {
   ShowCodeWizard(FALSE);
 }
 
-void CMainFrame::AddWizardCommandRows() { AddFormulaWizardRows(); }
+void CMainFrame::AddWizardCommandRows() {
+  AddFormulaWizardRows();
+  RegisterBlockCodes();
+  RegisterHotKeyCodes();
+}
 
 void CMainFrame::AddFormulaWizardRows() {
   if (m_pFormerStore == nullptr) return;

@@ -67,7 +67,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_MESSAGE(UM_ACTION, OnAction)
-  ON_COMMAND_RANGE(DYNAMIC_MENU_FIRST, BLOCK_MENU_FIRST - 1, OnDynamicMenu)
+  ON_COMMAND_RANGE(DYNAMIC_MENU_FIRST, BLOCK_MENU_LAST, OnDynamicMenu)
+  ON_COMMAND_RANGE(DESKTOP_PROGRAM_FIRST, DESKTOP_PROGRAM_LAST, OnDesktopProgram)
   ON_COMMAND(ID_QUOTE_CONNECT, OnConnect)
   ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
@@ -119,6 +120,7 @@ CMainFrame::~CMainFrame() {
   WriteBackLastSettings();
   SaveDrawingIndex(g_strAppDir + "TechDraw.idx");
   SaveStoreFiles();
+  SaveNewsAndBlockIds();
   FreeQuoteColumns();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }

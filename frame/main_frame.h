@@ -69,10 +69,29 @@ class CMainFrame : public CFrameWnd {
   BOOL LinkPages();
   // Empties the keyboard wizard's input and hides the wizard.
   void ResetCodeInput();
-  // The dynamic quote menu and its commands (dynamic_menus.cpp).
+  // The dynamic menus from Menu.Cfg, BlkIdSys.cfg, BlkAttr.cfg and MenuTrade.Cfg (dynamic_menus.cpp).
   void BuildMenus();
+  // Commands 34200-34899: the page the item's record names.
   void OnDynamicMenu(UINT id);
+  // Commands 33900-33910: the external program of the trade menu.
+  void OnDesktopProgram(UINT id);
+  // After blocks were added, renamed or deleted: 自选板块 and its wizard rows from BlkAttr.cfg again.
+  void RebuildBlockMenu();
+  // The wizard rows of the watch-list items, and of the hot keys with the six shortcut codes.
+  void RegisterBlockCodes();
+  void RegisterHotKeyCodes();
+  // At the end: NewBlkId when it changed; the records are released.
+  void SaveNewsAndBlockIds();
   int m_nNextMenuId = DYNAMIC_MENU_FIRST;
+  int m_nNextBlockMenuId = BLOCK_MENU_FIRST;
+  CMenu* m_pQuoteMenu = nullptr;  // 行情报价
+  CMenu* m_pRankMenu = nullptr;   // 沪深排行
+  CMenu* m_pBlockMenu = nullptr;  // 自选板块
+  CMenu* m_pTradeMenu = nullptr;  // 交易
+  CStringArray m_arrTradeProgNames;
+  CStringArray m_arrTradeProgPaths;
+  int m_nColorStyles = 0;
+  bool m_bExternalTrade = false;  // [System] 外挂
   // The wizard from its template, owned by the frame, empty and hidden.
   void CreateCodeWizard();
   // Shows the wizard with its bottom-right corner at the bottom strip's right end, or hides it.
@@ -205,6 +224,12 @@ class CMainFrame : public CFrameWnd {
   // End and Home: the next or the previous page of the active page's group.
   int StepPageInGroup(bool forward);
   void InstallHooks();
+  void BuildTradeMenu(CMenu* bar);
+  void BuildColorStyleMenu(CMenu* bar);
+  // [UserBlock] into 自选板块 with ids from 34800.
+  void FillBlockMenu();
+  // A MenuTrade.Cfg path with its %DeskTop% or start-menu folder put in.
+  CString ResolveProgramPath(const CString& path, bool commonFolder) const;
   // The code-search rows into the wizard's grid when it does not hold them yet.
   void FillCodeWizard();
   // Where the wizard shows: above the right end of the frame's bottom strip, in screen coordinates.

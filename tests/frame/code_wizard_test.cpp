@@ -141,9 +141,10 @@ TEST_F(CodeWizard, TheMarketMenuSeparatesTheMarketFamiliesAndItsEntryFiltersTheL
   CGridCtrl& grid = Wizard().m_grid;
   int shown = 0;
   for (int r = 0; r < grid.GetRowCount(); ++r) {
-    if (!grid.IsRowShown(r)) continue;
-    ++shown;
     const uint32_t key = grid.GetRowKey(r);
+    // Command rows carry no market, so a market range leaves them as they are.
+    if (!grid.IsRowShown(r) || key >= GRID_KEY_COMMAND) continue;
+    ++shown;
     ASSERT_GE(key, static_cast<uint32_t>(CODE_ID_QH));
     EXPECT_EQ(g_pQhCodes[key - CODE_ID_QH].market, '0') << r;
   }

@@ -83,7 +83,7 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
   EXPECT_EQ(g_nShfeMarketTicks, 10);
   EXPECT_EQ(g_nNewsFont, 4);
   ASSERT_NE(frame->GetMenu(), nullptr);
-  EXPECT_EQ(frame->GetMenu()->GetMenuItemCount(), 7);
+  EXPECT_EQ(frame->GetMenu()->GetMenuItemCount(), 8) << "the fixed menus and 财经信息, without Menu.Cfg";
   CString first;
   frame->GetMenu()->GetMenuString(0, first, MF_BYPOSITION);
   EXPECT_EQ(first, "系统");
