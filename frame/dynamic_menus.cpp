@@ -418,8 +418,11 @@ CString CMainFrame::ResolveProgramPath(const CString& path, bool commonFolder) c
     if (close > 0) {
       const CString word = path.Mid(1, close - 1);
       const CString rest = path.Mid(close + 1);
-      if (word == "DeskTop") return m_strDesktopFolder + "/" + rest;
-      return (commonFolder ? m_strCommonProgramsFolder : m_strProgramsFolder) + "/" + rest;
+      const CString& folder = word == "DeskTop" ? m_strDesktopFolder
+                              : commonFolder     ? m_strCommonProgramsFolder
+                                                 : m_strProgramsFolder;
+      const bool joined = !rest.IsEmpty() && (rest[0] == '\\' || rest[0] == '/');
+      return joined ? folder + rest : folder + "/" + rest;
     }
   }
   return path;
