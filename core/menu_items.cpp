@@ -96,8 +96,8 @@ void FreeMenuItems() {
   g_hotKeyMenuTexts.RemoveAll();
 }
 
-const ST_MenuItemRec* FindMenuItemRec(int key) {
-  for (const ST_MenuItemRec& r : g_menuItemRecs)
+ST_MenuItemRec* FindMenuItemRec(int key) {
+  for (ST_MenuItemRec& r : g_menuItemRecs)
     if (r.key == key) return &r;
   return nullptr;
 }

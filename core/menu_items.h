@@ -49,7 +49,7 @@ void LoadMenuIds(const char* blkIdSysCfg, const char* blkAttrCfg);
 // Drops every record, category, block id and hot key.
 void FreeMenuItems();
 
-const ST_MenuItemRec* FindMenuItemRec(int key);
+ST_MenuItemRec* FindMenuItemRec(int key);
 const ST_MenuItemRec* FindMenuItemById(int id);
 // The command of the record with that key (MENU_KEY_FLAG ignored); the key itself without one.
 int MenuKeyToCommand(int key);

@@ -8,6 +8,7 @@
 #include "res/search_ids.h"
 
 BOOL (*g_pfnFocusTradePanel)() = nullptr;
+void (*g_pfnTradeUiRequest)(WPARAM, LPARAM) = nullptr;
 
 void CMainFrame::CreateCodeWizard() {
   if (!m_codeWizard.Create(IDD_CODE_SEARCH, this)) return;
@@ -125,4 +126,73 @@ void CMainFrame::AddFormulaWizardRows() {
     row.colour = 4;
     if (g_codeSearchRows.FindKey(row.key) < 0) g_codeSearchRows.Append(row);
   }
+}
+
+namespace {
+
+// The list items the wizard's '[', '\', ']' and '=' open: a contract's options and a variety's contracts.
+constexpr int kOptionListKey = 88;
+constexpr int kVarietyListKey = 94;
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+LRESULT CMainFrame::OnUiRequest(WPARAM wParam, LPARAM lParam) {
+  switch (wParam) {
+    case UIR_MESSAGE:
+    case UIR_TEXT:
+    case UIR_TITLED_TEXT:
+    case UIR_MARGIN_TOKEN:
+      // The trade panel's message boxes and the margin-monitoring window are the trade code's;
+      // the sender's deleter frees a heap block whether or not a handler is installed.
+      if (g_pfnTradeUiRequest != nullptr) g_pfnTradeUiRequest(wParam, lParam);
+      break;
+    case UIR_OPTION_KEY: OpenOptionList(static_cast<char>(lParam)); break;
+    case UIR_FUTURES_EQUALS: OpenVarietyList(); break;
+    default: break;
+  }
+  return 0;
+}
+
+void CMainFrame::OpenOptionList(char keyChar) {
+  const int key = m_codeWizard.m_nChosenKey;
+  if (key < CODE_ID_QH || key >= 0x10000000 || g_pQhCodes == nullptr || g_pQhContracts == nullptr) return;
+  const int i = key - CODE_ID_QH;
+  if (i >= g_nQhCodes) return;
+  const ST_QhContract& c = g_pQhContracts[i];
+  ST_MenuItemRec* rec = FindMenuItemRec(kOptionListKey);
+  if (!(c.kindFlags & (QH_KIND_FUTURES | QH_KIND_OPTION)) || rec == nullptr) return;
+  const int len = static_cast<int>(strnlen(c.instrumentId, sizeof c.instrumentId));
+  CString name(c.instrumentId, len);
+  if (!(c.kindFlags & QH_KIND_FUTURES)) {
+    // An option names its underlying month: the id up to the first non-digit of characters 6-10.
+    int cut = -1;
+    for (int k = 5; k < 10 && k < len && cut < 0; ++k)
+      if (!IsDigitChar(c.instrumentId[k])) cut = k;
+    if (cut < 0) return;
+    name = name.Left(cut);
+  }
+  if (keyChar != '\\') {
+    if (c.type == '\t' || c.type == '%') name += "-";
+    name += keyChar == '[' ? "C" : "P";
+  }
+  rec->parameter.Format("%x %s", g_pQhCodes[i].market, static_cast<const char*>(name));
+  PostMessage(WM_COMMAND, static_cast<WPARAM>(rec->id), 0);
+}
+
+void CMainFrame::OpenVarietyList() {
+  const ST_QhContract* c = m_codeWizard.m_pChosenContract;
+  const ST_CodeRec* code = m_codeWizard.m_pChosenCodeRec;
+  // The popup's pointers are only good while they still point into the tables of this run.
+  if (c == nullptr || code == nullptr || g_pQhContracts == nullptr || g_pQhCodes == nullptr) return;
+  if (c < g_pQhContracts || c >= g_pQhContracts + g_nQhCodes || code < g_pQhCodes || code >= g_pQhCodes + g_nQhCodes) return;
+  ST_MenuItemRec* rec = FindMenuItemRec(kVarietyListKey);
+  if (rec == nullptr) return;
+  const int len = static_cast<int>(strnlen(c->instrumentId, sizeof c->instrumentId));
+  const int typed = static_cast<int>(strnlen(m_codeWizard.m_szText, sizeof m_codeWizard.m_szText));
+  const bool prefix = typed >= 1 && typed <= 2 && typed < len && IsDigitChar(c->instrumentId[typed]);
+  const CString name(c->instrumentId, prefix ? typed : len);
+  rec->parameter.Format("%x %s", code->market, static_cast<const char*>(name));
+  PostMessage(WM_COMMAND, static_cast<WPARAM>(rec->id), 0);
 }

@@ -154,6 +154,7 @@ class CMainFrame : public CFrameWnd {
   int m_nWizardWidth = 0;
   int m_nWizardHeight = 0;
   uint32_t m_nWizardRowsVersion = 0xFFFFFFFF;  // the rows' version the wizard's grid holds
+  int m_nSizeType = 0;  // the type of the last WM_SIZE
   CString m_strProgramsFolder;
   CString m_strDesktopFolder;
   CString m_strCommonProgramsFolder;
@@ -197,6 +198,16 @@ class CMainFrame : public CFrameWnd {
   // Menu 305's 关注品种设置: the followed-varieties dialog for the remembered pane's slot, once.
   void OnCarePzSettings();
   LRESULT OnBeep(WPARAM wParam, LPARAM lParam);
+  // UM_UI_REQUEST: the wizard's option and variety lists here; the trade codes go to their hook.
+  LRESULT OnUiRequest(WPARAM wParam, LPARAM lParam);
+  // Commands 61187, 61186 and 61202, offered by the size type WM_SIZE last gave.
+  void OnSize(UINT nType, int cx, int cy);
+  void OnWindowMaximize();
+  void OnWindowMinimize();
+  void OnWindowRestore();
+  void OnUpdateWindowMaximize(CCmdUI* pCmdUI);
+  void OnUpdateWindowMinimize(CCmdUI* pCmdUI);
+  void OnUpdateWindowRestore(CCmdUI* pCmdUI);
   void OnAlertSwitch();
   void OnUpdateAlertSwitch(CCmdUI* pCmdUI);
   void OnAlertSettings();
@@ -224,6 +235,10 @@ class CMainFrame : public CFrameWnd {
   // End and Home: the next or the previous page of the active page's group.
   int StepPageInGroup(bool forward);
   void InstallHooks();
+  // UM_UI_REQUEST ' ' and '(': the list item with key 88 (the chosen contract's options) or 94
+  // (the chosen variety's contracts) gets the contract as its parameter, and its command is posted.
+  void OpenOptionList(char keyChar);
+  void OpenVarietyList();
   void BuildTradeMenu(CMenu* bar);
   void BuildColorStyleMenu(CMenu* bar);
   // [UserBlock] into 自选板块 with ids from 34800.
@@ -266,6 +281,9 @@ void OpenUrlOrFile(const char* target, BOOL inBrowser);
 extern UINT g_nF12Command;
 // Tab on the frame: gives the focus to the trade panel when it is open and visible.
 extern BOOL (*g_pfnFocusTradePanel)();
+// UM_UI_REQUEST codes 1, 2, 3 and 16: the trade panel's message boxes and the margin-monitoring
+// window, shown by the trade code that installs this.
+extern void (*g_pfnTradeUiRequest)(WPARAM code, LPARAM lParam);
 // Screen resolution in dots per inch, measured at start-up from the first view.
 extern int g_nLogPixelsX;
 extern int g_nLogPixelsY;
@@ -281,3 +299,7 @@ constexpr uint16_t PKT_NEWS_CATCHUP = 0x6A10;
 constexpr int32_t NEWS_CATCHUP_SIZE = 26;
 // The status-bar panes of the three followed varieties.
 constexpr UINT ID_PANE_CARE_PZ_FIRST = 59146;
+// The frame's window-size commands.
+constexpr UINT ID_WINDOW_MINIMIZE = 61186;
+constexpr UINT ID_WINDOW_MAXIMIZE = 61187;
+constexpr UINT ID_WINDOW_RESTORE = 61202;

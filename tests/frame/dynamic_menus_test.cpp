@@ -2,6 +2,9 @@
 // the keyboard-wizard rows they add.
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,7 +12,9 @@
 
 #include "core/code_search_rows.h"
 #include "core/code_tables.h"
+#include "core/market_records.h"
 #include "core/menu_items.h"
+#include "core/messages.h"
 #include "frame/main_frame.h"
 #include "pages/page_desc.h"
 #include "platform/ui/menu.h"
@@ -311,4 +316,70 @@ TEST_F(DynamicMenus, TradeProgramsResolveTheirFoldersAndAMissingOneIsReported) {
   for (UINT id = 33900; id <= 33902; ++id) frame_->SendMessage(WM_COMMAND, id, 0);
   EXPECT_EQ(started, (std::vector<std::string>{desk + "/tool", common + "/sub/tool"}));
   EXPECT_TRUE(AskedAbout("缺 未安装!"));
+}
+
+// '[', '\', ']' after a contract and '=' after a variety fill the parameter of the list item with
+// key 88 or 94 with the market and the name, and run its command.
+TEST_F(DynamicMenus, TheWizardsListKeysNameTheContractInTheirItemsParameter) {
+  Open({"[报价菜单]\n期权=Z 0\n品种=Z 0\n", "[BlkId]\n期权=88\n品种=94\n沪深分类股=200\n", "", ""});
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_nQhCodes > 0; }, kWaitMs));
+  // The first contract of a kind whose id begins with letters.
+  auto find = [](const char* letters, uint8_t kind) {
+    for (int i = 0; i < g_nQhCodes; ++i) {
+      const ST_QhContract& c = g_pQhContracts[i];
+      if (std::strncmp(c.instrumentId, letters, std::strlen(letters)) == 0 && (c.kindFlags & kind) &&
+          std::isdigit(static_cast<unsigned char>(c.instrumentId[std::strlen(letters)])))
+        return i;
+    }
+    return -1;
+  };
+  struct Case {
+    WPARAM request;
+    const char* letters;
+    uint8_t kind;
+    char key;          // the key character, or the typed text's length for '='
+    const char* typed;
+    int nameLength;    // of the instrument id, 0 for all of it
+    const char* suffix;
+    int32_t listKey;
+  };
+  const Case cases[] = {
+      {UIR_OPTION_KEY, "cu", QH_KIND_FUTURES, '[', "", 0, "C", 88},
+      {UIR_OPTION_KEY, "m", QH_KIND_OPTION, ']', "", 5, "P", 88},   // m2709-C-3100: up to the '-'
+      {UIR_OPTION_KEY, "SR", QH_KIND_OPTION, '\\', "", 5, "", 88},  // SR709C5800: up to the C
+      {UIR_OPTION_KEY, "cu", QH_KIND_OPTION, '[', "", 6, "C", 88},  // cu2709C72000
+      {UIR_FUTURES_EQUALS, "cu", QH_KIND_FUTURES, '=', "CU", 2, "", 94},
+      {UIR_FUTURES_EQUALS, "m", QH_KIND_FUTURES, '=', "M", 1, "", 94},
+      {UIR_FUTURES_EQUALS, "cu", QH_KIND_FUTURES, '=', "C", 0, "", 94},    // no digit after "c"
+      {UIR_FUTURES_EQUALS, "cu", QH_KIND_FUTURES, '=', "CU27", 0, "", 94},
+  };
+  for (const Case& c : cases) {
+    const int i = find(c.letters, c.kind);
+    ASSERT_GE(i, 0) << c.letters;
+    CCodeSearchDlg& wizard = frame_->m_codeWizard;
+    wizard.m_nChosenKey = CODE_ID_QH + i;
+    wizard.m_pChosenContract = &g_pQhContracts[i];
+    wizard.m_pChosenCodeRec = &g_pQhCodes[i];
+    std::snprintf(wizard.m_szText, sizeof wizard.m_szText, "%s", c.typed);
+    frame_->SendMessage(UM_UI_REQUEST, c.request, static_cast<LPARAM>(c.key));
+    const std::string id(g_pQhContracts[i].instrumentId, strnlen(g_pQhContracts[i].instrumentId, QH_INSTRUMENT_LEN));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%x %s%s", g_pQhCodes[i].market,
+                  (c.nameLength ? id.substr(0, static_cast<size_t>(c.nameLength)) : id).c_str(), c.suffix);
+    ASSERT_NE(FindMenuItemRec(c.listKey), nullptr);
+    EXPECT_STREQ(FindMenuItemRec(c.listKey)->parameter, expected) << id << " " << c.key;
+    const int command = MenuKeyToCommand(c.listKey);
+    EXPECT_TRUE(PumpMessagesUntil(
+        [&] {
+          const ST_PageDesc* page = frame_->GetActivePage();
+          int32_t code = 0;
+          if (page != nullptr) std::memcpy(&code, page->key.code, sizeof code);
+          return page != nullptr && page->type == PAGE_REPORT && code == c.listKey;
+        },
+        kWaitMs))
+        << command;
+    frame_->m_curPage = FreshPageDesc();
+    frame_->m_curPage.type = PAGE_BLANK;
+    frame_->GoToPage(nullptr);
+  }
 }

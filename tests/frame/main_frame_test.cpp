@@ -322,3 +322,31 @@ TEST_F(MainFrame, AMisnumberedQuoteColumnClosesTheProgramWithoutAsking) {
   ASSERT_EQ(asked_.size(), 1u) << "the message only, no exit question";
   EXPECT_EQ(asked_[0].text, "行情字段配置文件有误!");
 }
+
+// Each window-size command is offered only while the frame is not already in its state.
+TEST_F(MainFrame, WindowSizeCommandsAreOfferedByTheLastSizeType) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  auto offered = [frame](UINT id) {
+    CCmdUI ui;
+    ui.m_nID = id;
+    EXPECT_TRUE(ui.DoUpdate(frame)) << id;
+    return static_cast<bool>(ui.m_bEnabled);
+  };
+  struct Case {
+    UINT type;
+    bool maximize, minimize, restore;
+  };
+  const Case cases[] = {{SIZE_RESTORED, true, true, false}, {SIZE_MAXIMIZED, false, true, true}, {SIZE_MINIMIZED, true, false, false}};
+  for (const Case& c : cases) {
+    frame->SendMessage(WM_SIZE, c.type, MAKELPARAM(800, 600));
+    EXPECT_EQ(offered(ID_WINDOW_MAXIMIZE), c.maximize) << c.type;
+    EXPECT_EQ(offered(ID_WINDOW_MINIMIZE), c.minimize) << c.type;
+    EXPECT_EQ(offered(ID_WINDOW_RESTORE), c.restore) << c.type;
+  }
+  frame->SendMessage(WM_COMMAND, ID_WINDOW_MAXIMIZE, 0);
+  EXPECT_TRUE(PumpMessagesUntil([frame] { return frame->m_nSizeType == SIZE_MAXIMIZED; }, kWaitMs));
+  frame->SendMessage(WM_COMMAND, ID_WINDOW_RESTORE, 0);
+  EXPECT_TRUE(PumpMessagesUntil([frame] { return frame->m_nSizeType == SIZE_RESTORED; }, kWaitMs));
+}
