@@ -19,20 +19,7 @@ void CMainFrame::CreateCodeWizard() {
   m_nWizardHeight = r.Height();
   m_codeWizard.RemoveAllCodes();
   m_codeWizard.ShowWindow(SW_HIDE);
-}
-
-void CMainFrame::FillCodeWizard() {
-  const auto& rows = g_codeSearchRows.Rows();
-  CGridCtrl& grid = m_codeWizard.m_grid;
-  if (m_nWizardRowsVersion == g_codeSearchRows.Version() && static_cast<size_t>(grid.GetRowCount()) == rows.size()) return;
-  m_nWizardRowsVersion = g_codeSearchRows.Version();
-  m_codeWizard.RemoveAllCodes();
-  grid.SetRowCount(static_cast<int>(rows.size()));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const ST_CodeSearchRow& row = rows[i];
-    const char* texts[3] = {row.text[0], row.text[1], row.text[2]};
-    grid.SetRow(static_cast<int>(i), static_cast<uint32_t>(row.key), texts, row.colour, 0, row.searchFlag);
-  }
+  g_codeSearchRows.Connect(&m_codeWizard.m_rows);
 }
 
 CRect CMainFrame::CodeWizardPlace() const {
@@ -46,7 +33,6 @@ CRect CMainFrame::CodeWizardPlace() const {
 void CMainFrame::ShowCodeWizard(BOOL show) {
   if (m_codeWizard.GetSafeHwnd() == 0) return;
   if (show) {
-    FillCodeWizard();
     m_codeWizard.MoveWindow(CodeWizardPlace(), FALSE);
     m_codeWizard.ShowPopup(SW_SHOW);
     m_codeWizard.m_edit.SetFocus();

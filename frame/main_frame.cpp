@@ -23,6 +23,7 @@
 #include "core/care_pz.h"
 #include "res/session_ids.h"
 #include "core/client_auth.h"
+#include "core/code_search_rows.h"
 #include "core/common_utils.h"
 #include "core/frame_settings.h"
 #include "core/futures_varieties.h"
@@ -119,6 +120,7 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+  g_codeSearchRows.Disconnect(&m_codeWizard.m_rows);
   if (GetInstalledFormerStore() == m_pFormerStore.get()) InstallFormerStore(nullptr);
   WriteBackFirstSettings();
   SaveCarePz(g_strCfgFile);

@@ -153,7 +153,6 @@ class CMainFrame : public CFrameWnd {
   CCodeSearchDlg m_codeWizard{this};        // the keyboard wizard
   int m_nWizardWidth = 0;
   int m_nWizardHeight = 0;
-  uint32_t m_nWizardRowsVersion = 0xFFFFFFFF;  // the rows' version the wizard's grid holds
   int m_nSizeType = 0;  // the type of the last WM_SIZE
   CString m_strProgramsFolder;
   CString m_strDesktopFolder;
@@ -245,8 +244,6 @@ class CMainFrame : public CFrameWnd {
   void FillBlockMenu();
   // A MenuTrade.Cfg path with its %DeskTop% or start-menu folder put in.
   CString ResolveProgramPath(const CString& path, bool commonFolder) const;
-  // The code-search rows into the wizard's grid when it does not hold them yet.
-  void FillCodeWizard();
   // Where the wizard shows: above the right end of the frame's bottom strip, in screen coordinates.
   CRect CodeWizardPlace() const;
   static void OnQuotesApplied(void* frame);
