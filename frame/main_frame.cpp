@@ -40,6 +40,7 @@
 #include "trade/ui/multi_team_accounts.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "res/alert_ids.h"
+#include "res/color_ids.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 int g_nLogPixelsX = 96;
@@ -95,6 +96,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_CARE_PZ_SETTINGS, OnCarePzSettings)
   ON_MESSAGE(UM_BEEP, OnBeep)
   ON_MESSAGE(UM_UI_REQUEST, OnUiRequest)
+  ON_COMMAND(ID_COLOR_SETTINGS, OnColorSettings)
   ON_WM_SIZE()
   ON_COMMAND(ID_WINDOW_MAXIMIZE, OnWindowMaximize)
   ON_COMMAND(ID_WINDOW_MINIMIZE, OnWindowMinimize)

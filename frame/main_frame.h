@@ -197,6 +197,9 @@ class CMainFrame : public CFrameWnd {
   // Menu 305's 关注品种设置: the followed-varieties dialog for the remembered pane's slot, once.
   void OnCarePzSettings();
   LRESULT OnBeep(WPARAM wParam, LPARAM lParam);
+  // Command 33129 颜色设置: the colour settings of the current scheme file; the pages are
+  // repainted when OK changed anything.
+  void OnColorSettings();
   // UM_UI_REQUEST: the wizard's option and variety lists here; the trade codes go to their hook.
   LRESULT OnUiRequest(WPARAM wParam, LPARAM lParam);
   // Commands 61187, 61186 and 61202, offered by the size type WM_SIZE last gave.
