@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -382,4 +384,25 @@ TEST_F(DynamicMenus, TheWizardsListKeysNameTheContractInTheirItemsParameter) {
     frame_->m_curPage.type = PAGE_BLANK;
     frame_->GoToPage(nullptr);
   }
+}
+
+// The shipped files name every item's block id, so the menus build without a message.
+TEST_F(DynamicMenus, TheShippedFilesBuildEveryMenuWithoutAMessage) {
+  MenuFiles files;
+  for (auto [name, bytes] : {std::pair{"Menu.Cfg", &files.menu}, std::pair{"BlkIdSys.cfg", &files.blkIdSys},
+                             std::pair{"BlkAttr.cfg", &files.blkAttr}, std::pair{"MenuTrade.Cfg", &files.menuTrade}}) {
+    std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+    bytes->assign(std::istreambuf_iterator<char>(shipped), {});
+    ASSERT_FALSE(bytes->empty()) << name;
+  }
+  Open(files);
+  for (const Asked& a : asked_) EXPECT_EQ(a.text.find("Menu Init"), std::string::npos) << a.text;
+  const std::vector<std::string> quote = Items(PopupOf({"行情报价"}));
+  ASSERT_FALSE(quote.empty());
+  EXPECT_EQ(quote[0], "沪深Ａ股\t61=34200");
+  EXPECT_NE(FindMenuItemRec(88), nullptr) << "the options list";
+  EXPECT_NE(FindMenuItemRec(94), nullptr) << "the variety list";
+  EXPECT_EQ(Items(PopupOf({"行情报价", "自选板块"})).size(), 2u);
+  EXPECT_FALSE(Items(PopupOf({"沪深排行", "涨跌幅排名"})).empty());
+  EXPECT_FALSE(Items(PopupOf({"行情报价", "行业板块", "制造业"})).empty());
 }
