@@ -512,6 +512,8 @@ int CGridCtrl::InsertRowByKey(uint32_t key) {
 int CGridCtrl::SetRowKey(int row, uint32_t key) {
   if (row < 0 || row >= GetRowCount()) return -1;
   RowAttr(row).key = key;
+  // The key says which search rules a row takes part in.
+  m_bBucketsStale = true;
   return 0;
 }
 
