@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-CCodeSearchRows g_codeSearchRows;
+CCodeSearchList g_codeSearchRows;
 
 namespace {
 
@@ -14,16 +14,7 @@ constexpr int32_t kRecordKeysPerFamily = 0x10000;
 
 }  // namespace
 
-bool CCodeSearchRows::Grow(size_t n) {
-  try {
-    m_rows.reserve(m_rows.size() + n);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
-void CCodeSearchRows::IndexRow(int32_t key, int32_t row) {
+void CCodeRowIndex::Add(int32_t key, int32_t row) {
   int64_t at = static_cast<int64_t>(key) - kRecordKeyFirst;
   if (at < 0 || at >= 2 * kRecordKeysPerFamily) {
     m_rowOfOther.emplace(key, row);
@@ -35,31 +26,7 @@ void CCodeSearchRows::IndexRow(int32_t key, int32_t row) {
   if (rows[i] < 0) rows[i] = row;
 }
 
-void CCodeSearchRows::Append(const ST_CodeSearchRow& row) {
-  m_rows.push_back(row);
-  ++m_version;
-  IndexRow(row.key, static_cast<int32_t>(m_rows.size() - 1));
-}
-
-void CCodeSearchRows::SetRow(int i, const ST_CodeSearchRow& row) {
-  ST_CodeSearchRow& old = m_rows[static_cast<size_t>(i)];
-  bool sameKey = old.key == row.key;
-  old = row;
-  ++m_version;
-  // Another key may move which row is the first of the old key and of the new one.
-  if (!sameKey) Reindex();
-}
-
-void CCodeSearchRows::RemoveKeys(int32_t first, int32_t last) {
-  m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                              [&](const ST_CodeSearchRow& r) { return r.key >= first && r.key <= last; }),
-               m_rows.end());
-  ++m_version;
-  Reindex();
-  if (m_selected >= static_cast<int>(m_rows.size())) m_selected = 0;
-}
-
-int CCodeSearchRows::FindKey(int32_t key) const {
+int CCodeRowIndex::Find(int32_t key) const {
   int64_t at = static_cast<int64_t>(key) - kRecordKeyFirst;
   if (at < 0 || at >= 2 * kRecordKeysPerFamily) {
     auto it = m_rowOfOther.find(key);
@@ -70,17 +37,58 @@ int CCodeSearchRows::FindKey(int32_t key) const {
   return i < rows.size() ? rows[i] : -1;
 }
 
+void CCodeRowIndex::Clear() {
+  for (std::vector<int32_t>& rows : m_rowOfRecord) std::fill(rows.begin(), rows.end(), -1);
+  m_rowOfOther.clear();
+}
+
+bool CCodeSearchRows::Grow(size_t n) {
+  try {
+    m_rows.reserve(m_rows.size() + n);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+void CCodeSearchRows::Append(const ST_CodeSearchRow& row) {
+  m_rows.push_back(row);
+  m_index.Add(row.key, static_cast<int32_t>(m_rows.size() - 1));
+}
+
+void CCodeSearchRows::SetRow(int i, const ST_CodeSearchRow& row) {
+  ST_CodeSearchRow& old = m_rows[static_cast<size_t>(i)];
+  bool sameKey = old.key == row.key;
+  old = row;
+  // Another key may move which row is the first of the old key and of the new one.
+  if (!sameKey) Reindex();
+}
+
+void CCodeSearchRows::RemoveKeys(int32_t first, int32_t last) {
+  m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                              [&](const ST_CodeSearchRow& r) { return r.key >= first && r.key <= last; }),
+               m_rows.end());
+  Reindex();
+  if (m_selected >= static_cast<int>(m_rows.size())) m_selected = 0;
+}
+
 void CCodeSearchRows::Clear() {
   m_rows.clear();
-  ++m_version;
   Reindex();
   m_selected = 0;
 }
 
 void CCodeSearchRows::Reindex() {
-  for (std::vector<int32_t>& rows : m_rowOfRecord) std::fill(rows.begin(), rows.end(), -1);
-  m_rowOfOther.clear();
-  for (size_t i = 0; i < m_rows.size(); ++i) IndexRow(m_rows[i].key, static_cast<int32_t>(i));
+  m_index.Clear();
+  for (size_t i = 0; i < m_rows.size(); ++i) m_index.Add(m_rows[i].key, static_cast<int32_t>(i));
+}
+
+void CCodeSearchList::Connect(ICodeSearchRows* target) {
+  m_target = target;
+  target->Clear();
+  if (target->Grow(m_memory.Rows().size()))
+    for (const ST_CodeSearchRow& row : m_memory.Rows()) target->Append(row);
+  m_memory.Clear();
 }
 
 void SetRowText(char dst[31], const char* src, int n) {

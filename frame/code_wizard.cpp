@@ -18,20 +18,7 @@ void CMainFrame::CreateCodeWizard() {
   m_nWizardHeight = r.Height();
   m_codeWizard.RemoveAllCodes();
   m_codeWizard.ShowWindow(SW_HIDE);
-}
-
-void CMainFrame::FillCodeWizard() {
-  const auto& rows = g_codeSearchRows.Rows();
-  CGridCtrl& grid = m_codeWizard.m_grid;
-  if (m_nWizardRowsVersion == g_codeSearchRows.Version() && static_cast<size_t>(grid.GetRowCount()) == rows.size()) return;
-  m_nWizardRowsVersion = g_codeSearchRows.Version();
-  m_codeWizard.RemoveAllCodes();
-  grid.SetRowCount(static_cast<int>(rows.size()));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const ST_CodeSearchRow& row = rows[i];
-    const char* texts[3] = {row.text[0], row.text[1], row.text[2]};
-    grid.SetRow(static_cast<int>(i), static_cast<uint32_t>(row.key), texts, row.colour, 0, row.searchFlag);
-  }
+  g_codeSearchRows.Connect(&m_codeWizard.m_rows);
 }
 
 CRect CMainFrame::CodeWizardPlace() const {
@@ -45,7 +32,6 @@ CRect CMainFrame::CodeWizardPlace() const {
 void CMainFrame::ShowCodeWizard(BOOL show) {
   if (m_codeWizard.GetSafeHwnd() == 0) return;
   if (show) {
-    FillCodeWizard();
     m_codeWizard.MoveWindow(CodeWizardPlace(), FALSE);
     m_codeWizard.ShowPopup(SW_SHOW);
     m_codeWizard.m_edit.SetFocus();
@@ -107,7 +93,11 @@ void CMainFrame::OnCodeSelected() {
   ShowCodeWizard(FALSE);
 }
 
-void CMainFrame::AddWizardCommandRows() { AddFormulaWizardRows(); }
+void CMainFrame::AddWizardCommandRows() {
+  AddFormulaWizardRows();
+  RegisterBlockCodes();
+  RegisterHotKeyCodes();
+}
 
 void CMainFrame::AddFormulaWizardRows() {
   if (m_pFormerStore == nullptr) return;
@@ -121,4 +111,69 @@ void CMainFrame::AddFormulaWizardRows() {
     row.colour = 4;
     if (g_codeSearchRows.FindKey(row.key) < 0) g_codeSearchRows.Append(row);
   }
+}
+
+namespace {
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+LRESULT CMainFrame::OnUiRequest(WPARAM wParam, LPARAM lParam) {
+  switch (wParam) {
+    case UIR_MESSAGE:
+    case UIR_TEXT:
+    case UIR_TITLED_TEXT:
+    case UIR_MARGIN_TOKEN:
+      // The trade panel's message boxes; the margin-monitoring window is not built, its text is
+      // dropped. The sender's deleter frees a heap block either way.
+      HandleTradeUiRequest(wParam, lParam);
+      break;
+    case UIR_OPTION_KEY: OpenOptionList(static_cast<char>(lParam)); break;
+    case UIR_FUTURES_EQUALS: OpenVarietyList(); break;
+    default: break;
+  }
+  return 0;
+}
+
+void CMainFrame::OpenOptionList(char keyChar) {
+  const int key = m_codeWizard.m_nChosenKey;
+  if (key < CODE_ID_QH || key >= 0x10000000 || g_pQhCodes == nullptr || g_pQhContracts == nullptr) return;
+  const int i = key - CODE_ID_QH;
+  if (i >= g_nQhCodes) return;
+  const ST_QhContract& c = g_pQhContracts[i];
+  ST_MenuItemRec* rec = FindMenuItemRec(MENU_BLOCK_OPTIONS);
+  if (!(c.kindFlags & (QH_KIND_FUTURES | QH_KIND_OPTION)) || rec == nullptr) return;
+  const int len = static_cast<int>(strnlen(c.instrumentId, sizeof c.instrumentId));
+  CString name(c.instrumentId, len);
+  if (!(c.kindFlags & QH_KIND_FUTURES)) {
+    // An option names its underlying month: the id up to the first non-digit of characters 6-10.
+    int cut = -1;
+    for (int k = 5; k < 10 && k < len && cut < 0; ++k)
+      if (!IsDigitChar(c.instrumentId[k])) cut = k;
+    if (cut < 0) return;
+    name = name.Left(cut);
+  }
+  if (keyChar != '\\') {
+    if (c.type == '\t' || c.type == '%') name += "-";
+    name += keyChar == '[' ? "C" : "P";
+  }
+  rec->parameter.Format("%x %s", g_pQhCodes[i].market, static_cast<const char*>(name));
+  PostMessage(WM_COMMAND, static_cast<WPARAM>(rec->id), 0);
+}
+
+void CMainFrame::OpenVarietyList() {
+  const ST_QhContract* c = m_codeWizard.m_pChosenContract;
+  const ST_CodeRec* code = m_codeWizard.m_pChosenCodeRec;
+  // The popup's pointers are only good while they still point into the tables of this run.
+  if (c == nullptr || code == nullptr || g_pQhContracts == nullptr || g_pQhCodes == nullptr) return;
+  if (c < g_pQhContracts || c >= g_pQhContracts + g_nQhCodes || code < g_pQhCodes || code >= g_pQhCodes + g_nQhCodes) return;
+  ST_MenuItemRec* rec = FindMenuItemRec(MENU_BLOCK_COMBINATIONS);
+  if (rec == nullptr) return;
+  const int len = static_cast<int>(strnlen(c->instrumentId, sizeof c->instrumentId));
+  const int typed = static_cast<int>(strnlen(m_codeWizard.m_szText, sizeof m_codeWizard.m_szText));
+  const bool prefix = typed >= 1 && typed <= 2 && typed < len && IsDigitChar(c->instrumentId[typed]);
+  const CString name(c->instrumentId, prefix ? typed : len);
+  rec->parameter.Format("%x %s", code->market, static_cast<const char*>(name));
+  PostMessage(WM_COMMAND, static_cast<WPARAM>(rec->id), 0);
 }

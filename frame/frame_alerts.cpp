@@ -92,7 +92,6 @@ void CMainFrame::OnAlertSettings() {
   CBasePageView* view = nullptr;
   GetActivePageAndView(&view);
   const ST_ContractKey* contract = view != nullptr ? view->GetCurrentContract() : nullptr;
-  FillCodeWizard();  // the dialog borrows the wizard with its rows
   auto dlg = std::make_unique<CPredictAlertDlg>(contract, this);
   if (!dlg->CreateModeless()) return;
   dlg->ShowWindow(SW_SHOW);

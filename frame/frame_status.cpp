@@ -38,7 +38,6 @@ void CMainFrame::OpenCarePzDialog(int slot) {
     open->ShowWindow(SW_SHOW);
     return;
   }
-  FillCodeWizard();  // the dialog borrows the wizard with its rows
   auto dlg = std::make_unique<CCarePzDlg>(slot, this);
   if (!dlg->Create(IDD_CARE_PZ, this)) return;
   dlg->ShowWindow(SW_SHOW);

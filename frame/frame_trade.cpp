@@ -142,11 +142,6 @@ void CMainFrame::ActionTradeBar(LPARAM lParam) {
   if (lParam == ACT_TRADEBAR_FOCUS) bar.RestoreFocus();
 }
 
-LRESULT CMainFrame::OnUiRequest(WPARAM wParam, LPARAM lParam) {
-  HandleTradeUiRequest(wParam, lParam);
-  return 0;
-}
-
 BOOL CMainFrame::HandleTradeUiRequest(WPARAM wParam, LPARAM lParam) {
   if (lParam == 0 || (wParam != UIR_MESSAGE && wParam != UIR_TEXT && wParam != UIR_TITLED_TEXT)) return FALSE;
   uint32_t owner = 0;

@@ -28,6 +28,7 @@
 #include "core/care_pz.h"
 #include "res/session_ids.h"
 #include "core/client_auth.h"
+#include "core/code_search_rows.h"
 #include "core/common_utils.h"
 #include "core/frame_settings.h"
 #include "core/futures_varieties.h"
@@ -46,6 +47,7 @@
 #include "trade/ui/trade_login.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "res/alert_ids.h"
+#include "res/color_ids.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 int g_nLogPixelsX = 96;
@@ -76,7 +78,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_MESSAGE(UM_ACTION, OnAction)
-  ON_COMMAND_RANGE(DYNAMIC_MENU_FIRST, BLOCK_MENU_FIRST - 1, OnDynamicMenu)
+  ON_COMMAND_RANGE(DYNAMIC_MENU_FIRST, BLOCK_MENU_LAST, OnDynamicMenu)
+  ON_COMMAND_RANGE(DESKTOP_PROGRAM_FIRST, DESKTOP_PROGRAM_LAST, OnDesktopProgram)
   ON_COMMAND(ID_QUOTE_CONNECT, OnConnect)
   ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
@@ -104,6 +107,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_MESSAGE(UM_BEEP, OnBeep)
   ON_COMMAND(ID_TRADE_PANEL, OnTradeCommand)
   ON_MESSAGE(UM_UI_REQUEST, OnUiRequest)
+  ON_COMMAND(ID_COLOR_SETTINGS, OnColorSettings)
+  ON_WM_SIZE()
+  ON_COMMAND(ID_WINDOW_MAXIMIZE, OnWindowMaximize)
+  ON_COMMAND(ID_WINDOW_MINIMIZE, OnWindowMinimize)
+  ON_COMMAND(ID_WINDOW_RESTORE, OnWindowRestore)
+  ON_UPDATE_COMMAND_UI(ID_WINDOW_MAXIMIZE, OnUpdateWindowMaximize)
+  ON_UPDATE_COMMAND_UI(ID_WINDOW_MINIMIZE, OnUpdateWindowMinimize)
+  ON_UPDATE_COMMAND_UI(ID_WINDOW_RESTORE, OnUpdateWindowRestore)
   ON_COMMAND(ID_ALERT_SWITCH, OnAlertSwitch)
   ON_UPDATE_COMMAND_UI(ID_ALERT_SWITCH, OnUpdateAlertSwitch)
   ON_COMMAND(ID_ALERT_SETTINGS, OnAlertSettings)
@@ -125,6 +136,7 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
   g_pContractPopup = nullptr;
+  g_codeSearchRows.Disconnect(&m_codeWizard.m_rows);
   if (GetInstalledFormerStore() == m_pFormerStore.get()) InstallFormerStore(nullptr);
   WriteBackFirstSettings();
   SaveCarePz(g_strCfgFile);
@@ -134,6 +146,7 @@ CMainFrame::~CMainFrame() {
   WriteBackLastSettings();
   SaveDrawingIndex(g_strAppDir + "TechDraw.idx");
   SaveStoreFiles();
+  SaveNewsAndBlockIds();
   FreeQuoteColumns();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }

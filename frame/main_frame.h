@@ -70,10 +70,29 @@ class CMainFrame : public CFrameWnd {
   BOOL LinkPages();
   // Empties the keyboard wizard's input and hides the wizard.
   void ResetCodeInput();
-  // The dynamic quote menu and its commands (dynamic_menus.cpp).
+  // The dynamic menus from Menu.Cfg, BlkIdSys.cfg, BlkAttr.cfg and MenuTrade.Cfg (dynamic_menus.cpp).
   void BuildMenus();
+  // Commands 34200-34899: the page the item's record names.
   void OnDynamicMenu(UINT id);
+  // Commands 33900-33910: the external program of the trade menu.
+  void OnDesktopProgram(UINT id);
+  // After blocks were added, renamed or deleted: 自选板块 and its wizard rows from BlkAttr.cfg again.
+  void RebuildBlockMenu();
+  // The wizard rows of the watch-list items, and of the hot keys with the six shortcut codes.
+  void RegisterBlockCodes();
+  void RegisterHotKeyCodes();
+  // At the end: NewBlkId when it changed; the records are released.
+  void SaveNewsAndBlockIds();
   int m_nNextMenuId = DYNAMIC_MENU_FIRST;
+  int m_nNextBlockMenuId = BLOCK_MENU_FIRST;
+  CMenu* m_pQuoteMenu = nullptr;  // 行情报价
+  CMenu* m_pRankMenu = nullptr;   // 沪深排行
+  CMenu* m_pBlockMenu = nullptr;  // 自选板块
+  CMenu* m_pTradeMenu = nullptr;  // 交易
+  CStringArray m_arrTradeProgNames;
+  CStringArray m_arrTradeProgPaths;
+  int m_nColorStyles = 0;
+  bool m_bExternalTrade = false;  // [System] 外挂
   // The wizard from its template, owned by the frame, empty and hidden.
   void CreateCodeWizard();
   // The contract-input dialogs borrow the wizard while they are open.
@@ -140,7 +159,7 @@ class CMainFrame : public CFrameWnd {
   CCodeSearchDlg m_codeWizard{this};        // the keyboard wizard
   int m_nWizardWidth = 0;
   int m_nWizardHeight = 0;
-  uint32_t m_nWizardRowsVersion = 0xFFFFFFFF;  // the rows' version the wizard's grid holds
+  int m_nSizeType = 0;  // the type of the last WM_SIZE
   CString m_strProgramsFolder;
   CString m_strDesktopFolder;
   CString m_strCommonProgramsFolder;
@@ -191,7 +210,6 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnBeep(WPARAM wParam, LPARAM lParam);
   // The trading entry 35339 (frame_trade.cpp): creates, shows, hides the panel or starts a login.
   void OnTradeCommand();
-  LRESULT OnUiRequest(WPARAM wParam, LPARAM lParam);
   // UM_UI_REQUEST codes 1-3 of the trade panel; FALSE for any other code.
   BOOL HandleTradeUiRequest(WPARAM wParam, LPARAM lParam);
   // ACT_TRADEBAR: lParam 0 hides the panel, other values show it, ACT_TRADEBAR_FOCUS focuses it too.
@@ -200,6 +218,20 @@ class CMainFrame : public CFrameWnd {
   void InsertTradeMenu();
   // At the frame's close: the panel's own close, once; FALSE while the close must wait for it.
   BOOL CloseTradePanel();
+  // Command 33129 颜色设置: the colour settings of the current scheme file; the pages are
+  // repainted when OK changed anything.
+  void OnColorSettings();
+  // UM_UI_REQUEST: the wizard's option and variety lists here; the trade panel's codes 1-3 to
+  // HandleTradeUiRequest.
+  LRESULT OnUiRequest(WPARAM wParam, LPARAM lParam);
+  // Commands 61187, 61186 and 61202, offered by the size type WM_SIZE last gave.
+  void OnSize(UINT nType, int cx, int cy);
+  void OnWindowMaximize();
+  void OnWindowMinimize();
+  void OnWindowRestore();
+  void OnUpdateWindowMaximize(CCmdUI* pCmdUI);
+  void OnUpdateWindowMinimize(CCmdUI* pCmdUI);
+  void OnUpdateWindowRestore(CCmdUI* pCmdUI);
   void OnAlertSwitch();
   void OnUpdateAlertSwitch(CCmdUI* pCmdUI);
   void OnAlertSettings();
@@ -229,8 +261,16 @@ class CMainFrame : public CFrameWnd {
   void InstallHooks();
   // The trade panel's hooks into the frame, and the frame's into the panel.
   void InstallTradeHooks();
-  // The code-search rows into the wizard's grid when it does not hold them yet.
-  void FillCodeWizard();
+  // UM_UI_REQUEST ' ' and '(': the list item with key 88 (the chosen contract's options) or 94
+  // (the chosen variety's contracts) gets the contract as its parameter, and its command is posted.
+  void OpenOptionList(char keyChar);
+  void OpenVarietyList();
+  void BuildTradeMenu(CMenu* bar);
+  void BuildColorStyleMenu(CMenu* bar);
+  // [UserBlock] into 自选板块 with ids from 34800.
+  void FillBlockMenu();
+  // A MenuTrade.Cfg path with its %DeskTop% or start-menu folder put in.
+  CString ResolveProgramPath(const CString& path, bool commonFolder) const;
   // Where the wizard shows: above the right end of the frame's bottom strip, in screen coordinates.
   CRect CodeWizardPlace() const;
   static void OnQuotesApplied(void* frame);
@@ -281,3 +321,7 @@ constexpr uint16_t PKT_NEWS_CATCHUP = 0x6A10;
 constexpr int32_t NEWS_CATCHUP_SIZE = 26;
 // The status-bar panes of the three followed varieties.
 constexpr UINT ID_PANE_CARE_PZ_FIRST = 59146;
+// The frame's window-size commands.
+constexpr UINT ID_WINDOW_MINIMIZE = 61186;
+constexpr UINT ID_WINDOW_MAXIMIZE = 61187;
+constexpr UINT ID_WINDOW_RESTORE = 61202;

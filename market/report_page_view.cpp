@@ -149,7 +149,7 @@ void CReportPageView::OnInitialUpdate() {
   CRect client;
   GetLogicalClientRect(&client);
   m_byViewKind = VIEW_KIND_REPORT;
-  if (const ST_MenuItemRec* item = FindMenuItemRecById(MenuItemId())) {
+  if (const ST_MenuItemRec* item = FindMenuItemById(MenuItemId())) {
     if (item->key == MENU_BLOCK_OPTIONS) m_byViewKind = VIEW_KIND_OPTIONS;
     if (item->key == MENU_BLOCK_COMBINATIONS) m_byViewKind = VIEW_KIND_COMBINATIONS;
   }
@@ -448,7 +448,7 @@ int CReportPageView::MenuItemId() const {
 }
 
 void CReportPageView::OnSelectListMenu(UINT id) {
-  const ST_MenuItemRec* item = FindMenuItemRecById(MenuItemId());
+  const ST_MenuItemRec* item = FindMenuItemById(MenuItemId());
   const bool options = id == ID_SELECT_OPTION_MENU;
   if (item == nullptr || item->key != (options ? MENU_BLOCK_OPTIONS : MENU_BLOCK_COMBINATIONS)) return;
   unsigned exchange = 0;

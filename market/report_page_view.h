@@ -21,9 +21,6 @@ constexpr UINT ID_SELECT_CONTRACT_A = 34998;
 constexpr UINT ID_SELECT_CONTRACT_B = 34999;
 constexpr UINT ID_SELECT_OPTION_MENU = 33169;
 constexpr UINT ID_SELECT_COMB_MENU = 35407;
-// Block ids of the menu items that list an exchange's options and combinations.
-constexpr int MENU_BLOCK_OPTIONS = 88;
-constexpr int MENU_BLOCK_COMBINATIONS = 94;
 constexpr BYTE VIEW_KIND_REPORT = 4;
 constexpr BYTE VIEW_KIND_OPTIONS = 24;
 constexpr BYTE VIEW_KIND_COMBINATIONS = 25;

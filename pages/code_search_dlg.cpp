@@ -361,3 +361,60 @@ LRESULT CCodeSearchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_KILLFOCUS) HideOnFocusLoss(static_cast<HWND>(wParam));
   return CDialog::WindowProc(message, wParam, lParam);
 }
+
+void CCodeSearchGridRows::Append(const ST_CodeSearchRow& row) {
+  const char* texts[3] = {row.text[0], row.text[1], row.text[2]};
+  CGridCtrl& grid = m_pDlg->m_grid;
+  const int at = m_pDlg->AddCode(static_cast<uint32_t>(row.key), texts, row.colour, 0);
+  if (at < 0) return;
+  if (row.searchFlag != 0) grid.SetRow(at, static_cast<uint32_t>(row.key), texts, row.colour, 0, row.searchFlag);
+  if (!m_bIndexStale) m_index.Add(row.key, at);
+}
+
+void CCodeSearchGridRows::SetRow(int i, const ST_CodeSearchRow& row) {
+  const char* texts[3] = {row.text[0], row.text[1], row.text[2]};
+  CGridCtrl& grid = m_pDlg->m_grid;
+  if (static_cast<int32_t>(grid.GetRowKey(i)) != row.key) m_bIndexStale = true;
+  grid.SetRow(i, static_cast<uint32_t>(row.key), texts, row.colour, 0, row.searchFlag);
+}
+
+void CCodeSearchGridRows::RemoveKeys(int32_t first, int32_t last) {
+  if (last < first) return;
+  // The grid's range ends before its upper key.
+  m_pDlg->RemoveCodeRange(static_cast<uint32_t>(first), static_cast<uint32_t>(last) + 1);
+  m_bIndexStale = true;
+}
+
+int CCodeSearchGridRows::FindKey(int32_t key) const {
+  if (m_bIndexStale) {
+    m_index.Clear();
+    const CGridCtrl& grid = m_pDlg->m_grid;
+    for (int r = 0; r < grid.GetRowCount(); ++r) m_index.Add(static_cast<int32_t>(grid.GetRowKey(r)), r);
+    m_bIndexStale = false;
+  }
+  return m_index.Find(key);
+}
+
+int CCodeSearchGridRows::Count() const { return m_pDlg->m_grid.GetRowCount(); }
+
+ST_CodeSearchRow CCodeSearchGridRows::Row(int i) const {
+  const CGridCtrl& grid = m_pDlg->m_grid;
+  ST_CodeSearchRow row{};
+  row.key = static_cast<int32_t>(grid.GetRowKey(i));
+  for (int c = 0; c < 3; ++c) {
+    const char* text = grid.GetCellText(i, c);
+    SetRowText(row.text[c], text != nullptr ? text : "", 30);
+  }
+  row.colour = grid.GetRowAttr(i).textColor;
+  row.searchFlag = grid.GetRowAttr(i).searchFlags & GRS_USECOL2;
+  return row;
+}
+
+void CCodeSearchGridRows::Select(int row) {
+  if (row >= 0 && row < Count()) m_pDlg->SelectRow(row);
+}
+
+void CCodeSearchGridRows::Clear() {
+  m_pDlg->RemoveAllCodes();
+  m_bIndexStale = true;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/code_search_rows.h"
 #include "core/market_records.h"
 #include "pages/grid_ctrl.h"
 #include "platform/afx/collections.h"
@@ -26,6 +27,28 @@ class CCodeSearchEdit : public CEdit {
 
  private:
   BYTE m_lead = 0;
+};
+
+class CCodeSearchDlg;
+
+// The popup's grid as the one place the code-search rows live.
+class CCodeSearchGridRows : public ICodeSearchRows {
+ public:
+  explicit CCodeSearchGridRows(CCodeSearchDlg* dlg) : m_pDlg(dlg) {}
+  bool Grow(size_t) override { return true; }
+  void Append(const ST_CodeSearchRow& row) override;
+  void SetRow(int i, const ST_CodeSearchRow& row) override;
+  void RemoveKeys(int32_t first, int32_t last) override;
+  int FindKey(int32_t key) const override;
+  int Count() const override;
+  ST_CodeSearchRow Row(int i) const override;
+  void Select(int row) override;
+  void Clear() override;
+
+ private:
+  CCodeSearchDlg* m_pDlg;
+  mutable CCodeRowIndex m_index;
+  mutable bool m_bIndexStale = true;
 };
 
 class CCodeSearchDlg : public CDialog {
@@ -66,6 +89,8 @@ class CCodeSearchDlg : public CDialog {
   BYTE m_bPostOnEsc = 0;
   ST_QhContract* m_pChosenContract = nullptr;
   ST_CodeRec* m_pChosenCodeRec = nullptr;
+  // What the frame connects to g_codeSearchRows once the popup exists.
+  CCodeSearchGridRows m_rows{this};
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/frame_settings.h"
 #include "core/sys_control.h"
@@ -511,6 +512,8 @@ int CGridCtrl::InsertRowByKey(uint32_t key) {
 int CGridCtrl::SetRowKey(int row, uint32_t key) {
   if (row < 0 || row >= GetRowCount()) return -1;
   RowAttr(row).key = key;
+  // The key says which search rules a row takes part in.
+  m_bBucketsStale = true;
   return 0;
 }
 
@@ -554,10 +557,36 @@ BOOL CGridCtrl::DeleteRow(int row) {
 }
 
 int CGridCtrl::DeleteRowsByKeyRange(uint32_t lo, uint32_t hi) {
-  int count = 0;
-  for (int r = GetRowCount() - 1; r >= 0; --r) {
-    uint32_t k = GetRowKey(r);
-    if (k >= lo && k < hi && DeleteRow(r)) ++count;
+  // One pass that keeps the order, so that removing thousands of rows costs what one costs.
+  const int n = GetRowCount();
+  int count = 0, fixedRemoved = 0;
+  int focus = -1, selected = -1, cursor = -1;
+  size_t kept = 0;
+  for (int r = 0; r < n; ++r) {
+    const uint32_t k = m_rowAttrs[static_cast<size_t>(r)].key;
+    if (k >= lo && k < hi) {
+      ++count;
+      if (r < m_nFixedRows) ++fixedRemoved;
+      continue;
+    }
+    if (r == m_focusCell.row) focus = static_cast<int>(kept);
+    if (r == m_nSelectedRow) selected = static_cast<int>(kept);
+    if (r == m_nInsertCursor) cursor = static_cast<int>(kept);
+    if (kept != static_cast<size_t>(r)) {
+      m_rows[kept] = std::move(m_rows[static_cast<size_t>(r)]);
+      m_rowAttrs[kept] = m_rowAttrs[static_cast<size_t>(r)];
+    }
+    ++kept;
+  }
+  if (count > 0) {
+    m_rows.resize(kept);
+    m_rowAttrs.resize(kept);
+    m_nFixedRows -= fixedRemoved;
+    if (focus < 0) m_focusCell = CCellID{};
+    else m_focusCell.row = focus;
+    m_nSelectedRow = selected;
+    m_nInsertCursor = cursor;
+    NoteRowsChanged();
   }
   ResetScrollBars();
   Invalidate();

@@ -297,12 +297,16 @@ class CGridCtrl : public CWnd {
   struct SearchProbe {
     uint32_t head[3];
     uint32_t tail[2];  // columns 0 and 2
+    uint16_t len[3];   // of columns 0 to 2
   };
   // Every change of rows or their order drops the probes, which the next search builds again;
   // a change of one row's texts mends its probe.
   void NoteRowsChanged() { m_bProbesStale = true; }
   void NoteRowTextChanged(int row);
   SearchProbe ProbeOf(int row) const;
+  // The rows by the byte a match must begin (or, for a code's ending, end) with, so that a
+  // keystroke looks only at the rows that can match and at those the last one left shown.
+  void BuildSearchBuckets();
 
   friend class CGridCell;
   DECLARE_MESSAGE_MAP()
@@ -332,4 +336,11 @@ class CGridCtrl : public CWnd {
   bool m_bInSize = false;
   std::vector<SearchProbe> m_probes;
   bool m_bProbesStale = true;
+  std::vector<int32_t> m_bucketStart;
+  std::vector<int> m_bucketRows[12];
+  bool m_bBucketsStale = true;
+  // With m_bMatchesKnown, every row without GRF_NOMATCH is in m_matchedRows.
+  std::vector<int> m_matchedRows;
+  std::vector<int> m_carriedRows;
+  bool m_bMatchesKnown = false;
 };

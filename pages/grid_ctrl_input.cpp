@@ -1,6 +1,7 @@
 // The grid's geometry, scrolling, mouse and keys, selection, sorting, search and filters.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "core/code_tables.h"
@@ -844,6 +845,7 @@ CGridCtrl::SearchProbe CGridCtrl::ProbeOf(int row) const {
     const char* text = s;
     const int len = s.GetLength();
     const bool upper = c != 1 && IsLowerAscii(text[0]);
+    probe.len[c] = static_cast<uint16_t>(std::min(len, 0xFFFF));
     bool trail = false;
     for (int i = 0; i < len; ++i) {
       char b = text[i];
@@ -859,7 +861,77 @@ CGridCtrl::SearchProbe CGridCtrl::ProbeOf(int row) const {
 }
 
 void CGridCtrl::NoteRowTextChanged(int row) {
-  if (!m_bProbesStale && row >= 0 && row < static_cast<int>(m_probes.size())) m_probes[static_cast<size_t>(row)] = ProbeOf(row);
+  if (!m_bProbesStale && row >= 0 && row < static_cast<int>(m_probes.size())) {
+    m_probes[static_cast<size_t>(row)] = ProbeOf(row);
+    m_bBucketsStale = true;
+  }
+}
+
+namespace {
+
+// The search's row lists, each by the bytes a match must have: one, or the first (last) two to
+// four of the typed text, hashed.
+enum SearchBucket {
+  kFirstByte,     // column searched first, its first byte
+  kCol1Byte,      // column 1 where it is searched, its first byte
+  kFuturesByte,   // column searched first of a futures row, its first byte (the variety rule)
+  kFirstBytes,    // + 0..2 for 2..4 bytes: column searched first of a row that is no futures row
+  kCol1Bytes = kFirstBytes + 3,      // + 0..2: column 1
+  kStockLastBytes = kCol1Bytes + 3,  // + 0..2: the last bytes of a stock row's first column
+  kSearchBuckets = kStockLastBytes + 3
+};
+constexpr int kBucketsPerList = 4096;
+
+// The low k bytes of a word (k = 1: the byte itself).
+uint32_t BucketOf(uint32_t word, int k) {
+  if (k == 1) return word & 0xFF;
+  const uint32_t kept = k == 4 ? word : word & ((1u << (8 * k)) - 1);
+  return (kept * 2654435761u) >> 20;
+}
+
+}  // namespace
+
+void CGridCtrl::BuildSearchBuckets() {
+  const int rows = GetRowCount();
+  const int cols = GetColumnCount();
+  m_bucketStart.assign(static_cast<size_t>(kSearchBuckets) * (kBucketsPerList + 1), 0);
+  auto each = [&](auto&& visit) {
+    for (int r = m_nFixedRows; r < rows; ++r) {
+      const ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
+      const SearchProbe& probe = m_probes[static_cast<size_t>(r)];
+      const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
+      const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
+      if (first < cols) {
+        const uint32_t head = probe.head[first];
+        visit(kFirstByte, head & 0xFF, r);
+        if (futures) visit(kFuturesByte, head & 0xFF, r);
+        for (int k = 2; k <= 4; ++k) {
+          if (!futures) visit(kFirstBytes + k - 2, BucketOf(head, k), r);
+          if (attr.key < GRID_KEY_FUTURES) visit(kStockLastBytes + k - 2, BucketOf(probe.tail[first / 2] >> (8 * (4 - k)), k), r);
+        }
+      }
+      if (!(attr.searchFlags & GRS_SKIPCOL1) && cols > 1) {
+        visit(kCol1Byte, probe.head[1] & 0xFF, r);
+        for (int k = 2; k <= 4; ++k) visit(kCol1Bytes + k - 2, BucketOf(probe.head[1], k), r);
+      }
+    }
+  };
+  auto start = [this](int list, uint32_t bucket) -> int32_t& {
+    return m_bucketStart[static_cast<size_t>(list) * (kBucketsPerList + 1) + bucket];
+  };
+  each([&](int list, uint32_t bucket, int) { ++start(list, bucket + 1); });
+  for (int list = 0; list < kSearchBuckets; ++list) {
+    for (int i = 0; i < kBucketsPerList; ++i) start(list, static_cast<uint32_t>(i + 1)) += start(list, static_cast<uint32_t>(i));
+    m_bucketRows[list].resize(static_cast<size_t>(start(list, kBucketsPerList)));
+  }
+  std::vector<int32_t> fill(m_bucketStart);
+  each([&](int list, uint32_t bucket, int r) {
+    int32_t& at = fill[static_cast<size_t>(list) * (kBucketsPerList + 1) + bucket];
+    m_bucketRows[list][static_cast<size_t>(at++)] = r;
+  });
+  m_matchedRows.reserve(static_cast<size_t>(rows));
+  m_carriedRows.reserve(static_cast<size_t>(rows));
+  m_bBucketsStale = false;
 }
 
 int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
@@ -876,6 +948,35 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
     m_probes.resize(static_cast<size_t>(GetRowCount()));
     for (int r = 0; r < GetRowCount(); ++r) m_probes[static_cast<size_t>(r)] = ProbeOf(r);
     m_bProbesStale = false;
+    m_bBucketsStale = true;
+    m_bMatchesKnown = false;
+  }
+  if (m_bBucketsStale) BuildSearchBuckets();
+  // Rows the search leaves as they are: filtered out, or outside the filter of this call.
+  auto skipped = [this, filter, n](int r) {
+    const ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
+    if (attr.flags & GRF_HIDDEN) return true;
+    if (filter == 0) return false;
+    const ST_CodeRec* rec = CodeRecOfKey(attr.key);
+    if (rec == nullptr || rec->market < '0' || rec->market > '5') return true;
+    if (filter & 2) {
+      const ST_QhContract* contract = ContractOfKey(attr.key);
+      if (contract == nullptr || !(contract->kindFlags & QH_KIND_FUTURES)) return true;
+      if (n == 1 && !IsDigit(contract->instrumentId[1])) return true;
+    }
+    return false;
+  };
+  if (n == 0) {
+    for (int r = m_nFixedRows; r < GetRowCount(); ++r) {
+      if (skipped(r)) continue;
+      m_rowAttrs[static_cast<size_t>(r)].flags &= ~GRF_NOMATCH;
+      if (best < 0) best = r;
+    }
+    // Every row may be shown now, so the next search starts from all of them.
+    m_bMatchesKnown = false;
+    ResetScrollBars();
+    Invalidate();
+    return best;
   }
   const bool oneChar = n == 1;
   const bool futuresLength = n >= 2 && n <= 4;
@@ -891,69 +992,101 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
   const uint32_t headMask = word == 4 ? 0xFFFFFFFFu : (1u << (8 * word)) - 1;
   // The futures rule needs the variety's letters in common, one when a digit follows the first.
   const uint32_t futuresMask = n >= 2 && IsDigit(typed[1]) ? 0xFFu : 0xFFFFu;
-  for (int r = m_nFixedRows; r < GetRowCount(); ++r) {
+
+  // Every row the last search left shown goes back to unmatched, unless this search leaves it
+  // alone; then only the rows whose first or last byte can match are looked at.
+  m_carriedRows.clear();
+  auto unmatch = [this, &skipped](int r) {
     ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
-    if (attr.flags & GRF_HIDDEN) continue;
-    if (filter != 0) {
-      const ST_CodeRec* rec = CodeRecOfKey(attr.key);
-      if (rec == nullptr || rec->market < '0' || rec->market > '5') continue;
-      if (filter & 2) {
-        const ST_QhContract* contract = ContractOfKey(attr.key);
-        if (contract == nullptr || !(contract->kindFlags & QH_KIND_FUTURES)) continue;
-        if (n == 1 && !IsDigit(contract->instrumentId[1])) continue;
-      }
-    }
-    if (n == 0) {
-      attr.flags &= ~GRF_NOMATCH;
-      if (best < 0) best = r;
-      continue;
-    }
-    // Most rows fail on a byte or two, so each rule looks at the probe before it reads the texts;
-    // the tests are combined without branches, as their outcome is hard to foresee row by row.
-    const SearchProbe& probe = m_probes[static_cast<size_t>(r)];
-    const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
-    const bool stock = attr.key < GRID_KEY_FUTURES;
-    const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
-    const uint32_t head = probe.head[first] ^ typedHead;
-    const bool maybeBegins = ((head & headMask) == 0) | (futures & futuresLength & ((head & futuresMask) == 0));
-    const bool maybeEnds = !oneChar & stock & (((probe.tail[first / 2] ^ typedTail) & tailMask) == 0);
-    const bool maybeFirst = (first < cols) & (maybeBegins | maybeEnds);
-    const bool maybeCol1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (((probe.head[1] ^ typedHead) & headMask) == 0);
-    if (!(maybeFirst | maybeCol1)) {
+    if (skipped(r)) {
+      if (!(attr.flags & GRF_NOMATCH)) m_carriedRows.push_back(r);
+    } else {
       attr.flags |= GRF_NOMATCH;
-      continue;
     }
-    const std::vector<CGridCell>& cells = m_rows[static_cast<size_t>(r)];
-    int matchedLen = -1;
-    if (maybeFirst) {
-      const CString& s = cells[static_cast<size_t>(first)].m_strText;
-      const char* cell = s;
-      int len = s.GetLength();
-      if (len >= n) {
-        bool upper = IsLowerAscii(cell[0]);
-        if (MatchAt(cell, 0, typed, n, upper) ||
-            (n > 1 && attr.key < GRID_KEY_FUTURES && MatchAt(cell, len - n, typed, n, upper)) ||
-            MatchesFuturesCode(cell, attr.key, typed, n)) {
-          matchedLen = len;
+  };
+  if (m_bMatchesKnown) {
+    for (int r : m_matchedRows) unmatch(r);
+  } else {
+    for (int r = m_nFixedRows; r < GetRowCount(); ++r) unmatch(r);
+  }
+  m_matchedRows.swap(m_carriedRows);
+
+  // One character: the rows beginning with it; more: the rows whose first or last two bytes agree,
+  // and the futures rows of the variety's first letter.
+  const uint32_t t0 = static_cast<BYTE>(typed[0]);
+  const int k = std::min(n, 4);
+  struct Pick {
+    int list;
+    uint32_t bucket;
+  };
+  const Pick oneCharPicks[] = {{kFirstByte, t0}, {kCol1Byte, t0}};
+  const Pick morePicks[] = {{kFirstBytes + k - 2, BucketOf(typedHead, k)},
+                            {kFuturesByte, t0},
+                            {kCol1Bytes + k - 2, BucketOf(typedHead, k)},
+                            {kStockLastBytes + k - 2, BucketOf(typedTail >> (8 * (4 - k)), k)}};
+  const Pick* picks = oneChar ? oneCharPicks : morePicks;
+  const int nLists = oneChar ? 2 : 4;
+  const int* lists[4];
+  size_t counts[4] = {0, 0, 0, 0};
+  for (int b = 0; b < nLists; ++b) {
+    const size_t base = static_cast<size_t>(picks[b].list) * (kBucketsPerList + 1) + picks[b].bucket;
+    lists[b] = m_bucketRows[picks[b].list].data() + m_bucketStart[base];
+    counts[b] = static_cast<size_t>(m_bucketStart[base + 1] - m_bucketStart[base]);
+  }
+  // Up to four typed bytes the probes decide alone; only the futures rule and longer texts read
+  // the cell. A row is looked at once: after its first match it no longer carries GRF_NOMATCH.
+  const bool probeDecides = n <= 4;
+  for (int b = 0; b < nLists; ++b) {
+    for (size_t k = 0; k < counts[b]; ++k) {
+      const int r = lists[b][k];
+      ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
+      if (!(attr.flags & GRF_NOMATCH) || skipped(r)) continue;
+      const SearchProbe& probe = m_probes[static_cast<size_t>(r)];
+      const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
+      const bool stock = attr.key < GRID_KEY_FUTURES;
+      const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
+      const uint32_t head = probe.head[first] ^ typedHead;
+      const bool begins = (head & headMask) == 0;
+      const bool maybeFutures = futures & futuresLength & ((head & futuresMask) == 0);
+      const bool ends = !oneChar & stock & (((probe.tail[first / 2] ^ typedTail) & tailMask) == 0);
+      const bool hasFirst = first < cols;
+      const bool col1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (((probe.head[1] ^ typedHead) & headMask) == 0);
+      if (!((hasFirst & (begins | maybeFutures | ends)) | col1)) continue;
+      int matchedLen = -1;
+      if (hasFirst && probeDecides && (begins || ends)) {
+        matchedLen = probe.len[first];
+      } else if (hasFirst && (begins || maybeFutures || ends)) {
+        const CString& text = m_rows[static_cast<size_t>(r)][static_cast<size_t>(first)].m_strText;
+        const char* cell = text;
+        const int len = text.GetLength();
+        if (len >= n) {
+          const bool upper = IsLowerAscii(cell[0]);
+          if ((!probeDecides && begins && MatchAt(cell, 0, typed, n, upper)) ||
+              (!probeDecides && ends && MatchAt(cell, len - n, typed, n, upper)) || MatchesFuturesCode(cell, attr.key, typed, n))
+            matchedLen = len;
         }
       }
-    }
-    if (matchedLen < 0 && maybeCol1) {
-      const CString& s = cells[1].m_strText;
-      if (s.GetLength() >= n && std::memcmp(static_cast<LPCSTR>(s), typed, static_cast<size_t>(n)) == 0)
-        matchedLen = s.GetLength();
-    }
-    if (matchedLen < 0) {
-      attr.flags |= GRF_NOMATCH;
-      continue;
-    }
-    attr.flags &= ~GRF_NOMATCH;
-    ++matches;
-    if (matchedLen < bestLen) {
-      best = r;
-      bestLen = matchedLen;
+      if (matchedLen < 0 && col1) {
+        if (probeDecides) {
+          matchedLen = probe.len[1];
+        } else {
+          const CString& text = m_rows[static_cast<size_t>(r)][1].m_strText;
+          if (text.GetLength() >= n && std::memcmp(static_cast<LPCSTR>(text), typed, static_cast<size_t>(n)) == 0)
+            matchedLen = text.GetLength();
+        }
+      }
+      if (matchedLen < 0) continue;
+      attr.flags &= ~GRF_NOMATCH;
+      m_matchedRows.push_back(r);
+      ++matches;
+      // The shortest match wins, the first row of equal ones.
+      if (matchedLen < bestLen || (matchedLen == bestLen && r < best)) {
+        best = r;
+        bestLen = matchedLen;
+      }
     }
   }
+  m_bMatchesKnown = true;
   ResetScrollBars();
   if (matches > 0) ScrollToRow(best, FALSE);
   Invalidate();

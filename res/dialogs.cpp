@@ -35,7 +35,7 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kConnectProgressDialog, &kQuoteLoginDialog, &kProgressWndDialog,
                                                     &kCommServersDialog, &kCustomPeriodDialog, &kCarePzDialog,
                                                     &kAlertListDialog, &kAlertSettingsDialog, &kAlertPriceDialog,
-                                                    &kCodeSearchDialog,
+                                                    &kCodeSearchDialog, &kColorSchemeDialog,
                                                     &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -1,5 +1,6 @@
 #include "platform/ui/menu.h"
 #include "res/alert_ids.h"
+#include "res/color_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 
@@ -19,6 +20,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_POPUP, 0, "沪深大盘"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "设置"},
+    {MF_STRING, ID_COLOR_SETTINGS, "颜色设置"},
     {MF_STRING, ID_CUSTOM_PERIOD, "自定义周期设置"},
     {MF_STRING, ID_ALERT_SWITCH, "预警开关"},
     {MF_STRING, ID_ALERT_SETTINGS, "预警设置"},

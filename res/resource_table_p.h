@@ -51,6 +51,7 @@ extern const DialogTemplate kAlertSettingsDialog;
 extern const DialogTemplate kAlertPriceDialog;
 // The keyboard wizard (dialogs_search.cpp).
 extern const DialogTemplate kCodeSearchDialog;
+extern const DialogTemplate kColorSchemeDialog;
 // The trade panel's small dialogs (trade_dialogs.cpp).
 extern const DialogTemplate kTradeLoginDialog;
 extern const DialogTemplate kTradeLoginWaitDialog;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code_search_rows.h"
 #include "core/code_tables.h"
 #include "core/exchange_items.h"
 #include "core/market_records.h"
@@ -141,9 +142,10 @@ TEST_F(CodeWizard, TheMarketMenuSeparatesTheMarketFamiliesAndItsEntryFiltersTheL
   CGridCtrl& grid = Wizard().m_grid;
   int shown = 0;
   for (int r = 0; r < grid.GetRowCount(); ++r) {
-    if (!grid.IsRowShown(r)) continue;
-    ++shown;
     const uint32_t key = grid.GetRowKey(r);
+    // Command rows carry no market, so a market range leaves them as they are.
+    if (!grid.IsRowShown(r) || key >= GRID_KEY_COMMAND) continue;
+    ++shown;
     ASSERT_GE(key, static_cast<uint32_t>(CODE_ID_QH));
     EXPECT_EQ(g_pQhCodes[key - CODE_ID_QH].market, '0') << r;
   }
@@ -234,4 +236,35 @@ TEST_F(CodeWizard, ALetterTypedOnTheGridLandsInTheEdit) {
   MSG down{Wizard().m_grid.GetSafeHwnd(), WM_KEYDOWN, 'A', 1, 0, POINT{0, 0}};
   EXPECT_TRUE(Wizard().PreTranslateMessage(&down));
   EXPECT_TRUE(PumpMessagesUntil([this] { return EditText() == "6A"; }, kWaitMs)) << EditText();
+}
+
+// The wizard's grid is where the rows live: what the initial data writes is in it at once, and a
+// futures rebuild takes away the contract rows only.
+TEST_F(CodeWizard, TheGridHoldsTheOneCopyOfTheRows) {
+  CGridCtrl& grid = Wizard().m_grid;
+  EXPECT_TRUE(g_codeSearchRows.Rows().empty()) << "nothing is kept beside the grid";
+  ASSERT_EQ(g_codeSearchRows.Count(), grid.GetRowCount());
+  ASSERT_GE(g_codeSearchRows.FindKey(CODE_ID_ZQ), 0);
+  EXPECT_EQ(grid.GetRowKey(g_codeSearchRows.FindKey(CODE_ID_QH + 3)), static_cast<uint32_t>(CODE_ID_QH + 3));
+
+  ST_CodeSearchRow command{};
+  command.key = WIZKEY_COMMAND_BASE + 34999;
+  SetRowText(command.text[0], "99", 2);
+  g_codeSearchRows.Append(command);
+  const int row = g_codeSearchRows.FindKey(command.key);
+  ASSERT_GE(row, 0);
+  EXPECT_STREQ(grid.GetCellText(row, 0), "99");
+
+  const int stocks = g_nZqCodes;
+  g_codeSearchRows.RemoveKeys(CODE_ID_QH, CODE_ID_QH + 0xFFFF);
+  int stockRows = 0, futuresRows = 0;
+  for (int r = 0; r < grid.GetRowCount(); ++r) {
+    const uint32_t key = grid.GetRowKey(r);
+    stockRows += key >= static_cast<uint32_t>(CODE_ID_ZQ) && key < static_cast<uint32_t>(CODE_ID_QH);
+    futuresRows += key >= static_cast<uint32_t>(CODE_ID_QH) && key < GRID_KEY_COMMAND;
+  }
+  EXPECT_EQ(stockRows, stocks);
+  EXPECT_EQ(futuresRows, 0);
+  EXPECT_EQ(g_codeSearchRows.FindKey(CODE_ID_QH + 3), -1);
+  EXPECT_STREQ(grid.GetCellText(g_codeSearchRows.FindKey(command.key), 0), "99") << "the command rows stay";
 }

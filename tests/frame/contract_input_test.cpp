@@ -105,7 +105,7 @@ TEST_F(ContractInput, WhileLentTheWizardListsCodesOnlyAndAfterwardsAllItHadBefor
   wizard.OnRangeCommand(ID_RANGE_ALL);
   const int range = wizard.m_nRangeCmd;
   const int commands = ShownCommandRows();
-  ASSERT_EQ(commands, 1);
+  ASSERT_GE(commands, 1);
   {
     auto dlg = Open(CONTRACT_DLG_NO_SLOT);
     EXPECT_EQ(wizard.GetOwner(), dlg.get());

@@ -9,7 +9,10 @@
 #include "chart/layout_files.h"
 #include "chart/tech_obj_factory.h"
 #include "formula/tech_obj_former.h"
+#include "frame/color_scheme_dlg.h"
 #include "frame/page_doc.h"
+#include "platform/ui/color_dialog.h"
+#include "res/color_ids.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/message_pump.h"
@@ -122,7 +125,7 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
   EXPECT_EQ(g_nShfeMarketTicks, 10);
   EXPECT_EQ(g_nNewsFont, 4);
   ASSERT_NE(frame->GetMenu(), nullptr);
-  EXPECT_EQ(frame->GetMenu()->GetMenuItemCount(), 8);  // with the trade menu
+  EXPECT_EQ(frame->GetMenu()->GetMenuItemCount(), 9) << "the fixed menus, 财经信息 and 交易, without Menu.Cfg";
   CString first;
   frame->GetMenu()->GetMenuString(0, first, MF_BYPOSITION);
   EXPECT_EQ(first, "系统");
@@ -360,4 +363,75 @@ TEST_F(MainFrame, AMisnumberedQuoteColumnClosesTheProgramWithoutAsking) {
   ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
   ASSERT_EQ(asked_.size(), 1u) << "the message only, no exit question";
   EXPECT_EQ(asked_[0].text, "行情字段配置文件有误!");
+}
+
+// Each window-size command is offered only while the frame is not already in its state.
+TEST_F(MainFrame, WindowSizeCommandsAreOfferedByTheLastSizeType) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  auto offered = [frame](UINT id) {
+    CCmdUI ui;
+    ui.m_nID = id;
+    EXPECT_TRUE(ui.DoUpdate(frame)) << id;
+    return static_cast<bool>(ui.m_bEnabled);
+  };
+  struct Case {
+    UINT type;
+    bool maximize, minimize, restore;
+  };
+  const Case cases[] = {{SIZE_RESTORED, true, true, false}, {SIZE_MAXIMIZED, false, true, true}, {SIZE_MINIMIZED, true, false, false}};
+  for (const Case& c : cases) {
+    frame->SendMessage(WM_SIZE, c.type, MAKELPARAM(800, 600));
+    EXPECT_EQ(offered(ID_WINDOW_MAXIMIZE), c.maximize) << c.type;
+    EXPECT_EQ(offered(ID_WINDOW_MINIMIZE), c.minimize) << c.type;
+    EXPECT_EQ(offered(ID_WINDOW_RESTORE), c.restore) << c.type;
+  }
+  frame->SendMessage(WM_COMMAND, ID_WINDOW_MAXIMIZE, 0);
+  EXPECT_TRUE(PumpMessagesUntil([frame] { return frame->m_nSizeType == SIZE_MAXIMIZED; }, kWaitMs));
+  frame->SendMessage(WM_COMMAND, ID_WINDOW_RESTORE, 0);
+  EXPECT_TRUE(PumpMessagesUntil([frame] { return frame->m_nSizeType == SIZE_RESTORED; }, kWaitMs));
+}
+
+// 颜色设置 lists the scheme's colours; a double-clicked row takes the chooser's colour, and OK
+// writes it with the changed switch into the scheme file.
+TEST_F(MainFrame, TheColourSettingsListTheColoursAndOkWritesTheChosenOnes) {
+  WriteWorkingFolder();
+  WriteFile("InitColor.cfg", "[颜色]\r\n页面背景=1 0 0 0\r\n上涨=10 255 60 60\r\n缺省颜色=84 255 255 255\r\n");
+  WriteFile("default.clr", "[颜色]\r\n[Setup]\r\nOddEvenBackDiff=0\r\n");
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  std::vector<std::string> listed;
+  std::string title;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog) return static_cast<int>(IDOK);
+    if (auto* chooser = dynamic_cast<CColorDialog*>(r.dialog)) {
+      EXPECT_EQ(chooser->GetColor(), RGB(255, 60, 60));
+      chooser->m_cc.rgbResult = 0x123456;
+      return static_cast<int>(IDOK);
+    }
+    auto* dlg = dynamic_cast<CColorSchemeDlg*>(r.dialog);
+    if (dlg == nullptr) return static_cast<int>(IDCANCEL);
+    CString text;
+    dlg->GetWindowText(text);
+    title = static_cast<const char*>(text);
+    for (int row = 0; row < dlg->m_grid.GetRowCount(); ++row)
+      listed.push_back(std::string(dlg->m_grid.GetCellText(row, 0)) + " " + dlg->m_grid.GetCellText(row, 1));
+    NM_GRIDVIEW nm{};
+    nm.hdr.hwndFrom = dlg->m_grid.GetSafeHwnd();
+    nm.hdr.idFrom = IDC_COLOR_GRID;
+    nm.hdr.code = NM_DBLCLK;
+    nm.iRow = 1;
+    dlg->SendMessage(WM_NOTIFY, IDC_COLOR_GRID, reinterpret_cast<LPARAM>(&nm));
+    EXPECT_EQ(dlg->m_grid.GetRowKey(1), 0x123456u) << "the row shows the chosen colour";
+    dlg->CheckDlgButton(static_cast<int>(IDC_ODD_EVEN_BACK), 1);
+    return static_cast<int>(IDOK);
+  });
+  frame->SendMessage(WM_COMMAND, ID_COLOR_SETTINGS, 0);
+  EXPECT_EQ(title, "颜色设置, 当前颜色文件:" + dir_ + "default.clr");
+  EXPECT_EQ(listed, (std::vector<std::string>{"1 页面背景", "2 上涨", "3 缺省颜色"}));
+  EXPECT_EQ(GetSchemeColor(0x10), 0x123456u);
+  const std::string file = ReadFile("default.clr");
+  EXPECT_NE(file.find("上涨=10 123456"), std::string::npos) << file;
+  EXPECT_NE(file.find("OddEvenBackDiff=1"), std::string::npos) << file;
 }

@@ -657,10 +657,10 @@ TEST_F(ReportPage, AnOptionsOrCombinationsPageMakesItsListTheExchangesMenu) {
   g_strBlkAttrCfg = (dir_.Path() / "BlkAttr.cfg").string().c_str();
   std::ofstream(static_cast<const char*>(g_strBlkAttrCfg)) << "[Scr]\n";
   const std::vector<ST_MenuItemRec> saved = g_menuItemRecs;
-  g_menuItemRecs = {{34201, MENU_BLOCK_OPTIONS, 'L', "", "31 大商所期权"},
-                    {34202, MENU_BLOCK_COMBINATIONS, 'M', "", "35 中金所组合"},
-                    {34203, MENU_BLOCK_OPTIONS, 'L', "", "39 未知"},
-                    {34204, 7, 'L', "", "30 其它"}};
+  g_menuItemRecs = {{34201, MENU_BLOCK_OPTIONS, 'L', "", nullptr, "31 大商所期权"},
+                    {34202, MENU_BLOCK_COMBINATIONS, 'M', "", nullptr, "35 中金所组合"},
+                    {34203, MENU_BLOCK_OPTIONS, 'L', "", nullptr, "39 未知"},
+                    {34204, 7, 'L', "", nullptr, "30 其它"}};
   struct Case {
     int item;
     UINT command;

@@ -803,3 +803,43 @@ TEST_F(GridPaint, NewsRowsDrawFromTheTableAndNeverVanishWhilePainting) {
   EXPECT_EQ(titles, (std::vector<std::string>{"新闻2", "新闻1*", "新闻0"})) << "id 5 has left the table";
   EXPECT_EQ(g.GetRowCount(), 4);
 }
+
+// A keystroke looks only at the rows that can match and at those the last one showed, so each
+// search after another, after a filter or a changed row, must show what a search from scratch shows.
+TEST_F(GridSearch, EachKeystrokeShowsWhatASearchFromScratchShows) {
+  struct Step {
+    char op;  // 's' search, 'h' hide the futures rows, 'u' show every row, 'r' rewrite row 1, 'k' rekey row 5
+    const char* text;
+    int filter;
+  };
+  const Step steps[] = {
+      {'s', "6", 0},   {'s', "60", 0},   {'s', "600", 0},  {'s', "6000", 0},   {'s', "600", 0},      {'s', "P", 0},
+      {'s', "PF", 0},  {'s', "A", 0},    {'h', "", 0},     {'s', "6", 0},      {'s', "AG", 0},       {'u', "", 0},
+      {'s', "AG09", 0},
+      {'s', "AG", 2},  {'s', "A", 2},    {'s', "AG2709-C", 0}, {'r', "", 0},   {'s', "6", 0},        {'s', "601", 0},
+      {'s', "00", 0},  {'s', "000600", 0}, {'s', "A", 0},  {'k', "", 0},   {'s', "2709", 0}, {'s', "AG09", 0},
+  };
+  std::string path;
+  for (const Step& s : steps) {
+    if (s.op == 'h') grid_.FilterRowsByKeyRange(0, 0, 0x20000);
+    if (s.op == 'u') grid_.FilterRowsByKeyRange(0, 0, 0xFFFFFFFF);
+    if (s.op == 'r') {
+      const char* t[] = {"601318", "ZGPA", "中国平安"};
+      grid_.SetRow(1, 0x10001, t, 0, 0);
+    }
+    if (s.op == 'k') grid_.SetRowKey(5, 0x10005);  // the silver contract's row now keys a stock
+    path += std::string(1, s.op) + s.text + " ";
+    if (s.op != 's') continue;
+    const int best = grid_.FindRowsByPrefix(s.text, s.filter);
+    const std::vector<uint32_t> shown = Shown();
+    // The same rows anew, which drops whatever the search kept, then every row shown.
+    grid_.SetRowCount(grid_.GetRowCount());
+    grid_.FindRowsByPrefix("", 0);
+    EXPECT_EQ(grid_.FindRowsByPrefix(s.text, s.filter), best) << path;
+    // A filter leaves the rows it passes over as they were, which differs between the two.
+    if (s.filter == 0) {
+      EXPECT_EQ(Shown(), shown) << path;
+    }
+    grid_.FindRowsByPrefix(s.text, s.filter);
+  }
+}
