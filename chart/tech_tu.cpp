@@ -1,8 +1,69 @@
 #include "chart/tech_tu.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_graph.h"
+#include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/sys_control.h"
+#include "pages/base_page_view.h"
+#include "pages/draw_title.h"
+
+IMPLEMENT_DYNAMIC(CTechTu, CDrawObj)
+
+namespace {
+
+const char* const kKLineDefaults[] = {"MA", "VOL", "MACD"};
+
+bool IsVolumeName(const char* name) { return name != nullptr && std::strstr(name, "VOL") != nullptr; }
+
+// The variety part of a futures name: its leading double-byte characters, whole, at most 6 bytes.
+CString VarietyPrefix(const char* name, size_t size) {
+  size_t n = 0;
+  while (n + 1 < size && n + 2 <= 6 && static_cast<uint8_t>(name[n]) >= 0x81 && name[n + 1] != 0) n += 2;
+  return CString(name, static_cast<int>(n));
+}
+
+}  // namespace
+
+CTechTu::CTechTu() { InitMembers(); }
+
+CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYTE chartFlags, int selector) {
+  InitMembers();
+  m_byChartFlags = chartFlags;
+  m_bySelector = static_cast<BYTE>(selector > 0 && selector <= 8 ? selector : 0);
+  CreatePanes(view, kKLineDefaults, static_cast<int>(std::size(kKLineDefaults)));
+  m_pTimeLabel = new CTitleStrip(CRect(0, 0, 90, 17), "", m_pAxisFont, DT_RIGHT);
+  m_pValueLabel = new CTitleStrip(CRect(0, 0, 64, 17), "", m_pAxisFont, DT_RIGHT);
+  SetPeriod(period, key, view, FALSE);
+}
+
+void CTechTu::InitMembers() {
+  m_byKind = CHART_KIND_KLINE;
+  m_pAxisFont = GetSchemeFont(3);
+  m_nTextHeight = 14 + 2;
+  m_nPriceDivisor = 1000;
+  m_nDecimals = 2;
+  CalcMargins();
+}
+
+CTechTu::~CTechTu() {
+  if (m_bOwnsObjects) {
+    DeletePanes();
+    delete m_pTimeLabel;
+    delete m_pValueLabel;
+  }
+}
+
+void CTechTu::DeletePanes() {
+  for (CTechGraph* pane : m_panes) delete pane;
+  m_panes.clear();
+}
+
+// ---- what the panes read ----
 
 int32_t CTechTu::BarDateCode(int bar) const {
   if (m_pBars == nullptr || bar < 0 || bar >= m_nBarCount) return 0;
@@ -19,4 +80,140 @@ ST_ExRightsMark* CTechTu::FindExRightsItem(int bar) {
 bool CTechTu::FindInfoItem(int bar) const {
   const int32_t date = BarDateCode(bar);
   return date != 0 && std::binary_search(m_infoDates.begin(), m_infoDates.end(), date);
+}
+
+// ---- panes ----
+
+CTechGraph* CTechTu::MakePane(CBasePageView* view, int index, const char* name) {
+  auto* pane = new CTechGraph(view, this, index, m_rcPaneArea, m_rcMargins, name, m_byChartFlags, nullptr);
+  if (pane->FirstIndicator() == nullptr) {
+    delete pane;
+    return nullptr;
+  }
+  pane->SetBarWidth(m_fBarWidth, nullptr);
+  return pane;
+}
+
+void CTechTu::CreatePanes(CBasePageView* view, const char* const* names, int count) {
+  DeletePanes();
+  for (int i = 0; i < count; ++i) {
+    if ((m_byChartFlags & CHART_FLAG_NO_VOLUME) && IsVolumeName(names[i])) continue;
+    if (CTechGraph* pane = MakePane(view, static_cast<int>(m_panes.size()), names[i])) m_panes.push_back(pane);
+  }
+  LayoutSubObjects(view);
+}
+
+void CTechTu::RegisterDrawObjs(CBasePageView* view) {
+  if (view == nullptr) return;
+  for (CTechGraph* pane : m_panes) view->AddPane(pane);
+  view->AddPane(this);
+  if (m_pTimeLabel != nullptr) view->AddPane(m_pTimeLabel);
+  if (m_pValueLabel != nullptr) view->AddPane(m_pValueLabel);
+  m_bOwnsObjects = 0;
+}
+
+// ---- period and contract ----
+
+int CTechTu::SetPeriod(int period, const ST_ContractKey* key, CBasePageView* view, BOOL relayout) {
+  (void)relayout;
+  m_nVolDivisor = 1;
+  m_nPeriod = period >= 0 && period < PERIOD_COUNT ? period : PERIOD_DAY;
+  if (view != nullptr) m_nCustomMin = static_cast<uint16_t>((static_cast<uint32_t>(view->m_pageDesc.param) >> 16) & 0xFFFF);
+  char title[32] = {};
+  std::snprintf(title, sizeof title, kPeriods[m_nPeriod].title, m_nCustomMin > 0 ? m_nCustomMin : 1);
+  m_strPeriodTitle = title;
+  if ((m_nPeriod == PERIOD_WEEK || m_nPeriod == PERIOD_MONTH) && m_byChartFlags == 0) m_nVolDivisor = 10;
+  return SetContract(key, view);
+}
+
+int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
+  if (key == nullptr && !m_bHaveKey) return 0;
+  m_nExchOffset = 0;
+  m_bHaveReply = 0;
+  m_nStamp = 0;
+  m_nLastReplyCount = 0;
+  if (key != nullptr) {
+    m_key = *key;
+    m_bHaveKey = 1;
+  }
+  m_bars.clear();
+  m_pBars = nullptr;
+  m_nBarCount = 0;
+  m_firstTicks.clear();
+
+  m_strTitle.Empty();
+  ST_ContractKey k = m_key;
+  if (const ST_CodeRec* rec = FindCodeRec(&k, true)) {
+    m_key.index = k.index;
+    if (IsQhMarket(m_key.market) && (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) && m_bySelector != 0) {
+      m_strTitle = VarietyPrefix(rec->name, sizeof rec->name);
+      if (m_bySelector == 7) {
+        m_strTitle += "主力";
+      } else if (m_bySelector == 8) {
+        m_strTitle += "指数";
+      } else {
+        m_strTitle += 'C';
+        m_strTitle += static_cast<char>('0' + m_bySelector);
+      }
+    } else {
+      char code[QH_INSTRUMENT_LEN + 8] = {};
+      if (IsQhMarket(m_key.market) && m_key.market <= 0x3F) {
+        GetInstrumentCode(m_key.index, code);
+      } else {
+        CopyTrimRight(code, rec->code, sizeof rec->code);
+      }
+      char name[sizeof rec->name + 1] = {};
+      CopyTrimRight(name, rec->name, sizeof rec->name);
+      m_strTitle = code;
+      m_strTitle += ' ';
+      m_strTitle += name;
+    }
+    int16_t decimals = 0;
+    uint8_t flag = 0;
+    m_nPriceDivisor = std::max<int32_t>(GetPriceUnit(&k, &decimals, &flag), 1);
+    m_nDecimals = decimals;
+    m_nPriceBase = rec->priceBase;
+  }
+
+  for (CTechGraph* pane : m_panes) {
+    const CTechAnalysisObj* first = pane->FirstIndicator();
+    if (first != nullptr && IsVolumeName(first->m_szName)) {
+      pane->SetAxisFormat(m_nVolDivisor, 0);
+    } else {
+      pane->SetAxisFormat(m_nPriceDivisor, m_nDecimals);
+    }
+    pane->SetPointCount(0);
+    pane->m_nBarCount = 0;
+    pane->m_pBars = nullptr;
+    pane->m_nFirstBar = 0;
+  }
+  m_bFirstLoad = 0;
+  SetCursor(-1, view, -1);
+  m_nDayVol = m_nDayAmount = 0;
+  m_fBarWidth = CHART_DEFAULT_BAR_WIDTH;
+  Invalidate(view);
+  return Zoom(0, view);
+}
+
+void CTechTu::GetDrawingKey(ST_DrawingKey* out) const {
+  std::memset(out, 0, sizeof *out);
+  std::memcpy(out->key, &m_key, sizeof out->key);
+  out->selector = m_bySelector;
+  out->period = static_cast<uint8_t>(m_nPeriod);
+}
+
+// Day and longer periods read their bars from the local day file when one is loaded; without it
+// every period asks the server.
+int CTechTu::NeedsServerHistory() { return -1; }
+
+int CTechTu::TakeLastReplyCount() {
+  const int n = m_nLastReplyCount;
+  m_nLastReplyCount = 0;
+  return n;
+}
+
+void CTechTu::OnFormulaChanged(const char* name, CBasePageView* view) {
+  bool changed = false;
+  for (CTechGraph* pane : m_panes) changed = pane->OnFormulaChanged(name, view) || changed;
+  if (changed) Invalidate(view);
 }
