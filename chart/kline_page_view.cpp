@@ -130,11 +130,8 @@ void CTechAnalisysPageView::ResetRequestState() {
   m_bPending = 0;
   m_bAwaiting = 0;
   const int rows = m_pChart != nullptr ? std::max<int>(1, static_cast<int>(m_pChart->m_panes.size())) : 1;
+  if (m_nSavedPanelWidth <= 0) m_nSavedPanelWidth = kSidePanelWidth;
   SetupChartLayout(rows, TRUE);
-  if (m_layoutCols.GetSize() == 2 && m_layoutCols[1].size == 0 && m_nSidePanelState != SIDE_PANEL_HIDDEN) {
-    m_layoutCols[1].size = kSidePanelWidth;
-    RecalcLayout();
-  }
 }
 
 void CTechAnalisysPageView::Send(void* request, int32_t length) {
@@ -162,9 +159,20 @@ void CTechAnalisysPageView::RequestData() {
     m_nReqState = REQ_STATE_NORMAL;
   }
   m_req.type = type;
+  const int period = Period();
+  // The local day file answers first; the server is asked only for the days it lacks.
+  const int32_t local = m_pChart->LoadLocalHistory(this);
+  if (local == HIST_ALREADY_LOADED) {
+    m_bPending = 1;
+    return;
+  }
+  if (local > 0) {
+    m_pChart->ApplyLongHis(this, FALSE);
+    if (period == PERIOD_WEEK || period == PERIOD_MONTH) m_req.type = static_cast<uint16_t>((m_req.type & 0xFF0F) | PERIOD_REQ_DAY);
+    m_req.count = static_cast<int16_t>(-std::min(local, CHART_MAX_ASK));
+  }
   m_req.seq = g_chartPageHooks.nextEvenSequence != nullptr ? g_chartPageHooks.nextEvenSequence() : static_cast<int16_t>((m_req.seq + 2) & ~1);
   m_nReqTag = m_req.seq;
-  const int period = Period();
   const uint8_t selector = futures && !IsIntradayPeriod(period) ? m_pChart->m_bySelector : 0;
   FillChartWireKey(m_req.key, m_key, futures, selector);
   if (m_req.count == 0) m_req.count = static_cast<int16_t>(-kDefaultAsk);

@@ -51,6 +51,7 @@ void CTechTu::InitMembers() {
 }
 
 CTechTu::~CTechTu() {
+  FlushLongHis(m_longHis, m_nExchOffset);
   if (m_bOwnsObjects) {
     DeletePanes();
     delete m_pTimeLabel;
@@ -123,7 +124,9 @@ int CTechTu::SetPeriod(int period, const ST_ContractKey* key, CBasePageView* vie
   std::snprintf(title, sizeof title, kPeriods[m_nPeriod].title, m_nCustomMin > 0 ? m_nCustomMin : 1);
   m_strPeriodTitle = title;
   if ((m_nPeriod == PERIOD_WEEK || m_nPeriod == PERIOD_MONTH) && m_byChartFlags == 0) m_nVolDivisor = 10;
-  return SetContract(key, view);
+  const int bars = SetContract(key, view);
+  if (bars == 0 && !IsIntradayPeriod(m_nPeriod)) ApplyLongHis(view, TRUE);
+  return bars;
 }
 
 int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
@@ -133,6 +136,10 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
   m_nStamp = 0;
   m_nLastReplyCount = 0;
   if (key != nullptr) {
+    if (!m_bHaveKey || std::memcmp(&m_key, key, 7) != 0 || m_key.selector != key->selector) {
+      FlushLongHis(m_longHis, m_nExchOffset);
+      m_longHis.Reset();
+    }
     m_key = *key;
     m_bHaveKey = 1;
   }
@@ -202,9 +209,39 @@ void CTechTu::GetDrawingKey(ST_DrawingKey* out) const {
   out->period = static_cast<uint8_t>(m_nPeriod);
 }
 
-// Day and longer periods read their bars from the local day file when one is loaded; without it
-// every period asks the server.
-int CTechTu::NeedsServerHistory() { return -1; }
+int CTechTu::NeedsServerHistory() {
+  if (!HasLongHis()) return -1;
+  if (m_pReqState != nullptr) *m_pReqState = REQ_STATE_DONE;
+  return 0;
+}
+
+int32_t CTechTu::LoadLocalHistory(CBasePageView*) {
+  return ::LoadLocalHistory(m_longHis, m_key, m_nPeriod, m_bySelector, m_byChartFlags, m_nExchOffset, CurrentTime());
+}
+
+void CTechTu::RebuildFromLongHis() {
+  std::vector<ST_KLine> folded;
+  int count = 0;
+  const ST_KLine* bars = ::RebuildFromLongHis(m_longHis, m_nPeriod, folded, &count);
+  if (bars == nullptr || count <= 0) return;
+  if (bars == folded.data()) {
+    m_bars = std::move(folded);
+  } else {
+    m_bars.assign(bars, bars + count);
+  }
+  m_pBars = m_bars.data();
+  m_nBarCount = static_cast<int>(m_bars.size());
+}
+
+void CTechTu::ApplyLongHis(CBasePageView* view, BOOL notify) {
+  if (!HasLongHis()) return;
+  RebuildFromLongHis();
+  if (m_nBarCount > 0) Recompute(view, TRUE, 0);
+  if (notify) {
+    m_nStamp = 0;
+    Refresh(view);
+  }
+}
 
 int CTechTu::TakeLastReplyCount() {
   const int n = m_nLastReplyCount;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/bar_records.h"
+#include "chart/hist_files.h"
 #include "core/market_records.h"
 #include "core/trading_hours.h"
 #include "pages/draw_obj.h"
@@ -110,6 +111,13 @@ class CTechTu : public CDrawObj {
   void ComputeIndicators(CBasePageView* view, int firstChanged, int shift = 0);
   virtual void GetDrawingKey(ST_DrawingKey* out) const;
   virtual int NeedsServerHistory();
+  // The local day history before a request: bars still to ask for, -1 (ask normally) or
+  // HIST_ALREADY_LOADED (send nothing).
+  int32_t LoadLocalHistory(CBasePageView* view);
+  // The bars rebuilt from the long history and computed; notify applies the live quote at once.
+  virtual void ApplyLongHis(CBasePageView* view, BOOL notify);
+  void RebuildFromLongHis();
+  bool HasLongHis() const { return (m_longHis.flags & HIST_LOADED) && !IsIntradayPeriod(m_nPeriod); }
   int TakeLastReplyCount();
   // Formula indicators of that name are rebuilt in every pane.
   void OnFormulaChanged(const char* name, CBasePageView* view);
@@ -191,6 +199,7 @@ class CTechTu : public CDrawObj {
   int16_t m_nStamp = 0;
   BYTE m_bHaveReply = 0;
   BYTE m_bFirstLoad = 1;
+  ST_LongHistory m_longHis;
   // The ticks of the first reply that carried them, for the side panels.
   std::vector<BYTE> m_firstTicks;
 

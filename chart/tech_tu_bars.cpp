@@ -69,6 +69,11 @@ bool CTechTu::TakeBarReply(uint16_t type, const BYTE* body, size_t size, int n, 
     if (m_firstTicks.empty() && size > barBytes + kTail) m_firstTicks.assign(body + barBytes + kTail, body + size);
   }
   AddBars(bars.data(), usable, view);
+  if (HasLongHis()) {
+    m_nLastReplyCount = 0;
+    if (m_pReqState != nullptr) *m_pReqState = REQ_STATE_DONE;
+    return true;
+  }
   m_nLastReplyCount = n;
   if ((type & BAR_REPLY_NO_OLDER) && m_pReqState != nullptr) *m_pReqState = REQ_STATE_DONE;
   return true;
@@ -95,6 +100,11 @@ void CTechTu::MergeBars(const ST_KLine* bars, int count) {
   if (count <= 0) return;
   std::vector<ST_KLine> fresh(bars, bars + count);
   RepairPrices(fresh.data(), count, nullptr);
+  if (HasLongHis()) {
+    MergeLongHis(m_longHis, fresh.data(), count, m_byChartFlags);
+    RebuildFromLongHis();
+    return;
+  }
   if (m_bars.empty()) {
     m_bars = std::move(fresh);
   } else {
@@ -111,6 +121,10 @@ void CTechTu::AddBars(const ST_KLine* bars, int count, CBasePageView* view) {
   if (count <= 0) return;
   const int before = m_nBarCount;
   MergeBars(bars, count);
+  if (HasLongHis()) {
+    Recompute(view, TRUE, 0);
+    return;
+  }
   const int added = m_nBarCount - before;
   if (added <= 0) return;
   if (before > 0) {
@@ -191,6 +205,14 @@ bool CTechTu::UpdateLiveBar(int* index, CBasePageView* view) {
   const bool opened = futures ? ApplyTickToBar(bar, g_pQhHq[k.index], *rec, ctx) : ApplyTickToBar(bar, g_pZqHq[k.index], *rec, ctx);
   m_nDayVol = ctx.dayVol;
   m_nDayAmount = ctx.dayAmount;
+  if (HasLongHis() && m_nPeriod == PERIOD_DAY) {
+    if (opened || m_longHis.bars.empty()) {
+      AppendLongHisBar(m_longHis, bar);
+    } else {
+      m_longHis.bars.back() = bar;
+      m_longHis.writeFrom = std::min(m_longHis.writeFrom, m_longHis.Count() - 1);
+    }
+  }
   if (opened || m_bars.empty()) {
     m_bars.push_back(bar);
     m_pBars = m_bars.data();
