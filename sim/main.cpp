@@ -1,3 +1,5 @@
+#include "chart/bar_calendar.h"
+#include "sim/chart_service.h"
 #include "sim/ctp_front.h"
 #include "sim/gateway_server.h"
 #include "sim/quote_server.h"
@@ -55,6 +57,7 @@ const char kOperatorNotice[] = "主站将于今晚22:00至22:30停机维护, 届
 
 void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N [SERVER OPTION]...]... [--quote-account USER:PASSWORD]...\n"
+            "       shuohe-sim [--seed S] --write-history DIR\n"
             "         [--gateway-port N]\n"
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
@@ -82,7 +85,10 @@ void Usage() {
             "  (default 30000) or silent after login for the idle timeout (default 180000, gateway\n"
             "  600000) is closed, as is one that claims a larger frame before login (default 1024)\n"
             "  or cannot take what waits for it (quote outbox default 33554432 bytes, gateway\n"
-            "  writes stalled for 10000 ms).");
+            "  writes stalled for 10000 ms).\n"
+            "  --write-history writes the day files of the indices, the first A shares of each market and\n"
+            "  the futures contracts, ending 30 days before the trading day, into DIR/data/ (the terminal's\n"
+            "  data directory), and exits.");
 }
 
 // What one quote server of the process differs in.
@@ -101,6 +107,7 @@ int main(int argc, char** argv) {
   std::vector<QuoteServerFlags> quoteFlags;
   int gatewayPort = 0;
   unsigned long seed = 1;
+  std::string historyDir;
   QuoteServerOptions quote;
   QuoteServiceOptions service;
   service.pushIntervalMs = 1000;
@@ -173,6 +180,8 @@ int main(int argc, char** argv) {
                arg == "--ctp-reorder") {
       const int k = arg == "--ctp-drop-on-insert" ? 0 : arg == "--ctp-withhold" ? 1 : arg == "--ctp-duplicate" ? 2 : 3;
       ctpFaults[k] = true;
+    } else if (arg == "--write-history" && hasValue) {
+      historyDir = argv[++i];
     } else if (arg == "--seed" && hasValue) {
       seed = std::strtoul(argv[++i], nullptr, 10);
     } else if (arg == "--server-day" && hasValue) {
@@ -202,6 +211,16 @@ int main(int argc, char** argv) {
       Usage();
       return arg == "--help" ? 0 : 2;
     }
+  }
+  if (!historyDir.empty()) {
+    const CSimMarket market(static_cast<uint32_t>(seed), service.tradingDate, service.dataTime);
+    const int32_t d = service.tradingDate;
+    const int32_t lastDay = DayFromCivil(d / 10000, d / 100 % 100, d % 100) - 30;
+    const CivilDate c = CivilFromDay(lastDay);
+    const int files = WriteSimHistoryFiles(market, static_cast<uint32_t>(seed), historyDir,
+                                           c.year * 10000 + c.month * 100 + c.mday);
+    std::printf("shuohe-sim: %d day files in %s/data\n", files, historyDir.c_str());
+    return files > 0 ? 0 : 1;
   }
   if (quoteFlags.empty()) {
     Usage();

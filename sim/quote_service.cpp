@@ -81,6 +81,7 @@ int QuoteService::SetStockLastPrice(int stock, int32_t price) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stock < 0 || stock >= static_cast<int>(market_.Stocks().size())) return 0;
     market_.SetStockLastPrice(stock, price);
+    chart_.Observe(market_);
   }
   PushEntries({stock}, {});
   std::lock_guard<std::mutex> lock(mutex_);
@@ -92,6 +93,7 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (contract < 0 || contract >= static_cast<int>(market_.Contracts().size())) return 0;
     market_.SetContractLastPrice(contract, price);
+    chart_.Observe(market_);
   }
   PushEntries({}, {contract});
   std::lock_guard<std::mutex> lock(mutex_);
@@ -99,7 +101,8 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
 }
 
 QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
-    : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime) {
+    : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime),
+      chart_(options.seed) {
   DefaultFollowed(market_, &followedStocks_, &followedContracts_);
   server_.SetPacketHandler([this](int client, const uint8_t* p, size_t size) { OnPacket(client, p, size); });
 }
@@ -127,6 +130,22 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
   if (type == kSubscribe) return;
   if (type == kReleasePanes) {
     OnReleasePanes(p, size);
+    return;
+  }
+  if (CSimChartService::IsChartRequest(type)) {
+    std::vector<SimPacket> replies;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      replies = chart_.Answer(market_, client, p, size);
+      if (holdChart_) {
+        for (SimPacket& r : replies) {
+          if (heldChart_.size() == kMaxHeldReplies) heldChart_.erase(heldChart_.begin());
+          heldChart_.emplace_back(client, std::move(r));
+        }
+        return;
+      }
+    }
+    for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
     return;
   }
   if (withholdInit_) return;
@@ -237,6 +256,7 @@ int QuoteService::PushOnce() {
     if (subscribed_.empty() && !options_.pushUnsubscribed) return 0;
     p = EncodeRandomPush(market_, options_.pushStocks, options_.pushFutures, options_.fullEvery, followedStocks_,
                          followedContracts_);
+    chart_.Observe(market_);
     reached = subscribed_.size();
   }
   if (options_.pushUnsubscribed) {
@@ -356,6 +376,27 @@ void QuoteService::TimerLoop() {
     }
     lock.lock();
   }
+}
+
+void QuoteService::SetChartFault(SimChartFault f) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  chart_.SetFault(f);
+}
+
+void QuoteService::SetHoldChartReplies(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdChart_ = on;
+}
+
+int QuoteService::ReleaseChartReplies() {
+  std::vector<std::pair<int, SimPacket>> held;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held.swap(heldChart_);
+  }
+  int sent = 0;
+  for (const auto& [client, p] : held) sent += server_.Push(client, p.data(), p.size()) ? 1 : 0;
+  return sent;
 }
 
 int QuoteService::Requests(uint16_t type) const {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/chart_service.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "sim/quote_server.h"
@@ -80,6 +81,13 @@ class QuoteService {
   int SendContractUpdate(int index, int32_t priceBase);
   int SendBadPacket(SimBadPacket kind);
 
+  // Chart replies: spoils the next one; while held, replies wait until released (a late reply).
+  void SetChartFault(SimChartFault f);
+  void SetHoldChartReplies(bool on);
+  // Sends the held replies in the order they were asked for; the number sent.
+  int ReleaseChartReplies();
+  static constexpr size_t kMaxHeldReplies = 64;
+
   // Runs the periodic pushes and faults of the options on a thread of their own.
   void StartTimers();
   void StopTimers();
@@ -133,6 +141,9 @@ class QuoteService {
   std::vector<SimReleasePanes> released_;
   int refusedReleases_ = 0;
   std::vector<uint16_t> requestOrder_;
+  CSimChartService chart_;
+  bool holdChart_ = false;
+  std::vector<std::pair<int, SimPacket>> heldChart_;
 
   std::mutex timerMutex_;
   std::condition_variable timerWake_;
