@@ -16,8 +16,6 @@ IMPLEMENT_DYNAMIC(CTechTu, CDrawObj)
 
 namespace {
 
-const char* const kKLineDefaults[] = {"MA", "VOL", "MACD"};
-
 bool IsVolumeName(const char* name) { return name != nullptr && std::strstr(name, "VOL") != nullptr; }
 
 // The variety part of a futures name: its leading double-byte characters, whole, at most 6 bytes.
@@ -33,9 +31,15 @@ CTechTu::CTechTu() { InitMembers(); }
 
 CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYTE chartFlags, int selector) {
   InitMembers();
+  // The scale until a contract is installed.
+  m_nPriceDivisor = 1000;
+  m_nDecimals = 2;
   m_byChartFlags = chartFlags;
   m_bySelector = static_cast<BYTE>(selector > 0 && selector <= 8 ? selector : 0);
-  CreatePanes(view, kKLineDefaults, static_cast<int>(std::size(kKLineDefaults)));
+  if (key != nullptr) m_key = *key;
+  m_nPeriod = period;
+  m_layout = SelectLayout(LayoutKey(), false);
+  CreatePanes(view, kDefaultKLineIndicators, static_cast<int>(std::size(kDefaultKLineIndicators)));
   m_pTimeLabel = new CTitleStrip(CRect(0, 0, 90, 17), "", m_pAxisFont, DT_RIGHT);
   m_pValueLabel = new CTitleStrip(CRect(0, 0, 64, 17), "", m_pAxisFont, DT_RIGHT);
   SetPeriod(period, key, view, FALSE);
@@ -45,8 +49,6 @@ void CTechTu::InitMembers() {
   m_byKind = CHART_KIND_KLINE;
   m_pAxisFont = GetSchemeFont(3);
   m_nTextHeight = 14 + 2;
-  m_nPriceDivisor = 1000;
-  m_nDecimals = 2;
   CalcMargins();
 }
 
@@ -85,8 +87,8 @@ bool CTechTu::FindInfoItem(int bar) const {
 
 // ---- panes ----
 
-CTechGraph* CTechTu::MakePane(CBasePageView* view, int index, const char* name) {
-  auto* pane = new CTechGraph(view, this, index, m_rcPaneArea, m_rcMargins, name, m_byChartFlags, nullptr);
+CTechGraph* CTechTu::MakePane(CBasePageView* view, int index, const char* name, const ST_ChartIndEntry* saved) {
+  auto* pane = new CTechGraph(view, this, index, m_rcPaneArea, m_rcMargins, name, m_byChartFlags, saved);
   if (pane->FirstIndicator() == nullptr) {
     delete pane;
     return nullptr;
@@ -95,7 +97,51 @@ CTechGraph* CTechTu::MakePane(CBasePageView* view, int index, const char* name) 
   return pane;
 }
 
+ST_LayoutKey CTechTu::LayoutKey() const {
+  ST_LayoutKey k{};
+  k.key = m_key;
+  k.key.selector = m_bySelector;
+  k.chartFlags = m_byChartFlags;
+  k.period = static_cast<uint8_t>(m_nPeriod);
+  return k;
+}
+
+bool CTechTu::CreateLayoutPanes(CBasePageView* view, const char* const* names, int count) {
+  if (!m_layout.hasLayout || m_layout.layout.paneCount == 0) return false;
+  int current = -1, expect = 0;
+  for (int i = 0; i < kLayoutMaxEntries; ++i) {
+    const ST_ChartIndEntry& e = m_layout.layout.entries[i];
+    if (e.name[0] == 0) break;
+    if (i == 0 && e.pane != 0) break;
+    if (e.pane & LAYOUT_PANE_OVERLAY) continue;
+    char name[kLayoutNameSize + 1] = {};
+    std::memcpy(name, e.name, kLayoutNameSize);
+    if (e.pane == current && !m_panes.empty()) {
+      CTechGraph* pane = m_panes.back();
+      if (CTechAnalysisObj* ind = pane->CreateIndicatorByName(name)) {
+        if (ind->IsFormula()) ind->ApplySavedParams(e);
+        pane->AddIndicator(ind, FALSE);
+      }
+    } else if (e.pane == expect) {
+      ++expect;
+      if ((m_byChartFlags & CHART_FLAG_NO_VOLUME) && IsVolumeName(name)) continue;
+      const int index = static_cast<int>(m_panes.size());
+      CTechGraph* pane = MakePane(view, index, name, &e);
+      // A pane whose indicator is not known takes the default of its place.
+      if (pane == nullptr && count > 0) pane = MakePane(view, index, names[index < count ? index : 0]);
+      if (pane != nullptr) m_panes.push_back(pane);
+      current = e.pane;
+    }
+  }
+  return !m_panes.empty();
+}
+
 void CTechTu::CreatePanes(CBasePageView* view, const char* const* names, int count) {
+  DeletePanes();
+  if (CreateLayoutPanes(view, names, count)) {
+    LayoutSubObjects(view);
+    return;
+  }
   DeletePanes();
   for (int i = 0; i < count; ++i) {
     if ((m_byChartFlags & CHART_FLAG_NO_VOLUME) && IsVolumeName(names[i])) continue;
@@ -115,8 +161,33 @@ void CTechTu::RegisterDrawObjs(CBasePageView* view) {
 
 // ---- period and contract ----
 
+void CTechTu::RememberCurrentLayout(CBasePageView* view) {
+  if (m_panes.empty()) return;
+  std::vector<int> heights;
+  ST_ChartIndEntry buf[kLayoutMaxEntries] = {};
+  int count = 0;
+  for (CTechGraph* pane : m_panes) {
+    heights.push_back(pane->m_position.Height());
+    pane->StoreEntries(buf, &count);
+  }
+  CRect client = m_position;
+  if (view != nullptr && view->GetSafeHwnd() != 0) view->GetClientRect(&client);
+  ST_ChartLayout current{};
+  StoreLayout(current, heights.data(), static_cast<int>(heights.size()), client.Height(),
+              std::vector<ST_ChartIndEntry>(buf, buf + count));
+  const int slot = RememberLayout(LAYOUT_KLINE, LayoutKey(), m_layout, current, false, static_cast<int32_t>(CurrentTime()));
+  if (slot >= 0) {
+    m_layout.hasLayout = true;
+    m_layout.layout = current;
+    m_layout.slot = slot;
+    m_layout.match = LAYOUT_MATCH_EXACT;
+  }
+}
+
+void CTechTu::OnViewDestroy(CBasePageView* view) { RememberCurrentLayout(view); }
+
 int CTechTu::SetPeriod(int period, const ST_ContractKey* key, CBasePageView* view, BOOL relayout) {
-  (void)relayout;
+  if (relayout) RememberCurrentLayout(view);
   m_nVolDivisor = 1;
   m_nPeriod = period >= 0 && period < PERIOD_COUNT ? period : PERIOD_DAY;
   if (view != nullptr) m_nCustomMin = static_cast<uint16_t>((static_cast<uint32_t>(view->m_pageDesc.param) >> 16) & 0xFFFF);
@@ -124,6 +195,12 @@ int CTechTu::SetPeriod(int period, const ST_ContractKey* key, CBasePageView* vie
   std::snprintf(title, sizeof title, kPeriods[m_nPeriod].title, m_nCustomMin > 0 ? m_nCustomMin : 1);
   m_strPeriodTitle = title;
   if ((m_nPeriod == PERIOD_WEEK || m_nPeriod == PERIOD_MONTH) && m_byChartFlags == 0) m_nVolDivisor = 10;
+  if (relayout) {
+    m_layout = SelectLayout(LayoutKey(), false);
+    if (m_layout.hasLayout) {
+      for (CTechGraph* pane : m_panes) pane->ApplySavedEntries(m_layout.layout.entries);
+    }
+  }
   const int bars = SetContract(key, view);
   if (bars == 0 && !IsIntradayPeriod(m_nPeriod)) ApplyLongHis(view, TRUE);
   return bars;

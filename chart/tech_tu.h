@@ -7,6 +7,7 @@
 
 #include "chart/bar_records.h"
 #include "chart/hist_files.h"
+#include "chart/layout_files.h"
 #include "core/market_records.h"
 #include "core/trading_hours.h"
 #include "pages/draw_obj.h"
@@ -89,8 +90,13 @@ class CTechTu : public CDrawObj {
   int LegIndex(int leg) const { return m_byKind == CHART_KIND_COMPARISON && (leg == 1 || leg == 2) ? leg - 1 : -1; }
 
   // ---- panes and data ----
-  // One pane per default name (names with "VOL" skipped under CHART_FLAG_NO_VOLUME).
+  // The panes of the chart's layout, else one per default name (names with "VOL" skipped under
+  // CHART_FLAG_NO_VOLUME).
   void CreatePanes(CBasePageView* view, const char* const* names, int count);
+  ST_LayoutKey LayoutKey() const;
+  // The panes' heights and indicators go into the layout store for the chart's key.
+  void RememberCurrentLayout(CBasePageView* view);
+  void OnViewDestroy(CBasePageView* view) override;
   // The panes, the chart, the time and value labels, in drawing order; the view then owns them.
   void RegisterDrawObjs(CBasePageView* view);
   // The bars to request for the new period.
@@ -200,13 +206,16 @@ class CTechTu : public CDrawObj {
   BYTE m_bHaveReply = 0;
   BYTE m_bFirstLoad = 1;
   ST_LongHistory m_longHis;
+  ST_LayoutChoice m_layout;
   // The ticks of the first reply that carried them, for the side panels.
   std::vector<BYTE> m_firstTicks;
 
  private:
   void InitMembers();
   void DeletePanes();
-  CTechGraph* MakePane(CBasePageView* view, int index, const char* name);
+  CTechGraph* MakePane(CBasePageView* view, int index, const char* name, const ST_ChartIndEntry* saved = nullptr);
+  // The panes of m_layout; false when it gives none.
+  bool CreateLayoutPanes(CBasePageView* view, const char* const* names, int count);
   // The pane whose plot holds y, else -1.
   int PaneAt(int y) const;
   void SetPaneBarWidths(CBasePageView* view);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "chart/kline_page_view.h"
@@ -25,7 +26,9 @@ namespace {
 CTechAnalysisObj* MakeAverage(BYTE) { return new CloseAverage("MA", 5); }
 CTechAnalysisObj* MakeVol(BYTE) { return new CloseAverage("VOL", 1); }
 CTechAnalysisObj* MakeMacd(BYTE) { return new CloseAverage("MACD", 12); }
-const ST_TechObjMaker kMakers[] = {{"MA", 1, MakeAverage}, {"VOL", 2, MakeVol}, {"MACD", 3, MakeMacd}};
+CTechAnalysisObj* MakeKdj(BYTE) { return new CloseAverage("KDJ", 9); }
+const ST_TechObjMaker kMakers[] = {
+    {"MA", 1, MakeAverage}, {"VOL", 2, MakeVol}, {"MACD", 3, MakeMacd}, {"KDJ", 4, MakeKdj}};
 
 constexpr int32_t kDay0 = 1700000000;
 
@@ -63,7 +66,7 @@ ST_CommEvent Event(const std::vector<BYTE>& bytes) {
 class ChartMarket : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTechObjMakers(kMakers, 3);
+    InstallTechObjMakers(kMakers, 4);
     qhCode_ = {};
     qhCode_.market = MKT_SHFE;
     std::memcpy(qhCode_.code, "CU2609", 6);
@@ -229,6 +232,47 @@ TEST_F(ChartMarket, APushMovesTheLastBarAndItsIndicatorsEqualAFullRecompute) {
   fresh.Resize(chart->m_nBarCount);
   fresh.Compute(chart->m_pBars, 0, chart->m_nBarCount);
   for (int i = 0; i < chart->m_nBarCount; ++i) ASSERT_EQ(live->m_lines[0][i], fresh.m_lines[0][i]) << i;
+}
+
+// The panes a layout builds: the first indicator of each, and how many the main pane holds.
+TEST_F(ChartMarket, PanesComeFromTheLayoutElseFromTheDefaultList) {
+  struct Entry {
+    const char* name;
+    uint8_t pane;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    BYTE flags;
+    std::vector<std::string> panes;
+    int onMain;
+  } cases[] = {
+      {"the stored panes", {{"MA", 0}, {"KDJ", 0}, {"VOL", 1}, {"MACD", 2}, {"KDJ", 3}}, CHART_FLAGS_OPEN_INTEREST, {"MA", "VOL", "MACD", "KDJ"}, 2},
+      {"a first entry for pane 1", {{"VOL", 1}, {"MACD", 2}}, CHART_FLAGS_OPEN_INTEREST, {"MA", "VOL", "MACD"}, 1},
+      {"second-axis entries and gaps skipped", {{"MA", 0}, {"KDJ", 0x80}, {"MACD", 5}, {"VOL", 1}}, CHART_FLAGS_OPEN_INTEREST, {"MA", "VOL"}, 1},
+      {"no volume pane under flags 0x10", {{"MA", 0}, {"VOL", 1}, {"MACD", 2}}, CHART_FLAGS_OPEN_INTEREST | CHART_FLAG_NO_VOLUME, {"MA", "MACD"}, 1},
+      {"an unknown indicator takes its place's default", {{"MA", 0}, {"NOSUCH", 1}}, CHART_FLAGS_OPEN_INTEREST, {"MA", "VOL"}, 1},
+  };
+  ST_ChartLayoutStore& store = g_chartLayouts[LAYOUT_KLINE];
+  const bool hadDefault = store.hasDefault;
+  for (const Case& c : cases) {
+    ST_ChartLayout layout{};
+    layout.paneCount = 4;
+    for (float& h : layout.heights) h = 0.25f;
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      std::strncpy(layout.entries[i].name, c.entries[i].name, sizeof layout.entries[i].name);
+      layout.entries[i].pane = c.entries[i].pane;
+    }
+    store.hasDefault = true;
+    std::memcpy(store.defaultLayout, &layout, sizeof layout);
+    auto chart = FuturesChart(PERIOD_DAY, c.flags);
+    std::vector<std::string> names;
+    for (CTechGraph* pane : chart->m_panes) names.push_back(pane->FirstIndicator()->m_szName);
+    EXPECT_EQ(names, c.panes) << c.what;
+    ASSERT_FALSE(chart->m_panes.empty());
+    EXPECT_EQ(chart->m_panes[0]->m_indicators.GetCount(), c.onMain) << c.what;
+  }
+  store.hasDefault = hadDefault;
 }
 
 TEST_F(ChartMarket, ZoomStepsTheBarWidth) {
