@@ -11,10 +11,19 @@
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
 #include "pages/draw_title.h"
+#include "platform/afx/bytes.h"
 
 IMPLEMENT_DYNAMIC(CTechTu, CDrawObj)
 
 namespace {
+
+// The session offset of a futures market: the int32 at byte 9 of its exchange record.
+int32_t ExchangeOffset(uint8_t market) {
+  for (int32_t i = 0; g_pQhMarkets != nullptr && i < g_nQhMarkets; ++i) {
+    if (g_pQhMarkets[i].data[0] == market) return LoadLE<int32_t>(g_pQhMarkets[i].data + 9);
+  }
+  return 0;
+}
 
 bool IsVolumeName(const char* name) { return name != nullptr && std::strstr(name, "VOL") != nullptr; }
 
@@ -208,7 +217,6 @@ int CTechTu::SetPeriod(int period, const ST_ContractKey* key, CBasePageView* vie
 
 int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
   if (key == nullptr && !m_bHaveKey) return 0;
-  m_nExchOffset = 0;
   m_bHaveReply = 0;
   m_nStamp = 0;
   m_nLastReplyCount = 0;
@@ -220,6 +228,7 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
     m_key = *key;
     m_bHaveKey = 1;
   }
+  m_nExchOffset = 0;
   m_bars.clear();
   m_pBars = nullptr;
   m_nBarCount = 0;
@@ -257,6 +266,7 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
     m_nPriceDivisor = std::max<int32_t>(GetPriceUnit(&k, &decimals, &flag), 1);
     m_nDecimals = decimals;
     m_nPriceBase = rec->priceBase;
+    if (IsQhMarket(m_key.market)) m_nExchOffset = ExchangeOffset(m_key.market);
   }
 
   for (CTechGraph* pane : m_panes) {

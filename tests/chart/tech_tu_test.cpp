@@ -275,6 +275,29 @@ TEST_F(ChartMarket, PanesComeFromTheLayoutElseFromTheDefaultList) {
   store.hasDefault = hadDefault;
 }
 
+// A relative contract's title is the variety part of its name and the selector's mark; a GBK
+// trail byte below 0x80 belongs to its character.
+TEST_F(ChartMarket, ARelativeTitleCutsTheVarietyNameOnWholeCharacters) {
+  struct Case {
+    const char* name;  // 8 bytes
+    int selector;
+    const char* title;
+  } cases[] = {
+      {"沪铜2609", 7, "沪铜主力"},
+      {"螺纹钢26", 8, "螺纹钢指数"},
+      {"\xBB\xA6\xCD\xAD\x81\x40" "01", 2, "\xBB\xA6\xCD\xAD\x81\x40" "C2"},
+      {"铜260901", 1, "铜C1"},
+  };
+  for (const Case& c : cases) {
+    std::memcpy(qhCode_.name, c.name, 8);
+    CTechTu chart(nullptr, &futures_, PERIOD_DAY, CHART_FLAGS_OPEN_INTEREST, c.selector);
+    EXPECT_STREQ(chart.m_strTitle, c.title) << c.selector;
+  }
+  std::memcpy(qhCode_.name, "沪铜2609", 8);
+  CTechTu plain(nullptr, &futures_, PERIOD_DAY, CHART_FLAGS_OPEN_INTEREST, 0);
+  EXPECT_STREQ(plain.m_strTitle, " 沪铜2609") << "no instrument record: an empty code, then the name";
+}
+
 TEST_F(ChartMarket, ZoomStepsTheBarWidth) {
   struct Case {
     float from;

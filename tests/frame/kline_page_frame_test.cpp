@@ -33,6 +33,11 @@ class KLineInFrame : public TerminalFixture {
       std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
       WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
     }
+    // What the build makes for a new working folder: the formula store and the default layout.
+    for (const char* name : {"former.idx", "former.con", "DudPanhou.dat"}) {
+      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
+    }
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
     frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);
@@ -68,7 +73,7 @@ class KLineInFrame : public TerminalFixture {
 
 }  // namespace
 
-TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhichAsksTheServerForItsBars) {
+TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhoseBarsArrivePushesMoveAndLeftAsksOnce) {
   frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
   auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
   ASSERT_NE(report, nullptr);
@@ -84,7 +89,7 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhichAsksTheServerForItsBa
   ASSERT_NE(page->m_pChart, nullptr);
   const KLineProbe chart = ProbeKLine(page);
   EXPECT_EQ(chart.period, 12);
-  EXPECT_EQ(chart.panes, 3) << "MA, VOL and MACD";
+  EXPECT_EQ(chart.panes, 4) << "the shipped layout: MA, VOL, MACD and KDJ";
   // The information index goes first, then the first day request, through the frame.
   ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x0993) == 1; }, kWaitMs));
   EXPECT_EQ(service_->Requests(0x0B20), 1);
@@ -93,4 +98,25 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhichAsksTheServerForItsBa
   const auto bars = std::find(order.begin(), order.end(), 0x0993);
   EXPECT_LT(info - order.begin(), bars - order.begin());
   EXPECT_EQ(page->m_nReqTag % 2, 0) << "an even sequence";
+
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > 0; }, kWaitMs)) << "the server's bars";
+  const KLineProbe filled = ProbeKLine(page);
+  EXPECT_EQ(filled.bars, -page->m_req.count) << "as many as asked";
+
+  // A pushed trade moves the last bar.
+  const int32_t price = g_pZqHq[row.index].Word(8) + 7;
+  service_->SetStockLastPrice(row.index, price);
+  // Pushed to every client: the frame follows only the quotes it subscribed.
+  const SimPacket push = EncodeEntriesPush(service_->Market(), {row.index}, {});
+  for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).lastClose == price; }, kWaitMs));
+  EXPECT_EQ(ProbeKLine(page).bars, filled.bars) << "today's bar, not a new one";
+
+  // Left at the first bar asks for older bars once, however often it is pressed.
+  CursorToFirstBar(page);
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > filled.bars; }, kWaitMs)) << "older bars came";
+  EXPECT_EQ(service_->Requests(0x0990), 1);
+  EXPECT_EQ(ProbeKLine(page).cursor, ProbeKLine(page).bars - filled.bars) << "the cursor stays on its bar";
 }
