@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/code_tables.h"
@@ -44,7 +45,7 @@ struct World {
     fs::create_directories(dir);
     store = std::make_unique<CFormerStore>(dir.string());
     store->LoadFormerStore();
-    for (const char* name : {"MA", "MACD", "KDJ", "RSI"}) {
+    for (const char* name : {"MA", "VOL", "MACD", "KDJ", "RSI"}) {
       std::ifstream in(fs::path(SHUOHE_SOURCE_DIR) / "formula" / "starter" / (std::string(name) + ".fml"));
       std::stringstream text;
       text << in.rdbuf();
@@ -115,7 +116,11 @@ struct Chart {
 
 void BM_KLineComputeAndPaint(benchmark::State& state) {
   Chart c(static_cast<int>(state.range(0)));
-  if (c.chart->m_panes.size() != 5 || c.chart->m_panes[0]->VisibleBars() < 1) state.SkipWithError("no five panes");
+  if (c.chart->m_panes.size() != 5) {
+    std::string names;
+    for (CTechGraph* p : c.chart->m_panes) names += std::string(p->FirstIndicator()->m_szName) + " ";
+    state.SkipWithError(("panes: " + names).c_str());
+  }
   for (auto _ : state) {
     c.chart->ComputeIndicators(nullptr, 0);
     c.Paint();

@@ -1,6 +1,7 @@
 // The chart pane's drawing routines for price bars, volumes, series, marks, texts, icons and bricks,
 // and the range functions over its bars.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -289,11 +290,31 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   const int n = std::min(count, static_cast<int>(m_x.size()));
   // Each run of joined points is one polyline ending in its last point's pixel; the segments
   // leave that one pixel out.
+  // Zoomed out, many points share a pixel column: a solid line keeps of them the first, the lowest,
+  // the highest and the last, which paint the same pixels as the whole walk between them.
+  const bool collapse = width >= 1;
+  size_t columnStart = SIZE_MAX;
+  int columnLow = 0, columnHigh = 0;
   m_runScratch.clear();
   auto endRun = [&]() {
     if (m_runScratch.size() >= 2) pDC->Polyline(m_runScratch.data(), static_cast<int>(m_runScratch.size()));
     if (!m_runScratch.empty() && m_runLastInside) pDC->SetPixel(m_runScratch.back().x, m_runScratch.back().y, colour);
     m_runScratch.clear();
+    columnStart = SIZE_MAX;
+  };
+  auto push = [&](POINT p) {
+    if (collapse && columnStart != SIZE_MAX && m_runScratch[columnStart].x == p.x) {
+      columnLow = std::min<int>(columnLow, p.y);
+      columnHigh = std::max<int>(columnHigh, p.y);
+      m_runScratch.resize(columnStart + 1);
+      for (int y : {columnLow, columnHigh, static_cast<int>(p.y)}) {
+        if (m_runScratch.back().y != y) m_runScratch.push_back(POINT{p.x, y});
+      }
+      return;
+    }
+    columnStart = m_runScratch.size();
+    columnLow = columnHigh = p.y;
+    m_runScratch.push_back(p);
   };
   for (int i = 0; i < n; ++i) {
     const float v = series[i];
@@ -302,7 +323,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     const POINT p = {static_cast<int>(m_x[i]), SeriesToY(v, max, min)};
     const bool inside = InClip(clip, p.x);
     if (!inside && m_runScratch.empty()) continue;
-    m_runScratch.push_back(p);
+    push(p);
     m_runLastInside = inside;
     if (!inside) endRun();
   }

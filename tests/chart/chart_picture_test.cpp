@@ -2,6 +2,8 @@
 // volume with open interest, and bricks. With SHUOHE_SHOT_DIR set the picture is also kept there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -118,4 +120,41 @@ TEST_F(ChartPicture, SavesAsPng) {
   if (const char* shots = std::getenv("SHUOHE_SHOT_DIR")) {
     EXPECT_TRUE(bitmap_.SaveAsPng((std::string(shots) + "/13-chart.png").c_str()));
   }
+}
+
+// Zoomed out, a line keeps a few points of each pixel column: the pixels are those of the line
+// through every point.
+TEST_F(ChartPicture, ADenseLinePaintsAsTheLineThroughEveryPoint) {
+  CTechGraph& price = *panes_[0];
+  price.SetBarWidth(0.05f, nullptr);
+  price.ScrollTo(nullptr, 0);
+  ASSERT_EQ(price.VisibleBars(), chart_.m_nBarCount);
+  std::vector<float> series(bars_.size());
+  for (size_t i = 0; i < series.size(); ++i) series[i] = static_cast<float>((i * 37) % 101);
+  const int first = price.m_nFirstBar, n = price.VisibleBars();
+  dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+  price.DrawLine(&dc_, nullptr, 1, kRise, series.data() + first, n, 100, 0);
+
+  CDC reference;
+  CBitmap picture;
+  ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
+  reference.SelectObject(&picture);
+  reference.FillSolidRect(0, 0, 1280, 800, kBack);
+  CPen pen(PS_SOLID, 1, kRise);
+  reference.SelectObject(&pen);
+  // The pane's own mapping of a value into its plot.
+  const double height = price.m_rcPlot.Height();
+  std::vector<POINT> all;
+  for (int i = 0; i < n; ++i) {
+    int y = price.m_rcPlot.bottom - static_cast<int>(std::lround(height * series[static_cast<size_t>(first + i)] / 100.0));
+    y = std::clamp<int>(y, price.m_rcPlot.top + 1, price.m_rcPlot.bottom - 1);
+    all.push_back(POINT{static_cast<int>(price.m_x[static_cast<size_t>(i)]), y});
+  }
+  reference.Polyline(all.data(), static_cast<int>(all.size()));
+  reference.SetPixel(all.back().x, all.back().y, kRise);
+  int differing = 0;
+  for (int y = price.m_rcPlot.top; y < price.m_rcPlot.bottom; ++y)
+    for (int x = price.m_rcPlot.left; x < price.m_rcPlot.right; ++x) differing += dc_.GetPixel(x, y) != reference.GetPixel(x, y);
+  EXPECT_EQ(differing, 0);
 }
