@@ -240,5 +240,6 @@ class CTechGraph : public CDrawGraph {
 
   std::vector<float> m_oiScratch;  // the open-interest line of the bars drawn
   std::vector<POINT> m_runScratch;  // the points of one run of a line
+  std::vector<RECT> m_spanScratch;  // the column spans of one-pixel price bars
   bool m_runLastInside = false;
 };

@@ -109,6 +109,51 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
   CPen fallPen(PS_SOLID, 1, conditions ? conditionColour : fall);
   CBrush fallBrush(conditions ? conditionColour : fall), backBrush(background);
   const int n = std::min(count, static_cast<int>(m_x.size()));
+  if (candles && m_nBodyWidth == 1 && !m_bInverted) {
+    // One pixel wide, a candle paints spans of its column: the wick and the body.
+    // Spans of a column join while they meet: the same pixels in far fewer calls.
+    for (const bool fallingPass : {false, true}) {
+      m_spanScratch.clear();
+      int spanX = INT32_MIN, spanTop = 0, spanBottom = -1;
+      auto flush = [&]() {
+        if (spanX != INT32_MIN) m_spanScratch.push_back(RECT{spanX, spanTop, spanX + 1, spanBottom + 1});
+        spanX = INT32_MIN;
+      };
+      auto add = [&](int x, int top, int bottom) {
+        if (bottom < top) return;
+        if (x == spanX && top <= spanBottom + 1 && bottom + 1 >= spanTop) {
+          spanTop = std::min(spanTop, top);
+          spanBottom = std::max(spanBottom, bottom);
+          return;
+        }
+        flush();
+        spanX = x;
+        spanTop = top;
+        spanBottom = bottom;
+      };
+      for (int i = 0; i < n; ++i) {
+        if (conditions != nullptr && conditions[i] == 0) continue;
+        const ST_KLine& b = barData[first + i];
+        if ((b.close < b.open) != fallingPass) continue;
+        const int x = static_cast<int>(m_x[i]);
+        if (!ColumnTouches(clip, x, 1)) continue;
+        const int yHigh = PriceToY(static_cast<float>(b.high), divisor, mapStyle);
+        const int yLow = PriceToY(static_cast<float>(b.low), divisor, mapStyle);
+        const int yOpen = PriceToY(static_cast<float>(b.open), divisor, mapStyle);
+        const int yClose = PriceToY(static_cast<float>(b.close), divisor, mapStyle);
+        // The wick's line leaves its end pixel out, also when a damaged bar's low lies above its high.
+        if (yHigh <= yLow) add(x, yHigh, yLow);
+        else add(x, yLow + 2, yHigh);
+        add(x, std::min(yOpen, yClose), std::max(yOpen, yClose));
+      }
+      flush();
+      if (!m_spanScratch.empty()) {
+        pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()),
+                            conditions ? conditionColour : fallingPass ? fall : rise);
+      }
+    }
+    return;
+  }
   // Rising bars first, then falling ones: bars never overlap, and each pass keeps its pen.
   for (const bool fallingPass : {false, true}) {
     pDC->SelectObject(fallingPass ? &fallPen : &risePen);

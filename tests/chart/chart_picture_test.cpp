@@ -158,3 +158,52 @@ TEST_F(ChartPicture, ADenseLinePaintsAsTheLineThroughEveryPoint) {
     for (int x = price.m_rcPlot.left; x < price.m_rcPlot.right; ++x) differing += dc_.GetPixel(x, y) != reference.GetPixel(x, y);
   EXPECT_EQ(differing, 0);
 }
+
+// Zoomed out, candles and bars of a pixel column are painted as joined spans: the pixels are those
+// of every bar drawn with its own wick, body and ticks, rising bars first.
+TEST_F(ChartPicture, DenseBarsPaintAsEachBarDrawnAlone) {
+  CTechGraph& price = *panes_[0];
+  bars_[7].low = bars_[7].high + 40;  // a damaged bar whose low lies above its high
+  price.SetBarWidth(0.3f, nullptr);
+  price.ScrollTo(nullptr, 0);
+  ASSERT_EQ(price.m_nBodyWidth, 1);
+  const COLORREF rise = GetSchemeColor(55), fall = GetSchemeColor(56);
+  for (const bool candles : {true, false}) {
+    dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+    if (candles) price.DrawCandles(&dc_, nullptr, 0, price.VisibleBars(), 0);
+    else price.DrawOHLCBars(&dc_, nullptr, 0, price.VisibleBars(), 0);
+
+    CDC reference;
+    CBitmap picture;
+    ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
+    reference.SelectObject(&picture);
+    reference.FillSolidRect(0, 0, 1280, 800, kBack);
+    for (const bool falling : {false, true}) {
+      CPen pen(PS_SOLID, 1, falling ? fall : rise);
+      CBrush brush(falling ? fall : kBack);
+      reference.SelectObject(&pen);
+      reference.SelectObject(&brush);
+      for (int i = 0; i < price.VisibleBars(); ++i) {
+        const ST_KLine& b = bars_[static_cast<size_t>(i)];
+        if ((b.close < b.open) != falling) continue;
+        const int x = price.GetBarX(i);
+        auto y = [&](int32_t v) { return price.PriceToY(static_cast<float>(v), 1, 0); };
+        reference.MoveTo(x, y(b.high));
+        reference.LineTo(x, y(b.low) + 1);
+        if (candles) {
+          reference.Rectangle(x, std::min(y(b.open), y(b.close)), x + 1, std::max(y(b.open), y(b.close)) + 1);
+        } else {
+          reference.MoveTo(x, y(b.open));
+          reference.LineTo(x, y(b.open));
+          reference.MoveTo(x, y(b.close));
+          reference.LineTo(x + 1, y(b.close) + 1);
+        }
+      }
+    }
+    int differing = 0;
+    for (int yy = 0; yy < 440; ++yy)
+      for (int xx = 0; xx < 1280; ++xx) differing += dc_.GetPixel(xx, yy) != reference.GetPixel(xx, yy);
+    EXPECT_EQ(differing, 0) << (candles ? "candles" : "bars");
+  }
+}
