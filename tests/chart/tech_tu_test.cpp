@@ -258,7 +258,7 @@ TEST_F(ChartMarket, PanesComeFromTheLayoutElseFromTheDefaultList) {
   for (const Case& c : cases) {
     ST_ChartLayout layout{};
     layout.paneCount = 4;
-    for (float& h : layout.heights) h = 0.25f;
+    for (int i = 0; i < kLayoutMaxPanes; ++i) layout.heights[i] = 0.25f;
     for (size_t i = 0; i < c.entries.size(); ++i) {
       std::strncpy(layout.entries[i].name, c.entries[i].name, sizeof layout.entries[i].name);
       layout.entries[i].pane = c.entries[i].pane;

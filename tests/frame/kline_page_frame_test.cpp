@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,8 @@
 #include "core/code_tables.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
@@ -111,6 +114,18 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhoseBarsArrivePushesMoveA
   for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
   ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).lastClose == price; }, kWaitMs));
   EXPECT_EQ(ProbeKLine(page).bars, filled.bars) << "today's bar, not a new one";
+  if (const char* shots = std::getenv("SHUOHE_SHOT_DIR")) {
+    CRect client;
+    page->GetClientRect(&client);
+    CDC dc;
+    CBitmap picture;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()));
+    dc.SelectObject(&picture);
+    dc.FillSolidRect(&client, RGB(0, 0, 0));
+    page->DrawPanes(&dc, &client);
+    EXPECT_TRUE(picture.SaveAsPng((std::string(shots) + "/17-kline.png").c_str()));
+  }
 
   // Left at the first bar asks for older bars once, however often it is pressed.
   CursorToFirstBar(page);
