@@ -31,13 +31,24 @@ int32_t DateCodeOf(int64_t t) {
   return c.year * 10000 + c.month * 100 + c.mday;
 }
 
+// The local midnight of a YYYYMMDD date in a zone utcOffset east of UTC; -1 for a date that does
+// not exist.
+int64_t DateStart(int32_t date, int32_t utcOffset) {
+  const int year = date / 10000, month = date / 100 % 100, mday = date % 100;
+  if (date <= 0 || month < 1 || month > 12 || mday < 1 || mday > 31) return -1;
+  const int32_t day = DayFromCivil(year, month, mday);
+  const CivilDate back = CivilFromDay(day);
+  if (back.month != month || back.mday != mday) return -1;
+  return static_cast<int64_t>(day) * 86400 - utcOffset;
+}
+
 // A record of the file as a bar, its time as the chart keeps it; false when the record holds no
 // time (a stock date that does not parse, a futures time not above 0).
-bool DecodeRecord(const uint8_t* p, uint8_t market, int32_t exchOffset, ST_KLine* bar) {
+bool DecodeRecord(const uint8_t* p, uint8_t market, int32_t exchOffset, int32_t utcOffset, ST_KLine* bar) {
   if (IsStockMarket(market)) {
     ST_StkKLine r;
     std::memcpy(&r, p, sizeof r);
-    const int64_t t = r.date > 0 ? LocalDateStart(r.date) : -1;
+    const int64_t t = DateStart(r.date, utcOffset);
     if (t <= 0 || t > INT32_MAX) return false;
     *bar = {static_cast<int32_t>(t), r.open, r.high, r.low, r.close, r.volume, 0};
     return true;
@@ -143,15 +154,18 @@ int32_t ReadHistFile(const char* path, uint8_t market, int32_t exchOffset, const
   if (rec == nullptr) return -1;
 
   // The longest valid leading part: each time above 0, later than the one before, not after today.
-  const int32_t today = LocalBarDay(now + std::max(exchOffset, 0)).day;
+  // The days are placed by arithmetic in the zone of today: the exchanges' zone keeps no daylight
+  // saving, and a ten-year file is read at every chart's opening.
+  const int32_t utcOffset = LocalUtcOffset(now);
+  const int32_t today = BarDayAt(now + std::max(exchOffset, 0), utcOffset).day;
   std::vector<ST_KLine> bars;
-  bars.reserve(records);
+  bars.reserve(records + kHistMaxToRequest + 10);
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   for (size_t i = 0; i < records; ++i) {
     ST_KLine b;
-    if (!DecodeRecord(p + i * size, market, exchOffset, &b)) break;
+    if (!DecodeRecord(p + i * size, market, exchOffset, utcOffset, &b)) break;
     if (!bars.empty() && b.time <= bars.back().time) break;
-    if (LocalBarDay(b.time).day > today) break;
+    if (BarDayAt(b.time, utcOffset).day > today) break;
     bars.push_back(b);
   }
   if (bars.size() < records) {
@@ -182,7 +196,6 @@ int32_t ReadHistFile(const char* path, uint8_t market, int32_t exchOffset, const
     prevClose = b.close;
   }
   out.bars = std::move(bars);
-  out.bars.reserve(out.bars.size() + static_cast<size_t>(toRequest) + 10);
   out.fileCount = out.Count();
   out.writeFrom = out.Count();
   return static_cast<int32_t>(toRequest);
@@ -239,6 +252,8 @@ void MergeLongHis(ST_LongHistory& h, const ST_KLine* in, int n, BYTE chartFlags)
       ++k;
     }
   }
+  // A received day that is not after the last day kept would break the order: it is dropped.
+  while (k < m && pos > 0 && in[k].time <= b[static_cast<size_t>(pos - 1)].time) ++k;
   h.writeFrom = pos;
   if (k == m) return;
   // Held days after the reply's last day stay behind the reply.

@@ -10,19 +10,19 @@
 
 constexpr int kLayoutMaxPanes = 15;
 constexpr int kLayoutMaxEntries = 20;
-constexpr int kLayoutMaxValues = 6;   // parameters and colours of one entry
+constexpr int kLayoutMaxValues = 6;  // parameters and colours of one entry
 constexpr size_t kLayoutNameSize = 9;
-constexpr uint8_t LAYOUT_PANE_OVERLAY = 0x80;  // pane byte: the pane's second-axis indicator
 
 #pragma pack(push, 1)
-// One indicator of a layout. Counts of 0: the formula's own parameters, the scheme's colours.
+// One indicator of a stored chart layout. Counts of 0: the formula's own parameters, the scheme's
+// colours.
 struct ST_ChartIndEntry {
-  char name[kLayoutNameSize];  // not terminated when the name has 9 or more bytes
-  uint8_t pane;                // 0 = the main pane; LAYOUT_PANE_OVERLAY for the second axis
+  char name[kLayoutNameSize];  // the first 9 bytes of the name, not terminated when it has 9 or more
+  uint8_t pane;                // pane number; IND_ENTRY_SECOND_AXIS for the pane's second-axis indicator
   uint8_t paramCount;
   float params[kLayoutMaxValues];
   uint8_t colorCount;
-  int32_t colors[kLayoutMaxValues];  // COLORREF, -1 = the scheme's colour
+  int32_t colors[kLayoutMaxValues];  // COLORREF, -1: the scheme's colour
 };
 static_assert(sizeof(ST_ChartIndEntry) == 60);
 
@@ -50,6 +50,8 @@ constexpr size_t CHART_LAYOUT_SIZE = sizeof(ST_ChartLayout);
 constexpr size_t COMP_LAYOUT_SLOT_SIZE = 1317;  // ST_CompLayoutSlot: 56-byte head and a layout
 constexpr size_t CHART_LAYOUT_SLOT_SIZE = sizeof(ST_ChartLayoutSlot);
 constexpr size_t kLayoutStoreCapacity = 300;
+constexpr uint8_t IND_ENTRY_SECOND_AXIS = 0x80;
+constexpr int IND_ENTRY_MAX = kLayoutMaxEntries;  // entries of one layout
 
 enum ChartLayoutFile : int {
   LAYOUT_COMPARE,  // Zud.dat: the stored comparison analyses

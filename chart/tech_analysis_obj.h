@@ -14,6 +14,7 @@
 
 class CDC;
 class CTechGraph;
+struct ST_ChartIndEntry;
 
 // Type flags: how the pane draws the grid and labels of an indicator.
 constexpr uint32_t TA_FLAG_SMALL_FRACTION = 0x01;  // fraction digits in the small font
@@ -141,10 +142,7 @@ int ReadParamList(const char* section, const char* key, int* out, int n);
 // Writes the n values as "%d;" each; 0 when the settings file is missing.
 int WriteParamList(const char* section, const char* key, const int* values, int n);
 
-static_assert(TA_FLOAT_PARAMS == kLayoutMaxValues, "a layout entry holds the float parameters");
-
-constexpr uint8_t IND_ENTRY_SECOND_AXIS = 0x80;
-constexpr int IND_ENTRY_MAX = 20;  // entries of one layout
+static_assert(TA_FLOAT_PARAMS == kLayoutMaxValues, "a layout entry holds every parameter");
 
 // The first of the non-empty entries among count whose name is the name's first 9 bytes, or null.
 const ST_ChartIndEntry* FindIndEntry(const ST_ChartIndEntry* entries, int count, const char* name);

@@ -122,7 +122,7 @@ bool CTechTu::CreateLayoutPanes(CBasePageView* view, const char* const* names, i
     const ST_ChartIndEntry& e = m_layout.layout.entries[i];
     if (e.name[0] == 0) break;
     if (i == 0 && e.pane != 0) break;
-    if (e.pane & LAYOUT_PANE_OVERLAY) continue;
+    if (e.pane & IND_ENTRY_SECOND_AXIS) continue;
     char name[kLayoutNameSize + 1] = {};
     std::memcpy(name, e.name, kLayoutNameSize);
     if (e.pane == current && !m_panes.empty()) {

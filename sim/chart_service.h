@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/bar_records.h"
+#include "sim/chart_fault.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 
@@ -18,14 +19,6 @@ constexpr int kSimHistoryYears = 10;
 constexpr int kSimReplyTicks = 11;
 constexpr size_t kSimReplyTickSize = 18;
 constexpr int32_t kSimMaxReplyBars = 32767;
-
-// One reply spoiled on purpose; each applies to the next chart reply only.
-enum class SimChartFault {
-  kNone,
-  kCut,            // the packet ends inside its bars
-  kCountTooHigh,   // the count promises more bars than the packet carries
-  kDisorder,       // the bars come newest first
-};
 
 class CSimChartService {
  public:

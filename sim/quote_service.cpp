@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/afx/bytes.h"
+#include "sim/chart_service.h"
 #include "sim/market_service.h"
 #include "sim/report_service.h"
 
@@ -81,7 +82,7 @@ int QuoteService::SetStockLastPrice(int stock, int32_t price) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stock < 0 || stock >= static_cast<int>(market_.Stocks().size())) return 0;
     market_.SetStockLastPrice(stock, price);
-    chart_.Observe(market_);
+    chart_->Observe(market_);
   }
   PushEntries({stock}, {});
   std::lock_guard<std::mutex> lock(mutex_);
@@ -93,7 +94,7 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (contract < 0 || contract >= static_cast<int>(market_.Contracts().size())) return 0;
     market_.SetContractLastPrice(contract, price);
-    chart_.Observe(market_);
+    chart_->Observe(market_);
   }
   PushEntries({}, {contract});
   std::lock_guard<std::mutex> lock(mutex_);
@@ -102,7 +103,7 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
 
 QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
     : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime),
-      chart_(options.seed) {
+      chart_(std::make_unique<CSimChartService>(options.seed)) {
   DefaultFollowed(market_, &followedStocks_, &followedContracts_);
   server_.SetPacketHandler([this](int client, const uint8_t* p, size_t size) { OnPacket(client, p, size); });
 }
@@ -136,7 +137,7 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     std::vector<SimPacket> replies;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      replies = chart_.Answer(market_, client, p, size);
+      replies = chart_->Answer(market_, client, p, size);
       if (holdChart_) {
         for (SimPacket& r : replies) {
           if (heldChart_.size() == kMaxHeldReplies) heldChart_.erase(heldChart_.begin());
@@ -256,7 +257,7 @@ int QuoteService::PushOnce() {
     if (subscribed_.empty() && !options_.pushUnsubscribed) return 0;
     p = EncodeRandomPush(market_, options_.pushStocks, options_.pushFutures, options_.fullEvery, followedStocks_,
                          followedContracts_);
-    chart_.Observe(market_);
+    chart_->Observe(market_);
     reached = subscribed_.size();
   }
   if (options_.pushUnsubscribed) {
@@ -380,7 +381,7 @@ void QuoteService::TimerLoop() {
 
 void QuoteService::SetChartFault(SimChartFault f) {
   std::lock_guard<std::mutex> lock(mutex_);
-  chart_.SetFault(f);
+  chart_->SetFault(f);
 }
 
 void QuoteService::SetHoldChartReplies(bool on) {

@@ -6,13 +6,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "sim/chart_service.h"
+#include "sim/chart_fault.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "sim/quote_server.h"
@@ -59,6 +61,8 @@ enum class SimBadPacket {
   kUpdateBadIndex,     // 0x8106 naming a contract past the table
   kNoticeTooLong,      // 0xC00 whose length field exceeds the packet
 };
+
+class CSimChartService;
 
 class QuoteService {
  public:
@@ -141,7 +145,7 @@ class QuoteService {
   std::vector<SimReleasePanes> released_;
   int refusedReleases_ = 0;
   std::vector<uint16_t> requestOrder_;
-  CSimChartService chart_;
+  std::unique_ptr<CSimChartService> chart_;
   bool holdChart_ = false;
   std::vector<std::pair<int, SimPacket>> heldChart_;
 
