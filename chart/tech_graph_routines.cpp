@@ -83,6 +83,41 @@ void CTechGraph::SeriesRange(CTechAnalysisObj* ind, float* max, float* min) cons
   }
 }
 
+namespace {
+
+// The bars of one pixel column, drawn in order, each a span through the column's base row: walked
+// back to front, a span adds only the rows no later span covers, so the painted pixels are those
+// of drawing every bar in order.
+struct ColumnSpans {
+  void Add(int column, int lo, int hi, bool second, std::vector<RECT>& first, std::vector<RECT>& other) {
+    if (column != x) Flush(first, other);
+    x = column;
+    spans.push_back({lo, hi, second});
+  }
+  void Flush(std::vector<RECT>& first, std::vector<RECT>& other) {
+    int coveredLo = 0, coveredHi = -1;
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+      if (it->hi < it->lo) continue;
+      std::vector<RECT>& out = it->second ? other : first;
+      if (coveredHi < coveredLo) {
+        out.push_back(RECT{x, it->lo, x + 1, it->hi + 1});
+        coveredLo = it->lo;
+        coveredHi = it->hi;
+        continue;
+      }
+      if (it->lo < coveredLo) out.push_back(RECT{x, it->lo, x + 1, coveredLo});
+      if (it->hi > coveredHi) out.push_back(RECT{x, coveredHi + 1, x + 1, it->hi + 1});
+      coveredLo = std::min(coveredLo, it->lo);
+      coveredHi = std::max(coveredHi, it->hi);
+    }
+    spans.clear();
+  }
+  int x = INT32_MIN;
+  std::vector<ST_ColumnSpan>& spans;
+};
+
+}  // namespace
+
 void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
                                const BYTE* conditions, COLORREF conditionColour) {
   if (!(m_fMax > m_fMin) || first < 0 || first + count > m_nBarCount || m_pBars == nullptr) return;
@@ -271,6 +306,25 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
   CBrush fallBrush(GetSchemeColor(kFall));
   const int zero = SeriesToY(0, m_fMax, m_fMin);
   const int n = std::min(count, static_cast<int>(m_x.size()));
+  if (m_nBodyWidth == 1) {
+    // One pixel wide, each stick is a column span through the zero row.
+    m_spanScratch.clear();
+    m_spanScratch2.clear();
+    ColumnSpans column{INT32_MIN, m_columnScratch};
+    m_columnScratch.clear();
+    for (int i = 0; i < n; ++i) {
+      if (!Valid(series[i])) continue;
+      const int x = static_cast<int>(m_x[i]);
+      if (!ColumnTouches(clip, x, 1)) continue;
+      const int y = SeriesToY(series[i], m_fMax, m_fMin);
+      column.Add(x, std::min(y, zero), std::max(y, zero), m_pBars[first + i].close < m_pBars[first + i].open,
+                 m_spanScratch, m_spanScratch2);
+    }
+    column.Flush(m_spanScratch, m_spanScratch2);
+    pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()), GetSchemeColor(kRise));
+    pDC->FillSolidRects(m_spanScratch2.data(), static_cast<int>(m_spanScratch2.size()), GetSchemeColor(kFall));
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     if (!Valid(series[i])) continue;
     const int x = static_cast<int>(m_x[i]);
@@ -305,6 +359,28 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
   CPen upPen(PS_SOLID, std::max(width, 1), up), downPen(PS_SOLID, std::max(width, 1), down);
   const int baseY = SeriesToY(base, max, min);
   const int n = std::min(count, static_cast<int>(m_x.size()));
+  if (width <= 1 && m_nBodyWidth == 1 && !m_bInverted) {
+    // Each stick's line runs from the base row towards its value and leaves its end pixel out: a
+    // column span through the base row.
+    m_spanScratch.clear();
+    m_spanScratch2.clear();
+    ColumnSpans column{INT32_MIN, m_columnScratch};
+    m_columnScratch.clear();
+    for (int i = 0; i < n; ++i) {
+      const float v = series[i];
+      if (!Valid(v) || v == 0) continue;
+      const int x = static_cast<int>(m_x[i]);
+      if (!ColumnTouches(clip, x, width)) continue;
+      const int y = SeriesToY(v, max, min);
+      const int end = v > 0 ? y : y + 1;
+      const int lo = end < baseY ? end + 1 : baseY, hi = end < baseY ? baseY : end - 1;
+      column.Add(x, lo, hi, v <= 0, m_spanScratch, m_spanScratch2);
+    }
+    column.Flush(m_spanScratch, m_spanScratch2);
+    pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()), up);
+    pDC->FillSolidRects(m_spanScratch2.data(), static_cast<int>(m_spanScratch2.size()), down);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     const float v = series[i];
     if (!Valid(v) || v == 0) continue;

@@ -207,3 +207,66 @@ TEST_F(ChartPicture, DenseBarsPaintAsEachBarDrawnAlone) {
     EXPECT_EQ(differing, 0) << (candles ? "candles" : "bars");
   }
 }
+
+// Zoomed out, volume sticks and value sticks of a column are painted back to front as spans: the
+// pixels are those of every stick drawn in order.
+TEST_F(ChartPicture, DenseSticksPaintAsEachStickDrawnInOrder) {
+  CTechGraph& pane = *panes_[1];
+  pane.SetBarWidth(0.3f, nullptr);
+  pane.ScrollTo(nullptr, 0);
+  ASSERT_EQ(pane.m_nBodyWidth, 1);
+  const int n = pane.VisibleBars();
+  std::vector<float> values(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = static_cast<float>((i * 53) % 200) - 100;
+  const COLORREF rise = GetSchemeColor(55), fall = GetSchemeColor(56);
+  for (const bool volume : {true, false}) {
+    std::vector<float> series = values;
+    if (volume) {
+      for (float& v : series) v = std::abs(v);
+      pane.m_fMax = 100;
+      pane.m_fMin = 0;
+    }
+    dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+    float max = 100, min = -100;
+    if (volume) {
+      pane.DrawVolStick(&dc_, nullptr, series.data(), 0, n);
+      max = 100;
+      min = 0;
+    } else {
+      pane.m_fOIMax = 100;  // the range of a series without its indicator
+      pane.m_fOIMin = -100;
+      pane.DrawStick(&dc_, nullptr, nullptr, 1, rise, fall, series.data(), 0, n);
+    }
+    CDC reference;
+    CBitmap picture;
+    ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
+    reference.SelectObject(&picture);
+    reference.FillSolidRect(0, 0, 1280, 800, kBack);
+    const double height = pane.m_rcPlot.Height();
+    auto y = [&](float v) {
+      const int r = pane.m_rcPlot.bottom - static_cast<int>(std::lround(height * (v - min) / (max - min)));
+      return std::clamp<int>(r, pane.m_rcPlot.top + 1, pane.m_rcPlot.bottom - 1);
+    };
+    CPen risePen(PS_SOLID, 1, rise), fallPen(PS_SOLID, 1, fall);
+    CBrush fallBrush(fall);
+    for (int i = 0; i < n; ++i) {
+      const int x = pane.GetBarX(i);
+      const float v = series[static_cast<size_t>(i)];
+      if (volume) {
+        const bool falling = bars_[static_cast<size_t>(i)].close < bars_[static_cast<size_t>(i)].open;
+        reference.SelectObject(falling ? &fallPen : &risePen);
+        reference.SelectObject(&fallBrush);
+        reference.Rectangle(x, std::min(y(v), y(0)), x + 1, std::max(y(v), y(0)) + 1);
+      } else if (v != 0) {
+        reference.SelectObject(v > 0 ? &risePen : &fallPen);
+        reference.MoveTo(x, y(0));
+        reference.LineTo(x, v > 0 ? y(v) : y(v) + 1);
+      }
+    }
+    int differing = 0;
+    for (int yy = pane.m_rcPlot.top; yy < pane.m_rcPlot.bottom; ++yy)
+      for (int xx = pane.m_rcPlot.left; xx < pane.m_rcPlot.right; ++xx) differing += dc_.GetPixel(xx, yy) != reference.GetPixel(xx, yy);
+    EXPECT_EQ(differing, 0) << (volume ? "volume sticks" : "value sticks");
+  }
+}
