@@ -138,16 +138,26 @@ void CTechTu::DrawTitleBar(CDC* pDC) {
 int CTechTu::NextAxisLabel(int from, int last) const {
   if (m_pBars == nullptr || from < 0 || from >= m_nBarCount) return -1;
   last = std::min(last, m_nBarCount - 1);
-  const struct tm a = LocalTm(m_pBars[from].time);
-  for (int i = from + 1; i <= last; ++i) {
-    const struct tm b = LocalTm(m_pBars[i].time);
-    if (IsIntradayPeriod(m_nPeriod) ? b.tm_mday != a.tm_mday || b.tm_mon != a.tm_mon
-        : m_nPeriod == PERIOD_DAY || m_nPeriod == PERIOD_CUSTOM_DAY ? b.tm_mon != a.tm_mon || b.tm_year != a.tm_year
-                                                                     : b.tm_year != a.tm_year) {
-      return i;
-    }
+  // The first moment of the next label's period: a new day for intraday bars, a new month for
+  // day bars, a new year for weeks and months. Bars ascend, so the label's bar is found by search.
+  struct tm t = LocalTm(m_pBars[from].time);
+  t.tm_hour = t.tm_min = t.tm_sec = 0;
+  t.tm_isdst = -1;
+  if (IsIntradayPeriod(m_nPeriod)) {
+    ++t.tm_mday;
+  } else if (m_nPeriod == PERIOD_DAY || m_nPeriod == PERIOD_CUSTOM_DAY) {
+    t.tm_mday = 1;
+    ++t.tm_mon;
+  } else {
+    t.tm_mday = 1;
+    t.tm_mon = 0;
+    ++t.tm_year;
   }
-  return -1;
+  const int64_t boundary = mktime(&t);
+  const ST_KLine* end = m_pBars + last + 1;
+  const ST_KLine* it = std::lower_bound(m_pBars + from + 1, end, boundary,
+                                        [](const ST_KLine& b, int64_t v) { return int64_t{b.time} < v; });
+  return it == end ? -1 : static_cast<int>(it - m_pBars);
 }
 
 void CTechTu::DrawTimeAxis(CDC* pDC) {

@@ -327,6 +327,29 @@ TEST_F(ChartMarket, KeysMoveTheCursorAndLeaveTheFirstBarToThePage) {
   EXPECT_FALSE(chart->OnKeyDown(VK_ESCAPE, 1, 0, nullptr));
 }
 
+// The time axis writes a label at a new day (intraday), a new month (days) or a new year (weeks).
+TEST_F(ChartMarket, TheTimeAxisLabelsANewDayMonthOrYear) {
+  auto at = [](int date, int hour) { return static_cast<int32_t>(IntDateToCTime(date).GetTime()) + hour * 3600; };
+  struct Case {
+    int period;
+    std::vector<int32_t> times;
+    std::vector<int> labels;
+  } cases[] = {
+      {PERIOD_MIN60, {at(20260310, 10), at(20260310, 14), at(20260311, 10), at(20260311, 14), at(20260410, 10)}, {2, 4}},
+      {PERIOD_DAY, {at(20260330, 0), at(20260331, 0), at(20260401, 0), at(20260402, 0), at(20260504, 0)}, {2, 4}},
+      {PERIOD_WEEK, {at(20251222, 0), at(20251229, 0), at(20260105, 0), at(20260112, 0)}, {2}},
+  };
+  for (const Case& c : cases) {
+    auto chart = FuturesChart(c.period);
+    std::vector<ST_KLine> bars;
+    for (int32_t t : c.times) bars.push_back({t, 10, 12, 9, 11, 1, 1});
+    chart->AddBars(bars.data(), static_cast<int>(bars.size()), nullptr);
+    std::vector<int> labels;
+    for (int b = chart->NextAxisLabel(0, 1000); b >= 0; b = chart->NextAxisLabel(b, 1000)) labels.push_back(b);
+    EXPECT_EQ(labels, c.labels) << c.period;
+  }
+}
+
 TEST_F(ChartMarket, TheCursorTimeOfADayBarOnASundayEndsWithItsWeekday) {
   auto chart = FuturesChart(PERIOD_DAY);
   const ST_KLine bar{static_cast<int32_t>(IntDateToCTime(20260315).GetTime()), 1, 2, 1, 2, 1, 0};
