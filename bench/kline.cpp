@@ -129,10 +129,14 @@ void BM_KLineComputeAndPaint(benchmark::State& state) {
 BENCHMARK(BM_KLineComputeAndPaint)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_KLineRepaint(benchmark::State& state) {
-  Chart c(static_cast<int>(state.range(0)));
+  Chart c(50000);
+  if (state.range(0) > 0) {
+    c.chart->m_fBarWidth = static_cast<float>(state.range(0));
+    c.chart->Zoom(0, nullptr);
+  }
   for (auto _ : state) c.Paint();
 }
-BENCHMARK(BM_KLineRepaint)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KLineRepaint)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
 
 // One zoom step in or out, alternately, with the repaint, on 500,000 bars.
 void BM_KLineZoomStep(benchmark::State& state) {
@@ -147,9 +151,14 @@ void BM_KLineZoomStep(benchmark::State& state) {
 }
 BENCHMARK(BM_KLineZoomStep)->Unit(benchmark::kMillisecond);
 
-// A pushed quote applied to the last bar, the panes recomputed from it and the chart repainted.
+// A pushed quote applied to the last bar, the panes recomputed from it and the chart repainted;
+// all 50,000 bars shown, or the page's default bar width of 6 pixels.
 void BM_KLinePushToRepaint(benchmark::State& state) {
   Chart c(50000);
+  if (state.range(0) > 0) {
+    c.chart->m_fBarWidth = static_cast<float>(state.range(0));
+    c.chart->Zoom(0, nullptr);
+  }
   World& w = TheWorld();
   const ST_KLine last = c.bars.back();
   c.chart->m_bHaveReply = 1;
@@ -167,6 +176,6 @@ void BM_KLinePushToRepaint(benchmark::State& state) {
     c.Paint();
   }
 }
-BENCHMARK(BM_KLinePushToRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KLinePushToRepaint)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
