@@ -360,12 +360,13 @@ SimPacket CSimChartService::BarReply(const CSimMarket& m, Instrument ins, const 
     PutBar(p, kHead + i * sizeof(ST_KLine), b);
   }
   size_t at = kHead + n * sizeof(ST_KLine);
-  if (withTail) {
+  // A key the market does not hold gets a zero tail.
+  if (withTail && ins.index >= 0) {
     const int32_t* w = ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].words : m.Stocks()[static_cast<size_t>(ins.index)].words;
     StoreLE<int32_t>(p.data() + at, w[9]);
     StoreLE<int32_t>(p.data() + at + 4, stock ? w[10] : 0);
-    at += kTail;
   }
+  if (withTail) at += kTail;
   if (withTrend) {
     StoreLE<int16_t>(p.data() + at, static_cast<int16_t>(minutes.size() / 8));
     at += 2;
@@ -386,7 +387,7 @@ SimPacket CSimChartService::BarReply(const CSimMarket& m, Instrument ins, const 
       }
     }
     at += kSimReplyTicks * kSimReplyTickSize;
-    std::memcpy(p.data() + at, minutes.data(), minutes.size());
+    if (!minutes.empty()) std::memcpy(p.data() + at, minutes.data(), minutes.size());
   }
   return p;
 }

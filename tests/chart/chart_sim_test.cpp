@@ -170,7 +170,8 @@ TEST_F(ChartSim, FirstDayRequestEchoesTheHeadAndBringsBarsTailTicksAndTrend) {
   for (int i = 1; i < 100; ++i) ASSERT_LT(BarAt(p, i - 1).time, BarAt(p, i).time) << i;
   EXPECT_EQ(BarAt(p, 99).time, market_->TradingDate()) << "today's bar, as a date code";
   EXPECT_EQ(BarAt(p, 99).close, q.Word(8));
-  EXPECT_EQ(BarAt(p, 98).close, g_pZqCodes[stock_].priceBase) << "yesterday closed at the price base";
+  const int32_t priceBase = g_pZqCodes[stock_].priceBase;
+  EXPECT_EQ(BarAt(p, 98).close, priceBase) << "yesterday closed at the price base";
 
   // Variant 0 brings the next older block; the last block says nothing is older.
   const Bytes older = Ask(ChartRequest(0x0990, 44, 100, stockKey_));
