@@ -8,6 +8,13 @@
 
 class CWnd;
 
+// Request states the chart shares with its page: the first request for the contract, normal, no
+// more requests (history complete or nothing to ask), the first after a period change.
+constexpr int32_t REQ_STATE_FIRST = 1;
+constexpr int32_t REQ_STATE_NORMAL = 2;
+constexpr int32_t REQ_STATE_DONE = 3;
+constexpr int32_t REQ_STATE_PERIOD_CHANGED = 4;
+
 constexpr uint16_t CHART_REQ_STOCK = 0x0900;
 constexpr uint16_t CHART_REQ_FUTURES = 0x8900;
 constexpr uint16_t CHART_VARIANT_FIRST = 3;

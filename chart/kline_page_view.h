@@ -38,7 +38,7 @@ class CTechAnalisysPageView : public CBasePageView {
   virtual int NextPeriod(int period) const;
 
   CTechTu* m_pChart = nullptr;
-  int32_t m_nReqState = REQ_STATE_FIRST_VALUE;
+  int32_t m_nReqState = REQ_STATE_FIRST;
   int32_t m_bPending = 0;
   std::vector<CDrawObj*> m_sidePanes;
   ST_ChartReq m_req{};
@@ -50,8 +50,6 @@ class CTechAnalisysPageView : public CBasePageView {
   BYTE m_bAwaiting = 0;
   // Requests sent, the information-index one included.
   int m_nRequestsSent = 0;
-
-  static constexpr int32_t REQ_STATE_FIRST_VALUE = 1;
 
  protected:
   // What the page shows for its contract when it can: false stops the page.

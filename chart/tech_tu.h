@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/bar_records.h"
+#include "chart/chart_request.h"
 #include "chart/hist_files.h"
 #include "chart/layout_files.h"
 #include "core/market_records.h"
@@ -26,12 +27,6 @@ constexpr BYTE CHART_KIND_COMPARISON = 6;
 constexpr BYTE CHART_FLAGS_OPEN_INTEREST = 2;  // the whole flags byte, as the panes compare it
 constexpr BYTE CHART_FLAG_KEEP_PRICES = 0x08;  // zero and negative prices are legal
 constexpr BYTE CHART_FLAG_NO_VOLUME = 0x10;    // no volume panes; quotes count with change mark bit 0
-
-// Request states the chart shares with its page.
-constexpr int32_t REQ_STATE_FIRST = 1;
-constexpr int32_t REQ_STATE_NORMAL = 2;
-constexpr int32_t REQ_STATE_DONE = 3;
-constexpr int32_t REQ_STATE_PERIOD_CHANGED = 4;
 
 // Reply type bits of bar replies.
 constexpr uint16_t BAR_REPLY_TAIL = 0x01;       // an 8-byte tail: the day's volume and amount
