@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "chart/kline_page_view.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
+#include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/quote_session.h"
@@ -20,6 +23,7 @@
 #include "platform/ui/win_app.h"
 #include "platform/ui/wm.h"
 #include "stand_in_indicators.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -492,6 +496,51 @@ TEST_F(KLinePage, UpAndDownZoomAndAskForTheBarsTheWiderWindowNeeds) {
   page_->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
   EXPECT_LT(page_->m_pChart->m_fBarWidth, width);
   EXPECT_EQ(g_sent.size(), sent + 1) << "a wider window asks once until its answer";
+}
+
+// A week chart with a local day file shows the file's days folded into weeks, asks the server only
+// for the days the file lacks, as day bars, and takes them into the day history.
+TEST_F(KLinePage, AWeekChartWithALocalDayFileAsksOnlyForTheMissingDays) {
+  TempDir dir{"kline_local_"};
+  const CString savedDir = g_strQhDataDir;
+  const uint8_t savedLocal = g_bLocalHis;
+  g_strQhDataDir = (dir.Path().string() + "/").c_str();
+  g_bLocalHis = LOCAL_HIS_QH;
+  CString path;
+  MakeHistFilePath(path, futures_, PERIOD_DAY, 0, CHART_FLAGS_OPEN_INTEREST);
+  std::filesystem::create_directories(std::filesystem::path(static_cast<const char*>(path)).parent_path());
+  const int32_t lastDay = static_cast<int32_t>(GetDayStart(CurrentTime())) - 30 * 86400;
+  const std::vector<ST_KLine> days = Bars(200, lastDay - 199 * 86400, 86400);
+  std::ofstream(static_cast<const char*>(path), std::ios::binary)
+      .write(reinterpret_cast<const char*>(days.data()), static_cast<std::streamsize>(days.size() * sizeof(ST_KLine)));
+
+  g_nKPeriod = PERIOD_WEEK;
+  Open(RUNTIME_CLASS(CQhTechAnalisysPageView), futures_);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(LoadLE<uint16_t>(g_sent[0].data()), 0x8993) << "a day request";
+  const int asked = -LoadLE<int16_t>(g_sent[0].data() + 10);
+  EXPECT_EQ(asked, (int64_t{CurrentTime()} - lastDay) * 5 / 604800 + 10) << "five trading days a week, and ten";
+  const int weeks = page_->m_pChart->m_nBarCount;
+  EXPECT_GE(weeks, 28);
+  EXPECT_LE(weeks, 30);
+
+  // The server's days after the file's: weeks are added, nothing more is asked.
+  std::vector<ST_KLine> fresh = Bars(asked, lastDay + 86400, 86400);
+  const auto bytes = Reply(0x8993, page_->m_req.seq, asked, fresh, true);
+  const ST_CommEvent e = Event(bytes);
+  page_->SendMessage(UM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&e));
+  EXPECT_GT(page_->m_pChart->m_nBarCount, weeks);
+  EXPECT_EQ(page_->m_pChart->m_longHis.Count(), 200 + asked);
+  EXPECT_EQ(page_->m_nReqState, REQ_STATE_DONE);
+  page_->m_pChart->SetCursor(0, page_, -1);
+  page_->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(g_sent.size(), 1u) << "the day file holds the older days";
+
+  page_->DestroyWindow();
+  page_ = nullptr;
+  PumpMessages();
+  g_strQhDataDir = savedDir;
+  g_bLocalHis = savedLocal;
 }
 
 }  // namespace
