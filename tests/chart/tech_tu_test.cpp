@@ -302,6 +302,26 @@ TEST_F(ChartMarket, ARelativeTitleCutsTheVarietyNameOnWholeCharacters) {
   EXPECT_STREQ(plain.m_strTitle, " 沪铜2609") << "no instrument record: an empty code, then the name";
 }
 
+// A pane led by a formula holds its lines in display units (the price over the contract's
+// divisor): its axis labels are not divided again, and bar prices are divided to meet the lines.
+TEST_F(ChartMarket, APaneLedByAFormulaWasScaledAsIfItsLinesWereRawPrices) {
+  qhContract_.decimals = 2;
+  auto chart = FuturesChart(PERIOD_DAY);
+  ASSERT_EQ(chart->m_nPriceDivisor, 100);
+  const auto bars = Bars(40, kDay0, 86400);
+  chart->AddBars(bars.data(), 40, nullptr);
+  CTechGraph* pane = chart->m_panes[0];
+  auto* formula = new FormulaStandIn("FX", {std::vector<float>(40, 35.0f)});
+  formula->m_byOverlay = 1;
+  ASSERT_TRUE(pane->SetIndicator(formula, nullptr, chart->m_nPriceDivisor, chart->m_nDecimals, SET_IND_REPLACE));
+  pane->SetBars({chart->m_nBarCount, 0, chart->m_pBars}, nullptr, 0);
+  EXPECT_TRUE(pane->m_bFormulaPane);
+  EXPECT_EQ(pane->m_nDivisor, 1) << "labels in the lines' own units";
+  const int y = pane->PriceToY(static_cast<float>(bars[5].close), 100, 0);
+  EXPECT_GT(y, pane->m_rcPlot.top + 1) << "a bar price lies inside the plot, not clamped to its edge";
+  EXPECT_LT(y, pane->m_rcPlot.bottom - 1);
+}
+
 TEST_F(ChartMarket, ZoomStepsTheBarWidth) {
   struct Case {
     float from;
