@@ -64,7 +64,7 @@ void Usage() {
             "          [--ctp-reorder]]\n"
             "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
-            "         [--malformed-every SECONDS] [--push-unsubscribed]\n"
+            "         [--malformed-every SECONDS] [--push-unsubscribed] [--chart-delay MS]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
             "         [--outbox-cap BYTES] [--send-stall MS]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test); N = 0 picks a free port.\n"
@@ -74,7 +74,7 @@ void Usage() {
             "    --black-hole (a client hears nothing after its login: no answers, no pushes).\n"
             "  Without --quote-account it knows one account, guest:guest.\n"
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
-            "  (to every logged-in client with --push-unsubscribed).\n"
+            "  (to every logged-in client with --push-unsubscribed). Chart replies wait MS with --chart-delay.\n"
             "  SIGUSR1 sends a server notice to every logged-in client.\n"
             "  The trading gateway listens on 127.0.0.1:N (0 = off).\n"
             "  The CTP front listens on 127.0.0.1:N (0 picks a free port); its accounts replace the two\n"
@@ -192,6 +192,8 @@ int main(int argc, char** argv) {
       quote.minVersion = std::atoi(argv[++i]);
     } else if (arg == "--push-interval" && hasValue) {
       service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--chart-delay" && hasValue) {
+      service.chartDelayMs = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--push-unsubscribed") {
       service.pushUnsubscribed = true;
     } else if (arg == "--withhold-init-data") {

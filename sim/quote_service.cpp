@@ -1,6 +1,7 @@
 #include "sim/quote_service.h"
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <utility>
 #include <cstring>
@@ -138,13 +139,19 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       replies = chart_->Answer(market_, client, p, size);
-      if (holdChart_) {
+      if (holdChart_ || options_.chartDelayMs > 0) {
+        const auto due = holdChart_ ? std::chrono::steady_clock::time_point::max()
+                                    : std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.chartDelayMs);
         for (SimPacket& r : replies) {
           if (heldChart_.size() == kMaxHeldReplies) heldChart_.erase(heldChart_.begin());
-          heldChart_.emplace_back(client, std::move(r));
+          heldChart_.push_back({client, std::move(r), due});
         }
-        return;
+        replies.clear();
       }
+    }
+    if (replies.empty()) {
+      timerWake_.notify_all();
+      return;
     }
     for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
     return;
@@ -358,9 +365,14 @@ void QuoteService::TimerLoop() {
     if (options_.pushIntervalMs > 0) next = std::min(next, nextPush);
     if (options_.dropEverySeconds > 0) next = std::min(next, nextDrop);
     if (options_.malformedEverySeconds > 0) next = std::min(next, nextBad);
+    if (options_.chartDelayMs > 0) {
+      std::lock_guard<std::mutex> held(mutex_);
+      for (const HeldReply& r : heldChart_) next = std::min(next, r.due);
+    }
     if (timerWake_.wait_until(lock, next, [this] { return timersStop_; })) break;
     lock.unlock();
     auto now = Clock::now();
+    if (options_.chartDelayMs > 0) SendHeldReplies(now);
     if (options_.pushIntervalMs > 0 && now >= nextPush) {
       PushOnce();
       nextPush += std::chrono::milliseconds(options_.pushIntervalMs);
@@ -389,14 +401,18 @@ void QuoteService::SetHoldChartReplies(bool on) {
   holdChart_ = on;
 }
 
-int QuoteService::ReleaseChartReplies() {
-  std::vector<std::pair<int, SimPacket>> held;
+int QuoteService::ReleaseChartReplies() { return SendHeldReplies(std::chrono::steady_clock::time_point::max()); }
+
+int QuoteService::SendHeldReplies(std::chrono::steady_clock::time_point by) {
+  std::vector<HeldReply> due;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    held.swap(heldChart_);
+    auto split = std::stable_partition(heldChart_.begin(), heldChart_.end(), [by](const HeldReply& r) { return r.due <= by; });
+    due.assign(std::make_move_iterator(heldChart_.begin()), std::make_move_iterator(split));
+    heldChart_.erase(heldChart_.begin(), split);
   }
   int sent = 0;
-  for (const auto& [client, p] : held) sent += server_.Push(client, p.data(), p.size()) ? 1 : 0;
+  for (const HeldReply& r : due) sent += server_.Push(r.client, r.packet.data(), r.packet.size()) ? 1 : 0;
   return sent;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -32,6 +33,8 @@ struct QuoteServiceOptions {
   int malformedEverySeconds = 0;
   // Push to every logged-in client, subscribed or not (a terminal that sends no subscription yet).
   bool pushUnsubscribed = false;
+  // Chart replies wait this long (sent by StartTimers' thread); 0 sends them at once.
+  int chartDelayMs = 0;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.
@@ -128,6 +131,8 @@ class QuoteService {
   void SendToAll(const SimPacket& p, bool subscribedOnly);
   void PushEntries(const std::vector<int>& stocks, const std::vector<int>& contracts);
   void TimerLoop();
+  // Sends the held replies due by then, oldest first; the number sent.
+  int SendHeldReplies(std::chrono::steady_clock::time_point by);
 
   QuoteServer& server_;
   QuoteServiceOptions options_;
@@ -146,8 +151,13 @@ class QuoteService {
   int refusedReleases_ = 0;
   std::vector<uint16_t> requestOrder_;
   std::unique_ptr<CSimChartService> chart_;
+  struct HeldReply {
+    int client;
+    SimPacket packet;
+    std::chrono::steady_clock::time_point due;  // max while held for ReleaseChartReplies
+  };
   bool holdChart_ = false;
-  std::vector<std::pair<int, SimPacket>> heldChart_;
+  std::vector<HeldReply> heldChart_;
 
   std::mutex timerMutex_;
   std::condition_variable timerWake_;

@@ -2,6 +2,7 @@
 // live quotes loaded from the server as the session would, and its day files read as the charts do.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -85,7 +86,9 @@ class ChartSim : public ::testing::Test {
     server_->AddAccount("guest", "guest");
     QuoteServiceOptions options;
     options.pushUnsubscribed = true;
+    options.chartDelayMs = chartDelayMs_;
     service_ = std::make_unique<QuoteService>(*server_, options);
+    if (chartDelayMs_ > 0) service_->StartTimers();
     ASSERT_TRUE(server_->Start());
     market_ = std::make_unique<CSimMarket>(service_->Market());
     ASSERT_TRUE(init_.ProcInitData(EncodeZqInit(*market_).data(), EncodeZqInit(*market_).size()));
@@ -134,6 +137,7 @@ class ChartSim : public ::testing::Test {
     ASSERT_TRUE(PumpMessagesUntil([&] { return client_.pushes == before + times; }, kWaitMs));
   }
 
+  int chartDelayMs_ = 0;
   TempDir dir_{"chart_sim_"};
   std::unique_ptr<QuoteServer> server_;
   std::unique_ptr<QuoteService> service_;
@@ -326,6 +330,18 @@ TEST_F(ChartSim, FaultSwitchesSpoilTheNextReplyOnly) {
   EXPECT_EQ(service_->ReleaseChartReplies(), 1);
   ASSERT_TRUE(PumpMessagesUntil([&] { return client_.replies.size() == before + 2; }, kWaitMs));
   EXPECT_EQ(LoadLE<int16_t>(client_.replies.back().data() + 8), 90);
+}
+
+class ChartSimDelayed : public ChartSim {
+ protected:
+  ChartSimDelayed() { chartDelayMs_ = 150; }
+};
+
+TEST_F(ChartSimDelayed, ChartRepliesWaitTheDelay) {
+  const auto start = std::chrono::steady_clock::now();
+  const Bytes p = Ask(ChartRequest(0x0993, 30, 10, stockKey_));
+  EXPECT_EQ(Count(p), 10);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
 }
 
 // The day files written for the demo are what the charts read, and the server's days merge into
