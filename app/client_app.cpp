@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "chart/kline_page_view.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
 #include "market/report_page_view.h"
@@ -50,6 +51,7 @@ CClientApp::CClientApp() : CWinApp(kAppTitle), m_strProfileName(std::string(prog
 BOOL CClientApp::InitInstance() {
   InstallStartupProbe();
   RegisterReportPage();
+  RegisterChartPages();
   LoadResources();
   std::string dir = CurrentDirectory();
   BuildAppPaths(dir.c_str(), m_strProfileName.c_str());

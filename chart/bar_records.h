@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/period_codes.h"
+
 #pragma pack(push, 1)
 // A bar in memory, in replies, in futures history files and in data packages. Prices are integers
 // in the contract's price unit.
@@ -46,22 +48,6 @@ struct ST_TickRec {
 static_assert(sizeof(ST_TickRec) == 28);
 #pragma pack(pop)
 
-// Period codes: the chart's period, the index of the period commands and of g_nKPeriod.
-constexpr int PERIOD_TICK = 0;
-constexpr int PERIOD_TREND = 1;        // the intraday trend page
-constexpr int PERIOD_CUSTOM_MIN = 4;   // minutes of the custom periods
-constexpr int PERIOD_MIN1 = 5;
-constexpr int PERIOD_MIN3 = 6;
-constexpr int PERIOD_MIN5 = 7;
-constexpr int PERIOD_MIN15 = 8;
-constexpr int PERIOD_MIN30 = 9;
-constexpr int PERIOD_MIN60 = 10;
-constexpr int PERIOD_MIN120 = 11;
-constexpr int PERIOD_DAY = 12;
-constexpr int PERIOD_WEEK = 13;
-constexpr int PERIOD_MONTH = 14;
-constexpr int PERIOD_CUSTOM_DAY = 15;  // days of the custom periods; no command
-constexpr int PERIOD_COUNT = 16;
 
 // Request codes: bits 4..7 of a chart request's type word; also the kinds of the day-bar fold.
 constexpr uint8_t PERIOD_REQ_CUSTOM_MIN = 0x30;

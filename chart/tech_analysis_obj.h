@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/bar_records.h"
+#include "chart/layout_files.h"
 #include "platform/afx/geometry.h"
 #include "platform/afx/object.h"
 #include "platform/afx/types.h"
@@ -141,21 +142,7 @@ int ReadParamList(const char* section, const char* key, int* out, int n);
 // Writes the n values as "%d;" each; 0 when the settings file is missing.
 int WriteParamList(const char* section, const char* key, const int* values, int n);
 
-#pragma pack(push, 1)
-// One indicator of a stored chart layout.
-struct ST_ChartIndEntry {
-  char name[9];        // the first 9 bytes of the name, not terminated when it has 9 or more
-  uint8_t pane;        // pane number; bit 7 for the pane's second-axis indicator
-  uint8_t paramCount;  // 0 when the parameters are the formula's own
-  float params[TA_FLOAT_PARAMS];
-  uint8_t colorCount;  // 0 when no line has a colour of the user's
-  int32_t colors[TA_FLOAT_PARAMS];  // -1: the scheme's colour
-};
-#pragma pack(pop)
-static_assert(sizeof(ST_ChartIndEntry) == 60);
-
-constexpr uint8_t IND_ENTRY_SECOND_AXIS = 0x80;
-constexpr int IND_ENTRY_MAX = 20;  // entries of one layout
+static_assert(TA_FLOAT_PARAMS == kLayoutMaxValues, "a layout entry holds every parameter");
 
 // The first of the non-empty entries among count whose name is the name's first 9 bytes, or null.
 const ST_ChartIndEntry* FindIndEntry(const ST_ChartIndEntry* entries, int count, const char* name);

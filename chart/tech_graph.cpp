@@ -330,6 +330,8 @@ void CTechGraph::SetBars(const ST_BarSet& bars, CBasePageView* view, int shift) 
 void CTechGraph::AddIndicator(CTechAnalysisObj* ind, BOOL secondAxis) {
   if (ind == nullptr) return;
   if (m_indicators.IsEmpty()) {
+    // A pane led by a formula holds its series in display units: bar prices are divided to meet them.
+    m_bFormulaPane = ind->IsFormula() ? 1 : 0;
     m_bInverted = (ind->m_dwTypeFlags & TA_FLAG_INVERTED) && ind->m_dwTypeFlags != TA_DRAW_NOTHING ? 1 : 0;
     m_bAutoGrid = !m_bDivisionsFixed;
     if (m_nBarCount > 0) LayoutAxes();

@@ -19,6 +19,12 @@ class CTechGraph;
 class CTechTu;
 struct ST_ChartIndEntry;
 
+// A bar's rows in a pixel column (inclusive; hi < lo none) and which of two colours it takes.
+struct ST_ColumnSpan {
+  int lo, hi;
+  bool second;
+};
+
 // The bars a pane receives after each data change.
 struct ST_BarSet {
   int count;
@@ -240,5 +246,9 @@ class CTechGraph : public CDrawGraph {
 
   std::vector<float> m_oiScratch;  // the open-interest line of the bars drawn
   std::vector<POINT> m_runScratch;  // the points of one run of a line
+  // The column spans of one-pixel bars and sticks, in their two colours, and one column's spans.
+  std::vector<RECT> m_spanScratch;
+  std::vector<RECT> m_spanScratch2;
+  std::vector<ST_ColumnSpan> m_columnScratch;
   bool m_runLastInside = false;
 };

@@ -1,6 +1,7 @@
 // The chart pane's drawing routines for price bars, volumes, series, marks, texts, icons and bricks,
 // and the range functions over its bars.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,41 @@ void CTechGraph::SeriesRange(CTechAnalysisObj* ind, float* max, float* min) cons
   }
 }
 
+namespace {
+
+// The bars of one pixel column, drawn in order, each a span through the column's base row: walked
+// back to front, a span adds only the rows no later span covers, so the painted pixels are those
+// of drawing every bar in order.
+struct ColumnSpans {
+  void Add(int column, int lo, int hi, bool second, std::vector<RECT>& first, std::vector<RECT>& other) {
+    if (column != x) Flush(first, other);
+    x = column;
+    spans.push_back({lo, hi, second});
+  }
+  void Flush(std::vector<RECT>& first, std::vector<RECT>& other) {
+    int coveredLo = 0, coveredHi = -1;
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+      if (it->hi < it->lo) continue;
+      std::vector<RECT>& out = it->second ? other : first;
+      if (coveredHi < coveredLo) {
+        out.push_back(RECT{x, it->lo, x + 1, it->hi + 1});
+        coveredLo = it->lo;
+        coveredHi = it->hi;
+        continue;
+      }
+      if (it->lo < coveredLo) out.push_back(RECT{x, it->lo, x + 1, coveredLo});
+      if (it->hi > coveredHi) out.push_back(RECT{x, coveredHi + 1, x + 1, it->hi + 1});
+      coveredLo = std::min(coveredLo, it->lo);
+      coveredHi = std::max(coveredHi, it->hi);
+    }
+    spans.clear();
+  }
+  int x = INT32_MIN;
+  std::vector<ST_ColumnSpan>& spans;
+};
+
+}  // namespace
+
 void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
                                const BYTE* conditions, COLORREF conditionColour) {
   if (!(m_fMax > m_fMin) || first < 0 || first + count > m_nBarCount || m_pBars == nullptr) return;
@@ -108,6 +144,51 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
   CPen fallPen(PS_SOLID, 1, conditions ? conditionColour : fall);
   CBrush fallBrush(conditions ? conditionColour : fall), backBrush(background);
   const int n = std::min(count, static_cast<int>(m_x.size()));
+  if (candles && m_nBodyWidth == 1 && !m_bInverted) {
+    // One pixel wide, a candle paints spans of its column: the wick and the body.
+    // Spans of a column join while they meet: the same pixels in far fewer calls.
+    for (const bool fallingPass : {false, true}) {
+      m_spanScratch.clear();
+      int spanX = INT32_MIN, spanTop = 0, spanBottom = -1;
+      auto flush = [&]() {
+        if (spanX != INT32_MIN) m_spanScratch.push_back(RECT{spanX, spanTop, spanX + 1, spanBottom + 1});
+        spanX = INT32_MIN;
+      };
+      auto add = [&](int x, int top, int bottom) {
+        if (bottom < top) return;
+        if (x == spanX && top <= spanBottom + 1 && bottom + 1 >= spanTop) {
+          spanTop = std::min(spanTop, top);
+          spanBottom = std::max(spanBottom, bottom);
+          return;
+        }
+        flush();
+        spanX = x;
+        spanTop = top;
+        spanBottom = bottom;
+      };
+      for (int i = 0; i < n; ++i) {
+        if (conditions != nullptr && conditions[i] == 0) continue;
+        const ST_KLine& b = barData[first + i];
+        if ((b.close < b.open) != fallingPass) continue;
+        const int x = static_cast<int>(m_x[i]);
+        if (!ColumnTouches(clip, x, 1)) continue;
+        const int yHigh = PriceToY(static_cast<float>(b.high), divisor, mapStyle);
+        const int yLow = PriceToY(static_cast<float>(b.low), divisor, mapStyle);
+        const int yOpen = PriceToY(static_cast<float>(b.open), divisor, mapStyle);
+        const int yClose = PriceToY(static_cast<float>(b.close), divisor, mapStyle);
+        // The wick's line leaves its end pixel out, also when a damaged bar's low lies above its high.
+        if (yHigh <= yLow) add(x, yHigh, yLow);
+        else add(x, yLow + 2, yHigh);
+        add(x, std::min(yOpen, yClose), std::max(yOpen, yClose));
+      }
+      flush();
+      if (!m_spanScratch.empty()) {
+        pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()),
+                            conditions ? conditionColour : fallingPass ? fall : rise);
+      }
+    }
+    return;
+  }
   // Rising bars first, then falling ones: bars never overlap, and each pass keeps its pen.
   for (const bool fallingPass : {false, true}) {
     pDC->SelectObject(fallingPass ? &fallPen : &risePen);
@@ -225,6 +306,25 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
   CBrush fallBrush(GetSchemeColor(kFall));
   const int zero = SeriesToY(0, m_fMax, m_fMin);
   const int n = std::min(count, static_cast<int>(m_x.size()));
+  if (m_nBodyWidth == 1) {
+    // One pixel wide, each stick is a column span through the zero row.
+    m_spanScratch.clear();
+    m_spanScratch2.clear();
+    ColumnSpans column{INT32_MIN, m_columnScratch};
+    m_columnScratch.clear();
+    for (int i = 0; i < n; ++i) {
+      if (!Valid(series[i])) continue;
+      const int x = static_cast<int>(m_x[i]);
+      if (!ColumnTouches(clip, x, 1)) continue;
+      const int y = SeriesToY(series[i], m_fMax, m_fMin);
+      column.Add(x, std::min(y, zero), std::max(y, zero), m_pBars[first + i].close < m_pBars[first + i].open,
+                 m_spanScratch, m_spanScratch2);
+    }
+    column.Flush(m_spanScratch, m_spanScratch2);
+    pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()), GetSchemeColor(kRise));
+    pDC->FillSolidRects(m_spanScratch2.data(), static_cast<int>(m_spanScratch2.size()), GetSchemeColor(kFall));
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     if (!Valid(series[i])) continue;
     const int x = static_cast<int>(m_x[i]);
@@ -259,6 +359,28 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
   CPen upPen(PS_SOLID, std::max(width, 1), up), downPen(PS_SOLID, std::max(width, 1), down);
   const int baseY = SeriesToY(base, max, min);
   const int n = std::min(count, static_cast<int>(m_x.size()));
+  if (width <= 1 && m_nBodyWidth == 1 && !m_bInverted) {
+    // Each stick's line runs from the base row towards its value and leaves its end pixel out: a
+    // column span through the base row.
+    m_spanScratch.clear();
+    m_spanScratch2.clear();
+    ColumnSpans column{INT32_MIN, m_columnScratch};
+    m_columnScratch.clear();
+    for (int i = 0; i < n; ++i) {
+      const float v = series[i];
+      if (!Valid(v) || v == 0) continue;
+      const int x = static_cast<int>(m_x[i]);
+      if (!ColumnTouches(clip, x, width)) continue;
+      const int y = SeriesToY(v, max, min);
+      const int end = v > 0 ? y : y + 1;
+      const int lo = end < baseY ? end + 1 : baseY, hi = end < baseY ? baseY : end - 1;
+      column.Add(x, lo, hi, v <= 0, m_spanScratch, m_spanScratch2);
+    }
+    column.Flush(m_spanScratch, m_spanScratch2);
+    pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()), up);
+    pDC->FillSolidRects(m_spanScratch2.data(), static_cast<int>(m_spanScratch2.size()), down);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     const float v = series[i];
     if (!Valid(v) || v == 0) continue;
@@ -289,11 +411,31 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   const int n = std::min(count, static_cast<int>(m_x.size()));
   // Each run of joined points is one polyline ending in its last point's pixel; the segments
   // leave that one pixel out.
+  // Zoomed out, many points share a pixel column: a solid line keeps of them the first, the lowest,
+  // the highest and the last, which paint the same pixels as the whole walk between them.
+  const bool collapse = width >= 1;
+  size_t columnStart = SIZE_MAX;
+  int columnLow = 0, columnHigh = 0;
   m_runScratch.clear();
   auto endRun = [&]() {
     if (m_runScratch.size() >= 2) pDC->Polyline(m_runScratch.data(), static_cast<int>(m_runScratch.size()));
     if (!m_runScratch.empty() && m_runLastInside) pDC->SetPixel(m_runScratch.back().x, m_runScratch.back().y, colour);
     m_runScratch.clear();
+    columnStart = SIZE_MAX;
+  };
+  auto push = [&](POINT p) {
+    if (collapse && columnStart != SIZE_MAX && m_runScratch[columnStart].x == p.x) {
+      columnLow = std::min<int>(columnLow, p.y);
+      columnHigh = std::max<int>(columnHigh, p.y);
+      m_runScratch.resize(columnStart + 1);
+      for (int y : {columnLow, columnHigh, static_cast<int>(p.y)}) {
+        if (m_runScratch.back().y != y) m_runScratch.push_back(POINT{p.x, y});
+      }
+      return;
+    }
+    columnStart = m_runScratch.size();
+    columnLow = columnHigh = p.y;
+    m_runScratch.push_back(p);
   };
   for (int i = 0; i < n; ++i) {
     const float v = series[i];
@@ -302,7 +444,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     const POINT p = {static_cast<int>(m_x[i]), SeriesToY(v, max, min)};
     const bool inside = InClip(clip, p.x);
     if (!inside && m_runScratch.empty()) continue;
-    m_runScratch.push_back(p);
+    push(p);
     m_runLastInside = inside;
     if (!inside) endRun();
   }

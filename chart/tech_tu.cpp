@@ -1,8 +1,81 @@
 #include "chart/tech_tu.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_graph.h"
+#include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/sys_control.h"
+#include "pages/base_page_view.h"
+#include "pages/draw_title.h"
+#include "platform/afx/bytes.h"
+
+IMPLEMENT_DYNAMIC(CTechTu, CDrawObj)
+
+namespace {
+
+// The session offset of a futures market: the int32 at byte 9 of its exchange record.
+int32_t ExchangeOffset(uint8_t market) {
+  for (int32_t i = 0; g_pQhMarkets != nullptr && i < g_nQhMarkets; ++i) {
+    if (g_pQhMarkets[i].data[0] == market) return LoadLE<int32_t>(g_pQhMarkets[i].data + 9);
+  }
+  return 0;
+}
+
+bool IsVolumeName(const char* name) { return name != nullptr && std::strstr(name, "VOL") != nullptr; }
+
+// The variety part of a futures name: its leading double-byte characters, whole, at most 6 bytes.
+CString VarietyPrefix(const char* name, size_t size) {
+  size_t n = 0;
+  while (n + 1 < size && n + 2 <= 6 && static_cast<uint8_t>(name[n]) >= 0x81 && name[n + 1] != 0) n += 2;
+  return CString(name, static_cast<int>(n));
+}
+
+}  // namespace
+
+CTechTu::CTechTu() { InitMembers(); }
+
+CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYTE chartFlags, int selector) {
+  InitMembers();
+  // The scale until a contract is installed.
+  m_nPriceDivisor = 1000;
+  m_nDecimals = 2;
+  m_byChartFlags = chartFlags;
+  m_bySelector = static_cast<BYTE>(selector > 0 && selector <= 8 ? selector : 0);
+  if (key != nullptr) m_key = *key;
+  m_nPeriod = period;
+  m_layout = SelectLayout(LayoutKey(), false);
+  CreatePanes(view, kDefaultKLineIndicators, static_cast<int>(std::size(kDefaultKLineIndicators)));
+  m_pTimeLabel = new CTitleStrip(CRect(0, 0, 90, 17), "", m_pAxisFont, DT_RIGHT);
+  m_pValueLabel = new CTitleStrip(CRect(0, 0, 64, 17), "", m_pAxisFont, DT_RIGHT);
+  SetPeriod(period, key, view, FALSE);
+}
+
+void CTechTu::InitMembers() {
+  m_byKind = CHART_KIND_KLINE;
+  m_pAxisFont = GetSchemeFont(3);
+  m_nTextHeight = 14 + 2;
+  CalcMargins();
+}
+
+CTechTu::~CTechTu() {
+  FlushLongHis(m_longHis, m_nExchOffset);
+  if (m_bOwnsObjects) {
+    DeletePanes();
+    delete m_pTimeLabel;
+    delete m_pValueLabel;
+  }
+}
+
+void CTechTu::DeletePanes() {
+  for (CTechGraph* pane : m_panes) delete pane;
+  m_panes.clear();
+}
+
+// ---- what the panes read ----
 
 int32_t CTechTu::BarDateCode(int bar) const {
   if (m_pBars == nullptr || bar < 0 || bar >= m_nBarCount) return 0;
@@ -19,4 +92,252 @@ ST_ExRightsMark* CTechTu::FindExRightsItem(int bar) {
 bool CTechTu::FindInfoItem(int bar) const {
   const int32_t date = BarDateCode(bar);
   return date != 0 && std::binary_search(m_infoDates.begin(), m_infoDates.end(), date);
+}
+
+// ---- panes ----
+
+CTechGraph* CTechTu::MakePane(CBasePageView* view, int index, const char* name, const ST_ChartIndEntry* saved) {
+  auto* pane = new CTechGraph(view, this, index, m_rcPaneArea, m_rcMargins, name, m_byChartFlags, saved);
+  if (pane->FirstIndicator() == nullptr) {
+    delete pane;
+    return nullptr;
+  }
+  pane->SetBarWidth(m_fBarWidth, nullptr);
+  return pane;
+}
+
+ST_LayoutKey CTechTu::LayoutKey() const {
+  ST_LayoutKey k{};
+  k.key = m_key;
+  k.key.selector = m_bySelector;
+  k.chartFlags = m_byChartFlags;
+  k.period = static_cast<uint8_t>(m_nPeriod);
+  return k;
+}
+
+bool CTechTu::CreateLayoutPanes(CBasePageView* view, const char* const* names, int count) {
+  if (!m_layout.hasLayout || m_layout.layout.paneCount == 0) return false;
+  int current = -1, expect = 0;
+  for (int i = 0; i < kLayoutMaxEntries; ++i) {
+    const ST_ChartIndEntry& e = m_layout.layout.entries[i];
+    if (e.name[0] == 0) break;
+    if (i == 0 && e.pane != 0) break;
+    if (e.pane & IND_ENTRY_SECOND_AXIS) continue;
+    char name[kLayoutNameSize + 1] = {};
+    std::memcpy(name, e.name, kLayoutNameSize);
+    if (e.pane == current && !m_panes.empty()) {
+      CTechGraph* pane = m_panes.back();
+      if (CTechAnalysisObj* ind = pane->CreateIndicatorByName(name)) {
+        if (ind->IsFormula()) ind->ApplySavedParams(e);
+        pane->AddIndicator(ind, FALSE);
+      }
+    } else if (e.pane == expect) {
+      ++expect;
+      if ((m_byChartFlags & CHART_FLAG_NO_VOLUME) && IsVolumeName(name)) continue;
+      const int index = static_cast<int>(m_panes.size());
+      CTechGraph* pane = MakePane(view, index, name, &e);
+      // A pane whose indicator is not known takes the default of its place.
+      if (pane == nullptr && count > 0) pane = MakePane(view, index, names[index < count ? index : 0]);
+      if (pane != nullptr) m_panes.push_back(pane);
+      current = e.pane;
+    }
+  }
+  return !m_panes.empty();
+}
+
+void CTechTu::CreatePanes(CBasePageView* view, const char* const* names, int count) {
+  DeletePanes();
+  if (CreateLayoutPanes(view, names, count)) {
+    LayoutSubObjects(view);
+    return;
+  }
+  DeletePanes();
+  for (int i = 0; i < count; ++i) {
+    if ((m_byChartFlags & CHART_FLAG_NO_VOLUME) && IsVolumeName(names[i])) continue;
+    if (CTechGraph* pane = MakePane(view, static_cast<int>(m_panes.size()), names[i])) m_panes.push_back(pane);
+  }
+  LayoutSubObjects(view);
+}
+
+void CTechTu::RegisterDrawObjs(CBasePageView* view) {
+  if (view == nullptr) return;
+  for (CTechGraph* pane : m_panes) view->AddPane(pane);
+  view->AddPane(this);
+  if (m_pTimeLabel != nullptr) view->AddPane(m_pTimeLabel);
+  if (m_pValueLabel != nullptr) view->AddPane(m_pValueLabel);
+  m_bOwnsObjects = 0;
+}
+
+// ---- period and contract ----
+
+void CTechTu::RememberCurrentLayout(CBasePageView* view) {
+  if (m_panes.empty()) return;
+  std::vector<int> heights;
+  ST_ChartIndEntry buf[kLayoutMaxEntries] = {};
+  int count = 0;
+  for (CTechGraph* pane : m_panes) {
+    heights.push_back(pane->m_position.Height());
+    pane->StoreEntries(buf, &count);
+  }
+  CRect client = m_position;
+  if (view != nullptr && view->GetSafeHwnd() != 0) view->GetClientRect(&client);
+  ST_ChartLayout current{};
+  StoreLayout(current, heights.data(), static_cast<int>(heights.size()), client.Height(),
+              std::vector<ST_ChartIndEntry>(buf, buf + count));
+  const int slot = RememberLayout(LAYOUT_KLINE, LayoutKey(), m_layout, current, false, static_cast<int32_t>(CurrentTime()));
+  if (slot >= 0) {
+    m_layout.hasLayout = true;
+    m_layout.layout = current;
+    m_layout.slot = slot;
+    m_layout.match = LAYOUT_MATCH_EXACT;
+  }
+}
+
+void CTechTu::OnViewDestroy(CBasePageView* view) { RememberCurrentLayout(view); }
+
+int CTechTu::SetPeriod(int period, const ST_ContractKey* key, CBasePageView* view, BOOL relayout) {
+  if (relayout) RememberCurrentLayout(view);
+  m_nVolDivisor = 1;
+  m_nPeriod = period >= 0 && period < PERIOD_COUNT ? period : PERIOD_DAY;
+  if (view != nullptr) m_nCustomMin = static_cast<uint16_t>((static_cast<uint32_t>(view->m_pageDesc.param) >> 16) & 0xFFFF);
+  char title[32] = {};
+  std::snprintf(title, sizeof title, kPeriods[m_nPeriod].title, m_nCustomMin > 0 ? m_nCustomMin : 1);
+  m_strPeriodTitle = title;
+  if ((m_nPeriod == PERIOD_WEEK || m_nPeriod == PERIOD_MONTH) && m_byChartFlags == 0) m_nVolDivisor = 10;
+  if (relayout) {
+    m_layout = SelectLayout(LayoutKey(), false);
+    if (m_layout.hasLayout) {
+      for (CTechGraph* pane : m_panes) pane->ApplySavedEntries(m_layout.layout.entries);
+    }
+  }
+  const int bars = SetContract(key, view);
+  if (bars == 0 && !IsIntradayPeriod(m_nPeriod)) ApplyLongHis(view, TRUE);
+  return bars;
+}
+
+int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
+  if (key == nullptr && !m_bHaveKey) return 0;
+  m_bHaveReply = 0;
+  m_nStamp = 0;
+  m_nLastReplyCount = 0;
+  if (key != nullptr) {
+    if (!m_bHaveKey || std::memcmp(&m_key, key, 7) != 0 || m_key.selector != key->selector) {
+      FlushLongHis(m_longHis, m_nExchOffset);
+      m_longHis.Reset();
+    }
+    m_key = *key;
+    m_bHaveKey = 1;
+  }
+  m_nExchOffset = 0;
+  m_bars.clear();
+  m_pBars = nullptr;
+  m_nBarCount = 0;
+  m_firstTicks.clear();
+
+  m_strTitle.Empty();
+  ST_ContractKey k = m_key;
+  if (const ST_CodeRec* rec = FindCodeRec(&k, true)) {
+    m_key.index = k.index;
+    if (IsQhMarket(m_key.market) && (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) && m_bySelector != 0) {
+      m_strTitle = VarietyPrefix(rec->name, sizeof rec->name);
+      if (m_bySelector == 7) {
+        m_strTitle += "主力";
+      } else if (m_bySelector == 8) {
+        m_strTitle += "指数";
+      } else {
+        m_strTitle += 'C';
+        m_strTitle += static_cast<char>('0' + m_bySelector);
+      }
+    } else {
+      char code[QH_INSTRUMENT_LEN + 8] = {};
+      if (IsQhMarket(m_key.market) && m_key.market <= 0x3F) {
+        GetInstrumentCode(m_key.index, code);
+      } else {
+        CopyTrimRight(code, rec->code, sizeof rec->code);
+      }
+      char name[sizeof rec->name + 1] = {};
+      CopyTrimRight(name, rec->name, sizeof rec->name);
+      m_strTitle = code;
+      m_strTitle += ' ';
+      m_strTitle += name;
+    }
+    int16_t decimals = 0;
+    uint8_t flag = 0;
+    m_nPriceDivisor = std::max<int32_t>(GetPriceUnit(&k, &decimals, &flag), 1);
+    m_nDecimals = decimals;
+    m_nPriceBase = rec->priceBase;
+    if (IsQhMarket(m_key.market)) m_nExchOffset = ExchangeOffset(m_key.market);
+  }
+
+  for (CTechGraph* pane : m_panes) {
+    const CTechAnalysisObj* first = pane->FirstIndicator();
+    if (first != nullptr && IsVolumeName(first->m_szName)) {
+      pane->SetAxisFormat(m_nVolDivisor, 0);
+    } else {
+      pane->SetAxisFormat(m_nPriceDivisor, m_nDecimals);
+    }
+    pane->SetPointCount(0);
+    pane->m_nBarCount = 0;
+    pane->m_pBars = nullptr;
+    pane->m_nFirstBar = 0;
+  }
+  m_bFirstLoad = 0;
+  SetCursor(-1, view, -1);
+  m_nDayVol = m_nDayAmount = 0;
+  m_fBarWidth = CHART_DEFAULT_BAR_WIDTH;
+  Invalidate(view);
+  return Zoom(0, view);
+}
+
+void CTechTu::GetDrawingKey(ST_DrawingKey* out) const {
+  std::memset(out, 0, sizeof *out);
+  std::memcpy(out->key, &m_key, sizeof out->key);
+  out->selector = m_bySelector;
+  out->period = static_cast<uint8_t>(m_nPeriod);
+}
+
+int CTechTu::NeedsServerHistory() {
+  if (!HasLongHis()) return -1;
+  if (m_pReqState != nullptr) *m_pReqState = REQ_STATE_DONE;
+  return 0;
+}
+
+int32_t CTechTu::LoadLocalHistory(CBasePageView*) {
+  return ::LoadLocalHistory(m_longHis, m_key, m_nPeriod, m_bySelector, m_byChartFlags, m_nExchOffset, CurrentTime());
+}
+
+void CTechTu::RebuildFromLongHis() {
+  std::vector<ST_KLine> folded;
+  int count = 0;
+  const ST_KLine* bars = ::RebuildFromLongHis(m_longHis, m_nPeriod, folded, &count);
+  if (bars == nullptr || count <= 0) return;
+  if (bars == folded.data()) {
+    m_bars = std::move(folded);
+  } else {
+    m_bars.assign(bars, bars + count);
+  }
+  m_pBars = m_bars.data();
+  m_nBarCount = static_cast<int>(m_bars.size());
+}
+
+void CTechTu::ApplyLongHis(CBasePageView* view, BOOL notify) {
+  if (!HasLongHis()) return;
+  RebuildFromLongHis();
+  if (m_nBarCount > 0) Recompute(view, TRUE, 0);
+  if (notify) {
+    m_nStamp = 0;
+    Refresh(view);
+  }
+}
+
+int CTechTu::TakeLastReplyCount() {
+  const int n = m_nLastReplyCount;
+  m_nLastReplyCount = 0;
+  return n;
+}
+
+void CTechTu::OnFormulaChanged(const char* name, CBasePageView* view) {
+  bool changed = false;
+  for (CTechGraph* pane : m_panes) changed = pane->OnFormulaChanged(name, view) || changed;
+  if (changed) Invalidate(view);
 }

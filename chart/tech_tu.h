@@ -1,18 +1,47 @@
-// CTechTu: the chart object as far as its panes read it: kind, contract scale, bars, period, the
-// multi-day trend layout, selection, cursor and the ex-rights and information marks.
+// CTechTu: the chart draw object of a K-line page: the bars of one contract in one period, the
+// stack of panes that draw them, the live last bar, the cursor, the time axis and the title bar.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "chart/bar_records.h"
+#include "chart/chart_request.h"
+#include "chart/hist_files.h"
+#include "chart/layout_files.h"
+#include "core/market_records.h"
 #include "core/trading_hours.h"
+#include "pages/draw_obj.h"
+#include "platform/afx/cstring.h"
 #include "platform/afx/types.h"
+
+class CBasePageView;
+class CDC;
+class CFont;
+class CTechGraph;
+class CTitleStrip;
 
 constexpr BYTE CHART_KIND_TICK = 2;
 constexpr BYTE CHART_KIND_KLINE = 4;
 constexpr BYTE CHART_KIND_COMPARISON = 6;
 constexpr BYTE CHART_FLAGS_OPEN_INTEREST = 2;  // the whole flags byte, as the panes compare it
+constexpr BYTE CHART_FLAG_KEEP_PRICES = 0x08;  // zero and negative prices are legal
+constexpr BYTE CHART_FLAG_NO_VOLUME = 0x10;    // no volume panes; quotes count with change mark bit 0
+
+// Reply type bits of bar replies.
+constexpr uint16_t BAR_REPLY_TAIL = 0x01;       // an 8-byte tail: the day's volume and amount
+constexpr uint16_t BAR_REPLY_NO_OLDER = 0x04;   // the server holds nothing older
+
+// Pane geometry of the chart.
+constexpr int CHART_MARGIN_LEFT = 64;
+constexpr int CHART_MARGIN_TOP = 14;
+constexpr int CHART_MARGIN_RIGHT = 2;
+constexpr int CHART_MARGIN_RIGHT_WIDE = 64;
+constexpr int CHART_TIME_AXIS = 20;
+constexpr float CHART_DEFAULT_BAR_WIDTH = 6;
+constexpr float CHART_MAX_BAR_WIDTH = 100;
+// The most bars a request asks for: the count travels as a negative int16.
+constexpr int CHART_MAX_ASK = 32767;
 
 // An ex-rights date of the contract; bit 7 of flags moves the mark to the next bar drawn.
 struct ST_ExRightsMark {
@@ -21,8 +50,31 @@ struct ST_ExRightsMark {
 };
 constexpr uint8_t EXRIGHTS_MOVE_TO_NEXT = 0x80;
 
-class CTechTu {
+// The drawing store's key of a chart: contract, selector and period.
+#pragma pack(push, 1)
+struct ST_DrawingKey {
+  uint8_t key[7];
+  uint8_t key2[7];
+  uint8_t selector;
+  uint8_t selector2;
+  uint8_t reserved[2];
+  uint8_t period;
+  uint8_t zero[9];
+};
+static_assert(sizeof(ST_DrawingKey) == 28);
+#pragma pack(pop)
+
+class CTechTu : public CDrawObj {
+  DECLARE_DYNAMIC(CTechTu)
+
  public:
+  // Members only: the panes' tests and the subclasses start here.
+  CTechTu();
+  // A K-line chart of the contract in the period, panes from the default list.
+  CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYTE chartFlags, int selector);
+  ~CTechTu() override;
+
+  // ---- what the panes read ----
   // The mark of the bar's date, or null.
   ST_ExRightsMark* FindExRightsItem(int bar);
   // Whether an information item is dated on the bar's day.
@@ -32,11 +84,78 @@ class CTechTu {
   // Leg 1 or 2 of a comparison chart, else -1 (the main contract).
   int LegIndex(int leg) const { return m_byKind == CHART_KIND_COMPARISON && (leg == 1 || leg == 2) ? leg - 1 : -1; }
 
-  BYTE m_byKind = CHART_KIND_KLINE;
+  // ---- panes and data ----
+  // The panes of the chart's layout, else one per default name (names with "VOL" skipped under
+  // CHART_FLAG_NO_VOLUME).
+  void CreatePanes(CBasePageView* view, const char* const* names, int count);
+  ST_LayoutKey LayoutKey() const;
+  // The panes' heights and indicators go into the layout store for the chart's key.
+  void RememberCurrentLayout(CBasePageView* view);
+  void OnViewDestroy(CBasePageView* view) override;
+  // The panes, the chart, the time and value labels, in drawing order; the view then owns them.
+  void RegisterDrawObjs(CBasePageView* view);
+  // The bars to request for the new period.
+  int SetPeriod(int period, const ST_ContractKey* key, CBasePageView* view, BOOL relayout);
+  // Installs the contract (null: the current one again); the bars to request.
+  virtual int SetContract(const ST_ContractKey* key, CBasePageView* view);
+  // Bar replies tagged with the view's current request; everything else is dropped.
+  void OnCommData(const ST_CommEvent* event, CBasePageView* view) override;
+  // A bar reply's body after the header: the checks and the merge; false when it was refused.
+  bool TakeBarReply(uint16_t type, const BYTE* body, size_t size, int n, CBasePageView* view);
+  void AddBars(const ST_KLine* bars, int count, CBasePageView* view);
+  // Bars older than the held ones go in front; with none held they become the bars.
+  void MergeBars(const ST_KLine* bars, int count);
+  int FindBarByTime(int32_t t, int mode) const;
+  void Refresh(CBasePageView* view) override;
+  bool UpdateLiveBar(int* index, CBasePageView* view);
+  void Recompute(CBasePageView* view, BOOL keepAdjust, int firstChanged);
+  void ComputeIndicators(CBasePageView* view, int firstChanged, int shift = 0);
+  virtual void GetDrawingKey(ST_DrawingKey* out) const;
+  virtual int NeedsServerHistory();
+  // The local day history before a request: bars still to ask for, -1 (ask normally) or
+  // HIST_ALREADY_LOADED (send nothing).
+  int32_t LoadLocalHistory(CBasePageView* view);
+  // The bars rebuilt from the long history and computed; notify applies the live quote at once.
+  virtual void ApplyLongHis(CBasePageView* view, BOOL notify);
+  void RebuildFromLongHis();
+  bool HasLongHis() const { return (m_longHis.flags & HIST_LOADED) && !IsIntradayPeriod(m_nPeriod); }
+  int TakeLastReplyCount();
+  // Formula indicators of that name are rebuilt in every pane.
+  void OnFormulaChanged(const char* name, CBasePageView* view);
+
+  // ---- layout, cursor, keys ----
+  void CalcMargins();
+  // The panes into the view's layout cells of column 0, the time axis below the last.
+  void LayoutSubObjects(CBasePageView* view);
+  BOOL MoveTo(const RECT* rect, CBasePageView* view) override;
+  void Draw(CDC* pDC, const RECT* clip) override;
+  virtual void DrawTitleBar(CDC* pDC);
+  void DrawTimeAxis(CDC* pDC);
+  int HitTest(int x, int y, CBasePageView* view, int flags) override;
+  // The technical-analysis commands the page hands its chart.
+  void OnChartCommand(UINT id, CBasePageView* view);
+  // The indicator-overlay switch (command 33096), program-wide.
+  static BOOL s_bOverlay;
+  BOOL OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) override;
+  void SetCursor(int bar, CBasePageView* view, int y);
+  // direction > 0 in (Up), < 0 out (Down), 0 no change; the bars needed afterwards.
+  int Zoom(int direction, CBasePageView* view);
+  int BarsNeeded();
+  // The bar after from where the time axis writes a new label; -1 none.
+  int NextAxisLabel(int from, int last) const;
+  void FormatCursorTime(int bar, char* out, size_t size) const;
+  // The left-most and right-most bar of the first pane's window.
+  int FirstVisibleBar() const;
+  int LastVisibleBar() const;
+
   BYTE m_byChartFlags = 0;
+  BYTE m_bySelector = 0;
   int32_t m_nPriceDivisor = 1;
   int16_t m_nDecimals = 0;
   int m_nPeriod = PERIOD_DAY;
+  uint16_t m_nCustomMin = 0;
+  int32_t m_nVolDivisor = 1;
+  int32_t* m_pReqState = nullptr;
   const ST_KLine* m_pBars = nullptr;
   int m_nBarCount = 0;
   const ST_TickRec* m_pTicks = nullptr;  // tick charts: one per bar
@@ -57,4 +176,48 @@ class CTechTu {
   BYTE m_bCursorShown = 0;
   std::vector<ST_ExRightsMark> m_exRights;  // by date
   std::vector<int32_t> m_infoDates;         // YYYYMMDD, ascending
+
+  std::vector<CTechGraph*> m_panes;  // top to bottom; pane 0 the price pane
+  CTitleStrip* m_pTimeLabel = nullptr;
+  CTitleStrip* m_pValueLabel = nullptr;
+  BYTE m_bWideRight = 0;
+  ST_ContractKey m_key{};
+  BYTE m_bHaveKey = 0;
+  CString m_strTitle;       // contract title of the title bar
+  CString m_strPeriodTitle;
+  int32_t m_nDayVol = 0;
+  int32_t m_nDayAmount = 0;
+  int32_t m_nExchOffset = 0;
+  int m_nCursor = -1;
+  int m_nCursorY = -1;
+  float m_fBarWidth = CHART_DEFAULT_BAR_WIDTH;
+  CRect m_rcMargins;
+  CRect m_rcPaneArea;
+  CRect m_rcTimeAxis;
+  CFont* m_pAxisFont = nullptr;
+  int m_nTextHeight = 14;
+  int m_nLastReplyCount = 0;
+  int16_t m_nStamp = 0;
+  BYTE m_bHaveReply = 0;
+  BYTE m_bFirstLoad = 1;
+  ST_LongHistory m_longHis;
+  ST_LayoutChoice m_layout;
+  // The ticks of the first reply that carried them, for the side panels.
+  std::vector<BYTE> m_firstTicks;
+
+ private:
+  void InitMembers();
+  void DeletePanes();
+  CTechGraph* MakePane(CBasePageView* view, int index, const char* name, const ST_ChartIndEntry* saved = nullptr);
+  // The panes of m_layout; false when it gives none.
+  bool CreateLayoutPanes(CBasePageView* view, const char* const* names, int count);
+  // The pane whose plot holds y, else -1.
+  int PaneAt(int y) const;
+  void SetPaneBarWidths(CBasePageView* view);
+  void ScrollPanesTo(CBasePageView* view, int first);
+  // The day-bar stores in the contract's quote: a copy of the held last bar or zeros.
+  void RepairPrices(ST_KLine* bars, int count, const ST_KLine* previous) const;
+
+  std::vector<ST_KLine> m_bars;  // what m_pBars shows
+  BYTE m_bOwnsObjects = 1;       // until the view takes the panes and labels
 };

@@ -11,10 +11,12 @@
 
 #include "chart/custom_period_dlg.h"
 #include "chart/drawing_index.h"
+#include "chart/hist_files.h"
 #include "chart/layout_files.h"
 #include "frame/connection_settings.h"
 #include "frame/exit_dlg.h"
 #include "frame/page_doc.h"
+#include "frame/sys_message.h"
 #include "frame/price_alerts.h"
 #include "platform/afx/bytes.h"
 #include "platform/afx/clock.h"
@@ -242,6 +244,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   ReadNewsSettings();
   LoadFormulas();
   LoadChartLayouts(g_strAppDir);
+  g_pfnHistMessage = [](const char* text) { ShowSysMessage(text, nullptr, 0); };
   OpenInfoFiles();
   ReadToolSettings();
   if (LoadDrawingIndex(g_strAppDir + "TechDraw.idx") == DrawIndexLoad::kBadRingSize)

@@ -1,5 +1,7 @@
 #include "frame/page_view_hooks.h"
 
+#include "chart/chart_request.h"
+
 #include "frame/frame_session.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
@@ -26,6 +28,14 @@ int16_t NextRequestTag() { return ++g_nReqSeq; }
 
 CHintPopup* FrameHintPopup() { return g_pMainFrame != nullptr ? &g_pMainFrame->m_hintPopup : nullptr; }
 
+// Chart requests take even sequences, so their replies never share a tag with the odd ones.
+int16_t NextEvenSequence() {
+  uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(g_nReqSeq) + 1u);
+  if (v & 1u) ++v;
+  g_nReqSeq = static_cast<int16_t>(v);
+  return g_nReqSeq;
+}
+
 void ResetFrameCodeInput() {
   if (g_pMainFrame != nullptr) g_pMainFrame->ResetCodeInput();
 }
@@ -46,6 +56,8 @@ void InstallPageViewHooks() {
   g_reportHooks.sendViewRequest = SendReportRequest;
   g_reportHooks.nextRequestTag = NextRequestTag;
   g_reportHooks.resetCodeInput = ResetFrameCodeInput;
+  g_chartPageHooks.sendViewRequest = SendReportRequest;
+  g_chartPageHooks.nextEvenSequence = NextEvenSequence;
   SetTableHooks(&kTableHooks);
 }
 

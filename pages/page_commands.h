@@ -1,6 +1,7 @@
 // The command ids every page view answers, and the mark of a key a page passes on to the frame.
 #pragma once
 
+#include "core/period_codes.h"
 #include "platform/afx/types.h"
 
 constexpr UINT ID_PAGE_BACK = 32902;             // 后退(Esc)
@@ -34,6 +35,4 @@ constexpr UINT ID_RESTORE_DEFAULT_TITLE = 34930; // 恢复缺省抬头
 constexpr LPARAM PAGE_KEY_MARK = static_cast<LPARAM>(0xFFFF0000u);
 
 // The chart period of a period command: 0 Tick, 1 intraday trend, 4 custom minutes, 12 daily.
-constexpr int PERIOD_TICK = 0;
-constexpr int PERIOD_TREND = 1;
-constexpr int PERIOD_CUSTOM_MINUTES = 4;
+constexpr int PERIOD_CUSTOM_MINUTES = PERIOD_CUSTOM_MIN;

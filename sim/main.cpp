@@ -1,3 +1,5 @@
+#include "chart/bar_calendar.h"
+#include "sim/chart_service.h"
 #include "sim/ctp_front.h"
 #include "sim/gateway_server.h"
 #include "sim/quote_server.h"
@@ -55,13 +57,14 @@ const char kOperatorNotice[] = "主站将于今晚22:00至22:30停机维护, 届
 
 void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N [SERVER OPTION]...]... [--quote-account USER:PASSWORD]...\n"
+            "       shuohe-sim [--seed S] --write-history DIR\n"
             "         [--gateway-port N]\n"
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
             "          [--ctp-reorder]]\n"
             "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
-            "         [--malformed-every SECONDS] [--push-unsubscribed]\n"
+            "         [--malformed-every SECONDS] [--push-unsubscribed] [--chart-delay MS]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
             "         [--outbox-cap BYTES] [--send-stall MS]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test); N = 0 picks a free port.\n"
@@ -71,7 +74,7 @@ void Usage() {
             "    --black-hole (a client hears nothing after its login: no answers, no pushes).\n"
             "  Without --quote-account it knows one account, guest:guest.\n"
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
-            "  (to every logged-in client with --push-unsubscribed).\n"
+            "  (to every logged-in client with --push-unsubscribed). Chart replies wait MS with --chart-delay.\n"
             "  SIGUSR1 sends a server notice to every logged-in client.\n"
             "  The trading gateway listens on 127.0.0.1:N (0 picks a free port); it knows two accounts,\n"
             "  880001:111111 and 880002:222222.\n"
@@ -83,7 +86,10 @@ void Usage() {
             "  (default 30000) or silent after login for the idle timeout (default 180000, gateway\n"
             "  600000) is closed, as is one that claims a larger frame before login (default 1024)\n"
             "  or cannot take what waits for it (quote outbox default 33554432 bytes, gateway\n"
-            "  writes stalled for 10000 ms).");
+            "  writes stalled for 10000 ms).\n"
+            "  --write-history writes the day files of the indices, the first A shares of each market and\n"
+            "  the futures contracts, ending 30 days before the trading day, into DIR/data/ (the terminal's\n"
+            "  data directory), and exits.");
 }
 
 // What one quote server of the process differs in.
@@ -102,6 +108,7 @@ int main(int argc, char** argv) {
   std::vector<QuoteServerFlags> quoteFlags;
   int gatewayPort = -1;
   unsigned long seed = 1;
+  std::string historyDir;
   QuoteServerOptions quote;
   QuoteServiceOptions service;
   service.pushIntervalMs = 1000;
@@ -174,6 +181,8 @@ int main(int argc, char** argv) {
                arg == "--ctp-reorder") {
       const int k = arg == "--ctp-drop-on-insert" ? 0 : arg == "--ctp-withhold" ? 1 : arg == "--ctp-duplicate" ? 2 : 3;
       ctpFaults[k] = true;
+    } else if (arg == "--write-history" && hasValue) {
+      historyDir = argv[++i];
     } else if (arg == "--seed" && hasValue) {
       seed = std::strtoul(argv[++i], nullptr, 10);
     } else if (arg == "--server-day" && hasValue) {
@@ -184,6 +193,8 @@ int main(int argc, char** argv) {
       quote.minVersion = std::atoi(argv[++i]);
     } else if (arg == "--push-interval" && hasValue) {
       service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--chart-delay" && hasValue) {
+      service.chartDelayMs = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--push-unsubscribed") {
       service.pushUnsubscribed = true;
     } else if (arg == "--withhold-init-data") {
@@ -203,6 +214,16 @@ int main(int argc, char** argv) {
       Usage();
       return arg == "--help" ? 0 : 2;
     }
+  }
+  if (!historyDir.empty()) {
+    const CSimMarket market(static_cast<uint32_t>(seed), service.tradingDate, service.dataTime);
+    const int32_t d = service.tradingDate;
+    const int32_t lastDay = DayFromCivil(d / 10000, d / 100 % 100, d % 100) - 30;
+    const CivilDate c = CivilFromDay(lastDay);
+    const int files = WriteSimHistoryFiles(market, static_cast<uint32_t>(seed), historyDir,
+                                           c.year * 10000 + c.month * 100 + c.mday);
+    std::printf("shuohe-sim: %d day files in %s/data\n", files, historyDir.c_str());
+    return files > 0 ? 0 : 1;
   }
   if (quoteFlags.empty()) {
     Usage();

@@ -386,6 +386,8 @@ void CSimMarket::BuildFutures() {
     q.market = m.market;
     CopyPadded(q.name, 8, m.name);
     for (const SimContract& c : m_contracts) q.count = static_cast<int16_t>(q.count + (c.market == m.market));
+    // One exchange trades at night: its evening belongs to the next trading day.
+    if (m.market == '0') q.sessionOffset = 3 * 3600;
     m_qhMarkets.push_back(q);
   }
 }

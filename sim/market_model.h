@@ -68,6 +68,7 @@ struct SimSeries {
 struct SimQhMarket {
   uint8_t market = 0;
   char name[8] = {};
+  int32_t sessionOffset = 0;  // seconds added to the times of day and longer bars
   int16_t count = 0;
 };
 

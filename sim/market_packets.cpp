@@ -173,7 +173,8 @@ SimPacket EncodeQhInit(const CSimMarket& m) {
   for (const SimQhMarket& q : markets) {
     Put8(p, at, q.market);
     PutBytes(p, at + 1, q.name, 8);
-    Put16(p, at + 9, q.count);
+    Put32(p, at + 9, q.sessionOffset);
+    Put16(p, at + 13, q.count);
     at += 18;
   }
   // The server sends the variety keys newest first; the program sorts them.

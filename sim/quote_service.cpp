@@ -1,11 +1,13 @@
 #include "sim/quote_service.h"
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <utility>
 #include <cstring>
 
 #include "platform/afx/bytes.h"
+#include "sim/chart_service.h"
 #include "sim/market_service.h"
 #include "sim/report_service.h"
 
@@ -81,6 +83,7 @@ int QuoteService::SetStockLastPrice(int stock, int32_t price) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stock < 0 || stock >= static_cast<int>(market_.Stocks().size())) return 0;
     market_.SetStockLastPrice(stock, price);
+    chart_->Observe(market_);
   }
   PushEntries({stock}, {});
   std::lock_guard<std::mutex> lock(mutex_);
@@ -92,6 +95,7 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (contract < 0 || contract >= static_cast<int>(market_.Contracts().size())) return 0;
     market_.SetContractLastPrice(contract, price);
+    chart_->Observe(market_);
   }
   PushEntries({}, {contract});
   std::lock_guard<std::mutex> lock(mutex_);
@@ -99,7 +103,8 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
 }
 
 QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
-    : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime) {
+    : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime),
+      chart_(std::make_unique<CSimChartService>(options.seed)) {
   DefaultFollowed(market_, &followedStocks_, &followedContracts_);
   server_.SetPacketHandler([this](int client, const uint8_t* p, size_t size) { OnPacket(client, p, size); });
 }
@@ -127,6 +132,28 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
   if (type == kSubscribe) return;
   if (type == kReleasePanes) {
     OnReleasePanes(p, size);
+    return;
+  }
+  if (CSimChartService::IsChartRequest(type)) {
+    std::vector<SimPacket> replies;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      replies = chart_->Answer(market_, client, p, size);
+      if (holdChart_ || options_.chartDelayMs > 0) {
+        const auto due = holdChart_ ? std::chrono::steady_clock::time_point::max()
+                                    : std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.chartDelayMs);
+        for (SimPacket& r : replies) {
+          if (heldChart_.size() == kMaxHeldReplies) heldChart_.erase(heldChart_.begin());
+          heldChart_.push_back({client, std::move(r), due});
+        }
+        replies.clear();
+      }
+    }
+    if (replies.empty()) {
+      timerWake_.notify_all();
+      return;
+    }
+    for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
     return;
   }
   if (withholdInit_) return;
@@ -237,6 +264,7 @@ int QuoteService::PushOnce() {
     if (subscribed_.empty() && !options_.pushUnsubscribed) return 0;
     p = EncodeRandomPush(market_, options_.pushStocks, options_.pushFutures, options_.fullEvery, followedStocks_,
                          followedContracts_);
+    chart_->Observe(market_);
     reached = subscribed_.size();
   }
   if (options_.pushUnsubscribed) {
@@ -337,9 +365,14 @@ void QuoteService::TimerLoop() {
     if (options_.pushIntervalMs > 0) next = std::min(next, nextPush);
     if (options_.dropEverySeconds > 0) next = std::min(next, nextDrop);
     if (options_.malformedEverySeconds > 0) next = std::min(next, nextBad);
+    if (options_.chartDelayMs > 0) {
+      std::lock_guard<std::mutex> held(mutex_);
+      for (const HeldReply& r : heldChart_) next = std::min(next, r.due);
+    }
     if (timerWake_.wait_until(lock, next, [this] { return timersStop_; })) break;
     lock.unlock();
     auto now = Clock::now();
+    if (options_.chartDelayMs > 0) SendHeldReplies(now);
     if (options_.pushIntervalMs > 0 && now >= nextPush) {
       PushOnce();
       nextPush += std::chrono::milliseconds(options_.pushIntervalMs);
@@ -356,6 +389,31 @@ void QuoteService::TimerLoop() {
     }
     lock.lock();
   }
+}
+
+void QuoteService::SetChartFault(SimChartFault f) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  chart_->SetFault(f);
+}
+
+void QuoteService::SetHoldChartReplies(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdChart_ = on;
+}
+
+int QuoteService::ReleaseChartReplies() { return SendHeldReplies(std::chrono::steady_clock::time_point::max()); }
+
+int QuoteService::SendHeldReplies(std::chrono::steady_clock::time_point by) {
+  std::vector<HeldReply> due;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto split = std::stable_partition(heldChart_.begin(), heldChart_.end(), [by](const HeldReply& r) { return r.due <= by; });
+    due.assign(std::make_move_iterator(heldChart_.begin()), std::make_move_iterator(split));
+    heldChart_.erase(heldChart_.begin(), split);
+  }
+  int sent = 0;
+  for (const HeldReply& r : due) sent += server_.Push(r.client, r.packet.data(), r.packet.size()) ? 1 : 0;
+  return sent;
 }
 
 int QuoteService::Requests(uint16_t type) const {

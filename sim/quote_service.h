@@ -3,15 +3,19 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "sim/chart_fault.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "sim/quote_server.h"
@@ -29,6 +33,8 @@ struct QuoteServiceOptions {
   int malformedEverySeconds = 0;
   // Push to every logged-in client, subscribed or not (a terminal that sends no subscription yet).
   bool pushUnsubscribed = false;
+  // Chart replies wait this long (sent by StartTimers' thread); 0 sends them at once.
+  int chartDelayMs = 0;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.
@@ -59,6 +65,8 @@ enum class SimBadPacket {
   kNoticeTooLong,      // 0xC00 whose length field exceeds the packet
 };
 
+class CSimChartService;
+
 class QuoteService {
  public:
   // Installs itself as the server's packet handler.
@@ -79,6 +87,13 @@ class QuoteService {
   // Changes a contract's price base and sends the 0x8106 update to every logged-in client.
   int SendContractUpdate(int index, int32_t priceBase);
   int SendBadPacket(SimBadPacket kind);
+
+  // Chart replies: spoils the next one; while held, replies wait until released (a late reply).
+  void SetChartFault(SimChartFault f);
+  void SetHoldChartReplies(bool on);
+  // Sends the held replies in the order they were asked for; the number sent.
+  int ReleaseChartReplies();
+  static constexpr size_t kMaxHeldReplies = 64;
 
   // Runs the periodic pushes and faults of the options on a thread of their own.
   void StartTimers();
@@ -116,6 +131,8 @@ class QuoteService {
   void SendToAll(const SimPacket& p, bool subscribedOnly);
   void PushEntries(const std::vector<int>& stocks, const std::vector<int>& contracts);
   void TimerLoop();
+  // Sends the held replies due by then, oldest first; the number sent.
+  int SendHeldReplies(std::chrono::steady_clock::time_point by);
 
   QuoteServer& server_;
   QuoteServiceOptions options_;
@@ -133,6 +150,14 @@ class QuoteService {
   std::vector<SimReleasePanes> released_;
   int refusedReleases_ = 0;
   std::vector<uint16_t> requestOrder_;
+  std::unique_ptr<CSimChartService> chart_;
+  struct HeldReply {
+    int client;
+    SimPacket packet;
+    std::chrono::steady_clock::time_point due;  // max while held for ReleaseChartReplies
+  };
+  bool holdChart_ = false;
+  std::vector<HeldReply> heldChart_;
 
   std::mutex timerMutex_;
   std::condition_variable timerWake_;

@@ -556,6 +556,17 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
   return TRUE;
 }
 
+BOOL CDC::PolyPolyline(const POINT* lpPoints, const DWORD* lpCounts, int nRuns) {
+  if (lpPoints == nullptr || lpCounts == nullptr || nRuns < 0) return FALSE;
+  size_t at = 0;
+  for (int i = 0; i < nRuns; ++i) {
+    const int n = static_cast<int>(lpCounts[i]);
+    if (n < 2 || !Polyline(lpPoints + at, n)) return FALSE;
+    at += lpCounts[i];
+  }
+  return TRUE;
+}
+
 BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
   if (lpPoints == nullptr || nCount < 2) return FALSE;
   QPainter* p = DC_PAINTER();
@@ -642,6 +653,15 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
   const CRect device = ToDevice(*lpRect);
   Drew(device);
   p->fillRect(ToQRect(device), ToQColor(clr));
+}
+
+void CDC::FillSolidRects(const RECT* lpRects, int nCount, COLORREF clr) {
+  SetBkColor(clr);
+  QPainter* p = DC_PAINTER();
+  if (!p || lpRects == nullptr || nCount <= 0) return;
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  const QColor colour = ToQColor(clr);
+  for (int i = 0; i < nCount; ++i) p->fillRect(ToQRect(ToDevice(lpRects[i])), colour);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {

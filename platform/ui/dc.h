@@ -160,6 +160,9 @@ class CDC {
   virtual BOOL LineTo(int x, int y);
   BOOL LineTo(POINT point) { return LineTo(point.x, point.y); }
   virtual BOOL Polyline(const POINT* lpPoints, int nCount);
+  // Each run of counts[i] points is a polyline of its own in the current pen; FALSE, after the
+  // runs before it, at a run of fewer than two points.
+  virtual BOOL PolyPolyline(const POINT* lpPoints, const DWORD* lpCounts, int nRuns);
   virtual BOOL Polygon(const POINT* lpPoints, int nCount);
   // Pen outline on the outermost pixels, brush inside; right and bottom exclusive.
   virtual BOOL Rectangle(int x1, int y1, int x2, int y2);
@@ -169,6 +172,8 @@ class CDC {
   // Sets the background colour to clr, as MFC does.
   virtual void FillSolidRect(LPCRECT lpRect, COLORREF clr);
   void FillSolidRect(int x, int y, int cx, int cy, COLORREF clr);
+  // Fills every rectangle in the colour with one painter set-up; the background colour becomes clr.
+  virtual void FillSolidRects(const RECT* lpRects, int nCount, COLORREF clr);
   virtual void FillRect(LPCRECT lpRect, CBrush* pBrush);
   // A one-pixel border in the brush.
   virtual void FrameRect(LPCRECT lpRect, CBrush* pBrush);

@@ -121,6 +121,11 @@ void CRecordingDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
   if (lpRect) m_records.push_back(Make(DrawOp::kFillRect, ToDevice(*lpRect), clr));
 }
 
+void CRecordingDC::FillSolidRects(const RECT* lpRects, int nCount, COLORREF clr) {
+  SetBkColor(clr);
+  for (int i = 0; lpRects != nullptr && i < nCount; ++i) m_records.push_back(Make(DrawOp::kFillRect, ToDevice(lpRects[i]), clr));
+}
+
 void CRecordingDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
   if (lpRect && pBrush) m_records.push_back(Make(DrawOp::kFillRect, ToDevice(*lpRect), pBrush->m_crColor));
 }

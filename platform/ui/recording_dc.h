@@ -34,6 +34,8 @@ class CRecordingDC : public CDC {
   BOOL Rectangle(int x1, int y1, int x2, int y2) override;
   BOOL Ellipse(int x1, int y1, int x2, int y2) override;
   void FillSolidRect(LPCRECT lpRect, COLORREF clr) override;
+  // One fill record per rectangle.
+  void FillSolidRects(const RECT* lpRects, int nCount, COLORREF clr) override;
   void FillRect(LPCRECT lpRect, CBrush* pBrush) override;
   void FrameRect(LPCRECT lpRect, CBrush* pBrush) override;
   void DrawFocusRect(LPCRECT lpRect) override;

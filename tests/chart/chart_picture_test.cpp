@@ -2,6 +2,8 @@
 // volume with open interest, and bricks. With SHUOHE_SHOT_DIR set the picture is also kept there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -117,5 +119,154 @@ TEST_F(ChartPicture, SavesAsPng) {
   EXPECT_GT(static_cast<long>(in.tellg()), 10000);
   if (const char* shots = std::getenv("SHUOHE_SHOT_DIR")) {
     EXPECT_TRUE(bitmap_.SaveAsPng((std::string(shots) + "/13-chart.png").c_str()));
+  }
+}
+
+// Zoomed out, a line keeps a few points of each pixel column: the pixels are those of the line
+// through every point.
+TEST_F(ChartPicture, ADenseLinePaintsAsTheLineThroughEveryPoint) {
+  CTechGraph& price = *panes_[0];
+  price.SetBarWidth(0.05f, nullptr);
+  price.ScrollTo(nullptr, 0);
+  ASSERT_EQ(price.VisibleBars(), chart_.m_nBarCount);
+  std::vector<float> series(bars_.size());
+  for (size_t i = 0; i < series.size(); ++i) series[i] = static_cast<float>((i * 37) % 101);
+  const int first = price.m_nFirstBar, n = price.VisibleBars();
+  dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+  price.DrawLine(&dc_, nullptr, 1, kRise, series.data() + first, n, 100, 0);
+
+  CDC reference;
+  CBitmap picture;
+  ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
+  reference.SelectObject(&picture);
+  reference.FillSolidRect(0, 0, 1280, 800, kBack);
+  CPen pen(PS_SOLID, 1, kRise);
+  reference.SelectObject(&pen);
+  // The pane's own mapping of a value into its plot.
+  const double height = price.m_rcPlot.Height();
+  std::vector<POINT> all;
+  for (int i = 0; i < n; ++i) {
+    int y = price.m_rcPlot.bottom - static_cast<int>(std::lround(height * series[static_cast<size_t>(first + i)] / 100.0));
+    y = std::clamp<int>(y, price.m_rcPlot.top + 1, price.m_rcPlot.bottom - 1);
+    all.push_back(POINT{static_cast<int>(price.m_x[static_cast<size_t>(i)]), y});
+  }
+  reference.Polyline(all.data(), static_cast<int>(all.size()));
+  reference.SetPixel(all.back().x, all.back().y, kRise);
+  int differing = 0;
+  for (int y = price.m_rcPlot.top; y < price.m_rcPlot.bottom; ++y)
+    for (int x = price.m_rcPlot.left; x < price.m_rcPlot.right; ++x) differing += dc_.GetPixel(x, y) != reference.GetPixel(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
+// Zoomed out, candles and bars of a pixel column are painted as joined spans: the pixels are those
+// of every bar drawn with its own wick, body and ticks, rising bars first.
+TEST_F(ChartPicture, DenseBarsPaintAsEachBarDrawnAlone) {
+  CTechGraph& price = *panes_[0];
+  bars_[7].low = bars_[7].high + 40;  // a damaged bar whose low lies above its high
+  price.SetBarWidth(0.3f, nullptr);
+  price.ScrollTo(nullptr, 0);
+  ASSERT_EQ(price.m_nBodyWidth, 1);
+  const COLORREF rise = GetSchemeColor(55), fall = GetSchemeColor(56);
+  for (const bool candles : {true, false}) {
+    dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+    if (candles) price.DrawCandles(&dc_, nullptr, 0, price.VisibleBars(), 0);
+    else price.DrawOHLCBars(&dc_, nullptr, 0, price.VisibleBars(), 0);
+
+    CDC reference;
+    CBitmap picture;
+    ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
+    reference.SelectObject(&picture);
+    reference.FillSolidRect(0, 0, 1280, 800, kBack);
+    for (const bool falling : {false, true}) {
+      CPen pen(PS_SOLID, 1, falling ? fall : rise);
+      CBrush brush(falling ? fall : kBack);
+      reference.SelectObject(&pen);
+      reference.SelectObject(&brush);
+      for (int i = 0; i < price.VisibleBars(); ++i) {
+        const ST_KLine& b = bars_[static_cast<size_t>(i)];
+        if ((b.close < b.open) != falling) continue;
+        const int x = price.GetBarX(i);
+        auto y = [&](int32_t v) { return price.PriceToY(static_cast<float>(v), 1, 0); };
+        reference.MoveTo(x, y(b.high));
+        reference.LineTo(x, y(b.low) + 1);
+        if (candles) {
+          reference.Rectangle(x, std::min(y(b.open), y(b.close)), x + 1, std::max(y(b.open), y(b.close)) + 1);
+        } else {
+          reference.MoveTo(x, y(b.open));
+          reference.LineTo(x, y(b.open));
+          reference.MoveTo(x, y(b.close));
+          reference.LineTo(x + 1, y(b.close) + 1);
+        }
+      }
+    }
+    int differing = 0;
+    for (int yy = 0; yy < 440; ++yy)
+      for (int xx = 0; xx < 1280; ++xx) differing += dc_.GetPixel(xx, yy) != reference.GetPixel(xx, yy);
+    EXPECT_EQ(differing, 0) << (candles ? "candles" : "bars");
+  }
+}
+
+// Zoomed out, volume sticks and value sticks of a column are painted back to front as spans: the
+// pixels are those of every stick drawn in order.
+TEST_F(ChartPicture, DenseSticksPaintAsEachStickDrawnInOrder) {
+  CTechGraph& pane = *panes_[1];
+  pane.SetBarWidth(0.3f, nullptr);
+  pane.ScrollTo(nullptr, 0);
+  ASSERT_EQ(pane.m_nBodyWidth, 1);
+  const int n = pane.VisibleBars();
+  std::vector<float> values(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = static_cast<float>((i * 53) % 200) - 100;
+  const COLORREF rise = GetSchemeColor(55), fall = GetSchemeColor(56);
+  for (const bool volume : {true, false}) {
+    std::vector<float> series = values;
+    if (volume) {
+      for (float& v : series) v = std::abs(v);
+      pane.m_fMax = 100;
+      pane.m_fMin = 0;
+    }
+    dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+    float max = 100, min = -100;
+    if (volume) {
+      pane.DrawVolStick(&dc_, nullptr, series.data(), 0, n);
+      max = 100;
+      min = 0;
+    } else {
+      pane.m_fOIMax = 100;  // the range of a series without its indicator
+      pane.m_fOIMin = -100;
+      pane.DrawStick(&dc_, nullptr, nullptr, 1, rise, fall, series.data(), 0, n);
+    }
+    CDC reference;
+    CBitmap picture;
+    ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
+    reference.SelectObject(&picture);
+    reference.FillSolidRect(0, 0, 1280, 800, kBack);
+    const double height = pane.m_rcPlot.Height();
+    auto y = [&](float v) {
+      const int r = pane.m_rcPlot.bottom - static_cast<int>(std::lround(height * (v - min) / (max - min)));
+      return std::clamp<int>(r, pane.m_rcPlot.top + 1, pane.m_rcPlot.bottom - 1);
+    };
+    CPen risePen(PS_SOLID, 1, rise), fallPen(PS_SOLID, 1, fall);
+    CBrush fallBrush(fall);
+    for (int i = 0; i < n; ++i) {
+      const int x = pane.GetBarX(i);
+      const float v = series[static_cast<size_t>(i)];
+      if (volume) {
+        const bool falling = bars_[static_cast<size_t>(i)].close < bars_[static_cast<size_t>(i)].open;
+        reference.SelectObject(falling ? &fallPen : &risePen);
+        reference.SelectObject(&fallBrush);
+        reference.Rectangle(x, std::min(y(v), y(0)), x + 1, std::max(y(v), y(0)) + 1);
+      } else if (v != 0) {
+        reference.SelectObject(v > 0 ? &risePen : &fallPen);
+        reference.MoveTo(x, y(0));
+        reference.LineTo(x, v > 0 ? y(v) : y(v) + 1);
+      }
+    }
+    int differing = 0;
+    for (int yy = pane.m_rcPlot.top; yy < pane.m_rcPlot.bottom; ++yy)
+      for (int xx = pane.m_rcPlot.left; xx < pane.m_rcPlot.right; ++xx) differing += dc_.GetPixel(xx, yy) != reference.GetPixel(xx, yy);
+    EXPECT_EQ(differing, 0) << (volume ? "volume sticks" : "value sticks");
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/drawing_index.h"
+#include "chart/hist_files.h"
 #include "chart/layout_files.h"
 #include "chart/tech_obj_factory.h"
 #include "formula/tech_obj_former.h"
@@ -13,6 +14,7 @@
 #include "frame/page_doc.h"
 #include "platform/ui/color_dialog.h"
 #include "res/color_ids.h"
+#include "frame/sys_message.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/message_pump.h"
@@ -131,6 +133,9 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
   EXPECT_EQ(first, "系统");
   EXPECT_NE(dynamic_cast<CBlankView*>(frame->GetPageView(0)), nullptr);
   EXPECT_EQ(frame->GetPageView(1), nullptr);
+  // The local history files report through the frame's system messages.
+  g_pfnHistMessage("本地文件 x 存在无效记录");
+  EXPECT_FALSE(ShowSysMessage("本地文件 x 存在无效记录", nullptr, 0)) << "the same text is the one already shown";
 
   ASSERT_TRUE(WaitForCodeTables());
   EXPECT_TRUE(frame->Session().m_bConnected);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/layout_files.h"
 #include "core/init_data.h"
 #include "core/quote_store.h"
 #include "formula/compiler.h"
@@ -19,6 +20,7 @@
 #include "platform/comm/protected_store.h"
 #include "platform/comm/wire.h"
 #include "platform/ctp/ctp_wire.h"
+#include "sim/chart_service.h"
 #include "sim/market_packets.h"
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
@@ -461,6 +463,43 @@ void CtpSeeds() {
   Seed("ctp_wire", "oversized", oversized);
 }
 
+// Day files and replies near the fuzz target's clock: the simulator's last days of a contract and a
+// stock, a default layout, and a reply that repeats two held days and adds three.
+void ChartSeeds() {
+  const CSimMarket market(1, 20261218, 1797556200);
+  CSimChartService chart(1);
+  const std::vector<ST_KLine> futures = chart.DayHistory(market, true, 0);
+  const std::vector<ST_KLine> stock = chart.DayHistory(market, false, 20);
+  const size_t held = 10;
+  Bytes qh, zq, reply(12, 0);
+  for (size_t i = futures.size() - held - 3; i < futures.size() - 3; ++i) {
+    ST_KLine b = futures[i];
+    b.time -= 3 * 3600;
+    AppendLE(qh, b);
+  }
+  for (size_t i = stock.size() - held - 3; i < stock.size() - 3; ++i) {
+    const ST_KLine& b = stock[i];
+    const time_t t = b.time;
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    ST_StkKLine r{(tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday, b.open, b.high, b.low, b.close, b.extra, b.volume, {}};
+    AppendLE(zq, r);
+  }
+  for (size_t i = futures.size() - 5; i < futures.size(); ++i) {
+    AppendLE(reply, futures[i]);
+  }
+  StoreLE<int16_t>(reply.data() + 10, 5);
+  const ST_ChartLayout layout = DefaultKLineLayout();
+  Bytes dud(reinterpret_cast<const uint8_t*>(&layout), reinterpret_cast<const uint8_t*>(&layout) + sizeof layout);
+  Seed("hist_files", "ten-days", Pieces({qh, zq, dud, reply}));
+  Bytes qhBad = qh, zqBad = zq, dudBad = dud, replyBad = reply;
+  StoreLE<int32_t>(qhBad.data() + qhBad.size() - sizeof(ST_KLine), 0);
+  StoreLE<int32_t>(zqBad.data() + 3 * sizeof(ST_StkKLine), 20261340);
+  dudBad[0] = 16;
+  StoreLE<int16_t>(replyBad.data() + 10, 300);
+  Seed("hist_files", "damaged", Pieces({qhBad, zqBad, dudBad, replyBad}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -475,5 +514,6 @@ int main(int argc, char** argv) {
   EnterSeeds();
   CtpSeeds();
   ScreenSeeds();
+  ChartSeeds();
   return 0;
 }

@@ -90,6 +90,34 @@ TEST_F(PixelTest, EllipsePolygonAndPolylineFillAndEndAsOnWindows) {
   for (const auto& c : cases) EXPECT_EQ(dc_.GetPixel(c.x, c.y), c.want) << c.x << "," << c.y;
 }
 
+// The batched calls paint what the single calls paint, pixel for pixel.
+TEST_F(PixelTest, PolyPolylineAndFillSolidRectsPaintAsTheirSingleCalls) {
+  CDC single;
+  CBitmap singleBitmap;
+  ASSERT_TRUE(single.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(singleBitmap.CreateCompatibleBitmap(&single, 40, 30));
+  single.SelectObject(&singleBitmap);
+  single.FillSolidRect(0, 0, 40, 30, kWhite);
+  CPen pen(PS_SOLID, 1, kBlue);
+  const POINT points[] = {{2, 2}, {12, 2}, {12, 9}, {20, 20}, {30, 25}};
+  const DWORD runs[] = {3, 2};
+  const RECT rects[] = {{1, 12, 5, 16}, {30, 1, 39, 4}, {6, 20, 7, 29}};
+  dc_.SelectObject(&pen);
+  EXPECT_TRUE(dc_.PolyPolyline(points, runs, 2));
+  dc_.FillSolidRects(rects, 3, kRed);
+  single.SelectObject(&pen);
+  single.Polyline(points, 3);
+  single.Polyline(points + 3, 2);
+  for (const RECT& r : rects) single.FillSolidRect(&r, kRed);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(dc_.GetPixel(x, y), single.GetPixel(x, y)) << x << "," << y;
+  EXPECT_EQ(dc_.GetPixel(12, 5), kBlue);
+  EXPECT_EQ(dc_.GetPixel(3, 13), kRed);
+  EXPECT_EQ(dc_.GetBkColor(), kRed);
+  const DWORD shortRun[] = {1};
+  EXPECT_FALSE(dc_.PolyPolyline(points, shortRun, 1));
+}
+
 TEST_F(PixelTest, XorTwiceRestoresThePicture) {
   dc_.FillSolidRect(CRect(0, 0, 20, 30), kRed);
   CPen pen(PS_SOLID, 1, RGB(255, 255, 255));

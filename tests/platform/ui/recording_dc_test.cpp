@@ -77,4 +77,22 @@ TEST(RecordingDCTest, RecordsShapesWithTheSelectedObjects) {
   EXPECT_EQ(dc.m_records[3].rect, CRect(3, 4, 9, 16));
 }
 
+TEST(RecordingDCTest, BatchedCallsRecordEachRunAndRectangle) {
+  CRecordingDC dc;
+  CPen pen(PS_SOLID, 1, RGB(1, 2, 3));
+  dc.SelectObject(&pen);
+  const POINT points[] = {{0, 0}, {5, 0}, {5, 5}, {9, 9}, {12, 9}};
+  const DWORD runs[] = {3, 2};
+  EXPECT_TRUE(dc.PolyPolyline(points, runs, 2));
+  const RECT rects[] = {{0, 0, 2, 2}, {4, 4, 8, 9}};
+  dc.FillSolidRects(rects, 2, RGB(7, 8, 9));
+  const auto lines = dc.Find(DrawOp::kPolyline);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].points, (std::vector<CPoint>{CPoint(9, 9), CPoint(12, 9)}));
+  const auto fills = dc.Find(DrawOp::kFillRect);
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[1].rect, CRect(4, 4, 8, 9));
+  EXPECT_EQ(fills[1].color, RGB(7, 8, 9));
+}
+
 }  // namespace

@@ -1,0 +1,181 @@
+// The K-line chart as the page runs it: 50,000 bars under MA, VOL, MACD, KDJ and RSI on a
+// 1920 x 1080 back store, computed and painted, painted again, zoomed on 500,000 bars, and one
+// pushed quote up to the repainted last bar.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_graph.h"
+#include "chart/tech_tu.h"
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "core/sys_control.h"
+#include "formula/builtin_indicators.h"
+#include "formula/starter_file.h"
+#include "formula/store.h"
+#include "formula/tech_obj_former.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/message_pump.h"
+#include "sim/bar_generator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+// The formula store, the indicator makers, the fonts and one futures contract, once per program.
+struct World {
+  World() {
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    EnsureWidgetApplication();
+    for (uint32_t key : {3u, 20u, 21u, 22u}) g_sysControl.SetFont(key, CSysControl::NewFont("宋体", 12, 0, 0));
+    dir = fs::temp_directory_path() / ("shuohe_bench_kline_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    store = std::make_unique<CFormerStore>(dir.string());
+    store->LoadFormerStore();
+    for (const char* name : {"MA", "VOL", "MACD", "KDJ", "RSI"}) {
+      std::ifstream in(fs::path(SHUOHE_SOURCE_DIR) / "formula" / "starter" / (std::string(name) + ".fml"));
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string gbk, error;
+      FormerEdit e;
+      if (Utf8ToGbk(text.str(), &gbk) && ParseStarterFormula(gbk, &e, &error)) store->SaveFormer(e, FORMER_FROM_IMPORT);
+    }
+    InstallFormerStore(store.get());
+    InstallBuiltinIndicators();
+    InstallFormerIndicators();
+    code.market = MKT_SHFE;
+    std::memcpy(code.code, "CU2609", 6);
+    code.attr = 1;
+    code.priceBase = 3500;
+    g_pQhCodes = &code;
+    g_nQhCodes = 1;
+    g_pQhContracts = &contract;
+    g_pQhHq = &quote;
+    key = {MKT_SHFE, {'C', 'U', '2', '6', '0', '9'}, 0, 0};
+  }
+  ~World() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+  std::unique_ptr<CFormerStore> store;
+  ST_CodeRec code{};
+  ST_QhContract contract{};
+  ST_QhHq quote{};
+  ST_ContractKey key{};
+};
+
+World& TheWorld() {
+  static World w;
+  return w;
+}
+
+const char* const kPanes[] = {"MA", "VOL", "MACD", "KDJ", "RSI"};
+
+// A chart of n day bars showing them all, and its back store.
+struct Chart {
+  explicit Chart(int n) {
+    World& w = TheWorld();
+    chart = std::make_unique<CTechTu>(nullptr, &w.key, PERIOD_DAY, CHART_FLAGS_OPEN_INTEREST, 0);
+    chart->CreatePanes(nullptr, kPanes, 5);
+    const CRect r(0, 0, kWidth, kHeight);
+    chart->MoveTo(&r, nullptr);
+    const int32_t today = static_cast<int32_t>(GetDayStart(CurrentTime()));
+    bars = CSimBarGenerator(31, 3500, 1, true).DayBars(19000101, n);
+    for (int i = 0; i < n; ++i) bars[static_cast<size_t>(i)].time = today - (n - 1 - i) * 86400;
+    chart->m_fBarWidth = static_cast<float>(kWidth - 70) / static_cast<float>(n);
+    chart->Zoom(0, nullptr);
+    chart->AddBars(bars.data(), n, nullptr);
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+    dc.SelectObject(&bitmap);
+  }
+  void Paint() {
+    dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(0, 0, 0));
+    for (CTechGraph* p : chart->m_panes) p->Draw(&dc, nullptr);
+    chart->Draw(&dc, nullptr);
+  }
+  std::unique_ptr<CTechTu> chart;
+  std::vector<ST_KLine> bars;
+  CDC dc;
+  CBitmap bitmap;
+};
+
+void BM_KLineComputeAndPaint(benchmark::State& state) {
+  Chart c(static_cast<int>(state.range(0)));
+  if (c.chart->m_panes.size() != 5) {
+    std::string names;
+    for (CTechGraph* p : c.chart->m_panes) names += std::string(p->FirstIndicator()->m_szName) + " ";
+    state.SkipWithError(("panes: " + names).c_str());
+  }
+  for (auto _ : state) {
+    c.chart->ComputeIndicators(nullptr, 0);
+    c.Paint();
+  }
+}
+BENCHMARK(BM_KLineComputeAndPaint)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_KLineRepaint(benchmark::State& state) {
+  Chart c(50000);
+  if (state.range(0) > 0) {
+    c.chart->m_fBarWidth = static_cast<float>(state.range(0));
+    c.chart->Zoom(0, nullptr);
+  }
+  for (auto _ : state) c.Paint();
+}
+BENCHMARK(BM_KLineRepaint)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// One zoom step in or out, alternately, with the repaint, on 500,000 bars.
+void BM_KLineZoomStep(benchmark::State& state) {
+  Chart c(500000);
+  c.chart->m_fBarWidth = 4;
+  c.chart->Zoom(0, nullptr);
+  int i = 0;
+  for (auto _ : state) {
+    c.chart->Zoom((i++ & 1) ? 1 : -1, nullptr);
+    c.Paint();
+  }
+}
+BENCHMARK(BM_KLineZoomStep)->Unit(benchmark::kMillisecond);
+
+// A pushed quote applied to the last bar, the panes recomputed from it and the chart repainted;
+// all 50,000 bars shown, or the page's default bar width of 6 pixels.
+void BM_KLinePushToRepaint(benchmark::State& state) {
+  Chart c(50000);
+  if (state.range(0) > 0) {
+    c.chart->m_fBarWidth = static_cast<float>(state.range(0));
+    c.chart->Zoom(0, nullptr);
+  }
+  World& w = TheWorld();
+  const ST_KLine last = c.bars.back();
+  c.chart->m_bHaveReply = 1;
+  int16_t stamp = 1;
+  int32_t step = 0;
+  for (auto _ : state) {
+    w.quote.stamp = ++stamp;
+    w.quote.SetWord(1, last.time + 36000);
+    w.quote.SetWord(5, last.open);
+    w.quote.SetWord(6, last.high);
+    w.quote.SetWord(7, last.low);
+    w.quote.SetWord(8, last.close + (step++ & 3));
+    w.quote.SetWord(9, 100 + step);
+    c.chart->Refresh(nullptr);
+    c.Paint();
+  }
+}
+BENCHMARK(BM_KLinePushToRepaint)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
+
+}  // namespace

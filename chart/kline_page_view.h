@@ -1,0 +1,81 @@
+// The K-line pages: the stock page (99) and the futures page (32867) host one chart beside a
+// column of side panels, keep the chart request and turn keys and period commands into requests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "chart/chart_request.h"
+#include "pages/base_page_view.h"
+
+class CDrawObj;
+class CDrawTitle;
+class CRightZoushiObj;
+class CTechTu;
+
+class CTechAnalisysPageView : public CBasePageView {
+  DECLARE_DYNCREATE(CTechAnalisysPageView)
+
+ public:
+  CTechAnalisysPageView();
+
+  void OnInitialUpdate() override;
+  const ST_ContractKey* GetCurrentContract() override { return &m_key; }
+  void OnFormulaChanged(const char* name) override;
+  BOOL PreTranslateKey(UINT vk, UINT repeat, UINT flags) override;
+  void OnPeriodChanged(int period) override;
+  void RequestData() override;
+  BOOL LayoutPanes() override;
+
+  int GetStartPeriod();
+  void SetRequestType(int period);
+  void CreateSidePanes();
+  void ResetRequestState();
+  void SetContract(const ST_ContractKey* key);
+  // Asks for bars when the view may: onlyIfFull needs a last reply as full as the request was.
+  void ReRequest(int bars, BOOL onlyIfFull, int newState);
+  // The period F8 moves to from the current one.
+  virtual int NextPeriod(int period) const;
+
+  CTechTu* m_pChart = nullptr;
+  int32_t m_nReqState = REQ_STATE_FIRST;
+  int32_t m_bPending = 0;
+  std::vector<CDrawObj*> m_sidePanes;
+  ST_ChartReq m_req{};
+  int32_t m_nTypeChanged = 0, m_nTypeFirst = 0, m_nTypePlain = 0;
+  ST_ContractKey m_key{};
+  int32_t m_nReqBase = CHART_REQ_STOCK;
+  BYTE m_byContractFlags = 0;
+  // A request is out whose reply has not come: asking again would drop that reply.
+  BYTE m_bAwaiting = 0;
+  // Requests sent, the information-index one included.
+  int m_nRequestsSent = 0;
+
+ protected:
+  // What the page shows for its contract when it can: false stops the page.
+  virtual bool PrepareContract();
+  LRESULT OnChartCommData(WPARAM wParam, LPARAM lParam);
+  void Send(void* request, int32_t length);
+  int Period() const;
+  DECLARE_MESSAGE_MAP()
+};
+
+// The futures K-line page: futures wire keys, relative contracts and the contract's flags.
+class CQhTechAnalisysPageView : public CTechAnalisysPageView {
+  DECLARE_DYNCREATE(CQhTechAnalisysPageView)
+
+ public:
+  CQhTechAnalisysPageView();
+  BOOL HasRelativeContracts() override;
+  int NextPeriod(int period) const override;
+
+ protected:
+  bool PrepareContract() override;
+};
+
+// The variety's main contract into key: the month not before the current one with the largest
+// open interest (the largest volume when none has any). false when the variety has none.
+bool FindMainContract(ST_ContractKey* key);
+
+// Pages 99 and 32867 and the chart commands of the base page view.
+void RegisterChartPages();

@@ -1,0 +1,375 @@
+// How the chart is laid out and worked: pane geometry, title bar, time axis, cursor, keys and zoom.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_graph.h"
+#include "chart/tech_tu.h"
+#include "core/sys_control.h"
+#include "pages/base_page_view.h"
+#include "pages/dc_scope.h"
+#include "pages/draw_title.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/wm.h"
+#include "platform/ui/wnd.h"
+
+namespace {
+
+constexpr uint32_t kTitleBack = 1;
+constexpr uint32_t kTitleText = 21;
+constexpr uint32_t kAxisText = 21;
+constexpr uint32_t kAxisPen = 96;
+constexpr uint32_t kCursorColour = 39;
+// The first pane's share of the height against one for each further pane, as the page's rows.
+constexpr double kMainPaneShare = 2.65;
+// Chart commands: the overlay switch, built-in indicators by number, MA and VOL by name.
+constexpr UINT kCmdOverlay = 33096;
+
+struct tm LocalTm(int32_t t) {
+  const time_t v = t;
+  struct tm out {};
+  localtime_r(&v, &out);
+  return out;
+}
+
+}  // namespace
+
+void CTechTu::CalcMargins() {
+  m_rcMargins = CRect(CHART_MARGIN_LEFT, CHART_MARGIN_TOP, m_bWideRight ? CHART_MARGIN_RIGHT_WIDE : CHART_MARGIN_RIGHT, 0);
+  m_rcPaneArea = CRect(m_position.left, m_position.top + m_nTextHeight, m_position.right, m_position.bottom - CHART_TIME_AXIS);
+}
+
+BOOL CTechTu::MoveTo(const RECT* rect, CBasePageView* view) {
+  m_position = *rect;
+  CalcMargins();
+  LayoutSubObjects(view);
+  Invalidate(view);
+  return TRUE;
+}
+
+void CTechTu::LayoutSubObjects(CBasePageView* view) {
+  CalcMargins();
+  const int n = static_cast<int>(m_panes.size());
+  if (n == 0) return;
+  std::vector<CRect> cells(static_cast<size_t>(n));
+  bool fromLayout = view != nullptr && view->m_layoutRows.GetSize() >= n;
+  for (int i = 0; i < n && fromLayout; ++i) {
+    view->GetLayoutCellRect(0, i, &cells[static_cast<size_t>(i)]);
+    if (cells[static_cast<size_t>(i)].IsRectEmpty()) fromLayout = false;
+  }
+  if (!fromLayout) {
+    const double unit = std::max(0, m_position.Height()) / (kMainPaneShare + n - 1);
+    int top = m_position.top;
+    for (int i = 0; i < n; ++i) {
+      const int h = static_cast<int>(i == 0 ? unit * kMainPaneShare : unit);
+      cells[static_cast<size_t>(i)] = CRect(m_position.left, top, m_position.right, i == n - 1 ? m_position.bottom : top + h);
+      top += h;
+    }
+  }
+  cells[0].top = std::max<int>(cells[0].top, m_rcPaneArea.top);
+  cells.back().bottom -= CHART_TIME_AXIS;
+  for (int i = 0; i < n; ++i) {
+    CRect& r = cells[static_cast<size_t>(i)];
+    if (r.bottom < r.top) r.bottom = r.top;
+    m_panes[static_cast<size_t>(i)]->MoveTo(&r, view);
+  }
+  const CRect& last = cells.back();
+  m_rcTimeAxis = CRect(last.left, last.bottom, last.right, last.bottom + CHART_TIME_AXIS - 1);
+  SetPaneBarWidths(nullptr);
+}
+
+void CTechTu::SetPaneBarWidths(CBasePageView* view) {
+  for (CTechGraph* pane : m_panes) pane->SetBarWidth(m_fBarWidth, view);
+}
+
+void CTechTu::ScrollPanesTo(CBasePageView* view, int first) {
+  for (CTechGraph* pane : m_panes) pane->ScrollTo(view, first);
+  Invalidate(view);
+}
+
+int CTechTu::FirstVisibleBar() const { return m_panes.empty() ? 0 : m_panes[0]->m_nFirstBar; }
+
+int CTechTu::LastVisibleBar() const {
+  if (m_panes.empty()) return -1;
+  return m_panes[0]->m_nFirstBar + m_panes[0]->VisibleBars() - 1;
+}
+
+int CTechTu::PaneAt(int y) const {
+  for (size_t i = 0; i < m_panes.size(); ++i) {
+    if (y >= m_panes[i]->m_position.top && y < m_panes[i]->m_position.bottom) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// ---- drawing ----
+
+void CTechTu::Draw(CDC* pDC, const RECT* clip) {
+  (void)clip;
+  DCScope scope(pDC);
+  DrawTitleBar(pDC);
+  DrawTimeAxis(pDC);
+  if (m_nCursor >= 0 && !m_panes.empty()) {
+    const int x = m_panes[0]->GetBarX(m_nCursor);
+    if (x >= 0) {
+      CPen pen(PS_SOLID, 1, GetSchemeColor(kCursorColour));
+      pDC->SelectObject(&pen);
+      pDC->MoveTo(x, m_panes[0]->m_position.top);
+      pDC->LineTo(x, m_rcTimeAxis.top);
+    }
+  }
+}
+
+void CTechTu::DrawTitleBar(CDC* pDC) {
+  const int bottom = m_panes.empty() ? m_position.top + m_nTextHeight : m_panes[0]->m_position.top;
+  CRect band(m_position.left, m_position.top, m_position.right, std::max<int>(bottom, m_position.top));
+  if (band.IsRectEmpty()) return;
+  pDC->FillSolidRect(&band, GetSchemeColor(kTitleBack));
+  if (m_pAxisFont != nullptr) pDC->SelectObject(m_pAxisFont);
+  pDC->SetBkMode(TRANSPARENT);
+  pDC->SetTextColor(GetSchemeColor(kTitleText));
+  CString text = m_strPeriodTitle;
+  if (!m_strTitle.IsEmpty()) text += "  " + m_strTitle;
+  pDC->TextOut(band.left + 2, band.top + 1, text);
+}
+
+int CTechTu::NextAxisLabel(int from, int last) const {
+  if (m_pBars == nullptr || from < 0 || from >= m_nBarCount) return -1;
+  last = std::min(last, m_nBarCount - 1);
+  // The first moment of the next label's period: a new day for intraday bars, a new month for
+  // day bars, a new year for weeks and months. Bars ascend, so the label's bar is found by search.
+  struct tm t = LocalTm(m_pBars[from].time);
+  t.tm_hour = t.tm_min = t.tm_sec = 0;
+  t.tm_isdst = -1;
+  if (IsIntradayPeriod(m_nPeriod)) {
+    ++t.tm_mday;
+  } else if (m_nPeriod == PERIOD_DAY || m_nPeriod == PERIOD_CUSTOM_DAY) {
+    t.tm_mday = 1;
+    ++t.tm_mon;
+  } else {
+    t.tm_mday = 1;
+    t.tm_mon = 0;
+    ++t.tm_year;
+  }
+  const int64_t boundary = mktime(&t);
+  const ST_KLine* end = m_pBars + last + 1;
+  const ST_KLine* it = std::lower_bound(m_pBars + from + 1, end, boundary,
+                                        [](const ST_KLine& b, int64_t v) { return int64_t{b.time} < v; });
+  return it == end ? -1 : static_cast<int>(it - m_pBars);
+}
+
+void CTechTu::DrawTimeAxis(CDC* pDC) {
+  if (m_panes.empty() || m_rcTimeAxis.IsRectEmpty()) return;
+  CTechGraph* pane = m_panes.back();
+  if (m_pAxisFont != nullptr) pDC->SelectObject(m_pAxisFont);
+  pDC->SetBkMode(TRANSPARENT);
+  pDC->SetTextColor(GetSchemeColor(kAxisText));
+  CPen pen(PS_SOLID, 1, GetSchemeColor(kAxisPen));
+  pDC->SelectObject(&pen);
+  pDC->MoveTo(m_rcTimeAxis.left + m_rcMargins.left, m_rcTimeAxis.top);
+  pDC->LineTo(m_rcTimeAxis.right - m_rcMargins.right, m_rcTimeAxis.top);
+  const int first = FirstVisibleBar(), last = LastVisibleBar();
+  if (m_pBars == nullptr || last < first) return;
+  const float width = std::max(pane->m_fBarSpacing, 1e-6f);
+  const int spacing = std::max(1, static_cast<int>(pDC->GetTextExtent("123456", 6).cx / width));
+  const bool fullFirst = IsQhMarket(m_key.market) || !IsIntradayPeriod(m_nPeriod);
+  const int y = m_rcTimeAxis.top + 3;
+  int drawn = -spacing, labels = 0;
+  char text[48];
+  for (int b = NextAxisLabel(first, last); b >= 0; b = NextAxisLabel(b, last)) {
+    if (b - drawn < spacing) continue;
+    const int x = pane->GetBarX(b);
+    if (x < 0) continue;
+    const struct tm t = LocalTm(m_pBars[b].time);
+    int shift = 14;
+    if (labels == 0 && fullFirst) {
+      std::snprintf(text, sizeof text, "%04d/%02d/%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+      shift = 60;
+    } else if (IsIntradayPeriod(m_nPeriod)) {
+      std::snprintf(text, sizeof text, "%02d %02d", t.tm_mon + 1, t.tm_mday);
+    } else {
+      std::snprintf(text, sizeof text, "%02d %02d", t.tm_year % 100, t.tm_mon + 1);
+    }
+    pDC->MoveTo(x, m_rcTimeAxis.top);
+    pDC->LineTo(x, m_rcTimeAxis.top + 5);
+    pDC->TextOut(std::max<int>(x - shift, m_rcTimeAxis.left), y, text, static_cast<int>(std::strlen(text)));
+    drawn = b;
+    ++labels;
+  }
+  if (labels == 0) {
+    const struct tm t = LocalTm(m_pBars[first].time);
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    const int x = std::max(pane->GetBarX(first), static_cast<int>(m_rcTimeAxis.left));
+    pDC->TextOut(x, y, text, static_cast<int>(std::strlen(text)));
+  }
+}
+
+// ---- cursor ----
+
+void CTechTu::FormatCursorTime(int bar, char* out, size_t size) const {
+  if (m_pBars == nullptr || bar < 0 || bar >= m_nBarCount) {
+    if (size > 0) out[0] = 0;
+    return;
+  }
+  static const char* const kWeekdays[] = {"天", "一", "二", "三", "四", "五", "六"};
+  const struct tm t = LocalTm(m_pBars[bar].time);
+  if (IsIntradayPeriod(m_nPeriod)) {
+    std::snprintf(out, size, "%02d/%02d %02d:%02d", t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
+  } else {
+    std::snprintf(out, size, "%02d/%02d/%02d,%s", t.tm_year % 100, t.tm_mon + 1, t.tm_mday, kWeekdays[t.tm_wday % 7]);
+  }
+}
+
+void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
+  if (bar >= m_nBarCount) bar = m_nBarCount - 1;
+  if (bar == m_nCursor && y == m_nCursorY) return;
+  m_nCursor = bar;
+  m_nCursorY = y;
+  m_bCursorShown = bar >= 0;
+  for (CTechGraph* pane : m_panes) pane->SetCursorBar(bar, view, nullptr);
+  if (m_pTimeLabel != nullptr) {
+    if (bar < 0) {
+      m_pTimeLabel->SetVisible(0, view);
+    } else {
+      char text[32];
+      FormatCursorTime(bar, text, sizeof text);
+      const int x = m_panes.empty() ? m_position.left : m_panes[0]->GetBarX(bar);
+      const int right = std::max<int>(x, m_position.left + 90);
+      m_pTimeLabel->m_position = CRect(right - 90, m_rcTimeAxis.top + 1, right, m_rcTimeAxis.top + 18);
+      m_pTimeLabel->SetText(text, view);
+      m_pTimeLabel->SetVisible(1, view);
+    }
+  }
+  if (m_pValueLabel != nullptr && bar < 0) m_pValueLabel->SetVisible(0, view);
+  Invalidate(view);
+}
+
+// ---- keys and zoom ----
+
+BOOL CTechTu::OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) {
+  (void)repeat;
+  (void)flags;
+  if (m_panes.empty()) return FALSE;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const bool shown = m_nCursor >= 0;
+  const int first = FirstVisibleBar(), last = LastVisibleBar();
+  const int visible = std::max(1, m_panes[0]->VisibleBars());
+  const int quarter = std::max(1, visible / 4);
+  switch (static_cast<UINT>(vk)) {
+    case VK_ESCAPE:
+      if (!shown) return FALSE;
+      SetCursor(-1, view, -1);
+      return TRUE;
+    case VK_END:
+      if (!shown) return FALSE;
+      SetCursor(ctrl ? m_nBarCount - 1 : last, view, m_nCursorY);
+      return TRUE;
+    case VK_HOME:
+      if (!shown) return FALSE;
+      SetCursor(ctrl ? 0 : first, view, m_nCursorY);
+      return TRUE;
+    case VK_INSERT:
+      if (shown || last < 0) return FALSE;
+      SetCursor(last, view, m_nCursorY);
+      return TRUE;
+    case VK_LEFT: {
+      if (shown) {
+        if (m_nCursor == 0) return FALSE;
+        SetCursor(std::max(0, m_nCursor - (ctrl ? quarter : 1)), view, m_nCursorY);
+        return TRUE;
+      }
+      if (first == 0) return FALSE;
+      SetCursor(std::max(0, first - quarter), view, m_nCursorY);
+      return TRUE;
+    }
+    case VK_RIGHT: {
+      if (shown) {
+        SetCursor(std::min(m_nBarCount - 1, m_nCursor + (ctrl ? quarter : 1)), view, m_nCursorY);
+        return TRUE;
+      }
+      const int left = m_nBarCount - (last + 1);
+      if (left >= visible / 2) ScrollPanesTo(view, first + quarter);
+      else if (left > 0) ScrollPanesTo(view, m_nBarCount - visible);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+int CTechTu::Zoom(int direction, CBasePageView* view) {
+  float w = m_fBarWidth;
+  if (direction < 0) {
+    float next = w * 0.8f;
+    if (next >= 1) {
+      next = static_cast<float>(static_cast<int>(next));
+      if (next >= 2 && w - next < next / 16) next -= 1;
+    }
+    w = std::max(next, 1.0f / 64);
+  } else if (direction > 0) {
+    if (w >= CHART_MAX_BAR_WIDTH) return BarsNeeded();
+    float next = w * 1.25f;
+    if (next >= 1) {
+      next = static_cast<float>(static_cast<int>(next));
+      if (next - w < next / 16) next += 1;
+    }
+    w = std::min(next, CHART_MAX_BAR_WIDTH);
+  }
+  m_fBarWidth = w;
+  const int cursor = m_nCursor;
+  for (CTechGraph* pane : m_panes) pane->SetBarWidth(w, view);
+  if (cursor >= 0) {
+    for (CTechGraph* pane : m_panes) pane->SetCursorBar(cursor, view, nullptr);
+  }
+  if (direction != 0) Invalidate(view);
+  if (NeedsServerHistory() == 0) return 0;
+  return BarsNeeded();
+}
+
+int CTechTu::BarsNeeded() {
+  int need = 0;
+  for (CTechGraph* pane : m_panes) need = std::max(need, pane->BarsNeeded());
+  if (need >= 1 && need < 20) need = 200;
+  return std::min(need, CHART_MAX_ASK);
+}
+
+int CTechTu::HitTest(int x, int y, CBasePageView* view, int flags) {
+  const int pane = PaneAt(y);
+  if ((flags & 0xFF) == 0 || pane < 0) return CDrawObj::HitTest(x, y, view, flags);
+  m_nSelectedPane = pane;
+  const int bar = m_panes[static_cast<size_t>(pane)]->HitTest(x, y, view, flags);
+  if (bar > 0) SetCursor(bar - 1, view, y);
+  return bar > 0 ? 1 : CDrawObj::HitTest(x, y, view, flags);
+}
+
+BOOL CTechTu::s_bOverlay = FALSE;
+
+void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
+  if (id == kCmdOverlay) {
+    s_bOverlay = !s_bOverlay;
+    return;
+  }
+  if (m_panes.empty()) return;
+  const size_t target = m_nSelectedPane >= 0 && static_cast<size_t>(m_nSelectedPane) < m_panes.size()
+                            ? static_cast<size_t>(m_nSelectedPane) : m_panes.size() - 1;
+  CTechGraph* pane = m_panes[target];
+  CTechAnalysisObj* ind = nullptr;
+  if ((id >= 33008 && id <= 33028) || (id >= 33032 && id <= 33034)) {
+    ind = pane->CreateIndicatorById(static_cast<int>(id - 33007), m_byChartFlags);
+  } else if (id == 33030) {
+    ind = pane->CreateIndicatorByName("MA");
+  } else if (id == 33031) {
+    ind = pane->CreateIndicatorByName("VOL");
+  }
+  if (ind == nullptr) return;
+  const bool volume = std::strstr(ind->m_szName, "VOL") != nullptr;
+  if (!pane->SetIndicator(ind, view, volume ? m_nVolDivisor : m_nPriceDivisor, volume ? 0 : m_nDecimals,
+                          s_bOverlay ? SET_IND_ADD : SET_IND_REPLACE)) {
+    delete ind;
+    return;
+  }
+  if (m_nBarCount > 0) pane->SetBars({m_nBarCount, 0, m_pBars}, view, 0);
+  Invalidate(view);
+}

@@ -1,0 +1,516 @@
+#include "sim/chart_service.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "chart/bar_calendar.h"
+#include "platform/afx/atomic_file.h"
+#include "platform/afx/bytes.h"
+#include "sim/bar_generator.h"
+
+namespace {
+
+constexpr uint16_t kInfoIndex = 0x0B20;
+constexpr size_t kHead = 12;
+constexpr size_t kTail = 8;
+constexpr size_t kMaxBlocks = 4096;
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+int32_t DayOfDate(int32_t date) { return DayFromCivil(date / 10000, date / 100 % 100, date % 100); }
+int64_t MidnightOf(int32_t day) { return static_cast<int64_t>(day) * 86400 - kSimExchangeUtcOffset; }
+int32_t LocalDay(int64_t t) { return BarDayAt(t, kSimExchangeUtcOffset).day; }
+int32_t DateOfDay(int32_t day) {
+  const CivilDate c = CivilFromDay(day);
+  return c.year * 10000 + c.month * 100 + c.mday;
+}
+bool IsWeekday(int32_t day) { return WeekdayOf(day) != 0 && WeekdayOf(day) != 6; }
+
+uint32_t Mix(uint32_t seed, uint32_t a, uint32_t b) {
+  uint32_t h = seed * 0x9E3779B1u ^ a * 0x85EBCA77u ^ b * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h ^ (h >> 12);
+}
+
+// The stock's category in its market's table: the trading sections of its minutes.
+const SimCategory& CategoryOf(const CSimMarket& m, const SimStock& s) {
+  const int market = (s.market >> 4) == 1 ? 0 : 1;
+  const int cat = s.attr <= 0 ? 0 : std::min(s.attr - 1, 5);
+  return m.Categories(market)[cat];
+}
+
+// The minute of the day at which a stock's trading-minute index ends.
+int MinuteOfIndex(const SimCategory& c, int index) {
+  int r = index + c.open1;
+  if (r <= c.close1) return r;
+  r += c.open2 - c.close1;
+  return std::min<int>(r, c.close2);
+}
+
+std::vector<SimSection> FuturesSections() { return {{540, 615}, {630, 690}, {810, 900}}; }
+
+// Consecutive bars folded into one per group: the first open, the extremes, the last close, time
+// and last field, the summed volume.
+template <typename GroupOf>
+std::vector<ST_KLine> Fold(const std::vector<ST_KLine>& bars, GroupOf group, bool sumExtra) {
+  std::vector<ST_KLine> out;
+  int64_t current = INT64_MIN;
+  for (const ST_KLine& b : bars) {
+    const int64_t g = group(b);
+    if (out.empty() || g != current) {
+      out.push_back(b);
+      current = g;
+      continue;
+    }
+    ST_KLine& o = out.back();
+    o.time = b.time;
+    o.high = std::max(o.high, b.high);
+    o.low = std::min(o.low, b.low);
+    o.close = b.close;
+    o.volume = Clamp32(int64_t{o.volume} + b.volume);
+    o.extra = sumExtra ? Clamp32(int64_t{o.extra} + b.extra) : b.extra;
+  }
+  return out;
+}
+
+void PutBar(SimPacket& p, size_t at, const ST_KLine& b) { std::memcpy(p.data() + at, &b, sizeof b); }
+
+// The terminal names the day file of a contract with open interest after its variety and month: the
+// year digit becomes '0', or '1' for an odd year of four varieties.
+std::string FuturesFileName(const SimContract& c) {
+  std::string name(c.code, 6);
+  if (c.varietyFlags & 0x02) {
+    const bool one = name.compare(0, 3, "322") == 0 || name.compare(0, 3, "282") == 0 ||
+                     name.compare(0, 3, "186") == 0 || name.compare(0, 3, "741") == 0;
+    name[3] = (name[3] & 1) && one ? '1' : '0';
+  }
+  return name;
+}
+
+}  // namespace
+
+bool CSimChartService::IsChartRequest(uint16_t type) {
+  if (type == kInfoIndex) return true;
+  const uint16_t base = type & 0xFF00;
+  const int code = type & 0xF0;
+  const int variant = type & 0x0F;
+  return (base == 0x0900 || base == 0x8900) && code >= 0x10 && code <= 0xB0 &&
+         (variant == 0 || variant == 1 || variant == 3);
+}
+
+int32_t CSimChartService::ExchangeOffset(const CSimMarket& m, int contract) {
+  if (contract < 0 || contract >= static_cast<int>(m.Contracts().size())) return 0;
+  const uint8_t market = m.Contracts()[static_cast<size_t>(contract)].market;
+  for (const SimQhMarket& q : m.QhMarkets())
+    if (q.market == market) return q.sessionOffset;
+  return 0;
+}
+
+std::vector<ST_KLine> CSimChartService::DayHistory(const CSimMarket& m, bool futures, int index) const {
+  int32_t base = 0, tick = 1;
+  if (futures) {
+    const SimContract& c = m.Contracts().at(static_cast<size_t>(index));
+    base = c.priceBase;
+    tick = std::max(c.tick, 1);
+  } else {
+    const SimStock& s = m.Stocks().at(static_cast<size_t>(index));
+    base = s.prevClose;
+    tick = (s.market & 0x0F) == 0 ? 100 : 1;
+  }
+  base = std::max(base, tick * 10);
+  std::mt19937 rng(Mix(seed_, futures ? 1u : 2u, static_cast<uint32_t>(index)));
+  std::vector<int32_t> days;
+  int32_t day = DayOfDate(m.TradingDate()) - 1;
+  const int32_t first = day - kSimHistoryYears * 365;
+  for (; day > first; --day)
+    if (IsWeekday(day)) days.push_back(day);
+  std::vector<ST_KLine> bars(days.size());
+  // Walked backwards from yesterday's close at the price base; each day moves about half a percent.
+  const int32_t step = std::max(tick, base / 200 / tick * tick);
+  int32_t close = base;
+  int32_t openInterest = futures ? m.Contracts()[static_cast<size_t>(index)].openInterest : 0;
+  for (size_t i = 0; i < days.size(); ++i) {
+    ST_KLine& b = bars[days.size() - 1 - i];
+    const auto move = [&](int span) { return (static_cast<int>(rng() % static_cast<uint32_t>(2 * span + 1)) - span) * step; };
+    b.time = Clamp32(MidnightOf(days[i]));
+    b.close = close;
+    b.open = std::max(close + move(3), tick);
+    b.high = std::max(b.open, b.close) + static_cast<int32_t>(rng() % 3) * step;
+    b.low = std::max(std::min(b.open, b.close) - static_cast<int32_t>(rng() % 3) * step, tick);
+    b.volume = 1000 + static_cast<int32_t>(rng() % 50000);
+    if (futures) {
+      b.extra = openInterest;
+      openInterest = std::max(openInterest + static_cast<int32_t>(rng() % 2001) - 1000, 0);
+    } else {
+      b.extra = Clamp32(int64_t{b.volume} * b.close / 100);
+    }
+    // A price that drifts too low turns back up, so ten years never reach the floor.
+    close = b.open + (b.open < base / 4 ? step : -move(1));
+    close = std::max(close, tick);
+  }
+  return bars;
+}
+
+void CSimChartService::Observe(const CSimMarket& m) {
+  const auto fold = [this](Instrument ins, int32_t minute, int64_t bucket, int32_t price, int32_t dayVolume,
+                           int32_t dayAmount, int32_t openInterest, int32_t unit, uint8_t side) {
+    Today& t = today_[ins];
+    const int32_t volumeStep = std::max(dayVolume - t.lastDayVolume, 0);
+    const int32_t amountStep = std::max(dayAmount - t.lastDayAmount, 0);
+    const bool sameMinute = !t.minutes.empty() && t.minutes.back().time == bucket;
+    if (!sameMinute) {
+      t.minutes.push_back(ST_KLine{Clamp32(bucket), price, price, price, price, 0, 0});
+      t.minuteCumVolume.push_back(dayVolume);
+    }
+    ST_KLine& b = t.minutes.back();
+    b.high = std::max(b.high, price);
+    b.low = std::min(b.low, price);
+    b.close = price;
+    b.volume = Clamp32(int64_t{b.volume} + volumeStep / unit);
+    b.extra = ins.futures ? openInterest : Clamp32(int64_t{b.extra} + amountStep);
+    t.minuteCumVolume.back() = dayVolume;
+    if (volumeStep > 0) {
+      if (t.ticks.size() == static_cast<size_t>(kSimReplyTicks)) t.ticks.erase(t.ticks.begin());
+      t.ticks.push_back({minute, price, volumeStep, openInterest - t.lastOpenInterest, side});
+    }
+    t.lastDayVolume = dayVolume;
+    t.lastDayAmount = dayAmount;
+    t.lastOpenInterest = openInterest;
+  };
+  const std::vector<SimStock>& stocks = m.Stocks();
+  for (size_t i = 0; i < stocks.size(); ++i) {
+    const SimStock& s = stocks[i];
+    auto it = today_.find({false, static_cast<int>(i)});
+    const int32_t seenVolume = it == today_.end() ? 0 : it->second.lastDayVolume;
+    const int32_t seenPrice = it == today_.end() ? s.prevClose : it->second.minutes.back().close;
+    if (s.words[9] == seenVolume && s.words[8] == seenPrice) continue;
+    const SimCategory& c = CategoryOf(m, s);
+    const int32_t index = std::clamp<int32_t>(s.words[1], 0, c.minutes);
+    const uint8_t side = it != today_.end() && s.words[8] < seenPrice ? 'S' : 'B';
+    fold({false, static_cast<int>(i)}, index, index, s.words[8], s.words[9], s.words[10], 0, s.attr > 0 ? s.attr : 100,
+         side);
+  }
+  const std::vector<SimContract>& contracts = m.Contracts();
+  for (size_t i = 0; i < contracts.size(); ++i) {
+    const SimContract& c = contracts[i];
+    auto it = today_.find({true, static_cast<int>(i)});
+    const int32_t seenVolume = it == today_.end() ? 0 : it->second.lastDayVolume;
+    const int32_t seenPrice = it == today_.end() ? c.priceBase : it->second.minutes.back().close;
+    if (c.words[9] == seenVolume && c.words[8] == seenPrice) continue;
+    if (it == today_.end()) today_[{true, static_cast<int>(i)}].lastOpenInterest = c.words[23];
+    const uint8_t side = c.words[8] < seenPrice ? 'S' : 'B';
+    fold({true, static_cast<int>(i)}, c.words[1], int64_t{c.words[1]} / 60 * 60, c.words[8], c.words[9], 0, c.words[23], 1,
+         side);
+  }
+}
+
+std::vector<ST_KLine> CSimChartService::PastMinuteBars(const CSimMarket& m, Instrument ins, const ST_KLine& day,
+                                                       int minutes) const {
+  const int32_t date = DateOfDay(LocalDay(day.time));
+  std::vector<SimSection> sections;
+  int32_t tick = 1;
+  if (ins.futures) {
+    sections = FuturesSections();
+    tick = std::max(m.Contracts()[static_cast<size_t>(ins.index)].tick, 1);
+  } else {
+    const SimStock& s = m.Stocks()[static_cast<size_t>(ins.index)];
+    const SimCategory& c = CategoryOf(m, s);
+    sections = {{c.open1, c.close1}, {c.open2, c.close2}};
+    tick = (s.market & 0x0F) == 0 ? 100 : 1;
+  }
+  CSimBarGenerator gen(Mix(seed_, static_cast<uint32_t>(ins.index), static_cast<uint32_t>(date)), day.open, tick,
+                       ins.futures);
+  std::vector<ST_KLine> bars = gen.MinuteBars(date, minutes, sections);
+  if (!ins.futures) {
+    // Stock bars are stamped with the minute they end, never past their section's close.
+    for (ST_KLine& b : bars) {
+      const int64_t start = b.time;
+      int64_t end = start + int64_t{minutes} * 60;
+      for (const SimSection& s : sections) {
+        const int64_t open = MidnightOf(LocalDay(start)) + s.open * 60, close = open + (s.close - s.open) * 60;
+        if (start >= open && start < close) end = std::min(end, close);
+      }
+      b.time = Clamp32(end);
+      b.extra = Clamp32(int64_t{b.volume} * b.close / 100);
+    }
+  }
+  return bars;
+}
+
+std::vector<ST_KLine> CSimChartService::TodayBars(const CSimMarket& m, Instrument ins, uint8_t code, int minutes) const {
+  std::vector<ST_KLine> bars;
+  const int64_t midnight = MidnightOf(DayOfDate(m.TradingDate()));
+  if (code >= 0x90) {
+    ST_KLine b{};
+    const int32_t* w = ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].words : m.Stocks()[static_cast<size_t>(ins.index)].words;
+    if (w[5] <= 0) return bars;
+    const int32_t attr = ins.futures ? 1 : m.Stocks()[static_cast<size_t>(ins.index)].attr;
+    b.time = Clamp32(midnight);
+    b.open = w[5];
+    b.high = w[6];
+    b.low = w[7];
+    b.close = w[8];
+    b.volume = w[9] / (attr > 0 ? attr : 100);
+    b.extra = ins.futures ? w[23] : w[10];
+    bars.push_back(b);
+    return bars;
+  }
+  auto it = today_.find(ins);
+  if (it == today_.end()) return bars;
+  if (ins.futures) {
+    const int64_t length = int64_t{minutes} * 60;
+    bars = Fold(it->second.minutes, [length](const ST_KLine& b) { return b.time / length; }, false);
+    for (ST_KLine& b : bars) b.time = Clamp32(b.time / length * length);
+    return bars;
+  }
+  const SimCategory& c = CategoryOf(m, m.Stocks()[static_cast<size_t>(ins.index)]);
+  // A stock bar holds the minute indexes up to its end: the index rounded up to the period, at least 1.
+  const auto endIndex = [minutes](int32_t index) { return (std::max(index, 1) + minutes - 1) / minutes * minutes; };
+  bars = Fold(it->second.minutes, [&](const ST_KLine& b) { return endIndex(b.time); }, true);
+  for (ST_KLine& b : bars) b.time = Clamp32(midnight + int64_t{MinuteOfIndex(c, std::min<int>(endIndex(b.time), c.minutes))} * 60);
+  return bars;
+}
+
+std::vector<ST_KLine> CSimChartService::Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom) const {
+  if (code >= 0x90) {
+    std::vector<ST_KLine> days = DayHistory(m, ins.futures, ins.index);
+    for (const ST_KLine& b : TodayBars(m, ins, code, 0)) days.push_back(b);
+    if (code == 0xA0) {
+      return Fold(days, [](const ST_KLine& b) { const int32_t d = LocalDay(b.time); return d - WeekdayOf(d); }, true);
+    }
+    if (code == 0xB0) return Fold(days, [](const ST_KLine& b) { return MonthKey(LocalDay(b.time)); }, true);
+    if (custom > 1) {
+      // Custom days: groups of that many days counted back from the newest.
+      const int64_t n = static_cast<int64_t>(days.size());
+      int64_t k = 0;
+      return Fold(days, [&](const ST_KLine&) { return -((n - 1 - k++) / custom); }, true);
+    }
+    return days;
+  }
+  static constexpr int kMinutes[] = {0, 1, 3, 0, 5, 15, 30, 60, 120};
+  const int minutes = code == 0x30 ? std::clamp(custom, 1, 1439) : kMinutes[code >> 4];
+  // The past days' bars of as many days as a reply can hold, then today's.
+  std::vector<ST_KLine> days = DayHistory(m, ins.futures, ins.index);
+  const int perDay = std::max(1, 240 / minutes);
+  const size_t wanted = static_cast<size_t>(kSimMaxReplyBars) * 2 / static_cast<size_t>(perDay) + 1;
+  const size_t firstDay = days.size() > wanted ? days.size() - wanted : 0;
+  std::vector<ST_KLine> bars;
+  for (size_t d = firstDay; d < days.size(); ++d) {
+    std::vector<ST_KLine> one = PastMinuteBars(m, ins, days[d], minutes);
+    bars.insert(bars.end(), one.begin(), one.end());
+  }
+  for (const ST_KLine& b : TodayBars(m, ins, code, minutes)) bars.push_back(b);
+  return bars;
+}
+
+SimPacket CSimChartService::BarReply(const CSimMarket& m, Instrument ins, const uint8_t* request, uint16_t type,
+                                     const std::vector<ST_KLine>& bars, size_t from, size_t to, bool nothingOlder) const {
+  const size_t n = to - from;
+  const uint16_t replyType = static_cast<uint16_t>(type | (nothingOlder ? 4 : 0));
+  const bool withTail = type & 1;
+  const bool withTrend = (type & 3) == 3;
+  const Today* today = nullptr;
+  if (auto it = today_.find(ins); it != today_.end()) today = &it->second;
+  std::vector<uint8_t> minutes;
+  if (withTrend && today != nullptr) {
+    if (ins.futures) {
+      for (size_t i = 0; i < today->minutes.size(); ++i) {
+        AppendLE<int32_t>(minutes, today->minutes[i].close);
+        AppendLE<int32_t>(minutes, today->minuteCumVolume[i]);
+      }
+    } else {
+      // One record per trading minute from the first, a minute without trades repeating the one before.
+      int32_t price = m.Stocks()[static_cast<size_t>(ins.index)].prevClose, cum = 0;
+      size_t k = 0;
+      const int32_t lastIndex = today->minutes.empty() ? -1 : today->minutes.back().time;
+      for (int32_t i = 0; i <= lastIndex; ++i) {
+        if (k < today->minutes.size() && today->minutes[k].time == i) {
+          price = today->minutes[k].close;
+          cum = today->minuteCumVolume[k];
+          ++k;
+        }
+        AppendLE<int32_t>(minutes, price);
+        AppendLE<int32_t>(minutes, cum);
+      }
+    }
+  }
+  const size_t size = kHead + n * sizeof(ST_KLine) + (withTail ? kTail : 0) +
+                      (withTrend ? 2 + kSimReplyTicks * kSimReplyTickSize + minutes.size() : 0);
+  SimPacket p(request, request + 10);
+  p.resize(size, 0);
+  StoreLE<uint16_t>(p.data(), replyType);
+  StoreLE<int16_t>(p.data() + 10, static_cast<int16_t>(n));
+  const bool stock = !ins.futures;
+  const bool dayKind = (type & 0xF0) >= 0x90;
+  const int32_t offset = ins.futures && dayKind ? ExchangeOffset(m, ins.index) : 0;
+  for (size_t i = 0; i < n; ++i) {
+    ST_KLine b = bars[from + i];
+    if (stock) {
+      const int32_t day = LocalDay(b.time);
+      const CivilDate c = CivilFromDay(day);
+      const int32_t second = BarDayAt(b.time, kSimExchangeUtcOffset).second;
+      b.time = dayKind ? c.year * 10000 + c.month * 100 + c.mday
+                       : c.month * 1000000 + c.mday * 10000 + second / 3600 * 100 + second / 60 % 60;
+    } else {
+      b.time = Clamp32(int64_t{b.time} - offset);
+    }
+    PutBar(p, kHead + i * sizeof(ST_KLine), b);
+  }
+  size_t at = kHead + n * sizeof(ST_KLine);
+  // A key the market does not hold gets a zero tail.
+  if (withTail && ins.index >= 0) {
+    const int32_t* w = ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].words : m.Stocks()[static_cast<size_t>(ins.index)].words;
+    StoreLE<int32_t>(p.data() + at, w[9]);
+    StoreLE<int32_t>(p.data() + at + 4, stock ? w[10] : 0);
+  }
+  if (withTail) at += kTail;
+  if (withTrend) {
+    StoreLE<int16_t>(p.data() + at, static_cast<int16_t>(minutes.size() / 8));
+    at += 2;
+    const size_t ticks = today == nullptr ? 0 : today->ticks.size();
+    for (size_t i = 0; i < ticks; ++i) {
+      const Trade& t = today->ticks[i];
+      uint8_t* r = p.data() + at + i * kSimReplyTickSize;
+      if (stock) {
+        StoreLE<int16_t>(r, static_cast<int16_t>((t.minute & 0x1FFF) | (t.side == 'S' ? 0x2000 : 0x4000)));
+        StoreLE<int32_t>(r + 2, t.price);
+        StoreLE<int32_t>(r + 6, t.volume);
+      } else {
+        r[0] = t.side;
+        StoreLE<int32_t>(r + 2, t.price);
+        StoreLE<int32_t>(r + 6, t.volume);
+        StoreLE<int32_t>(r + 10, t.minute);
+        StoreLE<int32_t>(r + 14, t.oiChange);
+      }
+    }
+    at += kSimReplyTicks * kSimReplyTickSize;
+    if (!minutes.empty()) std::memcpy(p.data() + at, minutes.data(), minutes.size());
+  }
+  return p;
+}
+
+// chart request -> uint16 type, int16 window, uint32 requester, int16 sequence, int16 -bars,
+//                  7-byte wire key, int16 custom minutes or days
+std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client, const uint8_t* request, size_t size) {
+  std::vector<SimPacket> replies;
+  if (size < kHead) return replies;
+  const uint16_t type = LoadLE<uint16_t>(request);
+  if (type == kInfoIndex) {
+    if (size < kHead + 7) return replies;
+    SimPacket p(kHead + 7, 0);
+    std::memcpy(p.data(), request, 10);
+    std::memcpy(p.data() + kHead, request + kHead, 7);
+    replies.push_back(std::move(p));
+    return replies;
+  }
+  if (!IsChartRequest(type) || size < kSimChartRequestSize) return replies;
+  const int asked = std::clamp<int>(-LoadLE<int16_t>(request + 10), 0, kSimMaxReplyBars);
+  const int custom = LoadLE<int16_t>(request + 19);
+  const uint8_t code = static_cast<uint8_t>(type & 0xF0);
+  Instrument ins;
+  ins.futures = (type & 0xFF00) == 0x8900;
+  if (ins.futures) {
+    const int32_t index = LoadLE<int32_t>(request + kHead + 1);
+    if (index >= 0 && index < static_cast<int32_t>(m.Contracts().size())) ins.index = index;
+  } else {
+    const std::vector<SimStock>& stocks = m.Stocks();
+    for (size_t i = 0; i < stocks.size(); ++i)
+      if (stocks[i].market == request[kHead] && std::memcmp(stocks[i].code, request + kHead + 1, 6) == 0)
+        ins.index = static_cast<int>(i);
+  }
+  std::vector<ST_KLine> bars;
+  if (ins.index >= 0) bars = Bars(m, ins, code, custom);
+
+  const BlockKey key{client, LoadLE<int16_t>(request + 2), static_cast<uint16_t>(type & 0xFFF0),
+                     std::string(reinterpret_cast<const char*>(request + kHead), 9)};
+  size_t end = bars.size();
+  if ((type & 0x0F) == 0) {
+    if (auto it = oldestSent_.find(key); it != oldestSent_.end()) {
+      const int64_t oldest = it->second;
+      end = static_cast<size_t>(std::lower_bound(bars.begin(), bars.end(), oldest,
+                                                 [](const ST_KLine& b, int64_t t) { return b.time < t; }) - bars.begin());
+    }
+  }
+  const size_t from = end > static_cast<size_t>(asked) ? end - static_cast<size_t>(asked) : 0;
+  // Bounded: a client that went away leaves its blocks behind.
+  if (oldestSent_.size() >= kMaxBlocks) oldestSent_.clear();
+  if (from < end) oldestSent_[key] = bars[from].time;
+  SimPacket p = BarReply(m, ins, request, type, bars, from, end, from == 0);
+
+  const size_t n = end - from;
+  switch (fault_) {
+    case SimChartFault::kNone:
+      break;
+    case SimChartFault::kCut:
+      p.resize(kHead + n * sizeof(ST_KLine) / 2 + 3);
+      break;
+    case SimChartFault::kCountTooHigh:
+      StoreLE<int16_t>(p.data() + 10, static_cast<int16_t>(std::min<size_t>(n + 100, kSimMaxReplyBars)));
+      break;
+    case SimChartFault::kDisorder:
+      for (size_t i = 0; i < n / 2; ++i)
+        std::swap_ranges(p.begin() + static_cast<std::ptrdiff_t>(kHead + i * sizeof(ST_KLine)),
+                         p.begin() + static_cast<std::ptrdiff_t>(kHead + (i + 1) * sizeof(ST_KLine)),
+                         p.begin() + static_cast<std::ptrdiff_t>(kHead + (n - 1 - i) * sizeof(ST_KLine)));
+      break;
+  }
+  fault_ = SimChartFault::kNone;
+  replies.push_back(std::move(p));
+  return replies;
+}
+
+int WriteSimHistoryFiles(const CSimMarket& m, uint32_t seed, const std::string& dataDir, int32_t lastDate) {
+  CSimChartService service(seed);
+  const int32_t lastDay = DayOfDate(lastDate);
+  const std::string root = dataDir + (dataDir.empty() || dataDir.back() == '/' ? "" : "/") + "data/";
+  int files = 0;
+  const auto write = [&](const std::string& folder, const std::string& name, const std::string& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(root + folder, ec);
+    if (WriteFileAtomic(root + folder + name + ".day", bytes.data(), bytes.size())) ++files;
+  };
+  const auto upTo = [lastDay](std::vector<ST_KLine> bars) {
+    while (!bars.empty() && LocalDay(bars.back().time) > lastDay) bars.pop_back();
+    return bars;
+  };
+  // The indices and the first A shares of each market: the rows a report shows first.
+  const std::vector<SimStock>& stocks = m.Stocks();
+  int taken[2][2] = {};
+  for (size_t i = 0; i < stocks.size(); ++i) {
+    const SimStock& s = stocks[i];
+    const int market = (s.market >> 4) == 1 ? 0 : 1;
+    const int kind = (s.market & 0x0F) == 0 ? 0 : s.attr == 2 ? 1 : -1;
+    if (kind < 0 || taken[market][kind] >= 40) continue;
+    ++taken[market][kind];
+    std::string bytes;
+    for (const ST_KLine& b : upTo(service.DayHistory(m, false, static_cast<int>(i)))) {
+      ST_StkKLine r{};
+      r.date = DateOfDay(LocalDay(b.time));
+      r.open = b.open;
+      r.high = b.high;
+      r.low = b.low;
+      r.close = b.close;
+      r.amount = b.extra;
+      r.volume = b.volume;
+      bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    write(market == 0 ? "shase/day/" : "sznse/day/", std::string(s.code, 6), bytes);
+  }
+  // The futures contracts proper (no options), their stored times moved back by the exchange offset.
+  const std::vector<SimContract>& contracts = m.Contracts();
+  for (size_t i = 0; i < contracts.size(); ++i) {
+    const SimContract& c = contracts[i];
+    if (static_cast<int>(i) >= m.FirstOptionLike() || c.market >= 0x40) continue;
+    const int32_t offset = CSimChartService::ExchangeOffset(m, static_cast<int>(i));
+    std::string bytes;
+    for (ST_KLine b : upTo(service.DayHistory(m, true, static_cast<int>(i)))) {
+      b.time = Clamp32(int64_t{b.time} - offset);
+      bytes.append(reinterpret_cast<const char*>(&b), sizeof b);
+    }
+    write("QhChn/day/", FuturesFileName(c), bytes);
+  }
+  return files;
+}

@@ -1,0 +1,80 @@
+// The quote server's answers to the chart requests: ten seeded years of day bars per stock and
+// contract ending yesterday at its price base, seeded minute bars of the past days, today's bars
+// from the live quote and the trades the server pushed, and the information-index request.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "chart/bar_records.h"
+#include "sim/chart_fault.h"
+#include "sim/market_model.h"
+#include "sim/market_packets.h"
+
+constexpr size_t kSimChartRequestSize = 21;
+constexpr int kSimHistoryYears = 10;
+constexpr int kSimReplyTicks = 11;
+constexpr size_t kSimReplyTickSize = 18;
+constexpr int32_t kSimMaxReplyBars = 32767;
+
+class CSimChartService {
+ public:
+  explicit CSimChartService(uint32_t seed) : seed_(seed) {}
+
+  // Whether the type is a chart request this service answers.
+  static bool IsChartRequest(uint16_t type);
+  // The replies to one request of the client: a bar reply, or the empty information index.
+  std::vector<SimPacket> Answer(const CSimMarket& m, int client, const uint8_t* request, size_t size);
+  // Folds what changed in the market since the last call into today's minute bars and trade list,
+  // as one update per stock or contract: called after every push.
+  void Observe(const CSimMarket& m);
+  void SetFault(SimChartFault f) { fault_ = f; }
+
+  // The day history of a stock (futures false) or contract, oldest first: kSimHistoryYears of
+  // weekdays ending on the weekday before the trading date, the last closing at the price base.
+  // Times at local midnight.
+  std::vector<ST_KLine> DayHistory(const CSimMarket& m, bool futures, int index) const;
+  // The exchange offset of a contract's market (0 for stocks).
+  static int32_t ExchangeOffset(const CSimMarket& m, int contract);
+
+ private:
+  struct Instrument {
+    bool futures = false;
+    int index = -1;
+    bool operator<(const Instrument& o) const { return std::tie(futures, index) < std::tie(o.futures, o.index); }
+  };
+  struct Trade {
+    int32_t minute;  // stocks: minute index; futures: quote time
+    int32_t price;
+    int32_t volume;  // raw day-volume step
+    int32_t oiChange;
+    uint8_t side;
+  };
+  struct Today {
+    int32_t lastDayVolume = 0;
+    int32_t lastDayAmount = 0;
+    int32_t lastOpenInterest = 0;
+    std::vector<ST_KLine> minutes;  // 1-minute bars: stocks by minute index (time = index), futures by start
+    std::vector<int32_t> minuteCumVolume;
+    std::vector<Trade> ticks;       // the last kSimReplyTicks trades
+  };
+  using BlockKey = std::tuple<int, int, uint16_t, std::string>;
+
+  std::vector<ST_KLine> Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom) const;
+  std::vector<ST_KLine> PastMinuteBars(const CSimMarket& m, Instrument ins, const ST_KLine& day, int minutes) const;
+  std::vector<ST_KLine> TodayBars(const CSimMarket& m, Instrument ins, uint8_t code, int minutes) const;
+  SimPacket BarReply(const CSimMarket& m, Instrument ins, const uint8_t* request, uint16_t type,
+                     const std::vector<ST_KLine>& bars, size_t from, size_t to, bool nothingOlder) const;
+
+  uint32_t seed_;
+  std::map<Instrument, Today> today_;
+  std::map<BlockKey, int64_t> oldestSent_;  // per client, window, type and key: the oldest bar time sent
+  SimChartFault fault_ = SimChartFault::kNone;
+};
+
+// Writes a day file for every stock and contract of the market into dataDir ("data/" under it, as
+// the terminal's data directory holds them), ending lastDate's weekday; the number of files.
+int WriteSimHistoryFiles(const CSimMarket& m, uint32_t seed, const std::string& dataDir, int32_t lastDate);

@@ -1,0 +1,388 @@
+// The chart requests over loopback against the simulated quote server, with the client's tables and
+// live quotes loaded from the server as the session would, and its day files read as the charts do.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "chart/bar_calendar.h"
+#include "chart/hist_files.h"
+#include "chart/live_bar.h"
+#include "core/app_paths.h"
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "core/init_data.h"
+#include "core/quote_store.h"
+#include "platform/afx/bytes.h"
+#include "platform/comm/comm.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wnd.h"
+#include "sim/chart_service.h"
+#include "sim/quote_server.h"
+#include "sim/quote_service.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+using Bytes = std::vector<uint8_t>;
+
+class Client : public CWnd {
+ public:
+  LRESULT OnCommEvent(WPARAM wParam, LPARAM lParam) {
+    const auto* e = reinterpret_cast<const ST_CommEvent*>(lParam);
+    if (wParam != 0) return 0;
+    if (e->nKind == COMM_LOGGED_IN) loggedIn = true;
+    if (e->nKind != COMM_DATA || e->nState != COMM_STATE_COMPLETE || e->pData == nullptr) return 0;
+    Bytes p(e->pData, e->pData + e->nReceived);
+    if (LoadLE<uint16_t>(p.data()) == PKT_PUSH_QUOTE) {
+      OnPushQuote(p.data(), p.size());
+      ++pushes;
+    } else {
+      replies.push_back(std::move(p));
+    }
+    return 0;
+  }
+  bool loggedIn = false;
+  int pushes = 0;
+  std::vector<Bytes> replies;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Client, CWnd)
+  ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnCommEvent)
+END_MESSAGE_MAP()
+
+Bytes ChartRequest(uint16_t type, int16_t seq, int16_t bars, const uint8_t* key, int16_t custom = 0) {
+  Bytes r(kSimChartRequestSize, 0);
+  StoreLE<uint16_t>(r.data(), type);
+  StoreLE<int16_t>(r.data() + 2, 7);
+  StoreLE<uint32_t>(r.data() + 4, 0xA1B2C3D4);
+  StoreLE<int16_t>(r.data() + 8, seq);
+  StoreLE<int16_t>(r.data() + 10, static_cast<int16_t>(-bars));
+  std::memcpy(r.data() + 12, key, 7);
+  StoreLE<int16_t>(r.data() + 19, custom);
+  return r;
+}
+
+int Count(const Bytes& p) { return LoadLE<int16_t>(p.data() + 10); }
+ST_KLine BarAt(const Bytes& p, int i) { return LoadLE<ST_KLine>(p.data() + 12 + 28 * static_cast<size_t>(i)); }
+
+int32_t DayOf(int64_t t) { return LocalBarDay(t).day; }
+int32_t DateOf(int64_t t) {
+  const CivilDate c = CivilFromDay(DayOf(t));
+  return c.year * 10000 + c.month * 100 + c.mday;
+}
+
+class ChartSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApplication();
+    SetAppDir(dir_.Path().c_str());
+    server_ = std::make_unique<QuoteServer>();
+    server_->AddAccount("guest", "guest");
+    QuoteServiceOptions options;
+    options.pushUnsubscribed = true;
+    options.chartDelayMs = chartDelayMs_;
+    service_ = std::make_unique<QuoteService>(*server_, options);
+    if (chartDelayMs_ > 0) service_->StartTimers();
+    ASSERT_TRUE(server_->Start());
+    market_ = std::make_unique<CSimMarket>(service_->Market());
+    ASSERT_TRUE(init_.ProcInitData(EncodeZqInit(*market_).data(), EncodeZqInit(*market_).size()));
+    ASSERT_TRUE(init_.ProcInitData(EncodeQhInit(*market_).data(), EncodeQhInit(*market_).size()));
+    std::string profile = dir_.File("viDadevi.cfg");
+    std::ofstream(profile) << "[行情主站]\n可选站数=1\n当前站=0\nName0=sim\nAddress0=127.0.0.1\nPort0=" << server_->Port()
+                           << "\n";
+    ASSERT_TRUE(RvDllInit(profile.c_str()));
+    ASSERT_TRUE(client_.CreateMessageOnly());
+    ST_RvConnect block{"行情主站", "TCP/IP", "guest", "guest", 11, client_.GetSafeHwnd(), &handle_, 421};
+    ASSERT_NE(RvConnect(&block), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return client_.loggedIn; }, kWaitMs));
+    // The subscription's snapshot fills the client's quotes as the session's would.
+    Bytes subscribe(12, 0);
+    StoreLE<uint16_t>(subscribe.data(), 0x340);
+    subscribe[9] = 3;
+    ASSERT_GT(RvSendData(handle_, subscribe.data(), static_cast<int32_t>(subscribe.size())), 0);
+    const int snapshots = static_cast<int>((market_->Stocks().size() + 399) / 400) + 1;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return client_.pushes == snapshots; }, kWaitMs));
+    std::vector<int> stocks, contracts;
+    QuoteService::DefaultFollowed(*market_, &stocks, &contracts);
+    stock_ = stocks.at(1);
+    contract_ = contracts.at(0);
+    std::memcpy(stockKey_, &g_pZqCodes[stock_], 7);
+    qhKey_[0] = g_pQhContracts[contract_].type;
+    StoreLE<int32_t>(qhKey_ + 1, contract_);
+  }
+  void TearDown() override {
+    RvCloseAll(client_.GetSafeHwnd());
+    PumpMessages();
+    client_.DestroyWindow();
+    server_->Stop();
+    service_.reset();
+    FreeInitDataTables();
+  }
+  // Sends a request and waits for the one reply it brings.
+  Bytes Ask(const Bytes& request) {
+    const size_t before = client_.replies.size();
+    EXPECT_GT(RvSendData(handle_, request.data(), static_cast<int32_t>(request.size())), 0);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return client_.replies.size() > before; }, kWaitMs));
+    return client_.replies.size() > before ? client_.replies.back() : Bytes{};
+  }
+  void Push(int times) {
+    const int before = client_.pushes;
+    for (int i = 0; i < times; ++i) service_->PushOnce();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return client_.pushes == before + times; }, kWaitMs));
+  }
+
+  int chartDelayMs_ = 0;
+  TempDir dir_{"chart_sim_"};
+  std::unique_ptr<QuoteServer> server_;
+  std::unique_ptr<QuoteService> service_;
+  std::unique_ptr<CSimMarket> market_;
+  struct Host : CInitDataHost {} host_;
+  CInitData init_{&host_};
+  Client client_;
+  int32_t handle_ = 0;
+  int stock_ = -1, contract_ = -1;
+  uint8_t stockKey_[7] = {};
+  uint8_t qhKey_[7] = {};
+};
+
+}  // namespace
+
+TEST_F(ChartSim, FirstDayRequestEchoesTheHeadAndBringsBarsTailTicksAndTrend) {
+  Push(3);
+  const Bytes p = Ask(ChartRequest(0x0993, 42, 100, stockKey_));
+  ASSERT_GE(p.size(), 12u);
+  EXPECT_EQ(LoadLE<uint16_t>(p.data()), 0x0993) << "ten years hold more than 100 days";
+  EXPECT_EQ(LoadLE<int16_t>(p.data() + 2), 7);
+  EXPECT_EQ(LoadLE<uint32_t>(p.data() + 4), 0xA1B2C3D4u);
+  EXPECT_EQ(LoadLE<int16_t>(p.data() + 8), 42);
+  ASSERT_EQ(Count(p), 100);
+  const size_t tail = 12 + 28 * 100;
+  ASSERT_GE(p.size(), tail + 10 + 198);
+  const int m = LoadLE<int16_t>(p.data() + tail + 8);
+  EXPECT_EQ(p.size(), tail + 10 + 198 + 8 * static_cast<size_t>(m));
+  EXPECT_GE(m, 1) << "the pushed trades made trend minutes";
+
+  const ST_ZqHq& q = g_pZqHq[stock_];
+  EXPECT_EQ(LoadLE<int32_t>(p.data() + tail), q.Word(9)) << "the tail is the day's volume";
+  EXPECT_EQ(LoadLE<int32_t>(p.data() + tail + 4), q.Word(10));
+  for (int i = 1; i < 100; ++i) ASSERT_LT(BarAt(p, i - 1).time, BarAt(p, i).time) << i;
+  EXPECT_EQ(BarAt(p, 99).time, market_->TradingDate()) << "today's bar, as a date code";
+  EXPECT_EQ(BarAt(p, 99).close, q.Word(8));
+  const int32_t priceBase = g_pZqCodes[stock_].priceBase;
+  EXPECT_EQ(BarAt(p, 98).close, priceBase) << "yesterday closed at the price base";
+
+  // Variant 0 brings the next older block; the last block says nothing is older.
+  const Bytes older = Ask(ChartRequest(0x0990, 44, 100, stockKey_));
+  ASSERT_EQ(Count(older), 100);
+  EXPECT_EQ(older.size(), 12u + 28 * 100) << "no tail without bit 0";
+  const auto dayOfCode = [](int32_t d) { return DayFromCivil(d / 10000, d / 100 % 100, d % 100); };
+  const int32_t firstNewer = dayOfCode(BarAt(p, 0).time);
+  EXPECT_EQ(firstNewer - dayOfCode(BarAt(older, 99).time), WeekdayOf(firstNewer) == 1 ? 3 : 1)
+      << "no weekday is skipped between the blocks";
+  const Bytes rest = Ask(ChartRequest(0x0990, 46, 32767, stockKey_));
+  EXPECT_EQ(LoadLE<uint16_t>(rest.data()), 0x0994);
+  EXPECT_GT(Count(rest), 2000);
+  EXPECT_LT(Count(rest), 32767);
+  const Bytes none = Ask(ChartRequest(0x0990, 48, 100, stockKey_));
+  EXPECT_EQ(LoadLE<uint16_t>(none.data()), 0x0994);
+  EXPECT_EQ(Count(none), 0);
+}
+
+// After pushes, the bar the client's live rule built from the first reply's last bar equals the last
+// bar of a fresh reply.
+TEST_F(ChartSim, PushedTradesFoldIntoTheBarsOfAFreshReply) {
+  const int32_t offset = CSimChartService::ExchangeOffset(*market_, contract_);
+  ASSERT_GT(offset, 0) << "the copper exchange has the session offset";
+  struct Case {
+    bool futures;
+    uint16_t type;
+    int period;
+  } cases[] = {
+      {false, 0x0993, PERIOD_DAY}, {false, 0x0943, PERIOD_MIN5}, {true, 0x8993, PERIOD_DAY}, {true, 0x8943, PERIOD_MIN5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const uint8_t* key = c.futures ? qhKey_ : stockKey_;
+    const Bytes first = Ask(ChartRequest(c.type, 50, 300, key));
+    ASSERT_GT(Count(first), 0);
+    const size_t tail = 12 + 28 * static_cast<size_t>(Count(first));
+    LiveBarContext ctx;
+    ctx.period = c.period;
+    ctx.chartFlags = c.futures ? 0x02 : 0;
+    ctx.exchOffset = c.futures ? offset : 0;
+    ctx.dayVol = LoadLE<int32_t>(first.data() + tail);
+    ctx.dayAmount = LoadLE<int32_t>(first.data() + tail + 4);
+    const auto toChart = [&](ST_KLine b) {
+      if (!c.futures) {
+        const int32_t year = market_->TradingDate() / 10000;
+        b.time = c.period == PERIOD_DAY ? static_cast<int32_t>(LocalDateStart(b.time))
+                                        : static_cast<int32_t>(LocalDateStart(year * 10000 + b.time / 10000) +
+                                                               b.time / 100 % 100 * 3600 + b.time % 100 * 60);
+      } else if (c.period == PERIOD_DAY) {
+        b.time += offset;
+      }
+      return b;
+    };
+    ST_KLine bar = toChart(BarAt(first, Count(first) - 1));
+    const ST_CodeRec& code = c.futures ? g_pQhCodes[contract_] : g_pZqCodes[stock_];
+    for (int i = 0; i < 40; ++i) {
+      Push(1);
+      if (c.futures) ApplyTickToBar(bar, g_pQhHq[contract_], code, ctx);
+      else ApplyTickToBar(bar, g_pZqHq[stock_], code, ctx);
+    }
+    const Bytes fresh = Ask(ChartRequest(c.type, 52, 300, key));
+    const ST_KLine last = toChart(BarAt(fresh, Count(fresh) - 1));
+    EXPECT_EQ(last.open, bar.open);
+    EXPECT_EQ(last.high, bar.high);
+    EXPECT_EQ(last.low, bar.low);
+    EXPECT_EQ(last.close, bar.close);
+    EXPECT_EQ(last.volume, bar.volume);
+    EXPECT_EQ(last.extra, bar.extra);
+    if (c.futures && c.period != PERIOD_DAY) {
+      EXPECT_EQ(last.time, bar.time);
+    } else if (c.period == PERIOD_DAY) {
+      EXPECT_EQ(DayOf(last.time), DayOf(bar.time));
+    }
+  }
+}
+
+TEST_F(ChartSim, FuturesDayBarsComeMinusTheOffsetAndIntradayBarsAtTheirStart) {
+  const int32_t offset = CSimChartService::ExchangeOffset(*market_, contract_);
+  const Bytes day = Ask(ChartRequest(0x8991, 60, 5, qhKey_));
+  ASSERT_EQ(Count(day), 5);
+  EXPECT_EQ(day.size(), 12u + 5 * 28 + 8);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(LocalBarDay(BarAt(day, i).time + offset).second, 0) << i;
+  const Bytes min15 = Ask(ChartRequest(0x8951, 62, 40, qhKey_));
+  ASSERT_EQ(Count(min15), 40);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(BarAt(min15, i).time % 900, 0) << i;
+  const Bytes stock = Ask(ChartRequest(0x0971, 64, 4, stockKey_));
+  ASSERT_EQ(Count(stock), 4);
+  EXPECT_EQ(BarAt(stock, 3).time % 10000, 1500) << "a stock's last hour ends at 15:00, as MMDDhhmm";
+  EXPECT_EQ(BarAt(stock, 0).time % 10000, 1030);
+}
+
+TEST_F(ChartSim, InformationIndexHasNoItemsAndBadRequestsGetNoBars) {
+  Bytes info(26, 0);
+  StoreLE<uint16_t>(info.data(), 0x0B20);
+  StoreLE<int16_t>(info.data() + 8, 29426);
+  StoreLE<int16_t>(info.data() + 10, 1);
+  std::memcpy(info.data() + 12, stockKey_, 7);
+  const Bytes reply = Ask(info);
+  ASSERT_EQ(reply.size(), 19u);
+  EXPECT_EQ(LoadLE<uint16_t>(reply.data()), 0x0B20);
+  EXPECT_EQ(LoadLE<int16_t>(reply.data() + 8), 29426);
+  EXPECT_EQ(Count(reply), 0);
+  EXPECT_EQ(std::memcmp(reply.data() + 12, stockKey_, 7), 0);
+
+  uint8_t unknown[7] = {0x11, '9', '9', '9', '9', '9', '9'};
+  const Bytes none = Ask(ChartRequest(0x0993, 70, 100, unknown));
+  EXPECT_EQ(LoadLE<uint16_t>(none.data()), 0x0997);
+  EXPECT_EQ(Count(none), 0);
+
+  // A cut request gets no answer: the next request's reply is the next one to come.
+  Bytes cut = ChartRequest(0x0993, 72, 100, stockKey_);
+  cut.resize(20);
+  ASSERT_GT(RvSendData(handle_, cut.data(), static_cast<int32_t>(cut.size())), 0);
+  EXPECT_EQ(LoadLE<int16_t>(Ask(ChartRequest(0x0991, 74, 1, stockKey_)).data() + 8), 74);
+}
+
+TEST_F(ChartSim, FaultSwitchesSpoilTheNextReplyOnly) {
+  struct Case {
+    SimChartFault fault;
+    const char* what;
+  } cases[] = {{SimChartFault::kCut, "cut"}, {SimChartFault::kCountTooHigh, "count"}, {SimChartFault::kDisorder, "order"}};
+  for (const Case& c : cases) {
+    service_->SetChartFault(c.fault);
+    const Bytes bad = Ask(ChartRequest(0x0990, 80, 10, stockKey_));
+    const Bytes good = Ask(ChartRequest(0x0993, 82, 10, stockKey_));
+    ASSERT_EQ(Count(good), 10) << c.what;
+    EXPECT_GE(good.size(), 12u + 28 * 10) << c.what;
+    ASSERT_GE(bad.size(), 12u) << c.what;
+    switch (c.fault) {
+      case SimChartFault::kCut:
+        EXPECT_LT(bad.size(), 12u + 28 * static_cast<size_t>(Count(bad))) << c.what;
+        break;
+      case SimChartFault::kCountTooHigh:
+        EXPECT_EQ(bad.size(), 12u + 28 * 10);
+        EXPECT_GT(Count(bad), 10);
+        break;
+      default:
+        EXPECT_GT(BarAt(bad, 0).time, BarAt(bad, 9).time);
+        break;
+    }
+  }
+
+  // A held reply comes late, after the one asked for next.
+  service_->SetHoldChartReplies(true);
+  const size_t before = client_.replies.size();
+  const int asked = service_->Requests(0x0993);
+  const Bytes r = ChartRequest(0x0993, 90, 10, stockKey_);
+  ASSERT_GT(RvSendData(handle_, r.data(), static_cast<int32_t>(r.size())), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x0993) == asked + 1; }, kWaitMs));
+  service_->SetHoldChartReplies(false);
+  EXPECT_EQ(LoadLE<int16_t>(Ask(ChartRequest(0x0991, 92, 10, stockKey_)).data() + 8), 92);
+  EXPECT_EQ(service_->ReleaseChartReplies(), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return client_.replies.size() == before + 2; }, kWaitMs));
+  EXPECT_EQ(LoadLE<int16_t>(client_.replies.back().data() + 8), 90);
+}
+
+class ChartSimDelayed : public ChartSim {
+ protected:
+  ChartSimDelayed() { chartDelayMs_ = 150; }
+};
+
+TEST_F(ChartSimDelayed, ChartRepliesWaitTheDelay) {
+  const auto start = std::chrono::steady_clock::now();
+  const Bytes p = Ask(ChartRequest(0x0993, 30, 10, stockKey_));
+  EXPECT_EQ(Count(p), 10);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+}
+
+// The day files written for the demo are what the charts read, and the server's days merge into
+// them without a repeated or a missing day.
+TEST_F(ChartSim, WrittenHistoryFilesReadAndMergeWithTheServersDays) {
+  const int32_t lastDate = 20261118;
+  ASSERT_GT(WriteSimHistoryFiles(*market_, QuoteServiceOptions{}.seed, dir_.Path().string(), lastDate), 80);
+  g_strDataDir = (dir_.Path().string() + "/").c_str();
+  g_strQhDataDir = g_strDataDir;
+  const int64_t now = LocalDateStart(market_->TradingDate()) + 10 * 3600;
+  struct Case {
+    bool futures;
+    uint16_t type;
+  } cases[] = {{false, 0x0993}, {true, 0x8993}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ST_ContractKey key{};
+    std::memcpy(&key, c.futures ? &g_pQhCodes[contract_] : &g_pZqCodes[stock_], 7);
+    CString path;
+    MakeHistFilePath(path, key, PERIOD_DAY, 0, c.futures ? 2 : 0);
+    const int32_t offset = c.futures ? CSimChartService::ExchangeOffset(*market_, contract_) : 0;
+    ST_LongHistory h;
+    const int32_t toAsk = ReadHistFile(path, key.market, offset, c.futures ? &g_pQhCodes[contract_] : &g_pZqCodes[stock_],
+                                       now, h);
+    ASSERT_GT(toAsk, 0) << path;
+    EXPECT_GT(h.Count(), 2000);
+    EXPECT_EQ(DateOf(h.bars.back().time), lastDate);
+    const int held = h.Count();
+
+    const Bytes reply = Ask(ChartRequest(c.type, 100, static_cast<int16_t>(toAsk), c.futures ? qhKey_ : stockKey_));
+    ASSERT_EQ(Count(reply), toAsk);
+    std::vector<ST_KLine> bars;
+    for (int i = 0; i < Count(reply); ++i) {
+      ST_KLine b = BarAt(reply, i);
+      b.time = c.futures ? b.time + offset : static_cast<int32_t>(LocalDateStart(b.time));
+      if (!c.futures) b.extra = 0;  // a stock file's amount is not read
+      bars.push_back(b);
+    }
+    MergeLongHis(h, bars.data(), static_cast<int>(bars.size()), c.futures ? 2 : 0);
+    EXPECT_EQ(h.writeFrom, held) << "the days both hold are equal";
+    for (int i = 1; i < h.Count(); ++i) ASSERT_LT(h.bars[i - 1].time, h.bars[i].time) << i;
+    EXPECT_EQ(DateOf(h.bars.back().time), market_->TradingDate());
+  }
+}

@@ -1,0 +1,137 @@
+// The K-line page in the running frame against the simulated quote server: opened from a report
+// row with 日线 chosen, fed by the server's bars and by pushes, asking for older bars at the start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "chart/kline_page_view.h"
+#include "core/code_tables.h"
+#include "frame/main_frame.h"
+#include "market/report_page_view.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wm.h"
+#include "sim/market_packets.h"
+#include "kline_probe.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+class KLineInFrame : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    RegisterReportPage();
+    RegisterChartPages();
+    WriteWorkingFolder();
+    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=1 2 3 4\n股票=1 2 3 4 5 6 7 8 9 10\n");
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
+      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
+    // What the build makes for a new working folder: the formula store and the default layout.
+    for (const char* name : {"former.idx", "former.con", "DudPanhou.dat"}) {
+      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
+    }
+    frame_ = OpenDocument();
+    ASSERT_NE(frame_, nullptr);
+    frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    SetPageViewClass(PAGE_REPORT, nullptr);
+    SetPageViewClass(PAGE_KLINE, nullptr);
+    SetPageViewClass(PAGE_QH_KLINE, nullptr);
+    TerminalFixture::TearDown();
+  }
+  UINT CommandOf(std::initializer_list<const char*> path) {
+    CMenu* menu = frame_->GetMenu();
+    const char* const* text = path.begin();
+    while (menu != nullptr && text != path.end()) {
+      int found = -1;
+      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
+        CString item;
+        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
+        if (item == *text) found = i;
+      }
+      if (found < 0) return 0;
+      if (++text == path.end()) return menu->GetMenuItemID(found);
+      menu = menu->GetSubMenu(found);
+    }
+    return 0;
+  }
+  CTechAnalisysPageView* Chart() { return dynamic_cast<CTechAnalisysPageView*>(frame_->GetActiveView()); }
+
+  CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhoseBarsArrivePushesMoveAndLeftAsksOnce) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, 32989, 0);  // 日线
+  EXPECT_EQ(g_nKPeriod, 12);
+  report->SetSelectedRow(0);
+  const ST_BlkItem row = report->m_rows[0];
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  EXPECT_EQ(page->m_pageDesc.type, PAGE_KLINE);
+  EXPECT_EQ(std::memcmp(&page->m_key, &row, 7), 0);
+  ASSERT_NE(page->m_pChart, nullptr);
+  const KLineProbe chart = ProbeKLine(page);
+  EXPECT_EQ(chart.period, 12);
+  EXPECT_EQ(chart.panes, 4) << "the shipped layout: MA, VOL, MACD and KDJ";
+  // The information index goes first, then the first day request, through the frame.
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x0993) == 1; }, kWaitMs));
+  EXPECT_EQ(service_->Requests(0x0B20), 1);
+  const std::vector<uint16_t> order = service_->RequestOrder();
+  const auto info = std::find(order.begin(), order.end(), 0x0B20);
+  const auto bars = std::find(order.begin(), order.end(), 0x0993);
+  EXPECT_LT(info - order.begin(), bars - order.begin());
+  EXPECT_EQ(page->m_nReqTag % 2, 0) << "an even sequence";
+
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > 0; }, kWaitMs)) << "the server's bars";
+  const KLineProbe filled = ProbeKLine(page);
+  EXPECT_EQ(filled.bars, -page->m_req.count) << "as many as asked";
+
+  // A pushed trade moves the last bar.
+  const int32_t price = g_pZqHq[row.index].Word(8) + 7;
+  service_->SetStockLastPrice(row.index, price);
+  // Pushed to every client: the frame follows only the quotes it subscribed.
+  const SimPacket push = EncodeEntriesPush(service_->Market(), {row.index}, {});
+  for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).lastClose == price; }, kWaitMs));
+  EXPECT_EQ(ProbeKLine(page).bars, filled.bars) << "today's bar, not a new one";
+  if (const char* shots = std::getenv("SHUOHE_SHOT_DIR")) {
+    CRect client;
+    page->GetClientRect(&client);
+    CDC dc;
+    CBitmap picture;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()));
+    dc.SelectObject(&picture);
+    dc.FillSolidRect(&client, RGB(0, 0, 0));
+    page->DrawPanes(&dc, &client);
+    EXPECT_TRUE(picture.SaveAsPng((std::string(shots) + "/17-kline.png").c_str()));
+  }
+
+  // Left at the first bar asks for older bars once, however often it is pressed.
+  CursorToFirstBar(page);
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > filled.bars; }, kWaitMs)) << "older bars came";
+  EXPECT_EQ(service_->Requests(0x0990), 1);
+  EXPECT_EQ(ProbeKLine(page).cursor, ProbeKLine(page).bars - filled.bars) << "the cursor stays on its bar";
+}
