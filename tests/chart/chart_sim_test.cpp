@@ -171,11 +171,11 @@ TEST_F(ChartSim, FirstDayRequestEchoesTheHeadAndBringsBarsTailTicksAndTrend) {
   const ST_ZqHq& q = g_pZqHq[stock_];
   EXPECT_EQ(LoadLE<int32_t>(p.data() + tail), q.Word(9)) << "the tail is the day's volume";
   EXPECT_EQ(LoadLE<int32_t>(p.data() + tail + 4), q.Word(10));
-  for (int i = 1; i < 100; ++i) ASSERT_LT(BarAt(p, i - 1).time, BarAt(p, i).time) << i;
-  EXPECT_EQ(BarAt(p, 99).time, market_->TradingDate()) << "today's bar, as a date code";
-  EXPECT_EQ(BarAt(p, 99).close, q.Word(8));
+  for (int i = 1; i < 100; ++i) ASSERT_LT(+BarAt(p, i - 1).time, +BarAt(p, i).time) << i;
+  EXPECT_EQ(+BarAt(p, 99).time, market_->TradingDate()) << "today's bar, as a date code";
+  EXPECT_EQ(+BarAt(p, 99).close, q.Word(8));
   const int32_t priceBase = g_pZqCodes[stock_].priceBase;
-  EXPECT_EQ(BarAt(p, 98).close, priceBase) << "yesterday closed at the price base";
+  EXPECT_EQ(+BarAt(p, 98).close, priceBase) << "yesterday closed at the price base";
 
   // Variant 0 brings the next older block; the last block says nothing is older.
   const Bytes older = Ask(ChartRequest(0x0990, 44, 100, stockKey_));
@@ -183,7 +183,7 @@ TEST_F(ChartSim, FirstDayRequestEchoesTheHeadAndBringsBarsTailTicksAndTrend) {
   EXPECT_EQ(older.size(), 12u + 28 * 100) << "no tail without bit 0";
   const auto dayOfCode = [](int32_t d) { return DayFromCivil(d / 10000, d / 100 % 100, d % 100); };
   const int32_t firstNewer = dayOfCode(BarAt(p, 0).time);
-  EXPECT_EQ(firstNewer - dayOfCode(BarAt(older, 99).time), WeekdayOf(firstNewer) == 1 ? 3 : 1)
+  EXPECT_EQ(firstNewer - dayOfCode(+BarAt(older, 99).time), WeekdayOf(firstNewer) == 1 ? 3 : 1)
       << "no weekday is skipped between the blocks";
   const Bytes rest = Ask(ChartRequest(0x0990, 46, 32767, stockKey_));
   EXPECT_EQ(LoadLE<uint16_t>(rest.data()), 0x0994);
@@ -257,14 +257,14 @@ TEST_F(ChartSim, FuturesDayBarsComeMinusTheOffsetAndIntradayBarsAtTheirStart) {
   const Bytes day = Ask(ChartRequest(0x8991, 60, 5, qhKey_));
   ASSERT_EQ(Count(day), 5);
   EXPECT_EQ(day.size(), 12u + 5 * 28 + 8);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(LocalBarDay(BarAt(day, i).time + offset).second, 0) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(LocalBarDay(+BarAt(day, i).time + offset).second, 0) << i;
   const Bytes min15 = Ask(ChartRequest(0x8951, 62, 40, qhKey_));
   ASSERT_EQ(Count(min15), 40);
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(BarAt(min15, i).time % 900, 0) << i;
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(+BarAt(min15, i).time % 900, 0) << i;
   const Bytes stock = Ask(ChartRequest(0x0971, 64, 4, stockKey_));
   ASSERT_EQ(Count(stock), 4);
-  EXPECT_EQ(BarAt(stock, 3).time % 10000, 1500) << "a stock's last hour ends at 15:00, as MMDDhhmm";
-  EXPECT_EQ(BarAt(stock, 0).time % 10000, 1030);
+  EXPECT_EQ(+BarAt(stock, 3).time % 10000, 1500) << "a stock's last hour ends at 15:00, as MMDDhhmm";
+  EXPECT_EQ(+BarAt(stock, 0).time % 10000, 1030);
 }
 
 TEST_F(ChartSim, InformationIndexHasNoItemsAndBadRequestsGetNoBars) {
@@ -313,7 +313,7 @@ TEST_F(ChartSim, FaultSwitchesSpoilTheNextReplyOnly) {
         EXPECT_GT(Count(bad), 10);
         break;
       default:
-        EXPECT_GT(BarAt(bad, 0).time, BarAt(bad, 9).time);
+        EXPECT_GT(+BarAt(bad, 0).time, +BarAt(bad, 9).time);
         break;
     }
   }
