@@ -333,7 +333,11 @@ double CTechObjFormer::QuoteField(int code, int leg) {
   if (leg == 0) leg = m_byLeg;
   if (g_quoteSource == nullptr || leg == 3 || leg < 0 || leg > 5) return 0;
   const FormerLegTables* legs = Legs();
-  if (legs == nullptr) return g_quoteSource(m_contract, code);
+  if (legs == nullptr) {
+    // In a chart's pane the chart's own contract; elsewhere the one the owner set.
+    const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
+    return g_quoteSource(chart != nullptr && chart->m_key.market != 0 ? chart->m_key : m_contract, code);
+  }
   // No leg and leg 1 read the first leg's contract; a leg without a contract has no quote.
   const ST_ContractKey& key = legs->legs[leg <= 1 ? 0 : leg - 1].key;
   if (key.market == 0 && key.code[0] == 0) return 0;

@@ -109,7 +109,7 @@ class CTechObjFormer : public CTechAnalysisObj {
 
   // Until the chart keeps financial records, the capital figure comes from here (0 when unset).
   std::function<double(int leg)> capitalHook;
-  // The contract of a chart that is not a comparison chart, set by the chart's owner.
+  // The contract of the live fields outside a chart's pane (in one, the chart's contract counts).
   ST_ContractKey m_contract{};
   // A comparison chart's five legs as its owner gives them; without them a comparison chart's own
   // legs 1 and 2 and its bars as leg 3 are used.

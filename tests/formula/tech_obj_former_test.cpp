@@ -367,6 +367,24 @@ TEST_F(TechObjFormerTest, LiveFieldsAndCapitalFollowTheirLeg) {
   EXPECT_EQ(obj->m_lines[0][1], 0.0f) << "no source: 0";
 }
 
+// A formula in a chart's pane reads the live fields of the chart's contract, not of its own field.
+TEST_F(TechObjFormerTest, InAChartPaneTheLiveFieldsAreTheChartsContracts) {
+  Save("LIVE", "Q:DYNAINFO(3);");
+  const std::vector<ST_KLine> bars = Flat({300, 300});
+  CTechTu chart;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = 2;
+  chart.m_key.market = 7;
+  InstallFormerQuoteSource(LegQuote);
+  CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "LIVE", 0, nullptr);
+  pane.SetBars({2, 0, bars.data()}, nullptr, 0);
+  auto* obj = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(obj->m_contract.market, 0);
+  EXPECT_EQ(obj->m_lines[0][1], 77.5f);
+  InstallFormerQuoteSource(nullptr);
+}
+
 TEST_F(TechObjFormerTest, DialogChangesRecomputeAndTheLayoutEntryKeepsWhatDiffers) {
   Save("AVG", "A:MA(C,N);B:C;", 5);
   std::vector<ST_KLine> bars = Bars(30);
