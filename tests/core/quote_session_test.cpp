@@ -212,7 +212,10 @@ TEST_F(QuoteSessionTest, DisconnectCommandSuppressesTheReconnect) {
   EXPECT_EQ(session_.loginDialogs, 0);
   ASSERT_TRUE(Pump([&] { return session_.m_bConnected; }));
   EXPECT_EQ(session_.m_strUser, kUser);
-  EXPECT_EQ(LastLoginActions(session_.actions), (std::vector<int>{ACT_QH_INIT_DONE, ACT_LOGGED_IN}));
+  // The link is up before the initial data of the new login has all come in.
+  EXPECT_TRUE(Pump([&] {
+    return LastLoginActions(session_.actions) == std::vector<int>{ACT_QH_INIT_DONE, ACT_LOGGED_IN};
+  })) << session_.actions.size();
 }
 
 TEST_F(QuoteSessionTest, ConnectCommandTakesTheLoginDialogsAccount) {
