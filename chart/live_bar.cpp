@@ -7,15 +7,6 @@
 
 namespace {
 
-// The quote words the rule reads; both live records number them alike.
-constexpr int kWordTime = 1;
-constexpr int kWordOpen = 5;
-constexpr int kWordHigh = 6;
-constexpr int kWordLow = 7;
-constexpr int kWordLast = 8;
-constexpr int kWordVolume = 9;
-constexpr int kWordAmount = 10;
-
 struct LiveQuote {
   int64_t time;    // placed on the clock of the chart's period
   int32_t minuteIndex;  // stocks: the trading-minute index the quote carries
@@ -26,12 +17,12 @@ struct LiveQuote {
 template <typename Hq>
 LiveQuote ReadQuote(const Hq& q) {
   LiveQuote l{};
-  l.open = q.Word(kWordOpen);
-  l.high = q.Word(kWordHigh);
-  l.low = q.Word(kWordLow);
-  l.last = q.Word(kWordLast);
-  l.dayVol = q.Word(kWordVolume);
-  l.dayAmount = q.Word(kWordAmount);
+  l.open = q.Word(HQ_WORD_OPEN);
+  l.high = q.Word(HQ_WORD_HIGH);
+  l.low = q.Word(HQ_WORD_LOW);
+  l.last = q.Word(HQ_WORD_LAST);
+  l.dayVol = q.Word(HQ_WORD_VOLUME);
+  l.dayAmount = q.Word(HQ_WORD_AMOUNT);
   return l;
 }
 
@@ -120,7 +111,7 @@ bool Apply(ST_KLine& bar, const LiveQuote& q, const ST_CodeRec& code, bool futur
 bool ApplyTickToBar(ST_KLine& bar, const ST_QhHq& quote, const ST_CodeRec& code, LiveBarContext& ctx) {
   LiveQuote q = ReadQuote(quote);
   q.openInterest = quote.Word(QH_WORD_OPEN_INTEREST);
-  int64_t t = quote.Word(kWordTime);
+  int64_t t = quote.Word(HQ_WORD_TIME);
   if (!IsIntradayPeriod(ctx.period)) t += ctx.exchOffset;
   q.time = std::max<int64_t>(t, 0);
   return Apply(bar, q, code, true, ctx);
@@ -131,7 +122,7 @@ bool ApplyTickToBar(ST_KLine& bar, const ST_ZqHq& quote, const ST_CodeRec& code,
   const int64_t dayStart = head != nullptr ? LocalDateStart(head->date) : -1;
   if (dayStart < 0) return false;
   LiveQuote q = ReadQuote(quote);
-  q.minuteIndex = quote.Word(kWordTime);
+  q.minuteIndex = quote.Word(HQ_WORD_TIME);
   q.time = dayStart + static_cast<int64_t>(MinuteIndexToTime(code.market, q.minuteIndex)) * 60;
   return Apply(bar, q, code, false, ctx);
 }

@@ -172,7 +172,21 @@ struct ST_FutVarity {
 };
 static_assert(sizeof(ST_FutVarity) == 39);
 
-// Live quotes: a generation stamp, change marks, then 32-bit words numbered from 1.
+// Live quotes: a generation stamp, change marks, then 32-bit words numbered from 1. The words every
+// reader of both records shares:
+constexpr int HQ_WORD_TIME = 1;
+constexpr int HQ_WORD_LAST_VOLUME = 4;
+constexpr int HQ_WORD_OPEN = 5;
+constexpr int HQ_WORD_HIGH = 6;
+constexpr int HQ_WORD_LOW = 7;
+constexpr int HQ_WORD_LAST = 8;
+constexpr int HQ_WORD_VOLUME = 9;
+constexpr int HQ_WORD_AMOUNT = 10;
+constexpr int HQ_WORD_BID = 11;
+constexpr int HQ_WORD_BID_VOLUME = 12;
+constexpr int HQ_WORD_ASK = 17;
+constexpr int HQ_WORD_ASK_VOLUME = 18;
+
 struct ST_BigOrders {
   int16_t count;
   float amount;

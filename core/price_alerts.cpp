@@ -14,10 +14,6 @@ uint8_t g_bAlertsChanged = 0;
 
 namespace {
 
-constexpr int kWordTime = 1;
-constexpr int kWordLast = 8;
-constexpr int kWordVolume = 9;
-
 int MinuteOfDay(int32_t seconds) {
   time_t t = seconds;
   tm local{};
@@ -35,9 +31,9 @@ bool QuoteOf(ST_ContractKey* key, const ST_CodeRec* rec, ST_AlertHit* hit, int32
     if (q.stamp == 0) return false;
     hit->codeId = CODE_ID_QH | index;
     hit->divisor = GetQhPriceUnit(index, &hit->decimals);
-    hit->last = q.Word(kWordLast);
-    hit->volume = q.Word(kWordVolume);
-    *timeWord = q.Word(kWordTime);
+    hit->last = q.Word(HQ_WORD_LAST);
+    hit->volume = q.Word(HQ_WORD_VOLUME);
+    *timeWord = q.Word(HQ_WORD_TIME);
     return true;
   }
   if (g_pZqHq == nullptr || index >= g_nZqHqSh + g_nZqHqSz) return false;
@@ -46,9 +42,9 @@ bool QuoteOf(ST_ContractKey* key, const ST_CodeRec* rec, ST_AlertHit* hit, int32
   hit->codeId = CODE_ID_ZQ | index;
   hit->divisor = GetZqPriceUnit(key->market);
   hit->decimals = static_cast<int16_t>(GetZqDecimals(key));
-  hit->last = q.Word(kWordLast);
-  hit->volume = q.Word(kWordVolume);
-  *timeWord = q.Word(kWordTime);
+  hit->last = q.Word(HQ_WORD_LAST);
+  hit->volume = q.Word(HQ_WORD_VOLUME);
+  *timeWord = q.Word(HQ_WORD_TIME);
   return true;
 }
 

@@ -3,23 +3,6 @@
 #include "core/code_tables.h"
 #include "core/quote_store.h"
 
-namespace {
-
-// Quote words of both live records.
-constexpr int kWordLastVolume = 4;
-constexpr int kWordOpen = 5;
-constexpr int kWordHigh = 6;
-constexpr int kWordLow = 7;
-constexpr int kWordLast = 8;
-constexpr int kWordVolume = 9;
-constexpr int kWordAmount = 10;
-constexpr int kWordBid = 11;
-constexpr int kWordBidVolume = 12;
-constexpr int kWordAsk = 17;
-constexpr int kWordAskVolume = 18;
-
-}  // namespace
-
 double ReadFormerQuoteField(const ST_ContractKey& key, int code) {
   ST_ContractKey k = key;
   const ST_CodeRec* rec = FindCodeRec(&k, false);
@@ -39,17 +22,17 @@ double ReadFormerQuoteField(const ST_ContractKey& key, int code) {
   auto word = [&](int n) { return double(words[n - 1]); };
   switch (code) {
     case 3: return rec->priceBase / d;
-    case 4: return word(kWordOpen) / d;
-    case 5: return word(kWordHigh) / d;
-    case 6: return word(kWordLow) / d;
-    case 7: return word(kWordLast) / d;
-    case 8: return word(kWordVolume);
-    case 9: return word(kWordLastVolume);
-    case 10: return word(kWordAmount) * 10000;
-    case 12: return word(kWordBid) / d;
-    case 13: return word(kWordAsk) / d;
-    case 14: return word(kWordBidVolume);
-    case 15: return word(kWordAskVolume);
+    case 4: return word(HQ_WORD_OPEN) / d;
+    case 5: return word(HQ_WORD_HIGH) / d;
+    case 6: return word(HQ_WORD_LOW) / d;
+    case 7: return word(HQ_WORD_LAST) / d;
+    case 8: return word(HQ_WORD_VOLUME);
+    case 9: return word(HQ_WORD_LAST_VOLUME);
+    case 10: return word(HQ_WORD_AMOUNT) * 10000;
+    case 12: return word(HQ_WORD_BID) / d;
+    case 13: return word(HQ_WORD_ASK) / d;
+    case 14: return word(HQ_WORD_BID_VOLUME);
+    case 15: return word(HQ_WORD_ASK_VOLUME);
     default: return 0;
   }
 }

@@ -18,7 +18,6 @@ constexpr uint32_t kBack = 1;
 constexpr uint32_t kFrame = 36;
 constexpr uint32_t kText = 21;
 constexpr uint32_t kLine = 30;
-constexpr int kWordLast = 8;
 }  // namespace
 
 CRightZoushiObj::CRightZoushiObj(const RECT& layout, CBasePageView* view, const ST_ContractKey* key) : CDrawObj(layout) {
@@ -49,7 +48,7 @@ void CRightZoushiObj::Refresh(CBasePageView* view) {
   const int16_t stamp = futures ? g_pQhHq[k.index].stamp : g_pZqHq[k.index].stamp;
   if (stamp == m_nStamp) return;
   m_nStamp = stamp;
-  m_nLast = futures ? g_pQhHq[k.index].Word(kWordLast) : g_pZqHq[k.index].Word(kWordLast);
+  m_nLast = futures ? g_pQhHq[k.index].Word(HQ_WORD_LAST) : g_pZqHq[k.index].Word(HQ_WORD_LAST);
   m_nPrevClose = rec->priceBase;
   if (m_nLast > 0 && m_prices.size() < kMaxPoints) m_prices.push_back(m_nLast);
   Invalidate(view);
