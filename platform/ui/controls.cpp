@@ -213,7 +213,7 @@ QPixmap BitmapPixmap(UINT id) {
 QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* parent) {
   switch (cls) {
     case DlgClass::kButton: {
-      auto* b = new QPushButton(caption, parent);
+      auto* b = (style & BS_TYPEMASK) == BS_OWNERDRAW ? new OwnerDrawButton(caption, parent) : new QPushButton(caption, parent);
       b->setAutoDefault(false);
       b->setDefault((style & 0xF) == BS_DEFPUSHBUTTON);
       QObject::connect(b, &QPushButton::clicked, b, [b] { Command(b, BN_CLICKED); });
@@ -422,6 +422,15 @@ BOOL CreateControl(CWnd* wnd, DlgClass cls, LPCSTR lpszCaption, DWORD dwStyle, c
 
 BOOL CButton::Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   return CreateControl(this, ButtonClass(dwStyle), lpszCaption, dwStyle, rect, pParentWnd, nID);
+}
+
+void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
+
+BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  if (message != WM_DRAWITEM || lParam == 0) return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+  if (pResult) *pResult = TRUE;
+  return TRUE;
 }
 
 int CButton::GetCheck() const {

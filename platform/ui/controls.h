@@ -1,6 +1,7 @@
 // Control windows by control id: buttons, edits, lists, combo boxes, list views, tabs, spins, sliders.
 #pragma once
 
+#include "platform/ui/owner_draw.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/window_macros.h"
@@ -94,12 +95,20 @@ struct PositionTag;
 // WM_VSCROLL); changes made through the wrappers notify only where Windows does (edit text).
 BOOL CreateControl(CWnd* wnd, DlgClass cls, LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParent, UINT nID);
 
+// A BS_OWNERDRAW push button paints by sending WM_DRAWITEM to its parent whenever it is shown,
+// pressed, released, focused, enabled or disabled; the parent's default handling gives it back to
+// DrawItem of the button's own class.
 class CButton : public CWnd {
  public:
-  // The kind (push, check box, radio, group box) follows the BS_ style.
+  // The kind (push, check box, radio, group box, owner-drawn push button) follows the BS_ style.
   BOOL Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   int GetCheck() const;
   void SetCheck(int nCheck);
+  // An owner-drawn button's look; a class that does not draw leaves the erased background.
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
 // A multi-line edit (ES_MULTILINE) also stands in for a rich edit; its window text separates lines

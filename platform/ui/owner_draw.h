@@ -3,6 +3,7 @@
 
 #include "platform/afx/geometry.h"
 #include "platform/afx/types.h"
+#include "platform/ui/wm.h"
 
 class CDC;
 

@@ -3,6 +3,7 @@
 #include "platform/ui/message_queue_p.h"
 #include "platform/ui/window_registry_p.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/owner_draw.h"
 #include "platform/ui/wnd_p.h"
 
 #include <mutex>
@@ -172,8 +173,17 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
   return FALSE;
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_DRAWITEM: {
+      const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      CWnd* item = dis ? CWnd::FromHandle(dis->hwndItem) : nullptr;
+      LRESULT result = 0;
+      if (item && item != this && item->OnChildNotify(message, wParam, lParam, &result)) return TRUE;
+      return 0;
+    }
     case WM_CLOSE:
       DestroyWindow();
       return 0;

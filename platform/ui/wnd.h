@@ -225,8 +225,11 @@ class CWnd : public CCmdTarget {
   // plain command, any other HIWORD a control's notification code.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   // WM_CLOSE destroys the window, WM_ERASEBKGND fills with the background colour, WM_PAINT
-  // validates; everything else answers 0.
+  // validates, WM_DRAWITEM goes back to the control named in it; everything else answers 0.
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // A message the parent hands back to the control it came from (WM_DRAWITEM), so the control's
+  // own class draws itself; FALSE leaves it unhandled.
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   // Last call on a destroyed window; a window that owns itself deletes itself here.
   virtual void PostNcDestroy() {}
 

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegion>
 #include <QWidget>
 
@@ -109,6 +110,24 @@ class WndWidget : public QWidget {
  protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+};
+
+// A BS_OWNERDRAW push button: Qt keeps its clicks and states; its paint asks the parent through
+// WM_DRAWITEM to draw on the button's back store, and its mouse input also reaches the window as
+// messages (a class that tracks hover reads them).
+class OwnerDrawButton : public QPushButton {
+ public:
+  OwnerDrawButton(const QString& caption, QWidget* parent);
+  // The ODS_ bits of the button as it stands.
+  UINT ItemState() const;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  UINT drawnState_ = 0;
+  bool drawn_ = false;
 };
 
 // The frame window widget: QMainWindow whose close and resize become messages.

@@ -1,5 +1,6 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gbk_p.h"
+#include "platform/ui/sys_colors.h"
 #include "platform/ui/wnd_p.h"
 
 #include <QAbstractButton>
@@ -180,7 +181,8 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
   impl->sentSize = QSize(-1, -1);
   impl->invalid = QRegion();
   SetWidgetHandle(w, wnd->m_hWnd);
-  if (dynamic_cast<WndWidget*>(w)) {
+  if (dynamic_cast<OwnerDrawButton*>(w)) impl->background = GetSysColor(COLOR_BTNFACE);
+  if (dynamic_cast<WndWidget*>(w) || dynamic_cast<OwnerDrawButton*>(w)) {
     impl->surface = std::make_shared<DrawSurface>(ToQRectFrom(rect).size(), ToQColor(impl->background));
   }
   w->setGeometry(ToQRectFrom(rect).translated(ParentClientOrigin(w)));

@@ -1,6 +1,10 @@
 // The trade panel in the real frame over the simulator: the trading entry docks it at the bottom,
 // its tabs switch with their buttons, the splitter drags, the message line shows the newest ring
 // entry in its colour, the frame answers the panel's requests, and close and reopen keep its state.
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,6 +21,7 @@
 #include "platform/afx/profile.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
 #include "res/trade_bar_ids.h"
 #include "res/trade_ids.h"
 #include "terminal_fixture.h"
@@ -361,6 +366,55 @@ TEST(TradeHtml, MarkupBecomesPlainTextAndBrokenMarkupStays) {
 }
 
 std::vector<int> g_oneClickCodes;
+
+// The panel's order buttons paint on the screen through their own drawing: the caption in the
+// button's colour, raised at rest, sunk while pressed, and the click still orders.
+TEST_F(TradePanel, TheOrderButtonsPaintTheirColoursAndPressThroughTheirDrawing) {
+  WriteTradeFolder();
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  const auto saved = g_tradeBarHooks.oneClickOrder;
+  g_oneClickCodes.clear();
+  g_tradeBarHooks.oneClickOrder = [](CTradeBar*, int code) { g_oneClickCodes.push_back(code); };
+  bar->SelectTab(TRADE_TAB_ORDERS);
+  bar->CheckDlgButton(IDC_TB_ONECLICK, BST_CHECKED);
+  bar->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TB_ONECLICK, BN_CLICKED), 0);
+  ASSERT_TRUE(Shown(*bar, IDC_TB_ONECLICK_BUY));
+  struct Case {
+    CColorButton* button;
+    bool (*captionPixel)(QColor);
+    int code;
+  } cases[] = {
+      {&bar->m_btnBuy, [](QColor c) { return c.red() > 160 && c.green() < 90 && c.blue() < 90; }, 1},
+      {&bar->m_btnSell, [](QColor c) { return c.blue() > 160 && c.red() < 90 && c.green() < 90; }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    QWidget* w = WidgetOf(c.button);
+    ASSERT_NE(w, nullptr);
+    const auto edges = [w] {
+      const QImage shot = w->grab().toImage();
+      return std::make_pair(FromQColor(shot.pixelColor(0, shot.height() / 2)), FromQColor(shot.pixelColor(shot.width() - 1, shot.height() / 2)));
+    };
+    const QImage rest = w->grab().toImage();
+    bool coloured = false;
+    for (int y = 0; y < rest.height() && !coloured; ++y) {
+      for (int x = 0; x < rest.width() && !coloured; ++x) coloured = c.captionPixel(rest.pixelColor(x, y));
+    }
+    EXPECT_TRUE(coloured);
+    EXPECT_EQ(edges(), std::make_pair(c.button->m_clrHighlight, c.button->m_clrDarkShadow));
+    const QPointF at(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    EXPECT_EQ(edges(), std::make_pair(c.button->m_clrDarkShadow, c.button->m_clrDarkShadow));
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    PumpMessages();
+    EXPECT_EQ(g_oneClickCodes.back(), c.code);
+  }
+  g_tradeBarHooks.oneClickOrder = saved;
+  g_bOneClick = 0;
+}
 
 TEST_F(TradePanel, KeyboardOneClickTakesTheHotKeysAndTheDialogKeys) {
   WriteTradeFolder();

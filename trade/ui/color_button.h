@@ -16,7 +16,7 @@ class CColorButton : public CButton {
   // system face.
   void SetColors(COLORREF text, COLORREF face, UINT flags = 0);
   // Fills, edges, caption and focus rectangle by the item state (ODS_ bits).
-  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
   COLORREF m_clrText;
   COLORREF m_clrFace;

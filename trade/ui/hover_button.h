@@ -25,7 +25,7 @@ class CHoverButton : public CButton {
  public:
   CHoverButton();
 
-  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
   // Background, frame, icon and caption of the current state into dc, over the client area.
   void Paint(CDC* dc);
 

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include "core/messages.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/recording_dc.h"
 #include "platform/ui/sys_colors.h"
 #include "trade/ui/color_button.h"
 #include "trade/ui/hotkey_combo_box.h"
+#include "platform/ui/wnd_p.h"
+#include "res/resource_table.h"
+#include "res/trade_ids.h"
 #include "trade/ui/hover_button.h"
+#include "trade/ui/small_dialogs.h"
 
 namespace {
 
@@ -14,8 +24,10 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 class Parent : public CWnd {
  public:
   std::vector<std::pair<WPARAM, LPARAM>> commands;
+  std::vector<WPARAM> keys;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_COMMAND) commands.push_back({wParam, lParam});
+    if (message == UM_KEYPAD_KEY) keys.push_back(wParam);
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
@@ -171,6 +183,70 @@ TEST_F(TradeButtons, HoverButtonIsFlatRaisedSunkenAndFlatAgainOnceTheMouseLeaves
   EXPECT_EQ(key.m_nState, HOVER_STATE_NORMAL);
   EXPECT_EQ(LookOf(key).fills, 1u);
   EXPECT_EQ(LookOf(key).text, GetSysColor(COLOR_GRAYTEXT));
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButtons held) {
+  QMouseEvent e(type, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+// The left and right edge halfway down, as the key shows on the screen.
+std::pair<COLORREF, COLORREF> EdgesOf(QWidget* w) {
+  const QImage shot = w->grab().toImage();
+  const int y = shot.height() / 2;
+  return {FromQColor(shot.pixelColor(0, y)), FromQColor(shot.pixelColor(shot.width() - 1, y))};
+}
+
+TEST_F(TradeButtons, KeypadKeysShowTheirRestHoverPressedAndDisabledLooksOnTheScreen) {
+  LoadResources();
+  const uint8_t layout[12] = {'3', '8', '1', '0', '9', '2', '7', '4', '6', '5', 0, 0};
+  CDlgSoftKeypad keypad(CRect(120, 200, 220, 220), layout, &parent);
+  const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+  SetAnswerer([&](const AnswerRequest& r) {
+    CDialog* d = r.dialog;
+    d->ShowWindow(SW_SHOW);
+    auto* key = dynamic_cast<CHoverButton*>(d->GetDlgItem(static_cast<int>(IDC_TRADE_KEY_FIRST)));
+    EXPECT_NE(key, nullptr);
+    if (key == nullptr) return IDCANCEL;
+    QWidget* w = WidgetOf(key);
+    // The key lies flat on the dialog's own background until the mouse comes.
+    const COLORREF back = d->m_pImpl->background;
+    CRect screen;
+    key->GetWindowRect(&screen);
+    const CRect inside(screen.left + 5, screen.top + 5, screen.left + 6, screen.top + 6);
+    ClipCursor(&inside);
+    struct Step {
+      const char* name;
+      QEvent::Type event;
+      Qt::MouseButtons held;
+      int state;
+      std::pair<COLORREF, COLORREF> edges;
+    } steps[] = {
+        {"at rest", QEvent::None, Qt::NoButton, HOVER_STATE_NORMAL, {back, back}},
+        {"hovered", QEvent::MouseMove, Qt::NoButton, HOVER_STATE_HOVER, {light, shadow}},
+        {"pressed", QEvent::MouseButtonPress, Qt::LeftButton, HOVER_STATE_PRESSED, {shadow, light}},
+        {"released", QEvent::MouseButtonRelease, Qt::NoButton, HOVER_STATE_RELEASED, {light, shadow}},
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.name);
+      if (s.event != QEvent::None) SendMouse(w, s.event, s.held);
+      EXPECT_EQ(key->m_nState, s.state);
+      EXPECT_EQ(EdgesOf(w), s.edges);
+    }
+    ClipCursor(nullptr);
+    // Disabled, the drawing is told so and the key lies flat again.
+    key->EnableWindow(FALSE);
+    EXPECT_EQ(EdgesOf(w), std::make_pair(back, back));
+    EXPECT_FALSE(key->m_bEnabled);
+    return IDOK;
+  });
+  EXPECT_EQ(keypad.DoModal(), IDOK);
+  SetAnswerer(nullptr);
+  PumpMessages();
+  // The click went through: key 0 and then the return.
+  EXPECT_EQ(parent.keys, (std::vector<WPARAM>{0, KEYPAD_KEY_RETURN}));
 }
 
 }  // namespace
