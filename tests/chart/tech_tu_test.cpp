@@ -16,9 +16,12 @@
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/messages.h"
 #include "core/quote_session.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wm.h"
@@ -411,7 +414,10 @@ class KLinePage : public ChartMarket {
     ChartMarket::TearDown();
   }
   CTechAnalisysPageView* Open(CRuntimeClass* c, const ST_ContractKey& key) {
-    page_ = static_cast<CTechAnalisysPageView*>(c->CreateObject());
+    return Open(static_cast<CTechAnalisysPageView*>(c->CreateObject()), key);
+  }
+  CTechAnalisysPageView* Open(CTechAnalisysPageView* page, const ST_ContractKey& key) {
+    page_ = page;
     ST_PageDesc desc = FreshPageDesc();
     desc.key = key;
     page_->SetPageDesc(&desc);
@@ -564,3 +570,80 @@ TEST_F(KLinePage, AWeekChartWithALocalDayFileAsksOnlyForTheMissingDays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A futures chart page that keeps what its paints showed on a picture of its own, piece by piece
+// as the window paints them.
+class PaintedKLinePage : public CQhTechAnalisysPageView {
+ public:
+  PaintedKLinePage() {
+    screen_.CreateCompatibleDC(nullptr);
+    picture_.CreateCompatibleBitmap(&screen_, 1000, 600);
+    screen_.SelectObject(&picture_);
+  }
+  void OnDraw(CDC* pDC) override {
+    CRect clip;
+    pDC->GetClipBox(&clip);
+    pieces_.push_back(clip);
+    Paint(&screen_, clip);
+    CQhTechAnalisysPageView::OnDraw(pDC);
+  }
+  void Paint(CDC* dc, const CRect& clip) {
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(&clip);
+    dc->FillSolidRect(&clip, RGB(0, 0, 0));
+    DrawPanes(dc, &clip);
+    dc->RestoreDC(saved);
+  }
+
+  CDC screen_;
+  CBitmap picture_;
+  std::vector<CRect> pieces_;
+};
+
+}  // namespace
+
+// A push that moves the last bar within the scales paints its column and the titles alone, and
+// the window then shows what a full paint of the chart shows.
+TEST_F(KLinePage, APushWithinTheScalesRepaintsOnlyTheLastBarAndShowsWhatAFullPaintShows) {
+  auto* page = new PaintedKLinePage;
+  Open(page, futures_);
+  Answer(60, BAR_REPLY_TAIL);
+  ASSERT_EQ(page->m_pChart->m_nBarCount, 60);
+  const int32_t today = static_cast<int32_t>(GetDayStart(CurrentTime()));
+  auto push = [&](int16_t stamp, int32_t last) {
+    qhQuote_.stamp = stamp;
+    qhQuote_.SetWord(1, today + 36000);
+    qhQuote_.SetWord(5, 3510);
+    qhQuote_.SetWord(6, 3525);
+    qhQuote_.SetWord(7, 3505);
+    qhQuote_.SetWord(8, last);
+    qhQuote_.SetWord(9, 50);
+    page->SendMessage(UM_REFRESH_PANES, 0, 0);
+    page->UpdateWindow();
+  };
+  push(1, 3515);
+  ASSERT_EQ(page->m_pChart->m_nBarCount, 61) << "today's bar opened";
+  page->pieces_.clear();
+  push(2, 3520);
+  ASSERT_EQ(page->m_pChart->m_nBarCount, 61);
+  ASSERT_EQ(page->m_pChart->m_pBars[60].close, 3520);
+  ASSERT_FALSE(page->pieces_.empty()) << "the push was painted";
+  const CTechGraph& price = *page->m_pChart->m_panes[0];
+  const int firstX = price.GetBarX(price.m_nFirstBar);
+  for (const CRect& piece : page->pieces_) {
+    EXPECT_FALSE(piece.PtInRect(CPoint(firstX, price.m_rcPlot.CenterPoint().y))) << "the first bar's column";
+  }
+
+  CDC full;
+  CBitmap picture;
+  ASSERT_TRUE(full.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(picture.CreateCompatibleBitmap(&full, 1000, 600));
+  full.SelectObject(&picture);
+  page->Paint(&full, CRect(0, 0, 1000, 600));
+  int differing = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 1000; ++x) differing += page->screen_.GetPixel(x, y) != full.GetPixel(x, y);
+  EXPECT_EQ(differing, 0);
+}
