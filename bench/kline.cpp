@@ -167,7 +167,7 @@ void BM_KLineZoomStep(benchmark::State& state) {
 BENCHMARK(BM_KLineZoomStep)->Unit(benchmark::kMillisecond);
 
 // A pushed quote applied to the last bar, the panes recomputed from it and the chart repainted
-// (whole, or only the last bar's pieces with the second argument 1); all 50,000 bars shown, or
+// (whole; only the last bar's pieces with the second argument 1; not at all with 2); all 50,000 bars shown, or
 // the page's default bar width of 6 pixels.
 void BM_KLinePushToRepaint(benchmark::State& state) {
   Chart c(50000);
@@ -189,10 +189,10 @@ void BM_KLinePushToRepaint(benchmark::State& state) {
     w.quote.SetWord(8, last.close + (step++ & 3));
     w.quote.SetWord(9, 100 + step);
     c.chart->Refresh(nullptr);
-    if (state.range(1) != 0) c.PaintLastBar();
-    else c.Paint();
+    if (state.range(1) == 1) c.PaintLastBar();
+    else if (state.range(1) == 0) c.Paint();
   }
 }
-BENCHMARK(BM_KLinePushToRepaint)->Args({0, 0})->Args({6, 0})->Args({0, 1})->Args({6, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KLinePushToRepaint)->Args({0, 0})->Args({6, 0})->Args({0, 1})->Args({6, 1})->Args({0, 2})->Args({6, 2})->Unit(benchmark::kMillisecond);
 
 }  // namespace
