@@ -437,13 +437,24 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     columnLow = columnHigh = p.y;
     m_runScratch.push_back(p);
   };
+  // A run that enters the clip starts at the point before: its segment crosses the clip's edge.
+  bool havePrevious = false;
+  POINT previous{};
   for (int i = 0; i < n; ++i) {
     const float v = series[i];
-    if (!Valid(v) || (dayLength > 0 && (m_nFirstBar + i) % dayLength == 0)) endRun();
+    if (!Valid(v) || (dayLength > 0 && (m_nFirstBar + i) % dayLength == 0)) {
+      endRun();
+      havePrevious = false;
+    }
     if (!Valid(v)) continue;
     const POINT p = {static_cast<int>(m_x[i]), SeriesToY(v, max, min)};
     const bool inside = InClip(clip, p.x);
+    const bool entering = inside && m_runScratch.empty() && havePrevious;
+    const POINT before = previous;
+    previous = p;
+    havePrevious = true;
     if (!inside && m_runScratch.empty()) continue;
+    if (entering) push(before);
     push(p);
     m_runLastInside = inside;
     if (!inside) endRun();
