@@ -437,7 +437,8 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     columnLow = columnHigh = p.y;
     m_runScratch.push_back(p);
   };
-  // A run that enters the clip starts at the point before: its segment crosses the clip's edge.
+  // A run that enters the clip starts at the point before: that segment crosses the clip's edge,
+  // as one between two points on either side of a narrow clip does.
   bool havePrevious = false;
   POINT previous{};
   for (int i = 0; i < n; ++i) {
@@ -449,12 +450,16 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     if (!Valid(v)) continue;
     const POINT p = {static_cast<int>(m_x[i]), SeriesToY(v, max, min)};
     const bool inside = InClip(clip, p.x);
-    const bool entering = inside && m_runScratch.empty() && havePrevious;
+    const bool crosses = havePrevious && clip != nullptr && std::min(previous.x, p.x) < clip->right &&
+                         std::max(previous.x, p.x) >= clip->left;
     const POINT before = previous;
+    const bool joined = havePrevious;
     previous = p;
     havePrevious = true;
-    if (!inside && m_runScratch.empty()) continue;
-    if (entering) push(before);
+    if (m_runScratch.empty()) {
+      if (!inside && !crosses) continue;
+      if (joined) push(before);
+    }
     push(p);
     m_runLastInside = inside;
     if (!inside) endRun();
