@@ -108,6 +108,21 @@ struct Chart {
     for (CTechGraph* p : chart->m_panes) p->Draw(&dc, nullptr);
     chart->Draw(&dc, nullptr);
   }
+  // What the page paints after a push that kept the scales: each pane's titles and last-bar
+  // column, piece by piece.
+  void PaintLastBar() {
+    for (CTechGraph* pane : chart->m_panes) {
+      for (const CRect& piece : {pane->m_rcTitle, pane->LastBarColumn()}) {
+        if (piece.IsRectEmpty()) continue;
+        const int saved = dc.SaveDC();
+        dc.IntersectClipRect(&piece);
+        dc.FillSolidRect(&piece, RGB(0, 0, 0));
+        for (CTechGraph* p : chart->m_panes) p->Draw(&dc, &piece);
+        chart->Draw(&dc, &piece);
+        dc.RestoreDC(saved);
+      }
+    }
+  }
   std::unique_ptr<CTechTu> chart;
   std::vector<ST_KLine> bars;
   CDC dc;
@@ -151,8 +166,9 @@ void BM_KLineZoomStep(benchmark::State& state) {
 }
 BENCHMARK(BM_KLineZoomStep)->Unit(benchmark::kMillisecond);
 
-// A pushed quote applied to the last bar, the panes recomputed from it and the chart repainted;
-// all 50,000 bars shown, or the page's default bar width of 6 pixels.
+// A pushed quote applied to the last bar, the panes recomputed from it and the chart repainted
+// (whole; only the last bar's pieces with the second argument 1; not at all with 2); all 50,000 bars shown, or
+// the page's default bar width of 6 pixels.
 void BM_KLinePushToRepaint(benchmark::State& state) {
   Chart c(50000);
   if (state.range(0) > 0) {
@@ -173,9 +189,10 @@ void BM_KLinePushToRepaint(benchmark::State& state) {
     w.quote.SetWord(8, last.close + (step++ & 3));
     w.quote.SetWord(9, 100 + step);
     c.chart->Refresh(nullptr);
-    c.Paint();
+    if (state.range(1) == 1) c.PaintLastBar();
+    else if (state.range(1) == 0) c.Paint();
   }
 }
-BENCHMARK(BM_KLinePushToRepaint)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KLinePushToRepaint)->Args({0, 0})->Args({6, 0})->Args({0, 1})->Args({6, 1})->Args({0, 2})->Args({6, 2})->Unit(benchmark::kMillisecond);
 
 }  // namespace

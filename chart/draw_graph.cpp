@@ -44,7 +44,14 @@ float IntSeriesMax(const int* values, int start, int end, float initialMax, floa
 
 void DrawDottedHLine(CDC* pDC, COLORREF colour, int x0, int y, int x1, int gap) {
   if (gap < 1) gap = 1;
-  for (int x = x0 & ~1; x <= x1; x += gap) pDC->SetPixel(x, y, colour);
+  // Dots are set one by one: those the clip leaves out are skipped, keeping the pattern's phase.
+  CRect box;
+  pDC->GetClipBox(&box);
+  if (y < box.top || y >= box.bottom) return;
+  int x = x0 & ~1;
+  if (x < box.left) x += (box.left - x + gap - 1) / gap * gap;
+  const int last = std::min(x1, static_cast<int>(box.right) - 1);
+  for (; x <= last; x += gap) pDC->SetPixel(x, y, colour);
 }
 
 void DrawDottedVLine(CDC* pDC, COLORREF colour, int x, int y0, int y1) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "chart/support_resist_table.h"
@@ -279,6 +280,39 @@ void CTechGraph::SetCursorBar(int bar, CBasePageView* view, CDC* pDC) {
   }
 }
 
+bool CTechGraph::ST_PaneScales::operator==(const ST_PaneScales& o) const {
+  return complete && o.complete && std::memcmp(values, o.values, sizeof values) == 0;
+}
+
+CTechGraph::ST_PaneScales CTechGraph::Scales() const {
+  ST_PaneScales s;
+  const float own[] = {m_fMax, m_fMin, m_fRawMax, m_fRawMin, m_fRightMax, m_fRightMin, m_fOIMax, m_fOIMin,
+                       static_cast<float>(m_dYValueStep)};
+  static_assert(std::size(own) == 9);
+  std::copy(std::begin(own), std::end(own), s.values);
+  int n = 0;
+  POSITION pos = m_indicators.GetHeadPosition();
+  while (pos != nullptr) {
+    const auto* ind = static_cast<const CTechAnalysisObj*>(m_indicators.GetNext(pos));
+    if (n == ST_PaneScales::kIndicators) return s;
+    ind->GetMinMax(&s.values[9 + 2 * n], &s.values[10 + 2 * n]);
+    ++n;
+  }
+  s.complete = true;
+  return s;
+}
+
+CRect CTechGraph::LastBarColumn() const {
+  const int last = m_nBarCount - 1;
+  const int x = GetBarX(last);
+  if (x < 0 || m_pSecondAxis != nullptr) return CRect();
+  const int before = last > m_nFirstBar ? GetBarX(last - 1) : x;
+  // The previous bar's column too: the last segment of every line starts there, and a dense
+  // column holds both bars.
+  const int left = std::max<int>(m_position.left, std::min(before, x - m_nBodyWidth) - 1);
+  return CRect(left, m_position.top, m_position.right, m_position.bottom);
+}
+
 int CTechGraph::GetBarX(int bar) const {
   const int i = bar - m_nFirstBar;
   if (i < 0 || i >= m_nVisible || i >= static_cast<int>(m_x.size())) return -1;
@@ -309,8 +343,18 @@ void CTechGraph::SetBars(const ST_BarSet& bars, CBasePageView* view, int shift) 
     static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos))->Compute(m_pBars, bars.firstChanged, bars.count);
   }
   if (bars.firstChanged > 0 && m_nFirstBar + m_nVisible >= bars.count) {
+    const ST_PaneScales before = Scales();
     UpdateRange(FALSE, nullptr, bars.firstChanged);
-    if (view != nullptr) Invalidate(view);
+    if (view == nullptr) return;
+    const CRect column = bars.count == oldCount && bars.firstChanged == bars.count - 1 ? LastBarColumn() : CRect();
+    if (!column.IsRectEmpty() && Scales() == before && FindHighLowTags(m_nFirstBar, VisibleBars()) == m_shownTags) {
+      for (const CRect& r : {m_rcTitle, column}) {
+        m_rcInvalid = r;
+        view->InvalObj(this);
+      }
+    } else {
+      Invalidate(view);
+    }
     return;
   }
   int first = oldFirst;

@@ -102,7 +102,8 @@ class CTechGraph : public CDrawGraph {
   // With one indicator its parameter dialog; what it changed is computed again.
   void OnDoubleClick(int hit, CBasePageView* view) override;
 
-  // shift < 0: that many bars were put in front, and the same bars stay in view.
+  // shift < 0: that many bars were put in front, and the same bars stay in view. Only the last
+  // bar changed and the scales and tags kept: only its column and the titles are invalidated.
   void SetBars(const ST_BarSet& bars, CBasePageView* view, int shift);
   // The pane takes ind and returns TRUE; on FALSE (null, or the name of the current indicator in
   // any letter case) the caller keeps it.
@@ -171,6 +172,9 @@ class CTechGraph : public CDrawGraph {
   void DrawTowBricks(CDC* pDC, const RECT* clip, int first, int count, const ST_TowBrick* bricks);
   void DrawPriceTag(CDC* pDC, int bar, float value, const char* text, BOOL arrow);
   void DrawHighLowTags(CDC* pDC, int first, int count);
+  // The pane's pixels a change of the last bar alone can touch: the titles and the column from
+  // the bar before it to the right edge. Empty when the last bar is not in the window.
+  CRect LastBarColumn() const;
 
   // The pipeline's parts.
   void DrawFrame(CDC* pDC, const RECT* clip, int mode);
@@ -222,6 +226,23 @@ class CTechGraph : public CDrawGraph {
   std::unique_ptr<CSupportResistTable> m_pSupportTable;
 
  private:
+  // The value scales that place every pixel of the pane: its own and each indicator's.
+  struct ST_PaneScales {
+    static constexpr int kIndicators = 8;
+    float values[9 + 2 * kIndicators] = {};
+    bool complete = false;  // false: more indicators than kept, never the same as another
+    bool operator==(const ST_PaneScales& o) const;
+  };
+  // The high and low tags of the price pane: their bars (-1 none) and prices.
+  struct ST_PriceTags {
+    int highBar = -1, lowBar = -1;
+    int32_t high = 0, low = 0;
+    bool operator==(const ST_PriceTags&) const = default;
+  };
+  ST_PaneScales Scales() const;
+  ST_PriceTags FindHighLowTags(int first, int count) const;
+  ST_PriceTags m_shownTags;  // those of the last paint
+
   void Init(CBasePageView* view, CTechTu* chart, int pane, BYTE chartFlags);
   void AddFirst(CTechAnalysisObj* ind);
   void DeleteAllIndicators();

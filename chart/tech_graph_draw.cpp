@@ -61,6 +61,8 @@ double AutoGridStep(double range, int divisions, int* decimals) {
 
 void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
   if (m_position.IsRectEmpty()) return;
+  CRect touched;
+  if (clip != nullptr && !touched.IntersectRect(&m_position, clip)) return;
   DrawFrame(pDC, clip, 0);
   DrawTitles(pDC);
   const int visible = VisibleBars();

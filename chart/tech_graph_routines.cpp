@@ -437,13 +437,29 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     columnLow = columnHigh = p.y;
     m_runScratch.push_back(p);
   };
+  // A run that enters the clip starts at the point before: that segment crosses the clip's edge,
+  // as one between two points on either side of a narrow clip does.
+  bool havePrevious = false;
+  POINT previous{};
   for (int i = 0; i < n; ++i) {
     const float v = series[i];
-    if (!Valid(v) || (dayLength > 0 && (m_nFirstBar + i) % dayLength == 0)) endRun();
+    if (!Valid(v) || (dayLength > 0 && (m_nFirstBar + i) % dayLength == 0)) {
+      endRun();
+      havePrevious = false;
+    }
     if (!Valid(v)) continue;
     const POINT p = {static_cast<int>(m_x[i]), SeriesToY(v, max, min)};
     const bool inside = InClip(clip, p.x);
-    if (!inside && m_runScratch.empty()) continue;
+    const bool crosses = havePrevious && clip != nullptr && std::min(previous.x, p.x) < clip->right &&
+                         std::max(previous.x, p.x) >= clip->left;
+    const POINT before = previous;
+    const bool joined = havePrevious;
+    previous = p;
+    havePrevious = true;
+    if (m_runScratch.empty()) {
+      if (!inside && !crosses) continue;
+      if (joined) push(before);
+    }
     push(p);
     m_runLastInside = inside;
     if (!inside) endRun();
@@ -603,9 +619,10 @@ void CTechGraph::DrawPriceTag(CDC* pDC, int bar, float value, const char* text, 
   PlaceTag(pDC, x, PriceToY(value, static_cast<short>(ContractDivisor()), 0), text, arrow, half);
 }
 
-void CTechGraph::DrawHighLowTags(CDC* pDC, int first, int count) {
-  if (m_nPane != 0 || m_pBars == nullptr || first < 0 || first + count > m_nBarCount || count <= 0) return;
-  if (m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_TICK) return;
+CTechGraph::ST_PriceTags CTechGraph::FindHighLowTags(int first, int count) const {
+  ST_PriceTags tags;
+  if (m_nPane != 0 || m_pBars == nullptr || first < 0 || first + count > m_nBarCount || count <= 0) return tags;
+  if (m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_TICK) return tags;
   int32_t high = INT32_MIN, low = INT32_MAX;
   int highBar = -1, lowBar = -1, highCount = 0, lowCount = 0;
   for (int i = first; i < first + count; ++i) {
@@ -623,17 +640,30 @@ void CTechGraph::DrawHighLowTags(CDC* pDC, int first, int count) {
     }
     if (b.low == low) ++lowCount;
   }
-  if (high == low) return;
+  if (high == low) return tags;
+  if (highCount == 1) {
+    tags.highBar = highBar;
+    tags.high = high;
+  }
+  if (lowCount == 1) {
+    tags.lowBar = lowBar;
+    tags.low = low;
+  }
+  return tags;
+}
+
+void CTechGraph::DrawHighLowTags(CDC* pDC, int first, int count) {
+  m_shownTags = FindHighLowTags(first, count);
   const int divisor = ContractDivisor();
   char format[16], text[64];
   AxisFormat(format, sizeof format, m_pChart != nullptr ? m_pChart->m_nDecimals : 0, false);
-  if (highCount == 1) {
-    AxisText(text, sizeof text, format, high, divisor);
-    DrawPriceTag(pDC, highBar, static_cast<float>(high), text, TRUE);
+  if (m_shownTags.highBar >= 0) {
+    AxisText(text, sizeof text, format, m_shownTags.high, divisor);
+    DrawPriceTag(pDC, m_shownTags.highBar, static_cast<float>(m_shownTags.high), text, TRUE);
   }
-  if (lowCount == 1) {
-    AxisText(text, sizeof text, format, low, divisor);
-    DrawPriceTag(pDC, lowBar, static_cast<float>(low), text, TRUE);
+  if (m_shownTags.lowBar >= 0) {
+    AxisText(text, sizeof text, format, m_shownTags.low, divisor);
+    DrawPriceTag(pDC, m_shownTags.lowBar, static_cast<float>(m_shownTags.low), text, TRUE);
   }
 }
 

@@ -174,10 +174,12 @@ void CTechTu::ComputeIndicators(CBasePageView* view, int firstChanged, int shift
 void CTechTu::Refresh(CBasePageView* view) {
   if (m_bySelector == 8 || !m_bHaveReply) return;
   int index = -1;
+  const int before = m_nBarCount;
   if (!UpdateLiveBar(&index, view)) return;
   const ST_BarSet set{m_nBarCount, index, m_pBars};
   for (CTechGraph* pane : m_panes) pane->SetBars(set, view, 0);
-  Invalidate(view);
+  // The panes invalidate what the change touched; a new bar moves the time axis too.
+  if (m_nBarCount != before) Invalidate(view);
 }
 
 bool CTechTu::UpdateLiveBar(int* index, CBasePageView* view) {

@@ -541,13 +541,18 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   Drew(ToCRect(DCPainter::DevicePolygon(*this, lpPoints, nCount).boundingRect()), pen.m_nWidth);
   if (IsThin(pen) && rop.mode == QPainter::CompositionMode_Source) {
-    // Opaque thin segments may overlap at the joints; drawing each one keeps the end rule exact.
+    // Opaque thin segments may overlap at the joints; each one keeps the end rule exact, and
+    // all go to the painter in one call.
+    thread_local std::vector<QLine> segments;
+    segments.clear();
     CPoint a = ToDevice(lpPoints[0].x, lpPoints[0].y);
     for (int i = 1; i < nCount; ++i) {
       CPoint b = ToDevice(lpPoints[i].x, lpPoints[i].y);
-      StrokeSegment(*p, pen, QPoint(a.x, a.y), QPoint(b.x, b.y));
+      const QPoint qa(a.x, a.y), qb(b.x, b.y);
+      if (qa != qb) segments.emplace_back(qa, LastPixelBefore(qa, qb));
       a = b;
     }
+    p->drawLines(segments.data(), static_cast<int>(segments.size()));
     return TRUE;
   }
   QPolygon poly = DCPainter::DevicePolygon(*this, lpPoints, nCount);

@@ -270,3 +270,35 @@ TEST_F(ChartPicture, DenseSticksPaintAsEachStickDrawnInOrder) {
     EXPECT_EQ(differing, 0) << (volume ? "volume sticks" : "value sticks");
   }
 }
+
+// A line painted under a narrow clip, as a paint of one column does, sets inside it the pixels
+// the whole line sets there, segments crossing the clip's edges included.
+TEST_F(ChartPicture, ALineUnderANarrowClipPaintsTheSegmentsThatCrossIt) {
+  CTechGraph& price = *panes_[0];
+  std::vector<float> series(bars_.size());
+  for (size_t i = 0; i < series.size(); ++i) series[i] = static_cast<float>((i * 37) % 101);
+  const int first = price.m_nFirstBar, n = price.VisibleBars();
+  dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+  price.DrawLine(&dc_, nullptr, 1, kRise, series.data() + first, n, 100, 0);
+  // A column ending on a point, and one between two points.
+  const int x = price.GetBarX(first + n / 2);
+  for (const CRect column : {CRect(x - 2, 0, x + 1, 800), CRect(x + 2, 0, x + 5, 800)}) {
+    CDC clipped;
+    CBitmap picture;
+    ASSERT_TRUE(clipped.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&clipped, 1280, 800));
+    clipped.SelectObject(&picture);
+    clipped.FillSolidRect(0, 0, 1280, 800, kBack);
+    clipped.IntersectClipRect(&column);
+    price.DrawLine(&clipped, &column, 1, kRise, series.data() + first, n, 100, 0);
+    int differing = 0, lit = 0;
+    for (int y = 0; y < 800; ++y) {
+      for (int cx = column.left; cx < column.right; ++cx) {
+        differing += clipped.GetPixel(cx, y) != dc_.GetPixel(cx, y);
+        lit += dc_.GetPixel(cx, y) == kRise;
+      }
+    }
+    EXPECT_GT(lit, 0) << column.left;
+    EXPECT_EQ(differing, 0) << column.left;
+  }
+}

@@ -16,9 +16,13 @@
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/messages.h"
 #include "core/quote_session.h"
+#include "core/sys_control.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wm.h"
@@ -411,7 +415,10 @@ class KLinePage : public ChartMarket {
     ChartMarket::TearDown();
   }
   CTechAnalisysPageView* Open(CRuntimeClass* c, const ST_ContractKey& key) {
-    page_ = static_cast<CTechAnalisysPageView*>(c->CreateObject());
+    return Open(static_cast<CTechAnalisysPageView*>(c->CreateObject()), key);
+  }
+  CTechAnalisysPageView* Open(CTechAnalisysPageView* page, const ST_ContractKey& key) {
+    page_ = page;
     ST_PageDesc desc = FreshPageDesc();
     desc.key = key;
     page_->SetPageDesc(&desc);
@@ -564,3 +571,91 @@ TEST_F(KLinePage, AWeekChartWithALocalDayFileAsksOnlyForTheMissingDays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A futures chart page that keeps what its paints showed on a picture of its own, piece by piece
+// as the window paints them.
+class PaintedKLinePage : public CQhTechAnalisysPageView {
+ public:
+  PaintedKLinePage() {
+    screen_.CreateCompatibleDC(nullptr);
+    picture_.CreateCompatibleBitmap(&screen_, 1000, 600);
+    screen_.SelectObject(&picture_);
+  }
+  void OnDraw(CDC* pDC) override {
+    CRect clip;
+    pDC->GetClipBox(&clip);
+    pieces_.push_back(clip);
+    Paint(&screen_, clip);
+    CQhTechAnalisysPageView::OnDraw(pDC);
+  }
+  void Paint(CDC* dc, const CRect& clip) {
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(&clip);
+    dc->FillSolidRect(&clip, RGB(0, 0, 0));
+    DrawPanes(dc, &clip);
+    dc->RestoreDC(saved);
+  }
+
+  CDC screen_;
+  CBitmap picture_;
+  std::vector<CRect> pieces_;
+};
+
+}  // namespace
+
+// A push that moves the last bar within the scales paints its column and the titles alone, and
+// the window then shows what a full paint of the chart shows.
+TEST_F(KLinePage, APushWithinTheScalesRepaintsOnlyTheLastBarAndShowsWhatAFullPaintShows) {
+  // The terminal's scheme always names the fonts and colours; each pane selects its own.
+  g_sysControl.m_colors.RemoveAll();
+  const std::pair<uint32_t, COLORREF> colours[] = {
+      {1, RGB(0, 0, 0)}, {4, RGB(200, 0, 0)}, {21, RGB(255, 255, 0)}, {37, RGB(110, 0, 0)}, {49, RGB(255, 255, 255)},
+      {50, RGB(255, 255, 0)}, {55, RGB(255, 60, 60)}, {56, RGB(0, 220, 220)}, {66, RGB(255, 160, 0)},
+      {80, RGB(190, 190, 190)}, {96, RGB(90, 0, 0)}};
+  for (const auto& [key, colour] : colours) g_sysControl.SetColor(key, colour, TRUE);
+  for (uint32_t key : {20u, 21u, 22u}) g_sysControl.SetFont(key, CSysControl::NewFont("宋体", 12, 0, 0));
+  auto* page = new PaintedKLinePage;
+  Open(page, futures_);
+  Answer(150, BAR_REPLY_TAIL);
+  ASSERT_EQ(page->m_pChart->m_nBarCount, 150);
+  const int32_t today = static_cast<int32_t>(GetDayStart(CurrentTime()));
+  auto push = [&](int16_t stamp, int32_t last) {
+    qhQuote_.stamp = stamp;
+    qhQuote_.SetWord(1, today + 36000);
+    qhQuote_.SetWord(5, 3510);
+    qhQuote_.SetWord(6, 3525);
+    qhQuote_.SetWord(7, 3505);
+    qhQuote_.SetWord(8, last);
+    qhQuote_.SetWord(9, 50);
+    page->SendMessage(UM_REFRESH_PANES, 0, 0);
+    page->UpdateWindow();
+  };
+  push(1, 3515);
+  ASSERT_EQ(page->m_pChart->m_nBarCount, 151) << "today's bar opened";
+  page->pieces_.clear();
+  push(2, 3520);
+  ASSERT_EQ(page->m_pChart->m_nBarCount, 151);
+  ASSERT_EQ(page->m_pChart->m_pBars[150].close, 3520);
+  ASSERT_FALSE(page->pieces_.empty()) << "the push was painted";
+  for (const CRect& piece : page->pieces_) EXPECT_LT(piece.Width() * piece.Height(), 1000 * 600 / 4) << "painted in pieces";
+  for (const CTechGraph* pane : page->m_pChart->m_panes) {
+    const int middle = pane->GetBarX(pane->m_nFirstBar + pane->VisibleBars() / 2);
+    EXPECT_GT(pane->m_rcInvalid.left, middle) << "the last bar's column, not the pane";
+  }
+
+  CDC partial;
+  CBitmap picture;
+  ASSERT_TRUE(partial.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(picture.CreateCompatibleBitmap(&partial, 1000, 600));
+  partial.SelectObject(&picture);
+  partial.BitBlt(0, 0, 1000, 600, &page->screen_, 0, 0, SRCCOPY);
+  page->Invalidate(FALSE);
+  page->UpdateWindow();
+  int differing = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 1000; ++x) differing += page->screen_.GetPixel(x, y) != partial.GetPixel(x, y);
+  EXPECT_EQ(differing, 0);
+  g_sysControl.m_colors.RemoveAll();
+}

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "chart/kline_page_view.h"
 #include "core/code_tables.h"
@@ -41,10 +42,7 @@ class KLineInFrame : public TerminalFixture {
       std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
       WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
     }
-    frame_ = OpenDocument();
-    ASSERT_NE(frame_, nullptr);
-    frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);
-    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+    OpenFrame();
   }
   void TearDown() override {
     CloseMainFrame();
@@ -70,6 +68,24 @@ class KLineInFrame : public TerminalFixture {
     return 0;
   }
   CTechAnalisysPageView* Chart() { return dynamic_cast<CTechAnalisysPageView*>(frame_->GetActiveView()); }
+  // The frame at its test size with both code tables in.
+  void OpenFrame() {
+    frame_ = OpenDocument();
+    ASSERT_NE(frame_, nullptr);
+    frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+  }
+  // 日线 chosen on the 上证A股 report and Enter on its first row: the chart page, or null.
+  CTechAnalisysPageView* OpenDayChartOfFirstRow() {
+    frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+    auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+    if (report == nullptr) return nullptr;
+    report->SendMessage(WM_COMMAND, 32989, 0);
+    report->SetSelectedRow(0);
+    report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+    if (!PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs)) return nullptr;
+    return Chart();
+  }
 
   CMainFrame* frame_ = nullptr;
 };
@@ -134,4 +150,31 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhoseBarsArrivePushesMoveA
   ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > filled.bars; }, kWaitMs)) << "older bars came";
   EXPECT_EQ(service_->Requests(0x0990), 1);
   EXPECT_EQ(ProbeKLine(page).cursor, ProbeKLine(page).bars - filled.bars) << "the cursor stays on its bar";
+}
+
+// The layout is kept in the working folder when the frame closes and read when it opens.
+TEST_F(KLineInFrame, APaneIndicatorChangedOnTheChartIsThereAgainAfterARestart) {
+  const size_t shippedBytes = ReadFile("DudPanhou.dat").size();
+  CTechAnalisysPageView* page = OpenDayChartOfFirstRow();
+  ASSERT_NE(page, nullptr);
+  const std::vector<std::string> shipped = PaneIndicators(page);
+  ASSERT_EQ(shipped.size(), 4u);
+  EXPECT_EQ(shipped[3], "KDJ");
+  const POINT inKdj = PointInPane(page, 3);
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inKdj.x, inKdj.y));
+  page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inKdj.x, inKdj.y));
+  ASSERT_EQ(SelectedPane(page), 3) << "a click selects the pane";
+  page->SendMessage(WM_COMMAND, 33030, 0);  // MA into the selected pane
+  const std::vector<std::string> changed = PaneIndicators(page);
+  ASSERT_EQ(changed.size(), 4u);
+  EXPECT_EQ(changed[3], "MA");
+  EXPECT_EQ(changed[0], shipped[0]);
+
+  CloseMainFrame();
+  ASSERT_EQ(g_pMainFrame, nullptr);
+  EXPECT_GT(ReadFile("DudPanhou.dat").size(), shippedBytes) << "the chart's layout was written";
+  OpenFrame();
+  page = OpenDayChartOfFirstRow();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(PaneIndicators(page), changed);
 }

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/afx/geometry.h"
 
 class CTechAnalisysPageView;
 
@@ -15,5 +19,10 @@ struct KLineProbe {
   int32_t lastTime;
 };
 KLineProbe ProbeKLine(CTechAnalisysPageView* page);
+// The indicators of each pane, top to bottom, their names joined by spaces.
+std::vector<std::string> PaneIndicators(CTechAnalisysPageView* page);
+int SelectedPane(CTechAnalisysPageView* page);
+// A point inside the plot of the pane.
+POINT PointInPane(CTechAnalisysPageView* page, int pane);
 // Puts the chart's cursor on bar 0.
 void CursorToFirstBar(CTechAnalisysPageView* page);

@@ -1,6 +1,8 @@
 #include "kline_probe.h"
 
 #include "chart/kline_page_view.h"
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 
 KLineProbe ProbeKLine(CTechAnalisysPageView* page) {
@@ -20,4 +22,26 @@ KLineProbe ProbeKLine(CTechAnalisysPageView* page) {
 
 void CursorToFirstBar(CTechAnalisysPageView* page) {
   if (page->m_pChart != nullptr) page->m_pChart->SetCursor(0, page, -1);
+}
+
+std::vector<std::string> PaneIndicators(CTechAnalisysPageView* page) {
+  std::vector<std::string> out;
+  if (page->m_pChart == nullptr) return out;
+  for (const CTechGraph* pane : page->m_pChart->m_panes) {
+    std::string names;
+    POSITION pos = pane->m_indicators.GetHeadPosition();
+    while (pos != nullptr) {
+      const auto* ind = static_cast<const CTechAnalysisObj*>(pane->m_indicators.GetNext(pos));
+      names += (names.empty() ? "" : " ") + std::string(ind->m_szName);
+    }
+    out.push_back(names);
+  }
+  return out;
+}
+
+int SelectedPane(CTechAnalisysPageView* page) { return page->m_pChart != nullptr ? page->m_pChart->m_nSelectedPane : -1; }
+
+POINT PointInPane(CTechAnalisysPageView* page, int pane) {
+  const CRect& r = page->m_pChart->m_panes[static_cast<size_t>(pane)]->m_rcPlot;
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
