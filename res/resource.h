@@ -41,6 +41,7 @@ constexpr UINT ID_QUOTE_DISCONNECT_MENU = 32772;
 constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_HELP_ABOUT = 32912;
 constexpr UINT ID_CUSTOM_PERIOD = 35360;
+constexpr UINT ID_PERIOD_MENU_FIRST = 32977;  // the chart periods, Tick .. 月线 in period-code order
 constexpr UINT ID_MAXIMIZE_PANE = 33158;  // 窗口放大/恢复(F11)
 constexpr UINT ID_SCREEN_SAVE = 33161;  // 保存当前屏幕
 constexpr UINT ID_SCREEN_LOAD = 33162;  // 读取屏幕文件

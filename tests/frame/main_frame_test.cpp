@@ -131,6 +131,16 @@ TEST_F(MainFrame, StartsLogsInReceivesTheCodeTablesAndClosesOnTheLibrarysClose) 
   CString first;
   frame->GetMenu()->GetMenuString(0, first, MF_BYPOSITION);
   EXPECT_EQ(first, "系统");
+  // 技术分析 offers the chart periods, 日线 among them.
+  CMenu* chart = nullptr;
+  for (int i = 0; i < frame->GetMenu()->GetMenuItemCount() && chart == nullptr; ++i) {
+    CString text;
+    frame->GetMenu()->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+    if (text == "技术分析") chart = frame->GetMenu()->GetSubMenu(i);
+  }
+  ASSERT_NE(chart, nullptr);
+  EXPECT_NE(chart->GetMenuState(32989, MF_BYCOMMAND), 0xFFFFFFFFu) << "日线";
+  EXPECT_NE(chart->GetMenuState(32982, MF_BYCOMMAND), 0xFFFFFFFFu) << "1分钟";
   EXPECT_NE(dynamic_cast<CBlankView*>(frame->GetPageView(0)), nullptr);
   EXPECT_EQ(frame->GetPageView(1), nullptr);
   // The local history files report through the frame's system messages.
