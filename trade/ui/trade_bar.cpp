@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "core/app_paths.h"
 #include "core/frame_settings.h"
@@ -180,6 +182,9 @@ int CTradeBar::OnBarClose() {
     height.Format("%d", client.Height());
     WritePrivateProfileString("System", "TaHeigt", height, m_strIni);
   }
+  // A fresh working folder has no trade folder until a CTP flow makes one.
+  std::error_code ec;
+  std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir2), ec);
   m_ring.Save(m_strMsgLog);
   g_nTradeTab = -1;
   m_bLogoutSent = 0;
