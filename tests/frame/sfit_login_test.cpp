@@ -39,8 +39,9 @@ class SfitLogin : public TerminalFixture {
   }
 
   // The frame with its panel docked by the trading entry and the demo CTP account logged in from
-  // the panel's login box: the statement confirmed, the login line in the ring.
-  CTradeBar* LogIn() {
+  // the panel's login box: the statement confirmed, the login line in the ring. With another
+  // password it returns once the session started.
+  CTradeBar* LogIn(const char* password = "222222") {
     CtpApiSettings settings;
     settings.reconnectDelayMs = 50;
     settings.queriesPerSecond = 1000;
@@ -56,7 +57,7 @@ class SfitLogin : public TerminalFixture {
     if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs))
       return Failed("no stock data");
     EXPECT_EQ(g_pfnConnectCtpAccount, &ConnectCtpAccount);
-    SetAnswerer([this](const AnswerRequest& r) {
+    SetAnswerer([this, password](const AnswerRequest& r) {
       if (r.kind == AnswerKind::kMessageBox) {
         statementAsks_ += r.caption == "结算单确认" ? 1 : 0;
         return IDOK;
@@ -67,7 +68,7 @@ class SfitLogin : public TerminalFixture {
         r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_BROKER, CBN_SELCHANGE),
                               static_cast<LPARAM>(brokers->GetSafeHwnd()));
         r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("100002");
-        r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), "222222");
+        r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), password);
       }
       return IDOK;
     });
@@ -85,6 +86,7 @@ class SfitLogin : public TerminalFixture {
     };
     if (!PumpMessagesUntil([&] { return bar.AccountCount() == 1 && bar.AccountAt(0)->session; }, kWaitMs))
       return Failed("no session");
+    if (std::string(password) != "222222") return &bar;
     if (!PumpMessagesUntil([&] { return RingHas(bar.Ring(), "李四 交易登录成功"); }, kWaitMs))
       return Failed("no login line");
     return &bar;
@@ -137,6 +139,18 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
   ASSERT_TRUE(ReadAccountState("100002", 1, state, g_strTradeIni));
   EXPECT_EQ(+state.nextOrderRef, nextRef);
   EXPECT_EQ(+state.tradingDay, 20260105);
+}
+
+TEST_F(SfitLogin, ARefusedLoginReleasesTheSessionOfThePanelsRecord) {
+  CTradeBar* panel = LogIn("wrong");
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return bar.AccountAt(0)->session == nullptr; }, kWaitMs));
+  EXPECT_EQ(+bar.AccountAt(0)->state, ACC_STATE_LOGIN_FAILED);
+  EXPECT_NE(bar.AccountAt(0)->loginResult & ACC_LOGIN_FAILED, 0);
+  EXPECT_EQ(front_.Logins(), 0);
+  EXPECT_EQ(front_.LoginAttempts(), 1);
+  EXPECT_EQ(statementAsks_, 0);
 }
 
 TEST_F(SfitLogin, RecordsMovedByLaterAccountsKeepTheirSession) {
