@@ -1,43 +1,29 @@
-// A CTP account logs in from the trading login box through the frame's back-end entry, over the
-// simulated front: the statement is confirmed, a drop is told and the session logs in again.
+// A CTP account logs in through the real trade panel of the frame, over the simulated front: the
+// trading entry docks the panel, its login box picks the CTP broker, the wait box follows the
+// queries, the statement is confirmed once, a drop is told and the session logs in again.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app_paths.h"
+#include "frame/main_frame.h"
 #include "platform/afx/profile.h"
 #include "platform/ctp/trader_api.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_pump.h"
+#include "res/trade_bar_ids.h"
 #include "res/trade_ids.h"
 #include "sim/ctp_front.h"
 #include "tests/frame/terminal_fixture.h"
-#include "tests/trade/ui/login_panel_fixture.h"
 #include "trade/session/account_connect.h"
 #include "trade/session/exchange_status.h"
 #include "trade/ui/sfit_window_panel.h"
+#include "trade/ui/trade_bar.h"
 
 namespace {
-
-// The stand-in panel with what a panel does for its CTP accounts: it confirms their statements
-// through the session and knows them by their callback object.
-class CtpLoginPanel : public LoginPanel {
- public:
-  CSfitWindowPanel ctpSide{&ring, &notify};
-  ST_CtpStatementState CtpStatement(const ST_TradeAccount& a) override {
-    return {a.session != nullptr, false, true, a.session ? a.session->Spi()->TradingDay() : 0};
-  }
-  void SendCtpStatementConfirm(ST_TradeAccount& a) override {
-    if (a.session) a.session->Spi()->SendSettlementInfoConfirm();
-  }
-  ST_TradeAccount* AccountOfSession(LPARAM session) override {
-    for (ST_TradeAccount& a : accounts)
-      if (a.session && reinterpret_cast<LPARAM>(a.session->Spi()) == session) return &a;
-    return nullptr;
-  }
-};
 
 bool RingHas(const CTradeMsgRing& ring, const std::string& part) {
   for (int i = 0; i < ring.Size(); ++i)
@@ -45,77 +31,146 @@ bool RingHas(const CTradeMsgRing& ring, const std::string& part) {
   return false;
 }
 
-class SfitLogin : public TerminalFixture {};
+class SfitLogin : public TerminalFixture {
+ protected:
+  void TearDown() override {
+    CloseMainFrame();
+    TerminalFixture::TearDown();
+  }
+
+  // The frame with its panel docked by the trading entry and the demo CTP account logged in from
+  // the panel's login box: the statement confirmed, the login line in the ring. With another
+  // password it returns once the session started.
+  CTradeBar* LogIn(const char* password = "222222") {
+    CtpApiSettings settings;
+    settings.reconnectDelayMs = 50;
+    settings.queriesPerSecond = 1000;
+    SetCtpApiSettings(settings);
+    if (!front_.Start(0)) return Failed("the front did not start");
+    WriteWorkingFolder();
+    // The gateway broker comes first: the login box must be turned to the CTP one.
+    WriteFile("DiDerav.ini", "[TradeBroke]\r\n模拟期货=20 0001\r\n模拟CTP=80 9999\r\n[TradeServers]\r\n"
+                             "模拟主站=0 127.0.0.1 1 S1 S2\r\n模拟前置=1 127.0.0.1 0 S1 S2\r\n"
+                             "[模拟前置]\r\n1=tcp://127.0.0.1:" + std::to_string(front_.Port()) + "\r\n");
+    CMainFrame* frame = OpenDocument();
+    if (frame == nullptr) return Failed("no frame");
+    if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs))
+      return Failed("no stock data");
+    EXPECT_EQ(g_pfnConnectCtpAccount, &ConnectCtpAccount);
+    SetAnswerer([this, password](const AnswerRequest& r) {
+      if (r.kind == AnswerKind::kMessageBox) {
+        statementAsks_ += r.caption == "结算单确认" ? 1 : 0;
+        return IDOK;
+      }
+      if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
+        auto* brokers = static_cast<CComboBox*>(r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_BROKER)));
+        brokers->SetCurSel(1);
+        r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_BROKER, CBN_SELCHANGE),
+                              static_cast<LPARAM>(brokers->GetSafeHwnd()));
+        r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("100002");
+        r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), password);
+      }
+      return IDOK;
+    });
+    CTradeBar& bar = frame->m_wndTradeBar;
+    bar.Sfit().timings.gapMs = 50;
+    for (uint8_t& state : g_abExchangeState) state = 0xEE;
+    frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
+    if (!IsWindow(bar.GetSafeHwnd())) return Failed("the entry made no panel");
+    // The steps still reach the wait box; this only records which came while it waited.
+    const auto toWaitBox = bar.Sfit().showLoginStep;
+    EXPECT_TRUE(toWaitBox);
+    bar.Sfit().showLoginStep = [this, &bar, toWaitBox](const ST_TradeAccount& a, const char* text) {
+      steps_.emplace_back(text, bar.LoginWait().open);
+      if (toWaitBox) toWaitBox(a, text);
+    };
+    if (!PumpMessagesUntil([&] { return bar.AccountCount() == 1 && bar.AccountAt(0)->session; }, kWaitMs))
+      return Failed("no session");
+    if (std::string(password) != "222222") return &bar;
+    if (!PumpMessagesUntil([&] { return RingHas(bar.Ring(), "李四 交易登录成功"); }, kWaitMs))
+      return Failed("no login line");
+    return &bar;
+  }
+
+  static CTradeBar* Failed(const char* why) {
+    ADD_FAILURE() << why;
+    return nullptr;
+  }
+
+  sim::SimCtpFront front_;
+  int statementAsks_ = 0;
+  std::vector<std::pair<std::string, bool>> steps_;  // step text, the wait box open
+};
 
 TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
-  CtpApiSettings settings;
-  settings.reconnectDelayMs = 50;
-  settings.queriesPerSecond = 1000;
-  SetCtpApiSettings(settings);
-  sim::SimCtpFront front;
-  ASSERT_TRUE(front.Start(0));
-  WriteWorkingFolder();
-  WriteFile("DiDerav.ini", "[TradeBroke]\r\n模拟CTP=80 9999\r\n[TradeServers]\r\n模拟前置=0 127.0.0.1 0 S1 S2\r\n"
-                           "[模拟前置]\r\n1=tcp://127.0.0.1:" + std::to_string(front.Port()) + "\r\n");
-  CMainFrame* frame = OpenDocument();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_EQ(LoadTradeAccountStore(g_strTradeIni), 1);
-  // The frame installed the CTP branch of ConnectAccount.
-  ASSERT_EQ(g_pfnConnectCtpAccount, &ConnectCtpAccount);
-
-  auto panel = std::make_unique<CtpLoginPanel>();
-  ASSERT_TRUE(panel->Create());
-  panel->ctpSide.timings.gapMs = 50;
-  std::vector<std::string> steps;
-  panel->ctpSide.showLoginStep = [&](const ST_TradeAccount&, const char* text) { steps.push_back(text); };
-  ASSERT_TRUE(panel->ctpSide.Create(panel->GetSafeHwnd(), frame->GetSafeHwnd()));
-  SetAnswerer([](const AnswerRequest& r) {
-    if (r.kind != AnswerKind::kDialog) return IDOK;
-    if (r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
-      r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("100002");
-      r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), "222222");
-    }
-    return IDOK;
-  });
-  for (uint8_t& state : g_abExchangeState) state = 0xEE;
-  ASSERT_TRUE(panel->login.Login());
-  ASSERT_EQ(panel->accounts.size(), 1u);
-  ASSERT_NE(+panel->accounts[0].session, nullptr);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return front.Confirms() == 1; }, kWaitMs));
-  EXPECT_EQ(panel->asked, 1);  // the statement was shown and confirmed
-  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->accounts[0].session->Spi()->OrdersReady(); }, kWaitMs));
-  // The investor's name came before the positions, so the login line names the account.
-  EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->ring, "李四 交易登录成功"); }, kWaitMs));
-  EXPECT_DOUBLE_EQ(panel->accounts[0].funds.available, 500000.0);
-  EXPECT_EQ(steps, (std::vector<std::string>{"查询投资者成功", "查询交易编码成功", "查询资金账户成功", "请求查询持仓......"}));
-  // The front's instrument statuses reach the exchange states on the window thread.
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  ST_TradeAccount& account = *bar.AccountAt(0);
+  EXPECT_EQ(+account.broker, 1);
+  EXPECT_EQ(front_.Confirms(), 1);
+  EXPECT_EQ(statementAsks_, 1);
+  EXPECT_NE(account.loginResult & ACC_LOGIN_OK, 0);
+  // The panel's record, not only the book's copy, holds the login.
+  EXPECT_EQ(+account.state, ACC_STATE_CTP_LOGGED_IN);
+  EXPECT_EQ(+account.tradingDay, 20260105);
+  EXPECT_FALSE(bar.LoginWait().open);
+  EXPECT_DOUBLE_EQ(account.funds.available, 500000.0);
+  const std::vector<std::pair<std::string, bool>> expected{
+      {"查询投资者成功", true}, {"查询交易编码成功", true}, {"查询资金账户成功", true}, {"请求查询持仓......", true}};
+  EXPECT_EQ(steps_, expected);
   EXPECT_TRUE(PumpMessagesUntil([] {
     for (uint8_t state : g_abExchangeState)
       if (state == 0xEE) return false;
     return true;
   }, kWaitMs));
 
-  front.DropClients();
-  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->ring, "交易断线, 正在重连....."); }, kWaitMs));
-  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->ring, "100002 交易登录（重连）成功"); }, kWaitMs));
-  EXPECT_EQ(front.Logins(), 2);
-  EXPECT_EQ(front.Confirms(), 1);
+  front_.DropClients();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "交易断线, 正在重连....."); }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "100002 交易登录（重连）成功"); }, kWaitMs));
+  EXPECT_EQ(front_.Logins(), 2);
+  EXPECT_EQ(front_.Confirms(), 1);
+  EXPECT_EQ(statementAsks_, 1);
 
   // The frame's close releases the session and keeps its order reference for the next login.
-  const uint32_t nextRef = panel->accounts[0].session->Spi()->NextOrderRef();
-  frame->m_bCloseNoAsk = true;
-  frame->PostMessage(WM_CLOSE);
-  ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
-  EXPECT_EQ(+panel->accounts[0].session, nullptr);
+  const uint32_t nextRef = account.session->Spi()->NextOrderRef();
+  CloseMainFrame();
   ST_AccountState state{};
-  ASSERT_TRUE(ReadAccountState("100002", 0, state, g_strTradeIni));
+  ASSERT_TRUE(ReadAccountState("100002", 1, state, g_strTradeIni));
   EXPECT_EQ(+state.nextOrderRef, nextRef);
   EXPECT_EQ(+state.tradingDay, 20260105);
+}
 
-  panel->DestroyWindow();
-  panel->frame.DestroyWindow();
-  panel.reset();
-  g_pfnConnectCtpAccount = nullptr;
+TEST_F(SfitLogin, ARefusedLoginReleasesTheSessionOfThePanelsRecord) {
+  CTradeBar* panel = LogIn("wrong");
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return bar.AccountAt(0)->session == nullptr; }, kWaitMs));
+  EXPECT_EQ(+bar.AccountAt(0)->state, ACC_STATE_LOGIN_FAILED);
+  EXPECT_NE(bar.AccountAt(0)->loginResult & ACC_LOGIN_FAILED, 0);
+  EXPECT_EQ(front_.Logins(), 0);
+  EXPECT_EQ(front_.LoginAttempts(), 1);
+  EXPECT_EQ(statementAsks_, 0);
+}
+
+TEST_F(SfitLogin, RecordsMovedByLaterAccountsKeepTheirSession) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  const CSfitSession* session = bar.AccountAt(0)->session;
+  // Later records make the array move the logged-in one.
+  const ST_TradeAccount* before = bar.AccountAt(0);
+  while (bar.AccountAt(0) == before) ASSERT_NE(bar.AppendAccount(), nullptr);
+  EXPECT_EQ(+bar.AccountAt(0)->session, session);
+  EXPECT_EQ(bar.Sfit().SessionCount(), 1);
+
+  front_.DropClients();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "100002 交易登录（重连）成功"); }, kWaitMs));
+  bar.Sfit().ReleaseAll();
+  EXPECT_EQ(+bar.AccountAt(0)->session, nullptr);
+  EXPECT_EQ(bar.Sfit().SessionCount(), 0);
+  ST_AccountState state{};
+  EXPECT_TRUE(ReadAccountState("100002", 1, state, g_strTradeIni));
 }
 
 }  // namespace

@@ -343,6 +343,16 @@ TEST_F(TradePanel, CloseAndReopenKeepTheSplitTheHeightAndTheRing) {
   EXPECT_EQ(g_nTradeTab, TRADE_TAB_FUNDS);
 }
 
+TEST_F(TradePanel, RingIsKeptInAWorkingFolderWithoutItsTradeFolder) {
+  WriteWorkingFolder();
+  WriteFile("DiDerav.ini", kTradeIni);
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  bar->Ring().AddMessage("交易登录成功", TRADE_MSG_BLUE, 0);
+  CloseMainFrame();
+  EXPECT_TRUE(Exists("DiDerav2/TradeMsg.Log"));
+}
+
 TEST(TradeHtml, MarkupBecomesPlainTextAndBrokenMarkupStays) {
   struct Case {
     const char* html;

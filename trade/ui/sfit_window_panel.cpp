@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "core/app_paths.h"
 #include "core/messages.h"
@@ -25,6 +26,9 @@ constexpr UINT kAccountUpdateMessage = WM_APP + 2;
 constexpr int kAccountName = 0;
 constexpr int kLoginStep = 1;
 constexpr int kAccountFunds = 2;
+constexpr int kLoggedIn = 3;
+constexpr int kReloggedIn = 4;
+constexpr int kLoginFailed = 5;
 // The trade option that reads risk as equity over margin.
 constexpr int kRiskAsEquityOverMargin = 15;
 
@@ -50,9 +54,11 @@ struct CSfitWindowPanel::AccountUpdate {
   std::string userId;
   std::string text;
   CThostFtdcTradingAccountField funds;
+  int32_t value = 0;  // the trading day of a login, the time of a failure
 };
 
-CSfitWindowPanel::CSfitWindowPanel(CTradeMsgRing* ring, CTradeNotify* notify) : ring_(ring), notify_(notify) {
+CSfitWindowPanel::CSfitWindowPanel(TradeNotifyHost* host, CTradeMsgRing* ring, CTradeNotify* notify)
+    : host_(host), ring_(ring), notify_(notify) {
   addMessage = [this](const std::string& text, int type) {
     ring_->AddMessage(text.c_str(), static_cast<uint8_t>(type), 1);
   };
@@ -78,6 +84,8 @@ CSfitWindowPanel::~CSfitWindowPanel() {
 BOOL CSfitWindowPanel::Create(HWND panel, HWND frame) {
   panel_ = panel;
   frame_ = frame;
+  // A panel made again keeps this side, its sessions and its timer.
+  if (GetSafeHwnd()) return TRUE;
   if (!CreateMessageOnly()) return FALSE;
   SetTimer(SFIT_TIMER_ID, SFIT_TIMER_MS);
   g_sfitPanels.push_back(this);
@@ -120,14 +128,12 @@ bool CSfitWindowPanel::Connect(ST_TradeAccount& account) {
   }
   if (!known) AddAccount(account);
   account.session = new CSfitSession(block, setup, this);
-  accounts_.push_back(&account);
   volatile char* p = block.password.data();
   for (size_t i = 0; i < block.password.size(); ++i) p[i] = 0;
   return true;
 }
 
 void CSfitWindowPanel::Release(ST_TradeAccount& account) {
-  accounts_.erase(std::remove(accounts_.begin(), accounts_.end(), &account), accounts_.end());
   if (account.session == nullptr) return;
   const ST_AccountState state{account.session->Spi()->NextOrderRef(), account.session->Spi()->TradingDay()};
   WriteAccountState(account.userId, account.broker, state, g_strTradeIni);
@@ -136,13 +142,25 @@ void CSfitWindowPanel::Release(ST_TradeAccount& account) {
 }
 
 void CSfitWindowPanel::ReleaseAll() {
-  while (!accounts_.empty()) Release(*accounts_.back());
+  for (int i = 0; i < host_->AccountCount(); ++i)
+    if (ST_TradeAccount* a = host_->AccountAt(i)) Release(*a);
+}
+
+int CSfitWindowPanel::SessionCount() const {
+  int n = 0;
+  for (int i = 0; i < host_->AccountCount(); ++i) {
+    const ST_TradeAccount* a = host_->AccountAt(i);
+    n += a != nullptr && a->session != nullptr ? 1 : 0;
+  }
+  return n;
 }
 
 LRESULT CSfitWindowPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER && wParam == SFIT_TIMER_ID) {
-    for (size_t i = 0; i < accounts_.size(); ++i)
-      if (accounts_[i]->session) accounts_[i]->session->Spi()->RunRequestQueue();
+    for (int i = 0; i < host_->AccountCount(); ++i) {
+      ST_TradeAccount* a = host_->AccountAt(i);
+      if (a != nullptr && a->session != nullptr) a->session->Spi()->RunRequestQueue();
+    }
     ApplyOrderFailures();
     return 0;
   }
@@ -157,9 +175,23 @@ LRESULT CSfitWindowPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
+bool CSfitWindowPanel::OnCtpLogin(uint8_t broker, const char* userId, int32_t tradingDay, bool relogin,
+                                  const char* front) {
+  if (!SfitBook::OnCtpLogin(broker, userId, tradingDay, relogin, front)) return false;
+  auto* update = new AccountUpdate{relogin ? kReloggedIn : kLoggedIn, broker, userId, {}, {}};
+  update->value = tradingDay;
+  PostAccountUpdate(update);
+  return true;
+}
+
 void CSfitWindowPanel::ShowSfitError(uint8_t broker, const char* userId, int operation, int errorId,
                                      const char* errorMsg) {
-  if (operation == SFIT_OP_LOGIN) ring_->PostFrameTitledText(errorMsg, "交易登录失败", 0);
+  if (operation == SFIT_OP_LOGIN) {
+    ring_->PostFrameTitledText(errorMsg, "交易登录失败", 0);
+    auto* update = new AccountUpdate{kLoginFailed, broker, userId, {}, {}};
+    update->value = static_cast<int32_t>(std::time(nullptr));
+    PostAccountUpdate(update);
+  }
   SfitBook::ShowSfitError(broker, userId, operation, errorId, errorMsg);
 }
 
@@ -198,14 +230,25 @@ void CSfitWindowPanel::PostAccountUpdate(AccountUpdate* update) {
 }
 
 void CSfitWindowPanel::OnAccountUpdate(const AccountUpdate& u) {
-  for (ST_TradeAccount* a : accounts_) {
-    if (a->broker != u.broker || u.userId != std::string(a->userId, strnlen(a->userId, sizeof a->userId))) continue;
+  for (int i = 0; i < host_->AccountCount(); ++i) {
+    ST_TradeAccount* a = host_->AccountAt(i);
+    if (a == nullptr || a->session == nullptr || a->broker != u.broker) continue;
+    if (u.userId != std::string(a->userId, strnlen(a->userId, sizeof a->userId))) continue;
     if (u.kind == kAccountName) {
       const size_t n = GbkSafeLength(u.text.c_str(), sizeof a->name - 1);
       std::memset(a->name, 0, sizeof a->name);
       std::memcpy(a->name, u.text.data(), n);
     } else if (u.kind == kAccountFunds) {
       ApplySfitFunds(u.funds, g_abTaBaseCfg[kRiskAsEquityOverMargin] != 0, *a);
+    } else if (u.kind == kLoggedIn || u.kind == kReloggedIn) {
+      // A failure the window thread told meanwhile (a refused statement) stands.
+      if (a->state == ACC_STATE_LOGIN_FAILED) return;
+      a->tradingDay = u.value;
+      if (u.kind == kReloggedIn) a->loginResult |= ACC_LOGIN_OK;
+      a->state = ACC_STATE_CTP_LOGGED_IN;
+    } else if (u.kind == kLoginFailed) {
+      a->state = ACC_STATE_LOGIN_FAILED;
+      a->loginTime = u.value;
     } else if (showLoginStep) {
       showLoginStep(*a, u.text.c_str());
     }

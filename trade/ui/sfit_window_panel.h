@@ -18,14 +18,16 @@ constexpr UINT SFIT_TIMER_MS = 200;
 
 class CSfitWindowPanel : public CWnd, public SfitBook {
  public:
-  // ring: the panel's message ring; notify: its notifications, through which list refreshes go so
-  // that a burst of returns asks for one redraw.
-  CSfitWindowPanel(CTradeMsgRing* ring, CTradeNotify* notify);
+  // host: the panel, whose records are looked up afresh each time (its array moves as it grows);
+  // ring: its message ring; notify: its notifications, through which list refreshes go so that a
+  // burst of returns asks for one redraw.
+  CSfitWindowPanel(TradeNotifyHost* host, CTradeMsgRing* ring, CTradeNotify* notify);
   // Every session still held is released first.
   ~CSfitWindowPanel() override;
 
   // The timer's window; registers this side for ConnectCtpAccount of the panel window, which hears
   // UM_TRADE_NOTIFY. The frame hears UM_ACTION when a position brings a new contract to quote.
+  // Called again, it only takes the new windows.
   BOOL Create(HWND panel, HWND frame);
   // Starts the account's CTP session: its remembered state, the fronts of its server's section,
   // a session made afresh. False when broker or server are missing or no front is listed.
@@ -35,7 +37,7 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   void Release(ST_TradeAccount& account);
   // Every account's session, as at exit.
   void ReleaseAll();
-  int SessionCount() const { return static_cast<int>(accounts_.size()); }
+  int SessionCount() const;
   HWND PanelWindow() const { return panel_; }
 
   // The pacing the next sessions get.
@@ -45,6 +47,8 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // Both keep the book's copy for the API thread's checks and post the change to the panel's record.
+  bool OnCtpLogin(uint8_t broker, const char* userId, int32_t tradingDay, bool relogin, const char* front) override;
   void ShowSfitError(uint8_t broker, const char* userId, int operation, int errorId, const char* errorMsg) override;
   void OnSfitStatement(uint8_t broker, const char* userId, std::string text) override;
   void OnSfitNotice(WPARAM code, std::string text) override;
@@ -60,9 +64,9 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
 
   HWND panel_ = 0;
   HWND frame_ = 0;
+  TradeNotifyHost* host_;
   CTradeMsgRing* ring_;
   CTradeNotify* notify_;
-  std::vector<ST_TradeAccount*> accounts_;  // the panel's records that hold a session
 };
 
 // The CTP branch of ConnectAccount: the registered side of that panel window starts the session.

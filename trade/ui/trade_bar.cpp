@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "core/app_paths.h"
 #include "core/frame_settings.h"
@@ -132,6 +134,10 @@ BOOL CTradeBar::OnInitDialog() {
   m_btnBuy.SetColors(RGB(255, 0, 0), GetSysColor(COLOR_BTNFACE));
   m_btnSell.SetColors(RGB(0, 0, 255), GetSysColor(COLOR_BTNFACE));
   m_ring.Load(m_strMsgLog);
+  m_sfit.showLoginStep = [this](const ST_TradeAccount& account, const char* text) {
+    m_login.ShowLoginStep(account, text);
+  };
+  m_sfit.Create(m_hWnd, FrameWindow());
   m_bKeypadMode = g_abTaBaseCfg[TRADE_OPTION_KEYPAD];
   if (CWnd* lots = GetDlgItem(IDC_TB_LOTS)) m_hLotsEdit = lots->GetSafeHwnd();
   // The gateway's request sequence starts at TaIndex + 1000 with the settings.
@@ -176,6 +182,9 @@ int CTradeBar::OnBarClose() {
     height.Format("%d", client.Height());
     WritePrivateProfileString("System", "TaHeigt", height, m_strIni);
   }
+  // A fresh working folder has no trade folder until a CTP flow makes one.
+  std::error_code ec;
+  std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir2), ec);
   m_ring.Save(m_strMsgLog);
   g_nTradeTab = -1;
   m_bLogoutSent = 0;
@@ -632,17 +641,35 @@ bool CTradeBar::AskStatementConfirm(ST_TradeAccount&, const char* text) {
   return MessageBox(text, "结算单确认", MB_OKCANCEL) == IDOK;
 }
 
-// CTP accounts bring their session; without one there is no statement state to report.
-ST_CtpStatementState CTradeBar::CtpStatement(const ST_TradeAccount&) { return ST_CtpStatementState{false, false, false, 0}; }
-void CTradeBar::SendCtpStatementConfirm(ST_TradeAccount&) {}
+// Only CTP accounts have a session; a gateway account has no CTP statement to report.
+ST_CtpStatementState CTradeBar::CtpStatement(const ST_TradeAccount& account) {
+  if (account.session == nullptr) return ST_CtpStatementState{false, false, false, 0};
+  const CSfitTraderSpi* spi = account.session->Spi();
+  return ST_CtpStatementState{true, false, !spi->PositionsReceived(), spi->TradingDay()};
+}
+
+void CTradeBar::SendCtpStatementConfirm(ST_TradeAccount& account) {
+  if (account.session != nullptr) account.session->Spi()->SendSettlementInfoConfirm();
+}
+
 void CTradeBar::OnStatementHandled(ST_TradeAccount&) {}
-ST_TradeAccount* CTradeBar::AccountOfSession(LPARAM) { return nullptr; }
+
+// Sessions post their callback object; it is matched by address only, never read.
+ST_TradeAccount* CTradeBar::AccountOfSession(LPARAM session) {
+  CSingleLock lock(&m_mutexAccount, TRUE);
+  for (int i = 0; i < m_arrAccount.GetSize(); ++i) {
+    ST_TradeAccount& a = m_arrAccount[i];
+    if (a.session != nullptr && reinterpret_cast<LPARAM>(a.session->Spi()) == session) return &a;
+  }
+  return nullptr;
+}
 
 ST_LoginWaitInfo CTradeBar::LoginWait() const { return m_login.LoginWait(); }
 void CTradeBar::DestroyLoginWait() { m_login.DestroyLoginWait(); }
 
 void CTradeBar::OnAccountLoginFailed(ST_TradeAccount& account, int cancelled) {
   m_login.OnAccountLoginFailed(account, cancelled != 0);
+  m_sfit.Release(account);
 }
 
 void CTradeBar::OnAccountLoggedIn(ST_TradeAccount& account) {

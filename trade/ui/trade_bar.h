@@ -10,6 +10,7 @@
 #include "trade/session/accounts.h"
 #include "trade/session/trade_records.h"
 #include "trade/ui/color_button.h"
+#include "trade/ui/sfit_window_panel.h"
 #include "trade/ui/sizing_dialog_bar.h"
 #include "trade/ui/trade_bar_layout.h"
 #include "trade/ui/trade_locks.h"
@@ -102,6 +103,7 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   CTradeMsgRing& Ring() { return m_ring; }
   CTradeLogin& Login() { return m_login; }
   CTradeNotify& Notify() { return m_notify; }
+  CSfitWindowPanel& Sfit() { return m_sfit; }
   const ST_TradeBarLayout& Layout() const { return m_layout; }
   const ST_TradeListSlot& QueryList() const { return m_queryList; }
   const ST_TradeListSlot& OrderList() const { return m_orderList; }
@@ -210,6 +212,8 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   CTradeMsgRing m_ring{this};
   CTradeNotify m_notify{this, &m_ring};
   CTradeLogin m_login{this, &m_ring};
+  // After the ring, the notifications and the records: its sessions go first.
+  CSfitWindowPanel m_sfit{this, &m_ring, &m_notify};
   ST_TradeBarLayout m_layout{};
   ST_TradeListSlot m_queryList;
   ST_TradeListSlot m_orderList;

@@ -134,6 +134,13 @@ ST_LoginWaitInfo CTradeLogin::LoginWait() const {
   return {true, wait_->m_nGroup, wait_->m_nBroker, wait_->m_strUserId};
 }
 
+void CTradeLogin::ShowLoginStep(const ST_TradeAccount& account, const char* text) {
+  const ST_LoginWaitInfo wait = LoginWait();
+  if (!wait.open || wait.group != 0 || account.group != 0 || wait.broker != account.broker) return;
+  if (wait.userId != FieldText(account.userId, sizeof account.userId)) return;
+  wait_->SetDlgItemText(static_cast<int>(IDC_TRADE_WAIT_TEXT), text);
+}
+
 void CTradeLogin::DestroyLoginWait() {
   if (wait_ == nullptr) return;
   if (IsWindow(wait_->GetSafeHwnd())) wait_->DestroyWindow();

@@ -75,6 +75,8 @@ class CTradeLogin {
   // The login wait box as TradeNotifyHost reports it.
   ST_LoginWaitInfo LoginWait() const;
   void DestroyLoginWait();
+  // A login step of the account, shown by the wait box when it waits for that account alone.
+  void ShowLoginStep(const ST_TradeAccount& account, const char* text);
 
   // Set once a login got past the dialog; the panel's timer hides an emptied panel only then.
   bool LoginStarted() const { return loginStarted_; }
