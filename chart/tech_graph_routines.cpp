@@ -441,14 +441,30 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // as one between two points on either side of a narrow clip does.
   bool havePrevious = false;
   POINT previous{};
+  auto breaksAt = [&](int i) { return dayLength > 0 && (m_nFirstBar + i) % dayLength == 0; };
+  // The points after the first of a column that joins them all matter only as the column's
+  // lowest, highest and last: the column's walk visits only those, and the scale is monotonic,
+  // so the lowest and highest values give the column's extreme rows.
+  int lowest = -1, highest = -1, columnEnd = -1;
   for (int i = 0; i < n; ++i) {
     const float v = series[i];
-    if (!Valid(v) || (dayLength > 0 && (m_nFirstBar + i) % dayLength == 0)) {
+    if (i < columnEnd && i != lowest && i != highest && i != columnEnd - 1) continue;
+    if (!Valid(v) || breaksAt(i)) {
       endRun();
       havePrevious = false;
     }
     if (!Valid(v)) continue;
-    const POINT p = {static_cast<int>(m_x[i]), SeriesToY(v, max, min)};
+    const int x = static_cast<int>(m_x[i]);
+    if (collapse && i >= columnEnd) {
+      lowest = highest = i;
+      int j = i + 1;
+      for (; j < n && static_cast<int>(m_x[j]) == x && Valid(series[j]) && !breaksAt(j); ++j) {
+        if (series[j] < series[lowest]) lowest = j;
+        if (series[j] > series[highest]) highest = j;
+      }
+      columnEnd = j;
+    }
+    const POINT p = {x, SeriesToY(v, max, min)};
     const bool inside = InClip(clip, p.x);
     const bool crosses = havePrevious && clip != nullptr && std::min(previous.x, p.x) < clip->right &&
                          std::max(previous.x, p.x) >= clip->left;

@@ -248,18 +248,7 @@ QColor RopColour(const Rop& rop, COLORREF c) {
   return ToQColor(c);
 }
 
-// The last pixel a one-pixel line from a towards b draws; b itself is left out, as on Windows.
-QPoint LastPixelBefore(QPoint a, QPoint b) {
-  int dx = b.x() - a.x();
-  int dy = b.y() - a.y();
-  int n = std::max(std::abs(dx), std::abs(dy));
-  auto step = [n](int d) {
-    long long num = 2LL * d * (n - 1);
-    long long den = 2LL * n;
-    return static_cast<int>(num >= 0 ? (num + n) / den : -((-num + n) / den));
-  };
-  return QPoint(a.x() + step(dx), a.y() + step(dy));
-}
+
 
 bool IsThin(const CPen& pen) { return pen.m_nWidth <= 1; }
 
@@ -316,6 +305,54 @@ int QtTextFlags(UINT format) {
 
 int CountOf(LPCSTR s, int n) { return s == nullptr ? 0 : n < 0 ? static_cast<int>(std::strlen(s)) : n; }
 
+// The rounded offset along one axis of the i-th of n steps of a one-pixel line over d pixels,
+// halves away from zero.
+int LineStep(int d, int i, int n) {
+  const long long num = 2LL * d * i;
+  const long long den = 2LL * n;
+  return static_cast<int>(num >= 0 ? (num + n) / den : -((-num + n) / den));
+}
+
+// The last pixel a one-pixel line from a towards b draws; b itself is left out, as on Windows.
+QPoint LastPixelBefore(QPoint a, QPoint b) {
+  const int dx = b.x() - a.x(), dy = b.y() - a.y();
+  const int n = std::max(std::abs(dx), std::abs(dy));
+  return QPoint(a.x() + LineStep(dx, n - 1, n), a.y() + LineStep(dy, n - 1, n));
+}
+
+// An RGB32 surface's pixels inside a DC's clip, which opaque solid drawing writes directly: the
+// raster engine spends far more on a short span than writing its pixels takes.
+struct DirectPixels {
+  uint32_t* bits = nullptr;
+  qsizetype stride = 0;  // pixels per row
+  QRect bounds;          // device pixels that may be written
+
+  explicit operator bool() const { return bits != nullptr; }
+  void Fill(QRect r, uint32_t pixel) const {
+    r = r.intersected(bounds);
+    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(bits + y * stride + r.left(), r.width(), pixel);
+  }
+  // A one-pixel line from a towards b with b left out, as on Windows: a pixel per step along the
+  // longer axis, the other coordinate rounded.
+  void Line(QPoint a, QPoint b, uint32_t pixel) const {
+    const int dx = b.x() - a.x(), dy = b.y() - a.y();
+    if (dx == 0 && dy == 0) return;
+    if (dx == 0) {
+      Fill(dy > 0 ? QRect(a.x(), a.y(), 1, dy) : QRect(a.x(), b.y() + 1, 1, -dy), pixel);
+    } else if (dy == 0) {
+      Fill(dx > 0 ? QRect(a.x(), a.y(), dx, 1) : QRect(b.x() + 1, a.y(), -dx, 1), pixel);
+    } else {
+      const int n = std::max(std::abs(dx), std::abs(dy));
+      for (int i = 0; i < n; ++i) {
+        const int x = a.x() + LineStep(dx, i, n), y = a.y() + LineStep(dy, i, n);
+        if (bounds.contains(x, y)) bits[y * stride + x] = pixel;
+      }
+    }
+  }
+};
+
+uint32_t PixelOf(QColor c) { return c.rgb() | 0xFF000000u; }
+
 }  // namespace
 
 // Sets a surface's painter up for one DC's drawing.
@@ -344,6 +381,26 @@ struct DCPainter {
       dc.m_surface->stateGeneration = generation;
     }
     return &p;
+  }
+
+  // The DC's pixels for direct writing; empty when the DC has no RGB32 surface or its clip is empty.
+  static DirectPixels Direct(const CDC& dc) {
+    DirectPixels d;
+    if (!dc.m_surface || dc.m_surface->image.format() != QImage::Format_RGB32) return d;
+    QImage& image = dc.m_surface->image;
+    d.bounds = image.rect();
+    if (dc.m_hasSystemClip) d.bounds &= ToQRect(dc.m_systemClip);
+    if (dc.m_state.hasClip) d.bounds &= ToQRect(dc.m_state.clip);
+    if (d.bounds.isEmpty()) {
+      d.bounds = QRect();
+      return d;
+    }
+    // The painter detached the image when it began and writes its buffer even if the image was
+    // copied since; so do these writes, which must not detach it from the painter.
+    dc.m_surface->Painter();
+    d.bits = reinterpret_cast<uint32_t*>(const_cast<uchar*>(image.constBits()));
+    d.stride = image.bytesPerLine() / 4;
+    return d;
   }
 
   static QPolygon DevicePolygon(const CDC& dc, const POINT* points, int count) {
@@ -507,6 +564,11 @@ void PrepareStroke(QPainter& p, DrawSurface& surface, const DCState& s, const CP
   p.setBackground(ToQColor(s.bkColor));
 }
 
+// Thin solid opaque lines are written to the surface's pixels, not stroked by the painter.
+bool WritesDirectly(const CPen& pen, const Rop& rop) {
+  return IsThin(pen) && pen.m_nStyle == PS_SOLID && rop.mode == QPainter::CompositionMode_Source;
+}
+
 void StrokeSegment(QPainter& p, const CPen& pen, QPoint a, QPoint b) {
   if (a == b) return;
   if (IsThin(pen)) p.drawLine(a, LastPixelBefore(a, b));
@@ -523,10 +585,14 @@ BOOL CDC::LineTo(int x, int y) {
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
   CPen pen = DevicePen();
-  PrepareStroke(*p, *m_surface, m_state, pen, rop);
   CPoint a = ToDevice(from.x, from.y);
   CPoint b = ToDevice(x, y);
   Drew(CRect(a.x, a.y, b.x, b.y), pen.m_nWidth);
+  if (WritesDirectly(pen, rop)) {
+    if (const DirectPixels d = DCPainter::Direct(*this)) d.Line(QPoint(a.x, a.y), QPoint(b.x, b.y), PixelOf(RopColour(rop, pen.m_crColor)));
+    return TRUE;
+  }
+  PrepareStroke(*p, *m_surface, m_state, pen, rop);
   StrokeSegment(*p, pen, QPoint(a.x, a.y), QPoint(b.x, b.y));
   return TRUE;
 }
@@ -538,6 +604,24 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
   CPen pen = DevicePen();
+  if (WritesDirectly(pen, rop)) {
+    // Each segment keeps the end rule; the next one starts on the pixel it left out.
+    const DirectPixels d = DCPainter::Direct(*this);
+    const uint32_t pixel = PixelOf(RopColour(rop, pen.m_crColor));
+    CPoint a = ToDevice(lpPoints[0].x, lpPoints[0].y);
+    CRect reach(a, a);
+    for (int i = 1; i < nCount; ++i) {
+      const CPoint b = ToDevice(lpPoints[i].x, lpPoints[i].y);
+      reach.left = std::min(reach.left, b.x);
+      reach.right = std::max(reach.right, b.x);
+      reach.top = std::min(reach.top, b.y);
+      reach.bottom = std::max(reach.bottom, b.y);
+      if (d) d.Line(QPoint(a.x, a.y), QPoint(b.x, b.y), pixel);
+      a = b;
+    }
+    Drew(reach, pen.m_nWidth);
+    return TRUE;
+  }
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   Drew(ToCRect(DCPainter::DevicePolygon(*this, lpPoints, nCount).boundingRect()), pen.m_nWidth);
   if (IsThin(pen) && rop.mode == QPainter::CompositionMode_Source) {
@@ -654,19 +738,26 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
   SetBkColor(clr);
   QPainter* p = DC_PAINTER();
   if (!p || lpRect == nullptr) return;
-  p->setCompositionMode(QPainter::CompositionMode_Source);
-  const CRect device = ToDevice(*lpRect);
+  CRect device = ToDevice(*lpRect);
+  device.NormalizeRect();
   Drew(device);
-  p->fillRect(ToQRect(device), ToQColor(clr));
+  if (const DirectPixels d = DCPainter::Direct(*this)) d.Fill(ToQRect(device), PixelOf(ToQColor(clr)));
 }
 
 void CDC::FillSolidRects(const RECT* lpRects, int nCount, COLORREF clr) {
   SetBkColor(clr);
   QPainter* p = DC_PAINTER();
   if (!p || lpRects == nullptr || nCount <= 0) return;
-  p->setCompositionMode(QPainter::CompositionMode_Source);
-  const QColor colour = ToQColor(clr);
-  for (int i = 0; i < nCount; ++i) p->fillRect(ToQRect(ToDevice(lpRects[i])), colour);
+  const DirectPixels d = DCPainter::Direct(*this);
+  const uint32_t pixel = PixelOf(ToQColor(clr));
+  CRect reach;
+  for (int i = 0; i < nCount; ++i) {
+    CRect device = ToDevice(lpRects[i]);
+    device.NormalizeRect();
+    if (d) d.Fill(ToQRect(device), pixel);
+    reach.UnionRect(&reach, &device);
+  }
+  Drew(reach);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
@@ -729,8 +820,7 @@ COLORREF CDC::SetPixel(int lx, int ly, COLORREF crColor) {
   QPainter* p = DC_PAINTER();
   if (!p || !m_surface->image.rect().contains(x, y)) return CLR_INVALID;
   Drew(CRect(x, y, x + 1, y + 1));
-  p->setCompositionMode(QPainter::CompositionMode_Source);
-  p->fillRect(QRect(x, y, 1, 1), ToQColor(crColor));
+  if (const DirectPixels d = DCPainter::Direct(*this)) d.Fill(QRect(x, y, 1, 1), PixelOf(ToQColor(crColor)));
   return crColor;
 }
 
@@ -820,6 +910,9 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
     if (!picture->image.isNull()) p->drawImage(QPoint(x + picture->offset.x(), y + picture->offset.y()), picture->image);
     return TRUE;
   }
+  // The background was filled above as the mode asks; the painter's own mode, which a dotted
+  // line may have left opaque, must not fill it again.
+  p->setBackgroundMode(Qt::TransparentMode);
   p->setPen(ToQColor(m_state.textColor));
   p->drawText(QPoint(x, y + fm.ascent()), text);
   return TRUE;
@@ -878,6 +971,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
     }
     return LogicalLength(used.height(), true);
   }
+  p->setBackgroundMode(Qt::TransparentMode);
   p->setPen(ToQColor(m_state.textColor));
   if (single) p->drawText(QPoint(used.left(), used.top() + fm.ascent()), text);
   else p->drawText(box, flags, text);

@@ -205,6 +205,54 @@ TEST_F(PixelTest, OpaqueTextFillsItsBackground) {
   EXPECT_EQ(dc_.GetPixel(29, 14), kRed);
 }
 
+TEST_F(PixelTest, TransparentTextKeepsTheBackgroundAnOpaqueDottedLineLeftBehind) {
+  CPen dotted(PS_DOT, 1, kBlue);
+  dc_.SelectObject(&dotted);
+  dc_.SetBkMode(OPAQUE);
+  dc_.SetBkColor(kRed);
+  dc_.MoveTo(0, 28);
+  dc_.LineTo(39, 28);
+  dc_.FillSolidRect(0, 0, 40, 20, kBlue);
+  dc_.SetBkMode(TRANSPARENT);
+  dc_.SetTextColor(kWhite);
+  dc_.TextOut(2, 2, CString("1"));
+  CRect box(2, 2, 12, 20);
+  dc_.DrawText(CString("1"), &box, DT_SINGLELINE);
+  for (const CPoint& corner : {CPoint(2, 2), CPoint(3, 3)}) EXPECT_EQ(dc_.GetPixel(corner.x, corner.y), kBlue);
+}
+
+// Thin solid lines in every direction, drawn whole and under a clip: the clip only cuts pixels away.
+TEST_F(PixelTest, AClippedLinePaintsThePixelsOfTheWholeLineInsideTheClip) {
+  CDC clipped;
+  CBitmap clippedBitmap;
+  ASSERT_TRUE(clipped.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(clippedBitmap.CreateCompatibleBitmap(&clipped, 40, 30));
+  clipped.SelectObject(&clippedBitmap);
+  clipped.FillSolidRect(0, 0, 40, 30, kWhite);
+  clipped.IntersectClipRect(11, 7, 27, 21);
+  CPen pen(PS_SOLID, 1, kBlue);
+  dc_.SelectObject(&pen);
+  clipped.SelectObject(&pen);
+  const POINT centre{19, 14};
+  const POINT ends[] = {{39, 14}, {39, 20}, {35, 29}, {19, 29}, {3, 29}, {0, 17}, {0, 0}, {13, 0}, {37, 2}, {22, 15}};
+  for (const POINT& end : ends) {
+    for (CDC* dc : {&dc_, &clipped}) {
+      dc->MoveTo(centre);
+      dc->LineTo(end);
+      dc->Polyline(std::vector<POINT>{end, {end.x / 2, 29 - end.y}, centre}.data(), 3);
+    }
+  }
+  int inside = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const bool in = x >= 11 && x < 27 && y >= 7 && y < 21;
+      ASSERT_EQ(clipped.GetPixel(x, y), in ? dc_.GetPixel(x, y) : kWhite) << x << "," << y;
+      inside += in && dc_.GetPixel(x, y) == kBlue;
+    }
+  }
+  EXPECT_GT(inside, 60);
+}
+
 TEST_F(PixelTest, BitBltCopiesAndInverts) {
   CDC src;
   src.CreateCompatibleDC(&dc_);
