@@ -445,25 +445,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // The points after the first of a column that joins them all matter only as the column's
   // lowest, highest and last: the column's walk visits only those, and the scale is monotonic,
   // so the lowest and highest values give the column's extreme rows.
-  int lowest = -1, highest = -1, columnEnd = -1;
-  for (int i = 0; i < n; ++i) {
-    const float v = series[i];
-    if (i < columnEnd && i != lowest && i != highest && i != columnEnd - 1) continue;
-    if (!Valid(v) || breaksAt(i)) {
-      endRun();
-      havePrevious = false;
-    }
-    if (!Valid(v)) continue;
-    const int x = static_cast<int>(m_x[i]);
-    if (collapse && i >= columnEnd) {
-      lowest = highest = i;
-      int j = i + 1;
-      for (; j < n && static_cast<int>(m_x[j]) == x && Valid(series[j]) && !breaksAt(j); ++j) {
-        if (series[j] < series[lowest]) lowest = j;
-        if (series[j] > series[highest]) highest = j;
-      }
-      columnEnd = j;
-    }
+  auto visit = [&](int x, float v) {
     const POINT p = {x, SeriesToY(v, max, min)};
     const bool inside = InClip(clip, p.x);
     const bool crosses = havePrevious && clip != nullptr && std::min(previous.x, p.x) < clip->right &&
@@ -473,12 +455,43 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     previous = p;
     havePrevious = true;
     if (m_runScratch.empty()) {
-      if (!inside && !crosses) continue;
+      if (!inside && !crosses) return;
       if (joined) push(before);
     }
     push(p);
     m_runLastInside = inside;
     if (!inside) endRun();
+  };
+  // The columns ascend: a clip's walk starts at the last point left of it, which only becomes
+  // the point before, and ends at the first point right of it, after which nothing crosses it.
+  int from = 0;
+  if (clip != nullptr) {
+    const auto left = std::lower_bound(m_x.begin(), m_x.begin() + n, clip->left,
+                                       [](float x, LONG edge) { return static_cast<int>(x) < edge; });
+    from = std::max(0, static_cast<int>(left - m_x.begin()) - 1);
+  }
+  for (int i = from; i < n; ++i) {
+    const float v = series[i];
+    if (!Valid(v) || breaksAt(i)) {
+      endRun();
+      havePrevious = false;
+    }
+    if (!Valid(v)) continue;
+    const int x = static_cast<int>(m_x[i]);
+    visit(x, v);
+    if (clip != nullptr && x >= clip->right) break;
+    if (!collapse) continue;
+    int lowest = i, highest = i, j = i + 1;
+    for (; j < n && static_cast<int>(m_x[j]) == x && Valid(series[j]) && !breaksAt(j); ++j) {
+      if (series[j] < series[lowest]) lowest = j;
+      if (series[j] > series[highest]) highest = j;
+    }
+    const int last = j - 1;
+    const int earlier = std::min(lowest, highest), later = std::max(lowest, highest);
+    if (earlier != i && earlier != last) visit(x, series[earlier]);
+    if (later != earlier && later != i && later != last) visit(x, series[later]);
+    if (last != i) visit(x, series[last]);
+    i = last;
   }
   endRun();
 }

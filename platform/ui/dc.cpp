@@ -330,7 +330,13 @@ struct DirectPixels {
   explicit operator bool() const { return bits != nullptr; }
   void Fill(QRect r, uint32_t pixel) const {
     r = r.intersected(bounds);
-    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(bits + y * stride + r.left(), r.width(), pixel);
+    if (r.isEmpty()) return;
+    uint32_t* row = bits + r.top() * stride + r.left();
+    if (r.width() == 1) {
+      for (int y = r.top(); y <= r.bottom(); ++y, row += stride) *row = pixel;
+      return;
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y, row += stride) std::fill_n(row, r.width(), pixel);
   }
   // A one-pixel line from a towards b with b left out, as on Windows: a pixel per step along the
   // longer axis, the other coordinate rounded.
@@ -342,10 +348,19 @@ struct DirectPixels {
     } else if (dy == 0) {
       Fill(dx > 0 ? QRect(a.x(), a.y(), dx, 1) : QRect(b.x() + 1, a.y(), -dx, 1), pixel);
     } else {
-      const int n = std::max(std::abs(dx), std::abs(dy));
+      // The minor coordinate of step i is LineStep's rounding of d * i / n, kept as a remainder.
+      const int adx = std::abs(dx), ady = std::abs(dy);
+      const int n = std::max(adx, ady);
+      const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+      int64_t ex = n, ey = n;
+      int ox = 0, oy = 0;
       for (int i = 0; i < n; ++i) {
-        const int x = a.x() + LineStep(dx, i, n), y = a.y() + LineStep(dy, i, n);
+        const int x = a.x() + sx * ox, y = a.y() + sy * oy;
         if (bounds.contains(x, y)) bits[y * stride + x] = pixel;
+        ex += 2 * adx;
+        ey += 2 * ady;
+        if (ex >= 2LL * n) ex -= 2LL * n, ++ox;
+        if (ey >= 2LL * n) ey -= 2LL * n, ++oy;
       }
     }
   }
