@@ -71,7 +71,7 @@ void BM_SortRows(benchmark::State& state) {
     benchmark::DoNotOptimize(rows.data());
   }
 }
-BENCHMARK(BM_SortRows)->Arg(1)->Arg(3)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortRows)->Arg(1)->Arg(5)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadRankingReply(benchmark::State& state) {
   LoadedMarket& m = Market();

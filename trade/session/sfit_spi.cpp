@@ -552,10 +552,11 @@ void CSfitTraderSpi::OnRspUserLogin(CThostFtdcRspUserLoginField* rsp, CThostFtdc
       bits = loginBits_;
       loginRefused_ = true;
     }
+    // A password the front wants changed ends this login as well: the wait box closes and the
+    // account is free for the login that follows the change.
     if (bits & (SFIT_LOGIN_PASSWORD_WEAK | SFIT_LOGIN_PASSWORD_FIRST | SFIT_LOGIN_PASSWORD_EXPIRED))
       panel_->PostCommand(ID_ACCOUNT_TRADE_PASSWORD);
-    else
-      panel_->Notify(TN_LOGIN_FAILED, account_.accountId);
+    panel_->Notify(TN_LOGIN_FAILED, account_.accountId);
     return;
   }
   if (!last || rsp == nullptr) return;
