@@ -41,6 +41,13 @@ bool MissesPlot(const RECT* clip, const CRect& plot) {
   return !overlap.IntersectRect(&plot, clip);
 }
 
+// std::lround's rounding, inline: the fraction left by the integer part is exact below 2^52.
+double RoundHalfAway(double x) {
+  const auto whole = static_cast<int64_t>(x);
+  const double fraction = x - static_cast<double>(whole);
+  return static_cast<double>(whole + (fraction >= 0.5) - (fraction <= -0.5));
+}
+
 float FloatOf(uint32_t bits) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
@@ -55,7 +62,7 @@ int CTechGraph::ContractDivisor() const {
 
 int CTechGraph::SeriesToY(float v, float max, float min) const {
   const double height = m_rcPlot.bottom - m_rcPlot.top;
-  const double d = std::lround(std::clamp(height * (static_cast<double>(v) - min) / (static_cast<double>(max) - min), -1e9, 1e9));
+  const double d = RoundHalfAway(std::clamp(height * (static_cast<double>(v) - min) / (static_cast<double>(max) - min), -1e9, 1e9));
   int y = m_bInverted ? m_rcPlot.top + static_cast<int>(d) : m_rcPlot.bottom - static_cast<int>(d);
   if (y <= m_rcPlot.top) y = m_rcPlot.top + m_nPenWidth;
   if (y >= m_rcPlot.bottom) y = m_rcPlot.bottom - m_nPenWidth;
