@@ -5,6 +5,7 @@
 
 #include "core/code_tables.h"
 #include "core/frame_settings.h"
+#include "core/menu_items.h"
 #include "frame/main_frame.h"
 #include "res/resource.h"
 
@@ -338,6 +339,10 @@ void CMainFrame::OnKeyDown(UINT nChar, UINT, UINT) {
     case VK_F1: show = GoToDealTable(); break;
     case VK_F2: show = GoToPriceTable(); break;
     case VK_F5: show = ToggleTrendKLine(); break;
+    case VK_F6:
+      // The default watch list, when the menus hold it.
+      if (const ST_MenuItemRec* item = FindMenuItemRec(USER_BLOCK_ID_FIRST)) PostMessage(WM_COMMAND, static_cast<WPARAM>(item->id), 0);
+      return;
     case VK_F7: show = SwitchIndexMarket(); break;
     case VK_F12:
       if (g_nF12Command != 0) PostMessage(WM_COMMAND, g_nF12Command, 0);

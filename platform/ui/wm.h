@@ -140,6 +140,7 @@ constexpr UINT VK_DIVIDE = 0x6F;
 constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_F2 = 0x71;
 constexpr UINT VK_F5 = 0x74;
+constexpr UINT VK_F6 = 0x75;
 constexpr UINT VK_F7 = 0x76;
 constexpr UINT VK_F8 = 0x77;
 constexpr UINT VK_F10 = 0x79;

@@ -225,6 +225,16 @@ TEST_F(DynamicMenus, ACommandOpensThePageItsKindNames) {
   EXPECT_EQ(std::memcmp(frame_->GetActivePage(), &before, sizeof before), 0);
 }
 
+TEST_F(DynamicMenus, F6OpensTheDefaultWatchList) {
+  Open({"[报价菜单]\n沪深Ａ股=m 1\n", kBlockIds, "[System]\nNewBlkId=5002\n[UserBlock]\n乙=5001\n甲=5000\n", ""});
+  const ST_PageDesc before = *frame_->GetActivePage();
+  frame_->SendMessage(WM_KEYDOWN, VK_F6, static_cast<LPARAM>(0xFFFF0000u));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return std::memcmp(frame_->GetActivePage(), &before, sizeof before) != 0; }, kWaitMs));
+  const ST_PageDesc shown = *frame_->GetActivePage();
+  frame_->SendMessage(WM_COMMAND, 34801, 0);  // 甲, the item of block 5000
+  EXPECT_EQ(std::memcmp(frame_->GetActivePage(), &shown, sizeof shown), 0);
+}
+
 // The watch-list items and the hot keys become wizard rows after the initial data; a rebuilt
 // watch list replaces its items, records and rows; a changed block id is written back at the end.
 TEST_F(DynamicMenus, WatchListAndHotKeysBecomeWizardRowsAndTheWatchListRebuilds) {
