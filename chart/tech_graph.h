@@ -256,7 +256,20 @@ class CTechGraph : public CDrawGraph {
   bool IsCentredMode() const;
   // The range a series of the indicator is mapped into (DrawLineAuto's choice).
   void SeriesRange(CTechAnalysisObj* ind, float* max, float* min) const;
-  int SeriesToY(float v, float max, float min) const;
+  // The plot row of a value, inline: drawing calls it for every bar.
+  int SeriesToY(float v, float max, float min) const {
+    const double height = m_rcPlot.bottom - m_rcPlot.top;
+    const double exact = height * (static_cast<double>(v) - min) / (static_cast<double>(max) - min);
+    const double scaled = exact < -1e9 ? -1e9 : exact > 1e9 ? 1e9 : exact;
+    // std::lround's rounding: the fraction left by the integer part is exact below 2^52.
+    const auto whole = static_cast<int64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    const int d = static_cast<int>(whole + (fraction >= 0.5) - (fraction <= -0.5));
+    int y = m_bInverted ? m_rcPlot.top + d : m_rcPlot.bottom - d;
+    if (y <= m_rcPlot.top) y = m_rcPlot.top + m_nPenWidth;
+    if (y >= m_rcPlot.bottom) y = m_rcPlot.bottom - m_nPenWidth;
+    return y;
+  }
   void PlaceSupportTable();
   void DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
                      const BYTE* conditions, COLORREF conditionColour);

@@ -41,11 +41,29 @@ bool MissesPlot(const RECT* clip, const CRect& plot) {
   return !overlap.IntersectRect(&plot, clip);
 }
 
-// std::lround's rounding, inline: the fraction left by the integer part is exact below 2^52.
-double RoundHalfAway(double x) {
-  const auto whole = static_cast<int64_t>(x);
-  const double fraction = x - static_cast<double>(whole);
-  return static_cast<double>(whole + (fraction >= 0.5) - (fraction <= -0.5));
+// Folds n values into lo and hi, four lanes at a time; false when one of them is no value
+// (FLT_MAX or NaN), which the lanes' comparisons would pass over.
+bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
+  float low[4] = {lo, lo, lo, lo}, high[4] = {hi, hi, hi, hi};
+  int bad = 0;
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    for (int lane = 0; lane < 4; ++lane) {
+      const float w = values[k + lane];
+      low[lane] = w < low[lane] ? w : low[lane];
+      high[lane] = w > high[lane] ? w : high[lane];
+      bad |= !(w < FLT_MAX);
+    }
+  }
+  for (; k < n; ++k) {
+    const float w = values[k];
+    low[0] = w < low[0] ? w : low[0];
+    high[0] = w > high[0] ? w : high[0];
+    bad |= !(w < FLT_MAX);
+  }
+  lo = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+  hi = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+  return bad == 0;
 }
 
 float FloatOf(uint32_t bits) {
@@ -58,15 +76,6 @@ float FloatOf(uint32_t bits) {
 
 int CTechGraph::ContractDivisor() const {
   return m_pChart != nullptr && m_pChart->m_nPriceDivisor > 0 ? m_pChart->m_nPriceDivisor : 1;
-}
-
-int CTechGraph::SeriesToY(float v, float max, float min) const {
-  const double height = m_rcPlot.bottom - m_rcPlot.top;
-  const double d = RoundHalfAway(std::clamp(height * (static_cast<double>(v) - min) / (static_cast<double>(max) - min), -1e9, 1e9));
-  int y = m_bInverted ? m_rcPlot.top + static_cast<int>(d) : m_rcPlot.bottom - static_cast<int>(d);
-  if (y <= m_rcPlot.top) y = m_rcPlot.top + m_nPenWidth;
-  if (y >= m_rcPlot.bottom) y = m_rcPlot.bottom - m_nPenWidth;
-  return y;
 }
 
 void CTechGraph::SeriesRange(CTechAnalysisObj* ind, float* max, float* min) const {
@@ -488,6 +497,21 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     visit(x, v);
     if (clip != nullptr && x >= clip->right) break;
     if (!collapse) continue;
+    if (dayLength == 0 && x >= 0) {
+      // The column's bars end at the first whose x reaches the next pixel; with every value valid
+      // the walk needs only their lowest, highest and last.
+      const int end = static_cast<int>(std::lower_bound(m_x.begin() + i + 1, m_x.begin() + n, static_cast<float>(x + 1)) - m_x.begin());
+      float lo = v, hi = v;
+      if (FoldExtremes(series + i + 1, end - i - 1, lo, hi)) {
+        if (end - i > 1) {
+          visit(x, lo);
+          visit(x, hi);
+          visit(x, series[end - 1]);
+        }
+        i = end - 1;
+        continue;
+      }
+    }
     int lowest = i, highest = i, j = i + 1;
     for (; j < n && static_cast<int>(m_x[j]) == x && Valid(series[j]) && !breaksAt(j); ++j) {
       if (series[j] < series[lowest]) lowest = j;

@@ -625,15 +625,36 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     const uint32_t pixel = PixelOf(RopColour(rop, pen.m_crColor));
     CPoint a = ToDevice(lpPoints[0].x, lpPoints[0].y);
     CRect reach(a, a);
+    // Segments up and down one column are one span: every row their points before the last
+    // reach, and those towards the last point, which is left out.
+    bool inColumn = false;
+    int columnLow = 0, columnHigh = 0, columnEnd = 0;
+    auto flushColumn = [&]() {
+      if (!inColumn || !d) return;
+      const int lo = columnEnd < columnLow ? columnEnd + 1 : columnLow;
+      const int hi = columnEnd > columnHigh ? columnEnd - 1 : columnHigh;
+      d.Fill(QRect(a.x, lo, 1, hi - lo + 1), pixel);
+    };
     for (int i = 1; i < nCount; ++i) {
       const CPoint b = ToDevice(lpPoints[i].x, lpPoints[i].y);
+      if (b == a) continue;
       reach.left = std::min(reach.left, b.x);
       reach.right = std::max(reach.right, b.x);
       reach.top = std::min(reach.top, b.y);
       reach.bottom = std::max(reach.bottom, b.y);
-      if (d) d.Line(QPoint(a.x, a.y), QPoint(b.x, b.y), pixel);
+      if (b.x == a.x) {
+        columnLow = inColumn ? std::min(columnLow, a.y) : a.y;
+        columnHigh = inColumn ? std::max(columnHigh, a.y) : a.y;
+        columnEnd = b.y;
+        inColumn = true;
+      } else {
+        flushColumn();
+        inColumn = false;
+        if (d) d.Line(QPoint(a.x, a.y), QPoint(b.x, b.y), pixel);
+      }
       a = b;
     }
+    flushColumn();
     Drew(reach, pen.m_nWidth);
     return TRUE;
   }

@@ -15,6 +15,8 @@ int64_t RoundDiv(int64_t a, int64_t b) {
 }
 
 LONG Map(LONG v, LONG fromOrg, LONG fromExt, LONG toExt, LONG toOrg) {
+  // Equal extents, as in MM_TEXT, only move the origin: the rounded quotient is exact.
+  if (fromExt == toExt) return static_cast<LONG>(static_cast<int64_t>(v) - fromOrg + toOrg);
   int64_t d = RoundDiv((static_cast<int64_t>(v) - fromOrg) * toExt, fromExt) + toOrg;
   return static_cast<LONG>(d);
 }
