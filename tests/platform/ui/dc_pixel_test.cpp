@@ -25,11 +25,13 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 // A memory DC on a white 40 x 30 bitmap.
 class PixelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dc_.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(bitmap_.CreateCompatibleBitmap(&dc_, 40, 30));
-    dc_.SelectObject(&bitmap_);
-    dc_.FillSolidRect(0, 0, 40, 30, kWhite);
+  void SetUp() override { MakeWhite(dc_, bitmap_); }
+  // A second picture like the fixture's, to compare with.
+  static void MakeWhite(CDC& dc, CBitmap& bitmap) {
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 40, 30));
+    dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 40, 30, kWhite);
   }
   CDC dc_;
   CBitmap bitmap_;
@@ -94,10 +96,7 @@ TEST_F(PixelTest, EllipsePolygonAndPolylineFillAndEndAsOnWindows) {
 TEST_F(PixelTest, PolyPolylineAndFillSolidRectsPaintAsTheirSingleCalls) {
   CDC single;
   CBitmap singleBitmap;
-  ASSERT_TRUE(single.CreateCompatibleDC(nullptr));
-  ASSERT_TRUE(singleBitmap.CreateCompatibleBitmap(&single, 40, 30));
-  single.SelectObject(&singleBitmap);
-  single.FillSolidRect(0, 0, 40, 30, kWhite);
+  MakeWhite(single, singleBitmap);
   CPen pen(PS_SOLID, 1, kBlue);
   const POINT points[] = {{2, 2}, {12, 2}, {12, 9}, {20, 20}, {30, 25}};
   const DWORD runs[] = {3, 2};
@@ -225,10 +224,7 @@ TEST_F(PixelTest, TransparentTextKeepsTheBackgroundAnOpaqueDottedLineLeftBehind)
 TEST_F(PixelTest, AClippedLinePaintsThePixelsOfTheWholeLineInsideTheClip) {
   CDC clipped;
   CBitmap clippedBitmap;
-  ASSERT_TRUE(clipped.CreateCompatibleDC(nullptr));
-  ASSERT_TRUE(clippedBitmap.CreateCompatibleBitmap(&clipped, 40, 30));
-  clipped.SelectObject(&clippedBitmap);
-  clipped.FillSolidRect(0, 0, 40, 30, kWhite);
+  MakeWhite(clipped, clippedBitmap);
   clipped.IntersectClipRect(11, 7, 27, 21);
   CPen pen(PS_SOLID, 1, kBlue);
   dc_.SelectObject(&pen);
