@@ -48,7 +48,7 @@ constexpr LPARAM BEEP_DURATION_GATEWAY_CLOSED = 200;
 
 // Request codes of UM_UI_REQUEST (wParam); heap blocks in lParam are freed by the frame.
 constexpr WPARAM UIR_NONE = 0;             // the code-search popup's Esc: nothing to do
-constexpr WPARAM UIR_MESSAGE = 1;          // lParam the window to focus; text in the shared buffer
+constexpr WPARAM UIR_MESSAGE = 1;          // heap record: window to focus, then its own copy of the text
 constexpr WPARAM UIR_TEXT = 2;             // heap record: window to focus, then the text
 constexpr WPARAM UIR_TITLED_TEXT = 3;      // heap record: window, caption at 5, text at 86
 constexpr WPARAM UIR_MARGIN_TOKEN = 16;    // heap text: the margin-monitoring form body
@@ -122,7 +122,7 @@ constexpr UINT TIMER_FRAME = 737;          // the main frame, every TIMER_FRAME_
 constexpr UINT TIMER_FRAME_MS = 1000;
 constexpr UINT TIMER_CLOCK = 100;          // the information status bar's clock pane
 constexpr UINT TIMER_CLOCK_MS = 1000;
-constexpr UINT TIMER_TRADE_PANEL = 200;    // the trade panel; its periodic work runs every fifth tick
+constexpr UINT TIMER_TRADE_PANEL = 200;    // the trade panel; its periodic work runs on every tick
 constexpr UINT TIMER_TRADE_PANEL_MS = 200;
 constexpr UINT TIMER_BUTTON_HOVER = 1;     // a colour button tracking the cursor
 constexpr UINT TIMER_BUTTON_HOVER_MS = 10;

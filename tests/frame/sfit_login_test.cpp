@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/trade_link_state.h"
 #include "frame/main_frame.h"
 #include "platform/afx/profile.h"
 #include "platform/ctp/trader_api.h"
@@ -57,7 +58,10 @@ class SfitLogin : public TerminalFixture {
     if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs))
       return Failed("no stock data");
     EXPECT_EQ(g_pfnConnectCtpAccount, &ConnectCtpAccount);
-    SetAnswerer([this, password](const AnswerRequest& r) {
+    g_nTradeLinkState = 0;
+    g_bTradeIconAlt = 0;
+    password_ = password;
+    SetAnswerer([this](const AnswerRequest& r) {
       if (r.kind == AnswerKind::kMessageBox) {
         statementAsks_ += r.caption == "结算单确认" ? 1 : 0;
         return IDOK;
@@ -68,7 +72,7 @@ class SfitLogin : public TerminalFixture {
         r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_BROKER, CBN_SELCHANGE),
                               static_cast<LPARAM>(brokers->GetSafeHwnd()));
         r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("100002");
-        r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), password);
+        r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), password_.c_str());
       }
       return IDOK;
     });
@@ -98,6 +102,7 @@ class SfitLogin : public TerminalFixture {
   }
 
   sim::SimCtpFront front_;
+  std::string password_;  // what the login box is given
   int statementAsks_ = 0;
   std::vector<std::pair<std::string, bool>> steps_;  // step text, the wait box open
 };
@@ -125,9 +130,15 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
     return true;
   }, kWaitMs));
 
+  // The status bar's trading-link pane follows the login, the drop and the re-login.
+  EXPECT_EQ(g_nTradeLinkState, 1);
+  EXPECT_EQ(g_bTradeIconAlt, 1);
   front_.DropClients();
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "交易断线, 正在重连....."); }, kWaitMs));
+  EXPECT_EQ(g_nTradeLinkState, 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "100002 交易登录（重连）成功"); }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_nTradeLinkState == 1; }, kWaitMs));
+  EXPECT_EQ(g_bTradeLoggedIn, 1);
   EXPECT_EQ(front_.Logins(), 2);
   EXPECT_EQ(front_.Confirms(), 1);
   EXPECT_EQ(statementAsks_, 1);
@@ -151,6 +162,30 @@ TEST_F(SfitLogin, ARefusedLoginReleasesTheSessionOfThePanelsRecord) {
   EXPECT_EQ(front_.Logins(), 0);
   EXPECT_EQ(front_.LoginAttempts(), 1);
   EXPECT_EQ(statementAsks_, 0);
+}
+
+TEST_F(SfitLogin, AfterARefusedLoginTheSameAccountLogsIn) {
+  CTradeBar* panel = LogIn("wrong");
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return bar.AccountAt(0)->session == nullptr; }, kWaitMs));
+  password_ = "222222";
+  ASSERT_TRUE(bar.Login().Login());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "李四 交易登录成功"); }, kWaitMs));
+  EXPECT_EQ(bar.AccountCount(), 1);
+  EXPECT_EQ(+bar.AccountAt(0)->state, ACC_STATE_CTP_LOGGED_IN);
+  EXPECT_NE(bar.AccountAt(0)->loginResult & ACC_LOGIN_OK, 0);
+  EXPECT_EQ(front_.Logins(), 1);
+}
+
+TEST_F(SfitLogin, AChangedPasswordGoesIntoTheAccountRecord) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  ST_TradeAccount& account = *bar.AccountAt(0);
+  ASSERT_EQ(account.session->Spi()->SendUserPasswordUpdate("222222", "333333"), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "修改交易密码成功"); }, kWaitMs));
+  EXPECT_STREQ(account.password, "333333");
 }
 
 TEST_F(SfitLogin, RecordsMovedByLaterAccountsKeepTheirSession) {

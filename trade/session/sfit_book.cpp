@@ -63,8 +63,20 @@ ST_TradeAccount SfitBook::AccountAt(int index) const {
   return a;
 }
 
+int SfitBook::StartAccount(const ST_TradeAccount& account) {
+  Lock lock(accountMutex_);
+  const int i = FindAccountOf(account.broker, account.userId);
+  if (i < 0) return AddAccount(account);
+  ST_TradeAccount& a = accounts_[static_cast<size_t>(i)];
+  a.state = 0;
+  a.loginResult = 0;
+  a.loginTime = account.loginTime;
+  return i;
+}
+
 std::vector<ST_MarginRatio> SfitBook::MarginRatiosOf(int index) const {
-  std::lock_guard lock(marginMutex_);
+  // The array moves when AddAccount grows it.
+  Lock lock(accountMutex_);
   std::vector<ST_MarginRatio> out;
   const CMarginRatioArray* table = accounts_.at(static_cast<size_t>(index)).marginRatios;
   if (table)
@@ -165,7 +177,7 @@ void SfitBook::SetSfitMarginRate(uint8_t broker, const char* userId, const CThos
   ratio.key = c.key;
   ratio.ratio = rate.LongMarginRatioByMoney;
   ratio.funds = 0;
-  std::lock_guard lock(marginMutex_);
+  Lock lock(accountMutex_);
   ST_TradeAccount& a = accounts_[static_cast<size_t>(i)];
   if (a.marginRatios == nullptr) a.marginRatios = new CMarginRatioArray;
   a.marginRatios->Add(ratio);

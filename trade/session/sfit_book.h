@@ -36,6 +36,9 @@ class SfitBook : public SfitPanel {
 
   // Accounts are added before their sessions start and stay for the book's life.
   int AddAccount(const ST_TradeAccount& account);
+  // A session of the account starts: a new account is added; one the book holds (same broker and
+  // user id) starts its login afresh, so that an earlier failure does not refuse this login. Its index.
+  int StartAccount(const ST_TradeAccount& account);
   int AccountCount() const { return static_cast<int>(accounts_.size()); }
   // A copy of the account, read under the lock that its writers hold.
   ST_TradeAccount AccountAt(int index) const;
@@ -91,11 +94,10 @@ class SfitBook : public SfitPanel {
   SfitContractLookup lookup_;
   int64_t (*clock_)() = nullptr;
   std::vector<ST_TradeAccount> accounts_;
-  mutable std::recursive_mutex accountMutex_;   // account fields the API threads write
+  mutable std::recursive_mutex accountMutex_;   // the accounts, their fields and margin tables
   mutable std::recursive_mutex orderMutex_;     // m_mutexOrder
   mutable std::recursive_mutex tradeMutex_;     // m_mutexTrade
   mutable std::recursive_mutex positionMutex_;  // m_mutexPosition
-  mutable std::mutex marginMutex_;              // the accounts' margin tables
   std::mutex failureMutex_;
   std::vector<ST_WtOrder> orders_;
   std::unordered_map<std::string, int> orderIndex_;  // account, OrderRef, FrontID, SessionID

@@ -1,5 +1,6 @@
 #include "trade/session/sfit_spi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -903,6 +904,13 @@ bool CSfitTraderSpi::OrdersReady() const {
 uint8_t CSfitTraderSpi::LoginBits() const {
   Lock lock(mutex_);
   return loginBits_;
+}
+void CSfitTraderSpi::CopyPassword(char* out, size_t size) const {
+  if (size == 0) return;
+  Lock lock(mutex_);
+  const size_t n = std::min(account_.password.size(), size - 1);
+  std::memcpy(out, account_.password.data(), n);
+  std::memset(out + n, 0, size - n);
 }
 int32_t CSfitTraderSpi::TradingDay() const {
   Lock lock(mutex_);

@@ -122,6 +122,8 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   // Orders are taken: logged in, and the orders and trades of this login have their last answer.
   bool OrdersReady() const;
   uint8_t LoginBits() const;
+  // The account's password as the last change left it, cut to size - 1 bytes and terminated.
+  void CopyPassword(char* out, size_t size) const;
   int32_t TradingDay() const;
   int32_t FrontId() const;
   int32_t SessionId() const;

@@ -6,6 +6,7 @@
 
 #include "core/app_paths.h"
 #include "core/messages.h"
+#include "core/trade_link_state.h"
 #include "platform/afx/cstring.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/message.h"
@@ -121,12 +122,7 @@ bool CSfitWindowPanel::Connect(ST_TradeAccount& account) {
     block.rememberedTradingDay = state.tradingDay;
     account.tradingDay = state.tradingDay;
   }
-  bool known = false;
-  for (int i = 0; i < AccountCount() && !known; ++i) {
-    const ST_TradeAccount a = AccountAt(i);
-    known = a.accountId == account.accountId && a.broker == account.broker;
-  }
-  if (!known) AddAccount(account);
+  StartAccount(account);
   account.session = new CSfitSession(block, setup, this);
   volatile char* p = block.password.data();
   for (size_t i = 0; i < block.password.size(); ++i) p[i] = 0;
@@ -210,6 +206,11 @@ void CSfitWindowPanel::OnSfitNotice(WPARAM code, std::string text) {
   ::PostMessage(panel_, UM_TRADE_NOTIFY, code, reinterpret_cast<LPARAM>(block), &DeleteLParam<CString>);
 }
 
+void CSfitWindowPanel::OnSfitCfmmcQuery(std::string query) {
+  auto* block = new CString(query.data(), static_cast<int>(query.size()));
+  ::PostMessage(frame_, UM_UI_REQUEST, UIR_MARGIN_TOKEN, reinterpret_cast<LPARAM>(block), &DeleteLParam<CString>);
+}
+
 void CSfitWindowPanel::SetAccountName(uint8_t broker, const char* userId, const CThostFtdcInvestorField& investor) {
   PostAccountUpdate(new AccountUpdate{kAccountName, broker, userId,
                                       std::string(investor.InvestorName,
@@ -244,7 +245,12 @@ void CSfitWindowPanel::OnAccountUpdate(const AccountUpdate& u) {
       // A failure the window thread told meanwhile (a refused statement) stands.
       if (a->state == ACC_STATE_LOGIN_FAILED) return;
       a->tradingDay = u.value;
-      if (u.kind == kReloggedIn) a->loginResult |= ACC_LOGIN_OK;
+      if (u.kind == kReloggedIn) {
+        // The first login ends with its positions (TN_LOGIN_POSITIONS_DONE); a re-login here.
+        a->loginResult |= ACC_LOGIN_OK;
+        g_bTradeLoggedIn = 1;
+        g_nTradeLinkState = 1;
+      }
       a->state = ACC_STATE_CTP_LOGGED_IN;
     } else if (u.kind == kLoginFailed) {
       a->state = ACC_STATE_LOGIN_FAILED;

@@ -52,6 +52,9 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   void ShowSfitError(uint8_t broker, const char* userId, int operation, int errorId, const char* errorMsg) override;
   void OnSfitStatement(uint8_t broker, const char* userId, std::string text) override;
   void OnSfitNotice(WPARAM code, std::string text) override;
+  // The margin-monitoring form body goes to the frame as UM_UI_REQUEST UIR_MARGIN_TOKEN, a heap
+  // CString its deleter frees.
+  void OnSfitCfmmcQuery(std::string query) override;
   void SetAccountName(uint8_t broker, const char* userId, const CThostFtdcInvestorField& investor) override;
   void ShowLoginStep(uint8_t broker, const char* userId, const char* text) override;
   void SetAccountFunds(uint8_t broker, const char* userId, const CThostFtdcTradingAccountField& funds) override;

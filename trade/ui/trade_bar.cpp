@@ -590,7 +590,13 @@ LRESULT CTradeBar::OnTradeNotify(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (wParam == TN_PWD_CHANGED) {
-    if (AccountOfSession(lParam) != nullptr) m_ring.AddMessage("修改交易密码成功", 0, 1);
+    // The record keeps the new password for the next login; a change the login asked for is
+    // told by the login's own failure text instead.
+    if (ST_TradeAccount* a = AccountOfSession(lParam)) {
+      const CSfitTraderSpi* spi = a->session->Spi();
+      spi->CopyPassword(a->password, sizeof a->password);
+      if ((spi->LoginBits() & SFIT_LOGIN_IN_PROGRESS) == 0) m_ring.AddMessage("修改交易密码成功", 0, 1);
+    }
     return 0;
   }
   return m_notify.OnTradeNotify(wParam, lParam);

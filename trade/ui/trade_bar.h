@@ -80,8 +80,10 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   void ShowNextAccount(bool next);
   virtual int HitTestSplitter(int x, int y) const;
   virtual void SetHitCursor(int code);
-  // Saves what the panel keeps, logs out and returns non-zero when logouts were sent, so the frame
-  // waits for them.
+  // Saves what the panel keeps (its height, the message ring, the lists' split), sends itself the
+  // log-out-all command 35369 and returns m_bLogoutSent, which a handler of that command sets when
+  // it sent logouts so that the frame waits for them. The panel handles no 35369: it returns 0, and
+  // the frame's exit closes the links (CloseAllTradeGateways, ReleaseAllCtpSessions).
   int OnBarClose();
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnButtonCommand(UINT id);
@@ -136,6 +138,7 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   void RecomputeClosable() override;
   // TradeLoginHost.
   ST_TradeAccount* AppendAccount() override;
+  void ReleaseSession(ST_TradeAccount& account) override { m_sfit.Release(account); }
 
   // Members in the panel's own order; the record arrays are guarded by the mutexes below them.
   CColorButton m_btnSell;
@@ -220,8 +223,8 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   static constexpr UINT kFirstControl = 1316;
   static constexpr int kControls = 91;  // 1316-1406
   bool m_shown[kControls];
-  int m_nDragStartY = 0;
-  int m_nLabelledCount = 0;  // accounts when label 1403 was last set  // where a drag of the top edge began
+  int m_nDragStartY = 0;      // where a drag of the top edge began
+  int m_nLabelledCount = 0;  // accounts when label 1403 was last set
   double m_dSplitRatioLoaded = 0.5;
   CString m_strIni;
   CString m_strMsgLog;

@@ -8,6 +8,7 @@
 #include "core/app_paths.h"
 #include "core/frame_settings.h"
 #include "core/messages.h"
+#include "core/trade_link_state.h"
 #include "platform/ui/message.h"
 #include "platform/ui/wnd.h"
 #include "res/trade_ids.h"
@@ -84,15 +85,19 @@ bool CTradeLogin::Login() {
   CDlgTradeLogin dlg(CWnd::FromHandle(host_->PanelWindow()));
   for (int i = 0; i < host_->AccountCount(); ++i) {
     const ST_TradeAccount* a = host_->AccountAt(i);
-    dlg.m_loggedIn.emplace_back(a->broker, FieldText(a->userId, sizeof a->userId));
+    if (a->state != ACC_STATE_LOGIN_FAILED) dlg.m_loggedIn.emplace_back(a->broker, FieldText(a->userId, sizeof a->userId));
   }
   if (dlg.DoModal() != IDOK) return false;
+  // A record whose login failed only waits to be removed: the new login takes it over.
+  int failed = -1;
   for (int i = 0; i < host_->AccountCount(); ++i) {
     const ST_TradeAccount* a = host_->AccountAt(i);
-    if (FieldText(a->userId, sizeof a->userId) == dlg.m_strAccount) {
+    if (FieldText(a->userId, sizeof a->userId) != dlg.m_strAccount) continue;
+    if (a->state != ACC_STATE_LOGIN_FAILED) {
       ring_->PostFrameText(kDuplicateText);
       return false;
     }
+    if (failed < 0) failed = i;
   }
   if (dlg.m_nServer < 0 || dlg.m_nServer >= g_arrTradeServer.GetSize() || g_bCurBroker >= g_arrTradeBroker.GetSize()) {
     ring_->PostFrameText(kNoServerText);
@@ -100,8 +105,10 @@ bool CTradeLogin::Login() {
   }
   DestroyLoginWait();
   loginStarted_ = true;
-  ST_TradeAccount* a = host_->AppendAccount();
+  g_bTradeIconAlt = 1;
+  ST_TradeAccount* a = failed >= 0 ? host_->AccountAt(failed) : host_->AppendAccount();
   if (a == nullptr) return false;
+  if (failed >= 0) ResetFailedAccount(*a);
   a->loginTime = CGatewayConnection::Now();
   a->broker = g_bCurBroker;
   a->brokerType = g_arrTradeBroker[g_bCurBroker].type;
@@ -115,6 +122,23 @@ bool CTradeLogin::Login() {
   if (host_->AccountCount() == 0) PostFrameAction(ACT_TRADEBAR, 0);
   host_->RestoreFocus();
   return true;
+}
+
+void CTradeLogin::ResetFailedAccount(ST_TradeAccount& account) {
+  host_->ReleaseSession(account);
+  if (CGatewayConnection* c = account.connection) {
+    // Closed as at exit: its UM_GW_CLOSED deletes it, and nothing queued for it finds the record.
+    c->m_bCloseRequested = 1;
+    c->m_nSlotHint = -1;
+    c->Close();
+    detached_.push_back(c);
+  }
+  const uint16_t slot = account.slot;
+  CMarginRatioArray* ratios = account.marginRatios;
+  WipeBytes(account.password, sizeof account.password);
+  account = ST_TradeAccount{};
+  account.slot = slot;
+  account.marginRatios = ratios;
 }
 
 void CTradeLogin::OpenLoginWait(const ST_TradeAccount& account) {
@@ -161,6 +185,7 @@ void CTradeLogin::ShowLoginText(const char* text) {
 
 void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
   account.loginResult |= ACC_LOGIN_OK;
+  g_nTradeLinkState = 1;
   g_nTradeState = 1;
   g_bTradeLoggedIn = 1;
   if (!host_->PanelVisible()) PostFrameAction(ACT_TRADEBAR, ACT_TRADEBAR_FOCUS);

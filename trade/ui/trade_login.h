@@ -39,6 +39,8 @@ class TradeLoginHost {
   // Appends a zeroed record whose slot is its index; NULL when the array cannot grow.
   virtual ST_TradeAccount* AppendAccount() = 0;
   virtual void RestoreFocus() = 0;
+  // Deletes the account's CTP session, if it holds one, before its record is taken over.
+  virtual void ReleaseSession(ST_TradeAccount& /*account*/) {}
 };
 
 class CTradeLogin {
@@ -49,8 +51,9 @@ class CTradeLogin {
   CTradeLogin(const CTradeLogin&) = delete;
   CTradeLogin& operator=(const CTradeLogin&) = delete;
 
-  // The login command: the dialog, then one account appended and its back end started. False
-  // when the dialog was cancelled or the login refused.
+  // The login command: the dialog, then one account appended (or the failed record of that user
+  // taken over) and its back end started. False when the dialog was cancelled or the login
+  // refused: another record of that user whose login did not fail.
   bool Login();
   // GW_LOGIN for every account of the connection's account id, enciphered.
   void SendGwLogin(CGatewayConnection* connection);
@@ -87,6 +90,9 @@ class CTradeLogin {
   int FindAccountOf(WPARAM wParam) const;
   int FindConnection(const CGatewayConnection* connection) const;
   bool IsDetached(const CGatewayConnection* connection) const;
+  // A failed record made new for the next login: its session released, its link detached and
+  // closed; the slot and the margin table stay.
+  void ResetFailedAccount(ST_TradeAccount& account);
   // A login text: in the wait box while the panel is hidden and the box shown, else in the ring
   // in red; a beep either way.
   void ShowLoginText(const char* text);

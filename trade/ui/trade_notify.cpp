@@ -6,6 +6,7 @@
 
 #include "core/app_paths.h"
 #include "core/messages.h"
+#include "core/trade_link_state.h"
 #include "platform/afx/profile.h"
 
 uint8_t g_bTradeLoggedIn = 0;
@@ -197,7 +198,10 @@ void CTradeNotify::OnDisconnected(uint16_t accountId) {
     if (a->accountId == accountId) a->loginResult = ACC_LOGIN_FAILED;
     anyIn = anyIn || (a->loginResult & ACC_LOGIN_OK) != 0;
   }
-  if (n <= 1 || !anyIn) g_bTradeLoggedIn = 0;
+  if (n <= 1 || !anyIn) {
+    g_bTradeLoggedIn = 0;
+    g_nTradeLinkState = 0;
+  }
 }
 
 void CTradeNotify::KeepPacket(const ST_GwKeptPacket& packet) {

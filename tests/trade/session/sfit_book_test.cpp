@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -131,6 +133,47 @@ TEST_F(SfitBookTest, UnknownInstrumentsAreToldAndCombinationsDroppedSilently) {
   // Unknown accounts change nothing.
   book_.SfitRtnOrder(0, "999999", Report('3', 0), -1);
   EXPECT_TRUE(book_.Orders().empty());
+}
+
+TEST_F(SfitBookTest, ANewSessionOfAFailedAccountMayLogIn) {
+  book_.ShowSfitError(0, "100001", SFIT_OP_LOGIN, 3, "密码错误");
+  EXPECT_FALSE(book_.OnCtpLogin(0, "100001", 20260105, false, ""));
+  ST_TradeAccount again;
+  again.accountId = 3;
+  std::strcpy(again.userId, "100001");
+  EXPECT_EQ(book_.StartAccount(again), 0);
+  EXPECT_EQ(book_.AccountCount(), 1);
+  EXPECT_TRUE(book_.OnCtpLogin(0, "100001", 20260105, false, ""));
+  EXPECT_EQ(+book_.AccountAt(0).state, ACC_STATE_CTP_LOGGED_IN);
+}
+
+// The margin answers of one session come on its API thread while another login grows the array.
+TEST_F(SfitBookTest, MarginRatesStayWithTheirAccountWhileAccountsAreAdded) {
+  constexpr int kAccounts = 3000;
+  std::atomic<bool> adding{true};
+  std::thread logins([&] {
+    for (int i = 0; i < kAccounts; ++i) {
+      ST_TradeAccount a;
+      a.accountId = static_cast<uint16_t>(100 + i);
+      std::snprintf(a.userId, sizeof a.userId, "%d", 200000 + i);
+      book_.AddAccount(a);
+    }
+    adding = false;
+  });
+  CThostFtdcInstrumentMarginRateField rate{};
+  PutField(rate.InstrumentID, "cu2601");
+  rate.LongMarginRatioByMoney = 0.1;
+  size_t sets = 0;
+  size_t mismatches = 0;
+  do {
+    book_.SetSfitMarginRate(0, "100001", rate);
+    ++sets;
+    mismatches += book_.MarginRatiosOf(0).size() != sets ? 1 : 0;
+  } while (adding);
+  logins.join();
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(book_.AccountCount(), kAccounts + 1);
+  EXPECT_EQ(book_.MarginRatiosOf(0).size(), sets);
 }
 
 }  // namespace

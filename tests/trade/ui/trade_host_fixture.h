@@ -45,6 +45,8 @@ class StandInFrame : public CWnd {
       r.hwnd = b->hwnd;
       r.title = b->title;
       r.text = b->text;
+    } else if (message == UM_UI_REQUEST && wParam == UIR_MARGIN_TOKEN) {
+      r.text = *reinterpret_cast<const CString*>(lParam);
     }
     requests.push_back(r);
     return 0;

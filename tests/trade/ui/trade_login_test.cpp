@@ -9,6 +9,7 @@
 
 #include "core/app_paths.h"
 #include "core/frame_settings.h"
+#include "core/trade_link_state.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/controls.h"
@@ -41,6 +42,8 @@ class TradeLogin : public ::testing::Test {
     ASSERT_EQ(LoadTradeAccountStore(ini.c_str()), 1);
     g_nTradeState = 0;
     g_bTradeLoggedIn = 0;
+    g_nTradeLinkState = 0;
+    g_bTradeIconAlt = 0;
     g_byQuickOrderMode = 0;
     panel = std::make_unique<LoginPanel>();
     ASSERT_TRUE(panel->Create());
@@ -122,6 +125,8 @@ TEST_F(TradeLogin, OneAccountLogsInOverLoopbackAndConfirmsItsStatementOnce) {
   EXPECT_EQ(a.tradingDay, 20260105);
   EXPECT_EQ(a.loginResult, ACC_LOGIN_OK);
   EXPECT_EQ(g_bTradeLoggedIn, 1);
+  EXPECT_EQ(g_nTradeLinkState, 1);
+  EXPECT_EQ(g_bTradeIconAlt, 1);
   EXPECT_EQ(g_byQuickOrderMode, 1);
   EXPECT_FALSE(panel->login.LoginWait().open);
   EXPECT_TRUE(RingHas("ZhangSan 交易登录成功", 0));
@@ -144,6 +149,28 @@ TEST_F(TradeLogin, AWrongPasswordFailsTheAccountInRed) {
   EXPECT_EQ(g_nTradeState, ACC_STATE_LOGIN_FAILED);
   EXPECT_FALSE(RingHas("交易登录成功", 0));
   EXPECT_EQ(Everything().find("999999"), std::string::npos);
+}
+
+TEST_F(TradeLogin, AFailedLoginDoesNotBlockTheNextLoginOfThatUser) {
+  ASSERT_TRUE(LogIn(kUser, "999999"));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("登录失败:资金帐号或密码错误", TRADE_MSG_RED); }, kWaitMs));
+  const CGatewayConnection* failedLink = panel->accounts[0].connection;
+  ASSERT_NE(failedLink, nullptr);
+  EXPECT_EQ(g_nTradeLinkState, 0);
+
+  ASSERT_TRUE(LogIn(kUser, kPassword));
+  // The failed record is taken over and its link closed, not left beside a second record.
+  ASSERT_EQ(panel->AccountCount(), 1);
+  EXPECT_NE(panel->accounts[0].connection, failedLink);
+  EXPECT_EQ(panel->login.DetachedCount(), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("ZhangSan 交易登录成功", 0); }, kWaitMs));
+  const ST_TradeAccount& a = panel->accounts[0];
+  EXPECT_EQ(a.loginResult, ACC_LOGIN_OK);
+  EXPECT_NE(a.state, ACC_STATE_LOGIN_FAILED);
+  EXPECT_EQ(a.slot, 0);
+  EXPECT_EQ(g_nTradeLinkState, 1);
+  EXPECT_TRUE(panel->frame.Of(UM_UI_REQUEST).empty());
+  EXPECT_TRUE(PumpMessagesUntil([&] { return panel->login.DetachedCount() == 0; }, kWaitMs));
 }
 
 TEST_F(TradeLogin, ASecondLoginOfTheSameUserIsRefused) {
@@ -182,6 +209,9 @@ TEST_P(TradeLoginClose, AClosedLinkIsReportedOrDeletedByWhoClosedIt) {
   EXPECT_EQ(RingHas("交易断线, 正在重连.....", TRADE_MSG_RED), !requested);
   EXPECT_EQ(panel->accounts[0].connection == nullptr, requested);
   EXPECT_EQ(panel->accounts[0].loginResult, requested ? ACC_LOGIN_OK : ACC_LOGIN_FAILED);
+  if (!requested) {
+    EXPECT_EQ(g_nTradeLinkState, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByWhoClosed, TradeLoginClose, ::testing::Bool(),

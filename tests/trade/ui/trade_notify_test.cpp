@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/app_paths.h"
+#include "core/trade_link_state.h"
 #include "platform/afx/profile.h"
 #include "tests/support/shanghai_time.h"
 #include "tests/support/temp_dir.h"
@@ -127,10 +128,12 @@ TEST_F(TradeNotify, ALostLinkSaysSoAndClearsTheLoginWhenNoAccountIsIn) {
   panel.AddAccount(5, "a", 1).loginResult = ACC_LOGIN_OK;
   panel.AddAccount(6, "b", 1).loginResult = ACC_LOGIN_OK;
   g_bTradeLoggedIn = 1;
+  g_nTradeLinkState = 1;
   panel.PostMessage(UM_TRADE_NOTIFY, TN_DISCONNECTED, 5);
   PumpMessages();
   EXPECT_EQ(panel.accounts[0].loginResult, ACC_LOGIN_FAILED);
   EXPECT_EQ(g_bTradeLoggedIn, 1);
+  EXPECT_EQ(g_nTradeLinkState, 1);  // the status bar's link pane stays checked while one is in
   ASSERT_EQ(panel.lines.size(), 1u);
   EXPECT_EQ(panel.lines[0].text, " 09:30:05 交易断线, 正在重连.....");
   EXPECT_EQ(panel.lines[0].color, TRADE_MSG_COLOR_RED);
@@ -138,6 +141,7 @@ TEST_F(TradeNotify, ALostLinkSaysSoAndClearsTheLoginWhenNoAccountIsIn) {
   panel.PostMessage(UM_TRADE_NOTIFY, TN_DISCONNECTED, 6);
   PumpMessages();
   EXPECT_EQ(g_bTradeLoggedIn, 0);
+  EXPECT_EQ(g_nTradeLinkState, 0);
 }
 
 TEST_F(TradeNotify, CancelledLoginFailsTheAccountsStillWaiting) {
