@@ -67,11 +67,17 @@ void CMainFrame::SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// The slot's contract becomes the keyboard wizard's selection.
+// The slot's contract becomes the keyboard wizard's pick, which the active pane then shows; the
+// mode above 100 keeps the pick off the empty pane's report.
 void CMainFrame::ActionCarePzClick(LPARAM pane) {
   int slot = CarePzSlotOfPane(pane);
   if (!IsCarePzSlot(slot)) return;
-  if (const ST_CodeRec* rec = CarePzCodeRec(g_carePz[slot])) g_pSelectedCode = rec;
+  const ST_CodeRec* rec = CarePzCodeRec(g_carePz[slot]);
+  if (rec == nullptr) return;
+  g_pSelectedCode = rec;
+  g_nCodeInputSel = g_carePz[slot].key.index;
+  g_nCodeInputMode = IsQhMarket(g_carePz[slot].key.market) ? 102 : 101;
+  if (ApplyWizardPick()) GoToPage(nullptr);
 }
 
 void CMainFrame::ActionCarePzMenu() {

@@ -21,8 +21,9 @@ void CMainFrame::OnUpdateCommTrade(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_nTradeLi
 void CMainFrame::OnUpdatePaneEnabled(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
 void CMainFrame::OnCarePzSettings() {
-  if (m_nCarePzMenuSlot < 0 || m_nCarePzMenuSlot >= CARE_PZ_SLOTS) return;
-  OpenCarePzDialog(m_nCarePzMenuSlot);
+  const int slot = m_nCarePzMenuSlot >= 0 && m_nCarePzMenuSlot < CARE_PZ_SLOTS ? m_nCarePzMenuSlot : 0;
+  m_nCarePzMenuSlot = -1;
+  OpenCarePzDialog(slot);
 }
 
 void CMainFrame::OnCarePzAsContract(UINT nID) {

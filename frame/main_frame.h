@@ -203,7 +203,8 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateCommHq(CCmdUI* pCmdUI);
   void OnUpdateCommTrade(CCmdUI* pCmdUI);
   void OnUpdatePaneEnabled(CCmdUI* pCmdUI);
-  // Menu 305's 关注品种设置: the followed-varieties dialog for the remembered pane's slot, once.
+  // Menu 305's 关注品种设置: the followed-varieties dialog, once, for the remembered pane's slot,
+  // which is then forgotten, or for the first slot when no pane is remembered.
   void OnCarePzSettings();
   // 35301, 35302: the followed variety the menu was opened on becomes contract A or B.
   void OnCarePzAsContract(UINT nID);

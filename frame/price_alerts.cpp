@@ -117,6 +117,7 @@ void CAlertPriceDlg::OnOK() {
 
 BEGIN_MESSAGE_MAP(CPredictAlertDlg, CContractInputDlg)
   ON_BN_CLICKED(IDC_ALERT_SET_PRICE, OnSetPrice)
+  ON_NOTIFY(NM_DBLCLK, IDC_ALERT_LIST, OnListDblClk)
   ON_BN_CLICKED(IDC_ALERT_DELETE, OnDelete)
   ON_BN_CLICKED(IDC_ALERT_CLEAR, OnClear)
   ON_BN_CLICKED(IDC_ALERT_ADD, OnAdd)
@@ -214,6 +215,11 @@ void CPredictAlertDlg::OnSetPrice() {
   CListCtrl* list = List();
   int row = list == nullptr ? -1 : list->GetNextItem(-1, LVNI_SELECTED);
   if (row >= 0) WriteRow(row, record);
+}
+
+void CPredictAlertDlg::OnListDblClk(NMHDR*, LRESULT* pResult) {
+  *pResult = 0;
+  OnSetPrice();
 }
 
 void CPredictAlertDlg::OnDelete() {

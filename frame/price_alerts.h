@@ -57,6 +57,8 @@ class CPredictAlertDlg : public CContractInputDlg {
   int SelectedRecord() const;
   void SelectRow(int row);
   void OnSetPrice();
+  // A double click on a row edits its prices as 预警价格 does.
+  void OnListDblClk(NMHDR* pNMHDR, LRESULT* pResult);
   void OnDelete();
   void OnClear();
   // "添加品种" shows or hides the popup; a contract chosen there is appended.

@@ -298,6 +298,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       t->setUniformRowHeights(true);
       t->setColumnCount(0);
       t->setSelectionMode(style & LVS_SINGLESEL ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+      t->setHeaderHidden((style & LVS_NOCOLUMNHEADER) != 0);
       QObject::connect(t, &QTreeWidget::itemClicked, t, [t](QTreeWidgetItem* item, int column) {
         ListViewNotify(t, NM_CLICK, t->indexOfTopLevelItem(item), column, 0, 0);
       });

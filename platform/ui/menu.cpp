@@ -1,6 +1,7 @@
 #include "platform/ui/menu.h"
 
 #include "platform/ui/answerer.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/menu_p.h"
 #include "platform/ui/resource.h"
@@ -88,14 +89,15 @@ void MenuCmdUI::SetText(LPCSTR lpszText) {
   m_pItem->text = lpszText;
 }
 
-void UpdateMenuItems(HMENU menu, CCmdTarget* target) {
+void UpdateMenuItems(HMENU menu, CCmdTarget* target, bool disableIfNoHandler) {
   if (menu == nullptr || target == nullptr) return;
   for (size_t i = 0; i < menu->items.size(); ++i) {
     MenuItemData& item = menu->items[i];
     if (item.popup || (item.flags & MF_SEPARATOR) || item.id == 0) continue;
     MenuCmdUI ui(&menu->items[i]);
     ui.m_nID = item.id;
-    ui.DoUpdate(target);
+    if (!ui.DoUpdate(target) && disableIfNoHandler && !target->OnCmdMsg(item.id, CN_QUERY_HANDLER, nullptr))
+      ui.Enable(FALSE);
   }
 }
 
@@ -280,7 +282,9 @@ UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
   if (m_hMenu == nullptr) return FALSE;
-  UpdateMenuItems(m_hMenu, pWnd);
+  // A view's commands reach only its routing (the view, then its document): what that routing
+  // takes neither an update nor a command handler for is greyed, so no item offered does nothing.
+  UpdateMenuItems(m_hMenu, pWnd, dynamic_cast<CView*>(pWnd) != nullptr);
   HWND owner = pWnd ? pWnd->GetSafeHwnd() : 0;
   UINT chosen = 0;
   if (HasAnswerer()) {

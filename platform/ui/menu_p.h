@@ -34,8 +34,10 @@ class MenuCmdUI : public CCmdUI {
   MenuItemData* m_pItem;
 };
 
-// Runs target's ON_UPDATE_COMMAND_UI handlers for the command items of menu (not its popups).
-void UpdateMenuItems(HMENU menu, CCmdTarget* target);
+// Runs target's ON_UPDATE_COMMAND_UI handlers for the command items of menu (not its popups);
+// with disableIfNoHandler an item that has no update handler is greyed unless a command handler
+// along target's routing takes it.
+void UpdateMenuItems(HMENU menu, CCmdTarget* target, bool disableIfNoHandler = false);
 // Fills qmenu with menu's items; a chosen item sends WM_COMMAND to the window hCommand (none for
 // 0), and each popup runs its update handlers through hUpdate and refills itself before it opens.
 void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate);

@@ -16,6 +16,8 @@
 #include "frame/care_pz_edits.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "pages/blank_view.h"
+#include "pages/page_desc.h"
 #include "platform/afx/bytes.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/menu.h"
@@ -47,6 +49,14 @@ BEGIN_MESSAGE_MAP(RecordingView, CView)
   ON_MESSAGE(UM_REFRESH_PANES, OnRefreshPanes)
 END_MESSAGE_MAP()
 
+// A page that shows the contract of its descriptor.
+class CShownContractPage : public CBlankView {
+  DECLARE_DYNCREATE(CShownContractPage)
+ public:
+  const ST_ContractKey* GetCurrentContract() override { return &m_pageDesc.key; }
+};
+IMPLEMENT_DYNCREATE(CShownContractPage, CBlankView)
+
 // The followed-varieties dialog as the frame sees it when the dialog closes with OK.
 class CarePzEdits : public CWnd, public CCarePzEditSource {
  public:
@@ -72,10 +82,12 @@ class FrameActions : public TerminalFixture {
   void SetUp() override {
     TerminalFixture::SetUp();
     ResetFollowed();
+    SetPageViewClass(PAGE_QH_TICK, RUNTIME_CLASS(CShownContractPage));
     WriteWorkingFolder();
   }
   void TearDown() override {
     CloseMainFrame();
+    SetPageViewClass(PAGE_QH_TICK, nullptr);
     ResetFollowed();
     TerminalFixture::TearDown();
   }
@@ -257,8 +269,30 @@ TEST_F(FrameActions, EveryActionCodeHasItsEffect) {
          expectNoSubscription();
          EXPECT_STREQ(g_carePz[0].szName, "新名");
        }},
-      {"200 on a laid-out slot: its contract is selected", ACT_STATUS_CLICK, 59146, nullptr,
-       [&] { EXPECT_EQ(g_pSelectedCode, &g_pZqCodes[1]); }},
+      {"200 on a laid-out futures slot: the active pane shows its contract", ACT_STATUS_CLICK, 59147,
+       [&] { g_nKPeriod = 0; },
+       [&] {
+         EXPECT_EQ(g_pSelectedCode, &g_pQhCodes[0]);
+         const ST_PageDesc* shown = frame->GetActivePage();
+         ASSERT_NE(shown, nullptr);
+         EXPECT_EQ(shown->type, PAGE_QH_TICK) << "the tick page of period 0";
+         const ST_ContractKey key = shown->key;
+         EXPECT_EQ(std::memcmp(&key, &futures, 7), 0);
+         EXPECT_EQ(+key.index, +futures.index);
+         EXPECT_EQ(g_nCodeInputMode, 0) << "the pick is used up";
+         EXPECT_EQ(g_nCodeInputSel, -1);
+       }},
+      {"200 on a laid-out stock slot: the contract page keeps its kind and shows the stock", ACT_STATUS_CLICK,
+       59146, nullptr,
+       [&] {
+         EXPECT_EQ(g_pSelectedCode, &g_pZqCodes[1]);
+         const ST_PageDesc* shown = frame->GetActivePage();
+         ASSERT_NE(shown, nullptr);
+         EXPECT_EQ(shown->type, PAGE_QH_TICK);
+         const ST_ContractKey key = shown->key;
+         EXPECT_EQ(std::memcmp(&key, &stock, 7), 0);
+         EXPECT_EQ(+key.index, +stock.index);
+       }},
       {"2: the changed slots and the list", ACT_QH_INIT_DONE, 0, nullptr,
        [&] { expectSubscription(0x03, {stock, futures, listed}); }},
       {"260 when the server refuses this version: installs", ACT_UPGRADE_DONE, 0,

@@ -1,5 +1,9 @@
 #include "frame/price_alerts.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "pages/page_desc.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
 #include "res/alert_ids.h"
 #include "sim/market_packets.h"
 #include "terminal_fixture.h"
@@ -127,6 +132,9 @@ TEST_F(FrameAlerts, AnAlertSetInTheDialogFiresOnceInTheListWithABeep) {
   ASSERT_NE(alerts, nullptr);
   CListCtrl* rows = alerts->List();
   EXPECT_FALSE(alerts->IsWindowVisible());
+  auto* hitsTree = qobject_cast<QTreeWidget*>(WidgetOf(rows));
+  ASSERT_NE(hitsTree, nullptr);
+  EXPECT_TRUE(hitsTree->isHeaderHidden()) << "the alert list shows no column headers";
   const struct {
     int32_t last;
     int rows;
@@ -200,4 +208,55 @@ TEST_F(FrameAlerts, ContractsChosenInTheBorrowedWizardAreAppended) {
     wizard.m_edit.GetWindowText(text);
     EXPECT_STREQ(text, "");
   }
+}
+
+// A double click on a row of the settings list edits that row's prices, as 预警价格 does on the
+// selected row; the other records keep theirs.
+TEST_F(FrameAlerts, ADoubleClickOnARowEditsThatRowsPrices) {
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 10; }, kWaitMs));
+  for (int zq : {5, 6}) {
+    ST_ContractKey k{};
+    std::memcpy(&k, &g_pZqCodes[zq], 7);
+    k.index = static_cast<int16_t>(zq);
+    ST_PredictAlert a{};
+    a.key = k;
+    g_predictAlerts.push_back(a);
+  }
+  ST_ContractKey key = g_predictAlerts[0].key;
+  int16_t decimals = 0;
+  uint8_t flag = 0;
+  const int32_t divisor = GetPriceUnit(&key, &decimals, &flag);
+  char upper[32];
+  FormatValue(12 * divisor, divisor, decimals, upper, sizeof upper);
+  int edits = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_ALERT_PRICE) {
+      ++edits;
+      r.dialog->SetDlgItemText(IDC_ALERT_UPPER, upper);
+    }
+    return IDOK;
+  });
+  frame->SendMessage(WM_COMMAND, ID_ALERT_SETTINGS, 0);
+  auto* dlg = dynamic_cast<CPredictAlertDlg*>(frame->m_pModeless[MODELESS_ALERT]);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(dlg->Copy().size(), 2u);
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(dlg->GetDlgItem(IDC_ALERT_LIST)));
+  ASSERT_NE(tree, nullptr);
+  EXPECT_FALSE(tree->isHeaderHidden());
+
+  const QPoint at = tree->visualItemRect(tree->topLevelItem(0)).center();
+  QWidget* viewport = tree->viewport();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &e);
+  }
+  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(dlg->SelectedRecord(), 0) << "the clicked row";
+  EXPECT_EQ(+dlg->Copy()[0].upper, 12 * divisor);
+  EXPECT_EQ(+dlg->Copy()[1].upper, 0);
+  EXPECT_EQ(std::string(static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_ALERT_LIST))->GetItemText(0, 3)), upper);
 }

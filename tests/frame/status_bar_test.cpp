@@ -314,6 +314,7 @@ TEST_F(StatusBar, TheFollowedVarietiesDialogChangesAPaneAndSubscribesItsContract
   auto* dlg = dynamic_cast<CCarePzDlg*>(frame->m_pModeless[MODELESS_CARE_PZ]);
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_CARE_PZ_SLOT_FIRST + 1), 1u);
+  EXPECT_EQ(frame->m_nCarePzMenuSlot, -1) << "the remembered pane is used once";
   CString text;
   dlg->GetDlgItemText(IDC_CARE_PZ_CODE_FIRST + 1, text);
   EXPECT_STREQ(text, "600000");
@@ -372,6 +373,13 @@ TEST_F(StatusBar, TheFollowedVarietiesDialogChangesAPaneAndSubscribesItsContract
   EXPECT_EQ(wizard.m_grid.m_bCodesOnly, 0);
   EXPECT_EQ(wizard.m_nRangeCmd, range);
   EXPECT_EQ(wizard.m_bAutoHide, 1);
+
+  frame->m_nCarePzMenuSlot = 4;  // a right click on a pane that is no followed variety
+  frame->SendMessage(WM_COMMAND, ID_CARE_PZ_SETTINGS, 0);
+  dlg = dynamic_cast<CCarePzDlg*>(frame->m_pModeless[MODELESS_CARE_PZ]);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_CARE_PZ_SLOT_FIRST), 1u) << "no remembered slot: the first";
+  EXPECT_EQ(frame->m_nCarePzMenuSlot, -1);
 }
 
 // "空合约" clears the checked slot; Cancel changes nothing and tells the frame without the OK bit.

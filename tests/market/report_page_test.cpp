@@ -417,6 +417,24 @@ TEST_F(ReportMouse, AHeaderPressedAndReleasedInPlaceOpensItsMenuAndItsCommandSor
   EXPECT_EQ(page_->m_bySortField, 1);
 }
 
+// The header menu offers what the page can do: 恢复缺省抬头 has no handler on this page and is grey.
+TEST_F(ReportMouse, TheHeaderMenuGreysTheCommandsThePageDoesNotTake) {
+  const struct {
+    UINT id;
+    bool greyed;
+  } cases[] = {{ID_SORT_DESCENDING, false}, {ID_SORT_ASCENDING, false}, {ID_RESTORE_DEFAULT_TITLE, true}};
+  std::vector<UINT> states;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kPopupMenu) return IDOK;
+    for (const auto& c : cases) states.push_back(r.menu->GetMenuState(c.id, MF_BYCOMMAND) & MF_GRAYED);
+    return 0;
+  });
+  const int col = ColumnOf(25);
+  Drag(Header(col), Header(col));
+  ASSERT_EQ(states.size(), std::size(cases));
+  for (size_t i = 0; i < states.size(); ++i) EXPECT_EQ(states[i], cases[i].greyed ? MF_GRAYED : 0u) << cases[i].id;
+}
+
 TEST_F(ReportMouse, AHeaderDraggedOntoAnotherReordersAndNeverFromOrOntoTheNameColumn) {
   const int from = ColumnOf(1), to = ColumnOf(3);
   Drag(Header(from), Header(to));

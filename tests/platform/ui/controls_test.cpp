@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTreeWidget>
 
 #include <vector>
 
@@ -267,6 +268,26 @@ TEST_F(ControlsTest, ASingleSelectionListKeepsOneSelectedRowWhenTheProgramSelect
   list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
   EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
   EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), 0u);
+}
+
+TEST_F(ControlsTest, AListWithoutColumnHeadersShowsNoHeaderAndKeepsItsColumns) {
+  const struct {
+    DWORD style;
+    bool hidden;
+  } cases[] = {{LVS_REPORT, false}, {LVS_REPORT | LVS_NOCOLUMNHEADER, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(c.style, CRect(0, 0, 200, 100), &top_, 301));
+    list.InsertColumn(0, "名称", LVCFMT_LEFT, 60);
+    list.InsertColumn(1, "最新", LVCFMT_RIGHT, 70);
+    auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(&list));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->isHeaderHidden(), c.hidden);
+    EXPECT_EQ(list.GetColumnCount(), 2);
+    EXPECT_EQ(list.GetColumnWidth(0), 60);
+    list.DestroyWindow();
+  }
 }
 
 TEST_F(ControlsTest, MovingAWindowToItsOwnRectangleLeavesItWhereItIs) {

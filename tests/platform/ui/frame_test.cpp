@@ -43,8 +43,13 @@ BEGIN_MESSAGE_MAP(TestDoc, CDocument)
   ON_COMMAND(ID_SAMPLE_WINDOW, OnWindow)
 END_MESSAGE_MAP()
 
+// Commands no resource names: one only the view's update handler knows, one nobody knows.
+constexpr UINT ID_VIEW_UPDATE_ONLY = 0x7FF1;
+constexpr UINT ID_NOBODY = 0x7FF2;
+
 class TestView : public CView {
  public:
+  void OnUpdateViewOnly(CCmdUI* ui) { ui->Enable(TRUE); }
   void OnInitialUpdate() override {
     g_log.push_back("initial update");
     CView::OnInitialUpdate();
@@ -55,9 +60,13 @@ class TestView : public CView {
   }
   int draws = 0;
   DECLARE_DYNCREATE(TestView)
+  DECLARE_MESSAGE_MAP()
 };
 
 IMPLEMENT_DYNCREATE(TestView, CView)
+BEGIN_MESSAGE_MAP(TestView, CView)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_UPDATE_ONLY, OnUpdateViewOnly)
+END_MESSAGE_MAP()
 
 class TestFrame : public CFrameWnd {
  public:
@@ -207,6 +216,39 @@ TEST_F(FrameTest, PopupMenuThroughTheAnswererUpdatesAndPostsTheChoice) {
   EXPECT_TRUE(g_log.empty()) << "posted, not sent";
   PumpMessages();
   EXPECT_EQ(g_log, (std::vector<std::string>{"frame new"}));
+}
+
+// A popup tracked by a view greys what the view's routing (view, then document) takes no handler
+// for; one tracked by the frame keeps its items as the update handlers leave them.
+TEST_F(FrameTest, APopupTrackedByAViewGreysTheCommandsItsRoutingDoesNotTake) {
+  CView* view = frame_->GetActiveView();
+  ASSERT_NE(view, nullptr);
+  const struct {
+    UINT id;
+    bool greyedByView;
+  } cases[] = {
+      {ID_SAMPLE_WINDOW, false},    // the document's command
+      {ID_VIEW_UPDATE_ONLY, false}, // the view's update handler decides
+      {ID_SAMPLE_NEW, true},        // the frame's command, outside the view's routing
+      {ID_NOBODY, true},
+  };
+  for (CWnd* owner : {static_cast<CWnd*>(view), static_cast<CWnd*>(frame_)}) {
+    SCOPED_TRACE(owner == view ? "view" : "frame");
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    for (const auto& c : cases) menu.AppendMenu(MF_STRING, c.id, "x");
+    std::vector<UINT> states;
+    SetAnswerer([&](const AnswerRequest& r) {
+      for (const auto& c : cases) states.push_back(r.menu->GetMenuState(c.id, MF_BYCOMMAND) & MF_GRAYED);
+      return 0;
+    });
+    menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, owner);
+    ASSERT_EQ(states.size(), std::size(cases));
+    for (size_t i = 0; i < states.size(); ++i) {
+      const bool greyed = owner == view && cases[i].greyedByView;
+      EXPECT_EQ(states[i], greyed ? MF_GRAYED : 0u) << cases[i].id;
+    }
+  }
 }
 
 // Windows keeps the menu bar out of a frame's client area; here the status bar lies outside too.
