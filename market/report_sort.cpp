@@ -158,7 +158,8 @@ long double FuturesValue(int c, const ST_ColumnDef& def, const ST_CodeRec* rec, 
   const uint8_t r = def.byMarket;
   if (r != 0) {
     const uint8_t group = r & 0x7F;
-    // One rule for showing and sorting: restriction 2 is the options.
+    // One rule for showing and sorting: restriction 2 is the options, and a column for stocks
+    // (0x80 alone) gives no contract a value.
     bool allowed = (group == kRestrictExchangeFutures && rec->market < kFirstNonExchangeMarket) ||
                    (group == kRestrictOptions && (info.kindFlags & QH_KIND_OPTION));
     if (!allowed) return 0;

@@ -204,10 +204,14 @@ int CDrawTable::GetFieldValue(double* out) {
   }
 
   const ST_QhHq* q = r.qh;
-  const uint8_t group = restriction & 0x7F;
-  if (group == 1 && r.key.market > kLastFuturesMarket) return 0;
-  if (group == 2 && !(r.contract->kindFlags & QH_KIND_OPTION)) return 0;
-  if (group > 2) return 0;
+  // A nonzero restriction lets a contract in only by its low seven bits (the sort's rule too):
+  // 1 the exchange futures markets, 2 options; a column for stocks (0x80) shows no contract.
+  if (restriction != 0) {
+    const uint8_t group = restriction & 0x7F;
+    const bool allowed = (group == 1 && r.key.market <= kLastFuturesMarket) ||
+                         (group == 2 && (r.contract->kindFlags & QH_KIND_OPTION));
+    if (!allowed) return 0;
+  }
   const int32_t ref = r.reference;
   const int32_t last = Word(q, 8);
   if (c < 32) return Word(q, c);

@@ -1,6 +1,7 @@
 #include "sim/quote_service.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <chrono>
 #include <utility>
@@ -165,11 +166,36 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
   for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
 }
 
+QuoteService::HeldKey QuoteService::Resolve(const SimWireKey& key) const {
+  HeldKey held;
+  if (key.market >= '0') {
+    int32_t index = LoadLE<int32_t>(key.rest);
+    if (index >= 0 && index < static_cast<int32_t>(market_.Contracts().size())) held.contract = index;
+  } else {
+    held.stock = FindStock(market_, key.market, reinterpret_cast<const char*>(key.rest));
+  }
+  return held;
+}
+
+void QuoteService::RebuildFollowed() {
+  DefaultFollowed(market_, &followedStocks_, &followedContracts_);
+  auto add = [this](const HeldKey& k) {
+    for (auto [list, i] : {std::pair{&followedStocks_, k.stock}, std::pair{&followedContracts_, k.contract}})
+      if (i >= 0 && std::find(list->begin(), list->end(), i) == list->end()) list->push_back(i);
+  };
+  for (const HeldKey& k : slots_) add(k);
+  for (const HeldKey& k : list_) add(k);
+}
+
 // subscribe -> uint16 0x340, int16 window, uint32 requester, uint8 mask, uint8 list + 3, int16 n, n x 7-byte key
+// The keys are first one per slot whose mask bit is set, in slot order, then the list. A slot not in
+// the mask keeps its key (a list-only request has mask 0); the list replaces the one held.
 void QuoteService::OnSubscribe(int client, const uint8_t* p, size_t size) {
   if (size < kReqHead) return;
   int16_t n = LoadLE<int16_t>(p + 10);
   if (n < 0 || size != kReqHead + kWireKey * static_cast<size_t>(n)) return;
+  const auto slotMask = static_cast<uint8_t>(p[8] & ((1u << kFollowedSlots) - 1));
+  if (std::popcount(slotMask) > n) return;
   SimSubscription s;
   s.slotMask = p[8];
   s.listCountPlus3 = p[9];
@@ -182,22 +208,13 @@ void QuoteService::OnSubscribe(int client, const uint8_t* p, size_t size) {
   std::vector<SimPacket> snapshot;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<int> stocks, contracts;
-    DefaultFollowed(market_, &stocks, &contracts);
     // Named keys the market does not hold are left out.
-    for (const SimWireKey& k : s.keys) {
-      auto add = [](std::vector<int>* list, int i) {
-        if (i >= 0 && std::find(list->begin(), list->end(), i) == list->end()) list->push_back(i);
-      };
-      if (k.market >= '0') {
-        int32_t index = LoadLE<int32_t>(k.rest);
-        if (index < static_cast<int32_t>(market_.Contracts().size())) add(&contracts, index);
-      } else {
-        add(&stocks, FindStock(market_, k.market, reinterpret_cast<const char*>(k.rest)));
-      }
-    }
-    followedStocks_ = std::move(stocks);
-    followedContracts_ = std::move(contracts);
+    size_t next = 0;
+    for (int slot = 0; slot < kFollowedSlots; ++slot)
+      if (slotMask & (1u << slot)) slots_[slot] = Resolve(s.keys[next++]);
+    list_.clear();
+    for (; next < s.keys.size(); ++next) list_.push_back(Resolve(s.keys[next]));
+    RebuildFollowed();
     lastSubscription_ = std::move(s);
     subscribed_.insert(client);
     int stockCount = static_cast<int>(market_.Stocks().size());

@@ -106,8 +106,9 @@ class QuoteService {
   int32_t LastWindowId(uint16_t type) const;
   SimSubscription LastSubscription() const;
   bool Subscribed(int client) const;
-  // What every push carries besides its random entries: the keys of the last subscription and the
-  // default followed varieties (indexes into the market's stocks and contracts).
+  // What every push carries besides its random entries (indexes into the market's stocks and
+  // contracts): the default followed varieties, each slot's key from the last subscription that
+  // named the slot in its mask, and the list of the last subscription.
   std::vector<int> FollowedStocks() const;
   std::vector<int> FollowedContracts() const;
   // The default followed varieties: the Shanghai index 0A0001, the stock 600000 and the nearest
@@ -127,6 +128,14 @@ class QuoteService {
  private:
   void OnPacket(int client, const uint8_t* p, size_t size);
   void OnSubscribe(int client, const uint8_t* p, size_t size);
+  // A subscription key as the market holds it; neither index is set for a key it does not hold.
+  struct HeldKey {
+    int stock = -1;
+    int contract = -1;
+  };
+  HeldKey Resolve(const SimWireKey& key) const;
+  // followedStocks_ and followedContracts_ from the defaults, the slots and the list; under mutex_.
+  void RebuildFollowed();
   void OnReleasePanes(const uint8_t* p, size_t size);
   void SendToAll(const SimPacket& p, bool subscribedOnly);
   void PushEntries(const std::vector<int>& stocks, const std::vector<int>& contracts);
@@ -145,6 +154,9 @@ class QuoteService {
   std::map<uint16_t, uint16_t> windowIds_;
   SimSubscription lastSubscription_;
   std::set<int> subscribed_;
+  static constexpr int kFollowedSlots = 3;
+  HeldKey slots_[kFollowedSlots];
+  std::vector<HeldKey> list_;
   std::vector<int> followedStocks_;
   std::vector<int> followedContracts_;
   std::vector<SimReleasePanes> released_;

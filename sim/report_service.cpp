@@ -1,6 +1,7 @@
 #include "sim/report_service.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -18,33 +19,87 @@ constexpr uint8_t kFirstQhMarket = 0x30;
 constexpr uint8_t kFirstNonExchange = 0x40;
 constexpr uint8_t kKindOption = 0x02;
 constexpr uint8_t kKindNoRights = 0x80;
+constexpr uint8_t kFirstSpreadMarket = 'P';  // markets whose book adds up three levels
+constexpr uint8_t kLastSpreadMarket = 'S';
+constexpr uint8_t kMarketShB = 0x12;
+constexpr long double kShBFactor = 7.8L;  // Shanghai B-share prices in the A-share currency
 
-// The server's own copy of the quote column file: each column's field code and market restriction.
+// The server's own copy of the quote column file: each column's field code, market restriction and
+// whether its values are prices (ranked in whole currency units, as the clients sort them).
 struct SimColumn {
   int16_t code;
   uint8_t restriction;
+  bool price;
 };
 constexpr SimColumn kColumns[] = {
-    {1, 0},   {8, 0},   {254, 0}, {4, 0},   {9, 0},   {253, 0}, {10, 0},  {5, 0},   {6, 0},   {7, 0},
-    {11, 0},  {12, 0},  {13, 0},  {14, 0},  {15, 0},  {16, 0},  {17, 0},  {18, 0},  {19, 0},  {20, 0},
-    {21, 0},  {22, 0},  {2, 0},   {3, 0},   {32, 0},  {242, 0}, {246, 0}, {247, 0}, {248, 0}, {249, 0},
-    {23, 1},  {252, 1}, {26, 1},  {250, 1}, {251, 1}, {244, 0}, {245, 0}, {243, 0}, {128, 2}, {129, 2},
-    {255, 0}, {187, 0}, {188, 0}, {189, 0}, {190, 0}, {191, 0}, {192, 0}, {193, 0}, {194, 0}, {195, 0},
-    {196, 0}, {200, 0}, {201, 0}, {202, 0}, {203, 0}, {204, 0}, {205, 0}, {206, 0}, {207, 0}, {208, 0},
-    {209, 0}, {8, 0},   {197, 1}, {198, 1}, {199, 0},
+    {1, 0, false}, {8, 0, true}, {254, 0, true}, {4, 0, false}, {9, 0, false}, {253, 0, false}, {10, 0, false},
+    {5, 0, true}, {6, 0, true}, {7, 0, true}, {11, 0, true}, {12, 0, false}, {13, 0, true}, {14, 0, false},
+    {15, 0, true}, {16, 0, false}, {17, 0, true}, {18, 0, false}, {19, 0, true}, {20, 0, false}, {21, 0, true},
+    {22, 0, false}, {2, 0, false}, {3, 0, false}, {32, 0, true}, {242, 0, false}, {246, 0, true}, {247, 0, false},
+    {248, 0, false}, {249, 0, false}, {23, 1, false}, {252, 1, false}, {26, 1, true}, {250, 1, false},
+    {251, 1, false}, {244, 0, false}, {245, 0, false}, {243, 0, false}, {128, 2, false}, {129, 2, false},
+    {255, 0, false}, {187, 0, false}, {188, 0, false}, {189, 0, false}, {190, 0, false}, {191, 0, false},
+    {192, 0, false}, {193, 0, false}, {194, 0, false}, {195, 0, false}, {196, 0, false}, {200, 0, false},
+    {201, 0, false}, {202, 0, false}, {203, 0, false}, {204, 0, false}, {205, 0, false}, {206, 0, false},
+    {207, 0, false}, {208, 0, false}, {209, 0, false}, {8, 0, true}, {197, 1, true}, {198, 1, true}, {199, 0, false},
 };
 constexpr int kColumnCount = static_cast<int>(sizeof kColumns / sizeof kColumns[0]);
 
 long double Ratio(long double a, long double b) { return b != 0 ? a / b : 0; }
 
-long double StockValue(const SimStock& s, int c, uint8_t restriction) {
+// The price unit of a stock's category, as its market head tells the clients.
+int PriceUnit(const CSimMarket& m, const SimStock& s) {
+  const int category = (s.market & 0x0F) < 6 ? s.market & 0x0F : 0;
+  const int unit = m.Categories(s.market >= 0x20 ? 1 : 0)[category].divisor;
+  return unit > 0 ? unit : 1;
+}
+
+// 10 to the power of a contract's decimals (0-9; 1 outside).
+int PriceDivisor(int decimals) {
+  int d = 1;
+  for (int i = 0; decimals <= 9 && i < decimals; ++i) d *= 10;
+  return d;
+}
+
+// The big-order tallies (sell-initiated A, buy-initiated B) and the finance figures.
+long double StatisticsValue(const SimStock& s, int c, int unit) {
   const int32_t* w = s.words;
-  if (c >= 200 && c <= 205) {
-    const SimFinance f = FinanceOf(s);
-    const long double values[] = {f.totalShares, f.floatShares, f.earnings, f.netAssets, f.reserve, f.undistributed};
-    return c == 202 ? values[2] * 4 / f.quarters : values[c - 200];
+  const SimFinance f = FinanceOf(s);
+  const long double aAmount = s.bigAmount[0], aVolume = s.bigVolume[0];
+  const long double bAmount = s.bigAmount[1], bVolume = s.bigVolume[1];
+  const long double earnings = f.quarters != 0 ? static_cast<long double>(f.earnings) * 4 / f.quarters : f.earnings;
+  const long double factor = s.market == kMarketShB ? kShBFactor : 1;
+  const long double price = w[8] != 0 ? w[8] : s.prevClose;
+  switch (c) {
+    case 187: return Ratio(aVolume * 100, w[9]);
+    case 188: return Ratio(bVolume * 100, w[9]);
+    case 189: return bVolume - aVolume;
+    case 190: return Ratio(aVolume + bVolume, f.floatShares);
+    case 191: return aAmount;
+    case 192: return aVolume;
+    case 193: return bAmount;
+    case 194: return bVolume;
+    case 195: return aVolume + bVolume;
+    case 196: return static_cast<long double>(s.bigCount[1]) + s.bigCount[0];
+    case 200: return f.totalShares;
+    case 201: return f.floatShares;
+    case 202: return earnings;
+    case 203: return f.netAssets;
+    case 204: return f.reserve;
+    case 205: return f.undistributed;
+    case 206: return f.earnings != 0 && f.netAssets != 0 ? earnings / f.netAssets : 0;
+    case 207: return f.earnings > 0 ? price * factor / (unit * earnings) : FLT_MAX;
+    case 208: return f.netAssets != 0 ? price * factor / (unit * static_cast<long double>(f.netAssets)) : 0;
+    case 209: return Ratio(w[9], f.floatShares);
+    default: return 0;
   }
-  if (restriction != 0) return 0;
+}
+
+long double StockValue(const CSimMarket& m, const SimStock& s, int c, uint8_t restriction) {
+  const int32_t* w = s.words;
+  const int unit = PriceUnit(m, s);
+  if ((c >= 187 && c <= 196) || (c >= 200 && c <= 209)) return StatisticsValue(s, c, unit);
+  if (restriction >= 1 && restriction <= 127) return 0;
   const long double base = s.prevClose, last = w[8];
   if (c == 32) return base;
   if (c == 253) return last != 0 && base != 0 ? (last - base) / base : 0;
@@ -61,24 +116,45 @@ long double StockValue(const SimStock& s, int c, uint8_t restriction) {
   for (int n : {30, 28, 22, 20, 18}) ask += w[n];
   switch (c) {
     case 242: return Ratio(static_cast<long double>(w[6]) - w[7], base);
+    case 246: return w[9] != 0 ? std::trunc(static_cast<long double>(unit) * w[10] * 100 / w[9]) : 0;
+    case 247: {
+      const long double minutes = static_cast<long double>(w[1]) + 1;
+      return s.extra != 0 && minutes > 0 ? static_cast<long double>(w[9]) * 241 / s.extra / minutes : 0;
+    }
     case 248: return bid - ask;
     case 249: return Ratio(bid - ask, bid + ask);
     default: return 0;
   }
 }
 
+// A nonzero restriction lets a contract in only by its low seven bits: 1 the exchange markets, 2 options.
+bool ContractAllowed(const SimContract& k, uint8_t restriction) {
+  if (restriction == 0) return true;
+  const uint8_t group = restriction & 0x7F;
+  return (group == 1 && k.market < kFirstNonExchange) || (group == 2 && (k.kind & kKindOption));
+}
+
 long double ContractValue(const SimContract& k, int c, uint8_t restriction) {
   const int32_t* w = k.words;
   if (k.kind & kKindNoRights) return 0;
-  if (restriction == 1 && k.market >= kFirstNonExchange) return 0;
-  if (restriction == 2 && !(k.kind & kKindOption)) return 0;
-  if (restriction > 2) return 0;
+  if (!ContractAllowed(k, restriction)) return 0;
   long double base = k.market >= kFirstNonExchange ? k.priceBase : w[26];
   if (base == 0) base = w[8];
   if (c >= 1 && c <= 31) return w[c];
+  long double bid = w[12], ask = w[18];
+  if (k.market >= kFirstSpreadMarket && k.market <= kLastSpreadMarket) {
+    bid += static_cast<long double>(w[14]) + w[16];
+    ask += static_cast<long double>(w[20]) + w[22];
+  }
+  const long double interest = static_cast<long double>(w[23]) - w[24], volume = w[9];
   switch (c) {
     case 32: return k.priceBase;
-    case 252: return static_cast<long double>(w[23]) - w[24];
+    case 246: return w[15];
+    case 248: return bid - ask;
+    case 249: return Ratio(bid - ask, bid + ask);
+    case 250: return volume < std::fabs(interest) ? 0 : std::trunc((volume - interest) / 2);
+    case 251: return volume < std::fabs(interest) ? 0 : std::trunc((volume + interest) / 2);
+    case 252: return interest;
     case 253: return w[8] != 0 && base != 0 ? (w[8] - base) / base : 0;
     case 254: return w[8] != 0 ? w[8] - base : 0;
     case 242: return Ratio(static_cast<long double>(w[6]) - w[7], base);
@@ -209,13 +285,22 @@ bool IsReportRequest(uint16_t type) {
          type == 0x20 || type == 0x21;
 }
 
+long double SimFieldValue(const CSimMarket& m, int row, int16_t code, uint8_t restriction) {
+  long double v = row >= SIM_ROW_CONTRACT
+                      ? ContractValue(m.Contracts()[static_cast<size_t>(row - SIM_ROW_CONTRACT)], code, restriction)
+                      : StockValue(m, m.Stocks()[static_cast<size_t>(row - SIM_ROW_STOCK)], code, restriction);
+  return std::isnan(v) ? 0 : v;
+}
+
 long double SimRankValue(const CSimMarket& m, int row, uint8_t column) {
   if (column >= kColumnCount) return 0;
   const SimColumn& col = kColumns[column];
-  long double v = row >= SIM_ROW_CONTRACT
-                      ? ContractValue(m.Contracts()[static_cast<size_t>(row - SIM_ROW_CONTRACT)], col.code, col.restriction)
-                      : StockValue(m.Stocks()[static_cast<size_t>(row - SIM_ROW_STOCK)], col.code, col.restriction);
-  return std::isnan(v) ? 0 : v;
+  const long double v = SimFieldValue(m, row, col.code, col.restriction);
+  if (!col.price) return v;
+  const long double divisor = row >= SIM_ROW_CONTRACT
+                                  ? PriceDivisor(m.Contracts()[static_cast<size_t>(row - SIM_ROW_CONTRACT)].decimals)
+                                  : PriceUnit(m, m.Stocks()[static_cast<size_t>(row - SIM_ROW_STOCK)]);
+  return v / divisor;
 }
 
 std::vector<int> RankList(const CSimMarket& m, const uint8_t* keys, int nKeys, uint16_t type) {

@@ -22,6 +22,10 @@ std::vector<int> RankList(const CSimMarket& market, const uint8_t* keys, int nKe
 
 // The value by which the server ranks a row in a column of its own column file.
 long double SimRankValue(const CSimMarket& market, int row, uint8_t column);
+// The value of a row (0x10000 + stock, 0x20000 + contract) for a field code under a column's market
+// restriction: 0 for stocks under 1-127; contracts only by the low seven bits, 1 the exchange
+// markets, 2 options.
+long double SimFieldValue(const CSimMarket& market, int row, int16_t code, uint8_t restriction);
 
 constexpr int SIM_ROW_STOCK = 0x10000;
 constexpr int SIM_ROW_CONTRACT = 0x20000;

@@ -488,10 +488,11 @@ TEST_F(QuoteSessionTest, SimulatorTakesOnlyWellFormedSubscriptions) {
   session_.ConnectQuoteServer();
   ASSERT_TRUE(Pump([&] { return Loaded(); }));
   int client = server().LoggedInClients().at(0);
-  auto subscription = [](int16_t n, size_t keys) {
+  auto subscription = [](int16_t n, size_t keys, uint8_t slotMask = 0) {
     std::vector<uint8_t> p(12 + 7 * keys, 0);
     uint16_t type = 0x340;
     std::memcpy(p.data(), &type, 2);
+    p[8] = slotMask;
     std::memcpy(p.data() + 10, &n, 2);
     for (size_t k = 0; k < keys; ++k) p[12 + 7 * k] = static_cast<uint8_t>(0x10 + k);
     return p;
@@ -499,9 +500,10 @@ TEST_F(QuoteSessionTest, SimulatorTakesOnlyWellFormedSubscriptions) {
   struct Case {
     int16_t n;
     size_t keys;
-  } hostile[] = {{1, 0}, {-1, 0}, {2, 1}, {1, 2}, {0x7FFF, 3}};
+    uint8_t slotMask;  // the slots whose keys come first
+  } hostile[] = {{1, 0, 0}, {-1, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0x7FFF, 3, 0}, {2, 2, 0x07}, {0, 0, 0x01}};
   for (const Case& c : hostile) {
-    std::vector<uint8_t> p = subscription(c.n, c.keys);
+    std::vector<uint8_t> p = subscription(c.n, c.keys, c.slotMask);
     ASSERT_EQ(session_.SendRawRequest(p.data(), static_cast<int32_t>(p.size())), static_cast<int32_t>(p.size()));
   }
   uint8_t sentinel[12] = {};

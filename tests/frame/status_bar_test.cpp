@@ -212,6 +212,51 @@ TEST_F(StatusBar, PushSubscriptionNamesTheChangedSlotsAndTheList) {
   EXPECT_TRUE(SameWireKey(mode2.keys[0], listed));
 }
 
+// A list-only request (alerts toggled, mode 2) replaces the list the server holds but not the slots
+// an earlier request changed: their contracts keep coming with every push.
+TEST_F(StatusBar, ChangedSlotsKeepMovingAfterAListOnlySubscription) {
+  CMainFrame* frame = OpenLoggedIn(kPlainFollowed);
+  ASSERT_NE(frame, nullptr);
+  int sent = service_->Requests(PKT_SUBSCRIBE);
+  auto keyOf = [](int i) {
+    ST_ContractKey k{};
+    k.market = g_pZqCodes[i].market;
+    std::memcpy(k.code, g_pZqCodes[i].code, 6);
+    return k;
+  };
+  const int slotA = g_nZqCodes / 2, slotB = g_nZqCodes / 3, oldListed = 20, newListed = 21;
+  g_carePz[0].key = keyOf(slotA);
+  g_carePz[1].key = keyOf(slotB);
+  ASSERT_TRUE(AddSubscription(keyOf(oldListed)));
+  frame->SendPushSubscription(0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(PKT_SUBSCRIBE) == sent + 1; }, kWaitMs));
+  {
+    std::lock_guard<std::mutex> lock(g_subscriptionMutex);
+    g_subscriptions.clear();
+  }
+  ASSERT_TRUE(AddSubscription(keyOf(newListed)));
+  frame->SendPushSubscription(2);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(PKT_SUBSCRIBE) == sent + 2; }, kWaitMs));
+  ASSERT_EQ(service_->LastSubscription().slotMask, 0);
+
+  const int defaultStock = SimStock(0x11, "600000");
+  for (int i : {slotA, slotB, oldListed, newListed, defaultStock})
+    ASSERT_EQ(SimStock(g_pZqCodes[i].market, g_pZqCodes[i].code), i) << "the terminal's tables are the simulator's";
+  std::vector<int> followed = service_->FollowedStocks();
+  std::sort(followed.begin(), followed.end());
+  std::vector<int> expected = {SimStock(0x10, "0A0001"), defaultStock, slotA, slotB, newListed};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(followed, expected) << "the slots of mode 0, the list of mode 2 and the defaults";
+
+  std::vector<int32_t> volumes;
+  for (int i : {slotA, slotB, newListed, defaultStock}) volumes.push_back(g_pZqHq[i].Word(9));
+  ASSERT_EQ(service_->PushOnce(), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return g_pZqHq[defaultStock].Word(9) != volumes[3]; }, kWaitMs));
+  EXPECT_NE(g_pZqHq[slotA].Word(9), volumes[0]);
+  EXPECT_NE(g_pZqHq[slotB].Word(9), volumes[1]);
+  EXPECT_NE(g_pZqHq[newListed].Word(9), volumes[2]);
+}
+
 TEST_F(StatusBar, LayoutCarePzAfterAnUnknownSlotLaysOutTheLaterOnes) {
   CMainFrame* frame = OpenLoggedIn(kPlainFollowed);
   ASSERT_NE(frame, nullptr);

@@ -20,6 +20,7 @@
 #include "platform/ui/wnd.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
+#include "sim/report_service.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -100,6 +101,24 @@ class ReportSim : public ::testing::Test {
     r.index = static_cast<int16_t>(index);
     return r;
   }
+  static ST_BlkItem ContractRowOf(int index) {
+    ST_BlkItem r{};
+    std::memcpy(&r, &g_pQhCodes[index], 7);
+    r.index = static_cast<int16_t>(index);
+    return r;
+  }
+  // Subscribes, so that the market moves, and waits for the snapshot and the pushes.
+  void StepTheMarket(int pushes) {
+    std::vector<uint8_t> subscribe(REQ_HEAD_SIZE, 0);
+    StoreLE<uint16_t>(subscribe.data(), 0x340);
+    subscribe[9] = 3;
+    Send(subscribe);
+    CSimMarket market = service_->Market();
+    const int snapshots = static_cast<int>((market.Stocks().size() + 399) / 400) + 1;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return client_.pushes == snapshots; }, kWaitMs));
+    for (int i = 0; i < pushes; ++i) ASSERT_EQ(service_->PushOnce(), 1);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return client_.pushes == snapshots + pushes; }, kWaitMs));
+  }
   std::vector<ST_BlkItem> Category(uint8_t market) {
     std::vector<ST_BlkItem> rows;
     int first = GetZqCategoryFirst(market), n = GetZqCategoryCount(market);
@@ -144,27 +163,82 @@ TEST_F(ReportSim, RowRequestsBringTheRowsQuotesAndAllRowsEndWithTheTaggedHead) {
   EXPECT_EQ(client_.pushedEntries, 450);
 }
 
+// The pushes first, so that volumes, amounts and big orders differ from row to row; then each list
+// is fetched whole and ranked by every column that the server computes for its kind of contract.
 TEST_F(ReportSim, ServerRankingEqualsALocalSortOfTheSameQuotes) {
-  std::vector<ST_BlkItem> rows = Category(0x11);
-  ST_WireKey key{};
-  key.market = 0x11;
-  Send(BuildRowRequest(rows.data(), 0, static_cast<int>(rows.size()), true, false, 1));
-  ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
-  for (uint8_t field : {uint8_t(1), uint8_t(4), uint8_t(5), uint8_t(25)}) {
-    for (uint8_t sort : {uint8_t(SORT_DESCENDING | SORT_SERVER), uint8_t(SORT_ASCENDING | SORT_SERVER)}) {
-      client_.replies.clear();
-      Send(BuildRankingRequest(field, sort, false, 7, 0, 30, &key, 1));
-      ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
-      const std::vector<uint8_t>& reply = client_.replies[0];
-      ASSERT_TRUE(IsRankingType(LoadLE<uint16_t>(reply.data())));
-      std::vector<ST_BlkItem> ranked;
-      ASSERT_EQ(ReadRankingReply(reply.data(), reply.size(), &ranked), nullptr);
-      ASSERT_EQ(ranked.size(), rows.size());
-      std::vector<ST_BlkItem> local = rows;
-      SortReportRows(local.data(), static_cast<int>(local.size()), field, sort);
-      for (size_t i = 0; i < rows.size(); ++i)
-        ASSERT_NEAR(static_cast<double>(GetSortValue(&ranked[i], field)), static_cast<double>(GetSortValue(&local[i], field)), 1e-9)
-            << "field " << int(field) << " sort " << int(sort) << " rank " << i;
+  StepTheMarket(100);
+  std::vector<ST_BlkItem> futures;
+  for (int i = 0; i < g_nQhCodes; ++i)
+    if (g_pQhCodes[i].market == '0') futures.push_back(ContractRowOf(i));
+  struct List {
+    uint8_t market;
+    std::vector<ST_BlkItem> rows;
+    std::vector<uint8_t> fields;
+  } lists[] = {
+      {0x11, Category(0x11), {1, 4, 5, 25, 26, 27, 28, 29, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 57, 58, 59, 60}},
+      {'0', futures, {1, 5, 25, 26, 28, 29, 30, 31, 32, 33, 34}},
+  };
+  int16_t tag = 1;
+  for (const List& list : lists) {
+    ASSERT_GT(list.rows.size(), 25u);
+    client_.replies.clear();
+    Send(BuildRowRequest(list.rows.data(), 0, static_cast<int>(list.rows.size()), true, false, tag++));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+    ST_WireKey key{};
+    key.market = list.market;
+    for (uint8_t field : list.fields) {
+      for (uint8_t sort : {uint8_t(SORT_DESCENDING | SORT_SERVER), uint8_t(SORT_ASCENDING | SORT_SERVER)}) {
+        client_.replies.clear();
+        Send(BuildRankingRequest(field, sort, false, 7, 0, 30, &key, 1));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+        const std::vector<uint8_t>& reply = client_.replies[0];
+        ASSERT_TRUE(IsRankingType(LoadLE<uint16_t>(reply.data())));
+        std::vector<ST_BlkItem> ranked;
+        ASSERT_EQ(ReadRankingReply(reply.data(), reply.size(), &ranked), nullptr);
+        ASSERT_EQ(ranked.size(), list.rows.size());
+        std::vector<ST_BlkItem> local = list.rows;
+        SortReportRows(local.data(), static_cast<int>(local.size()), field, sort);
+        ASSERT_NE(GetSortValue(&local.front(), field), GetSortValue(&local.back(), field))
+            << "field " << int(field) << ": the rows differ in it";
+        for (size_t i = 0; i < list.rows.size(); ++i)
+          ASSERT_NEAR(static_cast<double>(GetSortValue(&ranked[i], field)), static_cast<double>(GetSortValue(&local[i], field)), 1e-9)
+              << "market " << int(list.market) << " field " << int(field) << " sort " << int(sort) << " rank " << i;
+      }
+    }
+  }
+}
+
+// A column's market restriction limits stocks and contracts on the server as it does in the terminal.
+TEST_F(ReportSim, TheServerKeepsTheTerminalsRuleForRestrictedColumns) {
+  StepTheMarket(20);
+  const CSimMarket market = service_->Market();
+  int option = -1, otherMarket = -1, exchange = -1;
+  for (int i = 0; i < g_nQhCodes; ++i) {
+    if (g_pQhContracts[i].kindFlags & 0x80) continue;
+    if (exchange < 0 && g_pQhCodes[i].market == '0') exchange = i;
+    if (option < 0 && (g_pQhContracts[i].kindFlags & QH_KIND_OPTION)) option = i;
+    if (otherMarket < 0 && g_pQhCodes[i].market >= 0x40) otherMarket = i;
+  }
+  ASSERT_GE(exchange, 0);
+  ASSERT_GE(option, 0);
+  ASSERT_GE(otherMarket, 0);
+  const int stock = GetZqCategoryFirst(0x11);
+  const struct {
+    ST_BlkItem row;
+    int simRow;
+  } rows[] = {{RowOf(stock), SIM_ROW_STOCK + stock},
+              {ContractRowOf(exchange), SIM_ROW_CONTRACT + exchange},
+              {ContractRowOf(option), SIM_ROW_CONTRACT + option},
+              {ContractRowOf(otherMarket), SIM_ROW_CONTRACT + otherMarket}};
+  const int field = g_colDefs.GetSize();
+  g_colDefs.SetSize(field + 1);
+  for (uint8_t restriction : {0x00, 0x01, 0x02, 0x03, 0x7F, 0x80, 0x81, 0x82, 0x83}) {
+    g_colDefs[field] = {8, 0, restriction, 0, 0, -1};
+    for (const auto& r : rows) {
+      ASSERT_NE(r.row.index, -1);
+      EXPECT_EQ(static_cast<double>(SimFieldValue(market, r.simRow, 8, restriction)),
+                static_cast<double>(GetSortValue(&r.row, static_cast<uint8_t>(field))))
+          << "restriction " << int(restriction) << " market " << int(r.row.market);
     }
   }
 }

@@ -66,6 +66,8 @@ TEST_F(ReportSort, ValuesPerColumnKind) {
   g_colDefs.SetSize(70);
   g_colDefs[66] = {8, 0, 2, 0, 0, -1};   // last price, options only
   g_colDefs[67] = {8, 0, 3, 0, 0, -1};   // a restriction nothing answers
+  g_colDefs[68] = {8, 0, 0x80, 0, 0, -1};  // stocks only
+  g_colDefs[69] = {8, 0, 0x81, 0, 0, -1};  // exchange futures, and stocks
   struct Case {
     const char* what;
     ST_BlkItem row;
@@ -93,6 +95,10 @@ TEST_F(ReportSort, ValuesPerColumnKind) {
       {"options-only column on futures", futures, 66, 0},
       {"options-only column on an option", option, 66, static_cast<long double>(market_->qhHq.back().Word(8))},
       {"unknown restriction", option, 67, 0},
+      {"a stocks-only column on a stock", stock, 68, 1050},
+      {"a stocks-only column on futures", futures, 68, 0},
+      {"an exchange-futures column that lets stocks in, on a stock", stock, 69, 1050},
+      {"an exchange-futures column that lets stocks in, on futures", futures, 69, 71000},
       {"no column 200", stock, 200, 0},
   };
   for (const Case& c : cases) EXPECT_NEAR(static_cast<double>(GetSortValue(&c.row, c.field)), static_cast<double>(c.expected), 1e-9) << c.what;

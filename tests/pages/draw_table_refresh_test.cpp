@@ -157,6 +157,14 @@ TEST_F(TableRefresh, TextPerFieldClass) {
        "+70500"},
       {"an options-only column on a future", ifKey, 8, 0x11, 2, 0, [&] { Qh(QH_IF).SetWord(8, 32500); },
        kEmptyValueText},
+      {"a future under a column for stocks only", cu, 8, 0x11, 0x80, 0, [&] { Qh(QH_CU).SetWord(8, 70500); },
+       kEmptyValueText},
+      {"a future under an exchange-futures column that lets stocks in", cu, 8, 0x11, 0x81, 0,
+       [&] {
+         Qh(QH_CU).SetWord(26, 70000);
+         Qh(QH_CU).SetWord(8, 70500);
+       },
+       "+70500"},
       {"no quote rights: the price column", noRights, 8, 0x11, 0, 0, [&] { Qh(QH_NO_RIGHTS).SetWord(8, 20000); },
        " 无权限"},
       {"no quote rights: any other column", noRights, 9, 0, 0, 0, [&] { Qh(QH_NO_RIGHTS).SetWord(9, 5); },
