@@ -42,7 +42,8 @@ class ContractInput : public TerminalFixture {
     WriteWorkingFolder();
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
-    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0; }, kWaitMs));
+    // The command rows join the wizard with the futures tables, after the stock tables.
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
     frame_->ShowCodeWizard(TRUE);  // fills its rows
     frame_->ShowCodeWizard(FALSE);
     ASSERT_TRUE(sink_.CreateMessageOnly());
