@@ -111,6 +111,7 @@ int CTechObjFormer::BindFormer() {
 
 void CTechObjFormer::LoadPaneSettings(CTechGraph* pane) {
   m_pPane = pane;
+  ApplyModeToPane();
   CTechTu* chart = pane->m_pChart;
   if (chart == nullptr) return;
   pane->m_bDivisionsFixed = chart->m_nDaysWanted != 0;
@@ -126,6 +127,16 @@ void CTechObjFormer::LoadPaneSettings(CTechGraph* pane) {
   if (m_byOverlay != 0 || h.cDecimals == 'P') {
     const int leg = chart->LegIndex(m_byLeg);
     m_byDecimals = BYTE(std::max<int>(leg >= 0 ? chart->m_nLegDecimals[leg] : chart->m_nDecimals, 0));
+  }
+}
+
+void CTechObjFormer::ApplyModeToPane() {
+  if (m_pPane == nullptr) return;
+  if (m_bySpecialMode == FORMER_MODE_ZERO && BaseName() == "VOLFS") {
+    m_pPane->m_byLabelColourMode = 3;
+    m_pPane->m_rcMargins.top = 0;
+  } else if (m_bySpecialMode == FORMER_MODE_TREND) {
+    m_pPane->m_bCentred = 1;
   }
 }
 
@@ -171,18 +182,14 @@ void CTechObjFormer::CreateLines(const ST_ChartIndEntry* saved) {
   if (base == "VOLFS") {
     m_bySpecialMode = FORMER_MODE_ZERO;
     volfs = true;
-    if (m_pPane != nullptr) {
-      m_pPane->m_byLabelColourMode = 3;
-      m_pPane->m_rcMargins.top = 0;
-    }
   } else if (base == "MACD") {
     m_bySpecialMode = FORMER_MODE_ZERO;
   } else if (m_nLineCount >= 2 && base == "FenShiTu") {
     m_bySpecialMode = FORMER_MODE_TREND;
-    if (m_pPane != nullptr) m_pPane->m_bCentred = 1;
   } else if (m_nLineCount >= 2 && base == "TICK") {
     m_bySpecialMode = FORMER_MODE_TICK;
   }
+  ApplyModeToPane();
 
   // A scheme without the key keeps the terminal running on GetSchemeColor's fallback colours.
   const uint32_t key = m_byColourBase ? kColourKeyAlt : kColourKeyBase;

@@ -134,6 +134,8 @@ class CTechObjFormer : public CTechAnalysisObj {
   float m_preparedParams[TA_FLOAT_PARAMS] = {};
   double m_dComputedDivisor = 0;  // the price divisor of the last compute, 0 before the first
   void CreateLines(const ST_ChartIndEntry* saved);
+  // What the special mode asks of the pane: VOLFS's label colours and top margin, the trend's centring.
+  void ApplyModeToPane();
   bool IsUserColoured(int l) const;
   const FormerLegTables* Legs();
   void LogField(int code, int key);

@@ -468,3 +468,45 @@ TEST_F(TechObjFormerTest, RebindingToARecordWithoutItsImageSaysErrorInFormer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pane that creates a special formula by name, or takes it in place of its indicator, gets what the
+// formula's mode asks of it; other formulas leave the pane as it was.
+TEST_F(TechObjFormerTest, SpecialFormulasSetUpTheirPane) {
+  struct Case {
+    const char* name;
+    const char* source;
+    BYTE labelMode;
+    LONG top;
+    BYTE centred;
+  } cases[] = {
+      {"VOLFS", "VV:VOL;W:VOL/2;", 3, 0, 0},
+      {"FenShiTu", "P:CLOSE;A:SUM(AMOUNT,0)/SUM(VOL,0);", 0, 10, 1},
+      {"MACD", "A:C-REF(C,1);", 0, 10, 0},
+      {"AVG", "A:MA(C,N);", 0, 10, 0},
+  };
+  std::vector<ST_KLine> bars = Bars(30);
+  CTechTu chart;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = int(bars.size());
+  for (const Case& c : cases) Save(c.name, c.source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTechGraph byName(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), c.name, 0, nullptr);
+    ASSERT_NE(dynamic_cast<CTechObjFormer*>(byName.FirstIndicator()), nullptr);
+    byName.SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
+    EXPECT_EQ(byName.m_byLabelColourMode, c.labelMode);
+    EXPECT_EQ(byName.m_rcMargins.top, c.top);
+    EXPECT_EQ(byName.m_bCentred, c.centred);
+
+    CTechGraph replaced(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "NONE", 0, nullptr);
+    replaced.SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
+    ASSERT_TRUE(replaced.SetIndicator(CreateTechObjByName(c.name, 0), nullptr, 1, 2, SET_IND_REPLACE));
+    EXPECT_EQ(replaced.m_byLabelColourMode, c.labelMode);
+    EXPECT_EQ(replaced.m_rcMargins.top, c.top);
+    EXPECT_EQ(replaced.m_bCentred, c.centred);
+  }
+}
+
+}  // namespace
