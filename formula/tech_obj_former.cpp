@@ -266,6 +266,7 @@ double CTechObjFormer::Divisor() const {
 }
 
 void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
+  m_nFirstComputed = to;
   if (m_image == nullptr || pBars == nullptr || from >= to || from < 0 || to > m_nBarCount) return;
   // Parameters set from outside (a dialog, a rebuilt pane) take effect before the next compute.
   if (std::memcmp(m_preparedParams, m_fParams, sizeof m_preparedParams) != 0) {
@@ -276,6 +277,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
     from = 0;
   }
   m_dComputedDivisor = Divisor();
+  m_nFirstComputed = from;
   if (m_bySpecialMode == FORMER_MODE_TREND) {
     ComputeTrend(pBars, from, to);
     return;
@@ -303,6 +305,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
     return code == 7 && leg <= 2 && capitalHook ? capitalHook(leg) : 0.0;
   };
   const int start = m_engine.Run(from, to);
+  m_nFirstComputed = start;
   for (int l = 0; l < m_nLineCount; ++l) {
     if (!IsValueLine(l) && m_lineRecs[size_t(l)].byKind != FORMER_LINE_HIDDEN) continue;
     const float* v = m_engine.Values(l).data();

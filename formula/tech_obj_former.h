@@ -2,6 +2,7 @@
 // and draws its lines, with the intraday trend and tick formulas computed in code.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -76,6 +77,7 @@ class CTechObjFormer : public CTechAnalysisObj {
   void ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) override;
   int Lookback() override;
   void Compute(const ST_KLine* pBars, int from, int to) override;
+  int FirstComputed(int from) const override { return std::min(from, m_nFirstComputed); }
   void Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) override;
 
   // The captions and values the title shows at the bar, in order, with their colours.
@@ -133,6 +135,7 @@ class CTechObjFormer : public CTechAnalysisObj {
  private:
   float m_preparedParams[TA_FLOAT_PARAMS] = {};
   double m_dComputedDivisor = 0;  // the price divisor of the last compute, 0 before the first
+  int m_nFirstComputed = 0;       // the first bar the last compute wrote
   void CreateLines(const ST_ChartIndEntry* saved);
   // What the special mode asks of the pane: VOLFS's label colours and top margin, the trend's centring.
   void ApplyModeToPane();

@@ -11,6 +11,7 @@
 #include "chart/tech_tu.h"
 #include "formula/analysis.h"
 #include "formula/store.h"
+#include "pages/base_page_view.h"
 #include "platform/ui/answerer.h"
 #include "sim/bar_generator.h"
 #include "tests/support/temp_dir.h"
@@ -506,6 +507,58 @@ TEST_F(TechObjFormerTest, SpecialFormulasSetUpTheirPane) {
     EXPECT_EQ(replaced.m_byLabelColourMode, c.labelMode);
     EXPECT_EQ(replaced.m_rcMargins.top, c.top);
     EXPECT_EQ(replaced.m_bCentred, c.centred);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A push of the last bar that makes a formula rewrite earlier bars widens the range over them and
+// repaints the pane; a formula that changes the last bar alone repaints its column.
+TEST_F(TechObjFormerTest, APushThatRewritesEarlierBarsReachesTheirRangeAndRepaint) {
+  struct Case {
+    const char* name;
+    const char* source;
+    std::vector<int32_t> closes;
+    int32_t pushed;  // the last bar's new close
+    int rewritten;   // the first bar whose line value the push changes
+    float max;       // the pane's maximum after the push
+  } cases[] = {
+      // The signal on the last bar reaches back two bars, where the line is highest.
+      {"BS", "S:=BACKSET(C>=500,3);A:S*(10-BARSCOUNT(C));", {100, 100, 100, 100, 100, 100}, 500, 3, 6},
+      // Within the range the earlier bars change all the same.
+      {"BS2", "A:BACKSET(C>=500,3);", {500, 100, 100, 100, 100, 100}, 500, 3, 1},
+      // The zigzag's last leg runs from its last turn to the moved last bar.
+      {"ZZ", "A:ZIG(C,10);", {100, 200, 100, 200, 170, 150}, 140, 4, 200},
+      {"AVG", "A:MA(C,2);", {100, 200, 100, 200, 150, 150}, 160, 5, 175},
+  };
+  CBasePageView view;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save(c.name, c.source);
+    std::vector<ST_KLine> bars = Flat(c.closes);
+    const int n = int(bars.size());
+    CTechTu chart;
+    chart.m_pBars = bars.data();
+    chart.m_nBarCount = n;
+    CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), c.name, 0, nullptr);
+    pane.SetBarWidth(5, nullptr);
+    pane.SetBars({n, 0, bars.data()}, nullptr, 0);
+    auto* obj = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+    ASSERT_NE(obj, nullptr);
+    const std::vector<float> before = obj->m_lines[0];
+
+    ST_KLine& last = bars.back();
+    last.open = last.high = last.low = last.close = c.pushed;
+    pane.SetBars({n, n - 1, bars.data()}, &view, 0);
+    int first = n;
+    for (int i = n - 1; i >= 0; --i)
+      if (obj->m_lines[0][size_t(i)] != before[size_t(i)]) first = i;
+    ASSERT_EQ(first, c.rewritten);
+    EXPECT_EQ(pane.m_fMax, c.max);
+    const CRect repainted = c.rewritten < n - 1 ? pane.m_position : pane.LastBarColumn();
+    EXPECT_EQ(pane.m_rcInvalid, repainted);
   }
 }
 
