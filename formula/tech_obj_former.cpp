@@ -25,6 +25,7 @@ namespace {
 
 CFormerStore* g_store = nullptr;
 FormerQuoteSource g_quoteSource = nullptr;
+FormerCapitalSource g_capitalSource = nullptr;
 
 constexpr uint32_t kColourKeyBase = 49;
 constexpr uint32_t kColourKeyAlt = 144;
@@ -62,6 +63,7 @@ void InstallFormerStore(CFormerStore* store) { g_store = store; }
 CFormerStore* GetInstalledFormerStore() { return g_store; }
 void InstallFormerIndicators() { InstallTechObjFallback(MakeFormer); }
 void InstallFormerQuoteSource(FormerQuoteSource source) { g_quoteSource = source; }
+void InstallFormerCapitalSource(FormerCapitalSource source) { g_capitalSource = source; }
 
 int CTechObjFormer::Init(CTechGraph* pane, int formula, BYTE colourBase, const ST_ChartIndEntry* saved) {
   if (g_store == nullptr) return 0;
@@ -300,9 +302,8 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   m_engine.sarDivisor = Divisor();
   m_engine.liveField = [this](int16_t type, int code, int leg) {
     if (type != FORMER_NODE_FINANCE) return QuoteField(code, leg);
-    // Only the capital figure is answered, of the first contract (no leg, leg 1) or the second.
-    if (leg == 0) leg = m_byLeg;
-    return code == 7 && leg <= 2 && capitalHook ? capitalHook(leg) : 0.0;
+    // Only the capital figure is answered.
+    return code == 7 ? Capital(leg) : 0.0;
   };
   const int start = m_engine.Run(from, to);
   m_nFirstComputed = start;
@@ -339,19 +340,32 @@ void CTechObjFormer::LogField(int code, int key) {
   else FormerErrorLog(100, 300, code, "m_pData==NULL!");
 }
 
-double CTechObjFormer::QuoteField(int code, int leg) {
+bool CTechObjFormer::LegContract(int leg, ST_ContractKey* key) {
   if (leg == 0) leg = m_byLeg;
-  if (g_quoteSource == nullptr || leg == 3 || leg < 0 || leg > 5) return 0;
+  if (leg == 3 || leg < 0 || leg > 5) return false;
   const FormerLegTables* legs = Legs();
   if (legs == nullptr) {
     // In a chart's pane the chart's own contract; elsewhere the one the owner set.
     const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
-    return g_quoteSource(chart != nullptr && chart->m_key.market != 0 ? chart->m_key : m_contract, code);
+    *key = chart != nullptr && chart->m_key.market != 0 ? chart->m_key : m_contract;
+    return true;
   }
-  // No leg and leg 1 read the first leg's contract; a leg without a contract has no quote.
-  const ST_ContractKey& key = legs->legs[leg <= 1 ? 0 : leg - 1].key;
-  if (key.market == 0 && key.code[0] == 0) return 0;
-  return g_quoteSource(key, code);
+  // No leg and leg 1 read the first leg's contract; a leg without a contract has none.
+  const ST_ContractKey& k = legs->legs[leg <= 1 ? 0 : leg - 1].key;
+  if (k.market == 0 && k.code[0] == 0) return false;
+  *key = k;
+  return true;
+}
+
+double CTechObjFormer::QuoteField(int code, int leg) {
+  ST_ContractKey key{};
+  return g_quoteSource != nullptr && LegContract(leg, &key) ? g_quoteSource(key, code) : 0;
+}
+
+double CTechObjFormer::Capital(int leg) {
+  if (leg == 0) leg = m_byLeg;
+  ST_ContractKey key{};
+  return g_capitalSource != nullptr && leg <= 2 && LegContract(leg, &key) ? g_capitalSource(key) : 0;
 }
 
 bool CTechObjFormer::IsUserColoured(int l) const {

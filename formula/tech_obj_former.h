@@ -55,6 +55,10 @@ void InstallFormerIndicators();
 // reader (ReadFormerQuoteField). Without one every live field is 0.
 using FormerQuoteSource = double (*)(const ST_ContractKey& key, int code);
 void InstallFormerQuoteSource(FormerQuoteSource source);
+// Where formula indicators read the capital figure (CAPITAL, and WINNER and COST through it) by
+// contract; the frame installs ReadFormerCapital. Without one it is 0.
+using FormerCapitalSource = double (*)(const ST_ContractKey& key);
+void InstallFormerCapitalSource(FormerCapitalSource source);
 
 class CTechObjFormer : public CTechAnalysisObj {
   DECLARE_DYNCREATE(CTechObjFormer)
@@ -108,9 +112,10 @@ class CTechObjFormer : public CTechAnalysisObj {
   void SaveParams(ST_ChartIndEntry* entry) const override;
   // A live quote field (DYNAINFO) of the leg (0: the object's), from the installed source.
   double QuoteField(int code, int leg);
+  // The capital figure of the first contract (leg 0 for the object's leg, or 1) or the second (leg 2),
+  // from the installed source; 0 for other legs.
+  double Capital(int leg);
 
-  // Until the chart keeps financial records, the capital figure comes from here (0 when unset).
-  std::function<double(int leg)> capitalHook;
   // The contract of the live fields outside a chart's pane (in one, the chart's contract counts).
   ST_ContractKey m_contract{};
   // A comparison chart's five legs as its owner gives them; without them a comparison chart's own
@@ -141,6 +146,8 @@ class CTechObjFormer : public CTechAnalysisObj {
   void ApplyModeToPane();
   bool IsUserColoured(int l) const;
   const FormerLegTables* Legs();
+  // The contract of the leg's live fields (0: the object's leg); false when the leg has none.
+  bool LegContract(int leg, ST_ContractKey* key);
   void LogField(int code, int key);
   void Redraw(bool recompute);
   FormerLegTables m_chartLegs;

@@ -355,7 +355,7 @@ TEST_F(TechObjFormerTest, LiveFieldsAndCapitalFollowTheirLeg) {
   auto obj = Make("LIVE");
   ASSERT_NE(obj, nullptr);
   InstallFormerQuoteSource(LegQuote);
-  obj->capitalHook = [](int leg) { return leg == 0 ? 5.0 : 0.0; };
+  InstallFormerCapitalSource([](const ST_ContractKey& key) { return key.market == 7 ? 5.0 : 0.0; });
   obj->m_contract.market = 7;
   const std::vector<ST_KLine> bars = Flat({300, 300});
   obj->Resize(2);
@@ -364,8 +364,10 @@ TEST_F(TechObjFormerTest, LiveFieldsAndCapitalFollowTheirLeg) {
   EXPECT_EQ(obj->m_lines[1][1], 5.0f);
   EXPECT_EQ(obj->QuoteField(3, 3), 0) << "leg 3 has no live fields";
   InstallFormerQuoteSource(nullptr);
+  InstallFormerCapitalSource(nullptr);
   obj->Compute(bars.data(), 0, 2);
   EXPECT_EQ(obj->m_lines[0][1], 0.0f) << "no source: 0";
+  EXPECT_EQ(obj->m_lines[1][1], 0.0f);
 }
 
 // A formula in a chart's pane reads the live fields of the chart's contract, not of its own field.
