@@ -61,7 +61,9 @@ void RunOp(const double* a, double av, const double* b, double bv, int from, int
 
 
 bool IsWindowFn(int id) { return id >= 2100 && id <= 2169; }
+bool IsZigFn(int id) { return id >= FORMER_FN_ZIG && id <= 2192; }
 
+// The node types a call's argument table may hold.
 bool IsArgLeaf(int16_t type) {
   switch (type) {
     case FORMER_NODE_NUMBER:
@@ -86,7 +88,6 @@ int DrawingArgsRead(int fn, int count) {
     default: return 0;
   }
 }
-bool IsZigFn(int id) { return id >= FORMER_FN_ZIG && id <= 2192; }
 
 }  // namespace
 
