@@ -68,6 +68,9 @@ class CTechAnalysisObj : public CObject {
   // Bars needed before the first value: the largest integer parameter.
   virtual int Lookback();
   virtual void Compute(const ST_KLine* pBars, int from, int to);
+  // The first bar the last Compute from `from` changed: from itself, unless the indicator rewrote
+  // bars before it (a formula's BACKSET or zigzag).
+  virtual int FirstComputed(int from) const { return from; }
   virtual void Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count);
 
   // What a pane asks of a formula indicator; a built-in indicator gives the answers below.

@@ -338,15 +338,19 @@ void CTechGraph::SetBars(const ST_BarSet& bars, CBasePageView* view, int shift) 
   const int oldFirst = m_nFirstBar;
   m_pBars = LegBars(bars.data);
   if (bars.count != m_nBarCount) SetPointCount(bars.count);
+  // An indicator may rewrite bars before the first changed one: the range and the repaint start there.
+  int changed = bars.firstChanged;
   POSITION pos = m_indicators.GetHeadPosition();
   while (pos != nullptr) {
-    static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos))->Compute(m_pBars, bars.firstChanged, bars.count);
+    auto* ind = static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
+    ind->Compute(m_pBars, bars.firstChanged, bars.count);
+    changed = std::min(changed, ind->FirstComputed(bars.firstChanged));
   }
   if (bars.firstChanged > 0 && m_nFirstBar + m_nVisible >= bars.count) {
     const ST_PaneScales before = Scales();
-    UpdateRange(FALSE, nullptr, bars.firstChanged);
+    UpdateRange(FALSE, nullptr, changed);
     if (view == nullptr) return;
-    const CRect column = bars.count == oldCount && bars.firstChanged == bars.count - 1 ? LastBarColumn() : CRect();
+    const CRect column = bars.count == oldCount && changed == bars.count - 1 ? LastBarColumn() : CRect();
     if (!column.IsRectEmpty() && Scales() == before && FindHighLowTags(m_nFirstBar, VisibleBars()) == m_shownTags) {
       for (const CRect& r : {m_rcTitle, column}) {
         m_rcInvalid = r;

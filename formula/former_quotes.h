@@ -1,4 +1,5 @@
-// The live quote fields a formula reads (DYNAINFO), taken from the quote store by contract.
+// The live quote fields (DYNAINFO) and the capital figure (CAPITAL) a formula reads, taken from the
+// quote store and the stock finance records by contract.
 #pragma once
 
 #include "core/market_records.h"
@@ -8,3 +9,7 @@
 // 14 bid volume, 15 ask volume. Code 11 (average price), every other code and a contract without a
 // code record or live quote give 0.
 double ReadFormerQuoteField(const ST_ContractKey& key, int code);
+
+// A stock's circulating share capital: the figure of its finance record x 10000; 0 for a contract
+// without code record or finance record (futures among them).
+double ReadFormerCapital(const ST_ContractKey& key);

@@ -63,6 +63,32 @@ void RunOp(const double* a, double av, const double* b, double bv, int from, int
 bool IsWindowFn(int id) { return id >= 2100 && id <= 2169; }
 bool IsZigFn(int id) { return id >= FORMER_FN_ZIG && id <= 2192; }
 
+// The node types a call's argument table may hold.
+bool IsArgLeaf(int16_t type) {
+  switch (type) {
+    case FORMER_NODE_NUMBER:
+    case FORMER_NODE_VAR:
+    case FORMER_NODE_PARAM:
+    case FORMER_NODE_BAR:
+    case FORMER_NODE_TIME:
+    case FORMER_NODE_REAL_HQ:
+    case FORMER_NODE_FINANCE: return true;
+    default: return false;
+  }
+}
+
+// The leading arguments a drawing function evaluates per bar; the rest (DRAWTEXT's text, DRAWICON's
+// icon, STICKLINE's width and style) are read from the image where it is drawn.
+int DrawingArgsRead(int fn, int count) {
+  switch (fn) {
+    case 2500:
+    case 2501: return std::min(count, 2);
+    case 2502: return std::min(count, 3);
+    case 2503: return count < 1 ? 0 : 1 + 2 * std::min((count - 1) / 2, FN_PARTLINE_MAX_PAIRS);
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 struct FormerEngine::Node {
@@ -232,9 +258,10 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
       // Planning the arguments adds nodes, so the root is looked up again after each.
       nodes_[size_t(line.root)].planned = true;
       const int count = ArgCount(line.root);
+      const int read = DrawingArgsRead(line.drawFn, count);
       const int firstArg = FormerCallField(nodes_[size_t(line.root)].v, 1);
       for (int k = 0; k < count; ++k) {
-        const int a = PlanValue(image_->Arg(firstArg + k));
+        const int a = k < read ? PlanValue(image_->Arg(firstArg + k)) : PlanUnread();
         nodes_[size_t(line.root)].args.push_back(a);
       }
       Node& again = nodes_[size_t(line.root)];
@@ -266,10 +293,24 @@ int FormerEngine::PlanValue(const ST_FormerValue& v) {
   nodes_.emplace_back();
   const int n = int(nodes_.size()) - 1;
   nodes_[size_t(n)].v = v;
+  if (!IsArgLeaf(v.nType)) {
+    // The compiler makes every other argument a statement reference.
+    Fail(n, 135, 200);
+    nodes_[size_t(n)].planned = true;
+    nodes_[size_t(n)].isConst = true;
+  }
   Plan(n);
   Node& nd = nodes_[size_t(n)];
   if (nd.isConst && nd.fwd < 0) nd.fill = NewColumn();
   return n;
+}
+
+int FormerEngine::PlanUnread() {
+  nodes_.emplace_back();
+  Node& nd = nodes_.back();
+  nd.planned = true;
+  nd.isConst = true;
+  return int(nodes_.size()) - 1;
 }
 
 int FormerEngine::FieldColumn(int key) {

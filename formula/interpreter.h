@@ -105,6 +105,8 @@ class FormerEngine {
   struct Node;
   void Plan(int n);
   int PlanValue(const ST_FormerValue& v);
+  // A drawing argument that is never evaluated: a node without a column.
+  int PlanUnread();
   int FieldColumn(int key);
   int Resolve(int n) const;
   Src NodeSrc(int n);

@@ -25,6 +25,7 @@ namespace {
 
 CFormerStore* g_store = nullptr;
 FormerQuoteSource g_quoteSource = nullptr;
+FormerCapitalSource g_capitalSource = nullptr;
 
 constexpr uint32_t kColourKeyBase = 49;
 constexpr uint32_t kColourKeyAlt = 144;
@@ -62,6 +63,7 @@ void InstallFormerStore(CFormerStore* store) { g_store = store; }
 CFormerStore* GetInstalledFormerStore() { return g_store; }
 void InstallFormerIndicators() { InstallTechObjFallback(MakeFormer); }
 void InstallFormerQuoteSource(FormerQuoteSource source) { g_quoteSource = source; }
+void InstallFormerCapitalSource(FormerCapitalSource source) { g_capitalSource = source; }
 
 int CTechObjFormer::Init(CTechGraph* pane, int formula, BYTE colourBase, const ST_ChartIndEntry* saved) {
   if (g_store == nullptr) return 0;
@@ -111,6 +113,7 @@ int CTechObjFormer::BindFormer() {
 
 void CTechObjFormer::LoadPaneSettings(CTechGraph* pane) {
   m_pPane = pane;
+  ApplyModeToPane();
   CTechTu* chart = pane->m_pChart;
   if (chart == nullptr) return;
   pane->m_bDivisionsFixed = chart->m_nDaysWanted != 0;
@@ -126,6 +129,16 @@ void CTechObjFormer::LoadPaneSettings(CTechGraph* pane) {
   if (m_byOverlay != 0 || h.cDecimals == 'P') {
     const int leg = chart->LegIndex(m_byLeg);
     m_byDecimals = BYTE(std::max<int>(leg >= 0 ? chart->m_nLegDecimals[leg] : chart->m_nDecimals, 0));
+  }
+}
+
+void CTechObjFormer::ApplyModeToPane() {
+  if (m_pPane == nullptr) return;
+  if (m_bySpecialMode == FORMER_MODE_ZERO && BaseName() == "VOLFS") {
+    m_pPane->m_byLabelColourMode = 3;
+    m_pPane->m_rcMargins.top = 0;
+  } else if (m_bySpecialMode == FORMER_MODE_TREND) {
+    m_pPane->m_bCentred = 1;
   }
 }
 
@@ -171,18 +184,14 @@ void CTechObjFormer::CreateLines(const ST_ChartIndEntry* saved) {
   if (base == "VOLFS") {
     m_bySpecialMode = FORMER_MODE_ZERO;
     volfs = true;
-    if (m_pPane != nullptr) {
-      m_pPane->m_byLabelColourMode = 3;
-      m_pPane->m_rcMargins.top = 0;
-    }
   } else if (base == "MACD") {
     m_bySpecialMode = FORMER_MODE_ZERO;
   } else if (m_nLineCount >= 2 && base == "FenShiTu") {
     m_bySpecialMode = FORMER_MODE_TREND;
-    if (m_pPane != nullptr) m_pPane->m_bCentred = 1;
   } else if (m_nLineCount >= 2 && base == "TICK") {
     m_bySpecialMode = FORMER_MODE_TICK;
   }
+  ApplyModeToPane();
 
   // A scheme without the key keeps the terminal running on GetSchemeColor's fallback colours.
   const uint32_t key = m_byColourBase ? kColourKeyAlt : kColourKeyBase;
@@ -259,6 +268,7 @@ double CTechObjFormer::Divisor() const {
 }
 
 void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
+  m_nFirstComputed = to;
   if (m_image == nullptr || pBars == nullptr || from >= to || from < 0 || to > m_nBarCount) return;
   // Parameters set from outside (a dialog, a rebuilt pane) take effect before the next compute.
   if (std::memcmp(m_preparedParams, m_fParams, sizeof m_preparedParams) != 0) {
@@ -269,6 +279,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
     from = 0;
   }
   m_dComputedDivisor = Divisor();
+  m_nFirstComputed = from;
   if (m_bySpecialMode == FORMER_MODE_TREND) {
     ComputeTrend(pBars, from, to);
     return;
@@ -291,11 +302,11 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   m_engine.sarDivisor = Divisor();
   m_engine.liveField = [this](int16_t type, int code, int leg) {
     if (type != FORMER_NODE_FINANCE) return QuoteField(code, leg);
-    // Only the capital figure is answered, of the first contract (no leg, leg 1) or the second.
-    if (leg == 0) leg = m_byLeg;
-    return code == 7 && leg <= 2 && capitalHook ? capitalHook(leg) : 0.0;
+    // Only the capital figure is answered.
+    return code == 7 ? Capital(leg) : 0.0;
   };
   const int start = m_engine.Run(from, to);
+  m_nFirstComputed = start;
   for (int l = 0; l < m_nLineCount; ++l) {
     if (!IsValueLine(l) && m_lineRecs[size_t(l)].byKind != FORMER_LINE_HIDDEN) continue;
     const float* v = m_engine.Values(l).data();
@@ -329,19 +340,32 @@ void CTechObjFormer::LogField(int code, int key) {
   else FormerErrorLog(100, 300, code, "m_pData==NULL!");
 }
 
-double CTechObjFormer::QuoteField(int code, int leg) {
+bool CTechObjFormer::LegContract(int leg, ST_ContractKey* key) {
   if (leg == 0) leg = m_byLeg;
-  if (g_quoteSource == nullptr || leg == 3 || leg < 0 || leg > 5) return 0;
+  if (leg == 3 || leg < 0 || leg > 5) return false;
   const FormerLegTables* legs = Legs();
   if (legs == nullptr) {
     // In a chart's pane the chart's own contract; elsewhere the one the owner set.
     const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
-    return g_quoteSource(chart != nullptr && chart->m_key.market != 0 ? chart->m_key : m_contract, code);
+    *key = chart != nullptr && chart->m_key.market != 0 ? chart->m_key : m_contract;
+    return true;
   }
-  // No leg and leg 1 read the first leg's contract; a leg without a contract has no quote.
-  const ST_ContractKey& key = legs->legs[leg <= 1 ? 0 : leg - 1].key;
-  if (key.market == 0 && key.code[0] == 0) return 0;
-  return g_quoteSource(key, code);
+  // No leg and leg 1 read the first leg's contract; a leg without a contract has none.
+  const ST_ContractKey& k = legs->legs[leg <= 1 ? 0 : leg - 1].key;
+  if (k.market == 0 && k.code[0] == 0) return false;
+  *key = k;
+  return true;
+}
+
+double CTechObjFormer::QuoteField(int code, int leg) {
+  ST_ContractKey key{};
+  return g_quoteSource != nullptr && LegContract(leg, &key) ? g_quoteSource(key, code) : 0;
+}
+
+double CTechObjFormer::Capital(int leg) {
+  if (leg == 0) leg = m_byLeg;
+  ST_ContractKey key{};
+  return g_capitalSource != nullptr && leg <= 2 && LegContract(leg, &key) ? g_capitalSource(key) : 0;
 }
 
 bool CTechObjFormer::IsUserColoured(int l) const {

@@ -2,6 +2,7 @@
 // and draws its lines, with the intraday trend and tick formulas computed in code.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,6 +55,10 @@ void InstallFormerIndicators();
 // reader (ReadFormerQuoteField). Without one every live field is 0.
 using FormerQuoteSource = double (*)(const ST_ContractKey& key, int code);
 void InstallFormerQuoteSource(FormerQuoteSource source);
+// Where formula indicators read the capital figure (CAPITAL, and WINNER and COST through it) by
+// contract; the frame installs ReadFormerCapital. Without one it is 0.
+using FormerCapitalSource = double (*)(const ST_ContractKey& key);
+void InstallFormerCapitalSource(FormerCapitalSource source);
 
 class CTechObjFormer : public CTechAnalysisObj {
   DECLARE_DYNCREATE(CTechObjFormer)
@@ -76,6 +81,7 @@ class CTechObjFormer : public CTechAnalysisObj {
   void ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) override;
   int Lookback() override;
   void Compute(const ST_KLine* pBars, int from, int to) override;
+  int FirstComputed(int from) const override { return std::min(from, m_nFirstComputed); }
   void Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) override;
 
   // The captions and values the title shows at the bar, in order, with their colours.
@@ -106,9 +112,10 @@ class CTechObjFormer : public CTechAnalysisObj {
   void SaveParams(ST_ChartIndEntry* entry) const override;
   // A live quote field (DYNAINFO) of the leg (0: the object's), from the installed source.
   double QuoteField(int code, int leg);
+  // The capital figure of the first contract (leg 0 for the object's leg, or 1) or the second (leg 2),
+  // from the installed source; 0 for other legs.
+  double Capital(int leg);
 
-  // Until the chart keeps financial records, the capital figure comes from here (0 when unset).
-  std::function<double(int leg)> capitalHook;
   // The contract of the live fields outside a chart's pane (in one, the chart's contract counts).
   ST_ContractKey m_contract{};
   // A comparison chart's five legs as its owner gives them; without them a comparison chart's own
@@ -133,9 +140,14 @@ class CTechObjFormer : public CTechAnalysisObj {
  private:
   float m_preparedParams[TA_FLOAT_PARAMS] = {};
   double m_dComputedDivisor = 0;  // the price divisor of the last compute, 0 before the first
+  int m_nFirstComputed = 0;       // the first bar the last compute wrote
   void CreateLines(const ST_ChartIndEntry* saved);
+  // What the special mode asks of the pane: VOLFS's label colours and top margin, the trend's centring.
+  void ApplyModeToPane();
   bool IsUserColoured(int l) const;
   const FormerLegTables* Legs();
+  // The contract of the leg's live fields (0: the object's leg); false when the leg has none.
+  bool LegContract(int leg, ST_ContractKey* key);
   void LogField(int code, int key);
   void Redraw(bool recompute);
   FormerLegTables m_chartLegs;

@@ -41,6 +41,7 @@ void CMainFrame::InstallHooks() {
   InstallBuiltinIndicators();
   InstallFormerIndicators();
   InstallFormerQuoteSource(ReadFormerQuoteField);
+  InstallFormerCapitalSource(ReadFormerCapital);
   InstallPageViewHooks();
   InstallTradeHooks();
   AddQuoteRefreshObserver(OnQuotesApplied, this);

@@ -266,6 +266,35 @@ TEST(FormerEngine, AnErrorIsLoggedOncePerNodeAndCode) {
   EXPECT_LE(logged.size(), afterPrepare + 2);
 }
 
+// Only what is evaluated can fail: a drawing's text, icon and stick style are read where it is drawn,
+// and an argument of a type no argument may have is reported as such.
+TEST(FormerEngine, ArgumentErrorsComeFromWhatIsEvaluated) {
+  struct Case {
+    const char* source;
+    std::vector<std::pair<int, int>> logged;  // code and level
+  } cases[] = {
+      {"D:DRAWTEXT(C>O,L,'up');", {}},
+      {"D:DRAWICON(C>O,L,2);", {}},
+      {"D:STICKLINE(C>O,O,C,3,0);", {}},
+      {"D:PARTLINE(C,C>O,255,C<O,65280);", {}},
+      {"X:IF(C>O,'a',C);", {{135, 200}}},
+  };
+  CSimBarGenerator gen(3, 20000, 10, true);
+  const std::vector<ST_KLine> bars = gen.DayBars(20240102, 30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<std::pair<int, int>> logged;
+    SetFormerErrorLog([&](int level, int, int place, const char*) { logged.push_back({place, level}); });
+    Formula f = CompileText("a", c.source);
+    EngineRun r;
+    r.Prepare(f);
+    r.Compute(bars, 0);
+    r.Compute(bars, 29);
+    SetFormerErrorLog(nullptr);
+    EXPECT_EQ(logged, c.logged);
+  }
+}
+
 TEST(FormerEngine, BacksetRewritesEarlierBarsAndTheLinesReadingItFollow) {
   // A signal on the pushed bar covers the two bars before it: a recompute from the last bar only
   // must still show them, and so must the line that reads BACKSET.

@@ -11,6 +11,7 @@
 #include "chart/tech_tu.h"
 #include "formula/analysis.h"
 #include "formula/store.h"
+#include "pages/base_page_view.h"
 #include "platform/ui/answerer.h"
 #include "sim/bar_generator.h"
 #include "tests/support/temp_dir.h"
@@ -354,7 +355,7 @@ TEST_F(TechObjFormerTest, LiveFieldsAndCapitalFollowTheirLeg) {
   auto obj = Make("LIVE");
   ASSERT_NE(obj, nullptr);
   InstallFormerQuoteSource(LegQuote);
-  obj->capitalHook = [](int leg) { return leg == 0 ? 5.0 : 0.0; };
+  InstallFormerCapitalSource([](const ST_ContractKey& key) { return key.market == 7 ? 5.0 : 0.0; });
   obj->m_contract.market = 7;
   const std::vector<ST_KLine> bars = Flat({300, 300});
   obj->Resize(2);
@@ -363,8 +364,10 @@ TEST_F(TechObjFormerTest, LiveFieldsAndCapitalFollowTheirLeg) {
   EXPECT_EQ(obj->m_lines[1][1], 5.0f);
   EXPECT_EQ(obj->QuoteField(3, 3), 0) << "leg 3 has no live fields";
   InstallFormerQuoteSource(nullptr);
+  InstallFormerCapitalSource(nullptr);
   obj->Compute(bars.data(), 0, 2);
   EXPECT_EQ(obj->m_lines[0][1], 0.0f) << "no source: 0";
+  EXPECT_EQ(obj->m_lines[1][1], 0.0f);
 }
 
 // A formula in a chart's pane reads the live fields of the chart's contract, not of its own field.
@@ -465,6 +468,100 @@ TEST_F(TechObjFormerTest, RebindingToARecordWithoutItsImageSaysErrorInFormer) {
   EXPECT_EQ(asked, std::vector<std::string>{"Error in Former!"});
   EXPECT_EQ(obj->m_image, before) << "the object keeps what it had";
   InstallFormerStore(store_.get());
+}
+
+}  // namespace
+
+namespace {
+
+// A pane that creates a special formula by name, or takes it in place of its indicator, gets what the
+// formula's mode asks of it; other formulas leave the pane as it was.
+TEST_F(TechObjFormerTest, SpecialFormulasSetUpTheirPane) {
+  struct Case {
+    const char* name;
+    const char* source;
+    BYTE labelMode;
+    LONG top;
+    BYTE centred;
+  } cases[] = {
+      {"VOLFS", "VV:VOL;W:VOL/2;", 3, 0, 0},
+      {"FenShiTu", "P:CLOSE;A:SUM(AMOUNT,0)/SUM(VOL,0);", 0, 10, 1},
+      {"MACD", "A:C-REF(C,1);", 0, 10, 0},
+      {"AVG", "A:MA(C,N);", 0, 10, 0},
+  };
+  std::vector<ST_KLine> bars = Bars(30);
+  CTechTu chart;
+  chart.m_pBars = bars.data();
+  chart.m_nBarCount = int(bars.size());
+  for (const Case& c : cases) Save(c.name, c.source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTechGraph byName(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), c.name, 0, nullptr);
+    ASSERT_NE(dynamic_cast<CTechObjFormer*>(byName.FirstIndicator()), nullptr);
+    byName.SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
+    EXPECT_EQ(byName.m_byLabelColourMode, c.labelMode);
+    EXPECT_EQ(byName.m_rcMargins.top, c.top);
+    EXPECT_EQ(byName.m_bCentred, c.centred);
+
+    CTechGraph replaced(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), "NONE", 0, nullptr);
+    replaced.SetBars({chart.m_nBarCount, 0, bars.data()}, nullptr, 0);
+    ASSERT_TRUE(replaced.SetIndicator(CreateTechObjByName(c.name, 0), nullptr, 1, 2, SET_IND_REPLACE));
+    EXPECT_EQ(replaced.m_byLabelColourMode, c.labelMode);
+    EXPECT_EQ(replaced.m_rcMargins.top, c.top);
+    EXPECT_EQ(replaced.m_bCentred, c.centred);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A push of the last bar that makes a formula rewrite earlier bars widens the range over them and
+// repaints the pane; a formula that changes the last bar alone repaints its column.
+TEST_F(TechObjFormerTest, APushThatRewritesEarlierBarsReachesTheirRangeAndRepaint) {
+  struct Case {
+    const char* name;
+    const char* source;
+    std::vector<int32_t> closes;
+    int32_t pushed;  // the last bar's new close
+    int rewritten;   // the first bar whose line value the push changes
+    float max;       // the pane's maximum after the push
+  } cases[] = {
+      // The signal on the last bar reaches back two bars, where the line is highest.
+      {"BS", "S:=BACKSET(C>=500,3);A:S*(10-BARSCOUNT(C));", {100, 100, 100, 100, 100, 100}, 500, 3, 6},
+      // Within the range the earlier bars change all the same.
+      {"BS2", "A:BACKSET(C>=500,3);", {500, 100, 100, 100, 100, 100}, 500, 3, 1},
+      // The zigzag's last leg runs from its last turn to the moved last bar.
+      {"ZZ", "A:ZIG(C,10);", {100, 200, 100, 200, 170, 150}, 140, 4, 200},
+      {"AVG", "A:MA(C,2);", {100, 200, 100, 200, 150, 150}, 160, 5, 175},
+  };
+  CBasePageView view;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save(c.name, c.source);
+    std::vector<ST_KLine> bars = Flat(c.closes);
+    const int n = int(bars.size());
+    CTechTu chart;
+    chart.m_pBars = bars.data();
+    chart.m_nBarCount = n;
+    CTechGraph pane(nullptr, &chart, 1, CRect(0, 0, 400, 200), CRect(40, 10, 40, 2), c.name, 0, nullptr);
+    pane.SetBarWidth(5, nullptr);
+    pane.SetBars({n, 0, bars.data()}, nullptr, 0);
+    auto* obj = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
+    ASSERT_NE(obj, nullptr);
+    const std::vector<float> before = obj->m_lines[0];
+
+    ST_KLine& last = bars.back();
+    last.open = last.high = last.low = last.close = c.pushed;
+    pane.SetBars({n, n - 1, bars.data()}, &view, 0);
+    int first = n;
+    for (int i = n - 1; i >= 0; --i)
+      if (obj->m_lines[0][size_t(i)] != before[size_t(i)]) first = i;
+    ASSERT_EQ(first, c.rewritten);
+    EXPECT_EQ(pane.m_fMax, c.max);
+    const CRect repainted = c.rewritten < n - 1 ? pane.m_position : pane.LastBarColumn();
+    EXPECT_EQ(pane.m_rcInvalid, repainted);
+  }
 }
 
 }  // namespace
