@@ -1,6 +1,7 @@
 #include "sim/bar_generator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "chart/bar_calendar.h"
 
@@ -87,6 +88,69 @@ std::vector<ST_KLine> CSimBarGenerator::MinuteBars(int32_t date, int periodMinut
       int16_t change;
       b.extra = m_bFutures ? StepOpenInterest(b.volume, &change) : Clamp32(volume * b.close / 100);
       bars.push_back(b);
+    }
+  }
+  return bars;
+}
+
+std::vector<ST_KLine> CSimBarGenerator::MinutesOfDay(const ST_KLine& day, int32_t openInterestBefore,
+                                                     const std::vector<SimSection>& sections) {
+  std::vector<ST_KLine> bars;
+  const int64_t dayStart = day.time;
+  for (const SimSection& s : sections) {
+    for (int m = s.open; m < s.close; ++m) {
+      ST_KLine b{};
+      b.time = Clamp32(dayStart + static_cast<int64_t>(m) * 60);
+      bars.push_back(b);
+    }
+  }
+  const int n = static_cast<int>(bars.size());
+  if (n == 0) return bars;
+  const int32_t low = std::min({day.low, day.open, day.close}), high = std::max({day.high, day.open, day.close});
+  // A walk of whole ticks pinned at both ends (a bridge), scaled into the day's range: point i is
+  // where minute i opens, point n where the day closes.
+  std::vector<double> walk(static_cast<size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) walk[static_cast<size_t>(i)] = walk[static_cast<size_t>(i) - 1] + static_cast<int>(m_rng() % 5) - 2;
+  double reach = 0;
+  for (int i = 0; i <= n; ++i) {
+    walk[static_cast<size_t>(i)] -= walk[static_cast<size_t>(n)] * i / n;
+    reach = std::max(reach, std::abs(walk[static_cast<size_t>(i)]));
+  }
+  const double scale = reach > 0 ? (high - low) / (2 * reach) : 0;
+  const auto pointAt = [&](int i) -> int32_t {
+    if (i == 0) return day.open;
+    if (i == n) return day.close;
+    const double linear = day.open + static_cast<double>(day.close - day.open) * i / n;
+    const double p = linear + walk[static_cast<size_t>(i)] * scale;
+    const int64_t onTick = static_cast<int64_t>(std::llround(p / m_tick)) * m_tick;
+    return static_cast<int32_t>(std::clamp<int64_t>(onTick, low, high));
+  };
+  const int highAt = static_cast<int>(m_rng() % static_cast<uint32_t>(n));
+  const int lowAt = static_cast<int>(m_rng() % static_cast<uint32_t>(n));
+  int64_t weights = 0;
+  std::vector<int32_t> weight(static_cast<size_t>(n));
+  for (int32_t& w : weight) weights += w = TradeVolume();
+  const int64_t volume = std::max(day.volume, 0);
+  int64_t given = 0, weighed = 0;
+  for (int i = 0; i < n; ++i) {
+    ST_KLine& b = bars[static_cast<size_t>(i)];
+    b.open = pointAt(i);
+    b.close = pointAt(i + 1);
+    const int32_t wick = static_cast<int32_t>(m_rng() % 3) * m_tick;
+    b.high = std::min(std::max(b.open, b.close) + wick, high);
+    b.low = std::max(std::min(b.open, b.close) - wick, low);
+    if (i == highAt) b.high = high;
+    if (i == lowAt) b.low = low;
+    // The day's volume shared by the weights, what rounding leaves going to the last minute.
+    weighed += weight[static_cast<size_t>(i)];
+    const int64_t upTo = i + 1 == n ? volume : volume * weighed / weights;
+    b.volume = Clamp32(upTo - given);
+    given = upTo;
+    if (m_bFutures) {
+      const int64_t target = openInterestBefore + (int64_t{day.extra} - openInterestBefore) * (i + 1) / n;
+      b.extra = i + 1 == n ? day.extra : Clamp32(std::max<int64_t>(target + static_cast<int64_t>(m_rng() % 21) - 10, 0));
+    } else {
+      b.extra = Clamp32(int64_t{b.volume} * b.close / 100);
     }
   }
   return bars;
