@@ -89,6 +89,22 @@ class KLineInFrame : public TerminalFixture {
     return Chart();
   }
 
+  // With SHUOHE_SHOT_DIR set, the page's picture goes there under the name.
+  void KeepPicture(CTechAnalisysPageView* page, const char* name) {
+    const char* shots = std::getenv("SHUOHE_SHOT_DIR");
+    if (shots == nullptr) return;
+    CRect client;
+    page->GetClientRect(&client);
+    CDC dc;
+    CBitmap picture;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()));
+    dc.SelectObject(&picture);
+    dc.FillSolidRect(&client, RGB(0, 0, 0));
+    page->DrawPanes(&dc, &client);
+    EXPECT_TRUE(picture.SaveAsPng((std::string(shots) + "/" + name).c_str()));
+  }
+
   CMainFrame* frame_ = nullptr;
 };
 
@@ -133,18 +149,7 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhoseBarsArrivePushesMoveA
   for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
   ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).lastClose == price; }, kWaitMs));
   EXPECT_EQ(ProbeKLine(page).bars, filled.bars) << "today's bar, not a new one";
-  if (const char* shots = std::getenv("SHUOHE_SHOT_DIR")) {
-    CRect client;
-    page->GetClientRect(&client);
-    CDC dc;
-    CBitmap picture;
-    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()));
-    dc.SelectObject(&picture);
-    dc.FillSolidRect(&client, RGB(0, 0, 0));
-    page->DrawPanes(&dc, &client);
-    EXPECT_TRUE(picture.SaveAsPng((std::string(shots) + "/17-kline.png").c_str()));
-  }
+  KeepPicture(page, "17-kline.png");
 
   // Left at the first bar asks for older bars once, however often it is pressed.
   CursorToFirstBar(page);
@@ -219,4 +224,5 @@ TEST_F(KLineInFrame, AFuturesDayChartDrawsItsOpenInterestInTheVolumePane) {
     if (inside) drawn += static_cast<int>(r.points.size());
   }
   EXPECT_GT(drawn, 10) << "the line is drawn across the volume pane";
+  KeepPicture(page, "17-futures-kline.png");
 }
