@@ -107,26 +107,46 @@ std::vector<ST_KLine> CSimBarGenerator::MinutesOfDay(const ST_KLine& day, int32_
   const int n = static_cast<int>(bars.size());
   if (n == 0) return bars;
   const int32_t low = std::min({day.low, day.open, day.close}), high = std::max({day.high, day.open, day.close});
-  // A walk of whole ticks pinned at both ends (a bridge), scaled into the day's range: point i is
-  // where minute i opens, point n where the day closes.
+  // A walk pinned at both ends (a bridge) about the straight line from the open to the close: point
+  // i is where minute i opens, point n where the day closes. Its rises are scaled so that the
+  // highest point reaches the day's high, its falls so that the lowest reaches the low.
   std::vector<double> walk(static_cast<size_t>(n) + 1, 0);
   for (int i = 1; i <= n; ++i) walk[static_cast<size_t>(i)] = walk[static_cast<size_t>(i) - 1] + static_cast<int>(m_rng() % 5) - 2;
-  double reach = 0;
-  for (int i = 0; i <= n; ++i) {
-    walk[static_cast<size_t>(i)] -= walk[static_cast<size_t>(n)] * i / n;
-    reach = std::max(reach, std::abs(walk[static_cast<size_t>(i)]));
+  const auto linear = [&](int i) { return day.open + static_cast<double>(day.close - day.open) * i / n; };
+  double up = 0, down = 0;
+  bool upSet = false, downSet = false;
+  for (int i = 1; i < n; ++i) {
+    double& w = walk[static_cast<size_t>(i)];
+    w -= walk[static_cast<size_t>(n)] * i / n;
+    if (w > 0) {
+      const double room = (high - linear(i)) / w;
+      up = upSet ? std::min(up, room) : room;
+      upSet = true;
+    } else if (w < 0) {
+      const double room = (linear(i) - low) / -w;
+      down = downSet ? std::min(down, room) : room;
+      downSet = true;
+    }
   }
-  const double scale = reach > 0 ? (high - low) / (2 * reach) : 0;
-  const auto pointAt = [&](int i) -> int32_t {
-    if (i == 0) return day.open;
-    if (i == n) return day.close;
-    const double linear = day.open + static_cast<double>(day.close - day.open) * i / n;
-    const double p = linear + walk[static_cast<size_t>(i)] * scale;
+  std::vector<int32_t> points(static_cast<size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double w = i == 0 || i == n ? 0 : walk[static_cast<size_t>(i)];
+    const double p = linear(i) + w * (w > 0 ? up : down);
     const int64_t onTick = static_cast<int64_t>(std::llround(p / m_tick)) * m_tick;
-    return static_cast<int32_t>(std::clamp<int64_t>(onTick, low, high));
-  };
-  const int highAt = static_cast<int>(m_rng() % static_cast<uint32_t>(n));
-  const int lowAt = static_cast<int>(m_rng() % static_cast<uint32_t>(n));
+    points[static_cast<size_t>(i)] = static_cast<int32_t>(std::clamp<int64_t>(onTick, low, high));
+  }
+  points.front() = day.open;
+  points.back() = day.close;
+  // The minutes that come nearest the extremes reach them.
+  int highAt = 0, lowAt = 0;
+  for (int i = 1; i < n; ++i) {
+    if (std::max(points[static_cast<size_t>(i)], points[static_cast<size_t>(i) + 1]) >
+        std::max(points[static_cast<size_t>(highAt)], points[static_cast<size_t>(highAt) + 1]))
+      highAt = i;
+    if (std::min(points[static_cast<size_t>(i)], points[static_cast<size_t>(i) + 1]) <
+        std::min(points[static_cast<size_t>(lowAt)], points[static_cast<size_t>(lowAt) + 1]))
+      lowAt = i;
+  }
   int64_t weights = 0;
   std::vector<int32_t> weight(static_cast<size_t>(n));
   for (int32_t& w : weight) weights += w = TradeVolume();
@@ -134,8 +154,8 @@ std::vector<ST_KLine> CSimBarGenerator::MinutesOfDay(const ST_KLine& day, int32_
   int64_t given = 0, weighed = 0;
   for (int i = 0; i < n; ++i) {
     ST_KLine& b = bars[static_cast<size_t>(i)];
-    b.open = pointAt(i);
-    b.close = pointAt(i + 1);
+    b.open = points[static_cast<size_t>(i)];
+    b.close = points[static_cast<size_t>(i) + 1];
     const int32_t wick = static_cast<int32_t>(m_rng() % 3) * m_tick;
     b.high = std::min(std::max(b.open, b.close) + wick, high);
     b.low = std::max(std::min(b.open, b.close) - wick, low);
