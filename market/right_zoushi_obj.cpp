@@ -7,6 +7,7 @@
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
 #include "pages/dc_scope.h"
+#include "pages/draw_table.h"
 #include "pages/formatters.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
@@ -16,8 +17,15 @@ IMPLEMENT_DYNAMIC(CRightZoushiObj, CDrawObj)
 namespace {
 constexpr uint32_t kBack = 1;
 constexpr uint32_t kFrame = 36;
-constexpr uint32_t kText = 21;
 constexpr uint32_t kLine = 30;
+
+// The colour of a price text's trend mark, as the quote tables show it.
+COLORREF MarkColour(char mark) {
+  if (mark == '+') return GetSchemeColor(TCLR_UP);
+  if (mark == '-') return GetSchemeColor(TCLR_DOWN);
+  return GetSchemeColor(TCLR_FLAT);
+}
+
 }  // namespace
 
 CRightZoushiObj::CRightZoushiObj(const RECT& layout, CBasePageView* view, const ST_ContractKey* key) : CDrawObj(layout) {
@@ -49,7 +57,8 @@ void CRightZoushiObj::Refresh(CBasePageView* view) {
   if (stamp == m_nStamp) return;
   m_nStamp = stamp;
   m_nLast = futures ? g_pQhHq[k.index].Word(HQ_WORD_LAST) : g_pZqHq[k.index].Word(HQ_WORD_LAST);
-  m_nPrevClose = rec->priceBase;
+  // Futures of the exchanges compare with the previous settlement, the rest with the price base.
+  m_nPrevClose = GetPriceBase(&k);
   if (m_nLast > 0 && m_prices.size() < kMaxPoints) m_prices.push_back(m_nLast);
   Invalidate(view);
 }
@@ -64,10 +73,12 @@ void CRightZoushiObj::Draw(CDC* pDC, const RECT* clip) {
   pDC->MoveTo(m_position.left, m_position.top);
   pDC->LineTo(m_position.right - 1, m_position.top);
   pDC->SetBkMode(TRANSPARENT);
-  pDC->SetTextColor(GetSchemeColor(kText));
+  // The price text leads with its trend mark, which gives the colour and is not shown.
   char text[32] = {};
   FormatPriceMark(m_nLast, m_nPrevClose, m_nDivisor, m_nDecimals, text, sizeof text);
-  pDC->TextOut(m_position.left + 2, m_position.top + 2, text, static_cast<int>(std::strlen(text)));
+  const char* shown = text[0] == '+' || text[0] == '-' || text[0] == ' ' ? text + 1 : text;
+  pDC->SetTextColor(MarkColour(text[0]));
+  pDC->TextOut(m_position.left + 2, m_position.top + 2, shown, static_cast<int>(std::strlen(shown)));
   if (m_prices.size() < 2) return;
   const auto [lo, hi] = std::minmax_element(m_prices.begin(), m_prices.end());
   const int32_t low = std::min(*lo, m_nPrevClose > 0 ? m_nPrevClose : *lo);

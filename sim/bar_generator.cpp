@@ -1,6 +1,7 @@
 #include "sim/bar_generator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "chart/bar_calendar.h"
 
@@ -87,6 +88,89 @@ std::vector<ST_KLine> CSimBarGenerator::MinuteBars(int32_t date, int periodMinut
       int16_t change;
       b.extra = m_bFutures ? StepOpenInterest(b.volume, &change) : Clamp32(volume * b.close / 100);
       bars.push_back(b);
+    }
+  }
+  return bars;
+}
+
+std::vector<ST_KLine> CSimBarGenerator::MinutesOfDay(const ST_KLine& day, int32_t openInterestBefore,
+                                                     const std::vector<SimSection>& sections) {
+  std::vector<ST_KLine> bars;
+  const int64_t dayStart = day.time;
+  for (const SimSection& s : sections) {
+    for (int m = s.open; m < s.close; ++m) {
+      ST_KLine b{};
+      b.time = Clamp32(dayStart + static_cast<int64_t>(m) * 60);
+      bars.push_back(b);
+    }
+  }
+  const int n = static_cast<int>(bars.size());
+  if (n == 0) return bars;
+  const int32_t low = std::min({day.low, day.open, day.close}), high = std::max({day.high, day.open, day.close});
+  // A walk pinned at both ends (a bridge) about the straight line from the open to the close: point
+  // i is where minute i opens, point n where the day closes. Its rises are scaled so that the
+  // highest point reaches the day's high, its falls so that the lowest reaches the low.
+  std::vector<double> walk(static_cast<size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) walk[static_cast<size_t>(i)] = walk[static_cast<size_t>(i) - 1] + static_cast<int>(m_rng() % 5) - 2;
+  const auto linear = [&](int i) { return day.open + static_cast<double>(day.close - day.open) * i / n; };
+  double up = 0, down = 0;
+  bool upSet = false, downSet = false;
+  for (int i = 1; i < n; ++i) {
+    double& w = walk[static_cast<size_t>(i)];
+    w -= walk[static_cast<size_t>(n)] * i / n;
+    if (w > 0) {
+      const double room = (high - linear(i)) / w;
+      up = upSet ? std::min(up, room) : room;
+      upSet = true;
+    } else if (w < 0) {
+      const double room = (linear(i) - low) / -w;
+      down = downSet ? std::min(down, room) : room;
+      downSet = true;
+    }
+  }
+  std::vector<int32_t> points(static_cast<size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double w = i == 0 || i == n ? 0 : walk[static_cast<size_t>(i)];
+    const double p = linear(i) + w * (w > 0 ? up : down);
+    const int64_t onTick = static_cast<int64_t>(std::llround(p / m_tick)) * m_tick;
+    points[static_cast<size_t>(i)] = static_cast<int32_t>(std::clamp<int64_t>(onTick, low, high));
+  }
+  points.front() = day.open;
+  points.back() = day.close;
+  // The minutes that come nearest the extremes reach them.
+  int highAt = 0, lowAt = 0;
+  for (int i = 1; i < n; ++i) {
+    if (std::max(points[static_cast<size_t>(i)], points[static_cast<size_t>(i) + 1]) >
+        std::max(points[static_cast<size_t>(highAt)], points[static_cast<size_t>(highAt) + 1]))
+      highAt = i;
+    if (std::min(points[static_cast<size_t>(i)], points[static_cast<size_t>(i) + 1]) <
+        std::min(points[static_cast<size_t>(lowAt)], points[static_cast<size_t>(lowAt) + 1]))
+      lowAt = i;
+  }
+  int64_t weights = 0;
+  std::vector<int32_t> weight(static_cast<size_t>(n));
+  for (int32_t& w : weight) weights += w = TradeVolume();
+  const int64_t volume = std::max(day.volume, 0);
+  int64_t given = 0, weighed = 0;
+  for (int i = 0; i < n; ++i) {
+    ST_KLine& b = bars[static_cast<size_t>(i)];
+    b.open = points[static_cast<size_t>(i)];
+    b.close = points[static_cast<size_t>(i) + 1];
+    const int32_t wick = static_cast<int32_t>(m_rng() % 3) * m_tick;
+    b.high = std::min(std::max(b.open, b.close) + wick, high);
+    b.low = std::max(std::min(b.open, b.close) - wick, low);
+    if (i == highAt) b.high = high;
+    if (i == lowAt) b.low = low;
+    // The day's volume shared by the weights, what rounding leaves going to the last minute.
+    weighed += weight[static_cast<size_t>(i)];
+    const int64_t upTo = i + 1 == n ? volume : volume * weighed / weights;
+    b.volume = Clamp32(upTo - given);
+    given = upTo;
+    if (m_bFutures) {
+      const int64_t target = openInterestBefore + (int64_t{day.extra} - openInterestBefore) * (i + 1) / n;
+      b.extra = i + 1 == n ? day.extra : Clamp32(std::max<int64_t>(target + static_cast<int64_t>(m_rng() % 21) - 10, 0));
+    } else {
+      b.extra = Clamp32(int64_t{b.volume} * b.close / 100);
     }
   }
   return bars;

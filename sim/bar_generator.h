@@ -28,6 +28,12 @@ class CSimBarGenerator {
   std::vector<ST_KLine> DayBars(int32_t firstDate, int count);
   // The bars of one trading day, periodMinutes long over the sections, each timed at its start.
   std::vector<ST_KLine> MinuteBars(int32_t date, int periodMinutes, const std::vector<SimSection>& sections);
+  // The 1-minute bars of a past trading day over the sections, each timed at its start, that fold
+  // into the day's bar: the first opens at its open, the last closes at its close, their extremes
+  // are its high and low and their volumes add up to its volume. Futures walk their open interest
+  // from the day before to the day's (the bar's last field); stocks carry volume x close / 100.
+  std::vector<ST_KLine> MinutesOfDay(const ST_KLine& day, int32_t openInterestBefore,
+                                     const std::vector<SimSection>& sections);
   // count trades of one day from the first section's opening on, one to five seconds apart (across
   // breaks when a section ends).
   std::vector<ST_TickRec> Ticks(int32_t date, int count, const std::vector<SimSection>& sections);

@@ -208,7 +208,7 @@ void CSimChartService::Observe(const CSimMarket& m) {
 }
 
 std::vector<ST_KLine> CSimChartService::PastMinuteBars(const CSimMarket& m, Instrument ins, const ST_KLine& day,
-                                                       int minutes) const {
+                                                       int32_t openInterestBefore, int minutes) const {
   const int32_t date = DateOfDay(LocalDay(day.time));
   std::vector<SimSection> sections;
   int32_t tick = 1;
@@ -221,21 +221,31 @@ std::vector<ST_KLine> CSimChartService::PastMinuteBars(const CSimMarket& m, Inst
     sections = {{c.open1, c.close1}, {c.open2, c.close2}};
     tick = (s.market & 0x0F) == 0 ? 100 : 1;
   }
+  // Every period folds the same minutes of the day, so each agrees with the day bar and the others.
   CSimBarGenerator gen(Mix(seed_, static_cast<uint32_t>(ins.index), static_cast<uint32_t>(date)), day.open, tick,
                        ins.futures);
-  std::vector<ST_KLine> bars = gen.MinuteBars(date, minutes, sections);
-  if (!ins.futures) {
-    // Stock bars are stamped with the minute they end, never past their section's close.
-    for (ST_KLine& b : bars) {
-      const int64_t start = b.time;
-      int64_t end = start + int64_t{minutes} * 60;
-      for (const SimSection& s : sections) {
-        const int64_t open = MidnightOf(LocalDay(start)) + s.open * 60, close = open + (s.close - s.open) * 60;
-        if (start >= open && start < close) end = std::min(end, close);
-      }
-      b.time = Clamp32(end);
-      b.extra = Clamp32(int64_t{b.volume} * b.close / 100);
-    }
+  const std::vector<ST_KLine> ones = gen.MinutesOfDay(day, openInterestBefore, sections);
+  // A bar holds the period's minutes from its section's open on, never those of the next section.
+  const int64_t midnight = day.time;
+  const auto sectionOf = [&](int64_t t) {
+    const int minute = static_cast<int>((t - midnight) / 60);
+    for (size_t i = 0; i < sections.size(); ++i)
+      if (minute >= sections[i].open && minute < sections[i].close) return i;
+    return sections.size();
+  };
+  std::vector<ST_KLine> bars = Fold(ones, [&](const ST_KLine& b) {
+    const size_t s = sectionOf(b.time);
+    const int64_t into = (b.time - midnight) / 60 - (s < sections.size() ? sections[s].open : 0);
+    return static_cast<int64_t>(s) * 1440 + into / minutes;
+  }, !ins.futures);
+  for (ST_KLine& b : bars) {
+    const size_t s = sectionOf(b.time);
+    if (s == sections.size()) continue;
+    const int64_t open = midnight + int64_t{sections[s].open} * 60, close = midnight + int64_t{sections[s].close} * 60;
+    const int64_t start = open + (b.time - open) / (int64_t{minutes} * 60) * minutes * 60;
+    // Futures bars are stamped with the minute they start, stock bars with the one they end, never
+    // past their section's close.
+    b.time = Clamp32(ins.futures ? start : std::min(start + int64_t{minutes} * 60, close));
   }
   return bars;
 }
@@ -299,7 +309,8 @@ std::vector<ST_KLine> CSimChartService::Bars(const CSimMarket& m, Instrument ins
   const size_t firstDay = days.size() > wanted ? days.size() - wanted : 0;
   std::vector<ST_KLine> bars;
   for (size_t d = firstDay; d < days.size(); ++d) {
-    std::vector<ST_KLine> one = PastMinuteBars(m, ins, days[d], minutes);
+    const int32_t openInterestBefore = days[d > 0 ? d - 1 : d].extra;
+    std::vector<ST_KLine> one = PastMinuteBars(m, ins, days[d], openInterestBefore, minutes);
     bars.insert(bars.end(), one.begin(), one.end());
   }
   for (const ST_KLine& b : TodayBars(m, ins, code, minutes)) bars.push_back(b);

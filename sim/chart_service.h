@@ -64,7 +64,9 @@ class CSimChartService {
   using BlockKey = std::tuple<int, int, uint16_t, std::string>;
 
   std::vector<ST_KLine> Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom) const;
-  std::vector<ST_KLine> PastMinuteBars(const CSimMarket& m, Instrument ins, const ST_KLine& day, int minutes) const;
+  // The bars of a past day folded from its minutes, which fold into the day bar.
+  std::vector<ST_KLine> PastMinuteBars(const CSimMarket& m, Instrument ins, const ST_KLine& day,
+                                       int32_t openInterestBefore, int minutes) const;
   std::vector<ST_KLine> TodayBars(const CSimMarket& m, Instrument ins, uint8_t code, int minutes) const;
   SimPacket BarReply(const CSimMarket& m, Instrument ins, const uint8_t* request, uint16_t type,
                      const std::vector<ST_KLine>& bars, size_t from, size_t to, bool nothingOlder) const;

@@ -2,6 +2,7 @@
 // live quotes loaded from the server as the session would, and its day files read as the charts do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -204,7 +205,8 @@ TEST_F(ChartSim, PushedTradesFoldIntoTheBarsOfAFreshReply) {
     uint16_t type;
     int period;
   } cases[] = {
-      {false, 0x0993, PERIOD_DAY}, {false, 0x0943, PERIOD_MIN5}, {true, 0x8993, PERIOD_DAY}, {true, 0x8943, PERIOD_MIN5},
+      {false, 0x0993, PERIOD_DAY}, {false, 0x0943, PERIOD_MIN5}, {false, 0x0913, PERIOD_MIN1},
+      {true, 0x8993, PERIOD_DAY},  {true, 0x8943, PERIOD_MIN5},  {true, 0x8913, PERIOD_MIN1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -248,6 +250,68 @@ TEST_F(ChartSim, PushedTradesFoldIntoTheBarsOfAFreshReply) {
       EXPECT_EQ(last.time, bar.time);
     } else if (c.period == PERIOD_DAY) {
       EXPECT_EQ(DayOf(last.time), DayOf(bar.time));
+    }
+  }
+}
+
+// The minute history agrees with the day bars: each past day's minutes fold into its day bar, so
+// yesterday's last minute closes at the price base, where today's pushed trades go on from.
+TEST_F(ChartSim, PastMinutesFoldIntoTheirDayBarsAndYesterdayEndsWhereTodayStarts) {
+  const int32_t offset = CSimChartService::ExchangeOffset(*market_, contract_);
+  struct Case {
+    bool futures;
+    uint16_t minuteType, dayType;
+    int bars;
+  } cases[] = {{false, 0x0911, 0x0991, 2000}, {false, 0x0941, 0x0991, 400},
+               {true, 0x8911, 0x8991, 2000},  {true, 0x8941, 0x8991, 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minuteType);
+    const uint8_t* key = c.futures ? qhKey_ : stockKey_;
+    const Bytes days = Ask(ChartRequest(c.dayType, 110, 30, key));
+    const Bytes minutes = Ask(ChartRequest(c.minuteType, 112, static_cast<int16_t>(c.bars), key));
+    ASSERT_EQ(Count(days), 30);
+    ASSERT_EQ(Count(minutes), c.bars);
+    // A day as MMDD, from a stock's date or MMDDhhmm code, or from a contract's time.
+    const auto dayOfDayBar = [&](const ST_KLine& b) { return c.futures ? DateOf(b.time + offset) % 10000 : b.time % 10000; };
+    const auto dayOfMinute = [&](const ST_KLine& b) { return c.futures ? DateOf(b.time) % 10000 : b.time / 10000; };
+    std::vector<ST_KLine> folded;
+    std::vector<int32_t> foldedDays;
+    for (int i = 0; i < Count(minutes); ++i) {
+      const ST_KLine b = BarAt(minutes, i);
+      if (foldedDays.empty() || foldedDays.back() != dayOfMinute(b)) {
+        folded.push_back(b);
+        foldedDays.push_back(dayOfMinute(b));
+        continue;
+      }
+      ST_KLine& f = folded.back();
+      f.high = std::max(f.high, b.high);
+      f.low = std::min(f.low, b.low);
+      f.close = b.close;
+      f.volume += b.volume;
+      f.extra = b.extra;
+    }
+    ASSERT_GE(folded.size(), 3u);
+    // The oldest day of the reply may be cut; every later one is whole.
+    for (size_t d = 1; d < folded.size(); ++d) {
+      SCOPED_TRACE(foldedDays[d]);
+      int found = -1;
+      for (int i = 0; i < Count(days); ++i)
+        if (dayOfDayBar(BarAt(days, i)) == foldedDays[d]) found = i;
+      ASSERT_GE(found, 0);
+      const ST_KLine day = BarAt(days, found);
+      EXPECT_EQ(folded[d].open, day.open);
+      EXPECT_EQ(folded[d].high, day.high);
+      EXPECT_EQ(folded[d].low, day.low);
+      EXPECT_EQ(folded[d].close, day.close);
+      EXPECT_EQ(folded[d].volume, day.volume);
+      if (c.futures) {
+        EXPECT_EQ(folded[d].extra, day.extra) << "the day's open interest";
+      }
+    }
+    const ST_KLine last = BarAt(minutes, Count(minutes) - 1);
+    EXPECT_EQ(last.close, c.futures ? g_pQhCodes[contract_].priceBase : g_pZqCodes[stock_].priceBase);
+    if (c.futures) {
+      EXPECT_EQ(last.extra, g_pQhHq[contract_].Word(QH_WORD_OPEN_INTEREST)) << "today starts from it";
     }
   }
 }

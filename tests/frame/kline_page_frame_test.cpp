@@ -18,6 +18,7 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/recording_dc.h"
 #include "platform/ui/wm.h"
 #include "sim/market_packets.h"
 #include "kline_probe.h"
@@ -33,7 +34,8 @@ class KLineInFrame : public TerminalFixture {
     RegisterChartPages();
     WriteWorkingFolder();
     WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=1 2 3 4\n股票=1 2 3 4 5 6 7 8 9 10\n");
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
+    // The shipped files, the colours among them, so that each indicator line has its own.
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr"}) {
       std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
       WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
     }
@@ -87,6 +89,22 @@ class KLineInFrame : public TerminalFixture {
     return Chart();
   }
 
+  // With SHUOHE_SHOT_DIR set, the page's picture goes there under the name.
+  void KeepPicture(CTechAnalisysPageView* page, const char* name) {
+    const char* shots = std::getenv("SHUOHE_SHOT_DIR");
+    if (shots == nullptr) return;
+    CRect client;
+    page->GetClientRect(&client);
+    CDC dc;
+    CBitmap picture;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()));
+    dc.SelectObject(&picture);
+    dc.FillSolidRect(&client, RGB(0, 0, 0));
+    page->DrawPanes(&dc, &client);
+    EXPECT_TRUE(picture.SaveAsPng((std::string(shots) + "/" + name).c_str()));
+  }
+
   CMainFrame* frame_ = nullptr;
 };
 
@@ -109,6 +127,7 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhoseBarsArrivePushesMoveA
   const KLineProbe chart = ProbeKLine(page);
   EXPECT_EQ(chart.period, 12);
   EXPECT_EQ(chart.panes, 4) << "the shipped layout: MA, VOL, MACD and KDJ";
+  EXPECT_TRUE(FindOpenInterestLine(page, 1).values.empty()) << "a stock has no open interest";
   // The information index goes first, then the first day request, through the frame.
   ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x0993) == 1; }, kWaitMs));
   EXPECT_EQ(service_->Requests(0x0B20), 1);
@@ -130,18 +149,7 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhoseBarsArrivePushesMoveA
   for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
   ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).lastClose == price; }, kWaitMs));
   EXPECT_EQ(ProbeKLine(page).bars, filled.bars) << "today's bar, not a new one";
-  if (const char* shots = std::getenv("SHUOHE_SHOT_DIR")) {
-    CRect client;
-    page->GetClientRect(&client);
-    CDC dc;
-    CBitmap picture;
-    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()));
-    dc.SelectObject(&picture);
-    dc.FillSolidRect(&client, RGB(0, 0, 0));
-    page->DrawPanes(&dc, &client);
-    EXPECT_TRUE(picture.SaveAsPng((std::string(shots) + "/17-kline.png").c_str()));
-  }
+  KeepPicture(page, "17-kline.png");
 
   // Left at the first bar asks for older bars once, however often it is pressed.
   CursorToFirstBar(page);
@@ -177,4 +185,44 @@ TEST_F(KLineInFrame, APaneIndicatorChangedOnTheChartIsThereAgainAfterARestart) {
   page = OpenDayChartOfFirstRow();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(PaneIndicators(page), changed);
+}
+
+// A futures contract's day chart draws its open interest in the volume pane, up to the live quote's.
+TEST_F(KLineInFrame, AFuturesDayChartDrawsItsOpenInterestInTheVolumePane) {
+  std::vector<int> stocks, contracts;
+  QuoteService::DefaultFollowed(service_->Market(), &stocks, &contracts);
+  const int contract = contracts.at(0);
+  g_nKPeriod = 12;
+  ST_PageDesc desc = FreshPageDesc();
+  desc.type = PAGE_QH_KLINE;
+  std::memcpy(&desc.key, &g_pQhCodes[contract], 7);
+  desc.param = 12;
+  ASSERT_EQ(frame_->GoToPage(&desc), 1);
+  CTechAnalisysPageView* page = Chart();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->m_pageDesc.type, PAGE_QH_KLINE);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > 0; }, kWaitMs)) << "the server's bars";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x8993) == 1 && page->m_bAwaiting == 0; }, kWaitMs));
+  ASSERT_EQ(PaneIndicators(page).size(), 4u);
+  EXPECT_EQ(PaneIndicators(page)[1], "VOL");
+
+  const OpenInterestLine oi = FindOpenInterestLine(page, 1);
+  ASSERT_EQ(static_cast<int>(oi.values.size()), ProbeKLine(page).bars) << "the volume pane holds the open interest";
+  EXPECT_EQ(oi.values.back(), static_cast<float>(g_pQhHq[contract].Word(QH_WORD_OPEN_INTEREST)));
+  EXPECT_GT(*std::max_element(oi.values.begin(), oi.values.end()), *std::min_element(oi.values.begin(), oi.values.end()));
+
+  CRect client;
+  page->GetClientRect(&client);
+  CRecordingDC dc;
+  page->DrawPanes(&dc, &client);
+  int drawn = 0;
+  for (const DrawRecord& r : dc.Find(DrawOp::kPolyline)) {
+    if (r.color != oi.colour) continue;
+    const bool inside = std::all_of(r.points.begin(), r.points.end(), [&](const CPoint& p) {
+      return p.x >= oi.plot.left && p.x <= oi.plot.right && p.y >= oi.plot.top && p.y <= oi.plot.bottom;
+    });
+    if (inside) drawn += static_cast<int>(r.points.size());
+  }
+  EXPECT_GT(drawn, 10) << "the line is drawn across the volume pane";
+  KeepPicture(page, "17-futures-kline.png");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/afx/geometry.h"
+#include "platform/ui/gdi.h"
 
 class CTechAnalisysPageView;
 
@@ -24,5 +25,13 @@ std::vector<std::string> PaneIndicators(CTechAnalisysPageView* page);
 int SelectedPane(CTechAnalisysPageView* page);
 // A point inside the plot of the pane.
 POINT PointInPane(CTechAnalisysPageView* page, int pane);
+// The line of a pane's indicators that holds every bar's open interest, its colour and the pane's
+// plot; no values when no line does.
+struct OpenInterestLine {
+  std::vector<float> values;
+  COLORREF colour;
+  CRect plot;
+};
+OpenInterestLine FindOpenInterestLine(CTechAnalisysPageView* page, int pane);
 // Puts the chart's cursor on bar 0.
 void CursorToFirstBar(CTechAnalisysPageView* page);

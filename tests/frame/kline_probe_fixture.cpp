@@ -4,6 +4,7 @@
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
+#include "formula/tech_obj_former.h"
 
 KLineProbe ProbeKLine(CTechAnalisysPageView* page) {
   KLineProbe p{};
@@ -44,4 +45,27 @@ int SelectedPane(CTechAnalisysPageView* page) { return page->m_pChart != nullptr
 POINT PointInPane(CTechAnalisysPageView* page, int pane) {
   const CRect& r = page->m_pChart->m_panes[static_cast<size_t>(pane)]->m_rcPlot;
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+OpenInterestLine FindOpenInterestLine(CTechAnalisysPageView* page, int pane) {
+  OpenInterestLine found{};
+  const CTechTu* c = page->m_pChart;
+  if (c == nullptr || pane < 0 || pane >= static_cast<int>(c->m_panes.size()) || c->m_nBarCount <= 0) return found;
+  const CTechGraph* graph = c->m_panes[static_cast<size_t>(pane)];
+  found.plot = graph->m_rcPlot;
+  POSITION pos = graph->m_indicators.GetHeadPosition();
+  while (pos != nullptr) {
+    const auto* ind = static_cast<const CTechAnalysisObj*>(graph->m_indicators.GetNext(pos));
+    for (size_t l = 0; l < ind->m_lines.size(); ++l) {
+      const std::vector<float>& line = ind->m_lines[l];
+      bool same = static_cast<int>(line.size()) == c->m_nBarCount;
+      for (int i = 0; same && i < c->m_nBarCount; ++i) same = line[static_cast<size_t>(i)] == static_cast<float>(c->m_pBars[i].extra);
+      if (!same) continue;
+      found.values = line;
+      const auto* former = dynamic_cast<const CTechObjFormer*>(ind);
+      found.colour = former != nullptr ? former->GetLineColour(static_cast<int>(l)) : ind->m_colors.at(l);
+      return found;
+    }
+  }
+  return found;
 }

@@ -55,6 +55,50 @@ TEST(SimBarGenerator, DayBarsFallOnWeekdaysAtMidnightAndRepeatForASeed) {
   }
 }
 
+// A past day's minutes fold into its day bar whatever its shape, and walk the open interest from
+// the day before to the day's.
+TEST(SimBarGenerator, MinutesOfADayFoldIntoItsDayBar) {
+  const std::vector<SimSection> sections = {{540, 615}, {630, 690}, {810, 900}};
+  const int64_t midnight = CSimBarGenerator::DayStart(20260310);
+  struct Case {
+    const char* name;
+    ST_KLine day;
+    int32_t openInterestBefore;
+  } cases[] = {
+      {"a wide day", {0, 3000, 3100, 2900, 3050, 40000, 120000}, 119000},
+      {"closing at the high", {0, 2950, 3100, 2900, 3100, 1000, 5000}, 6000},
+      {"opening at the low", {0, 2900, 2990, 2900, 2960, 225, 0}, 40},
+      {"a flat day", {0, 3000, 3000, 3000, 3000, 7, 100}, 100},
+      {"no volume", {0, 3000, 3010, 2990, 2994, 0, 100}, 90},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    c.day.time = static_cast<int32_t>(midnight);
+    CSimBarGenerator gen(9, c.day.open, 2, true);
+    const std::vector<ST_KLine> bars = gen.MinutesOfDay(c.day, c.openInterestBefore, sections);
+    ASSERT_EQ(bars.size(), 225u);
+    EXPECT_EQ(bars.front().time, midnight + 540 * 60);
+    EXPECT_EQ(bars.back().time, midnight + 899 * 60);
+    EXPECT_EQ(bars.front().open, c.day.open);
+    EXPECT_EQ(bars.back().close, c.day.close);
+    EXPECT_EQ(bars.back().extra, c.day.extra);
+    int32_t high = bars.front().high, low = bars.front().low;
+    int64_t volume = 0;
+    for (const ST_KLine& b : bars) {
+      EXPECT_LE(b.low, std::min(b.open, b.close));
+      EXPECT_GE(b.high, std::max(b.open, b.close));
+      EXPECT_GE(b.volume, 0);
+      EXPECT_GE(b.extra, 0);
+      high = std::max(high, b.high);
+      low = std::min(low, b.low);
+      volume += b.volume;
+    }
+    EXPECT_EQ(high, c.day.high);
+    EXPECT_EQ(low, c.day.low);
+    EXPECT_EQ(volume, c.day.volume);
+  }
+}
+
 TEST(SimBarGenerator, MinuteBarsAndTicksKeepToTheSections) {
   const std::vector<SimSection> sections = {{570, 690}, {780, 900}};
   CSimBarGenerator gen(5, 3000, 2, true);
