@@ -1,6 +1,6 @@
 // The K-line chart as the page runs it: 50,000 bars under MA, VOL, MACD, KDJ and RSI on a
-// 1920 x 1080 back store, computed and painted, painted again, zoomed on 500,000 bars, and one
-// pushed quote up to the repainted last bar.
+// 1920 x 1080 back store, computed and painted, painted again, zoomed on 500,000 bars, one
+// pushed quote up to the repainted last bar, older bars merged in front, and a whole reply parsed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,11 +17,14 @@
 #include "chart/tech_tu.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/quote_session.h"
 #include "core/sys_control.h"
 #include "formula/builtin_indicators.h"
 #include "formula/starter_file.h"
 #include "formula/store.h"
 #include "formula/tech_obj_former.h"
+#include "platform/afx/bytes.h"
+#include "platform/comm/comm.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/message_pump.h"
@@ -194,5 +197,53 @@ void BM_KLinePushToRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KLinePushToRepaint)->Args({0, 0})->Args({6, 0})->Args({0, 1})->Args({6, 1})->Args({0, 2})->Args({6, 2})->Unit(benchmark::kMillisecond);
+
+// 2,000 older bars put in front of 498,000 with the full recompute of the five panes.
+void BM_KLineMergeOlderBars(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto c = std::make_unique<Chart>(498000);
+    std::vector<ST_KLine> older = CSimBarGenerator(37, 3500, 1, true).DayBars(19000101, 2000);
+    const int32_t first = c->bars.front().time;
+    for (int i = 0; i < 2000; ++i) older[static_cast<size_t>(i)].time = first - (2000 - i) * 86400;
+    state.ResumeTiming();
+    c->chart->AddBars(older.data(), 2000, nullptr);
+    benchmark::DoNotOptimize(c->chart->m_nBarCount);
+    state.PauseTiming();
+    c.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_KLineMergeOlderBars)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A reply of 32,767 futures day bars with its tail, parsed into a chart without panes.
+void BM_KLineParseReply(benchmark::State& state) {
+  World& w = TheWorld();
+  constexpr int kBars = 32767;
+  std::vector<ST_KLine> bars = CSimBarGenerator(41, 3500, 1, true).DayBars(19000101, kBars);
+  const int32_t today = static_cast<int32_t>(GetDayStart(CurrentTime()));
+  for (int i = 0; i < kBars; ++i) bars[static_cast<size_t>(i)].time = today - (kBars - 1 - i) * 3600;
+  std::vector<BYTE> reply(sizeof(ST_ReqHead) + sizeof(ST_KLine) * kBars + 8, 0);
+  StoreLE<uint16_t>(reply.data(), 0x0900 | BAR_REPLY_TAIL);
+  StoreLE<int16_t>(reply.data() + 10, static_cast<int16_t>(kBars));
+  std::memcpy(reply.data() + sizeof(ST_ReqHead), bars.data(), sizeof(ST_KLine) * kBars);
+  ST_CommEvent e{};
+  e.nKind = COMM_DATA;
+  e.nState = COMM_STATE_COMPLETE;
+  e.nTotal = static_cast<int32_t>(reply.size());
+  e.nReceived = e.nTotal;
+  e.pData = reply.data();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto chart = std::make_unique<CTechTu>(nullptr, &w.key, PERIOD_DAY, CHART_FLAGS_OPEN_INTEREST, 0);
+    state.ResumeTiming();
+    chart->OnCommData(&e, nullptr);
+    benchmark::DoNotOptimize(chart->m_nBarCount);
+    state.PauseTiming();
+    chart.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_KLineParseReply)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
