@@ -236,6 +236,11 @@ void BM_KLineParseReply(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto chart = std::make_unique<CTechTu>(nullptr, &w.key, PERIOD_DAY, CHART_FLAGS_OPEN_INTEREST, 0);
+    chart->CreatePanes(nullptr, nullptr, 0);
+    if (!chart->m_panes.empty()) {
+      state.SkipWithError("the chart kept panes");
+      break;
+    }
     state.ResumeTiming();
     chart->OnCommData(&e, nullptr);
     benchmark::DoNotOptimize(chart->m_nBarCount);
