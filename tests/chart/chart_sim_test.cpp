@@ -309,9 +309,11 @@ TEST_F(ChartSim, PastMinutesFoldIntoTheirDayBarsAndYesterdayEndsWhereTodayStarts
       }
     }
     const ST_KLine last = BarAt(minutes, Count(minutes) - 1);
-    EXPECT_EQ(last.close, c.futures ? g_pQhCodes[contract_].priceBase : g_pZqCodes[stock_].priceBase);
+    const int32_t base = c.futures ? g_pQhCodes[contract_].priceBase : g_pZqCodes[stock_].priceBase;
+    EXPECT_EQ(static_cast<int32_t>(last.close), base);
     if (c.futures) {
-      EXPECT_EQ(last.extra, g_pQhHq[contract_].Word(QH_WORD_OPEN_INTEREST)) << "today starts from it";
+      const int32_t openInterest = g_pQhHq[contract_].Word(QH_WORD_OPEN_INTEREST);
+      EXPECT_EQ(static_cast<int32_t>(last.extra), openInterest) << "today starts from it";
     }
   }
 }

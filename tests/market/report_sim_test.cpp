@@ -235,7 +235,7 @@ TEST_F(ReportSim, TheServerKeepsTheTerminalsRuleForRestrictedColumns) {
   for (uint8_t restriction : {0x00, 0x01, 0x02, 0x03, 0x7F, 0x80, 0x81, 0x82, 0x83}) {
     g_colDefs[field] = {8, 0, restriction, 0, 0, -1};
     for (const auto& r : rows) {
-      ASSERT_NE(r.row.index, -1);
+      ASSERT_NE(static_cast<int>(r.row.index), -1);
       EXPECT_EQ(static_cast<double>(SimFieldValue(market, r.simRow, 8, restriction)),
                 static_cast<double>(GetSortValue(&r.row, static_cast<uint8_t>(field))))
           << "restriction " << int(restriction) << " market " << int(r.row.market);

@@ -165,9 +165,9 @@ TEST_F(TradeLogin, AFailedLoginDoesNotBlockTheNextLoginOfThatUser) {
   EXPECT_EQ(panel->login.DetachedCount(), 1);
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("ZhangSan 交易登录成功", 0); }, kWaitMs));
   const ST_TradeAccount& a = panel->accounts[0];
-  EXPECT_EQ(a.loginResult, ACC_LOGIN_OK);
-  EXPECT_NE(a.state, ACC_STATE_LOGIN_FAILED);
-  EXPECT_EQ(a.slot, 0);
+  EXPECT_EQ(static_cast<int>(a.loginResult), ACC_LOGIN_OK);
+  EXPECT_NE(static_cast<int>(a.state), ACC_STATE_LOGIN_FAILED);
+  EXPECT_EQ(static_cast<int>(a.slot), 0);
   EXPECT_EQ(g_nTradeLinkState, 1);
   EXPECT_TRUE(panel->frame.Of(UM_UI_REQUEST).empty());
   EXPECT_TRUE(PumpMessagesUntil([&] { return panel->login.DetachedCount() == 0; }, kWaitMs));
