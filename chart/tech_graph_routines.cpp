@@ -494,24 +494,45 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     }
     if (!Valid(v)) continue;
     const int x = static_cast<int>(m_x[i]);
-    visit(x, v);
-    if (clip != nullptr && x >= clip->right) break;
-    if (!collapse) continue;
-    if (dayLength == 0 && x >= 0) {
+    if (collapse && dayLength == 0 && x >= 0) {
       // The column's bars end at the first whose x reaches the next pixel; with every value valid
-      // the walk needs only their lowest, highest and last.
+      // the walk needs only their first, lowest, highest and last.
       const int end = static_cast<int>(std::lower_bound(m_x.begin() + i + 1, m_x.begin() + n, static_cast<float>(x + 1)) - m_x.begin());
       float lo = v, hi = v;
       if (FoldExtremes(series + i + 1, end - i - 1, lo, hi)) {
-        if (end - i > 1) {
+        const float last = series[end - 1];
+        const bool several = end - i > 1;
+        i = end - 1;
+        if (clip == nullptr) {
+          // Unclipped, every point is inside and the run goes on: the column's points are what
+          // the walk would leave, its first point, then its extreme rows and its last.
+          const POINT first = {x, SeriesToY(v, max, min)};
+          const int yA = SeriesToY(lo, max, min), yB = SeriesToY(hi, max, min), yLast = SeriesToY(last, max, min);
+          columnStart = m_runScratch.size();
+          m_runScratch.push_back(first);
+          columnLow = std::min(yA, yB);
+          columnHigh = std::max(yA, yB);
+          for (int y : {columnLow, columnHigh, yLast}) {
+            if (m_runScratch.back().y != y) m_runScratch.push_back(POINT{x, y});
+          }
+          previous = POINT{x, yLast};
+          havePrevious = true;
+          m_runLastInside = true;
+          continue;
+        }
+        visit(x, v);
+        if (x >= clip->right) break;
+        if (several) {
           visit(x, lo);
           visit(x, hi);
-          visit(x, series[end - 1]);
+          visit(x, last);
         }
-        i = end - 1;
         continue;
       }
     }
+    visit(x, v);
+    if (clip != nullptr && x >= clip->right) break;
+    if (!collapse) continue;
     int lowest = i, highest = i, j = i + 1;
     for (; j < n && static_cast<int>(m_x[j]) == x && Valid(series[j]) && !breaksAt(j); ++j) {
       if (series[j] < series[lowest]) lowest = j;
