@@ -486,6 +486,9 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
                                        [](float x, LONG edge) { return static_cast<int>(x) < edge; });
     from = std::max(0, static_cast<int>(left - m_x.begin()) - 1);
   }
+  // A clip that holds every column (a whole pane's paint) leaves every point inside.
+  const bool allInside = clip == nullptr || (n > 0 && static_cast<int>(m_x.front()) >= clip->left &&
+                                             static_cast<int>(m_x[static_cast<size_t>(n - 1)]) < clip->right);
   for (int i = from; i < n; ++i) {
     const float v = series[i];
     if (!Valid(v) || breaksAt(i)) {
@@ -503,9 +506,9 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
         const float last = series[end - 1];
         const bool several = end - i > 1;
         i = end - 1;
-        if (clip == nullptr) {
-          // Unclipped, every point is inside and the run goes on: the column's points are what
-          // the walk would leave, its first point, then its extreme rows and its last.
+        if (allInside) {
+          // With every point inside the run goes on: the column's points are what the walk would
+          // leave, its first point, then its extreme rows and its last.
           const POINT first = {x, SeriesToY(v, max, min)};
           const int yA = SeriesToY(lo, max, min), yB = SeriesToY(hi, max, min), yLast = SeriesToY(last, max, min);
           columnStart = m_runScratch.size();
