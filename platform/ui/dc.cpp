@@ -328,6 +328,9 @@ struct DirectPixels {
   QRect bounds;          // device pixels that may be written
 
   explicit operator bool() const { return bits != nullptr; }
+  void Put(int x, int y, uint32_t pixel) const {
+    if (bounds.contains(x, y)) bits[y * stride + x] = pixel;
+  }
   void Fill(QRect r, uint32_t pixel) const {
     r = r.intersected(bounds);
     if (r.isEmpty()) return;
@@ -356,7 +359,7 @@ struct DirectPixels {
       int ox = 0, oy = 0;
       for (int i = 0; i < n; ++i) {
         const int x = a.x() + sx * ox, y = a.y() + sy * oy;
-        if (bounds.contains(x, y)) bits[y * stride + x] = pixel;
+        Put(x, y, pixel);
         ex += 2 * adx;
         ey += 2 * ady;
         if (ex >= 2LL * n) ex -= 2LL * n, ++ox;
@@ -623,7 +626,11 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     // Each segment keeps the end rule; the next one starts on the pixel it left out.
     const DirectPixels d = DCPainter::Direct(*this);
     const uint32_t pixel = PixelOf(RopColour(rop, pen.m_crColor));
-    CPoint a = ToDevice(lpPoints[0].x, lpPoints[0].y);
+    // Unscaled, a point only moves by the origins.
+    const bool scaled = IsScaled();
+    const CPoint shift(m_state.viewportOrg.x - m_state.windowOrg.x, m_state.viewportOrg.y - m_state.windowOrg.y);
+    auto device = [&](const POINT& p) { return scaled ? ToDevice(p.x, p.y) : CPoint(p.x + shift.x, p.y + shift.y); };
+    CPoint a = device(lpPoints[0]);
     CRect reach(a, a);
     // Segments up and down one column are one span: every row their points before the last
     // reach, and those towards the last point, which is left out.
@@ -636,7 +643,7 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
       d.Fill(QRect(a.x, lo, 1, hi - lo + 1), pixel);
     };
     for (int i = 1; i < nCount; ++i) {
-      const CPoint b = ToDevice(lpPoints[i].x, lpPoints[i].y);
+      const CPoint b = device(lpPoints[i]);
       if (b == a) continue;
       reach.left = std::min(reach.left, b.x);
       reach.right = std::max(reach.right, b.x);
@@ -850,13 +857,10 @@ void CDC::DrawFocusRect(LPCRECT lpRect) {
 }
 
 COLORREF CDC::SetPixel(int lx, int ly, COLORREF crColor) {
-  CPoint d = ToDevice(lx, ly);
-  int x = d.x;
-  int y = d.y;
-  QPainter* p = DC_PAINTER();
-  if (!p || !m_surface->image.rect().contains(x, y)) return CLR_INVALID;
-  Drew(CRect(x, y, x + 1, y + 1));
-  if (const DirectPixels d = DCPainter::Direct(*this)) d.Fill(QRect(x, y, 1, 1), PixelOf(ToQColor(crColor)));
+  const CPoint d = ToDevice(lx, ly);
+  if (!m_surface || !m_surface->image.rect().contains(d.x, d.y)) return CLR_INVALID;
+  Drew(CRect(d.x, d.y, d.x + 1, d.y + 1));
+  if (const DirectPixels pixels = DCPainter::Direct(*this)) pixels.Put(d.x, d.y, PixelOf(ToQColor(crColor)));
   return crColor;
 }
 
