@@ -19,12 +19,6 @@ class CTechGraph;
 class CTechTu;
 struct ST_ChartIndEntry;
 
-// A bar's rows in a pixel column (inclusive; hi < lo none) and which of two colours it takes.
-struct ST_ColumnSpan {
-  int lo, hi;
-  bool second;
-};
-
 // The bars a pane receives after each data change.
 struct ST_BarSet {
   int count;
@@ -283,6 +277,5 @@ class CTechGraph : public CDrawGraph {
   // The column spans of one-pixel bars and sticks, in their two colours, and one column's spans.
   std::vector<RECT> m_spanScratch;
   std::vector<RECT> m_spanScratch2;
-  std::vector<ST_ColumnSpan> m_columnScratch;
   bool m_runLastInside = false;
 };

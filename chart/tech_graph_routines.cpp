@@ -101,36 +101,54 @@ void CTechGraph::SeriesRange(CTechAnalysisObj* ind, float* max, float* min) cons
 
 namespace {
 
-// The bars of one pixel column, drawn in order, each a span through the column's base row: walked
-// back to front, a span adds only the rows no later span covers, so the painted pixels are those
-// of drawing every bar in order.
-struct ColumnSpans {
-  void Add(int column, int lo, int hi, bool second, std::vector<RECT>& first, std::vector<RECT>& other) {
-    if (column != x) Flush(first, other);
-    x = column;
-    spans.push_back({lo, hi, second});
+// The sticks of one pixel column, each a span through the column's base row, walked back to front:
+// a span adds only the rows no later span covers, so the painted pixels are those of drawing every
+// stick in order. Of one sign, a stick's span reaches the further the further its row lies from the
+// base, so a stick whose value lies between later ones of its sign adds nothing and is not mapped.
+class StickColumn {
+ public:
+  StickColumn(int x, std::vector<RECT>& first, std::vector<RECT>& other) : x_(x), first_(first), other_(other) {}
+  // False when the stick of value v, of the positive class or not, can add no row.
+  bool MayAdd(float v, bool positive) {
+    Range& r = positive ? positive_ : negative_;
+    if (v >= r.lo && v <= r.hi) return false;
+    r.lo = std::min(r.lo, v);
+    r.hi = std::max(r.hi, v);
+    return true;
   }
-  void Flush(std::vector<RECT>& first, std::vector<RECT>& other) {
-    int coveredLo = 0, coveredHi = -1;
-    for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
-      if (it->hi < it->lo) continue;
-      std::vector<RECT>& out = it->second ? other : first;
-      if (coveredHi < coveredLo) {
-        out.push_back(RECT{x, it->lo, x + 1, it->hi + 1});
-        coveredLo = it->lo;
-        coveredHi = it->hi;
-        continue;
-      }
-      if (it->lo < coveredLo) out.push_back(RECT{x, it->lo, x + 1, coveredLo});
-      if (it->hi > coveredHi) out.push_back(RECT{x, coveredHi + 1, x + 1, it->hi + 1});
-      coveredLo = std::min(coveredLo, it->lo);
-      coveredHi = std::max(coveredHi, it->hi);
+  void Add(int lo, int hi, bool second) {
+    if (hi < lo) return;
+    std::vector<RECT>& out = second ? other_ : first_;
+    if (coveredHi_ < coveredLo_) {
+      out.push_back(RECT{x_, lo, x_ + 1, hi + 1});
+      coveredLo_ = lo;
+      coveredHi_ = hi;
+      return;
     }
-    spans.clear();
+    if (lo < coveredLo_) out.push_back(RECT{x_, lo, x_ + 1, coveredLo_});
+    if (hi > coveredHi_) out.push_back(RECT{x_, coveredHi_ + 1, x_ + 1, hi + 1});
+    coveredLo_ = std::min(coveredLo_, lo);
+    coveredHi_ = std::max(coveredHi_, hi);
   }
-  int x = INT32_MIN;
-  std::vector<ST_ColumnSpan>& spans;
+
+ private:
+  struct Range {
+    float lo = FLT_MAX, hi = -FLT_MAX;
+  };
+  int x_;
+  std::vector<RECT>& first_;
+  std::vector<RECT>& other_;
+  int coveredLo_ = 0, coveredHi_ = -1;
+  Range positive_, negative_;
 };
+
+// The end of the pixel column that bar i begins.
+int ColumnEnd(const std::vector<float>& xs, int i, int n) {
+  const int x = static_cast<int>(xs[static_cast<size_t>(i)]);
+  int end = i + 1;
+  while (end < n && static_cast<int>(xs[static_cast<size_t>(end)]) == x) ++end;
+  return end;
+}
 
 }  // namespace
 
@@ -326,17 +344,20 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
     // One pixel wide, each stick is a column span through the zero row.
     m_spanScratch.clear();
     m_spanScratch2.clear();
-    ColumnSpans column{INT32_MIN, m_columnScratch};
-    m_columnScratch.clear();
-    for (int i = 0; i < n; ++i) {
-      if (!Valid(series[i])) continue;
-      const int x = static_cast<int>(m_x[i]);
-      if (!ColumnTouches(clip, x, 1)) continue;
-      const int y = SeriesToY(series[i], m_fMax, m_fMin);
-      column.Add(x, std::min(y, zero), std::max(y, zero), m_pBars[first + i].close < m_pBars[first + i].open,
-                 m_spanScratch, m_spanScratch2);
+    for (int i = 0; i < n;) {
+      const int end = ColumnEnd(m_x, i, n);
+      const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
+      if (ColumnTouches(clip, x, 1)) {
+        StickColumn column(x, m_spanScratch, m_spanScratch2);
+        for (int k = end - 1; k >= i; --k) {
+          const float v = series[k];
+          if (!Valid(v) || !column.MayAdd(v, v >= 0)) continue;
+          const int y = SeriesToY(v, m_fMax, m_fMin);
+          column.Add(std::min(y, zero), std::max(y, zero), m_pBars[first + k].close < m_pBars[first + k].open);
+        }
+      }
+      i = end;
     }
-    column.Flush(m_spanScratch, m_spanScratch2);
     pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()), GetSchemeColor(kRise));
     pDC->FillSolidRects(m_spanScratch2.data(), static_cast<int>(m_spanScratch2.size()), GetSchemeColor(kFall));
     return;
@@ -380,19 +401,22 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
     // column span through the base row.
     m_spanScratch.clear();
     m_spanScratch2.clear();
-    ColumnSpans column{INT32_MIN, m_columnScratch};
-    m_columnScratch.clear();
-    for (int i = 0; i < n; ++i) {
-      const float v = series[i];
-      if (!Valid(v) || v == 0) continue;
-      const int x = static_cast<int>(m_x[i]);
-      if (!ColumnTouches(clip, x, width)) continue;
-      const int y = SeriesToY(v, max, min);
-      const int end = v > 0 ? y : y + 1;
-      const int lo = end < baseY ? end + 1 : baseY, hi = end < baseY ? baseY : end - 1;
-      column.Add(x, lo, hi, v <= 0, m_spanScratch, m_spanScratch2);
+    for (int i = 0; i < n;) {
+      const int columnEnd = ColumnEnd(m_x, i, n);
+      const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
+      if (ColumnTouches(clip, x, width)) {
+        StickColumn column(x, m_spanScratch, m_spanScratch2);
+        for (int k = columnEnd - 1; k >= i; --k) {
+          const float v = series[k];
+          if (!Valid(v) || v == 0 || !column.MayAdd(v, v > 0)) continue;
+          const int y = SeriesToY(v, max, min);
+          const int end = v > 0 ? y : y + 1;
+          const int lo = end < baseY ? end + 1 : baseY, hi = end < baseY ? baseY : end - 1;
+          column.Add(lo, hi, v <= 0);
+        }
+      }
+      i = columnEnd;
     }
-    column.Flush(m_spanScratch, m_spanScratch2);
     pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()), up);
     pDC->FillSolidRects(m_spanScratch2.data(), static_cast<int>(m_spanScratch2.size()), down);
     return;
