@@ -80,8 +80,8 @@ int CGridCtrl::GetFixedColumnWidth() const {
   return w;
 }
 
-int CGridCtrl::ShownHeight(int from, int to) const {
-  // Every shown row has the one height, so counting them is enough; this runs several times a keystroke.
+int CGridCtrl::ShownRows(int from, int to) const {
+  // Every shown row has the one height, so the scroll bars and row positions need only this count.
   // Read as whole records, so the compiler can count many rows at a time.
   static_assert(sizeof(ST_GridRowAttr) == sizeof(uint64_t) && offsetof(ST_GridRowAttr, flags) == 6);
   constexpr uint64_t kGone = static_cast<uint64_t>(GRF_NOMATCH | GRF_HIDDEN) << 48;
@@ -92,7 +92,19 @@ int CGridCtrl::ShownHeight(int from, int to) const {
     std::memcpy(&word, bytes + static_cast<size_t>(r) * sizeof(ST_GridRowAttr), sizeof word);
     shown += (word & kGone) == 0;
   }
-  return shown * m_nRowHeight;
+  return shown;
+}
+
+int CGridCtrl::ShownRowsAbove(int row, size_t carried) const {
+  const size_t listed = m_matchedRows.size();
+  if (static_cast<size_t>(row - m_nFixedRows) <= listed) return ShownRows(m_nFixedRows, row);
+  int above = 0;
+  for (size_t i = 0; i < carried; ++i) {
+    const int r = m_matchedRows[i];
+    above += r < row && !(m_rowAttrs[static_cast<size_t>(r)].flags & GRF_HIDDEN);
+  }
+  for (size_t i = carried; i < listed; ++i) above += m_matchedRows[i] < row;
+  return above;
 }
 
 int CGridCtrl::GetVirtualHeight() const { return ShownHeight(m_nFixedRows, GetRowCount()); }
@@ -214,7 +226,15 @@ void CGridCtrl::ResetScrollBars() {
     m_nVScrollPos = m_nHScrollPos = 0;
     return;
   }
-  const int height = GetVirtualHeight(), width = GetVirtualWidth();
+  ResetScrollBars(GetVirtualHeight());
+}
+
+void CGridCtrl::ResetScrollBars(int height) {
+  if (m_hWnd == 0) {
+    m_nVScrollPos = m_nHScrollPos = 0;
+    return;
+  }
+  const int width = GetVirtualWidth();
   // Showing one bar narrows the client area, which may call for the other: two rounds settle it.
   for (int round = 0; round < 2; ++round) {
     struct Bar {
@@ -240,8 +260,11 @@ void CGridCtrl::ResetScrollBars() {
 }
 
 void CGridCtrl::SetScrollPosition(int nBar, int pos) {
+  SetScrollPosition(nBar, pos, nBar == SB_VERT ? GetVirtualHeight() : GetVirtualWidth());
+}
+
+void CGridCtrl::SetScrollPosition(int nBar, int pos, int total) {
   bool vert = nBar == SB_VERT;
-  int total = vert ? GetVirtualHeight() : GetVirtualWidth();
   int page = vert ? VisibleNonFixedHeight() : VisibleNonFixedWidth();
   int& cur = vert ? m_nVScrollPos : m_nHScrollPos;
   pos = std::clamp(pos, 0, std::max(0, total - page));
@@ -412,9 +435,12 @@ void CGridCtrl::SelectRow(int row, BOOL bRedraw, BOOL bSelect) {
 
 void CGridCtrl::ScrollToRow(int row, BOOL bRedraw) {
   if (row < m_nFixedRows || row >= GetRowCount()) return;
-  int above = ShownHeight(m_nFixedRows, row);
+  ScrollToRow(row, bRedraw, ShownHeight(m_nFixedRows, row), GetVirtualHeight());
+}
+
+void CGridCtrl::ScrollToRow(int row, BOOL bRedraw, int above, int virtualHeight) {
   if (above > m_nRowHeight) above -= m_nRowHeight;
-  SetScrollPosition(SB_VERT, above);
+  SetScrollPosition(SB_VERT, above, virtualHeight);
   SelectRow(row, bRedraw, TRUE);
   SetFocusCell(row, 0);
   if (bRedraw) Invalidate();
@@ -967,14 +993,20 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
     return false;
   };
   if (n == 0) {
+    int shownRows = 0;
     for (int r = m_nFixedRows; r < GetRowCount(); ++r) {
-      if (skipped(r)) continue;
-      m_rowAttrs[static_cast<size_t>(r)].flags &= ~GRF_NOMATCH;
+      ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
+      if (skipped(r)) {
+        shownRows += !(attr.flags & (GRF_NOMATCH | GRF_HIDDEN));
+        continue;
+      }
+      attr.flags &= ~GRF_NOMATCH;
+      ++shownRows;
       if (best < 0) best = r;
     }
     // Every row may be shown now, so the next search starts from all of them.
     m_bMatchesKnown = false;
-    ResetScrollBars();
+    ResetScrollBars(shownRows * m_nRowHeight);
     Invalidate();
     return best;
   }
@@ -995,11 +1027,15 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
 
   // Every row the last search left shown goes back to unmatched, unless this search leaves it
   // alone; then only the rows whose first or last byte can match are looked at.
+  // The rows shown afterwards are those carried over unhidden and those this search matches.
   m_carriedRows.clear();
-  auto unmatch = [this, &skipped](int r) {
+  int carriedShown = 0;
+  auto unmatch = [this, &skipped, &carriedShown](int r) {
     ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
     if (skipped(r)) {
-      if (!(attr.flags & GRF_NOMATCH)) m_carriedRows.push_back(r);
+      if (attr.flags & GRF_NOMATCH) return;
+      m_carriedRows.push_back(r);
+      carriedShown += !(attr.flags & GRF_HIDDEN);
     } else {
       attr.flags |= GRF_NOMATCH;
     }
@@ -1010,6 +1046,7 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
     for (int r = m_nFixedRows; r < GetRowCount(); ++r) unmatch(r);
   }
   m_matchedRows.swap(m_carriedRows);
+  const size_t carried = m_matchedRows.size();
 
   // One character: the rows beginning with it; more: the rows whose first or last two bytes agree,
   // and the futures rows of the variety's first letter.
@@ -1087,8 +1124,9 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
     }
   }
   m_bMatchesKnown = true;
-  ResetScrollBars();
-  if (matches > 0) ScrollToRow(best, FALSE);
+  const int height = (carriedShown + matches) * m_nRowHeight;
+  ResetScrollBars(height);
+  if (matches > 0) ScrollToRow(best, FALSE, ShownRowsAbove(best, carried) * m_nRowHeight, height);
   Invalidate();
   return best;
 }
