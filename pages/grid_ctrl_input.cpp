@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/code_tables.h"
 #include "core/messages.h"
@@ -1030,20 +1031,19 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
   // The rows shown afterwards are those carried over unhidden and those this search matches.
   m_carriedRows.clear();
   int carriedShown = 0;
-  auto unmatch = [this, &skipped, &carriedShown](int r) {
-    ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
-    if (skipped(r)) {
-      if (attr.flags & GRF_NOMATCH) return;
+  ST_GridRowAttr* const attrs = m_rowAttrs.data();
+  const bool known = m_bMatchesKnown;
+  const int* shownBefore = m_matchedRows.data();
+  const int unmatchCount = known ? static_cast<int>(m_matchedRows.size()) : GetRowCount() - m_nFixedRows;
+  for (int i = 0; i < unmatchCount; ++i) {
+    const int r = known ? shownBefore[i] : m_nFixedRows + i;
+    ST_GridRowAttr& attr = attrs[r];
+    if (!skipped(r)) {
+      attr.flags |= GRF_NOMATCH;
+    } else if (!(attr.flags & GRF_NOMATCH)) {
       m_carriedRows.push_back(r);
       carriedShown += !(attr.flags & GRF_HIDDEN);
-    } else {
-      attr.flags |= GRF_NOMATCH;
     }
-  };
-  if (m_bMatchesKnown) {
-    for (int r : m_matchedRows) unmatch(r);
-  } else {
-    for (int r = m_nFixedRows; r < GetRowCount(); ++r) unmatch(r);
   }
   m_matchedRows.swap(m_carriedRows);
   const size_t carried = m_matchedRows.size();
@@ -1073,56 +1073,69 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
   // Up to four typed bytes the probes decide alone; only the futures rule and longer texts read
   // the cell. A row is looked at once: after its first match it no longer carries GRF_NOMATCH.
   const bool probeDecides = n <= 4;
-  for (int b = 0; b < nLists; ++b) {
-    for (size_t k = 0; k < counts[b]; ++k) {
-      const int r = lists[b][k];
-      ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
-      if (!(attr.flags & GRF_NOMATCH) || skipped(r)) continue;
-      const SearchProbe& probe = m_probes[static_cast<size_t>(r)];
-      const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
-      const bool stock = attr.key < GRID_KEY_FUTURES;
-      const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
-      const uint32_t head = probe.head[first] ^ typedHead;
-      const bool begins = (head & headMask) == 0;
-      const bool maybeFutures = futures & futuresLength & ((head & futuresMask) == 0);
-      const bool ends = !oneChar & stock & (((probe.tail[first / 2] ^ typedTail) & tailMask) == 0);
-      const bool hasFirst = first < cols;
-      const bool col1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (((probe.head[1] ^ typedHead) & headMask) == 0);
-      if (!((hasFirst & (begins | maybeFutures | ends)) | col1)) continue;
-      int matchedLen = -1;
-      if (hasFirst && probeDecides && (begins || ends)) {
-        matchedLen = probe.len[first];
-      } else if (hasFirst && (begins || maybeFutures || ends)) {
-        const CString& text = m_rows[static_cast<size_t>(r)][static_cast<size_t>(first)].m_strText;
-        const char* cell = text;
-        const int len = text.GetLength();
-        if (len >= n) {
-          const bool upper = IsLowerAscii(cell[0]);
-          if ((!probeDecides && begins && MatchAt(cell, 0, typed, n, upper)) ||
-              (!probeDecides && ends && MatchAt(cell, len - n, typed, n, upper)) || MatchesFuturesCode(cell, attr.key, typed, n))
-            matchedLen = len;
+  // One typed byte takes neither the futures rule nor codes' endings, and its own copy of the loop.
+  const SearchProbe* const probes = m_probes.data();
+  auto matchLists = [&](auto oneCharTag) {
+    constexpr bool kOneChar = decltype(oneCharTag)::value;
+    for (int b = 0; b < nLists; ++b) {
+      for (size_t i = 0; i < counts[b]; ++i) {
+        const int r = lists[b][i];
+        ST_GridRowAttr& attr = attrs[r];
+        if (!(attr.flags & GRF_NOMATCH) || skipped(r)) continue;
+        const SearchProbe& probe = probes[r];
+        const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
+        const uint32_t head = probe.head[first] ^ typedHead;
+        const bool begins = (head & headMask) == 0;
+        const bool hasFirst = first < cols;
+        // Most rows of the lists begin with the text, which decides them with nothing else read.
+        int matchedLen = begins & hasFirst & (kOneChar || probeDecides) ? probe.len[first] : -1;
+        if (matchedLen < 0) {
+          bool maybeFutures = false, ends = false;
+          if constexpr (!kOneChar) {
+            const bool stock = attr.key < GRID_KEY_FUTURES;
+            const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
+            maybeFutures = futures & futuresLength & ((head & futuresMask) == 0);
+            ends = stock & (((probe.tail[first / 2] ^ typedTail) & tailMask) == 0);
+          }
+          const bool col1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (((probe.head[1] ^ typedHead) & headMask) == 0);
+          if (!((hasFirst & (begins | maybeFutures | ends)) | col1)) continue;
+          if (hasFirst && (kOneChar || probeDecides) && ends) {
+            matchedLen = probe.len[first];
+          } else if (!kOneChar && hasFirst && (begins || maybeFutures || ends)) {
+            const CString& text = m_rows[static_cast<size_t>(r)][static_cast<size_t>(first)].m_strText;
+            const char* cell = text;
+            const int len = text.GetLength();
+            if (len >= n) {
+              const bool upper = IsLowerAscii(cell[0]);
+              if ((!probeDecides && begins && MatchAt(cell, 0, typed, n, upper)) ||
+                  (!probeDecides && ends && MatchAt(cell, len - n, typed, n, upper)) || MatchesFuturesCode(cell, attr.key, typed, n))
+                matchedLen = len;
+            }
+          }
+          if (matchedLen < 0 && col1) {
+            if (kOneChar || probeDecides) {
+              matchedLen = probe.len[1];
+            } else {
+              const CString& text = m_rows[static_cast<size_t>(r)][1].m_strText;
+              if (text.GetLength() >= n && std::memcmp(static_cast<LPCSTR>(text), typed, static_cast<size_t>(n)) == 0)
+                matchedLen = text.GetLength();
+            }
+          }
+          if (matchedLen < 0) continue;
         }
-      }
-      if (matchedLen < 0 && col1) {
-        if (probeDecides) {
-          matchedLen = probe.len[1];
-        } else {
-          const CString& text = m_rows[static_cast<size_t>(r)][1].m_strText;
-          if (text.GetLength() >= n && std::memcmp(static_cast<LPCSTR>(text), typed, static_cast<size_t>(n)) == 0)
-            matchedLen = text.GetLength();
+        attr.flags &= ~GRF_NOMATCH;
+        m_matchedRows.push_back(r);
+        ++matches;
+        // The shortest match wins, the first row of equal ones.
+        if (matchedLen < bestLen || (matchedLen == bestLen && r < best)) {
+          best = r;
+          bestLen = matchedLen;
         }
-      }
-      if (matchedLen < 0) continue;
-      attr.flags &= ~GRF_NOMATCH;
-      m_matchedRows.push_back(r);
-      ++matches;
-      // The shortest match wins, the first row of equal ones.
-      if (matchedLen < bestLen || (matchedLen == bestLen && r < best)) {
-        best = r;
-        bestLen = matchedLen;
       }
     }
-  }
+  };
+  if (oneChar) matchLists(std::true_type{});
+  else matchLists(std::false_type{});
   m_bMatchesKnown = true;
   const int height = (carriedShown + matches) * m_nRowHeight;
   ResetScrollBars(height);
