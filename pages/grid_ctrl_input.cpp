@@ -980,8 +980,7 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
   }
   if (m_bBucketsStale) BuildSearchBuckets();
   // Rows the search leaves as they are: filtered out, or outside the filter of this call.
-  auto skipped = [this, filter, n](int r) {
-    const ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
+  auto skipped = [filter, n](const ST_GridRowAttr& attr) {
     if (attr.flags & GRF_HIDDEN) return true;
     if (filter == 0) return false;
     const ST_CodeRec* rec = CodeRecOfKey(attr.key);
@@ -997,7 +996,7 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
     int shownRows = 0;
     for (int r = m_nFixedRows; r < GetRowCount(); ++r) {
       ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
-      if (skipped(r)) {
+      if (skipped(attr)) {
         shownRows += !(attr.flags & (GRF_NOMATCH | GRF_HIDDEN));
         continue;
       }
@@ -1038,7 +1037,7 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
   for (int i = 0; i < unmatchCount; ++i) {
     const int r = known ? shownBefore[i] : m_nFixedRows + i;
     ST_GridRowAttr& attr = attrs[r];
-    if (!skipped(r)) {
+    if (!skipped(attr)) {
       attr.flags |= GRF_NOMATCH;
     } else if (!(attr.flags & GRF_NOMATCH)) {
       m_carriedRows.push_back(r);
@@ -1081,7 +1080,7 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
       for (size_t i = 0; i < counts[b]; ++i) {
         const int r = lists[b][i];
         ST_GridRowAttr& attr = attrs[r];
-        if (!(attr.flags & GRF_NOMATCH) || skipped(r)) continue;
+        if (!(attr.flags & GRF_NOMATCH) || skipped(attr)) continue;
         const SearchProbe& probe = probes[r];
         const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
         const uint32_t head = probe.head[first] ^ typedHead;
