@@ -222,13 +222,7 @@ int CGridCtrl::ColumnDividerAt(CPoint point) const {
 
 // --- scrolling ---
 
-void CGridCtrl::ResetScrollBars() {
-  if (m_hWnd == 0) {
-    m_nVScrollPos = m_nHScrollPos = 0;
-    return;
-  }
-  ResetScrollBars(GetVirtualHeight());
-}
+void CGridCtrl::ResetScrollBars() { ResetScrollBars(m_hWnd != 0 ? GetVirtualHeight() : 0); }
 
 void CGridCtrl::ResetScrollBars(int height) {
   if (m_hWnd == 0) {
