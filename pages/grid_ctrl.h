@@ -274,6 +274,12 @@ class CGridCtrl : public CWnd {
   int ColumnDividerAt(CPoint point) const;
   int DisplayColumnLeft(int displayCol) const;
   void SetScrollPosition(int nBar, int pos);
+  // The same with the virtual height known, as a search knows it from the rows it changed.
+  void ResetScrollBars(int virtualHeight);
+  void SetScrollPosition(int nBar, int pos, int total);
+  // Scrolls row to one row below the top, above being the height of the shown rows over it, then
+  // selects and focuses it.
+  void ScrollToRow(int row, BOOL bRedraw, int above, int virtualHeight);
   void ScrollBy(int nBar, int delta);
   int VisibleNonFixedHeight() const;
   int VisibleNonFixedWidth() const;
@@ -282,8 +288,12 @@ class CGridCtrl : public CWnd {
   int LeftColumn() const;
   void EnsureVisible(int row, int displayCol);
   int NextRowWithHeight(int row, int step) const;
-  // Total height of the shown rows in [from, to).
-  int ShownHeight(int from, int to) const;
+  // Total height of the shown rows in [from, to), and their number.
+  int ShownHeight(int from, int to) const { return ShownRows(from, to) * m_nRowHeight; }
+  int ShownRows(int from, int to) const;
+  // After a search, the shown non-fixed rows above row, from m_matchedRows when that is shorter
+  // than the rows above; its first `carried` rows are the ones the search passed over.
+  int ShownRowsAbove(int row, size_t carried) const;
   int NextColumnWithWidth(int displayCol, int step) const;
   void SortRange(int lo, int hi, int logicalCol, BOOL bAscending, LPARAM lParam);
   void SwapRows(int a, int b);

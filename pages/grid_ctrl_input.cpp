@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/code_tables.h"
 #include "core/messages.h"
@@ -80,8 +81,8 @@ int CGridCtrl::GetFixedColumnWidth() const {
   return w;
 }
 
-int CGridCtrl::ShownHeight(int from, int to) const {
-  // Every shown row has the one height, so counting them is enough; this runs several times a keystroke.
+int CGridCtrl::ShownRows(int from, int to) const {
+  // Every shown row has the one height, so the scroll bars and row positions need only this count.
   // Read as whole records, so the compiler can count many rows at a time.
   static_assert(sizeof(ST_GridRowAttr) == sizeof(uint64_t) && offsetof(ST_GridRowAttr, flags) == 6);
   constexpr uint64_t kGone = static_cast<uint64_t>(GRF_NOMATCH | GRF_HIDDEN) << 48;
@@ -92,7 +93,19 @@ int CGridCtrl::ShownHeight(int from, int to) const {
     std::memcpy(&word, bytes + static_cast<size_t>(r) * sizeof(ST_GridRowAttr), sizeof word);
     shown += (word & kGone) == 0;
   }
-  return shown * m_nRowHeight;
+  return shown;
+}
+
+int CGridCtrl::ShownRowsAbove(int row, size_t carried) const {
+  const size_t listed = m_matchedRows.size();
+  if (static_cast<size_t>(row - m_nFixedRows) <= listed) return ShownRows(m_nFixedRows, row);
+  int above = 0;
+  for (size_t i = 0; i < carried; ++i) {
+    const int r = m_matchedRows[i];
+    above += r < row && !(m_rowAttrs[static_cast<size_t>(r)].flags & GRF_HIDDEN);
+  }
+  for (size_t i = carried; i < listed; ++i) above += m_matchedRows[i] < row;
+  return above;
 }
 
 int CGridCtrl::GetVirtualHeight() const { return ShownHeight(m_nFixedRows, GetRowCount()); }
@@ -209,12 +222,14 @@ int CGridCtrl::ColumnDividerAt(CPoint point) const {
 
 // --- scrolling ---
 
-void CGridCtrl::ResetScrollBars() {
+void CGridCtrl::ResetScrollBars() { ResetScrollBars(m_hWnd != 0 ? GetVirtualHeight() : 0); }
+
+void CGridCtrl::ResetScrollBars(int height) {
   if (m_hWnd == 0) {
     m_nVScrollPos = m_nHScrollPos = 0;
     return;
   }
-  const int height = GetVirtualHeight(), width = GetVirtualWidth();
+  const int width = GetVirtualWidth();
   // Showing one bar narrows the client area, which may call for the other: two rounds settle it.
   for (int round = 0; round < 2; ++round) {
     struct Bar {
@@ -240,8 +255,11 @@ void CGridCtrl::ResetScrollBars() {
 }
 
 void CGridCtrl::SetScrollPosition(int nBar, int pos) {
+  SetScrollPosition(nBar, pos, nBar == SB_VERT ? GetVirtualHeight() : GetVirtualWidth());
+}
+
+void CGridCtrl::SetScrollPosition(int nBar, int pos, int total) {
   bool vert = nBar == SB_VERT;
-  int total = vert ? GetVirtualHeight() : GetVirtualWidth();
   int page = vert ? VisibleNonFixedHeight() : VisibleNonFixedWidth();
   int& cur = vert ? m_nVScrollPos : m_nHScrollPos;
   pos = std::clamp(pos, 0, std::max(0, total - page));
@@ -412,9 +430,12 @@ void CGridCtrl::SelectRow(int row, BOOL bRedraw, BOOL bSelect) {
 
 void CGridCtrl::ScrollToRow(int row, BOOL bRedraw) {
   if (row < m_nFixedRows || row >= GetRowCount()) return;
-  int above = ShownHeight(m_nFixedRows, row);
+  ScrollToRow(row, bRedraw, ShownHeight(m_nFixedRows, row), GetVirtualHeight());
+}
+
+void CGridCtrl::ScrollToRow(int row, BOOL bRedraw, int above, int virtualHeight) {
   if (above > m_nRowHeight) above -= m_nRowHeight;
-  SetScrollPosition(SB_VERT, above);
+  SetScrollPosition(SB_VERT, above, virtualHeight);
   SelectRow(row, bRedraw, TRUE);
   SetFocusCell(row, 0);
   if (bRedraw) Invalidate();
@@ -953,8 +974,7 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
   }
   if (m_bBucketsStale) BuildSearchBuckets();
   // Rows the search leaves as they are: filtered out, or outside the filter of this call.
-  auto skipped = [this, filter, n](int r) {
-    const ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
+  auto skipped = [filter, n](const ST_GridRowAttr& attr) {
     if (attr.flags & GRF_HIDDEN) return true;
     if (filter == 0) return false;
     const ST_CodeRec* rec = CodeRecOfKey(attr.key);
@@ -967,14 +987,20 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
     return false;
   };
   if (n == 0) {
+    int shownRows = 0;
     for (int r = m_nFixedRows; r < GetRowCount(); ++r) {
-      if (skipped(r)) continue;
-      m_rowAttrs[static_cast<size_t>(r)].flags &= ~GRF_NOMATCH;
+      ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
+      if (skipped(attr)) {
+        shownRows += !(attr.flags & (GRF_NOMATCH | GRF_HIDDEN));
+        continue;
+      }
+      attr.flags &= ~GRF_NOMATCH;
+      ++shownRows;
       if (best < 0) best = r;
     }
     // Every row may be shown now, so the next search starts from all of them.
     m_bMatchesKnown = false;
-    ResetScrollBars();
+    ResetScrollBars(shownRows * m_nRowHeight);
     Invalidate();
     return best;
   }
@@ -995,21 +1021,25 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
 
   // Every row the last search left shown goes back to unmatched, unless this search leaves it
   // alone; then only the rows whose first or last byte can match are looked at.
+  // The rows shown afterwards are those carried over unhidden and those this search matches.
   m_carriedRows.clear();
-  auto unmatch = [this, &skipped](int r) {
-    ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
-    if (skipped(r)) {
-      if (!(attr.flags & GRF_NOMATCH)) m_carriedRows.push_back(r);
-    } else {
+  int carriedShown = 0;
+  ST_GridRowAttr* const attrs = m_rowAttrs.data();
+  const bool known = m_bMatchesKnown;
+  const int* shownBefore = m_matchedRows.data();
+  const int unmatchCount = known ? static_cast<int>(m_matchedRows.size()) : GetRowCount() - m_nFixedRows;
+  for (int i = 0; i < unmatchCount; ++i) {
+    const int r = known ? shownBefore[i] : m_nFixedRows + i;
+    ST_GridRowAttr& attr = attrs[r];
+    if (!skipped(attr)) {
       attr.flags |= GRF_NOMATCH;
+    } else if (!(attr.flags & GRF_NOMATCH)) {
+      m_carriedRows.push_back(r);
+      carriedShown += !(attr.flags & GRF_HIDDEN);
     }
-  };
-  if (m_bMatchesKnown) {
-    for (int r : m_matchedRows) unmatch(r);
-  } else {
-    for (int r = m_nFixedRows; r < GetRowCount(); ++r) unmatch(r);
   }
   m_matchedRows.swap(m_carriedRows);
+  const size_t carried = m_matchedRows.size();
 
   // One character: the rows beginning with it; more: the rows whose first or last two bytes agree,
   // and the futures rows of the variety's first letter.
@@ -1036,59 +1066,73 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
   // Up to four typed bytes the probes decide alone; only the futures rule and longer texts read
   // the cell. A row is looked at once: after its first match it no longer carries GRF_NOMATCH.
   const bool probeDecides = n <= 4;
-  for (int b = 0; b < nLists; ++b) {
-    for (size_t k = 0; k < counts[b]; ++k) {
-      const int r = lists[b][k];
-      ST_GridRowAttr& attr = m_rowAttrs[static_cast<size_t>(r)];
-      if (!(attr.flags & GRF_NOMATCH) || skipped(r)) continue;
-      const SearchProbe& probe = m_probes[static_cast<size_t>(r)];
-      const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
-      const bool stock = attr.key < GRID_KEY_FUTURES;
-      const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
-      const uint32_t head = probe.head[first] ^ typedHead;
-      const bool begins = (head & headMask) == 0;
-      const bool maybeFutures = futures & futuresLength & ((head & futuresMask) == 0);
-      const bool ends = !oneChar & stock & (((probe.tail[first / 2] ^ typedTail) & tailMask) == 0);
-      const bool hasFirst = first < cols;
-      const bool col1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (((probe.head[1] ^ typedHead) & headMask) == 0);
-      if (!((hasFirst & (begins | maybeFutures | ends)) | col1)) continue;
-      int matchedLen = -1;
-      if (hasFirst && probeDecides && (begins || ends)) {
-        matchedLen = probe.len[first];
-      } else if (hasFirst && (begins || maybeFutures || ends)) {
-        const CString& text = m_rows[static_cast<size_t>(r)][static_cast<size_t>(first)].m_strText;
-        const char* cell = text;
-        const int len = text.GetLength();
-        if (len >= n) {
-          const bool upper = IsLowerAscii(cell[0]);
-          if ((!probeDecides && begins && MatchAt(cell, 0, typed, n, upper)) ||
-              (!probeDecides && ends && MatchAt(cell, len - n, typed, n, upper)) || MatchesFuturesCode(cell, attr.key, typed, n))
-            matchedLen = len;
+  // One typed byte takes neither the futures rule nor codes' endings, and its own copy of the loop.
+  const SearchProbe* const probes = m_probes.data();
+  auto matchLists = [&](auto oneCharTag) {
+    constexpr bool kOneChar = decltype(oneCharTag)::value;
+    for (int b = 0; b < nLists; ++b) {
+      for (size_t i = 0; i < counts[b]; ++i) {
+        const int r = lists[b][i];
+        ST_GridRowAttr& attr = attrs[r];
+        if (!(attr.flags & GRF_NOMATCH) || skipped(attr)) continue;
+        const SearchProbe& probe = probes[r];
+        const int first = (attr.searchFlags & GRS_USECOL2) ? 2 : 0;
+        const uint32_t head = probe.head[first] ^ typedHead;
+        const bool begins = (head & headMask) == 0;
+        const bool hasFirst = first < cols;
+        // Most rows of the lists begin with the text, which decides them with nothing else read.
+        int matchedLen = begins & hasFirst & (kOneChar || probeDecides) ? probe.len[first] : -1;
+        if (matchedLen < 0) {
+          bool maybeFutures = false, ends = false;
+          if constexpr (!kOneChar) {
+            const bool stock = attr.key < GRID_KEY_FUTURES;
+            const bool futures = (attr.key - GRID_KEY_FUTURES) < (GRID_KEY_COMMAND - GRID_KEY_FUTURES);
+            maybeFutures = futures & futuresLength & ((head & futuresMask) == 0);
+            ends = stock & (((probe.tail[first / 2] ^ typedTail) & tailMask) == 0);
+          }
+          const bool col1 = !(attr.searchFlags & GRS_SKIPCOL1) & (cols > 1) & (((probe.head[1] ^ typedHead) & headMask) == 0);
+          if (!((hasFirst & (begins | maybeFutures | ends)) | col1)) continue;
+          if (hasFirst && (kOneChar || probeDecides) && ends) {
+            matchedLen = probe.len[first];
+          } else if (!kOneChar && hasFirst && (begins || maybeFutures || ends)) {
+            const CString& text = m_rows[static_cast<size_t>(r)][static_cast<size_t>(first)].m_strText;
+            const char* cell = text;
+            const int len = text.GetLength();
+            if (len >= n) {
+              const bool upper = IsLowerAscii(cell[0]);
+              if ((!probeDecides && begins && MatchAt(cell, 0, typed, n, upper)) ||
+                  (!probeDecides && ends && MatchAt(cell, len - n, typed, n, upper)) || MatchesFuturesCode(cell, attr.key, typed, n))
+                matchedLen = len;
+            }
+          }
+          if (matchedLen < 0 && col1) {
+            if (kOneChar || probeDecides) {
+              matchedLen = probe.len[1];
+            } else {
+              const CString& text = m_rows[static_cast<size_t>(r)][1].m_strText;
+              if (text.GetLength() >= n && std::memcmp(static_cast<LPCSTR>(text), typed, static_cast<size_t>(n)) == 0)
+                matchedLen = text.GetLength();
+            }
+          }
+          if (matchedLen < 0) continue;
         }
-      }
-      if (matchedLen < 0 && col1) {
-        if (probeDecides) {
-          matchedLen = probe.len[1];
-        } else {
-          const CString& text = m_rows[static_cast<size_t>(r)][1].m_strText;
-          if (text.GetLength() >= n && std::memcmp(static_cast<LPCSTR>(text), typed, static_cast<size_t>(n)) == 0)
-            matchedLen = text.GetLength();
+        attr.flags &= ~GRF_NOMATCH;
+        m_matchedRows.push_back(r);
+        ++matches;
+        // The shortest match wins, the first row of equal ones.
+        if (matchedLen < bestLen || (matchedLen == bestLen && r < best)) {
+          best = r;
+          bestLen = matchedLen;
         }
-      }
-      if (matchedLen < 0) continue;
-      attr.flags &= ~GRF_NOMATCH;
-      m_matchedRows.push_back(r);
-      ++matches;
-      // The shortest match wins, the first row of equal ones.
-      if (matchedLen < bestLen || (matchedLen == bestLen && r < best)) {
-        best = r;
-        bestLen = matchedLen;
       }
     }
-  }
+  };
+  if (oneChar) matchLists(std::true_type{});
+  else matchLists(std::false_type{});
   m_bMatchesKnown = true;
-  ResetScrollBars();
-  if (matches > 0) ScrollToRow(best, FALSE);
+  const int height = (carriedShown + matches) * m_nRowHeight;
+  ResetScrollBars(height);
+  if (matches > 0) ScrollToRow(best, FALSE, ShownRowsAbove(best, carried) * m_nRowHeight, height);
   Invalidate();
   return best;
 }

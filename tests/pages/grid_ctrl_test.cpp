@@ -843,3 +843,59 @@ TEST_F(GridSearch, EachKeystrokeShowsWhatASearchFromScratchShows) {
     grid_.FindRowsByPrefix(s.text, s.filter);
   }
 }
+
+// A search sets the scroll bar from the rows it changed and the rows it passed over; its range and
+// position must be what counting every row gives, after filters, rows hidden behind its back, a
+// filtered search that carries shown rows along, and the best row far below the matches.
+TEST_F(GridSearch, ScrollBarAfterASearchAgreesWithACountOfEveryRow) {
+  // Thirty 70 codes with "70" amid them, then forty 9 codes with "90" amid them: the best rows of
+  // "7", "70" and "9" lie halfway down their matches.
+  char code[8];
+  auto append = [this](const char* text, uint32_t key) {
+    const char* t[] = {text, "", ""};
+    return grid_.AppendRow(key, t, 0, 0);
+  };
+  int last = -1;
+  for (int i = 0; i < 30; ++i) {
+    if (i == 15) append("70", 0x10300);
+    std::snprintf(code, sizeof code, "70%04d", i);
+    append(code, 0x10200u + static_cast<uint32_t>(i));
+  }
+  for (int i = 0; i < 40; ++i) {
+    if (i == 20) append("90", 0x10301);
+    std::snprintf(code, sizeof code, "9%05d", i);
+    last = append(code, 0x10100u + static_cast<uint32_t>(i));
+  }
+  struct Step {
+    char op;  // 's' search, 'h' hide ten 9 rows above "90", 'u' show every row, 'x' hide a row directly
+    const char* text;
+    int filter;
+  };
+  const Step steps[] = {
+      {'s', "9", 0},  {'s', "90", 0}, {'s', "7", 0},  {'s', "70", 0},   {'s', "", 0},   {'s', "9", 0},  {'s', "A", 2},
+      {'s', "AG", 2}, {'s', "", 2},   {'s', "", 0},   {'h', "", 0},     {'s', "70", 0}, {'s', "6", 0},  {'s', "9", 0},
+      {'s', "", 0},   {'u', "", 0},   {'x', "", 0},   {'s', "7000", 0}, {'s', "70", 0}, {'s', "", 0},
+  };
+  std::string path;
+  for (const Step& s : steps) {
+    if (s.op == 'h') grid_.FilterRowsByKeyRange(0x10114, 0xFFFFFFFF, 0x1010A);
+    if (s.op == 'u') grid_.FilterRowsByKeyRange(0, 0, 0xFFFFFFFF);
+    if (s.op == 'x') grid_.RowAttr(last - 3).flags |= GRF_HIDDEN;
+    path += std::string(1, s.op) + s.text + " ";
+    if (s.op != 's') continue;
+    const int best = grid_.FindRowsByPrefix(s.text, s.filter);
+    const bool shown = grid_.m_byScrollStyle & GSS_VERT_SHOWN;
+    if (shown) {
+      SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
+      ASSERT_TRUE(grid_.GetScrollInfo(SB_VERT, &si)) << path;
+      EXPECT_EQ(si.nMax + 1, grid_.GetVirtualHeight()) << path;
+    }
+    const int pos = grid_.GetScrollPosition(SB_VERT);
+    grid_.ResetScrollBars();
+    if (s.text[0] != '\0' && best >= 0) grid_.ScrollToRow(best, FALSE);
+    EXPECT_EQ(static_cast<bool>(grid_.m_byScrollStyle & GSS_VERT_SHOWN), shown) << path;
+    EXPECT_EQ(grid_.GetScrollPosition(SB_VERT), pos) << path;
+  }
+  EXPECT_GT(grid_.FindRowsByPrefix("70", 0), 0);
+  EXPECT_GT(grid_.GetScrollPosition(SB_VERT), 0) << "the best row lies below the page";
+}
