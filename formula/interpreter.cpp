@@ -276,16 +276,24 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
       masks_.emplace_back();
     }
   }
-  lineValues_.assign(lines_.size(), {});
-  lineBytes_.assign(lines_.size(), {});
-  lineDraws_.assign(lines_.size(), {});
+  lineValues_.clear();
+  lineBytes_.clear();
+  lineDraws_.clear();
+  for (size_t l = 0; l < lines_.size(); ++l) {
+    lineValues_.emplace_back(FLT_MAX);
+    lineBytes_.emplace_back();
+    lineDraws_.emplace_back();
+  }
+  for (const Node& nd : nodes_)
+    if (nd.fill >= 0) cols_[size_t(nd.fill)].Refill(nodes_[size_t(Resolve(int(&nd - nodes_.data())))].value);
   ShareWindowMeans();
   PlanPipeline();
   upto_.assign(nodes_.size(), 0);
   readUpto_.assign(size_t(nS), 0);
-  const int keep = capacity_;
-  capacity_ = 0;
-  Reserve(keep);
+  const int keep = capacity_, ready = ready_;
+  capacity_ = ready_ = 0;
+  Grow(keep);
+  Extend(ready);
   return LineCount();
 }
 
@@ -529,21 +537,33 @@ const double* FormerEngine::XCol(int n) {
 }
 
 void FormerEngine::Reserve(int n) {
-  if (n <= capacity_) return;
-  const int cap = std::max(n, capacity_ + capacity_ / 2);
-  for (auto& c : cols_) c.resize(size_t(cap), 0.0);
-  for (auto& m : masks_) m.resize(size_t(cap), 0);
+  if (n > capacity_) Grow(std::max(n, capacity_ + capacity_ / 2));
+  Extend(n);
+}
+
+void FormerEngine::Grow(int cap) {
+  if (cap <= capacity_) return;
+  for (auto& c : cols_) c.Grow(size_t(cap));
+  for (auto& m : masks_) m.Grow(size_t(cap));
   for (size_t l = 0; l < lines_.size(); ++l) {
-    if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].resize(size_t(cap), 0);
-    else if (lines_[l].kind == FORMER_LINE_DRAWING) lineDraws_[l].resize(size_t(cap), ST_FormerDrawRec{});
-    else lineValues_[l].resize(size_t(cap), FLT_MAX);
-  }
-  for (auto& nd : nodes_) {
-    if (nd.fill < 0) continue;
-    const int r = Resolve(int(&nd - nodes_.data()));
-    std::fill(cols_[size_t(nd.fill)].begin(), cols_[size_t(nd.fill)].end(), nodes_[size_t(r)].value);
+    if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].Grow(size_t(cap));
+    else if (lines_[l].kind == FORMER_LINE_DRAWING) lineDraws_[l].Grow(size_t(cap));
+    else lineValues_[l].Grow(size_t(cap));
   }
   capacity_ = cap;
+}
+
+// Bars below n read as never computed until a run writes them: 0 in columns and marks, FLT_MAX in
+// value lines, empty drawing records, a constant's value in its column.
+void FormerEngine::Extend(int n) {
+  n = std::min(n, capacity_);
+  if (n <= ready_) return;
+  for (auto& c : cols_) c.Extend(size_t(n));
+  for (auto& m : masks_) m.Extend(size_t(n));
+  for (auto& v : lineValues_) v.Extend(size_t(n));
+  for (auto& b : lineBytes_) b.Extend(size_t(n));
+  for (auto& d : lineDraws_) d.Extend(size_t(n));
+  ready_ = n;
 }
 
 void FormerEngine::RefreshLive() {
@@ -557,7 +577,7 @@ void FormerEngine::RefreshLive() {
     if (nd.fill < 0) continue;
     const int r = Resolve(int(&nd - nodes_.data()));
     if (!nodes_[size_t(r)].live) continue;
-    std::fill(cols_[size_t(nd.fill)].begin(), cols_[size_t(nd.fill)].end(), nodes_[size_t(r)].value);
+    cols_[size_t(nd.fill)].Refill(nodes_[size_t(r)].value);
   }
 }
 
@@ -943,6 +963,7 @@ void FormerEngine::RunLine(int l, int from, int to) {
 
 int FormerEngine::Run(int from, int to) {
   if (!image_ || from < 0 || from >= to || to > capacity_) return to;
+  Extend(to);
   RefreshLive();
   earliest_ = from;
   if (blockable_) {
