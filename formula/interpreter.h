@@ -84,7 +84,7 @@ class FormerEngine {
 
   // Bars per block of a run (4096, the best of 1024 to 8192 for the starter formulas in bench/formula.cpp);
   // tests take small blocks to run many of them.
-  void SetBlockBars(int n) { blockBars_ = n > 0 ? n : 4096; }
+  void SetBlockBars(int n);
 
   int LineCount() const { return int(lines_.size()); }
   const FormerLinePlan& Line(int i) const { return lines_[size_t(i)]; }
@@ -132,10 +132,13 @@ class FormerEngine {
   void PlanPipeline();
   void ShareWindowMeans();
   void Fail(int node, int code, int level = 100);
-  double* Column(int id) { return id < 0 ? nullptr : cols_[size_t(id)].data(); }
+  double* Column(int id) { return id < 0 ? nullptr : colAt_[size_t(id)]; }
   int NewColumn();
   void Grow(int cap);
   void Extend(int n);
+  void PlanScratch();
+  void SizeScratch();
+  void PointColumns();
 
   std::shared_ptr<const FormerImage> image_;
   ST_FormerBody header_{};
@@ -148,6 +151,9 @@ class FormerEngine {
   std::vector<Node> nodes_;
   std::vector<FormerLinePlan> lines_;
   std::vector<FormerColumn<double>> cols_;
+  std::vector<double*> colAt_;     // per column: where bar 0 of it is
+  std::vector<int> scratchOf_;     // per column: its block scratch, -1 for a column of every bar
+  std::vector<FormerColumn<double>> scratch_;
   std::vector<FormerColumn<uint8_t>> masks_;
   std::vector<FormerColumn<float>> lineValues_;
   std::vector<FormerColumn<uint8_t>> lineBytes_;
