@@ -436,6 +436,10 @@ void RunStarter(benchmark::State& state, const char* name) {
 void BM_FormerMacd(benchmark::State& state) { RunStarter(state, "MACD"); }
 void BM_FormerKdj(benchmark::State& state) { RunStarter(state, "KDJ"); }
 void BM_FormerBoll(benchmark::State& state) { RunStarter(state, "BOLL"); }
+// The other panes of the K-line page.
+void BM_FormerMa(benchmark::State& state) { RunStarter(state, "MA"); }
+void BM_FormerVol(benchmark::State& state) { RunStarter(state, "VOL"); }
+void BM_FormerRsi(benchmark::State& state) { RunStarter(state, "RSI"); }
 
 // One push on a 10k-bar chart with three formula panes: each indicator computes the last bar and
 // takes its range over a 200-bar window; the new-bar case first grows the lines by one bar.
@@ -481,5 +485,8 @@ void BM_FormerNewBarThreePanes(benchmark::State& state) { RunPush(state, true); 
 BENCHMARK(BM_FormerMacd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormerKdj)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormerBoll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormerMa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormerVol)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormerRsi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormerPushThreePanes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FormerNewBarThreePanes)->Unit(benchmark::kMicrosecond);

@@ -59,6 +59,34 @@ void RunOp(const double* a, double av, const double* b, double bv, int from, int
   });
 }
 
+// A value line's stored floats from its tree's values (FLT_MAX where the float is not finite) and,
+// when back is not null, the stored values read again as doubles; back may be the tree's column.
+// The loops are written per case so that each vectorises.
+float Stored(double v) {
+  const float f = float(v);
+  return std::isfinite(f) ? f : FLT_MAX;
+}
+void StoreLine(const double* col, double value, int from, int to, float* out, double* back) {
+  if (!col) {
+    const float f = Stored(value);
+    std::fill(out + from, out + to, f);
+    if (back) std::fill(back + from, back + to, double(f));
+  } else if (!back) {
+    for (int i = from; i < to; ++i) out[i] = Stored(col[i]);
+  } else if (back == col) {
+    for (int i = from; i < to; ++i) {
+      const float f = Stored(back[i]);
+      out[i] = f;
+      back[i] = double(f);
+    }
+  } else {
+    for (int i = from; i < to; ++i) {
+      const float f = Stored(col[i]);
+      out[i] = f;
+      back[i] = double(f);
+    }
+  }
+}
 
 bool IsWindowFn(int id) { return id >= 2100 && id <= 2169; }
 bool IsZigFn(int id) { return id >= FORMER_FN_ZIG && id <= 2192; }
@@ -276,16 +304,26 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
       masks_.emplace_back();
     }
   }
-  lineValues_.assign(lines_.size(), {});
-  lineBytes_.assign(lines_.size(), {});
-  lineDraws_.assign(lines_.size(), {});
+  lineValues_.clear();
+  lineBytes_.clear();
+  lineDraws_.clear();
+  for (size_t l = 0; l < lines_.size(); ++l) {
+    lineValues_.emplace_back(FLT_MAX);
+    lineBytes_.emplace_back();
+    lineDraws_.emplace_back();
+  }
+  for (const Node& nd : nodes_)
+    if (nd.fill >= 0) cols_[size_t(nd.fill)].Refill(nodes_[size_t(Resolve(int(&nd - nodes_.data())))].value);
   ShareWindowMeans();
   PlanPipeline();
+  PlanScratch();
   upto_.assign(nodes_.size(), 0);
   readUpto_.assign(size_t(nS), 0);
-  const int keep = capacity_;
-  capacity_ = 0;
-  Reserve(keep);
+  const int keep = capacity_, ready = ready_;
+  capacity_ = ready_ = 0;
+  PointColumns();
+  Grow(keep);
+  Extend(ready);
   return LineCount();
 }
 
@@ -529,21 +567,90 @@ const double* FormerEngine::XCol(int n) {
 }
 
 void FormerEngine::Reserve(int n) {
-  if (n <= capacity_) return;
-  const int cap = std::max(n, capacity_ + capacity_ / 2);
-  for (auto& c : cols_) c.resize(size_t(cap), 0.0);
-  for (auto& m : masks_) m.resize(size_t(cap), 0);
+  if (n > capacity_) Grow(std::max(n, capacity_ + capacity_ / 2));
+  Extend(n);
+}
+
+void FormerEngine::Grow(int cap) {
+  if (cap <= capacity_) return;
+  for (size_t c = 0; c < cols_.size(); ++c)
+    if (scratchOf_[c] < 0) cols_[c].Grow(size_t(cap));
+  for (auto& m : masks_) m.Grow(size_t(cap));
   for (size_t l = 0; l < lines_.size(); ++l) {
-    if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].resize(size_t(cap), 0);
-    else if (lines_[l].kind == FORMER_LINE_DRAWING) lineDraws_[l].resize(size_t(cap), ST_FormerDrawRec{});
-    else lineValues_[l].resize(size_t(cap), FLT_MAX);
-  }
-  for (auto& nd : nodes_) {
-    if (nd.fill < 0) continue;
-    const int r = Resolve(int(&nd - nodes_.data()));
-    std::fill(cols_[size_t(nd.fill)].begin(), cols_[size_t(nd.fill)].end(), nodes_[size_t(r)].value);
+    if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].Grow(size_t(cap));
+    else if (lines_[l].kind == FORMER_LINE_DRAWING) lineDraws_[l].Grow(size_t(cap));
+    else lineValues_[l].Grow(size_t(cap));
   }
   capacity_ = cap;
+  PointColumns();
+}
+
+void FormerEngine::PointColumns() {
+  colAt_.resize(cols_.size());
+  for (size_t c = 0; c < cols_.size(); ++c)
+    colAt_[c] = scratchOf_[c] < 0 ? cols_[c].data() : scratch_[size_t(scratchOf_[c])].data();
+}
+
+void FormerEngine::SetBlockBars(int n) {
+  blockBars_ = n > 0 ? n : 4096;
+  SizeScratch();
+}
+
+void FormerEngine::SizeScratch() {
+  for (auto& c : scratch_) {
+    c.Grow(size_t(blockBars_));
+    c.Extend(size_t(blockBars_));
+  }
+  PointColumns();
+}
+
+// An operator whose column only its parent operator or its line reads, over the bars that parent
+// or line runs, keeps one block of bars: in a run of blocks its values stay in cache between the
+// node and its reader and never go out to memory.
+void FormerEngine::PlanScratch() {
+  scratchOf_.assign(cols_.size(), -1);
+  scratch_.clear();
+  if (!blockable_) return;
+  std::vector<int> uses(nodes_.size(), 0);
+  auto use = [&](int n, int times) {
+    if (n >= 0) uses[size_t(Resolve(n))] += times;
+  };
+  auto runs = [&](const Node& nd) { return FormerIsOperator(nd.v.nType) && nd.col >= 0 && nd.fwd < 0 && !nd.isConst; };
+  for (const Node& nd : nodes_) {
+    if (nd.fwd >= 0) continue;
+    if (runs(nd)) {
+      use(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), 1);
+      if (!FormerIsUnary(nd.v.nType)) use(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), 1);
+    }
+    // A call may read its arguments anywhere below the bar it computes.
+    for (int a : nd.args) use(a, 2);
+  }
+  for (const auto& line : lines_)
+    if (line.kind != FORMER_LINE_DRAWING) use(line.root, 1);
+  std::vector<bool> readBack(cols_.size(), false);
+  for (int c : stmtRead_)
+    if (c >= 0) readBack[size_t(c)] = true;
+  for (size_t n = 0; n < nodes_.size(); ++n) {
+    const Node& nd = nodes_[n];
+    if (uses[n] != 1 || !runs(nd) || nd.hasCross || nd.mask1 >= 0 || readBack[size_t(nd.col)]) continue;
+    scratchOf_[size_t(nd.col)] = int(scratch_.size());
+    scratch_.emplace_back();
+  }
+  SizeScratch();
+}
+
+// Bars below n read as never computed until a run writes them: 0 in columns and marks, FLT_MAX in
+// value lines, empty drawing records, a constant's value in its column.
+void FormerEngine::Extend(int n) {
+  n = std::min(n, capacity_);
+  if (n <= ready_) return;
+  for (size_t c = 0; c < cols_.size(); ++c)
+    if (scratchOf_[c] < 0) cols_[c].Extend(size_t(n));
+  for (auto& m : masks_) m.Extend(size_t(n));
+  for (auto& v : lineValues_) v.Extend(size_t(n));
+  for (auto& b : lineBytes_) b.Extend(size_t(n));
+  for (auto& d : lineDraws_) d.Extend(size_t(n));
+  ready_ = n;
 }
 
 void FormerEngine::RefreshLive() {
@@ -557,7 +664,7 @@ void FormerEngine::RefreshLive() {
     if (nd.fill < 0) continue;
     const int r = Resolve(int(&nd - nodes_.data()));
     if (!nodes_[size_t(r)].live) continue;
-    std::fill(cols_[size_t(nd.fill)].begin(), cols_[size_t(nd.fill)].end(), nodes_[size_t(r)].value);
+    cols_[size_t(nd.fill)].Refill(nodes_[size_t(r)].value);
   }
 }
 
@@ -591,6 +698,11 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
   // A column is computed once per bar: a node asked again over bars it holds continues past them.
   from = std::max(from, upto_[size_t(n)]);
   upto_[size_t(n)] = to;
+  if (const int k = scratchOf_[size_t(nd.col)]; k >= 0) {
+    // The scratch holds this block only: bar `from` of the column is its first element.
+    colAt_[size_t(nd.col)] = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(scratch_[size_t(k)].data()) -
+                                                       uintptr_t(from) * sizeof(double));
+  }
   const int16_t type = nd.v.nType;
   if (FormerIsOperator(type)) {
     const int a = image_->NodeIndex(FormerNodeOperand(nd.v, 0));
@@ -928,21 +1040,17 @@ void FormerEngine::RunLine(int l, int from, int to) {
   }
   float* out = lineValues_[size_t(l)].data();
   std::fill(out + from, out + start, FLT_MAX);
-  for (int i = start; i < to; ++i) {
-    const float f = float(v.At(i));
-    out[i] = std::isfinite(f) ? f : FLT_MAX;
-  }
-  // A line that later statements read is read back at once, while its values are in cache.
+  // A line that later statements read is read back in the same pass, while its values are in cache.
   const int read = stmtRead_[size_t(line.stmt)];
-  if (read >= 0) {
-    double* back = Column(read);
-    for (int i = from; i < to; ++i) back[i] = double(out[i]);
-    readUpto_[size_t(line.stmt)] = std::max(readUpto_[size_t(line.stmt)], to);
-  }
+  double* back = read >= 0 ? Column(read) : nullptr;
+  if (back) std::fill(back + from, back + start, double(FLT_MAX));
+  StoreLine(v.col, v.value, start, to, out, back);
+  if (back) readUpto_[size_t(line.stmt)] = std::max(readUpto_[size_t(line.stmt)], to);
 }
 
 int FormerEngine::Run(int from, int to) {
   if (!image_ || from < 0 || from >= to || to > capacity_) return to;
+  Extend(to);
   RefreshLive();
   earliest_ = from;
   if (blockable_) {

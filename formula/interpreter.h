@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formula/analysis.h"
+#include "formula/former_column.h"
 #include "formula/functions.h"
 #include "formula/image.h"
 
@@ -59,8 +60,8 @@ class FormerEngine {
   // exactly 0x02) and a column for every node that varies across the bars. Returns the line count.
   int Prepare(std::shared_ptr<const FormerImage> image, const float* params, uint8_t paneMode);
 
-  // Sizes every column for n bars; keeps what was computed below n. Computes never allocate while
-  // their range stays within the reserved bars.
+  // Sizes every column for n bars; keeps what was computed below n. Growing keeps room for half as
+  // many bars again, so computes never allocate while their range stays within Capacity().
   void Reserve(int n);
   int Capacity() const { return capacity_; }
 
@@ -83,14 +84,15 @@ class FormerEngine {
 
   // Bars per block of a run (4096, the best of 1024 to 8192 for the starter formulas in bench/formula.cpp);
   // tests take small blocks to run many of them.
-  void SetBlockBars(int n) { blockBars_ = n > 0 ? n : 4096; }
+  void SetBlockBars(int n);
 
   int LineCount() const { return int(lines_.size()); }
   const FormerLinePlan& Line(int i) const { return lines_[size_t(i)]; }
-  const std::vector<float>& Values(int line) const { return lineValues_[size_t(line)]; }
-  std::vector<float>& Values(int line) { return lineValues_[size_t(line)]; }
-  const std::vector<uint8_t>& Conditions(int line) const { return lineBytes_[size_t(line)]; }
-  const std::vector<ST_FormerDrawRec>& Drawings(int line) const { return lineDraws_[size_t(line)]; }
+  // A line's store over the bars reserved or computed (the other two stores of the line are empty).
+  const FormerColumn<float>& Values(int line) const { return lineValues_[size_t(line)]; }
+  FormerColumn<float>& Values(int line) { return lineValues_[size_t(line)]; }
+  const FormerColumn<uint8_t>& Conditions(int line) const { return lineBytes_[size_t(line)]; }
+  const FormerColumn<ST_FormerDrawRec>& Drawings(int line) const { return lineDraws_[size_t(line)]; }
   int MaxLookback() const { return maxLookback_; }
   // The SAR calculator of a SAR call node, null for any other node.
   const CSarCalc* Sar(int node) const;
@@ -130,8 +132,13 @@ class FormerEngine {
   void PlanPipeline();
   void ShareWindowMeans();
   void Fail(int node, int code, int level = 100);
-  double* Column(int id) { return id < 0 ? nullptr : cols_[size_t(id)].data(); }
+  double* Column(int id) { return id < 0 ? nullptr : colAt_[size_t(id)]; }
   int NewColumn();
+  void Grow(int cap);
+  void Extend(int n);
+  void PlanScratch();
+  void SizeScratch();
+  void PointColumns();
 
   std::shared_ptr<const FormerImage> image_;
   ST_FormerBody header_{};
@@ -143,11 +150,14 @@ class FormerEngine {
   std::vector<int> stmtRead_;  // the column a statement with a line is read back into, -1 none
   std::vector<Node> nodes_;
   std::vector<FormerLinePlan> lines_;
-  std::vector<std::vector<double>> cols_;
-  std::vector<std::vector<uint8_t>> masks_;
-  std::vector<std::vector<float>> lineValues_;
-  std::vector<std::vector<uint8_t>> lineBytes_;
-  std::vector<std::vector<ST_FormerDrawRec>> lineDraws_;
+  std::vector<FormerColumn<double>> cols_;
+  std::vector<double*> colAt_;     // per column: where bar 0 of it is
+  std::vector<int> scratchOf_;     // per column: its block scratch, -1 for a column of every bar
+  std::vector<FormerColumn<double>> scratch_;
+  std::vector<FormerColumn<uint8_t>> masks_;
+  std::vector<FormerColumn<float>> lineValues_;
+  std::vector<FormerColumn<uint8_t>> lineBytes_;
+  std::vector<FormerColumn<ST_FormerDrawRec>> lineDraws_;
   int fieldCol_[FORMER_FIELD_KEYS] = {};
   bool fieldUsed_[FORMER_FIELD_KEYS] = {};
   std::vector<int> fieldKeys_;
@@ -160,7 +170,8 @@ class FormerEngine {
   std::unordered_map<std::string, int> sameCalls_;
   std::unordered_map<std::string, int> sameOps_;
   int planningRoot_ = -1;  // the root of the line being planned
-  int capacity_ = 0;
+  int capacity_ = 0;  // bars every store has room for
+  int ready_ = 0;     // bars every store holds: computed, or set to its default value
   int maxLookback_ = 0;
   int earliest_ = 0;
   bool blockable_ = true;

@@ -52,7 +52,7 @@ CTechAnalysisObj* MakeFormer(const char* name, int32_t id, BYTE paneMode) {
   return obj;
 }
 
-void Draw9(const std::vector<ST_FormerDrawRec>& recs, int first, const ST_DrawRec9** out) {
+void Draw9(const FormerColumn<ST_FormerDrawRec>& recs, int first, const ST_DrawRec9** out) {
   static_assert(sizeof(ST_FormerDrawRec) == sizeof(ST_DrawRec9));
   *out = reinterpret_cast<const ST_DrawRec9*>(recs.data() + first);
 }
@@ -255,7 +255,12 @@ void CTechObjFormer::Resize(int n) {
     ResetRange();
     return;
   }
-  for (auto& line : m_lines) line.resize(size_t(n), TA_NO_VALUE);
+  // Lines keep room for half as many bars again, so that bars merged in front of a long chart
+  // extend them in place instead of copying them all.
+  for (auto& line : m_lines) {
+    if (line.capacity() < size_t(n)) line.reserve(size_t(n) + size_t(n) / 2);
+    line.resize(size_t(n), TA_NO_VALUE);
+  }
   m_engine.Reserve(n);
   m_nBarCount = n;
 }

@@ -222,6 +222,43 @@ TEST_P(FormerEngineEqualsReference, FullAndAfterPushes) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FormerEngineEqualsReference, ::testing::Values(1u, 7u, 42u));
 
+// Columns grow from the heap into mappings of their own and are remapped as bars arrive; the runs
+// after each growth continue from the bars computed before it and end where one full run does.
+TEST(FormerEngine, GrowingPastLargeColumnsGivesTheLinesOfOneFullRun) {
+  std::vector<Formula> all = StarterFormulas();
+  for (auto& f : SmallFormulas()) all.push_back(std::move(f));
+  CSimBarGenerator gen(3, 20000, 10, true);
+  const std::vector<ST_KLine> bars = Shape(gen.DayBars(20240102, 16000), 3);
+  for (const Formula& f : all) {
+    SCOPED_TRACE(f.name);
+    if (f.name == "f20") continue;  // WINNER and COST: quadratic over this many bars
+    EngineRun full;
+    full.Prepare(f);
+    full.Compute(bars, 0);
+    EngineRun grown;
+    grown.Prepare(f);
+    int from = 0;
+    for (int n : {6000, 9000, 16000}) {
+      const std::vector<ST_KLine> part(bars.begin(), bars.begin() + n);
+      grown.Compute(part, from);
+      from = n - 1;
+    }
+    ASSERT_EQ(grown.engine.LineCount(), full.engine.LineCount());
+    for (int l = 0; l < full.engine.LineCount(); ++l) {
+      for (size_t i = 0; i < bars.size(); ++i) {
+        if (full.engine.Line(l).kind == FORMER_LINE_CONDITION) {
+          ASSERT_EQ(grown.engine.Conditions(l)[i], full.engine.Conditions(l)[i]) << "line " << l << " bar " << i;
+        } else if (full.engine.Line(l).kind == FORMER_LINE_DRAWING) {
+          ASSERT_EQ(0, std::memcmp(&grown.engine.Drawings(l)[i], &full.engine.Drawings(l)[i], 9)) << "line " << l << " bar " << i;
+        } else {
+          ASSERT_EQ(std::bit_cast<uint32_t>(grown.engine.Values(l)[i]), std::bit_cast<uint32_t>(full.engine.Values(l)[i]))
+              << "line " << l << " bar " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(FormerEngine, WorkedValues) {
   // Closes 1, 2, 3, 4, 5 (divisor 100).
   std::vector<ST_KLine> bars;
