@@ -189,16 +189,18 @@ int SfitBook::InsertPosition(const ST_CcPosition& position) {
   return static_cast<int>(positions_.size()) - 1;
 }
 
+bool SfitBook::AccountKeyOf(uint8_t broker, const char* userId, ST_AccountKey* key) const {
+  Lock lock(accountMutex_);
+  const int i = FindAccountOf(broker, userId);
+  if (i < 0) return false;
+  *key = {accounts_[static_cast<size_t>(i)].slot, accounts_[static_cast<size_t>(i)].accountId};
+  return true;
+}
+
 void SfitBook::SfitRspQryInvestorPosition(uint8_t broker, const char* userId, const CThostFtdcInvestorPositionField* r,
                                           int counter) {
-  int i;
   ST_AccountKey key{};
-  {
-    Lock lock(accountMutex_);
-    i = FindAccountOf(broker, userId);
-    if (i < 0) return;
-    key = {accounts_[static_cast<size_t>(i)].slot, accounts_[static_cast<size_t>(i)].accountId};
-  }
+  if (!AccountKeyOf(broker, userId, &key)) return;
   Lock lock(positionMutex_);
   if (counter == 0) {
     std::erase_if(positions_, [&](const ST_CcPosition& p) { return p.accountId == key.id; });
@@ -266,12 +268,7 @@ void SfitBook::ReindexOrders() {
 
 void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdcOrderField& in, int index) {
   ST_AccountKey key{};
-  {
-    Lock lock(accountMutex_);
-    const int i = FindAccountOf(broker, userId);
-    if (i < 0) return;
-    key = {accounts_[static_cast<size_t>(i)].slot, accounts_[static_cast<size_t>(i)].accountId};
-  }
+  if (!AccountKeyOf(broker, userId, &key)) return;
   const std::string instrument = ctp::FieldText(in.InstrumentID);
   SfitContract c{};
   char exchange = 0;
@@ -308,12 +305,7 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
 
 void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdcTradeField& in, int index) {
   ST_AccountKey key{};
-  {
-    Lock lock(accountMutex_);
-    const int i = FindAccountOf(broker, userId);
-    if (i < 0) return;
-    key = {accounts_[static_cast<size_t>(i)].slot, accounts_[static_cast<size_t>(i)].accountId};
-  }
+  if (!AccountKeyOf(broker, userId, &key)) return;
   const std::string instrument = ctp::FieldText(in.InstrumentID);
   SfitContract c{};
   char exchange = 0;

@@ -83,6 +83,8 @@ class SfitBook : public SfitPanel {
     std::string reason;
   };
   int FindAccountOf(uint8_t broker, const char* userId) const;
+  // The panel slot and id of the account, false without one.
+  bool AccountKeyOf(uint8_t broker, const char* userId, ST_AccountKey* key) const;
   // Maps an instrument; a miss says so in the ring unless the code is a combination.
   bool MapContract(const char (&exchangeId)[9], const char* instrument, const char* what, SfitContract* out,
                    char* exchange);
