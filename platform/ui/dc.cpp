@@ -323,23 +323,54 @@ QPoint LastPixelBefore(QPoint a, QPoint b) {
 // An RGB32 surface's pixels inside a DC's clip, which opaque solid drawing writes directly: the
 // raster engine spends far more on a short span than writing its pixels takes.
 struct DirectPixels {
+  // Rows at least this wide are filled by copying the rect's first row, which runs at memory speed.
+  static constexpr int kCopiedRowWidth = 32;
+
   uint32_t* bits = nullptr;
   qsizetype stride = 0;  // pixels per row
-  QRect bounds;          // device pixels that may be written
+  // The device pixels that may be written: left and top inclusive, right and bottom exclusive.
+  int left = 0, top = 0, right = 0, bottom = 0;
 
   explicit operator bool() const { return bits != nullptr; }
+  bool Inside(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
   void Put(int x, int y, uint32_t pixel) const {
-    if (bounds.contains(x, y)) bits[y * stride + x] = pixel;
+    if (Inside(x, y)) bits[y * stride + x] = pixel;
   }
-  void Fill(QRect r, uint32_t pixel) const {
-    r = r.intersected(bounds);
-    if (r.isEmpty()) return;
-    uint32_t* row = bits + r.top() * stride + r.left();
-    if (r.width() == 1) {
-      for (int y = r.top(); y <= r.bottom(); ++y, row += stride) *row = pixel;
+  // The pixels from (x0, y0) to (x1, y1), both inclusive, that lie inside.
+  void Fill(int x0, int y0, int x1, int y1, uint32_t pixel) const {
+    x0 = std::max(x0, left);
+    y0 = std::max(y0, top);
+    x1 = std::min(x1, right - 1);
+    y1 = std::min(y1, bottom - 1);
+    if (x1 < x0 || y1 < y0) return;
+    uint32_t* row = bits + y0 * stride + x0;
+    const int width = x1 - x0 + 1;
+    if (width == 1) {
+      for (int y = y0; y <= y1; ++y, row += stride) *row = pixel;
       return;
     }
-    for (int y = r.top(); y <= r.bottom(); ++y, row += stride) std::fill_n(row, r.width(), pixel);
+    std::fill_n(row, std::min(width, kCopiedRowWidth), pixel);
+    if (width > kCopiedRowWidth) {
+      // The row doubles from its filled start; the rows below are copies of it.
+      for (int done = kCopiedRowWidth; done < width;) {
+        const int more = std::min(done, width - done);
+        std::memcpy(row + done, row, static_cast<size_t>(more) * sizeof *row);
+        done += more;
+      }
+      const uint32_t* first = row;
+      for (int y = y0 + 1; y <= y1; ++y) {
+        row += stride;
+        std::memcpy(row, first, static_cast<size_t>(width) * sizeof *row);
+      }
+      return;
+    }
+    for (int y = y0 + 1; y <= y1; ++y) {
+      row += stride;
+      std::fill_n(row, width, pixel);
+    }
+  }
+  void Fill(QRect r, uint32_t pixel) const {
+    if (!r.isEmpty()) Fill(r.left(), r.top(), r.right(), r.bottom(), pixel);
   }
   // A one-pixel line from a towards b with b left out, as on Windows: a pixel per step along the
   // longer axis, the other coordinate rounded.
@@ -347,19 +378,24 @@ struct DirectPixels {
     const int dx = b.x() - a.x(), dy = b.y() - a.y();
     if (dx == 0 && dy == 0) return;
     if (dx == 0) {
-      Fill(dy > 0 ? QRect(a.x(), a.y(), 1, dy) : QRect(a.x(), b.y() + 1, 1, -dy), pixel);
+      if (dy > 0) Fill(a.x(), a.y(), a.x(), b.y() - 1, pixel);
+      else Fill(a.x(), b.y() + 1, a.x(), a.y(), pixel);
     } else if (dy == 0) {
-      Fill(dx > 0 ? QRect(a.x(), a.y(), dx, 1) : QRect(b.x() + 1, a.y(), -dx, 1), pixel);
+      if (dx > 0) Fill(a.x(), a.y(), b.x() - 1, a.y(), pixel);
+      else Fill(b.x() + 1, a.y(), a.x(), a.y(), pixel);
     } else {
       // The minor coordinate of step i is LineStep's rounding of d * i / n, kept as a remainder.
       const int adx = std::abs(dx), ady = std::abs(dy);
       const int n = std::max(adx, ady);
       const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+      // Every pixel lies in the box of a and b; with both inside none needs its own test.
+      const bool allInside = Inside(a.x(), a.y()) && Inside(b.x(), b.y());
       int64_t ex = n, ey = n;
       int ox = 0, oy = 0;
       for (int i = 0; i < n; ++i) {
         const int x = a.x() + sx * ox, y = a.y() + sy * oy;
-        Put(x, y, pixel);
+        if (allInside) bits[y * stride + x] = pixel;
+        else Put(x, y, pixel);
         ex += 2 * adx;
         ey += 2 * ady;
         if (ex >= 2LL * n) ex -= 2LL * n, ++ox;
@@ -406,13 +442,14 @@ struct DCPainter {
     DirectPixels d;
     if (!dc.m_surface || dc.m_surface->image.format() != QImage::Format_RGB32) return d;
     QImage& image = dc.m_surface->image;
-    d.bounds = image.rect();
-    if (dc.m_hasSystemClip) d.bounds &= ToQRect(dc.m_systemClip);
-    if (dc.m_state.hasClip) d.bounds &= ToQRect(dc.m_state.clip);
-    if (d.bounds.isEmpty()) {
-      d.bounds = QRect();
-      return d;
-    }
+    QRect bounds = image.rect();
+    if (dc.m_hasSystemClip) bounds &= ToQRect(dc.m_systemClip);
+    if (dc.m_state.hasClip) bounds &= ToQRect(dc.m_state.clip);
+    if (bounds.isEmpty()) return d;
+    d.left = bounds.left();
+    d.top = bounds.top();
+    d.right = bounds.right() + 1;
+    d.bottom = bounds.bottom() + 1;
     // The painter detached the image when it began and writes its buffer even if the image was
     // copied since; so do these writes, which must not detach it from the painter.
     dc.m_surface->Painter();
@@ -640,7 +677,7 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
       if (!inColumn || !d) return;
       const int lo = columnEnd < columnLow ? columnEnd + 1 : columnLow;
       const int hi = columnEnd > columnHigh ? columnEnd - 1 : columnHigh;
-      d.Fill(QRect(a.x, lo, 1, hi - lo + 1), pixel);
+      d.Fill(a.x, lo, a.x, hi, pixel);
     };
     for (int i = 1; i < nCount; ++i) {
       const CPoint b = device(lpPoints[i]);

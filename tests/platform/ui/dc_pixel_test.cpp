@@ -117,6 +117,39 @@ TEST_F(PixelTest, PolyPolylineAndFillSolidRectsPaintAsTheirSingleCalls) {
   EXPECT_FALSE(dc_.PolyPolyline(points, shortRun, 1));
 }
 
+// Rows wide enough are copied from the rectangle's first one; narrow, wide, clipped and
+// off-picture fills all paint exactly the rectangle's pixels inside the picture and the clip.
+TEST_F(PixelTest, FillSolidRectPaintsExactlyItsRectangleAtAnyWidth) {
+  constexpr int kW = 300, kH = 20;
+  const CRect clip(9, 5, 250, 15);
+  const struct {
+    CRect rect;
+    bool clipped;
+  } cases[] = {
+      {{5, 2, 6, 12}, false},      {{3, 1, 34, 5}, false},  {{0, 0, 32, 20}, false},
+      {{40, 0, 105, 20}, true},    {{-10, 4, 290, 9}, false}, {{17, 3, 320, 18}, false},
+      {{2, 2, 298, 18}, true},     {{0, 0, kW, kH}, true},    {{100, 7, 101, 8}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " - " << c.rect.right << "," << c.rect.bottom
+                                    << (c.clipped ? " clipped" : ""));
+    CDC dc;
+    CBitmap bitmap;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, kW, kH));
+    dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, kW, kH, kWhite);
+    if (c.clipped) dc.IntersectClipRect(&clip);
+    dc.FillSolidRect(&c.rect, kRed);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool in = c.rect.PtInRect(CPoint(x, y)) && (!c.clipped || clip.PtInRect(CPoint(x, y)));
+        ASSERT_EQ(dc.GetPixel(x, y), in ? kRed : kWhite) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(PixelTest, XorTwiceRestoresThePicture) {
   dc_.FillSolidRect(CRect(0, 0, 20, 30), kRed);
   CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
