@@ -901,6 +901,27 @@ COLORREF CDC::SetPixel(int lx, int ly, COLORREF crColor) {
   return crColor;
 }
 
+void CDC::SetPixels(const POINT* lpPoints, int nCount, COLORREF crColor) {
+  if (!m_surface || lpPoints == nullptr || nCount <= 0) return;
+  const QRect image = m_surface->image.rect();
+  const DirectPixels pixels = DCPainter::Direct(*this);
+  const uint32_t pixel = PixelOf(ToQColor(crColor));
+  CRect reach;
+  bool any = false;
+  for (int i = 0; i < nCount; ++i) {
+    const CPoint d = ToDevice(lpPoints[i].x, lpPoints[i].y);
+    if (!image.contains(d.x, d.y)) continue;
+    if (!any) reach = CRect(d.x, d.y, d.x + 1, d.y + 1);
+    reach.left = std::min<LONG>(reach.left, d.x);
+    reach.top = std::min<LONG>(reach.top, d.y);
+    reach.right = std::max<LONG>(reach.right, d.x + 1);
+    reach.bottom = std::max<LONG>(reach.bottom, d.y + 1);
+    any = true;
+    if (pixels) pixels.Put(d.x, d.y, pixel);
+  }
+  if (any) Drew(reach);
+}
+
 BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
   if (hIcon == nullptr || hIcon->pixmap.isNull()) return FALSE;
   QPainter* p = DC_PAINTER();

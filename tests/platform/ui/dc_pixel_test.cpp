@@ -150,6 +150,29 @@ TEST_F(PixelTest, FillSolidRectPaintsExactlyItsRectangleAtAnyWidth) {
   }
 }
 
+// Through a shifted origin and a clip, with points off the picture: the pixels and the drawn
+// rectangle of one SetPixels call are those of SetPixel at each point.
+TEST_F(PixelTest, SetPixelsPaintsAsSetPixelAtEachPoint) {
+  const POINT points[] = {{0, 0}, {5, 5}, {-7, 3}, {36, 2}, {37, 27}, {12, 40}, {20, -4}, {15, 15}, {15, 15}, {33, 9}};
+  CDC batched, single;
+  CBitmap batchedBitmap, singleBitmap;
+  for (auto [dc, bitmap] : {std::pair{&batched, &batchedBitmap}, std::pair{&single, &singleBitmap}}) {
+    ASSERT_TRUE(dc->CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bitmap->CreateCompatibleBitmap(dc, 40, 30));
+    dc->SelectObject(bitmap);
+    dc->SetViewportOrg(2, -1);
+    dc->IntersectClipRect(0, 0, 35, 30);
+  }
+  batched.SetPixels(points, 10, kRed);
+  for (const POINT& p : points) single.SetPixel(p.x, p.y, kRed);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(batched.GetPixel(x - 2, y + 1), single.GetPixel(x - 2, y + 1)) << x << "," << y;
+  EXPECT_EQ(batched.GetPixel(5, 5), kRed);
+  EXPECT_NE(batched.GetPixel(36, 2), kRed) << "device x 38 lies outside the clip";
+  EXPECT_FALSE(batched.GetDrawnRect().IsRectEmpty());
+  EXPECT_EQ(batched.GetDrawnRect(), single.GetDrawnRect());
+}
+
 TEST_F(PixelTest, XorTwiceRestoresThePicture) {
   dc_.FillSolidRect(CRect(0, 0, 20, 30), kRed);
   CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
