@@ -44,26 +44,38 @@ bool MissesPlot(const RECT* clip, const CRect& plot) {
 // Folds n values into lo and hi, four lanes at a time; false when one of them is no value
 // (FLT_MAX or NaN), which the lanes' comparisons would pass over.
 bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
-  float low[4] = {lo, lo, lo, lo}, high[4] = {hi, hi, hi, hi};
-  int bad = 0;
+  // Each lane in its own variable, so the folds stay in registers.
+  float lo0 = lo, lo1 = lo, lo2 = lo, lo3 = lo, hi0 = hi, hi1 = hi, hi2 = hi, hi3 = hi;
+  bool bad = false;
   int k = 0;
   for (; k + 4 <= n; k += 4) {
-    for (int lane = 0; lane < 4; ++lane) {
-      const float w = values[k + lane];
-      low[lane] = w < low[lane] ? w : low[lane];
-      high[lane] = w > high[lane] ? w : high[lane];
-      bad |= !(w < FLT_MAX);
-    }
+    const float a = values[k], b = values[k + 1], c = values[k + 2], d = values[k + 3];
+    lo0 = a < lo0 ? a : lo0;
+    lo1 = b < lo1 ? b : lo1;
+    lo2 = c < lo2 ? c : lo2;
+    lo3 = d < lo3 ? d : lo3;
+    hi0 = a > hi0 ? a : hi0;
+    hi1 = b > hi1 ? b : hi1;
+    hi2 = c > hi2 ? c : hi2;
+    hi3 = d > hi3 ? d : hi3;
+    bad |= !(a < FLT_MAX) | !(b < FLT_MAX) | !(c < FLT_MAX) | !(d < FLT_MAX);
   }
   for (; k < n; ++k) {
     const float w = values[k];
-    low[0] = w < low[0] ? w : low[0];
-    high[0] = w > high[0] ? w : high[0];
+    lo0 = w < lo0 ? w : lo0;
+    hi0 = w > hi0 ? w : hi0;
     bad |= !(w < FLT_MAX);
   }
-  lo = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
-  hi = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
-  return bad == 0;
+  lo = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
+  hi = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
+  return !bad;
+}
+
+// The end of the pixel column of the ascending xs that begins at x, searched from start.
+int ColumnEndFrom(const float* xs, int start, int n, int x) {
+  const float next = static_cast<float>(x + 1);
+  while (start < n && xs[start] < next) ++start;
+  return start;
 }
 
 float FloatOf(uint32_t bits) {
@@ -524,7 +536,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     if (collapse && dayLength == 0 && x >= 0) {
       // The column's bars end at the first whose x reaches the next pixel; with every value valid
       // the walk needs only their first, lowest, highest and last.
-      const int end = static_cast<int>(std::lower_bound(m_x.begin() + i + 1, m_x.begin() + n, static_cast<float>(x + 1)) - m_x.begin());
+      const int end = ColumnEndFrom(m_x.data(), i + 1, n, x);
       float lo = v, hi = v;
       if (FoldExtremes(series + i + 1, end - i - 1, lo, hi)) {
         const float last = series[end - 1];
