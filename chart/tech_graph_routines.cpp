@@ -416,7 +416,32 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
     for (int i = 0; i < n;) {
       const int columnEnd = ColumnEnd(m_x, i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
-      if (ColumnTouches(clip, x, width)) {
+      if (ColumnTouches(clip, x, width) && base == 0) {
+        // On a zero base the rows above it belong to positive sticks only and those below to
+        // negative ones: the column paints the furthest stick of each sign, and its base row in
+        // the colour of the last stick that reaches it.
+        float highest = 0, lowest = 0;
+        for (int k = i; k < columnEnd; ++k) {
+          const float v = series[k];
+          if (!Valid(v)) continue;
+          highest = v > highest ? v : highest;
+          lowest = v < lowest ? v : lowest;
+        }
+        int baseOwner = 0;  // 1 up, -1 down
+        for (int k = columnEnd - 1; k >= i && baseOwner == 0; --k) {
+          const float v = series[k];
+          if (!Valid(v) || v == 0) continue;
+          if (v < 0 || SeriesToY(v, max, min) < baseY) baseOwner = v < 0 ? -1 : 1;
+        }
+        if (highest > 0) {
+          const int top = SeriesToY(highest, max, min) + 1, bottom = baseOwner > 0 ? baseY : baseY - 1;
+          if (top <= bottom) m_spanScratch.push_back(RECT{x, top, x + 1, bottom + 1});
+        }
+        if (lowest < 0) {
+          const int top = baseOwner < 0 ? baseY : baseY + 1, bottom = SeriesToY(lowest, max, min);
+          if (top <= bottom) m_spanScratch2.push_back(RECT{x, top, x + 1, bottom + 1});
+        }
+      } else if (ColumnTouches(clip, x, width)) {
         StickColumn column(x, m_spanScratch, m_spanScratch2);
         for (int k = columnEnd - 1; k >= i; --k) {
           const float v = series[k];
