@@ -41,41 +41,48 @@ bool MissesPlot(const RECT* clip, const CRect& plot) {
   return !overlap.IntersectRect(&plot, clip);
 }
 
+// Four floats folded side by side, and the masks their comparisons give.
+using FloatLanes = float __attribute__((vector_size(16)));
+using MaskLanes = int32_t __attribute__((vector_size(16)));
+
 // Folds n values into lo and hi, four lanes at a time; false when one of them is no value
 // (FLT_MAX or NaN), which the lanes' comparisons would pass over.
 bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
-  // Each lane in its own variable, so the folds stay in registers.
-  float lo0 = lo, lo1 = lo, lo2 = lo, lo3 = lo, hi0 = hi, hi1 = hi, hi2 = hi, hi3 = hi;
-  bool bad = false;
+  FloatLanes low = {lo, lo, lo, lo}, high = {hi, hi, hi, hi};
+  const FloatLanes none = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+  MaskLanes valid = {-1, -1, -1, -1};
   int k = 0;
   for (; k + 4 <= n; k += 4) {
-    const float a = values[k], b = values[k + 1], c = values[k + 2], d = values[k + 3];
-    lo0 = a < lo0 ? a : lo0;
-    lo1 = b < lo1 ? b : lo1;
-    lo2 = c < lo2 ? c : lo2;
-    lo3 = d < lo3 ? d : lo3;
-    hi0 = a > hi0 ? a : hi0;
-    hi1 = b > hi1 ? b : hi1;
-    hi2 = c > hi2 ? c : hi2;
-    hi3 = d > hi3 ? d : hi3;
-    bad |= !(a < FLT_MAX) | !(b < FLT_MAX) | !(c < FLT_MAX) | !(d < FLT_MAX);
+    FloatLanes v;
+    std::memcpy(&v, values + k, sizeof v);
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+    valid &= v < none;
   }
+  bool bad = (valid[0] & valid[1] & valid[2] & valid[3]) == 0;
   for (; k < n; ++k) {
     const float w = values[k];
-    lo0 = w < lo0 ? w : lo0;
-    hi0 = w > hi0 ? w : hi0;
+    low[0] = w < low[0] ? w : low[0];
+    high[0] = w > high[0] ? w : high[0];
     bad |= !(w < FLT_MAX);
   }
-  lo = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
-  hi = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
+  lo = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+  hi = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
   return !bad;
 }
 
-// The end of the pixel column of the ascending xs that begins at x, searched from start.
-int ColumnEndFrom(const float* xs, int start, int n, int x) {
+// The end of the pixel column of the ascending xs that begins at x, searched from start; a column
+// usually holds as many bars as the one before, so the search starts where a column of that length
+// would end.
+int ColumnEndFrom(const float* xs, int start, int n, int x, int length) {
   const float next = static_cast<float>(x + 1);
-  while (start < n && xs[start] < next) ++start;
-  return start;
+  int end = std::clamp(start + length - 1, start, n);
+  if (end > start && !(xs[end - 1] < next)) {
+    while (end > start && !(xs[end - 1] < next)) --end;
+    return end;
+  }
+  while (end < n && xs[end] < next) ++end;
+  return end;
 }
 
 float FloatOf(uint32_t bits) {
@@ -550,6 +557,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // A clip that holds every column (a whole pane's paint) leaves every point inside.
   const bool allInside = clip == nullptr || (n > 0 && static_cast<int>(m_x.front()) >= clip->left &&
                                              static_cast<int>(m_x[static_cast<size_t>(n - 1)]) < clip->right);
+  int columnLength = 1;
   for (int i = from; i < n; ++i) {
     const float v = series[i];
     if (!Valid(v) || breaksAt(i)) {
@@ -561,7 +569,8 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     if (collapse && dayLength == 0 && x >= 0) {
       // The column's bars end at the first whose x reaches the next pixel; with every value valid
       // the walk needs only their first, lowest, highest and last.
-      const int end = ColumnEndFrom(m_x.data(), i + 1, n, x);
+      const int end = ColumnEndFrom(m_x.data(), i + 1, n, x, columnLength);
+      columnLength = end - i;
       float lo = v, hi = v;
       if (FoldExtremes(series + i + 1, end - i - 1, lo, hi)) {
         const float last = series[end - 1];
