@@ -360,9 +360,12 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
   const int zero = SeriesToY(0, m_fMax, m_fMin);
   const int n = std::min(count, static_cast<int>(m_x.size()));
   if (m_nBodyWidth == 1) {
-    // One pixel wide, each stick is a column span through the zero row.
+    // One pixel wide, each stick is a column span through the zero row. The columns are walked
+    // back to front, the bars' rise or fall is read once in their order.
     m_spanScratch.clear();
     m_spanScratch2.clear();
+    m_fallingScratch.resize(static_cast<size_t>(std::max(n, 0)));
+    for (int k = 0; k < n; ++k) m_fallingScratch[static_cast<size_t>(k)] = m_pBars[first + k].close < m_pBars[first + k].open;
     for (int i = 0; i < n;) {
       const int end = ColumnEnd(m_x, i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
@@ -372,7 +375,7 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
           const float v = series[k];
           if (!Valid(v) || !column.MayAdd(v, v >= 0)) continue;
           const int y = SeriesToY(v, m_fMax, m_fMin);
-          column.Add(std::min(y, zero), std::max(y, zero), m_pBars[first + k].close < m_pBars[first + k].open);
+          column.Add(std::min(y, zero), std::max(y, zero), m_fallingScratch[static_cast<size_t>(k)] != 0);
         }
       }
       i = end;
