@@ -582,8 +582,11 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
         if (allInside) {
           // With every point inside the run goes on: the column's points are what the walk would
           // leave, its first point, then its extreme rows and its last.
+          // A column's first or last value is often its lowest or highest: each value is mapped once.
           const POINT first = {x, SeriesToY(v, max, min)};
-          const int yA = SeriesToY(lo, max, min), yB = SeriesToY(hi, max, min), yLast = SeriesToY(last, max, min);
+          const int yA = lo == v ? first.y : SeriesToY(lo, max, min);
+          const int yB = hi == v ? first.y : SeriesToY(hi, max, min);
+          const int yLast = last == hi ? yB : last == lo ? yA : SeriesToY(last, max, min);
           columnStart = m_runScratch.size();
           m_runScratch.push_back(first);
           columnLow = std::min(yA, yB);
