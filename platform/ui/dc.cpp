@@ -384,10 +384,30 @@ struct DirectPixels {
       if (dx > 0) Fill(a.x(), a.y(), b.x() - 1, a.y(), pixel);
       else Fill(b.x() + 1, a.y(), a.x(), a.y(), pixel);
     } else {
-      // The minor coordinate of step i is LineStep's rounding of d * i / n, kept as a remainder.
+      // The minor coordinate of step i is LineStep's rounding of d * i / n, floor((2|d|i + n) / 2n).
       const int adx = std::abs(dx), ady = std::abs(dy);
       const int n = std::max(adx, ady);
       const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+      const bool steep = ady >= adx;
+      const int minor = steep ? adx : ady;
+      if (n >= 2 * minor) {
+        // The steps of one minor coordinate m make a run, from the first step whose rounding
+        // reaches m to the one before it reaches m + 1: each run is filled at once.
+        int64_t start = 0;
+        for (int64_t m = 0; start < n; ++m) {
+          const int64_t next = std::min<int64_t>(n, (2 * n * (m + 1) - n + 2 * minor - 1) / (2 * minor));
+          const int from = static_cast<int>(start), to = static_cast<int>(next - 1), at = static_cast<int>(m);
+          if (steep) {
+            const int x = a.x() + sx * at, y0 = a.y() + sy * from, y1 = a.y() + sy * to;
+            Fill(x, std::min(y0, y1), x, std::max(y0, y1), pixel);
+          } else {
+            const int y = a.y() + sy * at, x0 = a.x() + sx * from, x1 = a.x() + sx * to;
+            Fill(std::min(x0, x1), y, std::max(x0, x1), y, pixel);
+          }
+          start = next;
+        }
+        return;
+      }
       // Every pixel lies in the box of a and b; with both inside none needs its own test.
       const bool allInside = Inside(a.x(), a.y()) && Inside(b.x(), b.y());
       int64_t ex = n, ey = n;

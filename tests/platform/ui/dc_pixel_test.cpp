@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -171,6 +173,51 @@ TEST_F(PixelTest, SetPixelsPaintsAsSetPixelAtEachPoint) {
   EXPECT_NE(batched.GetPixel(36, 2), kRed) << "device x 38 lies outside the clip";
   EXPECT_FALSE(batched.GetDrawnRect().IsRectEmpty());
   EXPECT_EQ(batched.GetDrawnRect(), single.GetDrawnRect());
+}
+
+// Step i of a line's n steps along its longer axis lies at the rounded d * i / n along the other,
+// halves away from zero; long runs on one row or column, ends off the picture and a clip change
+// none of those pixels.
+TEST_F(PixelTest, LinesPaintTheRoundedPixelOfEachStep) {
+  constexpr int kW = 60, kH = 40;
+  const CRect clip(7, 4, 52, 33);
+  auto rounded = [](int d, int i, int n) {
+    const double v = static_cast<double>(d) * i / n;
+    return static_cast<int>(v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5));
+  };
+  const struct {
+    POINT from, to;
+  } lines[] = {
+      {{30, 20}, {59, 21}}, {{30, 20}, {59, 35}}, {{30, 20}, {45, 39}}, {{30, 20}, {31, 39}}, {{30, 20}, {0, 39}},
+      {{30, 20}, {0, 22}},  {{30, 20}, {2, 0}},   {{30, 20}, {29, 0}},  {{30, 20}, {50, 0}},  {{30, 20}, {40, 10}},
+      {{30, 20}, {37, 27}}, {{30, 20}, {33, 39}}, {{30, 20}, {55, 29}}, {{30, 20}, {-20, 70}}, {{30, 20}, {90, -15}},
+      {{30, 20}, {100, 25}}, {{-50, -30}, {110, 70}}, {{12, 38}, {13, 1}},
+  };
+  CPen pen(PS_SOLID, 1, kBlue);
+  for (const auto& l : lines) {
+    for (const bool clipped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << l.from.x << "," << l.from.y << " - " << l.to.x << "," << l.to.y
+                                      << (clipped ? " clipped" : ""));
+      CDC dc;
+      CBitmap bitmap;
+      ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+      ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, kW, kH));
+      dc.SelectObject(&bitmap);
+      dc.FillSolidRect(0, 0, kW, kH, kWhite);
+      if (clipped) dc.IntersectClipRect(&clip);
+      dc.SelectObject(&pen);
+      dc.MoveTo(l.from);
+      dc.LineTo(l.to);
+      std::vector<bool> want(kW * kH, false);
+      const int dx = l.to.x - l.from.x, dy = l.to.y - l.from.y, n = std::max(std::abs(dx), std::abs(dy));
+      for (int i = 0; i < n; ++i) {
+        const int x = l.from.x + rounded(dx, i, n), y = l.from.y + rounded(dy, i, n);
+        if (x >= 0 && x < kW && y >= 0 && y < kH && (!clipped || clip.PtInRect(CPoint(x, y)))) want[y * kW + x] = true;
+      }
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(dc.GetPixel(x, y), want[y * kW + x] ? kBlue : kWhite) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(PixelTest, XorTwiceRestoresThePicture) {
