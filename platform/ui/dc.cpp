@@ -688,7 +688,8 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     const CPoint shift(m_state.viewportOrg.x - m_state.windowOrg.x, m_state.viewportOrg.y - m_state.windowOrg.y);
     auto device = [&](const POINT& p) { return scaled ? ToDevice(p.x, p.y) : CPoint(p.x + shift.x, p.y + shift.y); };
     CPoint a = device(lpPoints[0]);
-    CRect reach(a, a);
+    // The box of the points, kept in locals so the loop holds it in registers.
+    int left = a.x, top = a.y, right = a.x, bottom = a.y;
     // Segments up and down one column are one span: every row their points before the last
     // reach, and those towards the last point, which is left out.
     bool inColumn = false;
@@ -702,10 +703,10 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     for (int i = 1; i < nCount; ++i) {
       const CPoint b = device(lpPoints[i]);
       if (b == a) continue;
-      reach.left = std::min(reach.left, b.x);
-      reach.right = std::max(reach.right, b.x);
-      reach.top = std::min(reach.top, b.y);
-      reach.bottom = std::max(reach.bottom, b.y);
+      left = std::min<int>(left, b.x);
+      right = std::max<int>(right, b.x);
+      top = std::min<int>(top, b.y);
+      bottom = std::max<int>(bottom, b.y);
       if (b.x == a.x) {
         columnLow = inColumn ? std::min(columnLow, a.y) : a.y;
         columnHigh = inColumn ? std::max(columnHigh, a.y) : a.y;
@@ -719,7 +720,7 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
       a = b;
     }
     flushColumn();
-    Drew(reach, pen.m_nWidth);
+    Drew(CRect(left, top, right, bottom), pen.m_nWidth);
     return TRUE;
   }
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
