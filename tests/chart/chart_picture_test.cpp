@@ -160,6 +160,79 @@ TEST_F(ChartPicture, ADenseLinePaintsAsTheLineThroughEveryPoint) {
   EXPECT_EQ(differing, 0);
 }
 
+// Zoomed out over gaps (no value, NaN), flat runs and values off the pane, a line paints as each run
+// of values drawn through every point with its end pixel; under a clip cutting a column it paints
+// there what the whole line paints.
+TEST_F(ChartPicture, ADenseLineOverGapsAndValuesOffThePanePaintsAsItsRunsThroughEveryPoint) {
+  CTechGraph& price = *panes_[0];
+  price.SetBarWidth(0.05f, nullptr);
+  price.ScrollTo(nullptr, 0);
+  ASSERT_EQ(price.VisibleBars(), chart_.m_nBarCount);
+  const int n = price.VisibleBars();
+  std::vector<float> series(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    float v = 50 + 20 * std::sin(static_cast<float>(i) / 15);  // a pane of 0 .. 100
+    if ((i / 6) % 5 == 0) v = 40;
+    if (i >= 300 && i < 340) v = i % 2 ? 150.0f : -40.0f;
+    if (i % 23 == 5 || (i > 200 && i < 260)) v = FLT_MAX;
+    if (i % 31 == 7) v = std::nanf("");
+    series[static_cast<size_t>(i)] = v;
+  }
+  dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+  price.DrawLine(&dc_, nullptr, 1, kRise, series.data(), n, 100, 0);
+
+  CDC reference;
+  CBitmap picture;
+  ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
+  reference.SelectObject(&picture);
+  reference.FillSolidRect(0, 0, 1280, 800, kBack);
+  CPen pen(PS_SOLID, 1, kRise);
+  reference.SelectObject(&pen);
+  const double height = price.m_rcPlot.Height();
+  std::vector<POINT> run;
+  auto endRun = [&]() {
+    if (run.size() >= 2) reference.Polyline(run.data(), static_cast<int>(run.size()));
+    if (!run.empty()) reference.SetPixel(run.back().x, run.back().y, kRise);
+    run.clear();
+  };
+  for (int i = 0; i < n; ++i) {
+    const float v = series[static_cast<size_t>(i)];
+    if (!(v < FLT_MAX)) {
+      endRun();
+      continue;
+    }
+    int y = price.m_rcPlot.bottom - static_cast<int>(std::lround(height * v / 100.0));
+    y = std::clamp<int>(y, price.m_rcPlot.top + 1, price.m_rcPlot.bottom - 1);
+    run.push_back(POINT{static_cast<int>(price.m_x[static_cast<size_t>(i)]), y});
+  }
+  endRun();
+  int differing = 0, lit = 0;
+  for (int y = price.m_rcPlot.top; y < price.m_rcPlot.bottom; ++y) {
+    for (int x = price.m_rcPlot.left; x < price.m_rcPlot.right; ++x) {
+      differing += dc_.GetPixel(x, y) != reference.GetPixel(x, y);
+      lit += reference.GetPixel(x, y) == kRise;
+    }
+  }
+  EXPECT_GT(lit, 1000);
+  EXPECT_EQ(differing, 0);
+
+  const int x = price.GetBarX(n / 3);
+  const CRect column(x - 1, 0, x + 2, 800);
+  CDC clipped;
+  CBitmap clippedPicture;
+  ASSERT_TRUE(clipped.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(clippedPicture.CreateCompatibleBitmap(&clipped, 1280, 800));
+  clipped.SelectObject(&clippedPicture);
+  clipped.FillSolidRect(0, 0, 1280, 800, kBack);
+  clipped.IntersectClipRect(&column);
+  price.DrawLine(&clipped, &column, 1, kRise, series.data(), n, 100, 0);
+  int differingInside = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int cx = column.left; cx < column.right; ++cx) differingInside += clipped.GetPixel(cx, y) != dc_.GetPixel(cx, y);
+  EXPECT_EQ(differingInside, 0);
+}
+
 // Zoomed out, candles and bars of a pixel column are painted as joined spans: the pixels are those
 // of every bar drawn with its own wick, body and ticks, rising bars first.
 TEST_F(ChartPicture, DenseBarsPaintAsEachBarDrawnAlone) {
