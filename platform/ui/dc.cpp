@@ -375,14 +375,20 @@ struct DirectPixels {
   // A one-pixel line from a towards b with b left out, as on Windows: a pixel per step along the
   // longer axis, the other coordinate rounded.
   void Line(QPoint a, QPoint b, uint32_t pixel) const {
+    LineRuns(a, b, [&](int x0, int y0, int x1, int y1) { Fill(x0, y0, x1, y1, pixel); });
+  }
+  // The line's pixels as runs on one row or column, each handed to run(x0, y0, x1, y1) with
+  // x0 <= x1 and y0 <= y1; single pixels where the runs would be shorter than two steps.
+  template <class Run>
+  static void LineRuns(QPoint a, QPoint b, Run&& run) {
     const int dx = b.x() - a.x(), dy = b.y() - a.y();
     if (dx == 0 && dy == 0) return;
     if (dx == 0) {
-      if (dy > 0) Fill(a.x(), a.y(), a.x(), b.y() - 1, pixel);
-      else Fill(a.x(), b.y() + 1, a.x(), a.y(), pixel);
+      if (dy > 0) run(a.x(), a.y(), a.x(), b.y() - 1);
+      else run(a.x(), b.y() + 1, a.x(), a.y());
     } else if (dy == 0) {
-      if (dx > 0) Fill(a.x(), a.y(), b.x() - 1, a.y(), pixel);
-      else Fill(b.x() + 1, a.y(), a.x(), a.y(), pixel);
+      if (dx > 0) run(a.x(), a.y(), b.x() - 1, a.y());
+      else run(b.x() + 1, a.y(), a.x(), a.y());
     } else {
       // The minor coordinate of step i is LineStep's rounding of d * i / n, floor((2|d|i + n) / 2n).
       const int adx = std::abs(dx), ady = std::abs(dy);
@@ -392,30 +398,27 @@ struct DirectPixels {
       const int minor = steep ? adx : ady;
       if (n >= 2 * minor) {
         // The steps of one minor coordinate m make a run, from the first step whose rounding
-        // reaches m to the one before it reaches m + 1: each run is filled at once.
+        // reaches m to the one before it reaches m + 1.
         int64_t start = 0;
         for (int64_t m = 0; start < n; ++m) {
           const int64_t next = std::min<int64_t>(n, (2 * n * (m + 1) - n + 2 * minor - 1) / (2 * minor));
           const int from = static_cast<int>(start), to = static_cast<int>(next - 1), at = static_cast<int>(m);
           if (steep) {
             const int x = a.x() + sx * at, y0 = a.y() + sy * from, y1 = a.y() + sy * to;
-            Fill(x, std::min(y0, y1), x, std::max(y0, y1), pixel);
+            run(x, std::min(y0, y1), x, std::max(y0, y1));
           } else {
             const int y = a.y() + sy * at, x0 = a.x() + sx * from, x1 = a.x() + sx * to;
-            Fill(std::min(x0, x1), y, std::max(x0, x1), y, pixel);
+            run(std::min(x0, x1), y, std::max(x0, x1), y);
           }
           start = next;
         }
         return;
       }
-      // Every pixel lies in the box of a and b; with both inside none needs its own test.
-      const bool allInside = Inside(a.x(), a.y()) && Inside(b.x(), b.y());
       int64_t ex = n, ey = n;
       int ox = 0, oy = 0;
       for (int i = 0; i < n; ++i) {
         const int x = a.x() + sx * ox, y = a.y() + sy * oy;
-        if (allInside) bits[y * stride + x] = pixel;
-        else Put(x, y, pixel);
+        run(x, y, x, y);
         ex += 2 * adx;
         ey += 2 * ady;
         if (ex >= 2LL * n) ex -= 2LL * n, ++ox;
@@ -694,11 +697,35 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     // reach, and those towards the last point, which is left out.
     bool inColumn = false;
     int columnLow = 0, columnHigh = 0, columnEnd = 0;
+    // One colour throughout, so only the union of the pixels counts: runs on one column that meet
+    // are joined and filled once.
+    bool pending = false;
+    int pendingX = 0, pendingLow = 0, pendingHigh = 0;
+    auto flushPending = [&]() {
+      if (pending) d.Fill(pendingX, pendingLow, pendingX, pendingHigh, pixel);
+      pending = false;
+    };
+    auto run = [&](int x0, int y0, int x1, int y1) {
+      if (x0 == x1 && pending && x0 == pendingX && y0 <= pendingHigh + 1 && y1 + 1 >= pendingLow) {
+        pendingLow = std::min(pendingLow, y0);
+        pendingHigh = std::max(pendingHigh, y1);
+        return;
+      }
+      flushPending();
+      if (x0 != x1) {
+        d.Fill(x0, y0, x1, y1, pixel);
+        return;
+      }
+      pending = true;
+      pendingX = x0;
+      pendingLow = y0;
+      pendingHigh = y1;
+    };
     auto flushColumn = [&]() {
       if (!inColumn || !d) return;
       const int lo = columnEnd < columnLow ? columnEnd + 1 : columnLow;
       const int hi = columnEnd > columnHigh ? columnEnd - 1 : columnHigh;
-      d.Fill(a.x, lo, a.x, hi, pixel);
+      run(a.x, lo, a.x, hi);
     };
     for (int i = 1; i < nCount; ++i) {
       const CPoint b = device(lpPoints[i]);
@@ -715,11 +742,12 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
       } else {
         flushColumn();
         inColumn = false;
-        if (d) d.Line(QPoint(a.x, a.y), QPoint(b.x, b.y), pixel);
+        if (d) DirectPixels::LineRuns(QPoint(a.x, a.y), QPoint(b.x, b.y), run);
       }
       a = b;
     }
     flushColumn();
+    if (d) flushPending();
     Drew(CRect(left, top, right, bottom), pen.m_nWidth);
     return TRUE;
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,39 @@ TEST_F(PixelTest, LinesPaintTheRoundedPixelOfEachStep) {
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) ASSERT_EQ(dc.GetPixel(x, y), want[y * kW + x] ? kBlue : kWhite) << x << "," << y;
     }
+  }
+}
+
+// Runs of a polyline that meet on one column are filled as one: the pixels are still those of its
+// segments drawn one by one with LineTo, up and down columns, across them, off the picture and
+// under a clip.
+TEST_F(PixelTest, APolylinePaintsAsItsSegmentsDrawnOneByOne) {
+  const POINT zigzag[] = {{3, 3},   {3, 20},  {3, 8},   {4, 25},  {4, 2},  {5, 14}, {5, 14}, {6, 29}, {7, 0},
+                          {7, 12},  {9, 12},  {10, 5},  {10, 27}, {11, 3}, {30, 4}, {31, 28}, {31, 9}, {45, -6},
+                          {38, 40}, {20, 15}, {20, 16}, {21, 15}, {-5, 22}};
+  const int count = static_cast<int>(std::size(zigzag));
+  CPen pen(PS_SOLID, 1, kBlue);
+  for (const bool clipped : {false, true}) {
+    SCOPED_TRACE(clipped ? "clipped" : "whole");
+    CDC whole, segments;
+    CBitmap wholeBitmap, segmentsBitmap;
+    MakeWhite(whole, wholeBitmap);
+    MakeWhite(segments, segmentsBitmap);
+    for (CDC* dc : {&whole, &segments}) {
+      if (clipped) dc->IntersectClipRect(4, 3, 31, 26);
+      dc->SelectObject(&pen);
+    }
+    whole.Polyline(zigzag, count);
+    segments.MoveTo(zigzag[0]);
+    for (int i = 1; i < count; ++i) segments.LineTo(zigzag[i]);
+    int lit = 0;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        ASSERT_EQ(whole.GetPixel(x, y), segments.GetPixel(x, y)) << x << "," << y;
+        lit += whole.GetPixel(x, y) == kBlue;
+      }
+    }
+    EXPECT_GT(lit, 100);
   }
 }
 
