@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/ui/dc.h"
 
@@ -42,20 +43,35 @@ float IntSeriesMax(const int* values, int start, int end, float initialMax, floa
   return max;
 }
 
+namespace {
+
+// The dots of one dotted line, set in one call; main thread only, as all drawing is.
+std::vector<POINT>& DotScratch() {
+  static std::vector<POINT> dots;
+  dots.clear();
+  return dots;
+}
+
+}  // namespace
+
 void DrawDottedHLine(CDC* pDC, COLORREF colour, int x0, int y, int x1, int gap) {
   if (gap < 1) gap = 1;
-  // Dots are set one by one: those the clip leaves out are skipped, keeping the pattern's phase.
+  // The dots the clip leaves out are skipped, keeping the pattern's phase.
   CRect box;
   pDC->GetClipBox(&box);
   if (y < box.top || y >= box.bottom) return;
   int x = x0 & ~1;
   if (x < box.left) x += (box.left - x + gap - 1) / gap * gap;
   const int last = std::min(x1, static_cast<int>(box.right) - 1);
-  for (; x <= last; x += gap) pDC->SetPixel(x, y, colour);
+  std::vector<POINT>& dots = DotScratch();
+  for (; x <= last; x += gap) dots.push_back(POINT{x, y});
+  pDC->SetPixels(dots.data(), static_cast<int>(dots.size()), colour);
 }
 
 void DrawDottedVLine(CDC* pDC, COLORREF colour, int x, int y0, int y1) {
-  for (int y = y0 & ~1; y <= y1; y += 2) pDC->SetPixel(x, y, colour);
+  std::vector<POINT>& dots = DotScratch();
+  for (int y = y0 & ~1; y <= y1; y += 2) dots.push_back(POINT{x, y});
+  pDC->SetPixels(dots.data(), static_cast<int>(dots.size()), colour);
 }
 
 CDrawGraph::CDrawGraph(const RECT& position, const RECT& margins, BOOL skipLayout)

@@ -277,5 +277,6 @@ class CTechGraph : public CDrawGraph {
   // The column spans of one-pixel bars and sticks, in their two colours, and one column's spans.
   std::vector<RECT> m_spanScratch;
   std::vector<RECT> m_spanScratch2;
+  std::vector<uint8_t> m_fallingScratch;  // whether each bar drawn falls, read in bar order
   bool m_runLastInside = false;
 };

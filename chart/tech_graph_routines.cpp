@@ -41,20 +41,25 @@ bool MissesPlot(const RECT* clip, const CRect& plot) {
   return !overlap.IntersectRect(&plot, clip);
 }
 
+// Four floats folded side by side, and the masks their comparisons give.
+using FloatLanes = float __attribute__((vector_size(16)));
+using MaskLanes = int32_t __attribute__((vector_size(16)));
+
 // Folds n values into lo and hi, four lanes at a time; false when one of them is no value
 // (FLT_MAX or NaN), which the lanes' comparisons would pass over.
 bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
-  float low[4] = {lo, lo, lo, lo}, high[4] = {hi, hi, hi, hi};
-  int bad = 0;
+  FloatLanes low = {lo, lo, lo, lo}, high = {hi, hi, hi, hi};
+  const FloatLanes none = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+  MaskLanes valid = {-1, -1, -1, -1};
   int k = 0;
   for (; k + 4 <= n; k += 4) {
-    for (int lane = 0; lane < 4; ++lane) {
-      const float w = values[k + lane];
-      low[lane] = w < low[lane] ? w : low[lane];
-      high[lane] = w > high[lane] ? w : high[lane];
-      bad |= !(w < FLT_MAX);
-    }
+    FloatLanes v;
+    std::memcpy(&v, values + k, sizeof v);
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+    valid &= v < none;
   }
+  bool bad = (valid[0] & valid[1] & valid[2] & valid[3]) == 0;
   for (; k < n; ++k) {
     const float w = values[k];
     low[0] = w < low[0] ? w : low[0];
@@ -63,7 +68,21 @@ bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
   }
   lo = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
   hi = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
-  return bad == 0;
+  return !bad;
+}
+
+// The end of the pixel column of the ascending xs that begins at x, searched from start; a column
+// usually holds as many bars as the one before, so the search starts where a column of that length
+// would end.
+int ColumnEndFrom(const float* xs, int start, int n, int x, int length) {
+  const float next = static_cast<float>(x + 1);
+  int end = std::clamp(start + length - 1, start, n);
+  if (end > start && !(xs[end - 1] < next)) {
+    while (end > start && !(xs[end - 1] < next)) --end;
+    return end;
+  }
+  while (end < n && xs[end] < next) ++end;
+  return end;
 }
 
 float FloatOf(uint32_t bits) {
@@ -341,9 +360,12 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
   const int zero = SeriesToY(0, m_fMax, m_fMin);
   const int n = std::min(count, static_cast<int>(m_x.size()));
   if (m_nBodyWidth == 1) {
-    // One pixel wide, each stick is a column span through the zero row.
+    // One pixel wide, each stick is a column span through the zero row. The columns are walked
+    // back to front, the bars' rise or fall is read once in their order.
     m_spanScratch.clear();
     m_spanScratch2.clear();
+    m_fallingScratch.resize(static_cast<size_t>(std::max(n, 0)));
+    for (int k = 0; k < n; ++k) m_fallingScratch[static_cast<size_t>(k)] = m_pBars[first + k].close < m_pBars[first + k].open;
     for (int i = 0; i < n;) {
       const int end = ColumnEnd(m_x, i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
@@ -353,7 +375,7 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
           const float v = series[k];
           if (!Valid(v) || !column.MayAdd(v, v >= 0)) continue;
           const int y = SeriesToY(v, m_fMax, m_fMin);
-          column.Add(std::min(y, zero), std::max(y, zero), m_pBars[first + k].close < m_pBars[first + k].open);
+          column.Add(std::min(y, zero), std::max(y, zero), m_fallingScratch[static_cast<size_t>(k)] != 0);
         }
       }
       i = end;
@@ -404,7 +426,32 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
     for (int i = 0; i < n;) {
       const int columnEnd = ColumnEnd(m_x, i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
-      if (ColumnTouches(clip, x, width)) {
+      if (ColumnTouches(clip, x, width) && base == 0) {
+        // On a zero base the rows above it belong to positive sticks only and those below to
+        // negative ones: the column paints the furthest stick of each sign, and its base row in
+        // the colour of the last stick that reaches it.
+        float highest = 0, lowest = 0;
+        for (int k = i; k < columnEnd; ++k) {
+          const float v = series[k];
+          if (!Valid(v)) continue;
+          highest = v > highest ? v : highest;
+          lowest = v < lowest ? v : lowest;
+        }
+        int baseOwner = 0;  // 1 up, -1 down
+        for (int k = columnEnd - 1; k >= i && baseOwner == 0; --k) {
+          const float v = series[k];
+          if (!Valid(v) || v == 0) continue;
+          if (v < 0 || SeriesToY(v, max, min) < baseY) baseOwner = v < 0 ? -1 : 1;
+        }
+        if (highest > 0) {
+          const int top = SeriesToY(highest, max, min) + 1, bottom = baseOwner > 0 ? baseY : baseY - 1;
+          if (top <= bottom) m_spanScratch.push_back(RECT{x, top, x + 1, bottom + 1});
+        }
+        if (lowest < 0) {
+          const int top = baseOwner < 0 ? baseY : baseY + 1, bottom = SeriesToY(lowest, max, min);
+          if (top <= bottom) m_spanScratch2.push_back(RECT{x, top, x + 1, bottom + 1});
+        }
+      } else if (ColumnTouches(clip, x, width)) {
         StickColumn column(x, m_spanScratch, m_spanScratch2);
         for (int k = columnEnd - 1; k >= i; --k) {
           const float v = series[k];
@@ -513,6 +560,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // A clip that holds every column (a whole pane's paint) leaves every point inside.
   const bool allInside = clip == nullptr || (n > 0 && static_cast<int>(m_x.front()) >= clip->left &&
                                              static_cast<int>(m_x[static_cast<size_t>(n - 1)]) < clip->right);
+  int columnLength = 1;
   for (int i = from; i < n; ++i) {
     const float v = series[i];
     if (!Valid(v) || breaksAt(i)) {
@@ -524,7 +572,8 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     if (collapse && dayLength == 0 && x >= 0) {
       // The column's bars end at the first whose x reaches the next pixel; with every value valid
       // the walk needs only their first, lowest, highest and last.
-      const int end = static_cast<int>(std::lower_bound(m_x.begin() + i + 1, m_x.begin() + n, static_cast<float>(x + 1)) - m_x.begin());
+      const int end = ColumnEndFrom(m_x.data(), i + 1, n, x, columnLength);
+      columnLength = end - i;
       float lo = v, hi = v;
       if (FoldExtremes(series + i + 1, end - i - 1, lo, hi)) {
         const float last = series[end - 1];
@@ -533,8 +582,11 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
         if (allInside) {
           // With every point inside the run goes on: the column's points are what the walk would
           // leave, its first point, then its extreme rows and its last.
+          // A column's first or last value is often its lowest or highest: each value is mapped once.
           const POINT first = {x, SeriesToY(v, max, min)};
-          const int yA = SeriesToY(lo, max, min), yB = SeriesToY(hi, max, min), yLast = SeriesToY(last, max, min);
+          const int yA = lo == v ? first.y : SeriesToY(lo, max, min);
+          const int yB = hi == v ? first.y : SeriesToY(hi, max, min);
+          const int yLast = last == hi ? yB : last == lo ? yA : SeriesToY(last, max, min);
           columnStart = m_runScratch.size();
           m_runScratch.push_back(first);
           columnLow = std::min(yA, yB);

@@ -323,43 +323,102 @@ QPoint LastPixelBefore(QPoint a, QPoint b) {
 // An RGB32 surface's pixels inside a DC's clip, which opaque solid drawing writes directly: the
 // raster engine spends far more on a short span than writing its pixels takes.
 struct DirectPixels {
+  // Rows at least this wide are filled by copying the rect's first row, which runs at memory speed.
+  static constexpr int kCopiedRowWidth = 32;
+
   uint32_t* bits = nullptr;
   qsizetype stride = 0;  // pixels per row
-  QRect bounds;          // device pixels that may be written
+  // The device pixels that may be written: left and top inclusive, right and bottom exclusive.
+  int left = 0, top = 0, right = 0, bottom = 0;
 
   explicit operator bool() const { return bits != nullptr; }
+  bool Inside(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
   void Put(int x, int y, uint32_t pixel) const {
-    if (bounds.contains(x, y)) bits[y * stride + x] = pixel;
+    if (Inside(x, y)) bits[y * stride + x] = pixel;
   }
-  void Fill(QRect r, uint32_t pixel) const {
-    r = r.intersected(bounds);
-    if (r.isEmpty()) return;
-    uint32_t* row = bits + r.top() * stride + r.left();
-    if (r.width() == 1) {
-      for (int y = r.top(); y <= r.bottom(); ++y, row += stride) *row = pixel;
+  // The pixels from (x0, y0) to (x1, y1), both inclusive, that lie inside.
+  void Fill(int x0, int y0, int x1, int y1, uint32_t pixel) const {
+    x0 = std::max(x0, left);
+    y0 = std::max(y0, top);
+    x1 = std::min(x1, right - 1);
+    y1 = std::min(y1, bottom - 1);
+    if (x1 < x0 || y1 < y0) return;
+    uint32_t* row = bits + y0 * stride + x0;
+    const int width = x1 - x0 + 1;
+    if (width == 1) {
+      for (int y = y0; y <= y1; ++y, row += stride) *row = pixel;
       return;
     }
-    for (int y = r.top(); y <= r.bottom(); ++y, row += stride) std::fill_n(row, r.width(), pixel);
+    std::fill_n(row, std::min(width, kCopiedRowWidth), pixel);
+    if (width > kCopiedRowWidth) {
+      // The row doubles from its filled start; the rows below are copies of it.
+      for (int done = kCopiedRowWidth; done < width;) {
+        const int more = std::min(done, width - done);
+        std::memcpy(row + done, row, static_cast<size_t>(more) * sizeof *row);
+        done += more;
+      }
+      const uint32_t* first = row;
+      for (int y = y0 + 1; y <= y1; ++y) {
+        row += stride;
+        std::memcpy(row, first, static_cast<size_t>(width) * sizeof *row);
+      }
+      return;
+    }
+    for (int y = y0 + 1; y <= y1; ++y) {
+      row += stride;
+      std::fill_n(row, width, pixel);
+    }
+  }
+  void Fill(QRect r, uint32_t pixel) const {
+    if (!r.isEmpty()) Fill(r.left(), r.top(), r.right(), r.bottom(), pixel);
   }
   // A one-pixel line from a towards b with b left out, as on Windows: a pixel per step along the
   // longer axis, the other coordinate rounded.
   void Line(QPoint a, QPoint b, uint32_t pixel) const {
+    LineRuns(a, b, [&](int x0, int y0, int x1, int y1) { Fill(x0, y0, x1, y1, pixel); });
+  }
+  // The line's pixels as runs on one row or column, each handed to run(x0, y0, x1, y1) with
+  // x0 <= x1 and y0 <= y1; single pixels where the runs would be shorter than two steps.
+  template <class Run>
+  static void LineRuns(QPoint a, QPoint b, Run&& run) {
     const int dx = b.x() - a.x(), dy = b.y() - a.y();
     if (dx == 0 && dy == 0) return;
     if (dx == 0) {
-      Fill(dy > 0 ? QRect(a.x(), a.y(), 1, dy) : QRect(a.x(), b.y() + 1, 1, -dy), pixel);
+      if (dy > 0) run(a.x(), a.y(), a.x(), b.y() - 1);
+      else run(a.x(), b.y() + 1, a.x(), a.y());
     } else if (dy == 0) {
-      Fill(dx > 0 ? QRect(a.x(), a.y(), dx, 1) : QRect(b.x() + 1, a.y(), -dx, 1), pixel);
+      if (dx > 0) run(a.x(), a.y(), b.x() - 1, a.y());
+      else run(b.x() + 1, a.y(), a.x(), a.y());
     } else {
-      // The minor coordinate of step i is LineStep's rounding of d * i / n, kept as a remainder.
+      // The minor coordinate of step i is LineStep's rounding of d * i / n, floor((2|d|i + n) / 2n).
       const int adx = std::abs(dx), ady = std::abs(dy);
       const int n = std::max(adx, ady);
       const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+      const bool steep = ady >= adx;
+      const int minor = steep ? adx : ady;
+      if (n >= 2 * minor) {
+        // The steps of one minor coordinate m make a run, from the first step whose rounding
+        // reaches m to the one before it reaches m + 1.
+        int64_t start = 0;
+        for (int64_t m = 0; start < n; ++m) {
+          const int64_t next = std::min<int64_t>(n, (2 * n * (m + 1) - n + 2 * minor - 1) / (2 * minor));
+          const int from = static_cast<int>(start), to = static_cast<int>(next - 1), at = static_cast<int>(m);
+          if (steep) {
+            const int x = a.x() + sx * at, y0 = a.y() + sy * from, y1 = a.y() + sy * to;
+            run(x, std::min(y0, y1), x, std::max(y0, y1));
+          } else {
+            const int y = a.y() + sy * at, x0 = a.x() + sx * from, x1 = a.x() + sx * to;
+            run(std::min(x0, x1), y, std::max(x0, x1), y);
+          }
+          start = next;
+        }
+        return;
+      }
       int64_t ex = n, ey = n;
       int ox = 0, oy = 0;
       for (int i = 0; i < n; ++i) {
         const int x = a.x() + sx * ox, y = a.y() + sy * oy;
-        Put(x, y, pixel);
+        run(x, y, x, y);
         ex += 2 * adx;
         ey += 2 * ady;
         if (ex >= 2LL * n) ex -= 2LL * n, ++ox;
@@ -406,13 +465,14 @@ struct DCPainter {
     DirectPixels d;
     if (!dc.m_surface || dc.m_surface->image.format() != QImage::Format_RGB32) return d;
     QImage& image = dc.m_surface->image;
-    d.bounds = image.rect();
-    if (dc.m_hasSystemClip) d.bounds &= ToQRect(dc.m_systemClip);
-    if (dc.m_state.hasClip) d.bounds &= ToQRect(dc.m_state.clip);
-    if (d.bounds.isEmpty()) {
-      d.bounds = QRect();
-      return d;
-    }
+    QRect bounds = image.rect();
+    if (dc.m_hasSystemClip) bounds &= ToQRect(dc.m_systemClip);
+    if (dc.m_state.hasClip) bounds &= ToQRect(dc.m_state.clip);
+    if (bounds.isEmpty()) return d;
+    d.left = bounds.left();
+    d.top = bounds.top();
+    d.right = bounds.right() + 1;
+    d.bottom = bounds.bottom() + 1;
     // The painter detached the image when it began and writes its buffer even if the image was
     // copied since; so do these writes, which must not detach it from the painter.
     dc.m_surface->Painter();
@@ -631,24 +691,49 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     const CPoint shift(m_state.viewportOrg.x - m_state.windowOrg.x, m_state.viewportOrg.y - m_state.windowOrg.y);
     auto device = [&](const POINT& p) { return scaled ? ToDevice(p.x, p.y) : CPoint(p.x + shift.x, p.y + shift.y); };
     CPoint a = device(lpPoints[0]);
-    CRect reach(a, a);
+    // The box of the points, kept in locals so the loop holds it in registers.
+    int left = a.x, top = a.y, right = a.x, bottom = a.y;
     // Segments up and down one column are one span: every row their points before the last
     // reach, and those towards the last point, which is left out.
     bool inColumn = false;
     int columnLow = 0, columnHigh = 0, columnEnd = 0;
+    // One colour throughout, so only the union of the pixels counts: runs on one column that meet
+    // are joined and filled once.
+    bool pending = false;
+    int pendingX = 0, pendingLow = 0, pendingHigh = 0;
+    auto flushPending = [&]() {
+      if (pending) d.Fill(pendingX, pendingLow, pendingX, pendingHigh, pixel);
+      pending = false;
+    };
+    auto run = [&](int x0, int y0, int x1, int y1) {
+      if (x0 == x1 && pending && x0 == pendingX && y0 <= pendingHigh + 1 && y1 + 1 >= pendingLow) {
+        pendingLow = std::min(pendingLow, y0);
+        pendingHigh = std::max(pendingHigh, y1);
+        return;
+      }
+      flushPending();
+      if (x0 != x1) {
+        d.Fill(x0, y0, x1, y1, pixel);
+        return;
+      }
+      pending = true;
+      pendingX = x0;
+      pendingLow = y0;
+      pendingHigh = y1;
+    };
     auto flushColumn = [&]() {
       if (!inColumn || !d) return;
       const int lo = columnEnd < columnLow ? columnEnd + 1 : columnLow;
       const int hi = columnEnd > columnHigh ? columnEnd - 1 : columnHigh;
-      d.Fill(QRect(a.x, lo, 1, hi - lo + 1), pixel);
+      run(a.x, lo, a.x, hi);
     };
     for (int i = 1; i < nCount; ++i) {
       const CPoint b = device(lpPoints[i]);
       if (b == a) continue;
-      reach.left = std::min(reach.left, b.x);
-      reach.right = std::max(reach.right, b.x);
-      reach.top = std::min(reach.top, b.y);
-      reach.bottom = std::max(reach.bottom, b.y);
+      left = std::min<int>(left, b.x);
+      right = std::max<int>(right, b.x);
+      top = std::min<int>(top, b.y);
+      bottom = std::max<int>(bottom, b.y);
       if (b.x == a.x) {
         columnLow = inColumn ? std::min(columnLow, a.y) : a.y;
         columnHigh = inColumn ? std::max(columnHigh, a.y) : a.y;
@@ -657,12 +742,13 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
       } else {
         flushColumn();
         inColumn = false;
-        if (d) d.Line(QPoint(a.x, a.y), QPoint(b.x, b.y), pixel);
+        if (d) DirectPixels::LineRuns(QPoint(a.x, a.y), QPoint(b.x, b.y), run);
       }
       a = b;
     }
     flushColumn();
-    Drew(reach, pen.m_nWidth);
+    if (d) flushPending();
+    Drew(CRect(left, top, right, bottom), pen.m_nWidth);
     return TRUE;
   }
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
@@ -862,6 +948,27 @@ COLORREF CDC::SetPixel(int lx, int ly, COLORREF crColor) {
   Drew(CRect(d.x, d.y, d.x + 1, d.y + 1));
   if (const DirectPixels pixels = DCPainter::Direct(*this)) pixels.Put(d.x, d.y, PixelOf(ToQColor(crColor)));
   return crColor;
+}
+
+void CDC::SetPixels(const POINT* lpPoints, int nCount, COLORREF crColor) {
+  if (!m_surface || lpPoints == nullptr || nCount <= 0) return;
+  const QRect image = m_surface->image.rect();
+  const DirectPixels pixels = DCPainter::Direct(*this);
+  const uint32_t pixel = PixelOf(ToQColor(crColor));
+  CRect reach;
+  bool any = false;
+  for (int i = 0; i < nCount; ++i) {
+    const CPoint d = ToDevice(lpPoints[i].x, lpPoints[i].y);
+    if (!image.contains(d.x, d.y)) continue;
+    if (!any) reach = CRect(d.x, d.y, d.x + 1, d.y + 1);
+    reach.left = std::min<LONG>(reach.left, d.x);
+    reach.top = std::min<LONG>(reach.top, d.y);
+    reach.right = std::max<LONG>(reach.right, d.x + 1);
+    reach.bottom = std::max<LONG>(reach.bottom, d.y + 1);
+    any = true;
+    if (pixels) pixels.Put(d.x, d.y, pixel);
+  }
+  if (any) Drew(reach);
 }
 
 BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {

@@ -180,6 +180,8 @@ class CDC {
   // Inverts a dotted border; drawing it twice removes it.
   virtual void DrawFocusRect(LPCRECT lpRect);
   virtual COLORREF SetPixel(int x, int y, COLORREF crColor);
+  // Sets the pixel of every point in the colour, as SetPixel does for each, with one set-up.
+  virtual void SetPixels(const POINT* lpPoints, int nCount, COLORREF crColor);
   virtual COLORREF GetPixel(int x, int y) const;
   // The icon's picture with its top-left corner at (x, y); its transparent pixels leave what is there.
   virtual BOOL DrawIcon(int x, int y, HICON hIcon);

@@ -144,6 +144,10 @@ COLORREF CRecordingDC::SetPixel(int x, int y, COLORREF crColor) {
   return crColor;
 }
 
+void CRecordingDC::SetPixels(const POINT* lpPoints, int nCount, COLORREF crColor) {
+  for (int i = 0; lpPoints != nullptr && i < nCount; ++i) SetPixel(lpPoints[i].x, lpPoints[i].y, crColor);
+}
+
 COLORREF CRecordingDC::GetPixel(int, int) const { return CLR_INVALID; }
 
 BOOL CRecordingDC::TextOut(int x, int y, LPCSTR lpszString, int nCount) {

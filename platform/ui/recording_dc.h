@@ -40,6 +40,8 @@ class CRecordingDC : public CDC {
   void FrameRect(LPCRECT lpRect, CBrush* pBrush) override;
   void DrawFocusRect(LPCRECT lpRect) override;
   COLORREF SetPixel(int x, int y, COLORREF crColor) override;
+  // One pixel record per point.
+  void SetPixels(const POINT* lpPoints, int nCount, COLORREF crColor) override;
   COLORREF GetPixel(int x, int y) const override;
   BOOL TextOut(int x, int y, LPCSTR lpszString, int nCount) override;
   BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -159,6 +160,79 @@ TEST_F(ChartPicture, ADenseLinePaintsAsTheLineThroughEveryPoint) {
   EXPECT_EQ(differing, 0);
 }
 
+// Zoomed out over gaps (no value, NaN), flat runs and values off the pane, a line paints as each run
+// of values drawn through every point with its end pixel; under a clip cutting a column it paints
+// there what the whole line paints.
+TEST_F(ChartPicture, ADenseLineOverGapsAndValuesOffThePanePaintsAsItsRunsThroughEveryPoint) {
+  CTechGraph& price = *panes_[0];
+  price.SetBarWidth(0.05f, nullptr);
+  price.ScrollTo(nullptr, 0);
+  ASSERT_EQ(price.VisibleBars(), chart_.m_nBarCount);
+  const int n = price.VisibleBars();
+  std::vector<float> series(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    float v = 50 + 20 * std::sin(static_cast<float>(i) / 15);  // a pane of 0 .. 100
+    if ((i / 6) % 5 == 0) v = 40;
+    if (i >= 300 && i < 340) v = i % 2 ? 150.0f : -40.0f;
+    if (i % 23 == 5 || (i > 200 && i < 260)) v = FLT_MAX;
+    if (i % 31 == 7) v = std::nanf("");
+    series[static_cast<size_t>(i)] = v;
+  }
+  dc_.FillSolidRect(0, 0, 1280, 800, kBack);
+  price.DrawLine(&dc_, nullptr, 1, kRise, series.data(), n, 100, 0);
+
+  CDC reference;
+  CBitmap picture;
+  ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
+  reference.SelectObject(&picture);
+  reference.FillSolidRect(0, 0, 1280, 800, kBack);
+  CPen pen(PS_SOLID, 1, kRise);
+  reference.SelectObject(&pen);
+  const double height = price.m_rcPlot.Height();
+  std::vector<POINT> run;
+  auto endRun = [&]() {
+    if (run.size() >= 2) reference.Polyline(run.data(), static_cast<int>(run.size()));
+    if (!run.empty()) reference.SetPixel(run.back().x, run.back().y, kRise);
+    run.clear();
+  };
+  for (int i = 0; i < n; ++i) {
+    const float v = series[static_cast<size_t>(i)];
+    if (!(v < FLT_MAX)) {
+      endRun();
+      continue;
+    }
+    int y = price.m_rcPlot.bottom - static_cast<int>(std::lround(height * v / 100.0));
+    y = std::clamp<int>(y, price.m_rcPlot.top + 1, price.m_rcPlot.bottom - 1);
+    run.push_back(POINT{static_cast<int>(price.m_x[static_cast<size_t>(i)]), y});
+  }
+  endRun();
+  int differing = 0, lit = 0;
+  for (int y = price.m_rcPlot.top; y < price.m_rcPlot.bottom; ++y) {
+    for (int x = price.m_rcPlot.left; x < price.m_rcPlot.right; ++x) {
+      differing += dc_.GetPixel(x, y) != reference.GetPixel(x, y);
+      lit += reference.GetPixel(x, y) == kRise;
+    }
+  }
+  EXPECT_GT(lit, 1000);
+  EXPECT_EQ(differing, 0);
+
+  const int x = price.GetBarX(n / 3);
+  const CRect column(x - 1, 0, x + 2, 800);
+  CDC clipped;
+  CBitmap clippedPicture;
+  ASSERT_TRUE(clipped.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(clippedPicture.CreateCompatibleBitmap(&clipped, 1280, 800));
+  clipped.SelectObject(&clippedPicture);
+  clipped.FillSolidRect(0, 0, 1280, 800, kBack);
+  clipped.IntersectClipRect(&column);
+  price.DrawLine(&clipped, &column, 1, kRise, series.data(), n, 100, 0);
+  int differingInside = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int cx = column.left; cx < column.right; ++cx) differingInside += clipped.GetPixel(cx, y) != dc_.GetPixel(cx, y);
+  EXPECT_EQ(differingInside, 0);
+}
+
 // Zoomed out, candles and bars of a pixel column are painted as joined spans: the pixels are those
 // of every bar drawn with its own wick, body and ticks, rising bars first.
 TEST_F(ChartPicture, DenseBarsPaintAsEachBarDrawnAlone) {
@@ -269,6 +343,83 @@ TEST_F(ChartPicture, DenseSticksPaintAsEachStickDrawnInOrder) {
       for (int xx = pane.m_rcPlot.left; xx < pane.m_rcPlot.right; ++xx) differing += dc_.GetPixel(xx, yy) != reference.GetPixel(xx, yy);
     EXPECT_EQ(differing, 0) << (volume ? "volume sticks" : "value sticks");
   }
+}
+
+// Value sticks over gaps, zeros, flat runs, values off the pane and ones too small to leave the
+// base row, on a zero base and on another, under a clip cutting a column: the pixels are those of
+// every stick drawn in order.
+TEST_F(ChartPicture, DenseValueSticksOfHostileSeriesPaintAsEachStickDrawnInOrder) {
+  CTechGraph& pane = *panes_[1];
+  pane.SetBarWidth(0.3f, nullptr);
+  pane.ScrollTo(nullptr, 0);
+  ASSERT_EQ(pane.m_nBodyWidth, 1);
+  const int n = pane.VisibleBars();
+  pane.m_fOIMax = 100;
+  pane.m_fOIMin = -100;
+  static const float kGap = FLT_MAX, kNaN = std::nanf("");
+  auto series = [&](auto value) {
+    std::vector<float> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = value(i);
+    return out;
+  };
+  const int x0 = pane.GetBarX(n / 3);
+  const CRect narrow(x0 - 1, 0, x0 + 1, 800);
+  const struct {
+    const char* what;
+    std::vector<float> values;
+    float base;
+    bool clipped;
+  } cases[] = {
+      {"gaps between the sticks", series([](int i) { return i % 7 == 3 ? kGap : i % 11 == 5 ? kNaN : static_cast<float>((i * 53) % 200) - 100; }), 0, false},
+      {"zeros and flat runs", series([](int i) { return (i / 9) % 3 == 0 ? 0.0f : (i / 9) % 3 == 1 ? 40.0f : -25.0f; }), 0, false},
+      {"values off the pane", series([](int i) { return static_cast<float>((i * 71) % 900) - 450; }), 0, false},
+      {"values on the base row", series([](int i) {
+         static const float kRun[] = {60, -0.01f, 0.01f, 0.02f, -40, 0.01f, 0, -0.02f};
+         return kRun[i % 8];
+       }), 0, false},
+      {"one sign a column", series([](int i) { return (i / 20) % 2 ? static_cast<float>(i % 37) : -static_cast<float>(i % 29); }), 0, false},
+      {"a base off zero", series([](int i) { return static_cast<float>((i * 53) % 200) - 100; }), 30, false},
+      {"a clip cutting a column", series([](int i) { return static_cast<float>((i * 53) % 200) - 100; }), 0, true},
+  };
+  const COLORREF rise = GetSchemeColor(55), fall = GetSchemeColor(56);
+  const double height = pane.m_rcPlot.Height();
+  auto y = [&](float v) {
+    const int r = pane.m_rcPlot.bottom - static_cast<int>(std::lround(height * (static_cast<double>(v) + 100) / 200));
+    return std::clamp<int>(r, pane.m_rcPlot.top + 1, pane.m_rcPlot.bottom - 1);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDC reference;
+    CBitmap picture;
+    ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
+    reference.SelectObject(&picture);
+    for (CDC* dc : {&dc_, &reference}) {
+      dc->SelectClipRgn(nullptr);
+      dc->FillSolidRect(0, 0, 1280, 800, kBack);
+      if (c.clipped) dc->IntersectClipRect(&narrow);
+    }
+    pane.DrawStick(&dc_, c.clipped ? &narrow : nullptr, nullptr, 1, rise, fall, c.values.data(), c.base, n);
+    CPen risePen(PS_SOLID, 1, rise), fallPen(PS_SOLID, 1, fall);
+    int painted = 0;
+    for (int i = 0; i < n; ++i) {
+      const float v = c.values[static_cast<size_t>(i)];
+      if (!(v < FLT_MAX) || v == 0) continue;
+      reference.SelectObject(v > 0 ? &risePen : &fallPen);
+      reference.MoveTo(pane.GetBarX(i), y(c.base));
+      reference.LineTo(pane.GetBarX(i), v > 0 ? y(v) : y(v) + 1);
+    }
+    int differing = 0;
+    for (int yy = pane.m_rcPlot.top; yy < pane.m_rcPlot.bottom; ++yy) {
+      for (int xx = pane.m_rcPlot.left; xx < pane.m_rcPlot.right; ++xx) {
+        differing += dc_.GetPixel(xx, yy) != reference.GetPixel(xx, yy);
+        painted += reference.GetPixel(xx, yy) != kBack;
+      }
+    }
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(differing, 0);
+  }
+  dc_.SelectClipRgn(nullptr);
 }
 
 // A line painted under a narrow clip, as a paint of one column does, sets inside it the pixels

@@ -4,8 +4,11 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,140 @@ TEST_F(PixelTest, PolyPolylineAndFillSolidRectsPaintAsTheirSingleCalls) {
   EXPECT_EQ(dc_.GetBkColor(), kRed);
   const DWORD shortRun[] = {1};
   EXPECT_FALSE(dc_.PolyPolyline(points, shortRun, 1));
+}
+
+// Rows wide enough are copied from the rectangle's first one; narrow, wide, clipped and
+// off-picture fills all paint exactly the rectangle's pixels inside the picture and the clip.
+TEST_F(PixelTest, FillSolidRectPaintsExactlyItsRectangleAtAnyWidth) {
+  constexpr int kW = 300, kH = 20;
+  const CRect clip(9, 5, 250, 15);
+  const struct {
+    CRect rect;
+    bool clipped;
+  } cases[] = {
+      {{5, 2, 6, 12}, false},      {{3, 1, 34, 5}, false},  {{0, 0, 32, 20}, false},
+      {{40, 0, 105, 20}, true},    {{-10, 4, 290, 9}, false}, {{17, 3, 320, 18}, false},
+      {{2, 2, 298, 18}, true},     {{0, 0, kW, kH}, true},    {{100, 7, 101, 8}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " - " << c.rect.right << "," << c.rect.bottom
+                                    << (c.clipped ? " clipped" : ""));
+    CDC dc;
+    CBitmap bitmap;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, kW, kH));
+    dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, kW, kH, kWhite);
+    if (c.clipped) dc.IntersectClipRect(&clip);
+    dc.FillSolidRect(&c.rect, kRed);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool in = c.rect.PtInRect(CPoint(x, y)) && (!c.clipped || clip.PtInRect(CPoint(x, y)));
+        ASSERT_EQ(dc.GetPixel(x, y), in ? kRed : kWhite) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Through a shifted origin and a clip, with points off the picture: the pixels and the drawn
+// rectangle of one SetPixels call are those of SetPixel at each point.
+TEST_F(PixelTest, SetPixelsPaintsAsSetPixelAtEachPoint) {
+  const POINT points[] = {{0, 0}, {5, 5}, {-7, 3}, {36, 2}, {37, 27}, {12, 40}, {20, -4}, {15, 15}, {15, 15}, {33, 9}};
+  CDC batched, single;
+  CBitmap batchedBitmap, singleBitmap;
+  for (auto [dc, bitmap] : {std::pair{&batched, &batchedBitmap}, std::pair{&single, &singleBitmap}}) {
+    ASSERT_TRUE(dc->CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bitmap->CreateCompatibleBitmap(dc, 40, 30));
+    dc->SelectObject(bitmap);
+    dc->SetViewportOrg(2, -1);
+    dc->IntersectClipRect(0, 0, 35, 30);
+  }
+  batched.SetPixels(points, 10, kRed);
+  for (const POINT& p : points) single.SetPixel(p.x, p.y, kRed);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(batched.GetPixel(x - 2, y + 1), single.GetPixel(x - 2, y + 1)) << x << "," << y;
+  EXPECT_EQ(batched.GetPixel(5, 5), kRed);
+  EXPECT_NE(batched.GetPixel(36, 2), kRed) << "device x 38 lies outside the clip";
+  EXPECT_FALSE(batched.GetDrawnRect().IsRectEmpty());
+  EXPECT_EQ(batched.GetDrawnRect(), single.GetDrawnRect());
+}
+
+// Step i of a line's n steps along its longer axis lies at the rounded d * i / n along the other,
+// halves away from zero; long runs on one row or column, ends off the picture and a clip change
+// none of those pixels.
+TEST_F(PixelTest, LinesPaintTheRoundedPixelOfEachStep) {
+  constexpr int kW = 60, kH = 40;
+  const CRect clip(7, 4, 52, 33);
+  auto rounded = [](int d, int i, int n) {
+    const double v = static_cast<double>(d) * i / n;
+    return static_cast<int>(v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5));
+  };
+  const struct {
+    POINT from, to;
+  } lines[] = {
+      {{30, 20}, {59, 21}}, {{30, 20}, {59, 35}}, {{30, 20}, {45, 39}}, {{30, 20}, {31, 39}}, {{30, 20}, {0, 39}},
+      {{30, 20}, {0, 22}},  {{30, 20}, {2, 0}},   {{30, 20}, {29, 0}},  {{30, 20}, {50, 0}},  {{30, 20}, {40, 10}},
+      {{30, 20}, {37, 27}}, {{30, 20}, {33, 39}}, {{30, 20}, {55, 29}}, {{30, 20}, {-20, 70}}, {{30, 20}, {90, -15}},
+      {{30, 20}, {100, 25}}, {{-50, -30}, {110, 70}}, {{12, 38}, {13, 1}},
+  };
+  CPen pen(PS_SOLID, 1, kBlue);
+  for (const auto& l : lines) {
+    for (const bool clipped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << l.from.x << "," << l.from.y << " - " << l.to.x << "," << l.to.y
+                                      << (clipped ? " clipped" : ""));
+      CDC dc;
+      CBitmap bitmap;
+      ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+      ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, kW, kH));
+      dc.SelectObject(&bitmap);
+      dc.FillSolidRect(0, 0, kW, kH, kWhite);
+      if (clipped) dc.IntersectClipRect(&clip);
+      dc.SelectObject(&pen);
+      dc.MoveTo(l.from);
+      dc.LineTo(l.to);
+      std::vector<bool> want(kW * kH, false);
+      const int dx = l.to.x - l.from.x, dy = l.to.y - l.from.y, n = std::max(std::abs(dx), std::abs(dy));
+      for (int i = 0; i < n; ++i) {
+        const int x = l.from.x + rounded(dx, i, n), y = l.from.y + rounded(dy, i, n);
+        if (x >= 0 && x < kW && y >= 0 && y < kH && (!clipped || clip.PtInRect(CPoint(x, y)))) want[y * kW + x] = true;
+      }
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(dc.GetPixel(x, y), want[y * kW + x] ? kBlue : kWhite) << x << "," << y;
+    }
+  }
+}
+
+// Runs of a polyline that meet on one column are filled as one: the pixels are still those of its
+// segments drawn one by one with LineTo, up and down columns, across them, off the picture and
+// under a clip.
+TEST_F(PixelTest, APolylinePaintsAsItsSegmentsDrawnOneByOne) {
+  const POINT zigzag[] = {{3, 3},   {3, 20},  {3, 8},   {4, 25},  {4, 2},  {5, 14}, {5, 14}, {6, 29}, {7, 0},
+                          {7, 12},  {9, 12},  {10, 5},  {10, 27}, {11, 3}, {30, 4}, {31, 28}, {31, 9}, {45, -6},
+                          {38, 40}, {20, 15}, {20, 16}, {21, 15}, {-5, 22}};
+  const int count = static_cast<int>(std::size(zigzag));
+  CPen pen(PS_SOLID, 1, kBlue);
+  for (const bool clipped : {false, true}) {
+    SCOPED_TRACE(clipped ? "clipped" : "whole");
+    CDC whole, segments;
+    CBitmap wholeBitmap, segmentsBitmap;
+    MakeWhite(whole, wholeBitmap);
+    MakeWhite(segments, segmentsBitmap);
+    for (CDC* dc : {&whole, &segments}) {
+      if (clipped) dc->IntersectClipRect(4, 3, 31, 26);
+      dc->SelectObject(&pen);
+    }
+    whole.Polyline(zigzag, count);
+    segments.MoveTo(zigzag[0]);
+    for (int i = 1; i < count; ++i) segments.LineTo(zigzag[i]);
+    int lit = 0;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        ASSERT_EQ(whole.GetPixel(x, y), segments.GetPixel(x, y)) << x << "," << y;
+        lit += whole.GetPixel(x, y) == kBlue;
+      }
+    }
+    EXPECT_GT(lit, 100);
+  }
 }
 
 TEST_F(PixelTest, XorTwiceRestoresThePicture) {

@@ -93,6 +93,13 @@ TEST(RecordingDCTest, BatchedCallsRecordEachRunAndRectangle) {
   ASSERT_EQ(fills.size(), 2u);
   EXPECT_EQ(fills[1].rect, CRect(4, 4, 8, 9));
   EXPECT_EQ(fills[1].color, RGB(7, 8, 9));
+  dc.SetViewportOrg(1, 2);
+  const POINT dots[] = {{3, 4}, {5, 4}, {7, 4}};
+  dc.SetPixels(dots, 3, RGB(1, 2, 3));
+  const auto pixels = dc.Find(DrawOp::kPixel);
+  ASSERT_EQ(pixels.size(), 3u);
+  EXPECT_EQ(pixels[2].rect, CRect(8, 6, 9, 7));
+  EXPECT_EQ(pixels[2].color, RGB(1, 2, 3));
 }
 
 }  // namespace
