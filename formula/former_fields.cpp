@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "formula/align_leg_bar.h"
+#include "formula/wide_loops.h"
 
 namespace {
 
@@ -100,6 +101,23 @@ void FillLegField(const FormerFieldSource& src, int key, int from, int to, doubl
   if (lost) fail(FORMER_ERR_NO_LEG_BAR);
 }
 
+// One bar field over [from, to): each price and volume field is its own loop, so that the loads,
+// conversions and divisions vectorise.
+FORMER_WIDE_LOOPS
+void FillBarField(const ST_KLine* bars, int code, double d, double vd, int from, int to, double* out) {
+  auto each = [&](auto field) {
+    for (int i = from; i < to; ++i) out[i] = field(bars[i]);
+  };
+  switch (code) {
+    case 1: each([d](const ST_KLine& b) { return b.open / d; }); break;
+    case 2: each([d](const ST_KLine& b) { return b.high / d; }); break;
+    case 3: each([d](const ST_KLine& b) { return b.low / d; }); break;
+    case 4: each([d](const ST_KLine& b) { return b.close / d; }); break;
+    case 5: each([vd](const ST_KLine& b) { return b.volume / vd; }); break;
+    default: each([&](const ST_KLine& b) { return BarField(b, code, d, vd); }); break;
+  }
+}
+
 }  // namespace
 
 void FillFormerFields(FormerEngine& engine, const FormerFieldSource& src, int from, int to) {
@@ -113,14 +131,14 @@ void FillFormerFields(FormerEngine& engine, const FormerFieldSource& src, int fr
       continue;
     }
     const int code = key % FORMER_FIELD_LEG_KEYS;
+    if (!src.tick) {
+      FillBarField(src.bars, code, d, vd, from, to, out);
+      continue;
+    }
     for (int i = from; i < to; ++i) {
-      if (src.tick) {
-        ST_TickRec t;
-        std::memcpy(&t, reinterpret_cast<const uint8_t*>(src.bars) + size_t(i) * sizeof t, sizeof t);
-        out[i] = TickField(t, code, d, vd);
-      } else {
-        out[i] = BarField(src.bars[i], code, d, vd);
-      }
+      ST_TickRec t;
+      std::memcpy(&t, reinterpret_cast<const uint8_t*>(src.bars) + size_t(i) * sizeof t, sizeof t);
+      out[i] = TickField(t, code, d, vd);
     }
   }
 }

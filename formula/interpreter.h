@@ -99,9 +99,10 @@ class FormerEngine {
 
  private:
   struct Src {
-    const double* col = nullptr;  // null: value at every bar
+    const double* col = nullptr;  // null: value at every bar, or the floats of a line
     double value = 0;
-    double At(int i) const { return col ? col[i] : value; }
+    const float* floats = nullptr;
+    double At(int i) const { return col ? col[i] : floats ? double(floats[i]) : value; }
     FnSeries Series() const { return FnSeries{col, value}; }
   };
   struct Node;
@@ -136,6 +137,7 @@ class FormerEngine {
   int NewColumn();
   void Grow(int cap);
   void Extend(int n);
+  void PlanFloatReads();
   void PlanScratch();
   void SizeScratch();
   void PointColumns();
@@ -148,6 +150,7 @@ class FormerEngine {
   std::vector<int> stmtRoot_;
   std::vector<int> stmtLine_;
   std::vector<int> stmtRead_;  // the column a statement with a line is read back into, -1 none
+  std::vector<uint8_t> stmtFloats_;  // per statement: its readers read its line's floats instead
   std::vector<Node> nodes_;
   std::vector<FormerLinePlan> lines_;
   std::vector<FormerColumn<double>> cols_;
