@@ -742,6 +742,9 @@ void FormerEngine::PlanScratch() {
 // value lines, empty drawing records, a constant's value in its column.
 void FormerEngine::Extend(int n) {
   n = std::min(n, capacity_);
+  // A line kept in its owner's vector is as long as a run needs, whatever the owner did to it.
+  for (auto& v : lineValues_)
+    if (v.StoredOutside()) v.Extend(size_t(n));
   if (n <= ready_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
     if (scratchOf_[c] < 0) cols_[c].Extend(size_t(n));

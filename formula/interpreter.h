@@ -93,6 +93,10 @@ class FormerEngine {
   FormerColumn<float>& Values(int line) { return lineValues_[size_t(line)]; }
   const FormerColumn<uint8_t>& Conditions(int line) const { return lineBytes_[size_t(line)]; }
   const FormerColumn<ST_FormerDrawRec>& Drawings(int line) const { return lineDraws_[size_t(line)]; }
+  // Keeps a value or hidden line in the owner's vector from now on (FormerColumn::StoreIn), until the
+  // next Prepare; the owner may cut or clear it, and binds it again after moving it; Reserve and Run
+  // lengthen it again.
+  void StoreLineIn(int line, std::vector<float>* v) { lineValues_[size_t(line)].StoreIn(v); }
   int MaxLookback() const { return maxLookback_; }
   // The SAR calculator of a SAR call node, null for any other node.
   const CSarCalc* Sar(int node) const;

@@ -262,6 +262,7 @@ void CTechObjFormer::Resize(int n) {
     if (line.capacity() < size_t(n)) line.reserve(size_t(n) + size_t(n) / 2);
     line.resize(size_t(n), TA_NO_VALUE);
   }
+  StoreLinesInPlace();
   m_engine.Reserve(n);
   m_nBarCount = n;
 }
@@ -302,6 +303,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   src.cursors = m_legCursors;
   src.preClose = [this](int leg) { return QuoteField(3, leg); };
   src.fail = [this](int code, int key) { LogField(code, key); };
+  StoreLinesInPlace();
   m_engine.Reserve(m_nBarCount);
   FillFormerFields(m_engine, src, from, to);
   m_engine.sarBars = pBars;
@@ -314,10 +316,20 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   const int start = m_engine.Run(from, to);
   m_nFirstComputed = start;
   for (int l = 0; l < m_nLineCount; ++l) {
-    if (!IsValueLine(l) && m_lineRecs[size_t(l)].byKind != FORMER_LINE_HIDDEN) continue;
+    if (!StoredInPlace(l)) continue;
     const float* v = m_engine.Values(l).data();
-    std::copy(v + start, v + to, m_lines[size_t(l)].begin() + start);
+    if (v != m_lines[size_t(l)].data()) std::copy(v + start, v + to, m_lines[size_t(l)].begin() + start);
   }
+}
+
+bool CTechObjFormer::StoredInPlace(int l) const {
+  return l < m_engine.LineCount() && size_t(l) < m_lines.size() &&
+         (IsValueLine(l) || m_lineRecs[size_t(l)].byKind == FORMER_LINE_HIDDEN);
+}
+
+void CTechObjFormer::StoreLinesInPlace() {
+  for (int l = 0; l < m_nLineCount; ++l)
+    if (StoredInPlace(l)) m_engine.StoreLineIn(l, &m_lines[size_t(l)]);
 }
 
 const FormerLegTables* CTechObjFormer::Legs() {
