@@ -694,9 +694,34 @@ void FormerEngine::PlanFloatReads() {
   }
 }
 
-// An operator whose column only its parent operator or its line reads, over the bars that parent
-// or line runs, keeps one block of bars: in a run of blocks its values stay in cache between the
-// node and its reader and never go out to memory.
+// A call whose values at a bar come from its arguments alone, never from its own earlier values: MA
+// (unless it shares a statistic's window means), REF, HHV and LLV of a constant window, MAX, MIN and
+// the element-wise functions.
+bool FormerEngine::Stateless(int n) const {
+  const Node& nd = nodes_[size_t(n)];
+  if (nd.v.nType != FORMER_NODE_CALL || nd.fwd >= 0 || nd.col < 0 || nd.isConst || nd.meanOut >= 0 || nd.meanFrom >= 0)
+    return false;
+  const int id = FormerCallField(nd.v, 0);
+  auto constWindow = [&] {
+    if (nd.args.size() != 2) return false;
+    const Node& w = nodes_[size_t(Resolve(nd.args[1]))];
+    return w.isConst && !w.live && FnTrunc(w.value) > 0;
+  };
+  switch (id) {
+    case 2100:
+    case 2106: return nd.args.size() == 2;
+    case 2122:
+    case 2123: return constWindow();
+    case 2302:
+    case 2303:
+    case 2412: return nd.args.size() == 2;
+    default: return id >= 2401 && id <= 2411 && nd.args.size() == 1;
+  }
+}
+
+// An operator or a call without state whose column only its parent operator or its line reads, over
+// the bars that parent or line runs, keeps one block of bars: in a run of blocks its values stay in
+// cache between the node and its reader and never go out to memory.
 void FormerEngine::PlanScratch() {
   scratchOf_.assign(cols_.size(), -1);
   scratch_.clear();
@@ -731,7 +756,8 @@ void FormerEngine::PlanScratch() {
   }
   for (size_t n = 0; n < nodes_.size(); ++n) {
     const Node& nd = nodes_[n];
-    if (uses[n] != 1 || !runs(nd) || nd.hasCross || nd.mask1 >= 0 || readBack[size_t(nd.col)]) continue;
+    if (uses[n] != 1 || !(runs(nd) || Stateless(int(n))) || nd.hasCross || nd.mask1 >= 0 || readBack[size_t(nd.col)])
+      continue;
     scratchOf_[size_t(nd.col)] = int(scratch_.size());
     scratch_.emplace_back();
   }

@@ -142,6 +142,7 @@ class FormerEngine {
   void Grow(int cap);
   void Extend(int n);
   void PlanFloatReads();
+  bool Stateless(int n) const;
   void PlanScratch();
   void SizeScratch();
   void PointColumns();
