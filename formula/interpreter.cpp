@@ -1195,8 +1195,9 @@ int FormerEngine::Run(int from, int to) {
 
 template <class Range>
 void FormerEngine::RunRecurrences(Range range) {
-  FnEmaJob ema[4];
-  FnSmaJob sma[4];
+  constexpr int kLanes = 8;
+  FnEmaJob ema[kLanes];
+  FnSmaJob sma[kLanes];
   int nEma = 0, nSma = 0;
   for (const int r : recurrences_) {
     Node& nd = nodes_[size_t(r)];
@@ -1208,11 +1209,11 @@ void FormerEngine::RunRecurrences(Range range) {
     const double n = nodes_[size_t(Resolve(nd.args[1]))].value;
     if (FormerCallField(nd.v, 0) == 2101) {
       ema[nEma++] = FnEmaJob{XCol(nd.args[0]), n, nd.L, b, e, Column(nd.col)};
-      if (nEma == 4) FnEmaBatch(ema, nEma), nEma = 0;
+      if (nEma == kLanes) FnEmaBatch(ema, nEma), nEma = 0;
     } else {
       const double m = nodes_[size_t(Resolve(nd.args[2]))].value;
       sma[nSma++] = FnSmaJob{XCol(nd.args[0]), n, m, nd.L, b, e, Column(nd.col)};
-      if (nSma == 4) FnSmaBatch(sma, nSma), nSma = 0;
+      if (nSma == kLanes) FnSmaBatch(sma, nSma), nSma = 0;
     }
   }
   if (nEma > 0) FnEmaBatch(ema, nEma);
