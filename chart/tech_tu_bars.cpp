@@ -98,7 +98,11 @@ void CTechTu::RepairPrices(ST_KLine* bars, int count, const ST_KLine* previous) 
 
 void CTechTu::MergeBars(const ST_KLine* bars, int count) {
   if (count <= 0) return;
-  std::vector<ST_KLine> fresh(bars, bars + count);
+  // The bars keep room for half as many again, so that older bars put in front of a long chart move
+  // them in place instead of copying them into fresh memory.
+  std::vector<ST_KLine> fresh;
+  fresh.reserve(m_bars.empty() ? size_t(count) + size_t(count) / 2 : size_t(count));
+  fresh.assign(bars, bars + count);
   RepairPrices(fresh.data(), count, nullptr);
   if (HasLongHis()) {
     MergeLongHis(m_longHis, fresh.data(), count, m_byChartFlags);
@@ -111,6 +115,8 @@ void CTechTu::MergeBars(const ST_KLine* bars, int count) {
     // Older history: only what lies before the first held bar goes in front.
     const int32_t first = m_bars.front().time;
     const auto end = std::lower_bound(fresh.begin(), fresh.end(), first, [](const ST_KLine& b, int32_t t) { return b.time < t; });
+    const size_t n = m_bars.size() + size_t(end - fresh.begin());
+    if (m_bars.capacity() < n) m_bars.reserve(n + n / 2);
     m_bars.insert(m_bars.begin(), fresh.begin(), end);
   }
   m_pBars = m_bars.data();

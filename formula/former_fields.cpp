@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "formula/align_leg_bar.h"
+#include "formula/wide_loops.h"
 
 namespace {
 
@@ -100,27 +101,60 @@ void FillLegField(const FormerFieldSource& src, int key, int from, int to, doubl
   if (lost) fail(FORMER_ERR_NO_LEG_BAR);
 }
 
+typedef double D4 __attribute__((vector_size(32)));
+
+// One bar field over [from, to): prices and volume four bars to a vector, each divided as one bar's
+// field is divided.
+FORMER_WIDE_LOOPS
+void FillBarField(const ST_KLine* bars, int code, double d, double vd, int from, int to, double* out) {
+  auto each = [&](auto field, double by) {
+    const D4 div = {by, by, by, by};
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+      const D4 x = {double(field(bars[i])), double(field(bars[i + 1])), double(field(bars[i + 2])),
+                    double(field(bars[i + 3]))};
+      const D4 r = x / div;
+      std::memcpy(out + i, &r, sizeof r);
+    }
+    for (; i < to; ++i) out[i] = field(bars[i]) / by;
+  };
+  switch (code) {
+    case 1: each([](const ST_KLine& b) { return b.open; }, d); break;
+    case 2: each([](const ST_KLine& b) { return b.high; }, d); break;
+    case 3: each([](const ST_KLine& b) { return b.low; }, d); break;
+    case 4: each([](const ST_KLine& b) { return b.close; }, d); break;
+    case 5: each([](const ST_KLine& b) { return b.volume; }, vd); break;
+    default:
+      for (int i = from; i < to; ++i) out[i] = BarField(bars[i], code, d, vd);
+      break;
+  }
+}
+
 }  // namespace
 
 void FillFormerFields(FormerEngine& engine, const FormerFieldSource& src, int from, int to) {
   if (src.bars == nullptr || from >= to) return;
   const double d = src.divisor != 0 ? src.divisor : 1;
   const double vd = src.volumeDivisor != 0 ? src.volumeDivisor : 1;
+  if (src.legs == nullptr && !src.tick) {
+    // Every field of a block of bars while the block is in cache.
+    constexpr int kBlock = 2048;
+    for (int b = from; b < to; b += kBlock)
+      for (const int key : engine.FieldKeys())
+        FillBarField(src.bars, key % FORMER_FIELD_LEG_KEYS, d, vd, b, std::min(b + kBlock, to), engine.Field(key));
+    return;
+  }
   for (const int key : engine.FieldKeys()) {
     double* out = engine.Field(key);
-    if (src.legs != nullptr && !src.tick) {
+    if (!src.tick) {
       FillLegField(src, key, from, to, out);
       continue;
     }
     const int code = key % FORMER_FIELD_LEG_KEYS;
     for (int i = from; i < to; ++i) {
-      if (src.tick) {
-        ST_TickRec t;
-        std::memcpy(&t, reinterpret_cast<const uint8_t*>(src.bars) + size_t(i) * sizeof t, sizeof t);
-        out[i] = TickField(t, code, d, vd);
-      } else {
-        out[i] = BarField(src.bars[i], code, d, vd);
-      }
+      ST_TickRec t;
+      std::memcpy(&t, reinterpret_cast<const uint8_t*>(src.bars) + size_t(i) * sizeof t, sizeof t);
+      out[i] = TickField(t, code, d, vd);
     }
   }
 }

@@ -8,24 +8,54 @@
 #include <string>
 
 #include "formula/sar_calc.h"
+#include "formula/wide_loops.h"
 
 namespace {
 
 constexpr double M = FLT_MAX;
 
-// A column or one value; the loops are written per case so that the column cases vectorise.
+// An operand over the bars: a column of doubles, a line's stored floats, or one value.
+struct Operand {
+  const double* col;
+  const float* floats;
+  double value;
+};
+
+template <class S>
+Operand OperandOf(const S& s) {
+  return Operand{s.col, s.floats, s.value};
+}
+
+// The loops are written per case of each operand so that they vectorise; they are inlined into the
+// wide build of their caller.
+struct Doubles {
+  const double* p;
+  double operator()(int i) const { return p[i]; }
+};
+struct Floats {
+  const float* p;
+  double operator()(int i) const { return double(p[i]); }
+};
+struct Value {
+  double v;
+  double operator()(int) const { return v; }
+};
+
+template <class X, class Y, class F>
+[[gnu::always_inline]] inline void Each(X x, Y y, int from, int to, double* out, F f) {
+  for (int i = from; i < to; ++i) out[i] = f(x(i), y(i));
+}
+template <class X, class F>
+[[gnu::always_inline]] inline void EachOf(X x, const Operand& b, int from, int to, double* out, F f) {
+  if (b.col) Each(x, Doubles{b.col}, from, to, out, f);
+  else if (b.floats) Each(x, Floats{b.floats}, from, to, out, f);
+  else Each(x, Value{b.value}, from, to, out, f);
+}
 template <class F>
-void Binary(const double* a, double av, const double* b, double bv, int from, int to, double* out, F f) {
-  if (a && b) {
-    for (int i = from; i < to; ++i) out[i] = f(a[i], b[i]);
-  } else if (a) {
-    for (int i = from; i < to; ++i) out[i] = f(a[i], bv);
-  } else if (b) {
-    for (int i = from; i < to; ++i) out[i] = f(av, b[i]);
-  } else {
-    const double v = f(av, bv);
-    for (int i = from; i < to; ++i) out[i] = v;
-  }
+[[gnu::always_inline]] inline void Binary(const Operand& a, const Operand& b, int from, int to, double* out, F f) {
+  if (a.col) EachOf(Doubles{a.col}, b, from, to, out, f);
+  else if (a.floats) EachOf(Floats{a.floats}, b, from, to, out, f);
+  else EachOf(Value{a.value}, b, from, to, out, f);
 }
 
 double ApplyOp(int16_t op, double x, double y, bool* known) {
@@ -51,12 +81,33 @@ double ApplyOp(int16_t op, double x, double y, bool* known) {
 }
 
 template <class Op>
-void RunOp(const double* a, double av, const double* b, double bv, int from, int to, double* out, Op op) {
+[[gnu::always_inline]] inline void RunOp(const Operand& a, const Operand& b, int from, int to, double* out, Op op) {
   // Both sides of each select are computed, so that the loops have no branches and vectorise.
-  Binary(a, av, b, bv, from, to, out, [op](double x, double y) {
+  Binary(a, b, from, to, out, [op](double x, double y) {
     const double r = op(x, y);
     return (x == M) | (y == M) ? M : r;
   });
+}
+
+// An operator over [from, to); a missing operand gives a missing result, an unknown operator 0.
+FORMER_WIDE_LOOPS
+void RunOperator(int16_t type, const Operand& a, const Operand& b, int from, int to, double* out) {
+  switch (type) {
+    case FORMER_NODE_NEG: Binary(a, b, from, to, out, [](double p, double) { return p == M ? M : -p; }); break;
+    case FORMER_NODE_NOT: Binary(a, b, from, to, out, [](double p, double) { return p == M ? M : (p == 0 ? 1.0 : 0.0); }); break;
+    case FORMER_OP_ADD: RunOp(a, b, from, to, out, [](double p, double q) { return p + q; }); break;
+    case FORMER_OP_SUB: RunOp(a, b, from, to, out, [](double p, double q) { return p - q; }); break;
+    case FORMER_OP_MUL: RunOp(a, b, from, to, out, [](double p, double q) { return p * q; }); break;
+    case FORMER_OP_DIV: RunOp(a, b, from, to, out, [](double p, double q) { return q == 0 ? 0 : p / q; }); break;
+    case FORMER_OP_AND: RunOp(a, b, from, to, out, [](double p, double q) { return (p == 1) & (q == 1) ? 1.0 : 0.0; }); break;
+    case FORMER_OP_OR: RunOp(a, b, from, to, out, [](double p, double q) { return (p == 1) | (q == 1) ? 1.0 : 0.0; }); break;
+    case FORMER_OP_EQ: RunOp(a, b, from, to, out, [](double p, double q) { return p == q ? 1.0 : 0.0; }); break;
+    case FORMER_OP_GT: RunOp(a, b, from, to, out, [](double p, double q) { return p > q ? 1.0 : 0.0; }); break;
+    case FORMER_OP_LT: RunOp(a, b, from, to, out, [](double p, double q) { return p < q ? 1.0 : 0.0; }); break;
+    case FORMER_OP_GE: RunOp(a, b, from, to, out, [](double p, double q) { return p >= q ? 1.0 : 0.0; }); break;
+    case FORMER_OP_LE: RunOp(a, b, from, to, out, [](double p, double q) { return p <= q ? 1.0 : 0.0; }); break;
+    default: std::fill(out + from, out + to, 0.0); break;
+  }
 }
 
 // A value line's stored floats from its tree's values (FLT_MAX where the float is not finite) and,
@@ -66,6 +117,7 @@ float Stored(double v) {
   const float f = float(v);
   return std::isfinite(f) ? f : FLT_MAX;
 }
+FORMER_WIDE_LOOPS
 void StoreLine(const double* col, double value, int from, int to, float* out, double* back) {
   if (!col) {
     const float f = Stored(value);
@@ -85,6 +137,16 @@ void StoreLine(const double* col, double value, int from, int to, float* out, do
       out[i] = f;
       back[i] = double(f);
     }
+  }
+}
+
+// A line's stored values read again as doubles: a condition's bytes as 0 or 1.
+FORMER_WIDE_LOOPS
+void ReadStored(const float* values, const uint8_t* bytes, int from, int to, double* out) {
+  if (bytes) {
+    for (int i = from; i < to; ++i) out[i] = bytes[i] ? 1.0 : 0.0;
+  } else {
+    for (int i = from; i < to; ++i) out[i] = double(values[i]);
   }
 }
 
@@ -315,6 +377,7 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   for (const Node& nd : nodes_)
     if (nd.fill >= 0) cols_[size_t(nd.fill)].Refill(nodes_[size_t(Resolve(int(&nd - nodes_.data())))].value);
   ShareWindowMeans();
+  PlanFloatReads();
   PlanPipeline();
   PlanScratch();
   upto_.assign(nodes_.size(), 0);
@@ -555,6 +618,8 @@ int FormerEngine::Resolve(int n) const {
 FormerEngine::Src FormerEngine::NodeSrc(int n) {
   const Node& nd = nodes_[size_t(Resolve(n))];
   if (nd.isConst) return Src{nullptr, nd.value};
+  if (nd.readStmt >= 0 && stmtFloats_[size_t(nd.readStmt)])
+    return Src{nullptr, 0, lineValues_[size_t(stmtLine_[size_t(nd.readStmt)])].data()};
   return Src{Column(nd.col), 0};
 }
 
@@ -604,9 +669,59 @@ void FormerEngine::SizeScratch() {
   PointColumns();
 }
 
-// An operator whose column only its parent operator or its line reads, over the bars that parent
-// or line runs, keeps one block of bars: in a run of blocks its values stay in cache between the
-// node and its reader and never go out to memory.
+// A line that only operators read is read by them from its stored floats: it needs no column of
+// doubles read back from them.
+void FormerEngine::PlanFloatReads() {
+  const size_t nS = stmtRead_.size();
+  std::vector<uint8_t> byOperator(nS, 0), byOther(nS, 0);
+  auto reads = [&](int n, bool operand) {
+    if (n < 0 || nodes_[size_t(n)].readStmt < 0) return;
+    (operand ? byOperator : byOther)[size_t(nodes_[size_t(n)].readStmt)] = 1;
+  };
+  for (const Node& nd : nodes_) {
+    if (FormerIsOperator(nd.v.nType) && nd.planned) {
+      reads(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), true);
+      if (!FormerIsUnary(nd.v.nType)) reads(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), true);
+    }
+    for (int a : nd.args) reads(a, false);
+  }
+  for (const auto& line : lines_) reads(line.root, false);
+  stmtFloats_.assign(nS, 0);
+  for (size_t s = 0; s < nS; ++s) {
+    const int line = stmtLine_[s];
+    stmtFloats_[s] = stmtRead_[s] >= 0 && byOperator[s] && !byOther[s] && line >= 0 &&
+                     lines_[size_t(line)].kind != FORMER_LINE_CONDITION;
+  }
+}
+
+// A call whose values at a bar come from its arguments alone, never from its own earlier values: MA
+// (unless it shares a statistic's window means), REF, HHV and LLV of a constant window, MAX, MIN and
+// the element-wise functions.
+bool FormerEngine::Stateless(int n) const {
+  const Node& nd = nodes_[size_t(n)];
+  if (nd.v.nType != FORMER_NODE_CALL || nd.fwd >= 0 || nd.col < 0 || nd.isConst || nd.meanOut >= 0 || nd.meanFrom >= 0)
+    return false;
+  const int id = FormerCallField(nd.v, 0);
+  auto constWindow = [&] {
+    if (nd.args.size() != 2) return false;
+    const Node& w = nodes_[size_t(Resolve(nd.args[1]))];
+    return w.isConst && !w.live && FnTrunc(w.value) > 0;
+  };
+  switch (id) {
+    case 2100:
+    case 2106: return nd.args.size() == 2;
+    case 2122:
+    case 2123: return constWindow();
+    case 2302:
+    case 2303:
+    case 2412: return nd.args.size() == 2;
+    default: return id >= 2401 && id <= 2411 && nd.args.size() == 1;
+  }
+}
+
+// An operator or a call without state whose column only its parent operator or its line reads, over
+// the bars that parent or line runs, keeps one block of bars: in a run of blocks its values stay in
+// cache between the node and its reader and never go out to memory.
 void FormerEngine::PlanScratch() {
   scratchOf_.assign(cols_.size(), -1);
   scratch_.clear();
@@ -628,11 +743,21 @@ void FormerEngine::PlanScratch() {
   for (const auto& line : lines_)
     if (line.kind != FORMER_LINE_DRAWING) use(line.root, 1);
   std::vector<bool> readBack(cols_.size(), false);
-  for (int c : stmtRead_)
-    if (c >= 0) readBack[size_t(c)] = true;
+  for (size_t s = 0; s < stmtRead_.size(); ++s) {
+    const int c = stmtRead_[s];
+    if (c < 0) continue;
+    if (!stmtFloats_[s]) {
+      readBack[size_t(c)] = true;
+    } else if (std::none_of(nodes_.begin(), nodes_.end(), [c](const Node& nd) { return nd.col == c && nd.readStmt < 0; })) {
+      // Nothing writes or reads a column of its own for this statement: it keeps one block.
+      scratchOf_[size_t(c)] = int(scratch_.size());
+      scratch_.emplace_back();
+    }
+  }
   for (size_t n = 0; n < nodes_.size(); ++n) {
     const Node& nd = nodes_[n];
-    if (uses[n] != 1 || !runs(nd) || nd.hasCross || nd.mask1 >= 0 || readBack[size_t(nd.col)]) continue;
+    if (uses[n] != 1 || !(runs(nd) || Stateless(int(n))) || nd.hasCross || nd.mask1 >= 0 || readBack[size_t(nd.col)])
+      continue;
     scratchOf_[size_t(nd.col)] = int(scratch_.size());
     scratch_.emplace_back();
   }
@@ -643,6 +768,9 @@ void FormerEngine::PlanScratch() {
 // value lines, empty drawing records, a constant's value in its column.
 void FormerEngine::Extend(int n) {
   n = std::min(n, capacity_);
+  // A line kept in its owner's vector is as long as a run needs, whatever the owner did to it.
+  for (auto& v : lineValues_)
+    if (v.StoredOutside()) v.Extend(size_t(n));
   if (n <= ready_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
     if (scratchOf_[c] < 0) cols_[c].Extend(size_t(n));
@@ -669,18 +797,13 @@ void FormerEngine::RefreshLive() {
 }
 
 void FormerEngine::ReadBack(int s, int from, int to) {
-  if (readUpto_[size_t(s)] >= to) return;
+  if (stmtFloats_[size_t(s)] || readUpto_[size_t(s)] >= to) return;
   from = std::max(from, readUpto_[size_t(s)]);
   readUpto_[size_t(s)] = to;
   const int line = stmtLine_[size_t(s)];
   double* out = Column(stmtRead_[size_t(s)]);
-  if (lines_[size_t(line)].kind == FORMER_LINE_CONDITION) {
-    const uint8_t* b = lineBytes_[size_t(line)].data();
-    for (int i = from; i < to; ++i) out[i] = b[i] ? 1.0 : 0.0;
-  } else {
-    const float* f = lineValues_[size_t(line)].data();
-    for (int i = from; i < to; ++i) out[i] = double(f[i]);
-  }
+  const bool condition = lines_[size_t(line)].kind == FORMER_LINE_CONDITION;
+  ReadStored(lineValues_[size_t(line)].data(), condition ? lineBytes_[size_t(line)].data() : nullptr, from, to, out);
 }
 
 void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
@@ -718,28 +841,11 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
     }
     double* out = Column(nd.col);
     if (b < 0) {
-      if (type == FORMER_NODE_NEG)
-        Binary(x.col, x.value, nullptr, 0, from, to, out, [](double p, double) { return p == M ? M : -p; });
-      else
-        Binary(x.col, x.value, nullptr, 0, from, to, out, [](double p, double) { return p == M ? M : (p == 0 ? 1.0 : 0.0); });
+      RunOperator(type, OperandOf(x), Operand{nullptr, nullptr, 0}, from, to, out);
       return;
     }
     Exec(b, rightMask, from, to);
-    const Src y = NodeSrc(b);
-    switch (type) {
-      case FORMER_OP_ADD: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p + q; }); break;
-      case FORMER_OP_SUB: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p - q; }); break;
-      case FORMER_OP_MUL: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p * q; }); break;
-      case FORMER_OP_DIV: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return q == 0 ? 0 : p / q; }); break;
-      case FORMER_OP_AND: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return (p == 1) & (q == 1) ? 1.0 : 0.0; }); break;
-      case FORMER_OP_OR: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return (p == 1) | (q == 1) ? 1.0 : 0.0; }); break;
-      case FORMER_OP_EQ: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p == q ? 1.0 : 0.0; }); break;
-      case FORMER_OP_GT: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p > q ? 1.0 : 0.0; }); break;
-      case FORMER_OP_LT: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p < q ? 1.0 : 0.0; }); break;
-      case FORMER_OP_GE: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p >= q ? 1.0 : 0.0; }); break;
-      case FORMER_OP_LE: RunOp(x.col, x.value, y.col, y.value, from, to, out, [](double p, double q) { return p <= q ? 1.0 : 0.0; }); break;
-      default: std::fill(out + from, out + to, 0.0); break;
-    }
+    RunOperator(type, OperandOf(x), OperandOf(NodeSrc(b)), from, to, out);
     return;
   }
   if (type == FORMER_NODE_CALL) ExecCall(n, mask, from, to);
@@ -1041,7 +1147,7 @@ void FormerEngine::RunLine(int l, int from, int to) {
   float* out = lineValues_[size_t(l)].data();
   std::fill(out + from, out + start, FLT_MAX);
   // A line that later statements read is read back in the same pass, while its values are in cache.
-  const int read = stmtRead_[size_t(line.stmt)];
+  const int read = stmtFloats_[size_t(line.stmt)] ? -1 : stmtRead_[size_t(line.stmt)];
   double* back = read >= 0 ? Column(read) : nullptr;
   if (back) std::fill(back + from, back + start, double(FLT_MAX));
   StoreLine(v.col, v.value, start, to, out, back);
@@ -1089,8 +1195,9 @@ int FormerEngine::Run(int from, int to) {
 
 template <class Range>
 void FormerEngine::RunRecurrences(Range range) {
-  FnEmaJob ema[4];
-  FnSmaJob sma[4];
+  constexpr int kLanes = 8;
+  FnEmaJob ema[kLanes];
+  FnSmaJob sma[kLanes];
   int nEma = 0, nSma = 0;
   for (const int r : recurrences_) {
     Node& nd = nodes_[size_t(r)];
@@ -1102,11 +1209,11 @@ void FormerEngine::RunRecurrences(Range range) {
     const double n = nodes_[size_t(Resolve(nd.args[1]))].value;
     if (FormerCallField(nd.v, 0) == 2101) {
       ema[nEma++] = FnEmaJob{XCol(nd.args[0]), n, nd.L, b, e, Column(nd.col)};
-      if (nEma == 4) FnEmaBatch(ema, nEma), nEma = 0;
+      if (nEma == kLanes) FnEmaBatch(ema, nEma), nEma = 0;
     } else {
       const double m = nodes_[size_t(Resolve(nd.args[2]))].value;
       sma[nSma++] = FnSmaJob{XCol(nd.args[0]), n, m, nd.L, b, e, Column(nd.col)};
-      if (nSma == 4) FnSmaBatch(sma, nSma), nSma = 0;
+      if (nSma == kLanes) FnSmaBatch(sma, nSma), nSma = 0;
     }
   }
   if (nEma > 0) FnEmaBatch(ema, nEma);

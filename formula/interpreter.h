@@ -93,15 +93,20 @@ class FormerEngine {
   FormerColumn<float>& Values(int line) { return lineValues_[size_t(line)]; }
   const FormerColumn<uint8_t>& Conditions(int line) const { return lineBytes_[size_t(line)]; }
   const FormerColumn<ST_FormerDrawRec>& Drawings(int line) const { return lineDraws_[size_t(line)]; }
+  // Keeps a value or hidden line in the owner's vector from now on (FormerColumn::StoreIn), until the
+  // next Prepare; the owner may cut or clear it, and binds it again after moving it; Reserve and Run
+  // lengthen it again.
+  void StoreLineIn(int line, std::vector<float>* v) { lineValues_[size_t(line)].StoreIn(v); }
   int MaxLookback() const { return maxLookback_; }
   // The SAR calculator of a SAR call node, null for any other node.
   const CSarCalc* Sar(int node) const;
 
  private:
   struct Src {
-    const double* col = nullptr;  // null: value at every bar
+    const double* col = nullptr;  // null: value at every bar, or the floats of a line
     double value = 0;
-    double At(int i) const { return col ? col[i] : value; }
+    const float* floats = nullptr;
+    double At(int i) const { return col ? col[i] : floats ? double(floats[i]) : value; }
     FnSeries Series() const { return FnSeries{col, value}; }
   };
   struct Node;
@@ -136,6 +141,8 @@ class FormerEngine {
   int NewColumn();
   void Grow(int cap);
   void Extend(int n);
+  void PlanFloatReads();
+  bool Stateless(int n) const;
   void PlanScratch();
   void SizeScratch();
   void PointColumns();
@@ -148,6 +155,7 @@ class FormerEngine {
   std::vector<int> stmtRoot_;
   std::vector<int> stmtLine_;
   std::vector<int> stmtRead_;  // the column a statement with a line is read back into, -1 none
+  std::vector<uint8_t> stmtFloats_;  // per statement: its readers read its line's floats instead
   std::vector<Node> nodes_;
   std::vector<FormerLinePlan> lines_;
   std::vector<FormerColumn<double>> cols_;

@@ -14,6 +14,7 @@
 #include "formula/former_fields.h"
 #include "formula/sar_calc.h"
 #include "formula/store.h"
+#include "formula/wide_loops.h"
 #include "pages/dc_scope.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/answerer.h"
@@ -261,6 +262,7 @@ void CTechObjFormer::Resize(int n) {
     if (line.capacity() < size_t(n)) line.reserve(size_t(n) + size_t(n) / 2);
     line.resize(size_t(n), TA_NO_VALUE);
   }
+  StoreLinesInPlace();
   m_engine.Reserve(n);
   m_nBarCount = n;
 }
@@ -301,6 +303,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   src.cursors = m_legCursors;
   src.preClose = [this](int leg) { return QuoteField(3, leg); };
   src.fail = [this](int code, int key) { LogField(code, key); };
+  StoreLinesInPlace();
   m_engine.Reserve(m_nBarCount);
   FillFormerFields(m_engine, src, from, to);
   m_engine.sarBars = pBars;
@@ -313,10 +316,20 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   const int start = m_engine.Run(from, to);
   m_nFirstComputed = start;
   for (int l = 0; l < m_nLineCount; ++l) {
-    if (!IsValueLine(l) && m_lineRecs[size_t(l)].byKind != FORMER_LINE_HIDDEN) continue;
+    if (!StoredInPlace(l)) continue;
     const float* v = m_engine.Values(l).data();
-    std::copy(v + start, v + to, m_lines[size_t(l)].begin() + start);
+    if (v != m_lines[size_t(l)].data()) std::copy(v + start, v + to, m_lines[size_t(l)].begin() + start);
   }
+}
+
+bool CTechObjFormer::StoredInPlace(int l) const {
+  return l < m_engine.LineCount() && size_t(l) < m_lines.size() &&
+         (IsValueLine(l) || m_lineRecs[size_t(l)].byKind == FORMER_LINE_HIDDEN);
+}
+
+void CTechObjFormer::StoreLinesInPlace() {
+  for (int l = 0; l < m_nLineCount; ++l)
+    if (StoredInPlace(l)) m_engine.StoreLineIn(l, &m_lines[size_t(l)]);
 }
 
 const FormerLegTables* CTechObjFormer::Legs() {
@@ -602,6 +615,52 @@ BOOL CTechObjFormer::DrawTitle(CDC* pDC, const RECT& rect, int bar, int divisor,
   return bar >= 0 && bar < m_nBarCount;
 }
 
+namespace {
+
+// The highest and lowest values over [from, to) folded into *hi and *lo, FLT_MAX standing for no value,
+// as a fold in bar order gives them. Sixteen lanes fold side by side; only zeros of both signs can
+// tell the order of a fold: a zero extreme is the one it started from or the first zero of the bars.
+typedef float F8 __attribute__((vector_size(32)));
+
+FORMER_WIDE_LOOPS
+void FoldLineRange(const float* v, int from, int to, float* hi, float* lo) {
+  auto fold = [](float x, float& h, float& l) {
+    const bool none = x == FLT_MAX;
+    const float mx = std::max(h, x), mn = std::min(l, x);
+    h = none ? h : mx;
+    l = none ? l : mn;
+  };
+  const F8 none = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+  F8 h[2], l[2];
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 8; ++j) h[k][j] = *hi, l[k][j] = *lo;
+  int i = from;
+  for (; i + 16 <= to; i += 16)
+    for (int k = 0; k < 2; ++k) {
+      F8 x;
+      std::memcpy(&x, v + i + 8 * k, sizeof x);
+      const F8 mx = h[k] < x ? x : h[k], mn = x < l[k] ? x : l[k];
+      h[k] = x == none ? h[k] : mx;
+      l[k] = x == none ? l[k] : mn;
+    }
+  float H = *hi, L = *lo;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 8; ++j) H = std::max(H, h[k][j]), L = std::min(L, l[k][j]);
+  for (; i < to; ++i) fold(v[i], H, L);
+  auto firstZero = [&](float start) {
+    if (start == 0) return start;
+    for (int j = from; j < to; ++j)
+      if (v[j] == 0) return v[j];
+    return start;
+  };
+  if (H == 0) H = firstZero(*hi);
+  if (L == 0) L = firstZero(*lo);
+  *hi = H;
+  *lo = L;
+}
+
+}  // namespace
+
 void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) {
   if (pPane != nullptr && m_pPane == nullptr) {
     // A pane computes its indicators before it first scales them, which is when this object learns
@@ -645,13 +704,7 @@ void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL rese
       }
       if (!IsValueLine(l)) continue;
       if ((rec.byAttr & FORMER_LINE_STYLE_GIVEN) && rec.nStyle == FORMER_STYLE_UNCARE_AXIS) continue;
-      const std::vector<float>& line = m_lines[size_t(l)];
-      for (int i = from; i < to; ++i) {
-        const float v = line[size_t(i)];
-        if (v == FLT_MAX) continue;
-        hi = std::max(hi, v);
-        lo = std::min(lo, v);
-      }
+      FoldLineRange(m_lines[size_t(l)].data(), from, to, &hi, &lo);
       if ((rec.byAttr & FORMER_LINE_STYLE_GIVEN) && rec.nStyle == FORMER_STYLE_VOLSTICK && hi != -FLT_MAX)
         lo = std::min(lo, 0.0f);
     }

@@ -157,5 +157,8 @@ class CTechObjFormer : public CTechAnalysisObj {
   int ShownLines() const;
   double Divisor() const;
   bool IsValueLine(int l) const;
+  // Value and hidden lines: the engine writes them straight into m_lines.
+  bool StoredInPlace(int l) const;
+  void StoreLinesInPlace();
   std::string BaseName() const;
 };

@@ -204,6 +204,50 @@ TEST_F(TechObjFormerTest, RangeRules) {
 
 namespace {
 
+// Over many bars the range is folded many values at a time; it must be the one a fold in bar order
+// gives, to the sign of a zero: the first zero of the bars is kept. Bars with an open of 1 are gaps;
+// the first zero (+0, bar 1) is not where a fold of every sixteenth bar from bar 0 meets its first (-0, bar 16).
+TEST_F(TechObjFormerTest, TheRangeOfManyBarsIsTheOneAFoldInBarOrderGives) {
+  struct Case {
+    const char* name;
+    const char* source;
+  } cases[] = {
+      {"GAPS", "A:IF(O=1,DRAWNULL,C/O-1);B:IF(C>O,DRAWNULL,O/C-1);"},
+      {"ZEROS", "A:IF(O=1,DRAWNULL,(C-O)*0);"},
+      {"NEGZERO", "A:IF(O=1,DRAWNULL,(C-O)*0);B:-1-ABS(C-O);"},
+  };
+  std::vector<ST_KLine> bars = Bars(301);
+  for (int i = 0; i < 301; ++i) {
+    ST_KLine& b = bars[size_t(i)];
+    if (i == 0 || (i > 1 && i < 16) || i % 5 == 0) b.open = 1;
+    else if (i > 16) b.close = b.open + (i % 3 == 0 ? -10 : 10);
+  }
+  bars[1].close = bars[1].open + 10;
+  bars[16].close = bars[16].open - 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save(c.name, c.source);
+    auto obj = Make(c.name);
+    ASSERT_NE(obj, nullptr);
+    obj->Resize(301);
+    obj->Compute(bars.data(), 0, 301);
+    for (int from : {0, 3}) {
+      float hi = -FLT_MAX, lo = FLT_MAX;
+      for (int l = 0; l < obj->m_nLineCount; ++l)
+        for (int i = from; i < 301; ++i) {
+          const float v = obj->m_lines[size_t(l)][size_t(i)];
+          if (v != FLT_MAX) hi = std::max(hi, v), lo = std::min(lo, v);
+        }
+      if (hi == lo) hi = 1;
+      obj->ComputeRange(nullptr, from, 301, TRUE);
+      float gotLo, gotHi;
+      obj->GetMinMax(&gotLo, &gotHi);
+      EXPECT_EQ(std::memcmp(&gotHi, &hi, sizeof hi), 0) << gotHi << " " << hi;
+      EXPECT_EQ(std::memcmp(&gotLo, &lo, sizeof lo), 0) << gotLo << " " << lo;
+    }
+  }
+}
+
 TEST_F(TechObjFormerTest, AFormulasAxisLabelsGiveItsPaneAFixedAxis) {
   Save("OSC", "A:C-REF(C,1);", 5, 0, 5, -20, 20);
   std::vector<ST_KLine> bars = Bars(30);
