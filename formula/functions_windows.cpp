@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formula/functions.h"
+#include "formula/wide_loops.h"
 
 int FnTrunc(double v) {
   if (!(v == v)) return 0;
@@ -16,24 +17,46 @@ namespace {
 constexpr double M = FN_MISSING;
 constexpr int kBlock = 256;
 
+// The loops of a kernel are inlined into the kernel, which is built once per CPU level.
+#define KERNEL_LOOP inline __attribute__((always_inline))
+
+// Four bars or four lanes per vector: one AVX2 register, two SSE registers in the plain build. The
+// functions that take or give one are all inlined, so the plain build's calling convention for them
+// never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double V4 __attribute__((vector_size(32)));
+typedef int64_t I4 __attribute__((vector_size(32)));
+KERNEL_LOOP V4 Load4(const double* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+KERNEL_LOOP void Store4(double* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+KERNEL_LOOP V4 Abs(V4 d) { return V4(I4(d) & INT64_MAX); }
+
 // Highest value that is not missing; a missing value never wins. Written without branches so that
-// the loops across bars vectorise.
+// the loops across bars vectorise. Both folds keep the earlier of equal values, so over values that
+// are not NaN each is associative, with the missing value as its identity.
 struct HigherOf {
-  double operator()(double r, double v) const {
-    double t = v > r ? v : r;
+  template <class T>
+  T operator()(T r, T v) const {
+    T t = v > r ? v : r;
     t = r == M ? v : t;
     return v == M ? r : t;
   }
 };
 struct LowerOf {
-  double operator()(double r, double v) const { return v < r ? v : r; }
+  template <class T>
+  T operator()(T r, T v) const {
+    return v < r ? v : r;
+  }
 };
 
 // Bars that the warm-up guard or a bad window leaves at 0 are written by the callers; this runs the
 // bars [lo, hi) whose whole window [i - N + 1, i] lies inside the bars. The bars are the inner loop,
 // so it vectorises across bars while each window keeps its own order of operations.
 template <class Fold, class Done>
-void FoldWindows(const double* x, int N, int lo, int hi, double init, Fold fold, Done done) {
+KERNEL_LOOP void FoldWindows(const double* x, int N, int lo, int hi, double init, Fold fold, Done done) {
   double acc[kBlock];
   for (int b = lo; b < hi; b += kBlock) {
     const int m = std::min(kBlock, hi - b);
@@ -53,42 +76,33 @@ void FoldWindows(const double* x, int N, int lo, int hi, double init, Fold fold,
   }
 }
 
-// Two bars per SSE register; twelve bars per tile keep their sums in registers across the window.
-typedef double V2 __attribute__((vector_size(16)));
-typedef int64_t I2 __attribute__((vector_size(16)));
-inline V2 Load2(const double* p) {
-  V2 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline V2 Abs(V2 d) { return V2(I2(d) & I2{INT64_MAX, INT64_MAX}); }
-
 // The statistics' two passes over each bar's window [i - N + 1, i] for bars [lo, hi) whose windows lie
 // inside the bars: the mean (sum oldest first, then / N), then q = sum of f(X - mean) oldest first.
-// done(bar, mean, q) receives each bar. Tiles of twelve bars, then single bars, with the same operations.
+// done(bar, mean, q) receives each bar. Tiles of 16 bars keep their sums in four vectors across the
+// window, then single bars, with the same operations.
 template <class F, class Done>
-void DevWindows(const double* x, int N, int lo, int hi, F f, Done done) {
-  constexpr int kTile = 12, kRegs = kTile / 2;
+KERNEL_LOOP void DevWindows(const double* x, int N, int lo, int hi, F f, Done done) {
+  constexpr int kTile = 16, kRegs = kTile / 4;
   int i = lo;
   for (; i + kTile <= hi; i += kTile) {
     const double* base = x + (i - N + 1);
-    V2 acc[kRegs] = {};
+    V4 acc[kRegs] = {};
     for (int j = 0; j < N; ++j)
-      for (int r = 0; r < kRegs; ++r) acc[r] += Load2(base + j + 2 * r);
-    V2 mu[kRegs];
-    const V2 d = {double(N), double(N)};
-    for (int r = 0; r < kRegs; ++r) mu[r] = acc[r] / d, acc[r] = V2{0, 0};
+      for (int r = 0; r < kRegs; ++r) acc[r] += Load4(base + j + 4 * r);
+    V4 mu[kRegs];
+    const V4 d = V4{} + double(N);
+    for (int r = 0; r < kRegs; ++r) mu[r] = acc[r] / d, acc[r] = V4{};
     for (int j = 0; j < N; ++j)
-      for (int r = 0; r < kRegs; ++r) acc[r] += f(Load2(base + j + 2 * r) - mu[r]);
-    for (int k = 0; k < kTile; ++k) done(i + k, mu[k / 2][k % 2], acc[k / 2][k % 2]);
+      for (int r = 0; r < kRegs; ++r) acc[r] += f(Load4(base + j + 4 * r) - mu[r]);
+    for (int k = 0; k < kTile; ++k) done(i + k, mu[k / 4][k % 4], acc[k / 4][k % 4]);
   }
   for (; i < hi; ++i) {
     const double* base = x + (i - N + 1);
     double s = 0;
     for (int j = 0; j < N; ++j) s += base[j];
     const double mu = s / N;
-    V2 q = {0, 0};
-    for (int j = 0; j < N; ++j) q += f(V2{base[j] - mu, 0});
+    V4 q = {};
+    for (int j = 0; j < N; ++j) q += f(V4{base[j] - mu, 0, 0, 0});
     done(i, mu, q[0]);
   }
 }
@@ -154,10 +168,97 @@ int BestBarAt(const double* x, int first, int i, Better better) {
   return best;
 }
 
-// HHV and LLV: per bar through the rule, a constant whole-history window as a running fold (cache),
-// and a constant window through FoldWindows.
+// Four stretches of bars side by side as the lanes of a vector: rows[l] points at stretch l, and the
+// four values at offset t of each stretch become one vector (4 x 4 transposes) and back.
+KERNEL_LOOP void Transpose(V4& a, V4& b, V4& c, V4& d) {
+  const V4 t0 = __builtin_shuffle(a, b, I4{0, 4, 2, 6}), t1 = __builtin_shuffle(a, b, I4{1, 5, 3, 7});
+  const V4 t2 = __builtin_shuffle(c, d, I4{0, 4, 2, 6}), t3 = __builtin_shuffle(c, d, I4{1, 5, 3, 7});
+  a = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
+  b = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
+  c = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
+  d = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+}
+
+// Input positions per lane in one tile of BlockWindows: two columns of this many vectors.
+constexpr int kTileSpan = 640;
+// The widest window BlockWindows takes: a tile then still gives each lane twice its window in bars.
+constexpr int kBlockWindowMax = kTileSpan / 3;
+
+// HHV and LLV of a constant window 2 <= N <= kBlockWindowMax over bars [lo, hi) whose windows lie inside
+// the bars, each bar in O(1): the bars are cut into blocks of N; a window is the tail of one block
+// (its suffix fold) followed by the head of the next (its prefix fold), and one fold joins the two.
+// The folds are associative, and each keeps the earlier value of a tie, so this gives the bits of the
+// fold oldest first. A NaN breaks the associativity: a tile that holds one is folded window by window.
+// Returns the bar from which the rest is left to FoldWindows (fewer than 16 bars).
 template <class Fold>
-void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, Fold fold) {
+KERNEL_LOOP int BlockWindows(const double* x, int N, int lo, int hi, double* out, Fold fold) {
+  V4 in[kTileSpan], joined[kTileSpan];
+  const V4 missing = V4{} + M;
+  int b = lo;
+  while (true) {
+    // Four lanes of len bars each; lane l's windows read the span from its first bar minus N - 1.
+    const int len = std::min(kTileSpan - (N - 1), (hi - b) / 4) & ~3;
+    if (len < 4) return b;
+    const int span = len + N - 1;
+    const double* rows[4];
+    for (int l = 0; l < 4; ++l) rows[l] = x + (b + l * len - N + 1);
+    // The lanes' values, each first folded into a missing value as the window fold starts.
+    I4 nan = {};
+    int t = 0;
+    for (; t + 4 <= span; t += 4) {
+      V4 r0 = Load4(rows[0] + t), r1 = Load4(rows[1] + t), r2 = Load4(rows[2] + t), r3 = Load4(rows[3] + t);
+      Transpose(r0, r1, r2, r3);
+      const V4 r[4] = {r0, r1, r2, r3};
+      for (int k = 0; k < 4; ++k) {
+        nan |= r[k] != r[k];
+        in[t + k] = fold(missing, r[k]);
+      }
+    }
+    for (; t < span; ++t) {
+      const V4 r = {rows[0][t], rows[1][t], rows[2][t], rows[3][t]};
+      nan |= r != r;
+      in[t] = fold(missing, r);
+    }
+    bool clean = true;
+    for (int l = 0; l < 4; ++l) clean &= nan[l] == 0;
+    if (!clean) {
+      FoldWindows(x, N, b, b + 4 * len, M, fold, [&](int at, int m, const double* acc) {
+        std::copy(acc, acc + m, out + at);
+      });
+      b += 4 * len;
+      continue;
+    }
+    // The suffix folds of each block, then the prefix folds joined to the suffix at each window's start.
+    for (int s = 0; s < span; s += N) {
+      const int e = std::min(s + N, span);
+      V4 r = in[e - 1];
+      joined[e - 1] = r;
+      for (int k = e - 2; k >= s; --k) joined[k] = r = fold(in[k], r);
+    }
+    for (int s = 0; s < span; s += N) {
+      const int e = std::min(s + N, span);
+      V4 r = in[s];
+      for (int k = s; k < e; ++k) {
+        if (k > s) r = fold(r, in[k]);
+        if (k >= N - 1) joined[k - N + 1] = fold(joined[k - N + 1], r);
+      }
+    }
+    for (int k = 0; k < len; k += 4) {
+      V4 r0 = joined[k], r1 = joined[k + 1], r2 = joined[k + 2], r3 = joined[k + 3];
+      Transpose(r0, r1, r2, r3);
+      Store4(out + b + k, r0);
+      Store4(out + b + len + k, r1);
+      Store4(out + b + 2 * len + k, r2);
+      Store4(out + b + 3 * len + k, r3);
+    }
+    b += 4 * len;
+  }
+}
+
+// HHV and LLV: per bar through the rule, a constant whole-history window as a running fold (cache),
+// and a constant window through BlockWindows, the bars it leaves through FoldWindows.
+template <class Fold>
+KERNEL_LOOP void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, Fold fold) {
   const int N = FnTrunc(n.value);
   auto perBar = [&](int i) {
     if (i + 1 < L) return 0.0;
@@ -179,7 +280,8 @@ void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, 
   }
   const int lo = std::min(WholeWindowStart(N, L, i), to);
   for (; i < lo; ++i) out[i] = perBar(i);
-  FoldWindows(x, N, lo, to, M, fold, [&](int b, int m, const double* acc) {
+  if (N >= 2 && N <= kBlockWindowMax) i = BlockWindows(x, N, i, to, out, fold);
+  FoldWindows(x, N, i, to, M, fold, [&](int b, int m, const double* acc) {
     std::copy(acc, acc + m, out + b);
   });
 }
@@ -187,7 +289,7 @@ void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, 
 // The bars [lo, hi) of a constant window N inside the bars, many bars at a time: each keeps its best
 // value and the window offset of it, replaced only by a strictly better one (the earliest wins ties).
 template <class Better>
-void BestBarWindows(const double* x, int N, int lo, int hi, double* out, Better better) {
+KERNEL_LOOP void BestBarWindows(const double* x, int N, int lo, int hi, double* out, Better better) {
   double best[kBlock], at[kBlock];
   for (int b = lo; b < hi; b += kBlock) {
     const int m = std::min(kBlock, hi - b);
@@ -208,7 +310,7 @@ void BestBarWindows(const double* x, int N, int lo, int hi, double* out, Better 
 }
 
 template <class Better>
-void ExtremeBars(const double* x, FnSeries n, int L, int from, int to, double* out, Better better) {
+KERNEL_LOOP void ExtremeBars(const double* x, FnSeries n, int L, int from, int to, double* out, Better better) {
   const bool running = !n.col && FnTrunc(n.value) == 0;
   int stop = to;
   if (!n.col && FnTrunc(n.value) > 0) stop = std::min(WholeWindowStart(FnTrunc(n.value), L, from), to);
@@ -234,7 +336,7 @@ void ExtremeBars(const double* x, FnSeries n, int L, int from, int to, double* o
 
 }  // namespace
 
-void FnMa(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnMa(const double* x, FnSeries n, int L, int from, int to, double* out) {
   const int N = FnTrunc(n.value);
   int i = from;
   const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
@@ -248,7 +350,7 @@ void FnMa(const double* x, FnSeries n, int L, int from, int to, double* out) {
               });
 }
 
-void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
   const int first = std::max(L - 1, 0);
   auto perBar = [&](int i) {
     if (i + 1 < L) return 0.0;
@@ -302,26 +404,30 @@ void FnCount(const double* x, FnSeries n, int L, int from, int to, double* out) 
   }
 }
 
-void FnRef(const double* x, FnSeries n, int L, int from, int to, double* out) {
-  for (int i = from; i < to; ++i) {
-    const int N = i + 1 < L ? -1 : FnTrunc(n.At(i));
-    out[i] = N < 0 ? 0 : x[std::max(i - N, 0)];
+FORMER_WIDE_LOOPS void FnRef(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  // A constant distance copies the column N bars back from the first bar past the guard and bar N.
+  const int N = FnTrunc(n.value);
+  const int lo = (n.col || N < 0) ? to : std::min(std::max({from, L - 1, N}), to);
+  for (int i = from; i < lo; ++i) {
+    const int w = i + 1 < L ? -1 : FnTrunc(n.At(i));
+    out[i] = w < 0 ? 0 : x[std::max(i - w, 0)];
   }
+  if (lo < to) std::copy(x + (lo - N), x + (to - N), out + lo);
 }
 
-void FnHhv(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnHhv(const double* x, FnSeries n, int L, int from, int to, double* out) {
   Extreme(x, n, L, from, to, out, HigherOf{});
 }
 
-void FnLlv(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnLlv(const double* x, FnSeries n, int L, int from, int to, double* out) {
   Extreme(x, n, L, from, to, out, LowerOf{});
 }
 
-void FnHhvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnHhvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
   ExtremeBars(x, n, L, from, to, out, [](double v, double r) { return v > r; });
 }
 
-void FnLlvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnLlvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
   ExtremeBars(x, n, L, from, to, out, [](double v, double r) { return v < r; });
 }
 
@@ -330,18 +436,18 @@ namespace {
 // One statistic over the windows that lie inside the bars; the kind is a constant here so that each
 // bar's finish inlines into the loop.
 template <FnDev K>
-void DevWindowsOf(const double* x, int N, int lo, int hi, double* out, double* mean) {
+KERNEL_LOOP void DevWindowsOf(const double* x, int N, int lo, int hi, double* out, double* mean) {
   auto finish = [&](int k, double mu, double q) {
     out[k] = DevFinish(K, q, N);
     if (mean) mean[k] = mu;
   };
-  if constexpr (K == FnDev::AVEDEV) DevWindows(x, N, lo, hi, [](V2 d) { return Abs(d); }, finish);
-  else DevWindows(x, N, lo, hi, [](V2 d) { return d * d; }, finish);
+  if constexpr (K == FnDev::AVEDEV) DevWindows(x, N, lo, hi, [](V4 d) { return Abs(d); }, finish);
+  else DevWindows(x, N, lo, hi, [](V4 d) { return d * d; }, finish);
 }
 
 }  // namespace
 
-void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out, double* mean) {
+FORMER_WIDE_LOOPS void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out, double* mean) {
   const int N = FnTrunc(n.value);
   int i = from;
   const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
@@ -376,7 +482,7 @@ double RegressionOf(bool forecast, int N, int i, double sy, double sxx, double s
 
 }  // namespace
 
-void FnRegression(bool forecast, const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnRegression(bool forecast, const double* x, FnSeries n, int L, int from, int to, double* out) {
   const int N = FnTrunc(n.value);
   const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
   for (int i = from; i < lo; ++i) {

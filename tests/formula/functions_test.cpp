@@ -545,6 +545,42 @@ TEST(FormerFunctions, HhvSkipsAMissingValueAsLlvDoes) {
   }
 }
 
+// HHV and LLV over a long range join folds of whole blocks; every bar must still give the bits of its
+// own window folded oldest first, as a one-bar range computes it: equal highs of 0 and -0 keep the
+// earlier, windows of missing values only, infinities, a NaN, windows from 1 to longer than the bars,
+// ranges that start at any bar.
+TEST(FormerFunctions, HhvLlvOfARangeEqualEachBarAlone) {
+  constexpr int n = 700;
+  constexpr double inf = HUGE_VAL;
+  const double pool[] = {0.0, -0.0, 0.0, -0.0, -2.5, M, -0.0, 7.25, inf, -inf};
+  std::mt19937 rng(11);
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[size_t(i)] = i >= 100 && i < 140 ? M : pool[rng() % (i % 50 < 40 ? 7 : 10)];
+  std::vector<double> withNan = x;
+  withNan[400] = std::nan("");
+  const struct {
+    const char* name;
+    void (*kernel)(const double*, FnSeries, int, int, int, double*);
+  } kernels[] = {{"HHV", FnHhv}, {"LLV", FnLlv}};
+  for (const auto& k : kernels)
+    for (const std::vector<double>* col : {&x, &withNan})
+      for (int N : {1, 2, 3, 9, 20, 213, 214, 500, 800})
+        for (int L : {1, 30})
+          for (int from : {0, 37, 250}) {
+            std::vector<double> out(n, kSentinel), one(n, kSentinel);
+            k.kernel(col->data(), FnValue(N), L, from, n, out.data());
+            for (int i = from; i < n; ++i) {
+              k.kernel(col->data(), FnValue(N), L, i, i + 1, one.data());
+              const double alone = one[size_t(i)];
+              if (!SameBits(out[size_t(i)], alone)) {
+                ADD_FAILURE() << k.name << "(X," << N << ") L=" << L << " from " << from << (col == &x ? "" : " with NaN")
+                              << ": bar " << i << " gives " << out[size_t(i)] << ", alone " << alone;
+                break;
+              }
+            }
+          }
+}
+
 TEST(FormerFunctions, DmaSeedsAtTheFirstPresentValue) {
   const std::vector<double> x = {M, M, 10, 20, M, 30};
   std::vector<double> out(x.size());
