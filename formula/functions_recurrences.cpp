@@ -2,13 +2,23 @@
 // bar continues from the bar before it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "formula/functions.h"
 #include "formula/sar_calc.h"
+#include "formula/wide_loops.h"
 
 namespace {
 
 constexpr double M = FN_MISSING;
+
+// The loops of a kernel are inlined into the kernel, which is built once per CPU level.
+#define KERNEL_LOOP inline __attribute__((always_inline))
+
+// Four lanes per vector: one AVX2 register, two SSE registers in the plain build. The functions that
+// take or give one are all inlined, so the plain build's calling convention for them never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double V4 __attribute__((vector_size(32)));
 
 // One recurrence call once past its seed: the running value, its constants and the bars still to step.
 struct Lane {
@@ -21,37 +31,64 @@ struct Lane {
 
 // EMA: E + (X - E) * alpha.
 struct EmaStep {
-  double operator()(const Lane& l, double e, double x) const { return e + (x - e) * l.a; }
+  template <class T>
+  T operator()(T e, T x, T a, T, T) const {
+    return e + (x - e) * a;
+  }
 };
 // SMA: (X * M + (N - M) * S) / N.
 struct SmaStep {
-  double operator()(const Lane& l, double s, double x) const { return (x * l.a + l.b * s) / l.c; }
+  template <class T>
+  T operator()(T s, T x, T a, T b, T c) const {
+    return (x * a + b * s) / c;
+  }
 };
 
+constexpr int kMaxLanes = 8;
+
+// K lanes stepped side by side, four to a vector: each lane's value at a bar is one vector lane, so
+// the lanes' dependent steps run as one vector step. Lanes past K step zeros and store nothing.
 template <int K, class Step>
-void StepLanes(Lane* lanes, int steps, Step step) {
-  double e[K];
-  const double* x[K];
+KERNEL_LOOP void StepLanes(Lane* lanes, int steps, Step step) {
+  constexpr int V = (K + 3) / 4;
+  double e0[4 * V] = {}, a0[4 * V] = {}, b0[4 * V] = {}, c0[4 * V];
+  const double* x[4 * V];
   double* out[K];
+  static const double kNone = 0;
+  for (int k = 0; k < 4 * V; ++k) {
+    c0[k] = 1;
+    x[k] = &kNone;
+  }
   for (int k = 0; k < K; ++k) {
-    e[k] = lanes[k].e;
+    e0[k] = lanes[k].e, a0[k] = lanes[k].a, b0[k] = lanes[k].b, c0[k] = lanes[k].c;
     x[k] = lanes[k].x + lanes[k].i;
     out[k] = lanes[k].out + lanes[k].i;
   }
-  for (int t = 0; t < steps; ++t)
-    for (int k = 0; k < K; ++k) {
-      e[k] = step(lanes[k], e[k], x[k][t]);
-      out[k][t] = e[k];
+  V4 e[V], a[V], b[V], c[V];
+  for (int v = 0; v < V; ++v) {
+    std::memcpy(&e[v], e0 + 4 * v, sizeof(V4));
+    std::memcpy(&a[v], a0 + 4 * v, sizeof(V4));
+    std::memcpy(&b[v], b0 + 4 * v, sizeof(V4));
+    std::memcpy(&c[v], c0 + 4 * v, sizeof(V4));
+  }
+  for (int t = 0; t < steps; ++t) {
+    for (int v = 0; v < V; ++v) {
+      const int k = 4 * v;
+      const V4 xv = {x[k][k < K ? t : 0], x[k + 1][k + 1 < K ? t : 0], x[k + 2][k + 2 < K ? t : 0],
+                     x[k + 3][k + 3 < K ? t : 0]};
+      e[v] = step(e[v], xv, a[v], b[v], c[v]);
     }
+    for (int k = 0; k < K; ++k) out[k][t] = e[k / 4][k % 4];
+  }
   for (int k = 0; k < K; ++k) {
-    lanes[k].e = e[k];
+    lanes[k].e = e[k / 4][k % 4];
     lanes[k].i += steps;
   }
 }
 
-// Steps up to four lanes side by side until each reaches its end.
+// Steps up to kMaxLanes lanes side by side until each reaches its end.
 template <class Step>
-void RunLanes(Lane* lanes, int active, Step step) {
+KERNEL_LOOP void RunLanes(Lane* lanes, int active, Step step) {
   while (active > 0) {
     int steps = lanes[0].end - lanes[0].i;
     for (int k = 1; k < active; ++k) steps = std::min(steps, lanes[k].end - lanes[k].i);
@@ -59,7 +96,11 @@ void RunLanes(Lane* lanes, int active, Step step) {
       case 1: StepLanes<1>(lanes, steps, step); break;
       case 2: StepLanes<2>(lanes, steps, step); break;
       case 3: StepLanes<3>(lanes, steps, step); break;
-      default: StepLanes<4>(lanes, steps, step); break;
+      case 4: StepLanes<4>(lanes, steps, step); break;
+      case 5: StepLanes<5>(lanes, steps, step); break;
+      case 6: StepLanes<6>(lanes, steps, step); break;
+      case 7: StepLanes<7>(lanes, steps, step); break;
+      default: StepLanes<8>(lanes, steps, step); break;
     }
     int kept = 0;
     for (int k = 0; k < active; ++k)
@@ -96,11 +137,11 @@ double EmaSeed(const double* x, int N, int L) {
 
 }  // namespace
 
-void FnEmaBatch(const FnEmaJob* jobs, int count) {
-  for (int g = 0; g < count; g += 4) {
-    Lane lanes[4];
+FORMER_WIDE_LOOPS void FnEmaBatch(const FnEmaJob* jobs, int count) {
+  for (int g = 0; g < count; g += kMaxLanes) {
+    Lane lanes[kMaxLanes];
     int active = 0;
-    for (int j = g; j < std::min(count, g + 4); ++j) {
+    for (int j = g; j < std::min(count, g + kMaxLanes); ++j) {
       const FnEmaJob& job = jobs[j];
       const int N = FnTrunc(job.n);
       const int L = std::max(job.L, 1);
@@ -118,11 +159,11 @@ void FnEma(const double* x, double n, int L, int from, int to, double* out) {
   FnEmaBatch(&job, 1);
 }
 
-void FnSmaBatch(const FnSmaJob* jobs, int count) {
-  for (int g = 0; g < count; g += 4) {
-    Lane lanes[4];
+FORMER_WIDE_LOOPS void FnSmaBatch(const FnSmaJob* jobs, int count) {
+  for (int g = 0; g < count; g += kMaxLanes) {
+    Lane lanes[kMaxLanes];
     int active = 0;
-    for (int j = g; j < std::min(count, g + 4); ++j) {
+    for (int j = g; j < std::min(count, g + kMaxLanes); ++j) {
       const FnSmaJob& job = jobs[j];
       const int N = FnTrunc(job.n);
       if (Prefix(job.x, N, job.L, job.from, job.to, job.out, [&](int k) { return job.x[k]; }, &lanes[active])) {
@@ -141,9 +182,10 @@ void FnSma(const double* x, double n, double m, int L, int from, int to, double*
   FnSmaBatch(&job, 1);
 }
 
-void FnMema(const double* x, double n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnMema(const double* x, double n, int L, int from, int to, double* out) {
   const int N = FnTrunc(n);
-  Lane lane;
+  Lane lanes[kMaxLanes];
+  Lane& lane = lanes[0];
   auto seed = [&](int k) {
     const int s = k - N + 1;
     double sum = 0;
@@ -155,7 +197,7 @@ void FnMema(const double* x, double n, int L, int from, int to, double* out) {
   lane.a = 1.0;
   lane.b = N - 1.0;
   lane.c = N;
-  RunLanes(&lane, 1, SmaStep{});
+  RunLanes(lanes, 1, SmaStep{});
 }
 
 void FnExpma(const double* x, double n, int L, int from, int to, double* out) {

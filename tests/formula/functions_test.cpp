@@ -684,6 +684,50 @@ TEST(FormerFunctions, RecurrenceBatchesEqualSeparateCalls) {
   EXPECT_EQ(d, sd);
 }
 
+// Batches of one to nine calls, each with its own period, weight, warm-up and range (one without a
+// period, some ending early, some resuming from a cached bar), step as vector lanes in groups of eight;
+// every call gives the bits it gives alone.
+TEST(FormerFunctions, RecurrenceBatchesOfManyLanesEqualSeparateCalls) {
+  const Bars b = MakeBars(5, 600);
+  const int n = b.Count();
+  const struct {
+    double n, m;
+    int L, from, to;
+    bool gappy;
+  } calls[] = {{3, 1, 3, 0, n, false},     {12, 1, 12, 0, n, false},  {26, 2, 30, 0, n, true},
+               {6, 1, 6, 100, 400, false}, {0, 1, 1, 0, n, false},    {24, 5, 24, 0, 350, false},
+               {9, 1, 40, 250, n, true},   {1, 1, 1, 0, n, false},    {5, 3, 7, 3, 599, false}};
+  for (bool sma : {false, true})
+    for (int count = 1; count <= 9; ++count) {
+      std::vector<std::vector<double>> got(size_t(count), std::vector<double>(size_t(n), kSentinel));
+      std::vector<std::vector<double>> want = got;
+      std::vector<FnEmaJob> emaJobs;
+      std::vector<FnSmaJob> smaJobs;
+      for (int j = 0; j < count; ++j) {
+        const auto& c = calls[j];
+        const double* x = (c.gappy ? b.gappy : b.close).data();
+        auto run = [&](int from, int to, double* out) {
+          if (sma) FnSma(x, c.n, c.m, c.L, from, to, out);
+          else FnEma(x, c.n, c.L, from, to, out);
+        };
+        run(0, c.from, got[size_t(j)].data());
+        run(0, c.from, want[size_t(j)].data());
+        run(c.from, c.to, want[size_t(j)].data());
+        emaJobs.push_back({x, c.n, c.L, c.from, c.to, got[size_t(j)].data()});
+        smaJobs.push_back({x, c.n, c.m, c.L, c.from, c.to, got[size_t(j)].data()});
+      }
+      if (sma) FnSmaBatch(smaJobs.data(), count);
+      else FnEmaBatch(emaJobs.data(), count);
+      for (int j = 0; j < count; ++j)
+        for (int i = 0; i < n; ++i)
+          if (!SameBits(got[size_t(j)][size_t(i)], want[size_t(j)][size_t(i)])) {
+            ADD_FAILURE() << (sma ? "SMA" : "EMA") << " call " << j << " of " << count << ": bar " << i << " gives "
+                          << got[size_t(j)][size_t(i)] << ", alone " << want[size_t(j)][size_t(i)];
+            break;
+          }
+    }
+}
+
 // SAR gives the calculator's values over the price divisor, and a changed last bar recomputed alone
 // gives what a full compute gives.
 TEST(FormerFunctions, SarFollowsItsCalculator) {
