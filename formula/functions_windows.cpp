@@ -78,8 +78,8 @@ KERNEL_LOOP void FoldWindows(const double* x, int N, int lo, int hi, double init
 
 // The statistics' two passes over each bar's window [i - N + 1, i] for bars [lo, hi) whose windows lie
 // inside the bars: the mean (sum oldest first, then / N), then q = sum of f(X - mean) oldest first.
-// done(bar, mean, q) receives each bar. Tiles of 16 bars keep their sums in four vectors across the
-// window, then single bars, with the same operations.
+// done(bar, count, means, qs) receives runs of bars. Tiles of 16 bars keep their sums in four vectors
+// across the window, then single bars, with the same operations.
 template <class F, class Done>
 KERNEL_LOOP void DevWindows(const double* x, int N, int lo, int hi, F f, Done done) {
   constexpr int kTile = 16, kRegs = kTile / 4;
@@ -94,7 +94,9 @@ KERNEL_LOOP void DevWindows(const double* x, int N, int lo, int hi, F f, Done do
     for (int r = 0; r < kRegs; ++r) mu[r] = acc[r] / d, acc[r] = V4{};
     for (int j = 0; j < N; ++j)
       for (int r = 0; r < kRegs; ++r) acc[r] += f(Load4(base + j + 4 * r) - mu[r]);
-    for (int k = 0; k < kTile; ++k) done(i + k, mu[k / 4][k % 4], acc[k / 4][k % 4]);
+    double means[kTile], qs[kTile];
+    for (int r = 0; r < kRegs; ++r) Store4(means + 4 * r, mu[r]), Store4(qs + 4 * r, acc[r]);
+    done(i, kTile, means, qs);
   }
   for (; i < hi; ++i) {
     const double* base = x + (i - N + 1);
@@ -103,7 +105,8 @@ KERNEL_LOOP void DevWindows(const double* x, int N, int lo, int hi, F f, Done do
     const double mu = s / N;
     V4 q = {};
     for (int j = 0; j < N; ++j) q += f(V4{base[j] - mu, 0, 0, 0});
-    done(i, mu, q[0]);
+    const double q0 = q[0];
+    done(i, 1, &mu, &q0);
   }
 }
 
@@ -126,7 +129,7 @@ bool MeanWindow(FnSeries n, int L, int i, int* N) {
 
 double MaAt(const double* x, int N, int i) { return SumAt(x, i - N + 1, i) / N; }
 
-inline double DevFinish(FnDev kind, double q, int N) {
+KERNEL_LOOP double DevFinish(FnDev kind, double q, int N) {
   switch (kind) {
     case FnDev::DEVSQ: return q;
     case FnDev::VARP: return q / N;
@@ -437,9 +440,9 @@ namespace {
 // bar's finish inlines into the loop.
 template <FnDev K>
 KERNEL_LOOP void DevWindowsOf(const double* x, int N, int lo, int hi, double* out, double* mean) {
-  auto finish = [&](int k, double mu, double q) {
-    out[k] = DevFinish(K, q, N);
-    if (mean) mean[k] = mu;
+  auto finish = [&](int at, int count, const double* mu, const double* q) {
+    for (int k = 0; k < count; ++k) out[at + k] = DevFinish(K, q[k], N);
+    if (mean) std::copy(mu, mu + count, mean + at);
   };
   if constexpr (K == FnDev::AVEDEV) DevWindows(x, N, lo, hi, [](V4 d) { return Abs(d); }, finish);
   else DevWindows(x, N, lo, hi, [](V4 d) { return d * d; }, finish);
