@@ -76,26 +76,52 @@ KERNEL_LOOP void FoldWindows(const double* x, int N, int lo, int hi, double init
   }
 }
 
+// g(sum) of each bar's window [i - N + 1, i], summed oldest first from 0, into out over bars [lo, hi)
+// whose windows lie inside the bars; g takes a sum or a vector of four. Tiles of 16 bars keep their
+// sums in four vectors across the window, then single bars, with the same operations.
+template <class G>
+KERNEL_LOOP void SumWindows(const double* x, int N, int lo, int hi, double* out, G g) {
+  constexpr int kTile = 16;
+  int i = lo;
+  for (; i + kTile <= hi; i += kTile) {
+    const double* base = x + (i - N + 1);
+    V4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    for (const double* p = base; p < base + N; ++p) {
+      s0 += Load4(p), s1 += Load4(p + 4), s2 += Load4(p + 8), s3 += Load4(p + 12);
+    }
+    Store4(out + i, g(s0)), Store4(out + i + 4, g(s1)), Store4(out + i + 8, g(s2)), Store4(out + i + 12, g(s3));
+  }
+  for (; i < hi; ++i) {
+    const double* base = x + (i - N + 1);
+    double s = 0;
+    for (int j = 0; j < N; ++j) s += base[j];
+    out[i] = g(s);
+  }
+}
+
 // The statistics' two passes over each bar's window [i - N + 1, i] for bars [lo, hi) whose windows lie
 // inside the bars: the mean (sum oldest first, then / N), then q = sum of f(X - mean) oldest first.
 // done(bar, count, means, qs) receives runs of bars. Tiles of 16 bars keep their sums in four vectors
 // across the window, then single bars, with the same operations.
 template <class F, class Done>
 KERNEL_LOOP void DevWindows(const double* x, int N, int lo, int hi, F f, Done done) {
-  constexpr int kTile = 16, kRegs = kTile / 4;
+  constexpr int kTile = 16;
   int i = lo;
   for (; i + kTile <= hi; i += kTile) {
     const double* base = x + (i - N + 1);
-    V4 acc[kRegs] = {};
-    for (int j = 0; j < N; ++j)
-      for (int r = 0; r < kRegs; ++r) acc[r] += Load4(base + j + 4 * r);
-    V4 mu[kRegs];
+    V4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    for (const double* p = base; p < base + N; ++p) {
+      s0 += Load4(p), s1 += Load4(p + 4), s2 += Load4(p + 8), s3 += Load4(p + 12);
+    }
     const V4 d = V4{} + double(N);
-    for (int r = 0; r < kRegs; ++r) mu[r] = acc[r] / d, acc[r] = V4{};
-    for (int j = 0; j < N; ++j)
-      for (int r = 0; r < kRegs; ++r) acc[r] += f(Load4(base + j + 4 * r) - mu[r]);
+    const V4 m0 = s0 / d, m1 = s1 / d, m2 = s2 / d, m3 = s3 / d;
+    s0 = s1 = s2 = s3 = V4{};
+    for (const double* p = base; p < base + N; ++p) {
+      s0 += f(Load4(p) - m0), s1 += f(Load4(p + 4) - m1), s2 += f(Load4(p + 8) - m2), s3 += f(Load4(p + 12) - m3);
+    }
     double means[kTile], qs[kTile];
-    for (int r = 0; r < kRegs; ++r) Store4(means + 4 * r, mu[r]), Store4(qs + 4 * r, acc[r]);
+    Store4(means, m0), Store4(means + 4, m1), Store4(means + 8, m2), Store4(means + 12, m3);
+    Store4(qs, s0), Store4(qs + 4, s1), Store4(qs + 8, s2), Store4(qs + 12, s3);
     done(i, kTile, means, qs);
   }
   for (; i < hi; ++i) {
@@ -347,10 +373,7 @@ FORMER_WIDE_LOOPS void FnMa(const double* x, FnSeries n, int L, int from, int to
     int w;
     out[i] = MeanWindow(n, L, i, &w) ? MaAt(x, w, i) : 0;
   }
-  FoldWindows(x, N, lo, to, 0.0, [](double a, double v) { return a + v; },
-              [&](int b, int m, const double* acc) {
-                for (int t = 0; t < m; ++t) out[b + t] = acc[t] / N;
-              });
+  SumWindows(x, N, lo, to, out, [N](auto s) { return s / double(N); });
 }
 
 FORMER_WIDE_LOOPS void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
@@ -376,8 +399,7 @@ FORMER_WIDE_LOOPS void FnSum(const double* x, FnSeries n, int L, int from, int t
   // From lo on every window starts at i - N + 1 >= L - 1, so the L - 1 rule no longer cuts it.
   const int lo = std::min(WholeWindowStart(N, L + N - 1, i), to);
   for (; i < lo; ++i) out[i] = perBar(i);
-  FoldWindows(x, N, lo, to, 0.0, [](double a, double v) { return a + v; },
-              [&](int b, int m, const double* acc) { std::copy(acc, acc + m, out + b); });
+  SumWindows(x, N, lo, to, out, [](auto s) { return s; });
 }
 
 void FnCount(const double* x, FnSeries n, int L, int from, int to, double* out) {
