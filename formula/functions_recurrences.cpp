@@ -15,10 +15,16 @@ constexpr double M = FN_MISSING;
 // The loops of a kernel are inlined into the kernel, which is built once per CPU level.
 #define KERNEL_LOOP inline __attribute__((always_inline))
 
-// Four lanes per vector: one AVX2 register, two SSE registers in the plain build. The functions that
-// take or give one are all inlined, so the plain build's calling convention for them never applies.
+// W lanes per vector: 4 (one AVX2 register) on a CPU with AVX2, else 2 (one SSE register), since the
+// plain build keeps a 4-wide vector that lives across a loop in memory. Both widths do the same
+// operations on each lane. The functions that take or give one are all inlined, so the plain build's
+// calling convention for them never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double V4 __attribute__((vector_size(32)));
+template <int W>
+struct Wide {
+  typedef double V __attribute__((vector_size(8 * W)));
+};
+inline bool HasWideVectors() { return __builtin_cpu_supports("avx2"); }
 
 // One recurrence call once past its seed: the running value, its constants and the bars still to step.
 struct Lane {
@@ -46,16 +52,17 @@ struct SmaStep {
 
 constexpr int kMaxLanes = 8;
 
-// K lanes stepped side by side, four to a vector: each lane's value at a bar is one vector lane, so
-// the lanes' dependent steps run as one vector step. Lanes past K step zeros and store nothing.
-template <int K, class Step>
+// K lanes stepped side by side, W to a vector: each lane's value at a bar is one vector lane, so the
+// lanes' dependent steps run as one vector step. Lanes past K step zeros and store nothing.
+template <int K, int W, class Step>
 KERNEL_LOOP void StepLanes(Lane* lanes, int steps, Step step) {
-  constexpr int V = (K + 3) / 4;
-  double e0[4 * V] = {}, a0[4 * V] = {}, b0[4 * V] = {}, c0[4 * V];
-  const double* x[4 * V];
+  using Vec = typename Wide<W>::V;
+  constexpr int V = (K + W - 1) / W;  // vectors
+  double e0[W * V] = {}, a0[W * V] = {}, b0[W * V] = {}, c0[W * V];
+  const double* x[W * V];
   double* out[K];
   static const double kNone = 0;
-  for (int k = 0; k < 4 * V; ++k) {
+  for (int k = 0; k < W * V; ++k) {
     c0[k] = 1;
     x[k] = &kNone;
   }
@@ -64,49 +71,57 @@ KERNEL_LOOP void StepLanes(Lane* lanes, int steps, Step step) {
     x[k] = lanes[k].x + lanes[k].i;
     out[k] = lanes[k].out + lanes[k].i;
   }
-  V4 e[V], a[V], b[V], c[V];
+  Vec e[V], a[V], b[V], c[V];
   for (int v = 0; v < V; ++v) {
-    std::memcpy(&e[v], e0 + 4 * v, sizeof(V4));
-    std::memcpy(&a[v], a0 + 4 * v, sizeof(V4));
-    std::memcpy(&b[v], b0 + 4 * v, sizeof(V4));
-    std::memcpy(&c[v], c0 + 4 * v, sizeof(V4));
+    std::memcpy(&e[v], e0 + W * v, sizeof(Vec));
+    std::memcpy(&a[v], a0 + W * v, sizeof(Vec));
+    std::memcpy(&b[v], b0 + W * v, sizeof(Vec));
+    std::memcpy(&c[v], c0 + W * v, sizeof(Vec));
   }
   for (int t = 0; t < steps; ++t) {
     for (int v = 0; v < V; ++v) {
-      const int k = 4 * v;
-      const V4 xv = {x[k][k < K ? t : 0], x[k + 1][k + 1 < K ? t : 0], x[k + 2][k + 2 < K ? t : 0],
-                     x[k + 3][k + 3 < K ? t : 0]};
+      Vec xv;
+      for (int q = 0; q < W; ++q) {
+        const int k = W * v + q;
+        xv[q] = x[k][k < K ? t : 0];
+      }
       e[v] = step(e[v], xv, a[v], b[v], c[v]);
     }
-    for (int k = 0; k < K; ++k) out[k][t] = e[k / 4][k % 4];
+    for (int k = 0; k < K; ++k) out[k][t] = e[k / W][k % W];
   }
   for (int k = 0; k < K; ++k) {
-    lanes[k].e = e[k / 4][k % 4];
+    lanes[k].e = e[k / W][k % W];
     lanes[k].i += steps;
   }
 }
 
-// Steps up to kMaxLanes lanes side by side until each reaches its end.
-template <class Step>
-KERNEL_LOOP void RunLanes(Lane* lanes, int active, Step step) {
+// Steps up to kMaxLanes lanes side by side, W to a vector, until each reaches its end.
+template <int W, class Step>
+KERNEL_LOOP void RunLanesAt(Lane* lanes, int active, Step step) {
   while (active > 0) {
     int steps = lanes[0].end - lanes[0].i;
     for (int k = 1; k < active; ++k) steps = std::min(steps, lanes[k].end - lanes[k].i);
     switch (active) {
-      case 1: StepLanes<1>(lanes, steps, step); break;
-      case 2: StepLanes<2>(lanes, steps, step); break;
-      case 3: StepLanes<3>(lanes, steps, step); break;
-      case 4: StepLanes<4>(lanes, steps, step); break;
-      case 5: StepLanes<5>(lanes, steps, step); break;
-      case 6: StepLanes<6>(lanes, steps, step); break;
-      case 7: StepLanes<7>(lanes, steps, step); break;
-      default: StepLanes<8>(lanes, steps, step); break;
+      case 1: StepLanes<1, W>(lanes, steps, step); break;
+      case 2: StepLanes<2, W>(lanes, steps, step); break;
+      case 3: StepLanes<3, W>(lanes, steps, step); break;
+      case 4: StepLanes<4, W>(lanes, steps, step); break;
+      case 5: StepLanes<5, W>(lanes, steps, step); break;
+      case 6: StepLanes<6, W>(lanes, steps, step); break;
+      case 7: StepLanes<7, W>(lanes, steps, step); break;
+      default: StepLanes<8, W>(lanes, steps, step); break;
     }
     int kept = 0;
     for (int k = 0; k < active; ++k)
       if (lanes[k].i < lanes[k].end) lanes[kept++] = lanes[k];
     active = kept;
   }
+}
+
+template <class Step>
+KERNEL_LOOP void RunLanes(Lane* lanes, int active, Step step) {
+  if (HasWideVectors()) RunLanesAt<4>(lanes, active, step);
+  else RunLanesAt<2>(lanes, active, step);
 }
 
 // The bars of one call up to and including its seed bar L - 1 (seed gives its value there); the

@@ -20,19 +20,54 @@ constexpr int kBlock = 256;
 // The loops of a kernel are inlined into the kernel, which is built once per CPU level.
 #define KERNEL_LOOP inline __attribute__((always_inline))
 
-// Four bars or four lanes per vector: one AVX2 register, two SSE registers in the plain build. The
-// functions that take or give one are all inlined, so the plain build's calling convention for them
-// never applies.
+// W bars or W lanes per vector: 4 (one AVX2 register) on a CPU with AVX2, else 2 (one SSE register),
+// since the plain build keeps a 4-wide vector that lives across a loop in memory. Both widths do the
+// same operations on each element. The functions that take or give one are all inlined, so the plain
+// build's calling convention for them never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double V4 __attribute__((vector_size(32)));
-typedef int64_t I4 __attribute__((vector_size(32)));
-KERNEL_LOOP V4 Load4(const double* p) {
-  V4 v;
+template <int W>
+struct Wide {
+  typedef double V __attribute__((vector_size(8 * W)));
+  typedef int64_t I __attribute__((vector_size(8 * W)));
+};
+inline bool HasWideVectors() { return __builtin_cpu_supports("avx2"); }
+// f.template operator()<W>() at the width this CPU runs best.
+template <class F>
+KERNEL_LOOP void AtBestWidth(F f) {
+  if (HasWideVectors()) f.template operator()<4>();
+  else f.template operator()<2>();
+}
+template <class V>
+KERNEL_LOOP V Load(const double* p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-KERNEL_LOOP void Store4(double* p, V4 v) { std::memcpy(p, &v, sizeof v); }
-KERNEL_LOOP V4 Abs(V4 d) { return V4(I4(d) & INT64_MAX); }
+template <class V>
+KERNEL_LOOP void Store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+// The deviation of one value, |d| or d * d, and a window sum's finish: s / N, or s itself (n 0).
+struct AbsOf {
+  template <class V>
+  KERNEL_LOOP V operator()(V d) const {
+    typedef int64_t I __attribute__((vector_size(sizeof(V))));
+    return V(I(d) & INT64_MAX);
+  }
+};
+struct SquareOf {
+  template <class V>
+  KERNEL_LOOP V operator()(V d) const {
+    return d * d;
+  }
+};
+struct MeanOf {
+  double n;
+  template <class V>
+  KERNEL_LOOP V operator()(V s) const {
+    return n ? s / n : s;
+  }
+};
 
 // Highest value that is not missing; a missing value never wins. Written without branches so that
 // the loops across bars vectorise. Both folds keep the earlier of equal values, so over values that
@@ -77,19 +112,23 @@ KERNEL_LOOP void FoldWindows(const double* x, int N, int lo, int hi, double init
 }
 
 // g(sum) of each bar's window [i - N + 1, i], summed oldest first from 0, into out over bars [lo, hi)
-// whose windows lie inside the bars; g takes a sum or a vector of four. Tiles of 16 bars keep their
-// sums in four vectors across the window, then single bars, with the same operations.
-template <class G>
+// whose windows lie inside the bars; g takes a sum or a vector. Tiles of six vectors of bars keep their
+// sums in registers across the window (enough independent adds to fill the adders), then single bars,
+// with the same operations.
+template <int W, class G>
 KERNEL_LOOP void SumWindows(const double* x, int N, int lo, int hi, double* out, G g) {
-  constexpr int kTile = 16;
+  using V = typename Wide<W>::V;
+  constexpr int kTile = 6 * W;
   int i = lo;
   for (; i + kTile <= hi; i += kTile) {
     const double* base = x + (i - N + 1);
-    V4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    V s0 = {}, s1 = {}, s2 = {}, s3 = {}, s4 = {}, s5 = {};
     for (const double* p = base; p < base + N; ++p) {
-      s0 += Load4(p), s1 += Load4(p + 4), s2 += Load4(p + 8), s3 += Load4(p + 12);
+      s0 += Load<V>(p), s1 += Load<V>(p + W), s2 += Load<V>(p + 2 * W), s3 += Load<V>(p + 3 * W);
+      s4 += Load<V>(p + 4 * W), s5 += Load<V>(p + 5 * W);
     }
-    Store4(out + i, g(s0)), Store4(out + i + 4, g(s1)), Store4(out + i + 8, g(s2)), Store4(out + i + 12, g(s3));
+    Store(out + i, g(s0)), Store(out + i + W, g(s1)), Store(out + i + 2 * W, g(s2)), Store(out + i + 3 * W, g(s3));
+    Store(out + i + 4 * W, g(s4)), Store(out + i + 5 * W, g(s5));
   }
   for (; i < hi; ++i) {
     const double* base = x + (i - N + 1);
@@ -101,27 +140,29 @@ KERNEL_LOOP void SumWindows(const double* x, int N, int lo, int hi, double* out,
 
 // The statistics' two passes over each bar's window [i - N + 1, i] for bars [lo, hi) whose windows lie
 // inside the bars: the mean (sum oldest first, then / N), then q = sum of f(X - mean) oldest first.
-// done(bar, count, means, qs) receives runs of bars. Tiles of 16 bars keep their sums in four vectors
-// across the window, then single bars, with the same operations.
-template <class F, class Done>
+// done(bar, count, means, qs) receives runs of bars. Tiles of four vectors of bars keep their sums in
+// registers across the window, then single bars, with the same operations.
+template <int W, class F, class Done>
 KERNEL_LOOP void DevWindows(const double* x, int N, int lo, int hi, F f, Done done) {
-  constexpr int kTile = 16;
+  using V = typename Wide<W>::V;
+  constexpr int kTile = 4 * W;
   int i = lo;
   for (; i + kTile <= hi; i += kTile) {
     const double* base = x + (i - N + 1);
-    V4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    V s0 = {}, s1 = {}, s2 = {}, s3 = {};
     for (const double* p = base; p < base + N; ++p) {
-      s0 += Load4(p), s1 += Load4(p + 4), s2 += Load4(p + 8), s3 += Load4(p + 12);
+      s0 += Load<V>(p), s1 += Load<V>(p + W), s2 += Load<V>(p + 2 * W), s3 += Load<V>(p + 3 * W);
     }
-    const V4 d = V4{} + double(N);
-    const V4 m0 = s0 / d, m1 = s1 / d, m2 = s2 / d, m3 = s3 / d;
-    s0 = s1 = s2 = s3 = V4{};
+    const V d = V{} + double(N);
+    const V m0 = s0 / d, m1 = s1 / d, m2 = s2 / d, m3 = s3 / d;
+    s0 = s1 = s2 = s3 = V{};
     for (const double* p = base; p < base + N; ++p) {
-      s0 += f(Load4(p) - m0), s1 += f(Load4(p + 4) - m1), s2 += f(Load4(p + 8) - m2), s3 += f(Load4(p + 12) - m3);
+      s0 += f(Load<V>(p) - m0), s1 += f(Load<V>(p + W) - m1), s2 += f(Load<V>(p + 2 * W) - m2);
+      s3 += f(Load<V>(p + 3 * W) - m3);
     }
     double means[kTile], qs[kTile];
-    Store4(means, m0), Store4(means + 4, m1), Store4(means + 8, m2), Store4(means + 12, m3);
-    Store4(qs, s0), Store4(qs + 4, s1), Store4(qs + 8, s2), Store4(qs + 12, s3);
+    Store(means, m0), Store(means + W, m1), Store(means + 2 * W, m2), Store(means + 3 * W, m3);
+    Store(qs, s0), Store(qs + W, s1), Store(qs + 2 * W, s2), Store(qs + 3 * W, s3);
     done(i, kTile, means, qs);
   }
   for (; i < hi; ++i) {
@@ -129,8 +170,8 @@ KERNEL_LOOP void DevWindows(const double* x, int N, int lo, int hi, F f, Done do
     double s = 0;
     for (int j = 0; j < N; ++j) s += base[j];
     const double mu = s / N;
-    V4 q = {};
-    for (int j = 0; j < N; ++j) q += f(V4{base[j] - mu, 0, 0, 0});
+    V q = {};
+    for (int j = 0; j < N; ++j) q += f(V{base[j] - mu});
     const double q0 = q[0];
     done(i, 1, &mu, &q0);
   }
@@ -197,15 +238,23 @@ int BestBarAt(const double* x, int first, int i, Better better) {
   return best;
 }
 
-// Four stretches of bars side by side as the lanes of a vector: rows[l] points at stretch l, and the
-// four values at offset t of each stretch become one vector (4 x 4 transposes) and back.
-KERNEL_LOOP void Transpose(V4& a, V4& b, V4& c, V4& d) {
-  const V4 t0 = __builtin_shuffle(a, b, I4{0, 4, 2, 6}), t1 = __builtin_shuffle(a, b, I4{1, 5, 3, 7});
-  const V4 t2 = __builtin_shuffle(c, d, I4{0, 4, 2, 6}), t3 = __builtin_shuffle(c, d, I4{1, 5, 3, 7});
-  a = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
-  b = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
-  c = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
-  d = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+// W stretches of bars side by side as the lanes of a vector: r[l] holds W values of stretch l, and
+// after the transpose r[k] holds value k of each stretch (and back).
+template <int W>
+KERNEL_LOOP void Transpose(typename Wide<W>::V* r) {
+  using I = typename Wide<W>::I;
+  if constexpr (W == 2) {
+    const auto a = r[0], b = r[1];
+    r[0] = __builtin_shuffle(a, b, I{0, 2});
+    r[1] = __builtin_shuffle(a, b, I{1, 3});
+  } else {
+    const auto t0 = __builtin_shuffle(r[0], r[1], I{0, 4, 2, 6}), t1 = __builtin_shuffle(r[0], r[1], I{1, 5, 3, 7});
+    const auto t2 = __builtin_shuffle(r[2], r[3], I{0, 4, 2, 6}), t3 = __builtin_shuffle(r[2], r[3], I{1, 5, 3, 7});
+    r[0] = __builtin_shuffle(t0, t2, I{0, 1, 4, 5});
+    r[1] = __builtin_shuffle(t1, t3, I{0, 1, 4, 5});
+    r[2] = __builtin_shuffle(t0, t2, I{2, 3, 6, 7});
+    r[3] = __builtin_shuffle(t1, t3, I{2, 3, 6, 7});
+  }
 }
 
 // Input positions per lane in one tile of BlockWindows: two columns of this many vectors.
@@ -218,69 +267,71 @@ constexpr int kBlockWindowMax = kTileSpan / 3;
 // (its suffix fold) followed by the head of the next (its prefix fold), and one fold joins the two.
 // The folds are associative, and each keeps the earlier value of a tie, so this gives the bits of the
 // fold oldest first. A NaN breaks the associativity: a tile that holds one is folded window by window.
-// Returns the bar from which the rest is left to FoldWindows (fewer than 16 bars).
-template <class Fold>
+// W stretches of bars run side by side as vector lanes. Returns the bar from which the rest (fewer
+// than W * W bars) is left to FoldWindows.
+template <int W, class Fold>
 KERNEL_LOOP int BlockWindows(const double* x, int N, int lo, int hi, double* out, Fold fold) {
-  V4 in[kTileSpan], joined[kTileSpan];
-  const V4 missing = V4{} + M;
+  using V = typename Wide<W>::V;
+  using I = typename Wide<W>::I;
+  V in[kTileSpan], joined[kTileSpan];
+  const V missing = V{} + M;
   int b = lo;
   while (true) {
-    // Four lanes of len bars each; lane l's windows read the span from its first bar minus N - 1.
-    const int len = std::min(kTileSpan - (N - 1), (hi - b) / 4) & ~3;
-    if (len < 4) return b;
+    // W lanes of len bars each; lane l's windows read the span from its first bar minus N - 1.
+    const int len = std::min(kTileSpan - (N - 1), (hi - b) / W) / W * W;
+    if (len < W) return b;
     const int span = len + N - 1;
-    const double* rows[4];
-    for (int l = 0; l < 4; ++l) rows[l] = x + (b + l * len - N + 1);
+    const double* rows[W];
+    for (int l = 0; l < W; ++l) rows[l] = x + (b + l * len - N + 1);
     // The lanes' values, each first folded into a missing value as the window fold starts.
-    I4 nan = {};
+    I nan = {};
     int t = 0;
-    for (; t + 4 <= span; t += 4) {
-      V4 r0 = Load4(rows[0] + t), r1 = Load4(rows[1] + t), r2 = Load4(rows[2] + t), r3 = Load4(rows[3] + t);
-      Transpose(r0, r1, r2, r3);
-      const V4 r[4] = {r0, r1, r2, r3};
-      for (int k = 0; k < 4; ++k) {
+    for (; t + W <= span; t += W) {
+      V r[W];
+      for (int l = 0; l < W; ++l) r[l] = Load<V>(rows[l] + t);
+      Transpose<W>(r);
+      for (int k = 0; k < W; ++k) {
         nan |= r[k] != r[k];
         in[t + k] = fold(missing, r[k]);
       }
     }
     for (; t < span; ++t) {
-      const V4 r = {rows[0][t], rows[1][t], rows[2][t], rows[3][t]};
+      V r;
+      for (int l = 0; l < W; ++l) r[l] = rows[l][t];
       nan |= r != r;
       in[t] = fold(missing, r);
     }
     bool clean = true;
-    for (int l = 0; l < 4; ++l) clean &= nan[l] == 0;
+    for (int l = 0; l < W; ++l) clean &= nan[l] == 0;
     if (!clean) {
-      FoldWindows(x, N, b, b + 4 * len, M, fold, [&](int at, int m, const double* acc) {
+      FoldWindows(x, N, b, b + W * len, M, fold, [&](int at, int m, const double* acc) {
         std::copy(acc, acc + m, out + at);
       });
-      b += 4 * len;
+      b += W * len;
       continue;
     }
     // The suffix folds of each block, then the prefix folds joined to the suffix at each window's start.
     for (int s = 0; s < span; s += N) {
       const int e = std::min(s + N, span);
-      V4 r = in[e - 1];
+      V r = in[e - 1];
       joined[e - 1] = r;
       for (int k = e - 2; k >= s; --k) joined[k] = r = fold(in[k], r);
     }
     for (int s = 0; s < span; s += N) {
       const int e = std::min(s + N, span);
-      V4 r = in[s];
+      V r = in[s];
       for (int k = s; k < e; ++k) {
         if (k > s) r = fold(r, in[k]);
         if (k >= N - 1) joined[k - N + 1] = fold(joined[k - N + 1], r);
       }
     }
-    for (int k = 0; k < len; k += 4) {
-      V4 r0 = joined[k], r1 = joined[k + 1], r2 = joined[k + 2], r3 = joined[k + 3];
-      Transpose(r0, r1, r2, r3);
-      Store4(out + b + k, r0);
-      Store4(out + b + len + k, r1);
-      Store4(out + b + 2 * len + k, r2);
-      Store4(out + b + 3 * len + k, r3);
+    for (int k = 0; k < len; k += W) {
+      V r[W];
+      for (int l = 0; l < W; ++l) r[l] = joined[k + l];
+      Transpose<W>(r);
+      for (int l = 0; l < W; ++l) Store(out + b + l * len + k, r[l]);
     }
-    b += 4 * len;
+    b += W * len;
   }
 }
 
@@ -309,7 +360,8 @@ KERNEL_LOOP void Extreme(const double* x, FnSeries n, int L, int from, int to, d
   }
   const int lo = std::min(WholeWindowStart(N, L, i), to);
   for (; i < lo; ++i) out[i] = perBar(i);
-  if (N >= 2 && N <= kBlockWindowMax) i = BlockWindows(x, N, i, to, out, fold);
+  if (N >= 2 && N <= kBlockWindowMax)
+    AtBestWidth([&]<int W>() { i = BlockWindows<W>(x, N, i, to, out, fold); });
   FoldWindows(x, N, i, to, M, fold, [&](int b, int m, const double* acc) {
     std::copy(acc, acc + m, out + b);
   });
@@ -373,7 +425,7 @@ FORMER_WIDE_LOOPS void FnMa(const double* x, FnSeries n, int L, int from, int to
     int w;
     out[i] = MeanWindow(n, L, i, &w) ? MaAt(x, w, i) : 0;
   }
-  SumWindows(x, N, lo, to, out, [N](auto s) { return s / double(N); });
+  AtBestWidth([&]<int W>() { SumWindows<W>(x, N, lo, to, out, MeanOf{double(N)}); });
 }
 
 FORMER_WIDE_LOOPS void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
@@ -399,7 +451,7 @@ FORMER_WIDE_LOOPS void FnSum(const double* x, FnSeries n, int L, int from, int t
   // From lo on every window starts at i - N + 1 >= L - 1, so the L - 1 rule no longer cuts it.
   const int lo = std::min(WholeWindowStart(N, L + N - 1, i), to);
   for (; i < lo; ++i) out[i] = perBar(i);
-  SumWindows(x, N, lo, to, out, [](auto s) { return s; });
+  AtBestWidth([&]<int W>() { SumWindows<W>(x, N, lo, to, out, MeanOf{0}); });
 }
 
 void FnCount(const double* x, FnSeries n, int L, int from, int to, double* out) {
@@ -466,8 +518,10 @@ KERNEL_LOOP void DevWindowsOf(const double* x, int N, int lo, int hi, double* ou
     for (int k = 0; k < count; ++k) out[at + k] = DevFinish(K, q[k], N);
     if (mean) std::copy(mu, mu + count, mean + at);
   };
-  if constexpr (K == FnDev::AVEDEV) DevWindows(x, N, lo, hi, [](V4 d) { return Abs(d); }, finish);
-  else DevWindows(x, N, lo, hi, [](V4 d) { return d * d; }, finish);
+  AtBestWidth([&]<int W>() {
+    if constexpr (K == FnDev::AVEDEV) DevWindows<W>(x, N, lo, hi, AbsOf{}, finish);
+    else DevWindows<W>(x, N, lo, hi, SquareOf{}, finish);
+  });
 }
 
 }  // namespace
