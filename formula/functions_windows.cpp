@@ -19,6 +19,7 @@ constexpr int kBlock = 256;
 
 // The loops of a kernel are inlined into the kernel, which is built once per CPU level.
 #define KERNEL_LOOP inline __attribute__((always_inline))
+#define KERNEL_LAMBDA __attribute__((always_inline))
 
 // W bars or W lanes per vector: 4 (one AVX2 register) on a CPU with AVX2, else 2 (one SSE register),
 // since the plain build keeps a 4-wide vector that lives across a loop in memory. Both widths do the
@@ -361,7 +362,7 @@ KERNEL_LOOP void Extreme(const double* x, FnSeries n, int L, int from, int to, d
   const int lo = std::min(WholeWindowStart(N, L, i), to);
   for (; i < lo; ++i) out[i] = perBar(i);
   if (N >= 2 && N <= kBlockWindowMax)
-    AtBestWidth([&]<int W>() { i = BlockWindows<W>(x, N, i, to, out, fold); });
+    AtBestWidth([&]<int W>() KERNEL_LAMBDA { i = BlockWindows<W>(x, N, i, to, out, fold); });
   FoldWindows(x, N, i, to, M, fold, [&](int b, int m, const double* acc) {
     std::copy(acc, acc + m, out + b);
   });
@@ -425,7 +426,7 @@ FORMER_WIDE_LOOPS void FnMa(const double* x, FnSeries n, int L, int from, int to
     int w;
     out[i] = MeanWindow(n, L, i, &w) ? MaAt(x, w, i) : 0;
   }
-  AtBestWidth([&]<int W>() { SumWindows<W>(x, N, lo, to, out, MeanOf{double(N)}); });
+  AtBestWidth([&]<int W>() KERNEL_LAMBDA { SumWindows<W>(x, N, lo, to, out, MeanOf{double(N)}); });
 }
 
 FORMER_WIDE_LOOPS void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
@@ -451,7 +452,7 @@ FORMER_WIDE_LOOPS void FnSum(const double* x, FnSeries n, int L, int from, int t
   // From lo on every window starts at i - N + 1 >= L - 1, so the L - 1 rule no longer cuts it.
   const int lo = std::min(WholeWindowStart(N, L + N - 1, i), to);
   for (; i < lo; ++i) out[i] = perBar(i);
-  AtBestWidth([&]<int W>() { SumWindows<W>(x, N, lo, to, out, MeanOf{0}); });
+  AtBestWidth([&]<int W>() KERNEL_LAMBDA { SumWindows<W>(x, N, lo, to, out, MeanOf{0}); });
 }
 
 void FnCount(const double* x, FnSeries n, int L, int from, int to, double* out) {
@@ -518,7 +519,7 @@ KERNEL_LOOP void DevWindowsOf(const double* x, int N, int lo, int hi, double* ou
     for (int k = 0; k < count; ++k) out[at + k] = DevFinish(K, q[k], N);
     if (mean) std::copy(mu, mu + count, mean + at);
   };
-  AtBestWidth([&]<int W>() {
+  AtBestWidth([&]<int W>() KERNEL_LAMBDA {
     if constexpr (K == FnDev::AVEDEV) DevWindows<W>(x, N, lo, hi, AbsOf{}, finish);
     else DevWindows<W>(x, N, lo, hi, SquareOf{}, finish);
   });
