@@ -365,6 +365,18 @@ void BM_KdjKernelBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_KdjKernelBlocks);
 
+// RSI's six SMA calls, periods 6, 12 and 24 over its two inputs, stepped in one batch.
+void BM_SmaBatchOfSix(benchmark::State& state) {
+  RunFunction(state, kChainBars, [](const BenchBars& b, Columns& c, int n) {
+    const double *up = b.volume.data(), *all = b.close.data();
+    const FnSmaJob jobs[] = {{up, 6, 1, 6, 0, n, c.a.data()},   {all, 6, 1, 6, 0, n, c.b.data()},
+                             {up, 12, 1, 12, 0, n, c.c.data()}, {all, 12, 1, 12, 0, n, c.d.data()},
+                             {up, 24, 1, 24, 0, n, c.e.data()}, {all, 24, 1, 24, 0, n, c.f.data()}};
+    FnSmaBatch(jobs, 6);
+  });
+}
+BENCHMARK(BM_SmaBatchOfSix);
+
 // MID:MA(CLOSE,20); UPPER:MID+2*STD(CLOSE,20); LOWER:MID-2*STD(CLOSE,20), each call as written.
 void BM_BollKernelChain(benchmark::State& state) {
   RunFunction(state, kChainBars, [](const BenchBars& b, Columns& c, int n) {

@@ -72,8 +72,9 @@ void FnRegression(bool forecast, const double* x, FnSeries n, int L, int from, i
 // Every recurrence is a cache. EMA and EXPMA step as E + (X - E) * alpha with alpha = 2 / (N + 1)
 // computed once per call. N <= 0 gives 0; a seed window reaching before bar 0 seeds with 0.
 void FnEma(const double* x, double n, int L, int from, int to, double* out);
-// Several independent EMA calls stepped in one loop, so that their dependent sub-mul-adds overlap.
-// The jobs may cover different ranges (a plan can run one call a block behind another it feeds).
+// Several independent EMA calls stepped in one loop, up to eight at a time as the lanes of vectors,
+// so that their dependent sub-mul-adds run as one vector step. The jobs may cover different ranges (a
+// plan can run one call a block behind another it feeds).
 struct FnEmaJob {
   const double* x;
   double n;

@@ -2,13 +2,29 @@
 // bar continues from the bar before it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "formula/functions.h"
 #include "formula/sar_calc.h"
+#include "formula/wide_loops.h"
 
 namespace {
 
 constexpr double M = FN_MISSING;
+
+// The loops of a kernel are inlined into the kernel, which is built once per CPU level.
+#define KERNEL_LOOP inline __attribute__((always_inline))
+
+// W lanes per vector: 4 (one AVX2 register) on a CPU with AVX2, else 2 (one SSE register), since the
+// plain build keeps a 4-wide vector that lives across a loop in memory. Both widths do the same
+// operations on each lane. The functions that take or give one are all inlined, so the plain build's
+// calling convention for them never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <int W>
+struct Wide {
+  typedef double V __attribute__((vector_size(8 * W)));
+};
+inline bool HasWideVectors() { return __builtin_cpu_supports("avx2"); }
 
 // One recurrence call once past its seed: the running value, its constants and the bars still to step.
 struct Lane {
@@ -21,51 +37,91 @@ struct Lane {
 
 // EMA: E + (X - E) * alpha.
 struct EmaStep {
-  double operator()(const Lane& l, double e, double x) const { return e + (x - e) * l.a; }
+  template <class T>
+  T operator()(T e, T x, T a, T, T) const {
+    return e + (x - e) * a;
+  }
 };
 // SMA: (X * M + (N - M) * S) / N.
 struct SmaStep {
-  double operator()(const Lane& l, double s, double x) const { return (x * l.a + l.b * s) / l.c; }
+  template <class T>
+  T operator()(T s, T x, T a, T b, T c) const {
+    return (x * a + b * s) / c;
+  }
 };
 
-template <int K, class Step>
-void StepLanes(Lane* lanes, int steps, Step step) {
-  double e[K];
-  const double* x[K];
+constexpr int kMaxLanes = 8;
+
+// K lanes stepped side by side, W to a vector: each lane's value at a bar is one vector lane, so the
+// lanes' dependent steps run as one vector step. Lanes past K step zeros and store nothing.
+template <int K, int W, class Step>
+KERNEL_LOOP void StepLanes(Lane* lanes, int steps, Step step) {
+  using Vec = typename Wide<W>::V;
+  constexpr int V = (K + W - 1) / W;  // vectors
+  double e0[W * V] = {}, a0[W * V] = {}, b0[W * V] = {}, c0[W * V];
+  const double* x[W * V];
   double* out[K];
+  static const double kNone = 0;
+  for (int k = 0; k < W * V; ++k) {
+    c0[k] = 1;
+    x[k] = &kNone;
+  }
   for (int k = 0; k < K; ++k) {
-    e[k] = lanes[k].e;
+    e0[k] = lanes[k].e, a0[k] = lanes[k].a, b0[k] = lanes[k].b, c0[k] = lanes[k].c;
     x[k] = lanes[k].x + lanes[k].i;
     out[k] = lanes[k].out + lanes[k].i;
   }
-  for (int t = 0; t < steps; ++t)
-    for (int k = 0; k < K; ++k) {
-      e[k] = step(lanes[k], e[k], x[k][t]);
-      out[k][t] = e[k];
+  Vec e[V], a[V], b[V], c[V];
+  for (int v = 0; v < V; ++v) {
+    std::memcpy(&e[v], e0 + W * v, sizeof(Vec));
+    std::memcpy(&a[v], a0 + W * v, sizeof(Vec));
+    std::memcpy(&b[v], b0 + W * v, sizeof(Vec));
+    std::memcpy(&c[v], c0 + W * v, sizeof(Vec));
+  }
+  for (int t = 0; t < steps; ++t) {
+    for (int v = 0; v < V; ++v) {
+      Vec xv;
+      for (int q = 0; q < W; ++q) {
+        const int k = W * v + q;
+        xv[q] = x[k][k < K ? t : 0];
+      }
+      e[v] = step(e[v], xv, a[v], b[v], c[v]);
     }
+    for (int k = 0; k < K; ++k) out[k][t] = e[k / W][k % W];
+  }
   for (int k = 0; k < K; ++k) {
-    lanes[k].e = e[k];
+    lanes[k].e = e[k / W][k % W];
     lanes[k].i += steps;
   }
 }
 
-// Steps up to four lanes side by side until each reaches its end.
-template <class Step>
-void RunLanes(Lane* lanes, int active, Step step) {
+// Steps up to kMaxLanes lanes side by side, W to a vector, until each reaches its end.
+template <int W, class Step>
+KERNEL_LOOP void RunLanesAt(Lane* lanes, int active, Step step) {
   while (active > 0) {
     int steps = lanes[0].end - lanes[0].i;
     for (int k = 1; k < active; ++k) steps = std::min(steps, lanes[k].end - lanes[k].i);
     switch (active) {
-      case 1: StepLanes<1>(lanes, steps, step); break;
-      case 2: StepLanes<2>(lanes, steps, step); break;
-      case 3: StepLanes<3>(lanes, steps, step); break;
-      default: StepLanes<4>(lanes, steps, step); break;
+      case 1: StepLanes<1, W>(lanes, steps, step); break;
+      case 2: StepLanes<2, W>(lanes, steps, step); break;
+      case 3: StepLanes<3, W>(lanes, steps, step); break;
+      case 4: StepLanes<4, W>(lanes, steps, step); break;
+      case 5: StepLanes<5, W>(lanes, steps, step); break;
+      case 6: StepLanes<6, W>(lanes, steps, step); break;
+      case 7: StepLanes<7, W>(lanes, steps, step); break;
+      default: StepLanes<8, W>(lanes, steps, step); break;
     }
     int kept = 0;
     for (int k = 0; k < active; ++k)
       if (lanes[k].i < lanes[k].end) lanes[kept++] = lanes[k];
     active = kept;
   }
+}
+
+template <class Step>
+KERNEL_LOOP void RunLanes(Lane* lanes, int active, Step step) {
+  if (HasWideVectors()) RunLanesAt<4>(lanes, active, step);
+  else RunLanesAt<2>(lanes, active, step);
 }
 
 // The bars of one call up to and including its seed bar L - 1 (seed gives its value there); the
@@ -96,11 +152,11 @@ double EmaSeed(const double* x, int N, int L) {
 
 }  // namespace
 
-void FnEmaBatch(const FnEmaJob* jobs, int count) {
-  for (int g = 0; g < count; g += 4) {
-    Lane lanes[4];
+FORMER_WIDE_LOOPS void FnEmaBatch(const FnEmaJob* jobs, int count) {
+  for (int g = 0; g < count; g += kMaxLanes) {
+    Lane lanes[kMaxLanes];
     int active = 0;
-    for (int j = g; j < std::min(count, g + 4); ++j) {
+    for (int j = g; j < std::min(count, g + kMaxLanes); ++j) {
       const FnEmaJob& job = jobs[j];
       const int N = FnTrunc(job.n);
       const int L = std::max(job.L, 1);
@@ -118,11 +174,11 @@ void FnEma(const double* x, double n, int L, int from, int to, double* out) {
   FnEmaBatch(&job, 1);
 }
 
-void FnSmaBatch(const FnSmaJob* jobs, int count) {
-  for (int g = 0; g < count; g += 4) {
-    Lane lanes[4];
+FORMER_WIDE_LOOPS void FnSmaBatch(const FnSmaJob* jobs, int count) {
+  for (int g = 0; g < count; g += kMaxLanes) {
+    Lane lanes[kMaxLanes];
     int active = 0;
-    for (int j = g; j < std::min(count, g + 4); ++j) {
+    for (int j = g; j < std::min(count, g + kMaxLanes); ++j) {
       const FnSmaJob& job = jobs[j];
       const int N = FnTrunc(job.n);
       if (Prefix(job.x, N, job.L, job.from, job.to, job.out, [&](int k) { return job.x[k]; }, &lanes[active])) {
@@ -141,9 +197,10 @@ void FnSma(const double* x, double n, double m, int L, int from, int to, double*
   FnSmaBatch(&job, 1);
 }
 
-void FnMema(const double* x, double n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnMema(const double* x, double n, int L, int from, int to, double* out) {
   const int N = FnTrunc(n);
-  Lane lane;
+  Lane lanes[kMaxLanes];
+  Lane& lane = lanes[0];
   auto seed = [&](int k) {
     const int s = k - N + 1;
     double sum = 0;
@@ -155,7 +212,7 @@ void FnMema(const double* x, double n, int L, int from, int to, double* out) {
   lane.a = 1.0;
   lane.b = N - 1.0;
   lane.c = N;
-  RunLanes(&lane, 1, SmaStep{});
+  RunLanes(lanes, 1, SmaStep{});
 }
 
 void FnExpma(const double* x, double n, int L, int from, int to, double* out) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formula/functions.h"
+#include "formula/wide_loops.h"
 
 int FnTrunc(double v) {
   if (!(v == v)) return 0;
@@ -16,24 +17,82 @@ namespace {
 constexpr double M = FN_MISSING;
 constexpr int kBlock = 256;
 
+// The loops of a kernel are inlined into the kernel, which is built once per CPU level.
+#define KERNEL_LOOP inline __attribute__((always_inline))
+#define KERNEL_LAMBDA __attribute__((always_inline))
+
+// W bars or W lanes per vector: 4 (one AVX2 register) on a CPU with AVX2, else 2 (one SSE register),
+// since the plain build keeps a 4-wide vector that lives across a loop in memory. Both widths do the
+// same operations on each element. The functions that take or give one are all inlined, so the plain
+// build's calling convention for them never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <int W>
+struct Wide {
+  typedef double V __attribute__((vector_size(8 * W)));
+  typedef int64_t I __attribute__((vector_size(8 * W)));
+};
+inline bool HasWideVectors() { return __builtin_cpu_supports("avx2"); }
+// f.template operator()<W>() at the width this CPU runs best.
+template <class F>
+KERNEL_LOOP void AtBestWidth(F f) {
+  if (HasWideVectors()) f.template operator()<4>();
+  else f.template operator()<2>();
+}
+template <class V>
+KERNEL_LOOP V Load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+KERNEL_LOOP void Store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+// The deviation of one value, |d| or d * d, and a window sum's finish: s / N, or s itself (n 0).
+struct AbsOf {
+  template <class V>
+  KERNEL_LOOP V operator()(V d) const {
+    typedef int64_t I __attribute__((vector_size(sizeof(V))));
+    return V(I(d) & INT64_MAX);
+  }
+};
+struct SquareOf {
+  template <class V>
+  KERNEL_LOOP V operator()(V d) const {
+    return d * d;
+  }
+};
+struct MeanOf {
+  double n;
+  template <class V>
+  KERNEL_LOOP V operator()(V s) const {
+    return n ? s / n : s;
+  }
+};
+
 // Highest value that is not missing; a missing value never wins. Written without branches so that
-// the loops across bars vectorise.
+// the loops across bars vectorise. Both folds keep the earlier of equal values, so over values that
+// are not NaN each is associative, with the missing value as its identity.
 struct HigherOf {
-  double operator()(double r, double v) const {
-    double t = v > r ? v : r;
+  template <class T>
+  T operator()(T r, T v) const {
+    T t = v > r ? v : r;
     t = r == M ? v : t;
     return v == M ? r : t;
   }
 };
 struct LowerOf {
-  double operator()(double r, double v) const { return v < r ? v : r; }
+  template <class T>
+  T operator()(T r, T v) const {
+    return v < r ? v : r;
+  }
 };
 
 // Bars that the warm-up guard or a bad window leaves at 0 are written by the callers; this runs the
 // bars [lo, hi) whose whole window [i - N + 1, i] lies inside the bars. The bars are the inner loop,
 // so it vectorises across bars while each window keeps its own order of operations.
 template <class Fold, class Done>
-void FoldWindows(const double* x, int N, int lo, int hi, double init, Fold fold, Done done) {
+KERNEL_LOOP void FoldWindows(const double* x, int N, int lo, int hi, double init, Fold fold, Done done) {
   double acc[kBlock];
   for (int b = lo; b < hi; b += kBlock) {
     const int m = std::min(kBlock, hi - b);
@@ -53,43 +112,69 @@ void FoldWindows(const double* x, int N, int lo, int hi, double init, Fold fold,
   }
 }
 
-// Two bars per SSE register; twelve bars per tile keep their sums in registers across the window.
-typedef double V2 __attribute__((vector_size(16)));
-typedef int64_t I2 __attribute__((vector_size(16)));
-inline V2 Load2(const double* p) {
-  V2 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline V2 Abs(V2 d) { return V2(I2(d) & I2{INT64_MAX, INT64_MAX}); }
-
-// The statistics' two passes over each bar's window [i - N + 1, i] for bars [lo, hi) whose windows lie
-// inside the bars: the mean (sum oldest first, then / N), then q = sum of f(X - mean) oldest first.
-// done(bar, mean, q) receives each bar. Tiles of twelve bars, then single bars, with the same operations.
-template <class F, class Done>
-void DevWindows(const double* x, int N, int lo, int hi, F f, Done done) {
-  constexpr int kTile = 12, kRegs = kTile / 2;
+// g(sum) of each bar's window [i - N + 1, i], summed oldest first from 0, into out over bars [lo, hi)
+// whose windows lie inside the bars; g takes a sum or a vector. Tiles of six vectors of bars keep their
+// sums in registers across the window (enough independent adds to fill the adders), then single bars,
+// with the same operations.
+template <int W, class G>
+KERNEL_LOOP void SumWindows(const double* x, int N, int lo, int hi, double* out, G g) {
+  using V = typename Wide<W>::V;
+  constexpr int kTile = 6 * W;
   int i = lo;
   for (; i + kTile <= hi; i += kTile) {
     const double* base = x + (i - N + 1);
-    V2 acc[kRegs] = {};
-    for (int j = 0; j < N; ++j)
-      for (int r = 0; r < kRegs; ++r) acc[r] += Load2(base + j + 2 * r);
-    V2 mu[kRegs];
-    const V2 d = {double(N), double(N)};
-    for (int r = 0; r < kRegs; ++r) mu[r] = acc[r] / d, acc[r] = V2{0, 0};
-    for (int j = 0; j < N; ++j)
-      for (int r = 0; r < kRegs; ++r) acc[r] += f(Load2(base + j + 2 * r) - mu[r]);
-    for (int k = 0; k < kTile; ++k) done(i + k, mu[k / 2][k % 2], acc[k / 2][k % 2]);
+    V s0 = {}, s1 = {}, s2 = {}, s3 = {}, s4 = {}, s5 = {};
+    for (const double* p = base; p < base + N; ++p) {
+      s0 += Load<V>(p), s1 += Load<V>(p + W), s2 += Load<V>(p + 2 * W), s3 += Load<V>(p + 3 * W);
+      s4 += Load<V>(p + 4 * W), s5 += Load<V>(p + 5 * W);
+    }
+    Store(out + i, g(s0)), Store(out + i + W, g(s1)), Store(out + i + 2 * W, g(s2)), Store(out + i + 3 * W, g(s3));
+    Store(out + i + 4 * W, g(s4)), Store(out + i + 5 * W, g(s5));
+  }
+  for (; i < hi; ++i) {
+    const double* base = x + (i - N + 1);
+    double s = 0;
+    for (int j = 0; j < N; ++j) s += base[j];
+    out[i] = g(s);
+  }
+}
+
+// The statistics' two passes over each bar's window [i - N + 1, i] for bars [lo, hi) whose windows lie
+// inside the bars: the mean (sum oldest first, then / N), then q = sum of f(X - mean) oldest first.
+// done(bar, count, means, qs) receives runs of bars. Tiles of four vectors of bars keep their sums in
+// registers across the window, then single bars, with the same operations.
+template <int W, class F, class Done>
+KERNEL_LOOP void DevWindows(const double* x, int N, int lo, int hi, F f, Done done) {
+  using V = typename Wide<W>::V;
+  constexpr int kTile = 4 * W;
+  int i = lo;
+  for (; i + kTile <= hi; i += kTile) {
+    const double* base = x + (i - N + 1);
+    V s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    for (const double* p = base; p < base + N; ++p) {
+      s0 += Load<V>(p), s1 += Load<V>(p + W), s2 += Load<V>(p + 2 * W), s3 += Load<V>(p + 3 * W);
+    }
+    const V d = V{} + double(N);
+    const V m0 = s0 / d, m1 = s1 / d, m2 = s2 / d, m3 = s3 / d;
+    s0 = s1 = s2 = s3 = V{};
+    for (const double* p = base; p < base + N; ++p) {
+      s0 += f(Load<V>(p) - m0), s1 += f(Load<V>(p + W) - m1), s2 += f(Load<V>(p + 2 * W) - m2);
+      s3 += f(Load<V>(p + 3 * W) - m3);
+    }
+    double means[kTile], qs[kTile];
+    Store(means, m0), Store(means + W, m1), Store(means + 2 * W, m2), Store(means + 3 * W, m3);
+    Store(qs, s0), Store(qs + W, s1), Store(qs + 2 * W, s2), Store(qs + 3 * W, s3);
+    done(i, kTile, means, qs);
   }
   for (; i < hi; ++i) {
     const double* base = x + (i - N + 1);
     double s = 0;
     for (int j = 0; j < N; ++j) s += base[j];
     const double mu = s / N;
-    V2 q = {0, 0};
-    for (int j = 0; j < N; ++j) q += f(V2{base[j] - mu, 0});
-    done(i, mu, q[0]);
+    V q = {};
+    for (int j = 0; j < N; ++j) q += f(V{base[j] - mu});
+    const double q0 = q[0];
+    done(i, 1, &mu, &q0);
   }
 }
 
@@ -112,7 +197,7 @@ bool MeanWindow(FnSeries n, int L, int i, int* N) {
 
 double MaAt(const double* x, int N, int i) { return SumAt(x, i - N + 1, i) / N; }
 
-inline double DevFinish(FnDev kind, double q, int N) {
+KERNEL_LOOP double DevFinish(FnDev kind, double q, int N) {
   switch (kind) {
     case FnDev::DEVSQ: return q;
     case FnDev::VARP: return q / N;
@@ -154,10 +239,107 @@ int BestBarAt(const double* x, int first, int i, Better better) {
   return best;
 }
 
+// W stretches of bars side by side as the lanes of a vector: r[l] holds W values of stretch l, and
+// after the transpose r[k] holds value k of each stretch (and back).
+template <int W>
+KERNEL_LOOP void Transpose(typename Wide<W>::V* r) {
+  using I = typename Wide<W>::I;
+  if constexpr (W == 2) {
+    const auto a = r[0], b = r[1];
+    r[0] = __builtin_shuffle(a, b, I{0, 2});
+    r[1] = __builtin_shuffle(a, b, I{1, 3});
+  } else {
+    const auto t0 = __builtin_shuffle(r[0], r[1], I{0, 4, 2, 6}), t1 = __builtin_shuffle(r[0], r[1], I{1, 5, 3, 7});
+    const auto t2 = __builtin_shuffle(r[2], r[3], I{0, 4, 2, 6}), t3 = __builtin_shuffle(r[2], r[3], I{1, 5, 3, 7});
+    r[0] = __builtin_shuffle(t0, t2, I{0, 1, 4, 5});
+    r[1] = __builtin_shuffle(t1, t3, I{0, 1, 4, 5});
+    r[2] = __builtin_shuffle(t0, t2, I{2, 3, 6, 7});
+    r[3] = __builtin_shuffle(t1, t3, I{2, 3, 6, 7});
+  }
+}
+
+// Input positions per lane in one tile of BlockWindows: two columns of this many vectors.
+constexpr int kTileSpan = 640;
+// The widest window BlockWindows takes: a tile then still gives each lane twice its window in bars.
+constexpr int kBlockWindowMax = kTileSpan / 3;
+
+// HHV and LLV of a constant window 2 <= N <= kBlockWindowMax over bars [lo, hi) whose windows lie inside
+// the bars, each bar in O(1): the bars are cut into blocks of N; a window is the tail of one block
+// (its suffix fold) followed by the head of the next (its prefix fold), and one fold joins the two.
+// The folds are associative, and each keeps the earlier value of a tie, so this gives the bits of the
+// fold oldest first. A NaN breaks the associativity: a tile that holds one is folded window by window.
+// W stretches of bars run side by side as vector lanes. Returns the bar from which the rest (fewer
+// than W * W bars) is left to FoldWindows.
+template <int W, class Fold>
+KERNEL_LOOP int BlockWindows(const double* x, int N, int lo, int hi, double* out, Fold fold) {
+  using V = typename Wide<W>::V;
+  using I = typename Wide<W>::I;
+  V in[kTileSpan], joined[kTileSpan];
+  const V missing = V{} + M;
+  int b = lo;
+  while (true) {
+    // W lanes of len bars each; lane l's windows read the span from its first bar minus N - 1.
+    const int len = std::min(kTileSpan - (N - 1), (hi - b) / W) / W * W;
+    if (len < W) return b;
+    const int span = len + N - 1;
+    const double* rows[W];
+    for (int l = 0; l < W; ++l) rows[l] = x + (b + l * len - N + 1);
+    // The lanes' values, each first folded into a missing value as the window fold starts.
+    I nan = {};
+    int t = 0;
+    for (; t + W <= span; t += W) {
+      V r[W];
+      for (int l = 0; l < W; ++l) r[l] = Load<V>(rows[l] + t);
+      Transpose<W>(r);
+      for (int k = 0; k < W; ++k) {
+        nan |= r[k] != r[k];
+        in[t + k] = fold(missing, r[k]);
+      }
+    }
+    for (; t < span; ++t) {
+      V r;
+      for (int l = 0; l < W; ++l) r[l] = rows[l][t];
+      nan |= r != r;
+      in[t] = fold(missing, r);
+    }
+    bool clean = true;
+    for (int l = 0; l < W; ++l) clean &= nan[l] == 0;
+    if (!clean) {
+      FoldWindows(x, N, b, b + W * len, M, fold, [&](int at, int m, const double* acc) {
+        std::copy(acc, acc + m, out + at);
+      });
+      b += W * len;
+      continue;
+    }
+    // The suffix folds of each block, then the prefix folds joined to the suffix at each window's start.
+    for (int s = 0; s < span; s += N) {
+      const int e = std::min(s + N, span);
+      V r = in[e - 1];
+      joined[e - 1] = r;
+      for (int k = e - 2; k >= s; --k) joined[k] = r = fold(in[k], r);
+    }
+    for (int s = 0; s < span; s += N) {
+      const int e = std::min(s + N, span);
+      V r = in[s];
+      for (int k = s; k < e; ++k) {
+        if (k > s) r = fold(r, in[k]);
+        if (k >= N - 1) joined[k - N + 1] = fold(joined[k - N + 1], r);
+      }
+    }
+    for (int k = 0; k < len; k += W) {
+      V r[W];
+      for (int l = 0; l < W; ++l) r[l] = joined[k + l];
+      Transpose<W>(r);
+      for (int l = 0; l < W; ++l) Store(out + b + l * len + k, r[l]);
+    }
+    b += W * len;
+  }
+}
+
 // HHV and LLV: per bar through the rule, a constant whole-history window as a running fold (cache),
-// and a constant window through FoldWindows.
+// and a constant window through BlockWindows, the bars it leaves through FoldWindows.
 template <class Fold>
-void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, Fold fold) {
+KERNEL_LOOP void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, Fold fold) {
   const int N = FnTrunc(n.value);
   auto perBar = [&](int i) {
     if (i + 1 < L) return 0.0;
@@ -179,7 +361,9 @@ void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, 
   }
   const int lo = std::min(WholeWindowStart(N, L, i), to);
   for (; i < lo; ++i) out[i] = perBar(i);
-  FoldWindows(x, N, lo, to, M, fold, [&](int b, int m, const double* acc) {
+  if (N >= 2 && N <= kBlockWindowMax)
+    AtBestWidth([&]<int W>() KERNEL_LAMBDA { i = BlockWindows<W>(x, N, i, to, out, fold); });
+  FoldWindows(x, N, i, to, M, fold, [&](int b, int m, const double* acc) {
     std::copy(acc, acc + m, out + b);
   });
 }
@@ -187,7 +371,7 @@ void Extreme(const double* x, FnSeries n, int L, int from, int to, double* out, 
 // The bars [lo, hi) of a constant window N inside the bars, many bars at a time: each keeps its best
 // value and the window offset of it, replaced only by a strictly better one (the earliest wins ties).
 template <class Better>
-void BestBarWindows(const double* x, int N, int lo, int hi, double* out, Better better) {
+KERNEL_LOOP void BestBarWindows(const double* x, int N, int lo, int hi, double* out, Better better) {
   double best[kBlock], at[kBlock];
   for (int b = lo; b < hi; b += kBlock) {
     const int m = std::min(kBlock, hi - b);
@@ -208,7 +392,7 @@ void BestBarWindows(const double* x, int N, int lo, int hi, double* out, Better 
 }
 
 template <class Better>
-void ExtremeBars(const double* x, FnSeries n, int L, int from, int to, double* out, Better better) {
+KERNEL_LOOP void ExtremeBars(const double* x, FnSeries n, int L, int from, int to, double* out, Better better) {
   const bool running = !n.col && FnTrunc(n.value) == 0;
   int stop = to;
   if (!n.col && FnTrunc(n.value) > 0) stop = std::min(WholeWindowStart(FnTrunc(n.value), L, from), to);
@@ -234,7 +418,7 @@ void ExtremeBars(const double* x, FnSeries n, int L, int from, int to, double* o
 
 }  // namespace
 
-void FnMa(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnMa(const double* x, FnSeries n, int L, int from, int to, double* out) {
   const int N = FnTrunc(n.value);
   int i = from;
   const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
@@ -242,13 +426,10 @@ void FnMa(const double* x, FnSeries n, int L, int from, int to, double* out) {
     int w;
     out[i] = MeanWindow(n, L, i, &w) ? MaAt(x, w, i) : 0;
   }
-  FoldWindows(x, N, lo, to, 0.0, [](double a, double v) { return a + v; },
-              [&](int b, int m, const double* acc) {
-                for (int t = 0; t < m; ++t) out[b + t] = acc[t] / N;
-              });
+  AtBestWidth([&]<int W>() KERNEL_LAMBDA { SumWindows<W>(x, N, lo, to, out, MeanOf{double(N)}); });
 }
 
-void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
   const int first = std::max(L - 1, 0);
   auto perBar = [&](int i) {
     if (i + 1 < L) return 0.0;
@@ -271,8 +452,7 @@ void FnSum(const double* x, FnSeries n, int L, int from, int to, double* out) {
   // From lo on every window starts at i - N + 1 >= L - 1, so the L - 1 rule no longer cuts it.
   const int lo = std::min(WholeWindowStart(N, L + N - 1, i), to);
   for (; i < lo; ++i) out[i] = perBar(i);
-  FoldWindows(x, N, lo, to, 0.0, [](double a, double v) { return a + v; },
-              [&](int b, int m, const double* acc) { std::copy(acc, acc + m, out + b); });
+  AtBestWidth([&]<int W>() KERNEL_LAMBDA { SumWindows<W>(x, N, lo, to, out, MeanOf{0}); });
 }
 
 void FnCount(const double* x, FnSeries n, int L, int from, int to, double* out) {
@@ -302,26 +482,30 @@ void FnCount(const double* x, FnSeries n, int L, int from, int to, double* out) 
   }
 }
 
-void FnRef(const double* x, FnSeries n, int L, int from, int to, double* out) {
-  for (int i = from; i < to; ++i) {
-    const int N = i + 1 < L ? -1 : FnTrunc(n.At(i));
-    out[i] = N < 0 ? 0 : x[std::max(i - N, 0)];
+FORMER_WIDE_LOOPS void FnRef(const double* x, FnSeries n, int L, int from, int to, double* out) {
+  // A constant distance copies the column N bars back from the first bar past the guard and bar N.
+  const int N = FnTrunc(n.value);
+  const int lo = (n.col || N < 0) ? to : std::min(std::max({from, L - 1, N}), to);
+  for (int i = from; i < lo; ++i) {
+    const int w = i + 1 < L ? -1 : FnTrunc(n.At(i));
+    out[i] = w < 0 ? 0 : x[std::max(i - w, 0)];
   }
+  if (lo < to) std::copy(x + (lo - N), x + (to - N), out + lo);
 }
 
-void FnHhv(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnHhv(const double* x, FnSeries n, int L, int from, int to, double* out) {
   Extreme(x, n, L, from, to, out, HigherOf{});
 }
 
-void FnLlv(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnLlv(const double* x, FnSeries n, int L, int from, int to, double* out) {
   Extreme(x, n, L, from, to, out, LowerOf{});
 }
 
-void FnHhvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnHhvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
   ExtremeBars(x, n, L, from, to, out, [](double v, double r) { return v > r; });
 }
 
-void FnLlvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnLlvBars(const double* x, FnSeries n, int L, int from, int to, double* out) {
   ExtremeBars(x, n, L, from, to, out, [](double v, double r) { return v < r; });
 }
 
@@ -330,18 +514,20 @@ namespace {
 // One statistic over the windows that lie inside the bars; the kind is a constant here so that each
 // bar's finish inlines into the loop.
 template <FnDev K>
-void DevWindowsOf(const double* x, int N, int lo, int hi, double* out, double* mean) {
-  auto finish = [&](int k, double mu, double q) {
-    out[k] = DevFinish(K, q, N);
-    if (mean) mean[k] = mu;
+KERNEL_LOOP void DevWindowsOf(const double* x, int N, int lo, int hi, double* out, double* mean) {
+  auto finish = [&](int at, int count, const double* mu, const double* q) {
+    for (int k = 0; k < count; ++k) out[at + k] = DevFinish(K, q[k], N);
+    if (mean) std::copy(mu, mu + count, mean + at);
   };
-  if constexpr (K == FnDev::AVEDEV) DevWindows(x, N, lo, hi, [](V2 d) { return Abs(d); }, finish);
-  else DevWindows(x, N, lo, hi, [](V2 d) { return d * d; }, finish);
+  AtBestWidth([&]<int W>() KERNEL_LAMBDA {
+    if constexpr (K == FnDev::AVEDEV) DevWindows<W>(x, N, lo, hi, AbsOf{}, finish);
+    else DevWindows<W>(x, N, lo, hi, SquareOf{}, finish);
+  });
 }
 
 }  // namespace
 
-void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out, double* mean) {
+FORMER_WIDE_LOOPS void FnDeviation(FnDev kind, const double* x, FnSeries n, int L, int from, int to, double* out, double* mean) {
   const int N = FnTrunc(n.value);
   int i = from;
   const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
@@ -376,7 +562,7 @@ double RegressionOf(bool forecast, int N, int i, double sy, double sxx, double s
 
 }  // namespace
 
-void FnRegression(bool forecast, const double* x, FnSeries n, int L, int from, int to, double* out) {
+FORMER_WIDE_LOOPS void FnRegression(bool forecast, const double* x, FnSeries n, int L, int from, int to, double* out) {
   const int N = FnTrunc(n.value);
   const int lo = (n.col || N <= 0) ? to : std::min(WholeWindowStart(N, L, from), to);
   for (int i = from; i < lo; ++i) {

@@ -545,6 +545,42 @@ TEST(FormerFunctions, HhvSkipsAMissingValueAsLlvDoes) {
   }
 }
 
+// HHV and LLV over a long range join folds of whole blocks; every bar must still give the bits of its
+// own window folded oldest first, as a one-bar range computes it: equal highs of 0 and -0 keep the
+// earlier, windows of missing values only, infinities, a NaN, windows from 1 to longer than the bars,
+// ranges that start at any bar.
+TEST(FormerFunctions, HhvLlvOfARangeEqualEachBarAlone) {
+  constexpr int n = 700;
+  constexpr double inf = HUGE_VAL;
+  const double pool[] = {0.0, -0.0, 0.0, -0.0, -2.5, M, -0.0, 7.25, inf, -inf};
+  std::mt19937 rng(11);
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[size_t(i)] = i >= 100 && i < 140 ? M : pool[rng() % (i % 50 < 40 ? 7 : 10)];
+  std::vector<double> withNan = x;
+  withNan[400] = std::nan("");
+  const struct {
+    const char* name;
+    void (*kernel)(const double*, FnSeries, int, int, int, double*);
+  } kernels[] = {{"HHV", FnHhv}, {"LLV", FnLlv}};
+  for (const auto& k : kernels)
+    for (const std::vector<double>* col : {&x, &withNan})
+      for (int N : {1, 2, 3, 9, 20, 213, 214, 500, 800})
+        for (int L : {1, 30})
+          for (int from : {0, 37, 250}) {
+            std::vector<double> out(n, kSentinel), one(n, kSentinel);
+            k.kernel(col->data(), FnValue(N), L, from, n, out.data());
+            for (int i = from; i < n; ++i) {
+              k.kernel(col->data(), FnValue(N), L, i, i + 1, one.data());
+              const double alone = one[size_t(i)];
+              if (!SameBits(out[size_t(i)], alone)) {
+                ADD_FAILURE() << k.name << "(X," << N << ") L=" << L << " from " << from << (col == &x ? "" : " with NaN")
+                              << ": bar " << i << " gives " << out[size_t(i)] << ", alone " << alone;
+                break;
+              }
+            }
+          }
+}
+
 TEST(FormerFunctions, DmaSeedsAtTheFirstPresentValue) {
   const std::vector<double> x = {M, M, 10, 20, M, 30};
   std::vector<double> out(x.size());
@@ -646,6 +682,50 @@ TEST(FormerFunctions, RecurrenceBatchesEqualSeparateCalls) {
   FnSma(sk.data(), 3, 1, 3, 0, n, sd.data());
   EXPECT_EQ(k, sk);
   EXPECT_EQ(d, sd);
+}
+
+// Batches of one to nine calls, each with its own period, weight, warm-up and range (one without a
+// period, some ending early, some resuming from a cached bar), step as vector lanes in groups of eight;
+// every call gives the bits it gives alone.
+TEST(FormerFunctions, RecurrenceBatchesOfManyLanesEqualSeparateCalls) {
+  const Bars b = MakeBars(5, 600);
+  const int n = b.Count();
+  const struct {
+    double n, m;
+    int L, from, to;
+    bool gappy;
+  } calls[] = {{3, 1, 3, 0, n, false},     {12, 1, 12, 0, n, false},  {26, 2, 30, 0, n, true},
+               {6, 1, 6, 100, 400, false}, {0, 1, 1, 0, n, false},    {24, 5, 24, 0, 350, false},
+               {9, 1, 40, 250, n, true},   {1, 1, 1, 0, n, false},    {5, 3, 7, 3, 599, false}};
+  for (bool sma : {false, true})
+    for (int count = 1; count <= 9; ++count) {
+      std::vector<std::vector<double>> got(size_t(count), std::vector<double>(size_t(n), kSentinel));
+      std::vector<std::vector<double>> want = got;
+      std::vector<FnEmaJob> emaJobs;
+      std::vector<FnSmaJob> smaJobs;
+      for (int j = 0; j < count; ++j) {
+        const auto& c = calls[j];
+        const double* x = (c.gappy ? b.gappy : b.close).data();
+        auto run = [&](int from, int to, double* out) {
+          if (sma) FnSma(x, c.n, c.m, c.L, from, to, out);
+          else FnEma(x, c.n, c.L, from, to, out);
+        };
+        run(0, c.from, got[size_t(j)].data());
+        run(0, c.from, want[size_t(j)].data());
+        run(c.from, c.to, want[size_t(j)].data());
+        emaJobs.push_back({x, c.n, c.L, c.from, c.to, got[size_t(j)].data()});
+        smaJobs.push_back({x, c.n, c.m, c.L, c.from, c.to, got[size_t(j)].data()});
+      }
+      if (sma) FnSmaBatch(smaJobs.data(), count);
+      else FnEmaBatch(emaJobs.data(), count);
+      for (int j = 0; j < count; ++j)
+        for (int i = 0; i < n; ++i)
+          if (!SameBits(got[size_t(j)][size_t(i)], want[size_t(j)][size_t(i)])) {
+            ADD_FAILURE() << (sma ? "SMA" : "EMA") << " call " << j << " of " << count << ": bar " << i << " gives "
+                          << got[size_t(j)][size_t(i)] << ", alone " << want[size_t(j)][size_t(i)];
+            break;
+          }
+    }
 }
 
 // SAR gives the calculator's values over the price divisor, and a changed last bar recomputed alone
