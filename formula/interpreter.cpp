@@ -377,8 +377,8 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   for (const Node& nd : nodes_)
     if (nd.fill >= 0) cols_[size_t(nd.fill)].Refill(nodes_[size_t(Resolve(int(&nd - nodes_.data())))].value);
   ShareWindowMeans();
-  PlanFloatReads();
   PlanPipeline();
+  PlanFloatReads();
   PlanScratch();
   upto_.assign(nodes_.size(), 0);
   readUpto_.assign(size_t(nS), 0);
@@ -666,11 +666,18 @@ void FormerEngine::SizeScratch() {
     c.Grow(size_t(blockBars_));
     c.Extend(size_t(blockBars_));
   }
+  // A block, and the window of a seed that lies in it.
+  for (size_t n = 0; n < laneInput_.size(); ++n)
+    if (const int k = laneInput_[n]; k >= 0) {
+      const int N = std::max(FnTrunc(nodes_[size_t(Resolve(nodes_[n].args[1]))].value), 0);
+      laneBuffers_[size_t(k)].resize(size_t(blockBars_) + size_t(N));
+    }
   PointColumns();
 }
 
-// A line that only operators read is read by them from its stored floats: it needs no column of
-// doubles read back from them.
+// A line that only operators and the recurrences stepped side by side read is read by them from its
+// stored floats: it needs no column of doubles read back from them (a recurrence converts the floats
+// of each block it steps).
 void FormerEngine::PlanFloatReads() {
   const size_t nS = stmtRead_.size();
   std::vector<uint8_t> byOperator(nS, 0), byOther(nS, 0);
@@ -678,12 +685,15 @@ void FormerEngine::PlanFloatReads() {
     if (n < 0 || nodes_[size_t(n)].readStmt < 0) return;
     (operand ? byOperator : byOther)[size_t(nodes_[size_t(n)].readStmt)] = 1;
   };
-  for (const Node& nd : nodes_) {
+  std::vector<bool> stepped(nodes_.size(), false);
+  for (int r : recurrences_) stepped[size_t(r)] = true;
+  for (size_t n = 0; n < nodes_.size(); ++n) {
+    const Node& nd = nodes_[n];
     if (FormerIsOperator(nd.v.nType) && nd.planned) {
       reads(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), true);
       if (!FormerIsUnary(nd.v.nType)) reads(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), true);
     }
-    for (int a : nd.args) reads(a, false);
+    for (size_t k = 0; k < nd.args.size(); ++k) reads(nd.args[k], stepped[n] && k == 0);
   }
   for (const auto& line : lines_) reads(line.root, false);
   stmtFloats_.assign(nS, 0);
@@ -692,6 +702,34 @@ void FormerEngine::PlanFloatReads() {
     stmtFloats_[s] = stmtRead_[s] >= 0 && byOperator[s] && !byOther[s] && line >= 0 &&
                      lines_[size_t(line)].kind != FORMER_LINE_CONDITION;
   }
+  laneInput_.assign(nodes_.size(), -1);
+  laneBuffers_.clear();
+  for (int r : recurrences_) {
+    const int x = nodes_[size_t(r)].args[0];
+    const int s = nodes_[size_t(x)].readStmt;
+    if (s < 0 || !stmtFloats_[size_t(s)]) continue;
+    laneInput_[size_t(r)] = int(laneBuffers_.size());
+    laneBuffers_.emplace_back();
+  }
+}
+
+// The doubles a recurrence stepped side by side reads over [b, e) when its input is a line's stored
+// floats: those bars, and from the first bar of its seed's window when the seed lies in [b, e).
+const double* FormerEngine::LaneInput(int r, int b, int e) {
+  const Node& nd = nodes_[size_t(r)];
+  const int k = laneInput_[size_t(r)];
+  if (k < 0) return XCol(nd.args[0]);
+  const int s = nodes_[size_t(nd.args[0])].readStmt;
+  const float* f = lineValues_[size_t(stmtLine_[size_t(s)])].data();
+  const int N = FnTrunc(nodes_[size_t(Resolve(nd.args[1]))].value);
+  int lo = b;
+  if (nd.L - 1 >= b && nd.L - 1 < e && N > 0) lo = std::max(0, std::min(b, nd.L - N));
+  std::vector<double>& buf = laneBuffers_[size_t(k)];
+  if (buf.size() < size_t(e - lo)) buf.resize(size_t(e - lo));
+  // The buffer holds bar lo at its start.
+  double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(buf.data()) - uintptr_t(lo) * sizeof(double));
+  ReadStored(f, nullptr, lo, e, at);
+  return at;
 }
 
 // A call whose values at a bar come from its arguments alone, never from its own earlier values: MA
@@ -1207,12 +1245,13 @@ void FormerEngine::RunRecurrences(Range range) {
     upto_[size_t(r)] = e;
     for (int a : nd.args) Exec(a, nullptr, b, e);
     const double n = nodes_[size_t(Resolve(nd.args[1]))].value;
+    const double* x = LaneInput(r, b, e);
     if (FormerCallField(nd.v, 0) == 2101) {
-      ema[nEma++] = FnEmaJob{XCol(nd.args[0]), n, nd.L, b, e, Column(nd.col)};
+      ema[nEma++] = FnEmaJob{x, n, nd.L, b, e, Column(nd.col)};
       if (nEma == kLanes) FnEmaBatch(ema, nEma), nEma = 0;
     } else {
       const double m = nodes_[size_t(Resolve(nd.args[2]))].value;
-      sma[nSma++] = FnSmaJob{XCol(nd.args[0]), n, m, nd.L, b, e, Column(nd.col)};
+      sma[nSma++] = FnSmaJob{x, n, m, nd.L, b, e, Column(nd.col)};
       if (nSma == kLanes) FnSmaBatch(sma, nSma), nSma = 0;
     }
   }
