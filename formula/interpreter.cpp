@@ -41,18 +41,33 @@ struct Value {
   double operator()(int) const { return v; }
 };
 
-template <class X, class Y, class F>
-[[gnu::always_inline]] inline void Each(X x, Y y, int from, int to, double* out, F f) {
-  for (int i = from; i < to; ++i) out[i] = f(x(i), y(i));
+// Where each bar's result goes: a column of doubles, or a value line's stored floats.
+struct ToDoubles {
+  double* p;
+  void operator()(int i, double v) const { p[i] = v; }
+};
+// A value line's stored float: FLT_MAX where the float is not finite.
+float Stored(double v) {
+  const float f = float(v);
+  return std::isfinite(f) ? f : FLT_MAX;
 }
-template <class X, class F>
-[[gnu::always_inline]] inline void EachOf(X x, const Operand& b, int from, int to, double* out, F f) {
+struct ToStored {
+  float* p;
+  void operator()(int i, double v) const { p[i] = Stored(v); }
+};
+
+template <class X, class Y, class O, class F>
+[[gnu::always_inline]] inline void Each(X x, Y y, int from, int to, O out, F f) {
+  for (int i = from; i < to; ++i) out(i, f(x(i), y(i)));
+}
+template <class X, class O, class F>
+[[gnu::always_inline]] inline void EachOf(X x, const Operand& b, int from, int to, O out, F f) {
   if (b.col) Each(x, Doubles{b.col}, from, to, out, f);
   else if (b.floats) Each(x, Floats{b.floats}, from, to, out, f);
   else Each(x, Value{b.value}, from, to, out, f);
 }
-template <class F>
-[[gnu::always_inline]] inline void Binary(const Operand& a, const Operand& b, int from, int to, double* out, F f) {
+template <class O, class F>
+[[gnu::always_inline]] inline void Binary(const Operand& a, const Operand& b, int from, int to, O out, F f) {
   if (a.col) EachOf(Doubles{a.col}, b, from, to, out, f);
   else if (a.floats) EachOf(Floats{a.floats}, b, from, to, out, f);
   else EachOf(Value{a.value}, b, from, to, out, f);
@@ -80,8 +95,8 @@ double ApplyOp(int16_t op, double x, double y, bool* known) {
   }
 }
 
-template <class Op>
-[[gnu::always_inline]] inline void RunOp(const Operand& a, const Operand& b, int from, int to, double* out, Op op) {
+template <class O, class Op>
+[[gnu::always_inline]] inline void RunOp(const Operand& a, const Operand& b, int from, int to, O out, Op op) {
   // Both sides of each select are computed, so that the loops have no branches and vectorise.
   Binary(a, b, from, to, out, [op](double x, double y) {
     const double r = op(x, y);
@@ -90,8 +105,8 @@ template <class Op>
 }
 
 // An operator over [from, to); a missing operand gives a missing result, an unknown operator 0.
-FORMER_WIDE_LOOPS
-void RunOperator(int16_t type, const Operand& a, const Operand& b, int from, int to, double* out) {
+template <class O>
+[[gnu::always_inline]] inline void RunOperatorTo(int16_t type, const Operand& a, const Operand& b, int from, int to, O out) {
   switch (type) {
     case FORMER_NODE_NEG: Binary(a, b, from, to, out, [](double p, double) { return p == M ? M : -p; }); break;
     case FORMER_NODE_NOT: Binary(a, b, from, to, out, [](double p, double) { return p == M ? M : (p == 0 ? 1.0 : 0.0); }); break;
@@ -106,17 +121,26 @@ void RunOperator(int16_t type, const Operand& a, const Operand& b, int from, int
     case FORMER_OP_LT: RunOp(a, b, from, to, out, [](double p, double q) { return p < q ? 1.0 : 0.0; }); break;
     case FORMER_OP_GE: RunOp(a, b, from, to, out, [](double p, double q) { return p >= q ? 1.0 : 0.0; }); break;
     case FORMER_OP_LE: RunOp(a, b, from, to, out, [](double p, double q) { return p <= q ? 1.0 : 0.0; }); break;
-    default: std::fill(out + from, out + to, 0.0); break;
+    default:
+      for (int i = from; i < to; ++i) out(i, 0.0);
+      break;
   }
+}
+
+FORMER_WIDE_LOOPS
+void RunOperator(int16_t type, const Operand& a, const Operand& b, int from, int to, double* out) {
+  RunOperatorTo(type, a, b, from, to, ToDoubles{out});
+}
+
+// The same, straight into a value line's stored floats.
+FORMER_WIDE_LOOPS
+void RunOperatorStored(int16_t type, const Operand& a, const Operand& b, int from, int to, float* out) {
+  RunOperatorTo(type, a, b, from, to, ToStored{out});
 }
 
 // A value line's stored floats from its tree's values (FLT_MAX where the float is not finite) and,
 // when back is not null, the stored values read again as doubles; back may be the tree's column.
 // The loops are written per case so that each vectorises.
-float Stored(double v) {
-  const float f = float(v);
-  return std::isfinite(f) ? f : FLT_MAX;
-}
 FORMER_WIDE_LOOPS
 void StoreLine(const double* col, double value, int from, int to, float* out, double* back) {
   if (!col) {
@@ -1173,9 +1197,10 @@ void FormerEngine::RunLine(int l, int from, int to) {
     }
     return;
   }
+  const int start = std::max(from, std::min(first, to));
+  if (StoreOperatorLine(l, from, start, to)) return;
   Exec(line.root, mask, from, to);
   const Src v = NodeSrc(line.root);
-  const int start = std::max(from, std::min(first, to));
   if (line.kind == FORMER_LINE_CONDITION) {
     uint8_t* out = lineBytes_[size_t(l)].data();
     std::fill(out + from, out + start, 0);
@@ -1190,6 +1215,30 @@ void FormerEngine::RunLine(int l, int from, int to) {
   if (back) std::fill(back + from, back + start, double(FLT_MAX));
   StoreLine(v.col, v.value, start, to, out, back);
   if (back) readUpto_[size_t(line.stmt)] = std::max(readUpto_[size_t(line.stmt)], to);
+}
+
+// A value line whose root is an operator that only the line reads, with nothing read back from it,
+// is computed straight into its stored floats.
+bool FormerEngine::StoreOperatorLine(int l, int from, int start, int to) {
+  const FormerLinePlan& line = lines_[size_t(l)];
+  const int r = line.root;
+  const Node& nd = nodes_[size_t(r)];
+  if ((line.kind != FORMER_LINE_VALUE && line.kind != FORMER_LINE_HIDDEN) || line.maskCol >= 0 ||
+      !FormerIsOperator(nd.v.nType) || nd.isConst || nd.fwd >= 0 || nd.col < 0 || nd.hasCross || nd.mask1 >= 0 ||
+      nd.readStmt >= 0 || scratchOf_[size_t(nd.col)] < 0 || upto_[size_t(r)] >= to ||
+      (stmtRead_[size_t(line.stmt)] >= 0 && !stmtFloats_[size_t(line.stmt)]))
+    return false;
+  upto_[size_t(r)] = to;
+  const int a = image_->NodeIndex(FormerNodeOperand(nd.v, 0));
+  const int b = FormerIsUnary(nd.v.nType) ? -1 : image_->NodeIndex(FormerNodeOperand(nd.v, 1));
+  if (b >= 0) EmaPair(Resolve(a), Resolve(b), from, to);
+  Exec(a, nullptr, from, to);
+  if (b >= 0) Exec(b, nullptr, from, to);
+  float* out = lineValues_[size_t(l)].data();
+  std::fill(out + from, out + start, FLT_MAX);
+  RunOperatorStored(nd.v.nType, OperandOf(NodeSrc(a)), b >= 0 ? OperandOf(NodeSrc(b)) : Operand{nullptr, nullptr, 0},
+                    start, to, out);
+  return true;
 }
 
 int FormerEngine::Run(int from, int to) {

@@ -129,6 +129,7 @@ class FormerEngine {
   template <class K>
   void PerBar(const Src& p, const Src& q, const uint8_t* mask, int from, int to, K kernel);
   void RunLine(int line, int from, int to);
+  bool StoreOperatorLine(int line, int from, int start, int to);
   double* Mean(const Node& nd, int to);
   template <class Range>
   void RunRecurrences(Range range);
