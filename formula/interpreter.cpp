@@ -41,18 +41,33 @@ struct Value {
   double operator()(int) const { return v; }
 };
 
-template <class X, class Y, class F>
-[[gnu::always_inline]] inline void Each(X x, Y y, int from, int to, double* out, F f) {
-  for (int i = from; i < to; ++i) out[i] = f(x(i), y(i));
+// Where each bar's result goes: a column of doubles, or a value line's stored floats.
+struct ToDoubles {
+  double* p;
+  void operator()(int i, double v) const { p[i] = v; }
+};
+// A value line's stored float: FLT_MAX where the float is not finite.
+float Stored(double v) {
+  const float f = float(v);
+  return std::isfinite(f) ? f : FLT_MAX;
 }
-template <class X, class F>
-[[gnu::always_inline]] inline void EachOf(X x, const Operand& b, int from, int to, double* out, F f) {
+struct ToStored {
+  float* p;
+  void operator()(int i, double v) const { p[i] = Stored(v); }
+};
+
+template <class X, class Y, class O, class F>
+[[gnu::always_inline]] inline void Each(X x, Y y, int from, int to, O out, F f) {
+  for (int i = from; i < to; ++i) out(i, f(x(i), y(i)));
+}
+template <class X, class O, class F>
+[[gnu::always_inline]] inline void EachOf(X x, const Operand& b, int from, int to, O out, F f) {
   if (b.col) Each(x, Doubles{b.col}, from, to, out, f);
   else if (b.floats) Each(x, Floats{b.floats}, from, to, out, f);
   else Each(x, Value{b.value}, from, to, out, f);
 }
-template <class F>
-[[gnu::always_inline]] inline void Binary(const Operand& a, const Operand& b, int from, int to, double* out, F f) {
+template <class O, class F>
+[[gnu::always_inline]] inline void Binary(const Operand& a, const Operand& b, int from, int to, O out, F f) {
   if (a.col) EachOf(Doubles{a.col}, b, from, to, out, f);
   else if (a.floats) EachOf(Floats{a.floats}, b, from, to, out, f);
   else EachOf(Value{a.value}, b, from, to, out, f);
@@ -80,8 +95,8 @@ double ApplyOp(int16_t op, double x, double y, bool* known) {
   }
 }
 
-template <class Op>
-[[gnu::always_inline]] inline void RunOp(const Operand& a, const Operand& b, int from, int to, double* out, Op op) {
+template <class O, class Op>
+[[gnu::always_inline]] inline void RunOp(const Operand& a, const Operand& b, int from, int to, O out, Op op) {
   // Both sides of each select are computed, so that the loops have no branches and vectorise.
   Binary(a, b, from, to, out, [op](double x, double y) {
     const double r = op(x, y);
@@ -90,8 +105,8 @@ template <class Op>
 }
 
 // An operator over [from, to); a missing operand gives a missing result, an unknown operator 0.
-FORMER_WIDE_LOOPS
-void RunOperator(int16_t type, const Operand& a, const Operand& b, int from, int to, double* out) {
+template <class O>
+[[gnu::always_inline]] inline void RunOperatorTo(int16_t type, const Operand& a, const Operand& b, int from, int to, O out) {
   switch (type) {
     case FORMER_NODE_NEG: Binary(a, b, from, to, out, [](double p, double) { return p == M ? M : -p; }); break;
     case FORMER_NODE_NOT: Binary(a, b, from, to, out, [](double p, double) { return p == M ? M : (p == 0 ? 1.0 : 0.0); }); break;
@@ -106,17 +121,26 @@ void RunOperator(int16_t type, const Operand& a, const Operand& b, int from, int
     case FORMER_OP_LT: RunOp(a, b, from, to, out, [](double p, double q) { return p < q ? 1.0 : 0.0; }); break;
     case FORMER_OP_GE: RunOp(a, b, from, to, out, [](double p, double q) { return p >= q ? 1.0 : 0.0; }); break;
     case FORMER_OP_LE: RunOp(a, b, from, to, out, [](double p, double q) { return p <= q ? 1.0 : 0.0; }); break;
-    default: std::fill(out + from, out + to, 0.0); break;
+    default:
+      for (int i = from; i < to; ++i) out(i, 0.0);
+      break;
   }
+}
+
+FORMER_WIDE_LOOPS
+void RunOperator(int16_t type, const Operand& a, const Operand& b, int from, int to, double* out) {
+  RunOperatorTo(type, a, b, from, to, ToDoubles{out});
+}
+
+// The same, straight into a value line's stored floats.
+FORMER_WIDE_LOOPS
+void RunOperatorStored(int16_t type, const Operand& a, const Operand& b, int from, int to, float* out) {
+  RunOperatorTo(type, a, b, from, to, ToStored{out});
 }
 
 // A value line's stored floats from its tree's values (FLT_MAX where the float is not finite) and,
 // when back is not null, the stored values read again as doubles; back may be the tree's column.
 // The loops are written per case so that each vectorises.
-float Stored(double v) {
-  const float f = float(v);
-  return std::isfinite(f) ? f : FLT_MAX;
-}
 FORMER_WIDE_LOOPS
 void StoreLine(const double* col, double value, int from, int to, float* out, double* back) {
   if (!col) {
@@ -377,8 +401,8 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   for (const Node& nd : nodes_)
     if (nd.fill >= 0) cols_[size_t(nd.fill)].Refill(nodes_[size_t(Resolve(int(&nd - nodes_.data())))].value);
   ShareWindowMeans();
-  PlanFloatReads();
   PlanPipeline();
+  PlanFloatReads();
   PlanScratch();
   upto_.assign(nodes_.size(), 0);
   readUpto_.assign(size_t(nS), 0);
@@ -666,11 +690,18 @@ void FormerEngine::SizeScratch() {
     c.Grow(size_t(blockBars_));
     c.Extend(size_t(blockBars_));
   }
+  // A block, and the window of a seed that lies in it.
+  for (size_t n = 0; n < laneInput_.size(); ++n)
+    if (const int k = laneInput_[n]; k >= 0) {
+      const int N = std::max(FnTrunc(nodes_[size_t(Resolve(nodes_[n].args[1]))].value), 0);
+      laneBuffers_[size_t(k)].resize(size_t(blockBars_) + size_t(N));
+    }
   PointColumns();
 }
 
-// A line that only operators read is read by them from its stored floats: it needs no column of
-// doubles read back from them.
+// A line that only operators and the recurrences stepped side by side read is read by them from its
+// stored floats: it needs no column of doubles read back from them (a recurrence converts the floats
+// of each block it steps).
 void FormerEngine::PlanFloatReads() {
   const size_t nS = stmtRead_.size();
   std::vector<uint8_t> byOperator(nS, 0), byOther(nS, 0);
@@ -678,12 +709,15 @@ void FormerEngine::PlanFloatReads() {
     if (n < 0 || nodes_[size_t(n)].readStmt < 0) return;
     (operand ? byOperator : byOther)[size_t(nodes_[size_t(n)].readStmt)] = 1;
   };
-  for (const Node& nd : nodes_) {
+  std::vector<bool> stepped(nodes_.size(), false);
+  for (int r : recurrences_) stepped[size_t(r)] = true;
+  for (size_t n = 0; n < nodes_.size(); ++n) {
+    const Node& nd = nodes_[n];
     if (FormerIsOperator(nd.v.nType) && nd.planned) {
       reads(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), true);
       if (!FormerIsUnary(nd.v.nType)) reads(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), true);
     }
-    for (int a : nd.args) reads(a, false);
+    for (size_t k = 0; k < nd.args.size(); ++k) reads(nd.args[k], stepped[n] && k == 0);
   }
   for (const auto& line : lines_) reads(line.root, false);
   stmtFloats_.assign(nS, 0);
@@ -692,6 +726,34 @@ void FormerEngine::PlanFloatReads() {
     stmtFloats_[s] = stmtRead_[s] >= 0 && byOperator[s] && !byOther[s] && line >= 0 &&
                      lines_[size_t(line)].kind != FORMER_LINE_CONDITION;
   }
+  laneInput_.assign(nodes_.size(), -1);
+  laneBuffers_.clear();
+  for (int r : recurrences_) {
+    const int x = nodes_[size_t(r)].args[0];
+    const int s = nodes_[size_t(x)].readStmt;
+    if (s < 0 || !stmtFloats_[size_t(s)]) continue;
+    laneInput_[size_t(r)] = int(laneBuffers_.size());
+    laneBuffers_.emplace_back();
+  }
+}
+
+// The doubles a recurrence stepped side by side reads over [b, e) when its input is a line's stored
+// floats: those bars, and from the first bar of its seed's window when the seed lies in [b, e).
+const double* FormerEngine::LaneInput(int r, int b, int e) {
+  const Node& nd = nodes_[size_t(r)];
+  const int k = laneInput_[size_t(r)];
+  if (k < 0) return XCol(nd.args[0]);
+  const int s = nodes_[size_t(nd.args[0])].readStmt;
+  const float* f = lineValues_[size_t(stmtLine_[size_t(s)])].data();
+  const int N = FnTrunc(nodes_[size_t(Resolve(nd.args[1]))].value);
+  int lo = b;
+  if (nd.L - 1 >= b && nd.L - 1 < e && N > 0) lo = std::max(0, std::min(b, nd.L - N));
+  std::vector<double>& buf = laneBuffers_[size_t(k)];
+  if (buf.size() < size_t(e - lo)) buf.resize(size_t(e - lo));
+  // The buffer holds bar lo at its start.
+  double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(buf.data()) - uintptr_t(lo) * sizeof(double));
+  ReadStored(f, nullptr, lo, e, at);
+  return at;
 }
 
 // A call whose values at a bar come from its arguments alone, never from its own earlier values: MA
@@ -1135,9 +1197,10 @@ void FormerEngine::RunLine(int l, int from, int to) {
     }
     return;
   }
+  const int start = std::max(from, std::min(first, to));
+  if (StoreOperatorLine(l, from, start, to)) return;
   Exec(line.root, mask, from, to);
   const Src v = NodeSrc(line.root);
-  const int start = std::max(from, std::min(first, to));
   if (line.kind == FORMER_LINE_CONDITION) {
     uint8_t* out = lineBytes_[size_t(l)].data();
     std::fill(out + from, out + start, 0);
@@ -1152,6 +1215,30 @@ void FormerEngine::RunLine(int l, int from, int to) {
   if (back) std::fill(back + from, back + start, double(FLT_MAX));
   StoreLine(v.col, v.value, start, to, out, back);
   if (back) readUpto_[size_t(line.stmt)] = std::max(readUpto_[size_t(line.stmt)], to);
+}
+
+// A value line whose root is an operator that only the line reads, with nothing read back from it,
+// is computed straight into its stored floats.
+bool FormerEngine::StoreOperatorLine(int l, int from, int start, int to) {
+  const FormerLinePlan& line = lines_[size_t(l)];
+  const int r = line.root;
+  const Node& nd = nodes_[size_t(r)];
+  if ((line.kind != FORMER_LINE_VALUE && line.kind != FORMER_LINE_HIDDEN) || line.maskCol >= 0 ||
+      !FormerIsOperator(nd.v.nType) || nd.isConst || nd.fwd >= 0 || nd.col < 0 || nd.hasCross || nd.mask1 >= 0 ||
+      nd.readStmt >= 0 || scratchOf_[size_t(nd.col)] < 0 || upto_[size_t(r)] >= to ||
+      (stmtRead_[size_t(line.stmt)] >= 0 && !stmtFloats_[size_t(line.stmt)]))
+    return false;
+  upto_[size_t(r)] = to;
+  const int a = image_->NodeIndex(FormerNodeOperand(nd.v, 0));
+  const int b = FormerIsUnary(nd.v.nType) ? -1 : image_->NodeIndex(FormerNodeOperand(nd.v, 1));
+  if (b >= 0) EmaPair(Resolve(a), Resolve(b), from, to);
+  Exec(a, nullptr, from, to);
+  if (b >= 0) Exec(b, nullptr, from, to);
+  float* out = lineValues_[size_t(l)].data();
+  std::fill(out + from, out + start, FLT_MAX);
+  RunOperatorStored(nd.v.nType, OperandOf(NodeSrc(a)), b >= 0 ? OperandOf(NodeSrc(b)) : Operand{nullptr, nullptr, 0},
+                    start, to, out);
+  return true;
 }
 
 int FormerEngine::Run(int from, int to) {
@@ -1207,12 +1294,13 @@ void FormerEngine::RunRecurrences(Range range) {
     upto_[size_t(r)] = e;
     for (int a : nd.args) Exec(a, nullptr, b, e);
     const double n = nodes_[size_t(Resolve(nd.args[1]))].value;
+    const double* x = LaneInput(r, b, e);
     if (FormerCallField(nd.v, 0) == 2101) {
-      ema[nEma++] = FnEmaJob{XCol(nd.args[0]), n, nd.L, b, e, Column(nd.col)};
+      ema[nEma++] = FnEmaJob{x, n, nd.L, b, e, Column(nd.col)};
       if (nEma == kLanes) FnEmaBatch(ema, nEma), nEma = 0;
     } else {
       const double m = nodes_[size_t(Resolve(nd.args[2]))].value;
-      sma[nSma++] = FnSmaJob{XCol(nd.args[0]), n, m, nd.L, b, e, Column(nd.col)};
+      sma[nSma++] = FnSmaJob{x, n, m, nd.L, b, e, Column(nd.col)};
       if (nSma == kLanes) FnSmaBatch(sma, nSma), nSma = 0;
     }
   }

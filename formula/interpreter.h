@@ -129,6 +129,7 @@ class FormerEngine {
   template <class K>
   void PerBar(const Src& p, const Src& q, const uint8_t* mask, int from, int to, K kernel);
   void RunLine(int line, int from, int to);
+  bool StoreOperatorLine(int line, int from, int start, int to);
   double* Mean(const Node& nd, int to);
   template <class Range>
   void RunRecurrences(Range range);
@@ -142,6 +143,7 @@ class FormerEngine {
   void Grow(int cap);
   void Extend(int n);
   void PlanFloatReads();
+  const double* LaneInput(int r, int b, int e);
   bool Stateless(int n) const;
   void PlanScratch();
   void SizeScratch();
@@ -156,6 +158,8 @@ class FormerEngine {
   std::vector<int> stmtLine_;
   std::vector<int> stmtRead_;  // the column a statement with a line is read back into, -1 none
   std::vector<uint8_t> stmtFloats_;  // per statement: its readers read its line's floats instead
+  std::vector<int> laneInput_;       // per node: a stepped recurrence's buffer of its input, -1 none
+  std::vector<std::vector<double>> laneBuffers_;
   std::vector<Node> nodes_;
   std::vector<FormerLinePlan> lines_;
   std::vector<FormerColumn<double>> cols_;
