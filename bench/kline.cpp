@@ -88,6 +88,10 @@ World& TheWorld() {
 
 const char* const kPanes[] = {"MA", "VOL", "MACD", "KDJ", "RSI"};
 
+// A bar's time, a day apart from the next. Tens of thousands of day bars reach back past what 32-bit
+// times hold: the oldest wrap around (modulo 2^32), which nothing computed or painted here reads.
+int32_t DaysBefore(int32_t t, int days) { return static_cast<int32_t>(int64_t{t} - int64_t{days} * 86400); }
+
 // A chart of n day bars showing them all, and its back store.
 struct Chart {
   explicit Chart(int n) {
@@ -98,7 +102,7 @@ struct Chart {
     chart->MoveTo(&r, nullptr);
     const int32_t today = static_cast<int32_t>(GetDayStart(CurrentTime()));
     bars = CSimBarGenerator(31, 3500, 1, true).DayBars(19000101, n);
-    for (int i = 0; i < n; ++i) bars[static_cast<size_t>(i)].time = today - (n - 1 - i) * 86400;
+    for (int i = 0; i < n; ++i) bars[static_cast<size_t>(i)].time = DaysBefore(today, n - 1 - i);
     chart->m_fBarWidth = static_cast<float>(kWidth - 70) / static_cast<float>(n);
     chart->Zoom(0, nullptr);
     chart->AddBars(bars.data(), n, nullptr);
@@ -205,7 +209,7 @@ void BM_KLineMergeOlderBars(benchmark::State& state) {
     auto c = std::make_unique<Chart>(498000);
     std::vector<ST_KLine> older = CSimBarGenerator(37, 3500, 1, true).DayBars(19000101, 2000);
     const int32_t first = c->bars.front().time;
-    for (int i = 0; i < 2000; ++i) older[static_cast<size_t>(i)].time = first - (2000 - i) * 86400;
+    for (int i = 0; i < 2000; ++i) older[static_cast<size_t>(i)].time = DaysBefore(first, 2000 - i);
     state.ResumeTiming();
     c->chart->AddBars(older.data(), 2000, nullptr);
     benchmark::DoNotOptimize(c->chart->m_nBarCount);
