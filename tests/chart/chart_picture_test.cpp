@@ -84,6 +84,18 @@ class ChartPicture : public ::testing::Test {
   CBitmap bitmap_;
 };
 
+// A second picture of the chart's size in the background colour, for what a test expects to see.
+struct Picture {
+  Picture() {
+    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+    EXPECT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 1280, 800));
+    dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 1280, 800, kBack);
+  }
+  CDC dc;
+  CBitmap bitmap;
+};
+
 }  // namespace
 
 TEST_F(ChartPicture, CandleBodiesAreFilledOnlyWhenFalling) {
@@ -136,12 +148,8 @@ TEST_F(ChartPicture, ADenseLinePaintsAsTheLineThroughEveryPoint) {
   dc_.FillSolidRect(0, 0, 1280, 800, kBack);
   price.DrawLine(&dc_, nullptr, 1, kRise, series.data() + first, n, 100, 0);
 
-  CDC reference;
-  CBitmap picture;
-  ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
-  ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
-  reference.SelectObject(&picture);
-  reference.FillSolidRect(0, 0, 1280, 800, kBack);
+  Picture picture;
+  CDC& reference = picture.dc;
   CPen pen(PS_SOLID, 1, kRise);
   reference.SelectObject(&pen);
   // The pane's own mapping of a value into its plot.
@@ -181,12 +189,8 @@ TEST_F(ChartPicture, ADenseLineOverGapsAndValuesOffThePanePaintsAsItsRunsThrough
   dc_.FillSolidRect(0, 0, 1280, 800, kBack);
   price.DrawLine(&dc_, nullptr, 1, kRise, series.data(), n, 100, 0);
 
-  CDC reference;
-  CBitmap picture;
-  ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
-  ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
-  reference.SelectObject(&picture);
-  reference.FillSolidRect(0, 0, 1280, 800, kBack);
+  Picture picture;
+  CDC& reference = picture.dc;
   CPen pen(PS_SOLID, 1, kRise);
   reference.SelectObject(&pen);
   const double height = price.m_rcPlot.Height();
@@ -219,12 +223,8 @@ TEST_F(ChartPicture, ADenseLineOverGapsAndValuesOffThePanePaintsAsItsRunsThrough
 
   const int x = price.GetBarX(n / 3);
   const CRect column(x - 1, 0, x + 2, 800);
-  CDC clipped;
-  CBitmap clippedPicture;
-  ASSERT_TRUE(clipped.CreateCompatibleDC(nullptr));
-  ASSERT_TRUE(clippedPicture.CreateCompatibleBitmap(&clipped, 1280, 800));
-  clipped.SelectObject(&clippedPicture);
-  clipped.FillSolidRect(0, 0, 1280, 800, kBack);
+  Picture clippedPicture;
+  CDC& clipped = clippedPicture.dc;
   clipped.IntersectClipRect(&column);
   price.DrawLine(&clipped, &column, 1, kRise, series.data(), n, 100, 0);
   int differingInside = 0;
@@ -247,12 +247,8 @@ TEST_F(ChartPicture, DenseBarsPaintAsEachBarDrawnAlone) {
     if (candles) price.DrawCandles(&dc_, nullptr, 0, price.VisibleBars(), 0);
     else price.DrawOHLCBars(&dc_, nullptr, 0, price.VisibleBars(), 0);
 
-    CDC reference;
-    CBitmap picture;
-    ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
-    reference.SelectObject(&picture);
-    reference.FillSolidRect(0, 0, 1280, 800, kBack);
+    Picture picture;
+    CDC& reference = picture.dc;
     for (const bool falling : {false, true}) {
       CPen pen(PS_SOLID, 1, falling ? fall : rise);
       CBrush brush(falling ? fall : kBack);
@@ -311,12 +307,8 @@ TEST_F(ChartPicture, DenseSticksPaintAsEachStickDrawnInOrder) {
       pane.m_fOIMin = -100;
       pane.DrawStick(&dc_, nullptr, nullptr, 1, rise, fall, series.data(), 0, n);
     }
-    CDC reference;
-    CBitmap picture;
-    ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
-    reference.SelectObject(&picture);
-    reference.FillSolidRect(0, 0, 1280, 800, kBack);
+    Picture picture;
+    CDC& reference = picture.dc;
     const double height = pane.m_rcPlot.Height();
     auto y = [&](float v) {
       const int r = pane.m_rcPlot.bottom - static_cast<int>(std::lround(height * (v - min) / (max - min)));
@@ -389,11 +381,8 @@ TEST_F(ChartPicture, DenseValueSticksOfHostileSeriesPaintAsEachStickDrawnInOrder
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CDC reference;
-    CBitmap picture;
-    ASSERT_TRUE(reference.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(picture.CreateCompatibleBitmap(&reference, 1280, 800));
-    reference.SelectObject(&picture);
+    Picture picture;
+    CDC& reference = picture.dc;
     for (CDC* dc : {&dc_, &reference}) {
       dc->SelectClipRgn(nullptr);
       dc->FillSolidRect(0, 0, 1280, 800, kBack);
@@ -434,12 +423,8 @@ TEST_F(ChartPicture, ALineUnderANarrowClipPaintsTheSegmentsThatCrossIt) {
   // A column ending on a point, and one between two points.
   const int x = price.GetBarX(first + n / 2);
   for (const CRect column : {CRect(x - 2, 0, x + 1, 800), CRect(x + 2, 0, x + 5, 800)}) {
-    CDC clipped;
-    CBitmap picture;
-    ASSERT_TRUE(clipped.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(picture.CreateCompatibleBitmap(&clipped, 1280, 800));
-    clipped.SelectObject(&picture);
-    clipped.FillSolidRect(0, 0, 1280, 800, kBack);
+    Picture picture;
+    CDC& clipped = picture.dc;
     clipped.IntersectClipRect(&column);
     price.DrawLine(&clipped, &column, 1, kRise, series.data() + first, n, 100, 0);
     int differing = 0, lit = 0;

@@ -29,12 +29,12 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 class PixelTest : public ::testing::Test {
  protected:
   void SetUp() override { MakeWhite(dc_, bitmap_); }
-  // A second picture like the fixture's, to compare with.
-  static void MakeWhite(CDC& dc, CBitmap& bitmap) {
+  // A second picture like the fixture's (or of another size), to compare with.
+  static void MakeWhite(CDC& dc, CBitmap& bitmap, int width = 40, int height = 30) {
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 40, 30));
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, width, height));
     dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, 40, 30, kWhite);
+    dc.FillSolidRect(0, 0, width, height, kWhite);
   }
   CDC dc_;
   CBitmap bitmap_;
@@ -138,10 +138,7 @@ TEST_F(PixelTest, FillSolidRectPaintsExactlyItsRectangleAtAnyWidth) {
                                     << (c.clipped ? " clipped" : ""));
     CDC dc;
     CBitmap bitmap;
-    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, kW, kH));
-    dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, kW, kH, kWhite);
+    MakeWhite(dc, bitmap, kW, kH);
     if (c.clipped) dc.IntersectClipRect(&clip);
     dc.FillSolidRect(&c.rect, kRed);
     for (int y = 0; y < kH; ++y) {
@@ -201,10 +198,7 @@ TEST_F(PixelTest, LinesPaintTheRoundedPixelOfEachStep) {
                                       << (clipped ? " clipped" : ""));
       CDC dc;
       CBitmap bitmap;
-      ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
-      ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, kW, kH));
-      dc.SelectObject(&bitmap);
-      dc.FillSolidRect(0, 0, kW, kH, kWhite);
+      MakeWhite(dc, bitmap, kW, kH);
       if (clipped) dc.IntersectClipRect(&clip);
       dc.SelectObject(&pen);
       dc.MoveTo(l.from);
