@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/ui/dc.h"
@@ -19,18 +20,43 @@ inline void TakeValue(float v, float& hi, float& lo) {
 
 }  // namespace
 
-// Runs on every range update of every pane: two independent running pairs, free of branches and
-// of stores through min, keep the loop from waiting on each comparison.
+// Runs on every range update of every pane: sixteen values at a time in four pairs of vectors, free
+// of branches. Only zeros of both signs can tell the order of a fold: a zero extreme is the one the fold
+// started from or else the first zero of the values, as a fold in order keeps it.
 float FloatSeriesMax(const float* values, int start, int end, float initialMax, float* min) {
-  float hi0 = initialMax, hi1 = initialMax, lo0 = *min, lo1 = *min;
-  int i = start;
-  for (; i + 2 <= end; i += 2) {
-    TakeValue(values[i], hi0, lo0);
-    TakeValue(values[i + 1], hi1, lo1);
+  using Lanes = float __attribute__((vector_size(16)));
+  const Lanes none = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+  Lanes highs[4], lows[4];
+  for (int k = 0; k < 4; ++k) {
+    highs[k] = Lanes{initialMax, initialMax, initialMax, initialMax};
+    lows[k] = Lanes{*min, *min, *min, *min};
   }
-  if (i < end) TakeValue(values[i], hi0, lo0);
-  *min = std::min(lo0, lo1);
-  return std::max(hi0, hi1);
+  int i = start;
+  for (; i + 16 <= end; i += 16)
+    for (int k = 0; k < 4; ++k) {
+      Lanes v;
+      std::memcpy(&v, values + i + 4 * k, sizeof v);
+      const auto value = v < none;
+      highs[k] = (value & (v > highs[k])) ? v : highs[k];
+      lows[k] = (value & (v < lows[k])) ? v : lows[k];
+    }
+  float hi = initialMax, lo = *min;
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 4; ++j) {
+      hi = highs[k][j] > hi ? highs[k][j] : hi;
+      lo = lows[k][j] < lo ? lows[k][j] : lo;
+    }
+  for (; i < end; ++i) TakeValue(values[i], hi, lo);
+  auto firstZero = [&](float from) {
+    if (from == 0) return from;
+    for (int j = start; j < end; ++j)
+      if (values[j] == 0) return values[j];
+    return from;
+  };
+  if (hi == 0) hi = firstZero(initialMax);
+  if (lo == 0) lo = firstZero(*min);
+  *min = lo;
+  return hi;
 }
 
 float IntSeriesMax(const int* values, int start, int end, float initialMax, float* min) {

@@ -18,8 +18,8 @@ constexpr int GRID_KEEP_HIGH_END = 0x10;
 constexpr int GRID_NONE = 0x20;
 constexpr int GRID_INVERTED = 0x40;
 
-// The largest value of [start, end) and the smallest into *min, skipping FLT_MAX gaps; an empty
-// range returns initialMax and leaves *min.
+// The largest value of [start, end) and the smallest into *min, skipping FLT_MAX gaps, as a fold in
+// order gives them (to the sign of a zero); an empty range returns initialMax and leaves *min.
 float FloatSeriesMax(const float* values, int start, int end, float initialMax, float* min);
 // The same over integers, every entry counting.
 float IntSeriesMax(const int* values, int start, int end, float initialMax, float* min);

@@ -14,7 +14,6 @@
 #include "formula/former_fields.h"
 #include "formula/sar_calc.h"
 #include "formula/store.h"
-#include "formula/wide_loops.h"
 #include "pages/dc_scope.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/answerer.h"
@@ -615,52 +614,6 @@ BOOL CTechObjFormer::DrawTitle(CDC* pDC, const RECT& rect, int bar, int divisor,
   return bar >= 0 && bar < m_nBarCount;
 }
 
-namespace {
-
-// The highest and lowest values over [from, to) folded into *hi and *lo, FLT_MAX standing for no value,
-// as a fold in bar order gives them. Sixteen lanes fold side by side; only zeros of both signs can
-// tell the order of a fold: a zero extreme is the one it started from or the first zero of the bars.
-typedef float F8 __attribute__((vector_size(32)));
-
-FORMER_WIDE_LOOPS
-void FoldLineRange(const float* v, int from, int to, float* hi, float* lo) {
-  auto fold = [](float x, float& h, float& l) {
-    const bool none = x == FLT_MAX;
-    const float mx = std::max(h, x), mn = std::min(l, x);
-    h = none ? h : mx;
-    l = none ? l : mn;
-  };
-  const F8 none = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
-  F8 h[2], l[2];
-  for (int k = 0; k < 2; ++k)
-    for (int j = 0; j < 8; ++j) h[k][j] = *hi, l[k][j] = *lo;
-  int i = from;
-  for (; i + 16 <= to; i += 16)
-    for (int k = 0; k < 2; ++k) {
-      F8 x;
-      std::memcpy(&x, v + i + 8 * k, sizeof x);
-      const F8 mx = h[k] < x ? x : h[k], mn = x < l[k] ? x : l[k];
-      h[k] = x == none ? h[k] : mx;
-      l[k] = x == none ? l[k] : mn;
-    }
-  float H = *hi, L = *lo;
-  for (int k = 0; k < 2; ++k)
-    for (int j = 0; j < 8; ++j) H = std::max(H, h[k][j]), L = std::min(L, l[k][j]);
-  for (; i < to; ++i) fold(v[i], H, L);
-  auto firstZero = [&](float start) {
-    if (start == 0) return start;
-    for (int j = from; j < to; ++j)
-      if (v[j] == 0) return v[j];
-    return start;
-  };
-  if (H == 0) H = firstZero(*hi);
-  if (L == 0) L = firstZero(*lo);
-  *hi = H;
-  *lo = L;
-}
-
-}  // namespace
-
 void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) {
   if (pPane != nullptr && m_pPane == nullptr) {
     // A pane computes its indicators before it first scales them, which is when this object learns
@@ -704,7 +657,7 @@ void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL rese
       }
       if (!IsValueLine(l)) continue;
       if ((rec.byAttr & FORMER_LINE_STYLE_GIVEN) && rec.nStyle == FORMER_STYLE_UNCARE_AXIS) continue;
-      FoldLineRange(m_lines[size_t(l)].data(), from, to, &hi, &lo);
+      hi = FloatSeriesMax(m_lines[size_t(l)].data(), from, to, hi, &lo);
       if ((rec.byAttr & FORMER_LINE_STYLE_GIVEN) && rec.nStyle == FORMER_STYLE_VOLSTICK && hi != -FLT_MAX)
         lo = std::min(lo, 0.0f);
     }
