@@ -28,6 +28,16 @@ std::vector<int32_t> ExtPzSortArray;
 int32_t g_nExtPzOptions = 0;
 int32_t g_nQhOptionLikeFirst = 0;
 
+const ST_ZqFinance* FindZqFinance(const ST_CodeRec* rec) {
+  if (g_pZqFinance == nullptr || rec == nullptr) return nullptr;
+  const int sh = static_cast<int>(g_zqNumberMaps[0].size());
+  const int sz = static_cast<int>(g_zqNumberMaps[1].size());
+  int n = rec->number;
+  if (IsShMarket(rec->market)) return n >= 0 && n < sh && n < g_nZqRefPrices ? &g_pZqFinance[n] : nullptr;
+  if (n >= ZQ_SZ_NUMBER_BASE) n -= ZQ_SZ_NUMBER_BASE;
+  return n >= 0 && n < sz && sh + n < g_nZqRefPrices ? &g_pZqFinance[sh + n] : nullptr;
+}
+
 namespace {
 
 constexpr size_t kCodeRecSize = sizeof(ST_CodeRec);

@@ -63,6 +63,11 @@ extern ST_ZqRefPrice* g_pZqRefPrices;
 extern ST_ZqFinance* g_pZqFinance;
 extern int32_t g_nZqRefPrices;
 
+struct ST_CodeRec;
+// A stock's finance record by its stock number (Shenzhen numbers from ZQ_SZ_NUMBER_BASE), null when
+// the records are not loaded or hold none for it.
+const ST_ZqFinance* FindZqFinance(const ST_CodeRec* rec);
+
 // Display order of the futures table: the other markets, then the exchange futures (FixPzSortArray);
 // the options, then the other option-like contracts (ExtPzSortArray). Entries are table indexes.
 extern std::vector<int32_t> FixPzSortArray;

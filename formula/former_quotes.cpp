@@ -42,17 +42,10 @@ double ReadFormerQuoteField(const ST_ContractKey& key, int code) {
 
 double ReadFormerCapital(const ST_ContractKey& key) {
   ST_ContractKey k = key;
-  if (IsQhMarket(k.market) || g_pZqFinance == nullptr) return 0;
-  const ST_CodeRec* rec = FindCodeRec(&k, false);
-  if (rec == nullptr) return 0;
-  // The Shanghai records come first, then the Shenzhen ones, each by stock number.
-  const int sh = int(g_zqNumberMaps[0].size()), sz = int(g_zqNumberMaps[1].size());
-  int n = rec->number;
-  if (!IsShMarket(rec->market) && n >= ZQ_SZ_NUMBER_BASE) n -= ZQ_SZ_NUMBER_BASE;
-  if (n < 0 || n >= (IsShMarket(rec->market) ? sh : sz)) return 0;
-  const int at = IsShMarket(rec->market) ? n : sh + n;
-  if (at >= g_nZqRefPrices) return 0;
+  if (IsQhMarket(k.market)) return 0;
+  const ST_ZqFinance* finance = FindZqFinance(FindCodeRec(&k, false));
+  if (finance == nullptr) return 0;
   double capital;
-  std::memcpy(&capital, g_pZqFinance[at].data + 8, sizeof capital);
+  std::memcpy(&capital, finance->data + 8, sizeof capital);
   return capital * 10000;
 }

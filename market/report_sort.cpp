@@ -51,20 +51,9 @@ struct Finance {
 };
 
 bool ReadFinance(const ST_CodeRec* rec, Finance* f) {
-  if (g_pZqFinance == nullptr) return false;
-  const int sh = static_cast<int>(g_zqNumberMaps[0].size());
-  const int sz = static_cast<int>(g_zqNumberMaps[1].size());
-  int n = rec->number, at;
-  if (IsShMarket(rec->market)) {
-    if (n < 0 || n >= sh) return false;
-    at = n;
-  } else {
-    if (n >= ZQ_SZ_NUMBER_BASE) n -= ZQ_SZ_NUMBER_BASE;
-    if (n < 0 || n >= sz) return false;
-    at = sh + n;
-  }
-  if (at >= g_nZqRefPrices) return false;
-  const uint8_t* p = g_pZqFinance[at].data;
+  const ST_ZqFinance* finance = FindZqFinance(rec);
+  if (finance == nullptr) return false;
+  const uint8_t* p = finance->data;
   std::memcpy(&f->f0, p, 8);
   std::memcpy(&f->f1, p + 8, 8);
   std::memcpy(&f->f2, p + 16, 4);

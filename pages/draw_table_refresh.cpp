@@ -76,16 +76,6 @@ int Double(double* out, double v) {
   return kDoubleValue;
 }
 
-const ST_ZqFinance* FindFinance(const ST_CodeRec* rec) {
-  if (g_pZqFinance == nullptr) return nullptr;
-  int sh = static_cast<int>(g_zqNumberMaps[0].size());
-  int sz = static_cast<int>(g_zqNumberMaps[1].size());
-  int n = rec->number;
-  if (IsShMarket(rec->market)) return n >= 0 && n < sh && n < g_nZqRefPrices ? &g_pZqFinance[n] : nullptr;
-  if (n >= ZQ_SZ_NUMBER_BASE) n -= ZQ_SZ_NUMBER_BASE;
-  return n >= 0 && n < sz && sh + n < g_nZqRefPrices ? &g_pZqFinance[sh + n] : nullptr;
-}
-
 bool IsMarkChar(char c) { return c == ' ' || c == '+' || c == '-'; }
 
 void Copy(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
@@ -127,7 +117,7 @@ bool CDrawTable::ResolveRow(int w) {
     r.zq = &g_pZqHq[index];
     r.divisor = GetZqPriceUnit(r.key.market);
     r.decimals = static_cast<int16_t>(GetZqDecimals(&r.key));
-    r.finance = FindFinance(rec);
+    r.finance = FindZqFinance(rec);
     r.reference = rec->priceBase != 0 ? rec->priceBase : Word(r.zq, 8);
   }
   return true;
