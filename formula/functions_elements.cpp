@@ -6,9 +6,6 @@
 
 namespace {
 
-// The loops of a kernel are inlined into the kernel, which is built once per CPU level.
-#define KERNEL_LOOP inline __attribute__((always_inline))
-
 inline double Present(double v) { return std::isfinite(v) ? v : FN_MISSING; }
 
 template <class F>

@@ -12,20 +12,6 @@ namespace {
 
 constexpr double M = FN_MISSING;
 
-// The loops of a kernel are inlined into the kernel, which is built once per CPU level.
-#define KERNEL_LOOP inline __attribute__((always_inline))
-
-// W lanes per vector: 4 (one AVX2 register) on a CPU with AVX2, else 2 (one SSE register), since the
-// plain build keeps a 4-wide vector that lives across a loop in memory. Both widths do the same
-// operations on each lane. The functions that take or give one are all inlined, so the plain build's
-// calling convention for them never applies.
-#pragma GCC diagnostic ignored "-Wpsabi"
-template <int W>
-struct Wide {
-  typedef double V __attribute__((vector_size(8 * W)));
-};
-inline bool HasWideVectors() { return __builtin_cpu_supports("avx2"); }
-
 // One recurrence call once past its seed: the running value, its constants and the bars still to step.
 struct Lane {
   const double* x;

@@ -4,8 +4,26 @@
 // the same order and give the same bits.
 #pragma once
 
+#include <cstdint>
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define FORMER_WIDE_LOOPS __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define FORMER_WIDE_LOOPS
 #endif
+
+// The loops of a kernel are inlined into the kernel, which is built once per CPU level.
+#define KERNEL_LOOP inline __attribute__((always_inline))
+#define KERNEL_LAMBDA __attribute__((always_inline))
+
+// W bars or W lanes per vector: 4 (one AVX2 register) on a CPU with AVX2, else 2 (one SSE register),
+// since the plain build keeps a 4-wide vector that lives across a loop in memory. Both widths do the
+// same operations on each element. The functions that take or give one are all inlined, so the plain
+// build's calling convention for them never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <int W>
+struct Wide {
+  typedef double V __attribute__((vector_size(8 * W)));
+  typedef int64_t I __attribute__((vector_size(8 * W)));
+};
+inline bool HasWideVectors() { return __builtin_cpu_supports("avx2"); }
