@@ -5,6 +5,7 @@
 
 #include "core/common_utils.h"
 #include "core/ini_helpers.h"
+#include "core/market_records.h"
 #include "core/table_line.h"
 
 CArray<ST_ColumnDef> g_colDefs;
@@ -125,4 +126,10 @@ int LoadQuoteColumns(const char* tblColFile, const char* settingsFile) {
   }
   ReadDadanColumns(settingsFile);
   return -1;
+}
+
+bool ColumnTakesContract(uint8_t restriction, uint8_t market, uint8_t kindFlags) {
+  if (restriction == 0) return true;
+  const uint8_t group = restriction & 0x7F;
+  return (group == 1 && market < 0x40) || (group == 2 && (kindFlags & QH_KIND_OPTION));
 }

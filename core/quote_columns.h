@@ -42,6 +42,11 @@ struct ST_ColumnLine {
 // NULL when the value holds the seven numbers (text after them is ignored), else why not.
 const char* ParseColumnLine(const char* value, ST_ColumnLine* out);
 
+// Whether a column limited to a market group (byMarket) gives a futures contract of this market and
+// kind a value, the one rule the report shows and sorts by: 0 every contract; else by the low seven
+// bits, 1 the exchange futures markets, 2 the options; a column for stocks (0x80 alone) none.
+bool ColumnTakesContract(uint8_t restriction, uint8_t market, uint8_t kindFlags);
+
 // Reads section "报价表列" of tblColFile and "大单抬头" of settingsFile's [Setup] into the lists.
 // Returns -1 when every line held, else the position of the first line that is short or numbered
 // other than its position; the lists then hold the lines before it and no big-order columns. A

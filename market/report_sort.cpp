@@ -20,8 +20,6 @@ constexpr uint8_t kMarketShB = 0x12;
 constexpr uint8_t kMarketSzB = 0x22;
 constexpr long double kShBFactor = 7.8L;
 constexpr uint8_t kKindNoRights = 0x80;
-constexpr uint8_t kRestrictExchangeFutures = 1;
-constexpr uint8_t kRestrictOptions = 2;
 constexpr uint8_t kFirstNonExchangeMarket = 0x40;
 
 ST_ContractKey KeyOf(const ST_BlkItem* row) {
@@ -144,15 +142,7 @@ long double StockValue(int c, const ST_ColumnDef& def, const ST_CodeRec* rec, co
 long double FuturesValue(int c, const ST_ColumnDef& def, const ST_CodeRec* rec, const ST_QhHq* q,
                          const ST_QhContract& info) {
   if (info.kindFlags & kKindNoRights) return 0;
-  const uint8_t r = def.byMarket;
-  if (r != 0) {
-    const uint8_t group = r & 0x7F;
-    // One rule for showing and sorting: restriction 2 is the options, and a column for stocks
-    // (0x80 alone) gives no contract a value.
-    bool allowed = (group == kRestrictExchangeFutures && rec->market < kFirstNonExchangeMarket) ||
-                   (group == kRestrictOptions && (info.kindFlags & QH_KIND_OPTION));
-    if (!allowed) return 0;
-  }
+  if (!ColumnTakesContract(def.byMarket, rec->market, info.kindFlags)) return 0;
   long double base = rec->market >= kFirstNonExchangeMarket ? rec->priceBase : Word(q, QH_WORD_PREV_SETTLEMENT);
   if (base == 0) base = Word(q, 8);
   if (c >= 0 && c <= 31) return Word(q, c);

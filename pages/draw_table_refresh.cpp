@@ -194,14 +194,7 @@ int CDrawTable::GetFieldValue(double* out) {
   }
 
   const ST_QhHq* q = r.qh;
-  // A nonzero restriction lets a contract in only by its low seven bits (the sort's rule too):
-  // 1 the exchange futures markets, 2 options; a column for stocks (0x80) shows no contract.
-  if (restriction != 0) {
-    const uint8_t group = restriction & 0x7F;
-    const bool allowed = (group == 1 && r.key.market <= kLastFuturesMarket) ||
-                         (group == 2 && (r.contract->kindFlags & QH_KIND_OPTION));
-    if (!allowed) return 0;
-  }
+  if (!ColumnTakesContract(restriction, r.key.market, r.contract->kindFlags)) return 0;
   const int32_t ref = r.reference;
   const int32_t last = Word(q, 8);
   if (c < 32) return Word(q, c);

@@ -126,13 +126,7 @@ bool CTradeLogin::Login() {
 
 void CTradeLogin::ResetFailedAccount(ST_TradeAccount& account) {
   host_->ReleaseSession(account);
-  if (CGatewayConnection* c = account.connection) {
-    // Closed as at exit: its UM_GW_CLOSED deletes it, and nothing queued for it finds the record.
-    c->m_bCloseRequested = 1;
-    c->m_nSlotHint = -1;
-    c->Close();
-    detached_.push_back(c);
-  }
+  DetachConnection(account);
   const uint16_t slot = account.slot;
   CMarginRatioArray* ratios = account.marginRatios;
   WipeBytes(account.password, sizeof account.password);
@@ -364,17 +358,19 @@ LRESULT CTradeLogin::OnGwClosed(WPARAM wParam, LPARAM lParam) {
 }
 
 int CTradeLogin::CloseAllGateways() {
-  for (int i = 0; i < host_->AccountCount(); ++i) {
-    ST_TradeAccount* a = host_->AccountAt(i);
-    CGatewayConnection* c = a->connection;
-    if (c == nullptr) continue;
-    c->m_bCloseRequested = 1;
-    c->m_nSlotHint = -1;
-    c->Close();
-    detached_.push_back(c);
-    a->connection = nullptr;
-  }
+  for (int i = 0; i < host_->AccountCount(); ++i) DetachConnection(*host_->AccountAt(i));
   return DetachedCount();
+}
+
+void CTradeLogin::DetachConnection(ST_TradeAccount& account) {
+  CGatewayConnection* c = account.connection;
+  if (c == nullptr) return;
+  // Closed as at exit: its UM_GW_CLOSED deletes it, and nothing queued for it finds the record.
+  c->m_bCloseRequested = 1;
+  c->m_nSlotHint = -1;
+  c->Close();
+  detached_.push_back(c);
+  account.connection = nullptr;
 }
 
 // ---- The frame's exit ---------------------------------------------------------------------------

@@ -93,6 +93,8 @@ class CTradeLogin {
   // A failed record made new for the next login: its session released, its link detached and
   // closed; the slot and the margin table stay.
   void ResetFailedAccount(ST_TradeAccount& account);
+  // Closes the account's gateway connection and keeps it until its UM_GW_CLOSED deletes it.
+  void DetachConnection(ST_TradeAccount& account);
   // A login text: in the wait box while the panel is hidden and the box shown, else in the ring
   // in red; a beep either way.
   void ShowLoginText(const char* text);
