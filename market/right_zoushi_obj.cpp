@@ -18,14 +18,6 @@ namespace {
 constexpr uint32_t kBack = 1;
 constexpr uint32_t kFrame = 36;
 constexpr uint32_t kLine = 30;
-
-// The colour of a price text's trend mark, as the quote tables show it.
-COLORREF MarkColour(char mark) {
-  if (mark == '+') return GetSchemeColor(TCLR_UP);
-  if (mark == '-') return GetSchemeColor(TCLR_DOWN);
-  return GetSchemeColor(TCLR_FLAT);
-}
-
 }  // namespace
 
 CRightZoushiObj::CRightZoushiObj(const RECT& layout, CBasePageView* view, const ST_ContractKey* key) : CDrawObj(layout) {
@@ -76,8 +68,8 @@ void CRightZoushiObj::Draw(CDC* pDC, const RECT* clip) {
   // The price text leads with its trend mark, which gives the colour and is not shown.
   char text[32] = {};
   FormatPriceMark(m_nLast, m_nPrevClose, m_nDivisor, m_nDecimals, text, sizeof text);
-  const char* shown = text[0] == '+' || text[0] == '-' || text[0] == ' ' ? text + 1 : text;
-  pDC->SetTextColor(MarkColour(text[0]));
+  const char* shown = IsTrendMark(text[0]) ? text + 1 : text;
+  pDC->SetTextColor(TrendMarkColour(text[0]));
   pDC->TextOut(m_position.left + 2, m_position.top + 2, shown, static_cast<int>(std::strlen(shown)));
   if (m_prices.size() < 2) return;
   const auto [lo, hi] = std::minmax_element(m_prices.begin(), m_prices.end());

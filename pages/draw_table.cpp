@@ -38,17 +38,9 @@ constexpr int kArrowGap = 4;       // between a value and its arrow
 constexpr int kArrowGapTitled = 5; // left of the value in title-column tables
 constexpr int kSelectionInset = 4;
 
-bool IsMark(char c) { return c == ' ' || c == '+' || c == '-'; }
-
 // The first character of a cell with its arrow bits, and without them.
 BYTE ArrowBits(char c) { return static_cast<BYTE>(c) & (CELL_ARROW_UP | CELL_ARROW_DOWN); }
 char WithoutArrowBits(char c) { return static_cast<char>(static_cast<BYTE>(c) & ~(CELL_ARROW_UP | CELL_ARROW_DOWN)); }
-
-COLORREF MarkColour(char mark) {
-  if (mark == ' ') return GetSchemeColor(TCLR_FLAT);
-  if (mark == '-') return GetSchemeColor(TCLR_DOWN);
-  return GetSchemeColor(TCLR_UP);
-}
 
 // A filled triangle on a 3-pixel stem, its apex toward the arrow's direction.
 void DrawArrow(CDC* dc, int x, const CRect& cell, bool up, COLORREF colour) {
@@ -86,6 +78,14 @@ void DrawLine(CDC* dc, const ST_LinePen& pen, int x1, int y1, int x2, int y2, in
 }
 
 }  // namespace
+
+bool IsTrendMark(char c) { return c == ' ' || c == '+' || c == '-'; }
+
+COLORREF TrendMarkColour(char mark) {
+  if (mark == ' ') return GetSchemeColor(TCLR_FLAT);
+  if (mark == '-') return GetSchemeColor(TCLR_DOWN);
+  return GetSchemeColor(TCLR_UP);
+}
 
 CDrawTable::CDrawTable() = default;
 
@@ -742,7 +742,7 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
       }
     }
     if ((line->flags & TLF_TRIANGLE) && std::strcmp(shown, kEmptyValueText) != 0) {
-      COLORREF c = line->valueColor == -1 ? MarkColour(mark) : GetSchemeColor(static_cast<uint32_t>(line->valueColor));
+      COLORREF c = line->valueColor == -1 ? TrendMarkColour(mark) : GetSchemeColor(static_cast<uint32_t>(line->valueColor));
       CPen pen(PS_SOLID, 1, c);
       CBrush brush(c);
       CPen* oldPen = dc->SelectObject(&pen);
@@ -754,7 +754,7 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
       dc->SelectObject(oldBrush);
     }
     if (!(line->flags & TLF_KEEP_MARK)) {
-      if (IsMark(mark)) start = 1;
+      if (IsTrendMark(mark)) start = 1;
     } else if ((line->colFlags & TCF_DROP_PLUS) && mark == '+') {
       start = 1;
     }
@@ -776,7 +776,7 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
   } else if (m_bListTable && g_bReportPlain && !(line->colFlags & TCF_TRADE_SIDE)) {
     colour = GetSchemeColor(TCLR_PLAIN);
   } else if (line->valueColor == -1) {
-    colour = MarkColour(mark);
+    colour = TrendMarkColour(mark);
   } else {
     colour = GetSchemeColor(static_cast<uint32_t>(line->valueColor));
   }

@@ -49,6 +49,11 @@ constexpr int TCLR_GRID = 97;
 constexpr int TCLR_SELECTION = 129;
 
 // The argument block of Setup, in its order.
+// A price text's trend mark ('+', ' ', '-'; see FormatPriceMark), and the colour the quote tables
+// show a marked value in (the rise colour for a text without a mark).
+bool IsTrendMark(char c);
+COLORREF TrendMarkColour(char mark);
+
 struct ST_TableSetup {
   uint16_t style;        // added to m_wStyle
   int cols;

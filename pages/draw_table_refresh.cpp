@@ -76,8 +76,6 @@ int Double(double* out, double v) {
   return kDoubleValue;
 }
 
-bool IsMarkChar(char c) { return c == ' ' || c == '+' || c == '-'; }
-
 void Copy(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
 
 }  // namespace
@@ -420,7 +418,7 @@ void CDrawTable::FinishMark(const ST_TableLine* line, char* text) const {
   if (text[0] == '\0') return;
   uint16_t marks = m_row.qh != nullptr ? m_row.qh->marks : m_row.zq->marks;
   // Arrow bits go only where an arrow is drawn; anywhere else they would make the mark a lead byte.
-  if ((line->colFlags & TCF_ARROW_BITS) && (line->flags & TLF_ARROW) && IsMarkChar(text[0])) {
+  if ((line->colFlags & TCF_ARROW_BITS) && (line->flags & TLF_ARROW) && IsTrendMark(text[0])) {
     BYTE bits = (marks & HQ_MARK_UP) ? CELL_ARROW_UP : (marks & HQ_MARK_DOWN) ? CELL_ARROW_DOWN : CELL_ARROW_UP | CELL_ARROW_DOWN;
     text[0] = static_cast<char>(static_cast<BYTE>(text[0]) | bits);
   }
