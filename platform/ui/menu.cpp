@@ -89,8 +89,9 @@ void MenuCmdUI::SetText(LPCSTR lpszText) {
   m_pItem->text = lpszText;
 }
 
-void UpdateMenuItems(HMENU menu, CCmdTarget* target, bool disableIfNoHandler) {
+void UpdateMenuItems(HMENU menu, CCmdTarget* target) {
   if (menu == nullptr || target == nullptr) return;
+  const bool disableIfNoHandler = dynamic_cast<CView*>(target) != nullptr;
   for (size_t i = 0; i < menu->items.size(); ++i) {
     MenuItemData& item = menu->items[i];
     if (item.popup || (item.flags & MF_SEPARATOR) || item.id == 0) continue;
@@ -282,9 +283,7 @@ UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
   if (m_hMenu == nullptr) return FALSE;
-  // A view's commands reach only its routing (the view, then its document): what that routing
-  // takes neither an update nor a command handler for is greyed, so no item offered does nothing.
-  UpdateMenuItems(m_hMenu, pWnd, dynamic_cast<CView*>(pWnd) != nullptr);
+  UpdateMenuItems(m_hMenu, pWnd);
   HWND owner = pWnd ? pWnd->GetSafeHwnd() : 0;
   UINT chosen = 0;
   if (HasAnswerer()) {

@@ -34,10 +34,11 @@ class MenuCmdUI : public CCmdUI {
   MenuItemData* m_pItem;
 };
 
-// Runs target's ON_UPDATE_COMMAND_UI handlers for the command items of menu (not its popups);
-// with disableIfNoHandler an item that has no update handler is greyed unless a command handler
-// along target's routing takes it.
-void UpdateMenuItems(HMENU menu, CCmdTarget* target, bool disableIfNoHandler = false);
+// Runs target's ON_UPDATE_COMMAND_UI handlers for the command items of menu (not its popups). A
+// view's commands reach only its routing (the view, then its document): for a view, an item that has
+// no update handler is greyed unless a command handler along that routing takes it, so no item a
+// view's menu offers (its popups' items too) does nothing.
+void UpdateMenuItems(HMENU menu, CCmdTarget* target);
 // Fills qmenu with menu's items; a chosen item sends WM_COMMAND to the window hCommand (none for
 // 0), and each popup runs its update handlers through hUpdate and refills itself before it opens.
 void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate);

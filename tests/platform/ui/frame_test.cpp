@@ -1,6 +1,7 @@
 #include "platform/ui/answerer.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/icon_p.h"
+#include "platform/ui/menu_p.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wnd_p.h"
@@ -247,6 +248,15 @@ TEST_F(FrameTest, APopupTrackedByAViewGreysTheCommandsItsRoutingDoesNotTake) {
     for (size_t i = 0; i < states.size(); ++i) {
       const bool greyed = owner == view && cases[i].greyedByView;
       EXPECT_EQ(states[i], greyed ? MF_GRAYED : 0u) << cases[i].id;
+    }
+    // A popup inside it runs the same update through the owner when it opens.
+    CMenu sub;
+    ASSERT_TRUE(sub.CreatePopupMenu());
+    for (const auto& c : cases) sub.AppendMenu(MF_STRING, c.id, "x");
+    UpdateMenuItems(sub.m_hMenu, owner);
+    for (const auto& c : cases) {
+      const bool greyed = owner == view && c.greyedByView;
+      EXPECT_EQ(sub.GetMenuState(c.id, MF_BYCOMMAND) & MF_GRAYED, greyed ? MF_GRAYED : 0u) << "popup " << c.id;
     }
   }
 }
