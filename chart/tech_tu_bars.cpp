@@ -101,7 +101,7 @@ void CTechTu::MergeBars(const ST_KLine* bars, int count) {
   // The bars keep room for half as many again, so that older bars put in front of a long chart move
   // them in place instead of copying them into fresh memory.
   std::vector<ST_KLine> fresh;
-  fresh.reserve(m_bars.empty() ? size_t(count) + size_t(count) / 2 : size_t(count));
+  fresh.reserve(m_bars.empty() && !HasLongHis() ? size_t(count) + size_t(count) / 2 : size_t(count));
   fresh.assign(bars, bars + count);
   RepairPrices(fresh.data(), count, nullptr);
   if (HasLongHis()) {

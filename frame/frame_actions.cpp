@@ -76,9 +76,13 @@ void CMainFrame::ActionCarePzClick(LPARAM pane) {
   const ST_CodeRec* rec = CarePzCodeRec(g_carePz[slot]);
   if (rec == nullptr) return;
   g_pSelectedCode = rec;
-  g_nCodeInputSel = g_carePz[slot].key.index;
   g_nCodeInputMode = IsQhMarket(g_carePz[slot].key.market) ? 102 : 101;
-  if (ApplyWizardPick()) GoToPage(nullptr);
+  if (ApplyWizardPick()) {
+    GoToPage(nullptr);
+    return;
+  }
+  // Without an active page the pick is not taken: the mode must not reach the next Enter.
+  g_nCodeInputMode = 0;
 }
 
 void CMainFrame::ActionCarePzMenu() {
