@@ -157,6 +157,11 @@ void CQuoteSession::SetPendingRequest(const void* request, int32_t length) {
   }
 }
 
+void CQuoteSession::StartFrameTimer() {
+  g_tNow = CurrentTime();
+  SetTimer(TIMER_FRAME, TIMER_FRAME_MS);
+}
+
 void CQuoteSession::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != TIMER_FRAME) return;
   g_tNow = CurrentTime();

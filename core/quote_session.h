@@ -106,7 +106,9 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
 
   // Timer 737, every second.
   void OnTimer(UINT_PTR nIDEvent);
-  void StartFrameTimer() { SetTimer(TIMER_FRAME, 1000); }
+  // Also sets the clock, so a login that ends before the first tick arms the initial-data watchdog
+  // and stamps its traffic with the real time.
+  void StartFrameTimer();
 
   // UM_COMM_EVENT: 0, or 1 for an idle event that found a message waiting.
   LRESULT OnCommEvent(WPARAM wParam, LPARAM lParam);

@@ -107,6 +107,23 @@ TEST_F(QuoteSessionTest, KeepAliveFollowsSeventyOneSecondsOfSilence) {
   EXPECT_EQ(g_tLastSend, start_ + 142);
 }
 
+// The frame connects before its timer first ticks: the clock must run from the timer's start.
+TEST_F(QuoteSessionTest, ALoginBeforeTheFirstTickArmsTheWatchdogAndSendsNoEarlyKeepAlive) {
+  g_tNow = 0;
+  g_tLastSend = 0;
+  service().SetWithholdInitData(true);
+  session_.StartFrameTimer();
+  session_.ConnectQuoteServer();
+  ASSERT_TRUE(Pump([&] { return session_.m_bConnected && service().Requests(PKT_QH_INIT) == 1; }));
+  EXPECT_EQ(session_.m_init.m_tInitRequest, start_) << "the initial-data watchdog is armed";
+  Tick(start_ + 1);
+  uint8_t sentinel[12] = {};
+  std::memcpy(sentinel, &kSentinel, 2);
+  ASSERT_EQ(session_.SendRawRequest(sentinel, sizeof sentinel), 12);
+  ASSERT_TRUE(Pump([&] { return service().Requests(kSentinel) == 1; }));
+  EXPECT_EQ(server().KeepAlives(), 0) << "no keep-alive in the session's first second";
+}
+
 class InitWatchdog : public QuoteSessionTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(InitWatchdog, FallsBackToTheCacheAndReconnects) {
