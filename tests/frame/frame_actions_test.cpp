@@ -348,6 +348,34 @@ TEST_F(FrameActions, AfterAReconnectTheSubscriptionIsSentAgainAndPushesReachTheV
   for (LPARAM l : refreshes_) EXPECT_EQ(l, 0) << "a push refreshes every pane";
 }
 
+// Without the dialog nothing but the profile names the server logged in to; a loss still fails over
+// to the server related to it, not to the one an earlier login left as the current one.
+TEST_F(FrameActions, ALoginWithTheRememberedPasswordFailsOverToTheRelatedServer) {
+  QuoteServer second;
+  second.AddAccount("guest", "guest");
+  ASSERT_TRUE(second.Start());
+  QuoteService secondService(second, QuoteServiceOptions{});
+  std::string profile = ReadFile(kTestProfile);
+  const std::string one = "可选站数=1\r\n当前站=0";
+  profile.replace(profile.find(one), one.size(), "可选站数=2\r\n当前站=1");
+  WriteFile(kTestProfile, profile + "Name1=sim 2\r\nAddress1=127.0.0.1\r\nPort1=" + std::to_string(second.Port()) +
+                              "\r\n[SvrRelate]\r\nRelateCnt=1\r\n0=0 1\r\n");
+  g_nCurServer = 0;
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return second.LoggedInClients().size() == 1 && g_nZqCodes > 0; }, kWaitMs));
+  for (const Asked& a : asked_) EXPECT_NE(a.kind, AnswerKind::kDialog) << "no login dialog";
+
+  second.DropAll();
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] { return frame->Session().m_bConnected && server_->LoggedInClients().size() == 1; }, kWaitMs));
+  EXPECT_EQ(g_nCurServer, 0);
+  char current[8] = {};
+  GetPrivateProfileString(QUOTE_SECTION, "当前站", "", current, sizeof current, g_strProfile);
+  EXPECT_STREQ(current, "0");
+  CloseMainFrame();
+}
+
 TEST_F(FrameActions, ServerNoticesShowInTheirWindowOneAtATime) {
   CMainFrame* frame = OpenLoggedIn();
   ASSERT_NE(frame, nullptr);
