@@ -155,7 +155,7 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   virtual void OnNewsText(const ST_CommEvent* event);
   virtual void OnDownloadPacket(const ST_CommEvent* event);
   virtual void StartUpgradeDownload();
-  // Closes an open notice window and shows the text in a new one titled "主站消息".
+  // Shows the text in the notice window titled "主站消息".
   virtual void ShowServerNotice(const CString& text);
 
   // The frame's other timer duties: the news line and every page view's timer operation.

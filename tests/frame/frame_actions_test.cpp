@@ -19,6 +19,7 @@
 #include "pages/blank_view.h"
 #include "pages/page_desc.h"
 #include "platform/afx/bytes.h"
+#include "platform/afx/clock.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
@@ -388,13 +389,34 @@ TEST_F(FrameActions, ServerNoticesShowInTheirWindowOneAtATime) {
   session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
   EXPECT_EQ(title, "主站消息");
   EXPECT_EQ(text, "今日闭市后系统维护");
-
-  ASSERT_EQ(service_->SendNotice("维护推迟"), 1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return session.m_pNoticeDlg && session.m_pNoticeDlg->GetSafeHwnd() != first; }, kWaitMs));
-  EXPECT_FALSE(IsWindow(first)) << "the open notice window is closed first";
-  session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
-  EXPECT_EQ(text, "维护推迟");
   EXPECT_EQ(session.m_pProgressDlg, nullptr) << "the connect progress window closed with the initial data";
+
+  // A flood: the open window takes the newest text, a few times a second at most.
+  const int shown = session.m_nNoticesShown;
+  const DWORD start = GetTickCount();
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(service_->SendNotice("通知" + std::to_string(i)), 1);
+  ASSERT_EQ(service_->SendNotice("维护推迟"), 1);
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        if (session.m_pNoticeDlg == nullptr || session.m_pNoticeDlg->GetSafeHwnd() != first) return true;
+        session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
+        return text == "维护推迟";
+      },
+      kWaitMs));
+  const DWORD elapsed = GetTickCount() - start;
+  ASSERT_NE(session.m_pNoticeDlg, nullptr);
+  EXPECT_EQ(session.m_pNoticeDlg->GetSafeHwnd(), first) << "the open window is updated, not rebuilt";
+  EXPECT_EQ(text, "维护推迟");
+  EXPECT_LE(session.m_nNoticesShown - shown, static_cast<int>(2 + 2 * elapsed / TIMER_NOTICE_MS)) << elapsed << " ms";
+
+  // Its button only hides the window; the next notice shows it again.
+  session.m_pNoticeDlg->SendMessage(WM_COMMAND, IDOK);
+  ASSERT_FALSE(session.m_pNoticeDlg->IsWindowVisible());
+  ASSERT_EQ(service_->SendNotice("维护结束"), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return session.m_pNoticeDlg->IsWindowVisible(); }, kWaitMs));
+  session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
+  EXPECT_EQ(text, "维护结束");
+  EXPECT_EQ(session.m_pNoticeDlg->GetSafeHwnd(), first);
 }
 
 TEST_F(FrameActions, AServerThatRefusesThisVersionSaysSoInTheProgressWindow) {
