@@ -235,6 +235,8 @@ TEST_P(Failover, TheServerRelatedToTheOneLoggedInIsTriedFirst) {
   session_.SendMessage(WM_COMMAND, ID_QUOTE_CONNECT);
   EXPECT_EQ(session_.loginDialogs, c.dialog ? 1 : 0);
   ASSERT_TRUE(Pump([&] { return Loaded() && server(1).LoggedInClients().size() == 1; }));
+  // Pushes still on their way would answer the keep-alive of a server that has fallen silent.
+  ASSERT_TRUE(Pump([&] { return refreshes_ >= SnapshotPackets(); }));
   session_.progress.clear();
   if (c.silent) {
     server(1).SetWithholdReplies(true);
