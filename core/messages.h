@@ -126,3 +126,5 @@ constexpr UINT TIMER_TRADE_PANEL = 200;    // the trade panel; its periodic work
 constexpr UINT TIMER_TRADE_PANEL_MS = 200;
 constexpr UINT TIMER_BUTTON_HOVER = 1;     // a colour button tracking the cursor
 constexpr UINT TIMER_BUTTON_HOVER_MS = 10;
+constexpr UINT TIMER_NOTICE = 738;         // the server-notice window: one new text per period at most
+constexpr UINT TIMER_NOTICE_MS = 250;

@@ -6,6 +6,7 @@
 #include "platform/afx/clock.h"
 #include "platform/afx/profile.h"
 #include "platform/comm/enter_file.h"
+#include "platform/comm/server_list.h"
 #include "core/common_utils.h"
 #include "core/frame_clock.h"
 
@@ -75,6 +76,10 @@ void CQuoteSession::OnDisconnect() {
 
 void CQuoteSession::ConnectQuoteServer() {
   if (m_nHandle != 0) return;
+  // The library takes the profile's current server; a loss fails over from that one, whether the
+  // login dialog chose it or not.
+  CommServer current;
+  if (ReadCurrentServer(static_cast<const char*>(m_strProfile), QUOTE_SECTION, current)) g_nCurServer = current.index;
   g_tLastSend = g_tNow;
   ST_RvConnect block{QUOTE_SECTION, "TCP/IP", m_strUser, m_strPassword, 11, GetSafeHwnd(), &m_nHandle,
                      CLIENT_VERSION};
@@ -155,6 +160,11 @@ void CQuoteSession::SetPendingRequest(const void* request, int32_t length) {
     const auto* p = static_cast<const uint8_t*>(request);
     m_pendingRequest.assign(p, p + length);
   }
+}
+
+void CQuoteSession::StartFrameTimer() {
+  g_tNow = CurrentTime();
+  SetTimer(TIMER_FRAME, TIMER_FRAME_MS);
 }
 
 void CQuoteSession::OnTimer(UINT_PTR nIDEvent) {

@@ -106,7 +106,9 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
 
   // Timer 737, every second.
   void OnTimer(UINT_PTR nIDEvent);
-  void StartFrameTimer() { SetTimer(TIMER_FRAME, 1000); }
+  // Also sets the clock, so a login that ends before the first tick arms the initial-data watchdog
+  // and stamps its traffic with the real time.
+  void StartFrameTimer();
 
   // UM_COMM_EVENT: 0, or 1 for an idle event that found a message waiting.
   LRESULT OnCommEvent(WPARAM wParam, LPARAM lParam);
@@ -153,7 +155,7 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   virtual void OnNewsText(const ST_CommEvent* event);
   virtual void OnDownloadPacket(const ST_CommEvent* event);
   virtual void StartUpgradeDownload();
-  // Closes an open notice window and shows the text in a new one titled "主站消息".
+  // Shows the text in the notice window titled "主站消息".
   virtual void ShowServerNotice(const CString& text);
 
   // The frame's other timer duties: the news line and every page view's timer operation.

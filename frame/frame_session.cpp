@@ -8,6 +8,7 @@
 
 BEGIN_MESSAGE_MAP(CFrameSession, CQuoteSession)
   ON_WM_CLOSE()
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 // The session asks for WM_CLOSE when a close must be retried; it is the frame that closes.
@@ -51,14 +52,48 @@ void CFrameSession::ProgressClose() {
 
 void CFrameSession::DestroySessionWindows() {
   CloseConnectProgress();
+  if (m_bNoticeTimer) KillTimer(TIMER_NOTICE);
+  m_bNoticeTimer = m_bNoticeWaiting = false;
   if (m_pNoticeDlg != nullptr && IsWindow(m_pNoticeDlg->GetSafeHwnd())) m_pNoticeDlg->DestroyWindow();
   m_pNoticeDlg.reset();
 }
 
-// One notice window at a time: a new notice replaces the one still open.
+// A server may send notices faster than anyone reads them: the one window takes the newest text at
+// once, then at most every TIMER_NOTICE_MS, so a flood never holds up the frame's own messages.
 void CFrameSession::ShowServerNotice(const CString& text) {
-  if (m_pNoticeDlg != nullptr && IsWindow(m_pNoticeDlg->GetSafeHwnd())) m_pNoticeDlg->DestroyWindow();
-  m_pNoticeDlg = std::make_unique<CRichMsgDlg>(text, "主站消息", RICHMSG_SIZE_TEMPLATE, m_pFrame);
+  m_strNotice = text;
+  if (m_bNoticeTimer) {
+    m_bNoticeWaiting = true;
+    return;
+  }
+  ApplyNotice();
+  m_bNoticeTimer = SetTimer(TIMER_NOTICE, TIMER_NOTICE_MS) != 0;
+}
+
+void CFrameSession::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != TIMER_NOTICE) {
+    CQuoteSession::OnTimer(nIDEvent);
+    return;
+  }
+  if (m_bNoticeWaiting) {
+    m_bNoticeWaiting = false;
+    ApplyNotice();
+    return;
+  }
+  KillTimer(TIMER_NOTICE);
+  m_bNoticeTimer = false;
+}
+
+// An open window (shown or hidden by its button) takes the text; else a new one opens.
+void CFrameSession::ApplyNotice() {
+  ++m_nNoticesShown;
+  if (m_pNoticeDlg != nullptr && IsWindow(m_pNoticeDlg->GetSafeHwnd())) {
+    m_pNoticeDlg->m_strText = m_strNotice;
+    m_pNoticeDlg->SetDlgItemText(IDC_RICHMSG_TEXT, m_strNotice);
+    if (!m_pNoticeDlg->IsWindowVisible()) m_pNoticeDlg->ShowWindow(SW_SHOW);
+    return;
+  }
+  m_pNoticeDlg = std::make_unique<CRichMsgDlg>(m_strNotice, "主站消息", RICHMSG_SIZE_TEMPLATE, m_pFrame);
   if (m_pNoticeDlg->Create(IDD_RICHMSG, m_pFrame)) m_pNoticeDlg->ShowWindow(SW_SHOW);
 }
 

@@ -18,9 +18,11 @@ class CFrameSession : public CQuoteSession {
   // The frame's close takes the progress and notice windows with the other modeless windows.
   void DestroySessionWindows();
 
-  // The open connect progress window, NULL when none; the last server notice's window.
+  // The open connect progress window, NULL when none; the server notices' window.
   CConnectProgressDlg* m_pProgressDlg = nullptr;
   std::unique_ptr<CRichMsgDlg> m_pNoticeDlg;
+  // How often the notice window took a text: a flood of notices costs a few a second.
+  int m_nNoticesShown = 0;
 
  protected:
   void ShowMessageBox(const char* text, const char* title) override;
@@ -43,9 +45,16 @@ class CFrameSession : public CQuoteSession {
   void LayoutCarePz(int stocks) override;
   void SendPushSubscription(int mode) override;
   void AddWizardCommandRows() override;
+  void OnTimer(UINT_PTR nIDEvent);
 
  private:
+  void ApplyNotice();
+
   CMainFrame* m_pFrame;
+  // The newest notice not shown yet, while the window waits out TIMER_NOTICE_MS since the last one.
+  CString m_strNotice;
+  bool m_bNoticeWaiting = false;
+  bool m_bNoticeTimer = false;
 
   DECLARE_MESSAGE_MAP()
 };

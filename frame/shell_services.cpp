@@ -44,16 +44,20 @@ BOOL CMainFrame::InitRegistrySeed() {
   std::string seed;
   if (!ReadWholeFile(path, seed) || !IsSeed(seed)) {
     char fresh[9] = {};
-    MakeSessionKey(fresh);
-    seed.assign(fresh, 8);
-    ::mkdir(ProtectedStoreFolder().c_str(), 0700);
-    WriteSecretFileAtomic(path, seed.data(), seed.size());
+    seed.clear();
+    if (MakeSessionKey(fresh)) {
+      seed.assign(fresh, 8);
+      ::mkdir(ProtectedStoreFolder().c_str(), 0700);
+      WriteSecretFileAtomic(path, seed.data(), seed.size());
+    }
   }
-  uint8_t fixed[8];
-  GetGwFixedKey(fixed);
-  uint8_t key[8];
-  std::memcpy(key, seed.data(), 8);
-  DesEncryptEcb(fixed, sizeof fixed, key, m_teamFileKey);
+  if (IsSeed(seed)) {
+    uint8_t fixed[8];
+    GetGwFixedKey(fixed);
+    uint8_t key[8];
+    std::memcpy(key, seed.data(), 8);
+    DesEncryptEcb(fixed, sizeof fixed, key, m_teamFileKey);
+  }
   m_strProgramsFolder = UserProgramsFolder().c_str();
   m_strDesktopFolder = DesktopFolder().c_str();
   m_strCommonProgramsFolder = CommonProgramsFolder().c_str();

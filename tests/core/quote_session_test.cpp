@@ -107,6 +107,23 @@ TEST_F(QuoteSessionTest, KeepAliveFollowsSeventyOneSecondsOfSilence) {
   EXPECT_EQ(g_tLastSend, start_ + 142);
 }
 
+// The frame connects before its timer first ticks: the clock must run from the timer's start.
+TEST_F(QuoteSessionTest, ALoginBeforeTheFirstTickArmsTheWatchdogAndSendsNoEarlyKeepAlive) {
+  g_tNow = 0;
+  g_tLastSend = 0;
+  service().SetWithholdInitData(true);
+  session_.StartFrameTimer();
+  session_.ConnectQuoteServer();
+  ASSERT_TRUE(Pump([&] { return session_.m_bConnected && service().Requests(PKT_QH_INIT) == 1; }));
+  EXPECT_EQ(session_.m_init.m_tInitRequest, start_) << "the initial-data watchdog is armed";
+  Tick(start_ + 1);
+  uint8_t sentinel[12] = {};
+  std::memcpy(sentinel, &kSentinel, 2);
+  ASSERT_EQ(session_.SendRawRequest(sentinel, sizeof sentinel), 12);
+  ASSERT_TRUE(Pump([&] { return service().Requests(kSentinel) == 1; }));
+  EXPECT_EQ(server().KeepAlives(), 0) << "no keep-alive in the session's first second";
+}
+
 class InitWatchdog : public QuoteSessionTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(InitWatchdog, FallsBackToTheCacheAndReconnects) {
@@ -190,6 +207,56 @@ TEST_F(QuoteSessionTest, AnUnansweredKeepAliveFailsOverToTheRelatedServer) {
   EXPECT_EQ(session_.m_nReconnect, RECONNECT_NORMAL);
   EXPECT_EQ(LastLoginActions(session_.actions), (std::vector<int>{ACT_QH_INIT_DONE, ACT_LOGGED_IN}));
 }
+
+struct FailoverCase {
+  const char* name;
+  bool dialog;  // the login went through the dialog, else with the remembered password
+  bool silent;  // the server stops answering, else it drops the connection
+};
+
+void PrintTo(const FailoverCase& c, std::ostream* os) { *os << c.name; }
+
+class Failover : public QuoteSessionTest, public ::testing::WithParamInterface<FailoverCase> {};
+
+// Server 1 of the profile logs in, with server 0 left over as the current one of an earlier login.
+TEST_P(Failover, TheServerRelatedToTheOneLoggedInIsTriedFirst) {
+  const FailoverCase& c = GetParam();
+  AddServer();
+  WriteServerList(1);
+  g_relatedServers = {1, 0};
+  g_nCurServer = 0;
+  RvSetDeadlines(300, 300);
+  WritePrivateProfileString(QUOTE_SECTION, "UID", kUser, profile_.c_str());
+  WritePrivateProfileString(QUOTE_SECTION, "ManualPwd", c.dialog ? "1" : "0", profile_.c_str());
+  ASSERT_TRUE(SaveQuotePassword(kPassword));
+  session_.loginOk = true;
+  session_.login.user = kUser;
+  session_.login.password = kPassword;
+  session_.SendMessage(WM_COMMAND, ID_QUOTE_CONNECT);
+  EXPECT_EQ(session_.loginDialogs, c.dialog ? 1 : 0);
+  ASSERT_TRUE(Pump([&] { return Loaded() && server(1).LoggedInClients().size() == 1; }));
+  // Pushes still on their way would answer the keep-alive of a server that has fallen silent.
+  ASSERT_TRUE(Pump([&] { return refreshes_ >= SnapshotPackets(); }));
+  session_.progress.clear();
+  if (c.silent) {
+    server(1).SetWithholdReplies(true);
+    Tick(start_ + 71);
+  } else {
+    server(1).DropAll();
+  }
+  ASSERT_TRUE(Pump([&] { return session_.m_bConnected && server(0).LoggedInClients().size() == 1; }));
+  EXPECT_EQ(g_nCurServer, 0);
+  EXPECT_EQ(ProfileValue("当前站"), "0");
+  EXPECT_EQ(std::count(session_.progress.begin(), session_.progress.end(), "open:正在连接主站..."), 1)
+      << "one connect attempt, to the related server";
+}
+
+INSTANTIATE_TEST_SUITE_P(LoginPaths, Failover,
+                         ::testing::Values(FailoverCase{"RememberedPasswordDrop", false, false},
+                                           FailoverCase{"DialogDrop", true, false},
+                                           FailoverCase{"RememberedPasswordSilent", false, true},
+                                           FailoverCase{"DialogSilent", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QuoteSessionTest, DisconnectCommandSuppressesTheReconnect) {
   ConnectAndLoad();

@@ -19,6 +19,7 @@
 #include "pages/blank_view.h"
 #include "pages/page_desc.h"
 #include "platform/afx/bytes.h"
+#include "platform/afx/clock.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
@@ -348,6 +349,34 @@ TEST_F(FrameActions, AfterAReconnectTheSubscriptionIsSentAgainAndPushesReachTheV
   for (LPARAM l : refreshes_) EXPECT_EQ(l, 0) << "a push refreshes every pane";
 }
 
+// Without the dialog nothing but the profile names the server logged in to; a loss still fails over
+// to the server related to it, not to the one an earlier login left as the current one.
+TEST_F(FrameActions, ALoginWithTheRememberedPasswordFailsOverToTheRelatedServer) {
+  QuoteServer second;
+  second.AddAccount("guest", "guest");
+  ASSERT_TRUE(second.Start());
+  QuoteService secondService(second, QuoteServiceOptions{});
+  std::string profile = ReadFile(kTestProfile);
+  const std::string one = "可选站数=1\r\n当前站=0";
+  profile.replace(profile.find(one), one.size(), "可选站数=2\r\n当前站=1");
+  WriteFile(kTestProfile, profile + "Name1=sim 2\r\nAddress1=127.0.0.1\r\nPort1=" + std::to_string(second.Port()) +
+                              "\r\n[SvrRelate]\r\nRelateCnt=1\r\n0=0 1\r\n");
+  g_nCurServer = 0;
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return second.LoggedInClients().size() == 1 && g_nZqCodes > 0; }, kWaitMs));
+  for (const Asked& a : asked_) EXPECT_NE(a.kind, AnswerKind::kDialog) << "no login dialog";
+
+  second.DropAll();
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] { return frame->Session().m_bConnected && server_->LoggedInClients().size() == 1; }, kWaitMs));
+  EXPECT_EQ(g_nCurServer, 0);
+  char current[8] = {};
+  GetPrivateProfileString(QUOTE_SECTION, "当前站", "", current, sizeof current, g_strProfile);
+  EXPECT_STREQ(current, "0");
+  CloseMainFrame();
+}
+
 TEST_F(FrameActions, ServerNoticesShowInTheirWindowOneAtATime) {
   CMainFrame* frame = OpenLoggedIn();
   ASSERT_NE(frame, nullptr);
@@ -360,13 +389,34 @@ TEST_F(FrameActions, ServerNoticesShowInTheirWindowOneAtATime) {
   session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
   EXPECT_EQ(title, "主站消息");
   EXPECT_EQ(text, "今日闭市后系统维护");
-
-  ASSERT_EQ(service_->SendNotice("维护推迟"), 1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return session.m_pNoticeDlg && session.m_pNoticeDlg->GetSafeHwnd() != first; }, kWaitMs));
-  EXPECT_FALSE(IsWindow(first)) << "the open notice window is closed first";
-  session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
-  EXPECT_EQ(text, "维护推迟");
   EXPECT_EQ(session.m_pProgressDlg, nullptr) << "the connect progress window closed with the initial data";
+
+  // A flood: the open window takes the newest text, a few times a second at most.
+  const int shown = session.m_nNoticesShown;
+  const DWORD start = GetTickCount();
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(service_->SendNotice("通知" + std::to_string(i)), 1);
+  ASSERT_EQ(service_->SendNotice("维护推迟"), 1);
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        if (session.m_pNoticeDlg == nullptr || session.m_pNoticeDlg->GetSafeHwnd() != first) return true;
+        session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
+        return text == "维护推迟";
+      },
+      kWaitMs));
+  const DWORD elapsed = GetTickCount() - start;
+  ASSERT_NE(session.m_pNoticeDlg, nullptr);
+  EXPECT_EQ(session.m_pNoticeDlg->GetSafeHwnd(), first) << "the open window is updated, not rebuilt";
+  EXPECT_EQ(text, "维护推迟");
+  EXPECT_LE(session.m_nNoticesShown - shown, static_cast<int>(2 + 2 * elapsed / TIMER_NOTICE_MS)) << elapsed << " ms";
+
+  // Its button only hides the window; the next notice shows it again.
+  session.m_pNoticeDlg->SendMessage(WM_COMMAND, IDOK);
+  ASSERT_FALSE(session.m_pNoticeDlg->IsWindowVisible());
+  ASSERT_EQ(service_->SendNotice("维护结束"), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return session.m_pNoticeDlg->IsWindowVisible(); }, kWaitMs));
+  session.m_pNoticeDlg->GetDlgItemText(IDC_RICHMSG_TEXT, text);
+  EXPECT_EQ(text, "维护结束");
+  EXPECT_EQ(session.m_pNoticeDlg->GetSafeHwnd(), first);
 }
 
 TEST_F(FrameActions, AServerThatRefusesThisVersionSaysSoInTheProgressWindow) {

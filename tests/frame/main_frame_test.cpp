@@ -260,6 +260,7 @@ TEST_F(MainFrame, ActionCodes) {
   g_nLogPixelsX = g_nLogPixelsY = 0;
   CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
+  EXPECT_NE(g_tNow, 0) << "the clock runs from the window's creation, before the first connect";
   ASSERT_TRUE(WaitForCodeTables());
   {
     CClientDC dc(frame->GetPageView(0));
@@ -269,7 +270,8 @@ TEST_F(MainFrame, ActionCodes) {
   EXPECT_NE(frame->m_hintPopup.GetSafeHwnd(), 0u) << "the hint popup is made at creation";
   EXPECT_FALSE(frame->m_hintPopup.IsWindowVisible());
   EXPECT_EQ(frame->m_hintPopup.m_nScreenWidth, GetSystemMetrics(SM_CXSCREEN));
-  EXPECT_TRUE(PumpMessagesUntil([] { return g_tNow != 0; }, kWaitMs)) << "the one-second timer runs";
+  const int64_t ticked = g_tNow;
+  EXPECT_TRUE(PumpMessagesUntil([&] { return g_tNow > ticked; }, kWaitMs)) << "the one-second timer runs";
 
   // A modeless slot: its close code without OK destroys and clears it; with OK on an empty slot nothing.
   auto* dlg = new CWnd;

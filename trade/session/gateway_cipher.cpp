@@ -1,25 +1,33 @@
 #include "trade/session/gateway_cipher.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <array>
 #include <cstring>
 #include <mutex>
 
 #include "platform/afx/bytes.h"
-#include "platform/afx/clock.h"
 #include "platform/afx/profile.h"
+#include "platform/afx/random.h"
 #include "trade/session/gateway_crc.h"
 
 namespace {
 
+using KeyBytes = std::array<uint8_t, 8>;
+static_assert(sizeof kGwFixedKeyDefault == 9, "a DES key of 8 characters");
+
+constexpr KeyBytes KeyOf(const char* text) {
+  KeyBytes key{};
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(text[i]);
+  return key;
+}
+
 std::mutex g_keyMutex;
-uint8_t g_fixedKey[8] = {'T', 'q', '3', '#', 'w', 'L', 'z', '8'};
+KeyBytes g_fixedKey = KeyOf(kGwFixedKeyDefault);
 
 }  // namespace
 
 void GetGwFixedKey(uint8_t out[8]) {
   std::lock_guard lock(g_keyMutex);
-  std::memcpy(out, g_fixedKey, 8);
+  std::memcpy(out, g_fixedKey.data(), g_fixedKey.size());
 }
 
 bool SetGwFixedKey(const char* text) {
@@ -27,7 +35,7 @@ bool SetGwFixedKey(const char* text) {
   for (int i = 0; i < 8; ++i)
     if (text[i] < 0x21 || text[i] > 0x7E) return false;
   std::lock_guard lock(g_keyMutex);
-  std::memcpy(g_fixedKey, text, 8);
+  std::memcpy(g_fixedKey.data(), text, g_fixedKey.size());
   return true;
 }
 
@@ -39,15 +47,19 @@ bool LoadGwFixedKey(const char* tradeIni) {
   return false;
 }
 
-void MakeSessionKey(char out[9]) {
-  std::srand(GetTickCount());
-  int a = std::rand();
-  int b = std::rand();
-  if (a >= 10000) a %= 10000;
-  if (b >= 10000) b %= 10000;
-  char text[24];
-  std::snprintf(text, sizeof text, "%4.4d%4.4d", a, b);
-  std::memcpy(out, text, 9);
+bool MakeSessionKey(char out[9]) {
+  out[0] = '\0';
+  char key[9] = {};
+  int n = 0;
+  while (n < 8) {
+    uint8_t bytes[16];
+    if (!FillRandom(bytes, sizeof bytes)) return false;
+    // Bytes of 250 and above are dropped, so that every digit is equally likely.
+    for (uint8_t b : bytes)
+      if (b < 250 && n < 8) key[n++] = static_cast<char>('0' + b % 10);
+  }
+  std::memcpy(out, key, sizeof key);
+  return true;
 }
 
 namespace {

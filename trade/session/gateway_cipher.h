@@ -19,8 +19,9 @@ bool SetGwFixedKey(const char* text);
 // the default in use) when the value is not a valid key.
 bool LoadGwFixedKey(const char* tradeIni);
 
-// Writes 8 random ASCII digits and a NUL, seeded from the millisecond tick count.
-void MakeSessionKey(char out[9]);
+// Writes 8 ASCII digits from the system's random source and a NUL; false (and an empty key) when the
+// system has no random bytes to give.
+bool MakeSessionKey(char out[9]);
 
 // Enciphers whole blocks, the last partial one zero-padded; returns length rounded up to 8.
 size_t DesEncryptEcb(const void* source, size_t length, const uint8_t key[8], uint8_t* out);

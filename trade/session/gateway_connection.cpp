@@ -67,6 +67,7 @@ int CGatewayConnection::Connect(LPCTSTR host, int port) {
   }
   m_tLastConnect = m_tLastReceive = now;
   if (host == nullptr || *host == 0 || port <= 0 || port > 0xFFFF) return 0;
+  if (m_szSessionKey[0] == '\0' && !MakeSessionKey(m_szSessionKey)) return 0;
   DestroySocket();
   m_tLastConnect = now;
   ++m_nConnectAttempts;

@@ -70,7 +70,8 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   CGatewayConnection(const CGatewayConnection&) = delete;
   CGatewayConnection& operator=(const CGatewayConnection&) = delete;
 
-  // 1 started, 0 not (too soon after the last attempt, no address, or the connect call failed).
+  // 1 started, 0 not (too soon after the last attempt, no address, no session key, or the connect
+  // call failed).
   int Connect(LPCTSTR host, int port);
   // 1 queued, 0 refused (not connected, negative length, queue full). Any thread.
   int SendPacket(const void* data, int length);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,17 @@ TEST(GatewayDes, KnownAnswerAndPadding) {
   EXPECT_EQ(DesEncryptEcb(plain, 0, key, out), 0u);
 }
 
-TEST(GatewayDes, SessionKeyIsEightDigits) {
-  char key[9];
-  MakeSessionKey(key);
-  ASSERT_EQ(std::strlen(key), 8u);
-  for (char c : std::string(key)) EXPECT_TRUE(c >= '0' && c <= '9') << key;
+// Keys made one after the other, within the same millisecond, never come out alike.
+TEST(GatewayDes, SessionKeysAreEightDigitsAndDifferEachTime) {
+  std::set<std::string> keys;
+  for (int i = 0; i < 64; ++i) {
+    char key[9];
+    ASSERT_TRUE(MakeSessionKey(key));
+    ASSERT_EQ(std::strlen(key), 8u);
+    for (char c : std::string(key)) EXPECT_TRUE(c >= '0' && c <= '9') << key;
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), 64u);
 }
 
 TEST(GatewayDes, FixedKeyIsASettingWithTheDefault) {

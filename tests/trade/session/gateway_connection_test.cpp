@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_connection.h"
 #include "trade/session/gateway_wire.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -229,6 +231,43 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEnciphered, GatewayEndToEnd, ::testing::Bool());
+
+// The fixed key comes from the trade settings and must equal the gateway's: a login sealed under
+// another key is one the gateway cannot open, so it is never answered.
+TEST_F(GatewayConnectionTest, TheLoginOpensOnlyUnderTheGatewaysFixedKey) {
+  const TempDir dir("gw_fixed_key_");
+  const std::string ini = dir.File("DiDerav.ini");
+  struct Case {
+    const char* settings;
+    const char* gatewayKey;
+    bool answered;
+  } cases[] = {
+      {"[System]\r\n", kGwFixedKeyDefault, true},
+      {"[System]\r\nGwFixedKey=Abc$1234\r\n", "Abc$1234", true},
+      {"[System]\r\n", "Abc$1234", false},
+      {"[System]\r\nGwFixedKey=Abc$1234\r\n", kGwFixedKeyDefault, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + " against " + c.gatewayKey);
+    std::ofstream(ini, std::ios::binary) << c.settings;
+    ASSERT_TRUE(LoadGwFixedKey(ini.c_str()));
+    sim::GatewayOptions options;
+    options.fixedKey = c.gatewayKey;
+    StartGateway(options);
+    ASSERT_TRUE(Open());
+    Login("880001", "111111");
+    // A hello is always answered with a status packet, after the login before it.
+    const Bytes hello = BuildGwHello("S1", "S2", "7F000001", "00");
+    Send(hello);
+    ASSERT_TRUE(WaitFor(GW_STATUS, 2));
+    EXPECT_EQ(owner.Of(GW_RSP_LOGIN | 1).size(), c.answered ? 1u : 0u);
+    EXPECT_EQ(gateway->Logins(), c.answered ? 1 : 0);
+    owner.conn = nullptr;
+    conn.reset();
+    gateway->Stop();
+  }
+  SetGwFixedKey(kGwFixedKeyDefault);
+}
 
 TEST_F(GatewayConnectionTest, WrongPasswordGetsTheErrorText) {
   StartGateway();
