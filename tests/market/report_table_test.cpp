@@ -72,7 +72,7 @@ TEST_F(ReportTable, ColumnListsFollowTheSetAndTheFieldFlags) {
       {"1 64 2 3 4", FIELD_FLAG_BIG_ORDER, {41}, {40, 1, 2, 3, 41, 4}},
       {"1 2 3 4 64", FIELD_FLAG_COMPOSITE, {41}, {40, 1, 2, 3, 4}},
       {"1 64 2", 0, {41}, {40, 1, 64, 2}},
-      {"1,x,99,-3\t2\n3 ,, 65", 0, {}, {40, 1, 2, 3}},
+      {"1,x,99,-3\t2\n3 ,, 77", 0, {}, {40, 1, 2, 3}},
       {"", 0, {}, {40}},
   };
   for (const Case& c : cases) {
