@@ -283,8 +283,8 @@ TEST_F(ChartMarket, PanesComeFromTheLayoutElseFromTheDefaultList) {
   store.hasDefault = hadDefault;
 }
 
-// A relative contract's title is the variety part of its name and the selector's mark; a GBK
-// trail byte below 0x80 belongs to its character.
+// A relative contract's title is the variety part of its name, cut by the name's bytes, and the
+// selector's mark; a GBK trail byte below 0x80 belongs to its character.
 TEST_F(ChartMarket, ARelativeTitleCutsTheVarietyNameOnWholeCharacters) {
   struct Case {
     const char* name;  // 8 bytes
@@ -294,7 +294,10 @@ TEST_F(ChartMarket, ARelativeTitleCutsTheVarietyNameOnWholeCharacters) {
       {"沪铜2609", 7, "沪铜主力"},
       {"螺纹钢26", 8, "螺纹钢指数"},
       {"\xBB\xA6\xCD\xAD\x81\x40" "01", 2, "\xBB\xA6\xCD\xAD\x81\x40" "C2"},
-      {"铜260901", 1, "铜C1"},
+      {"铜260901", 1, "铜26C1"},
+      {"T沪铜261", 7, "T沪铜主力"},
+      {"X棕榈油2", 7, "X棕榈油主力"},
+      {"铜      ", 7, "铜主力"},
   };
   for (const Case& c : cases) {
     std::memcpy(qhCode_.name, c.name, 8);
