@@ -188,7 +188,7 @@ TEST_F(ReportInFrame, AverageAmountAndVolumeRatioFollowTheSimulatorsTrades) {
 
   const int unit = GetZqPriceUnit(page->m_rows[0].market);
   ASSERT_EQ(unit, 100);
-  const int64_t amount = turnover / (100 * unit);
+  const int64_t amount = (turnover + 50 * unit) / (100 * unit);
   const double average = std::trunc(static_cast<double>(unit) * amount * 100 / volume) / unit;
   const double ratio = static_cast<double>(volume) * 241 / stock.extra / (stock.words[1] + 1);
   auto number = [](const CString& text) { return std::atof(static_cast<const char*>(text) + 1); };
