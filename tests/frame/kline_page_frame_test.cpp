@@ -33,7 +33,7 @@ class KLineInFrame : public TerminalFixture {
     RegisterReportPage();
     RegisterChartPages();
     WriteWorkingFolder();
-    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=1 2 3 4\n股票=1 2 3 4 5 6 7 8 9 10\n");
+    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=7 42 3 8\n股票=7 42 3 8 43 9 4 5 6 10\n");
     // The shipped files, the colours among them, so that each indicator line has its own.
     for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr"}) {
       std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
