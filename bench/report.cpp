@@ -71,7 +71,7 @@ void BM_SortRows(benchmark::State& state) {
     benchmark::DoNotOptimize(rows.data());
   }
 }
-BENCHMARK(BM_SortRows)->Arg(1)->Arg(5)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortRows)->Arg(FIELD_LAST)->Arg(FIELD_CHANGE_PERCENT)->Arg(FIELD_NAME)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadRankingReply(benchmark::State& state) {
   LoadedMarket& m = Market();
@@ -144,7 +144,7 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
   g_titleSetNames.RemoveAll();
   g_titleSetFields.RemoveAll();
   g_titleSetNames.Add("bench");
-  g_titleSetFields.Add("1 2 3 4 5 6 7 8 9 10 16 24 25 26 27 28 29 58 59 60");
+  g_titleSetFields.Add("7 42 3 8 43 9 4 5 6 10 16 31 53 41 49 48 47 61 62 63");
   PushReceiver receiver;
   receiver.CreateMessageOnly();
   CBitmap bitmap;

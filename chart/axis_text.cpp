@@ -12,6 +12,11 @@ void AxisFormat(char* out, size_t size, int decimals, bool isSigned) {
 
 void AxisText(char* out, size_t size, const char* format, double value, int divisor) {
   snprintf(out, size, format, divisor != 0 ? value / divisor : value);
+  // A value that rounds to zero is written as zero: "-0.00" reads as a loss that is not there.
+  if (size == 0 || out[0] != '-') return;
+  for (const char* p = out + 1; *p != '\0'; ++p)
+    if (*p != '0' && *p != '.') return;
+  snprintf(out, size, format, 0.0);
 }
 
 AxisFont::AxisFont(CDC* pDC, unsigned key, bool fractionDigits) {

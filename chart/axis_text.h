@@ -7,7 +7,8 @@
 
 // "%.<n>lf" or "%+.<n>lf"; decimals are kept within 0..10.
 void AxisFormat(char* out, size_t size, int decimals, bool isSigned);
-// value / divisor (the value itself for divisor 0) in the format.
+// value / divisor (the value itself for divisor 0) in the format; a value that rounds to zero has no
+// minus sign.
 void AxisText(char* out, size_t size, const char* format, double value, int divisor);
 
 // Selects scheme font key into the DC when the scheme has it; fraction is the underlined small

@@ -26,10 +26,16 @@ void CopyField(char* field, size_t size, const char* text) {
 }
 
 // Draws one title piece at *x and moves *x past it.
+// A piece that does not fit the rest of the title line is left out, with every piece after it: in
+// a narrow pane it would run over the pane beside it.
 void DrawTitleText(CDC* pDC, const RECT& rect, int* x, const CString& text, bool visible) {
   int width = pDC->GetTextExtent(text).cx;
+  if (*x + width > rect.right) {
+    *x = std::max<int>(*x, rect.right + 1);
+    return;
+  }
   if (visible) {
-    CRect box(*x, rect.top, std::max(static_cast<int>(rect.right), *x + width), rect.bottom);
+    CRect box(*x, rect.top, *x + width, rect.bottom);
     pDC->DrawText(text, &box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
   *x += width + kTitleGap;

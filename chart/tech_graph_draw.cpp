@@ -1,6 +1,7 @@
 // How a chart pane paints itself: frame, titles, one of four grids, session lines, price bars, the
 // indicators, and the ex-rights and information marks.
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +232,7 @@ void CTechGraph::DrawAutoGrid(CDC* pDC, const RECT*, int flags) {
   // the row height ends after one line per row instead of adding a step that a float cannot hold.
   const int64_t stride = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(range / (step * height))));
   int lastY = INT32_MIN;
+  CRect lastLabel;
   for (int64_t k = 0;; k += stride) {
     const double v = first + static_cast<double>(k) * step;
     const int y = ValueToY(static_cast<float>(v), m_bInverted);
@@ -240,8 +242,11 @@ void CTechGraph::DrawAutoGrid(CDC* pDC, const RECT*, int flags) {
     lastY = y;
     DrawAxisLine(pDC, y, flags);
     AxisText(text, sizeof text, format, v, m_nDivisor);
-    DrawAxisLabel(pDC, text, CRect(area.left, y - font.height / 2, area.right, y - font.height / 2 + font.height),
-                  DT_RIGHT, font.fraction);
+    const CRect box(area.left, y - font.height / 2, area.right, y - font.height / 2 + font.height);
+    CRect overlap;
+    if (overlap.IntersectRect(&box, &lastLabel)) continue;
+    DrawAxisLabel(pDC, text, box, DT_RIGHT, font.fraction);
+    lastLabel = box;
   }
 }
 
@@ -259,13 +264,19 @@ void CTechGraph::DrawRefLineGrid(CDC* pDC, const RECT*, int flags, CTechAnalysis
   char format[16], text[64];
   AxisFormat(format, sizeof format, decimals, flags & GRID_SIGNED);
   const CRect area = LeftLabelArea();
+  // In a pane too low for every reference label, a label that would overlap one already written is
+  // left out; its line is still drawn.
+  std::vector<CRect> written;
   for (float v : ind->m_refValues) {
     if (v < m_fMin || v > m_fMax || std::fabs(v - bottomValue) < range * 0.05) continue;
     const int y = ValueToY(v, m_bInverted);
     DrawAxisLine(pDC, y, flags);
     AxisText(text, sizeof text, format, v, m_nDivisor);
-    DrawAxisLabel(pDC, text, CRect(area.left, y - font.height / 2, area.right, y - font.height / 2 + font.height),
-                  DT_RIGHT, font.fraction);
+    const CRect box(area.left, y - font.height / 2, area.right, y - font.height / 2 + font.height);
+    CRect overlap;
+    if (std::any_of(written.begin(), written.end(), [&](const CRect& w) { return overlap.IntersectRect(&box, &w); })) continue;
+    DrawAxisLabel(pDC, text, box, DT_RIGHT, font.fraction);
+    written.push_back(box);
   }
 }
 

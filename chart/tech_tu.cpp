@@ -27,10 +27,15 @@ int32_t ExchangeOffset(uint8_t market) {
 
 bool IsVolumeName(const char* name) { return name != nullptr && std::strstr(name, "VOL") != nullptr; }
 
-// The variety part of a futures name: its leading double-byte characters, whole, at most 6 bytes.
+// The variety part of a futures name, by its bytes: 4 when the fifth is ASCII, else 5 when the sixth
+// is, else 7 when the seventh is not, else 6. A GBK trail byte may lie below 0x80, so a cut that
+// falls inside a double-byte character takes the whole character.
 CString VarietyPrefix(const char* name, size_t size) {
+  auto ascii = [&](size_t i) { return i >= size || static_cast<uint8_t>(name[i]) < 0x80; };
+  const size_t cut = std::min(size, ascii(4) ? size_t{4} : ascii(5) ? size_t{5} : !ascii(6) ? size_t{7} : size_t{6});
   size_t n = 0;
-  while (n + 1 < size && n + 2 <= 6 && static_cast<uint8_t>(name[n]) >= 0x81 && name[n + 1] != 0) n += 2;
+  while (n < cut && name[n] != '\0') n += static_cast<uint8_t>(name[n]) >= 0x81 && n + 1 < size && name[n + 1] != '\0' ? 2 : 1;
+  while (n > 0 && name[n - 1] == ' ') --n;
   return CString(name, static_cast<int>(n));
 }
 

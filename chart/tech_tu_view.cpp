@@ -176,7 +176,11 @@ void CTechTu::DrawTimeAxis(CDC* pDC) {
   const int spacing = std::max(1, static_cast<int>(pDC->GetTextExtent("123456", 6).cx / width));
   const bool fullFirst = IsQhMarket(m_key.market) || !IsIntradayPeriod(m_nPeriod);
   const int y = m_rcTimeAxis.top + 3;
-  int drawn = -spacing, labels = 0;
+  // A label lies whole inside the axis, apart from the one before it and off the cursor's time box,
+  // which would cover part of it.
+  const bool cursorBox = m_pTimeLabel != nullptr && m_pTimeLabel->m_bVisible;
+  const int gap = pDC->GetTextExtent(" ", 1).cx;
+  int drawn = -spacing, labels = 0, lastRight = INT32_MIN;
   char text[48];
   for (int b = NextAxisLabel(first, last); b >= 0; b = NextAxisLabel(b, last)) {
     if (b - drawn < spacing) continue;
@@ -192,9 +196,18 @@ void CTechTu::DrawTimeAxis(CDC* pDC) {
     } else {
       std::snprintf(text, sizeof text, "%02d %02d", t.tm_year % 100, t.tm_mon + 1);
     }
+    const int length = static_cast<int>(std::strlen(text));
+    const int width = pDC->GetTextExtent(text, length).cx;
+    const int left = std::max<int>(std::min<int>(x - shift, m_rcTimeAxis.right - width), m_rcTimeAxis.left);
+    const CRect box(left, y, left + width, m_rcTimeAxis.bottom);
+    CRect covered;
+    if (left + width > m_rcTimeAxis.right || left < lastRight + gap ||
+        (cursorBox && covered.IntersectRect(&box, &m_pTimeLabel->m_position)))
+      continue;
     pDC->MoveTo(x, m_rcTimeAxis.top);
     pDC->LineTo(x, m_rcTimeAxis.top + 5);
-    pDC->TextOut(std::max<int>(x - shift, m_rcTimeAxis.left), y, text, static_cast<int>(std::strlen(text)));
+    pDC->TextOut(left, y, text, length);
+    lastRight = left + width;
     drawn = b;
     ++labels;
   }

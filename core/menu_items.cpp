@@ -5,6 +5,7 @@
 
 #include "core/ini_helpers.h"
 #include "core/page_types.h"
+#include "core/quote_fields.h"
 #include "platform/ui/answerer.h"
 
 std::vector<ST_MenuItemRec> g_menuItemRecs;
@@ -43,8 +44,8 @@ struct KindPage {
   int16_t columnSet;
 };
 constexpr KindPage kRankingKinds[] = {
-    {'r', 0x8121, 0x2B, -1}, {'s', 0x8121, 0x35, 9},  {'t', 0x8121, 0x08, -1},
-    {'u', 0x8121, 0x31, 11}, {'v', 0x8121, 0x09, 10}, {'w', 0x8121, 0x2F, 12},
+    {'r', 0x8121, FIELD_CHANGE_PERCENT, -1}, {'s', 0x8121, FIELD_AMPLITUDE, 9},     {'t', 0x8121, FIELD_VOLUME, -1},
+    {'u', 0x8121, FIELD_VOLUME_RATIO, 11},   {'v', 0x8121, FIELD_AMOUNT, 10},        {'w', 0x8121, FIELD_ORDER_RATIO, 12},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/quote_fields.h"
 #include "platform/afx/collections.h"
 
 // Layout and drawing flags of a descriptor.
@@ -29,7 +30,6 @@ constexpr uint8_t CELL_ARROW_DOWN = 0x40;
 
 constexpr int TABLE_TITLE_SIZE = 31;
 constexpr int FIELD_NONE = -1;
-constexpr int FIELD_NAME = 40;  // the name column of the quote columns
 
 // The separator line after a column or row; colorKey is a scheme colour key.
 struct ST_LinePen {

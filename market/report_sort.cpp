@@ -203,14 +203,15 @@ const ST_CodeRec* RecordOf(const ST_BlkItem* row) {
 
 FieldSortClass GetFieldSortClass(uint8_t field) {
   switch (field) {
-    case 0:
-    case 3:
-    case 30: return FieldSortClass::kNotSortable;
-    case 31:
-    case 35:
+    case FIELD_TIME:
+    case FIELD_LAST_VOLUME:
+    case FIELD_EXPIRY: return FieldSortClass::kNotSortable;
+    case FIELD_PREV_CLOSE:
+    case FIELD_PREV_SETTLEMENT:
     case FIELD_NAME:
-    case FIELD_CODE_COLUMN: return FieldSortClass::kLocal;
-    default: return field >= 54 && field <= 60 ? FieldSortClass::kLocal : FieldSortClass::kServer;
+    case FIELD_CODE: return FieldSortClass::kLocal;
+    default:
+      return field >= FIELD_TOTAL_SHARES && field <= FIELD_RETURN_ON_EQUITY ? FieldSortClass::kLocal : FieldSortClass::kServer;
   }
 }
 
@@ -244,7 +245,7 @@ int CompareReportRows(const ST_BlkItem* a, const ST_BlkItem* b, uint8_t field, u
     const char *na, *nb;
     size_t la = TrimmedName(RecordOf(a), &na), lb = TrimmedName(RecordOf(b), &nb);
     result = CompareBytes(na, la, nb, lb);
-  } else if (field == FIELD_CODE_COLUMN) {
+  } else if (field == FIELD_CODE) {
     result = CompareBytes(reinterpret_cast<const char*>(a), 7, reinterpret_cast<const char*>(b), 7);
   } else {
     long double va = GetSortValue(a, field), vb = GetSortValue(b, field);
@@ -270,12 +271,12 @@ void SortReportRows(ST_BlkItem* rows, int n, uint8_t field, uint8_t sort) {
     k.name = "";
     k.nameLength = 0;
     if (field == FIELD_NAME) k.nameLength = TrimmedName(RecordOf(&rows[i]), &k.name);
-    else if (field != FIELD_CODE_COLUMN) k.value = GetSortValue(&rows[i], field);
+    else if (field != FIELD_CODE) k.value = GetSortValue(&rows[i], field);
   }
   const bool descending = (sort & SORT_DESCENDING) != 0;
   auto ascending = [field](const Keyed& a, const Keyed& b) {
     if (field == FIELD_NAME) return CompareBytes(a.name, a.nameLength, b.name, b.nameLength) < 0;
-    if (field == FIELD_CODE_COLUMN)
+    if (field == FIELD_CODE)
       return CompareBytes(reinterpret_cast<const char*>(&a.row), 7, reinterpret_cast<const char*>(&b.row), 7) < 0;
     return a.value < b.value;
   };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/quote_fields.h"
 #include "pages/list_page_state.h"
 
 // Sort state bits of a report page (its descriptor's parameter byte 0).
@@ -14,8 +15,6 @@ constexpr uint8_t SORT_SERVER = 0x20;
 constexpr uint8_t SORT_SENT = 0x40;
 constexpr uint8_t SORT_ALL_ROWS = 0x80;
 constexpr uint8_t SORT_DIRECTION = SORT_DESCENDING | SORT_ASCENDING;
-
-constexpr uint8_t FIELD_CODE_COLUMN = 64;  // sorts by market byte and code
 
 enum class FieldSortClass { kNotSortable, kLocal, kServer };
 FieldSortClass GetFieldSortClass(uint8_t field);

@@ -62,7 +62,7 @@ int CReportTable::MakeColumnList(CPtrArray* columns, CBasePageView*) {
     long id = std::strtol(token.c_str(), &end, 10);
     if (end == token.c_str() || id < 0 || id >= defs) continue;
     if (m_byRefreshFlags & (FIELD_FLAG_BIG_ORDER | FIELD_FLAG_COMPOSITE)) {
-      if (id == FIELD_GIVES_WAY) continue;
+      if (id == FIELD_CODE) continue;
       if ((m_byRefreshFlags & FIELD_FLAG_BIG_ORDER) && columns->GetSize() == kColumnsBeforeInsert) {
         for (int i = 0; i < g_dadanColumns.GetSize(); ++i)
           if (g_dadanColumns[i] < defs) columns->Add(CopyOfDefinition(g_dadanColumns[i]));

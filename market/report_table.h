@@ -8,7 +8,6 @@
 #include "pages/draw_table.h"
 
 constexpr uint16_t REPORT_TABLE_STYLE = 0x7030;
-constexpr int FIELD_GIVES_WAY = 64;  // the column that big-order and composite columns replace
 constexpr BYTE FIELD_FLAG_BIG_ORDER = 0x01;
 constexpr BYTE FIELD_FLAG_COMPOSITE = 0x02;
 constexpr uint16_t REQ_INSERT_REPLACE = 0x310;

@@ -29,8 +29,6 @@ constexpr BYTE DTO_CLIP_RIGHT_EDGE = 0x04;  // a cell is drawn only when the cli
 // HitTest results beside the cell index + 1.
 constexpr int HIT_ORDER_PRICE = 0x8000000;  // | cell index: a cell of an order-book price column
 constexpr int HIT_HEADER = 0x100000;        // | column
-constexpr int FIELD_BID_PRICE = 10;
-constexpr int FIELD_ASK_PRICE = 16;
 constexpr int FIELD_COMPOSITE = 0x1000;
 
 constexpr int TABLE_ARROW_ROOM = 9;     // pixels kept beside a value for its arrow

@@ -421,7 +421,10 @@ uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
   set(6, std::max(s.words[6], last));
   set(7, std::min(s.words[7], last));
   set(9, s.words[9] + volume);
-  set(10, s.words[10] + static_cast<int32_t>(static_cast<int64_t>(last) * volume / 100));
+  s.turnover += int64_t{last} * volume;
+  const int category = (s.market & 0x0F) < 6 ? s.market & 0x0F : 0;
+  const int64_t unit = std::max<int16_t>((s.market >= 0x20 ? m_szCats : m_shCats)[category].divisor, 1);
+  set(10, static_cast<int32_t>(std::min<int64_t>((s.turnover + 50 * unit) / (100 * unit), INT32_MAX)));
   if (!isIndex) {
     set(11, last - 1);
     set(12, 1 + static_cast<int32_t>(Random(900)));

@@ -26,6 +26,10 @@ struct SimStock {
   int32_t prevClose = 0;
   int32_t extra = 0;   // code record field 27
   int32_t words[31] = {};
+  // Last price x volume summed over the day's trades; word 10, the amount, is it over 100 price
+  // units per currency unit, rounded, so that amount x 100 / volume is the average price in
+  // currency units.
+  int64_t turnover = 0;
   int16_t bigCount[2] = {};  // [0] sell-initiated, [1] buy-initiated
   float bigAmount[2] = {};
   float bigVolume[2] = {};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "core/quote_fields.h"
 #include "platform/afx/bytes.h"
 
 namespace {
@@ -32,18 +33,22 @@ struct SimColumn {
   bool price;
 };
 constexpr SimColumn kColumns[] = {
-    {1, 0, false}, {8, 0, true}, {254, 0, true}, {4, 0, false}, {9, 0, false}, {253, 0, false}, {10, 0, false},
-    {5, 0, true}, {6, 0, true}, {7, 0, true}, {11, 0, true}, {12, 0, false}, {13, 0, true}, {14, 0, false},
+    {1, 0, false}, {2, 0, false}, {3, 0, false}, {4, 0, false}, {5, 0, true}, {6, 0, true}, {7, 0, true},
+    {8, 0, true}, {9, 0, false}, {10, 0, false}, {11, 0, true}, {12, 0, false}, {13, 0, true}, {14, 0, false},
     {15, 0, true}, {16, 0, false}, {17, 0, true}, {18, 0, false}, {19, 0, true}, {20, 0, false}, {21, 0, true},
-    {22, 0, false}, {2, 0, false}, {3, 0, false}, {32, 0, true}, {242, 0, false}, {246, 0, true}, {247, 0, false},
-    {248, 0, false}, {249, 0, false}, {23, 1, false}, {252, 1, false}, {26, 1, true}, {250, 1, false},
-    {251, 1, false}, {244, 0, false}, {245, 0, false}, {243, 0, false}, {128, 2, false}, {129, 2, false},
-    {255, 0, false}, {187, 0, false}, {188, 0, false}, {189, 0, false}, {190, 0, false}, {191, 0, false},
-    {192, 0, false}, {193, 0, false}, {194, 0, false}, {195, 0, false}, {196, 0, false}, {200, 0, false},
-    {201, 0, false}, {202, 0, false}, {203, 0, false}, {204, 0, false}, {205, 0, false}, {206, 0, false},
-    {207, 0, false}, {208, 0, false}, {209, 0, false}, {8, 0, true}, {197, 1, true}, {198, 1, true}, {199, 0, false},
+    {22, 0, false}, {23, 0x80, true}, {24, 0x80, false}, {25, 0x80, true}, {26, 0x80, false}, {27, 0x80, true},
+    {28, 0x80, false}, {29, 0x80, true}, {30, 0x80, false}, {128, 2, false}, {32, 0, true}, {23, 1, false},
+    {251, 1, false}, {250, 1, false}, {26, 1, true}, {27, 1, false}, {28, 1, false}, {29, 1, false},
+    {30, 1, false}, {255, 0, false}, {246, 0, true}, {254, 0, true}, {253, 0, false}, {252, 1, false},
+    {197, 1, true}, {198, 1, true}, {249, 0, false}, {248, 0, false}, {247, 0, false}, {244, 0, false},
+    {245, 0, false}, {243, 0, false}, {242, 0, false}, {200, 0, false}, {201, 0, false}, {202, 0, false},
+    {203, 0, false}, {204, 0, false}, {205, 0, false}, {206, 0, false}, {207, 0, false}, {208, 0, false},
+    {209, 0, false}, {199, 0, false}, {187, 0, false}, {188, 0, false}, {189, 0, false}, {190, 0, false},
+    {191, 0, false}, {192, 0, false}, {193, 0, false}, {194, 0, false}, {195, 0, false}, {196, 0, false},
+    {129, 2, false}, {8, 0, true},
 };
 constexpr int kColumnCount = static_cast<int>(sizeof kColumns / sizeof kColumns[0]);
+static_assert(kColumnCount == FIELD_SHIPPED_COUNT);
 
 long double Ratio(long double a, long double b) { return b != 0 ? a / b : 0; }
 
@@ -290,6 +295,14 @@ long double SimFieldValue(const CSimMarket& m, int row, int16_t code, uint8_t re
                       ? ContractValue(m.Contracts()[static_cast<size_t>(row - SIM_ROW_CONTRACT)], code, restriction)
                       : StockValue(m, m.Stocks()[static_cast<size_t>(row - SIM_ROW_STOCK)], code, restriction);
   return std::isnan(v) ? 0 : v;
+}
+
+bool SimColumnAt(int column, int16_t* code, uint8_t* restriction, bool* price) {
+  if (column < 0 || column >= kColumnCount) return false;
+  *code = kColumns[column].code;
+  *restriction = kColumns[column].restriction;
+  *price = kColumns[column].price;
+  return true;
 }
 
 long double SimRankValue(const CSimMarket& m, int row, uint8_t column) {

@@ -20,6 +20,9 @@ std::vector<SimPacket> AnswerReportRequest(const CSimMarket& market, const uint8
 // server keys names, ranked by the column's field as the request type asks.
 std::vector<int> RankList(const CSimMarket& market, const uint8_t* keys, int nKeys, uint16_t type);
 
+// The server's copy of a shipped column: its field code, market restriction and whether it ranks in
+// whole currency units; false past the last column.
+bool SimColumnAt(int column, int16_t* code, uint8_t* restriction, bool* price);
 // The value by which the server ranks a row in a column of its own column file.
 long double SimRankValue(const CSimMarket& market, int row, uint8_t column);
 // The value of a row (0x10000 + stock, 0x20000 + contract) for a field code under a column's market

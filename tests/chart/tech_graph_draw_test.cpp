@@ -498,3 +498,31 @@ TEST_F(PaneDrawing, ComparisonLegsDrawAndScaleTheirOwnBars) {
   EXPECT_FLOAT_EQ(KLinePriceRangeLeg(g.get(), 0, 3, -FLT_MAX, &min, 3), 104.0f);  // the main bars
   EXPECT_EQ(KLinePriceRangeLeg(g.get(), 0, 3, -FLT_MAX, &min, 2), -FLT_MAX);      // leg 2 has no bars
 }
+
+// In a pane too low and narrow for everything, the reference labels do not write over each other
+// and the title pieces that do not fit its line are left out instead of running over the neighbour.
+TEST_F(PaneDrawing, ASmallPanesLabelsAndTitlesNeverOverlap) {
+  auto g = PaneWith(1, {new FixedLines("KDJ", {{0, 90}, {10, 50}, {20, 100}})}, 2, 2);
+  std::snprintf(g->FirstIndicator()->m_szLineNames, sizeof g->FirstIndicator()->m_szLineNames, "K;D;J");
+  g->FirstIndicator()->m_refValues = {20, 80};
+  const CRect small(0, 0, 240, kMargins.top + kMargins.bottom + 14);
+  g->MoveTo(&small, nullptr);
+  g->m_byRefLineGrid = 2;
+  g->Draw(&dc_, nullptr);
+  const std::vector<DrawRecord> texts = dc_.Find(DrawOp::kText);
+  int grid = 0;
+  for (const DrawRecord& t : texts) grid += t.rect.right <= kMargins.left;
+  const CRect title = g->m_rcTitle;
+  EXPECT_EQ(grid, 1) << "one of the two reference labels fits";
+  EXPECT_GT(texts.size(), 1u) << "the title's first pieces are there";
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].rect.left >= title.left) {
+      EXPECT_LE(texts[i].rect.right, title.right) << static_cast<const char*>(texts[i].text);
+    }
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      CRect both;
+      EXPECT_FALSE(both.IntersectRect(&texts[i].rect, &texts[j].rect))
+          << static_cast<const char*>(texts[i].text) << " and " << static_cast<const char*>(texts[j].text);
+    }
+  }
+}

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "chart/axis_text.h"
 #include "chart/kline_page_view.h"
+#include "pages/draw_title.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
 #include "core/app_paths.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/recording_dc.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wm.h"
 #include "stand_in_indicators.h"
@@ -283,8 +287,8 @@ TEST_F(ChartMarket, PanesComeFromTheLayoutElseFromTheDefaultList) {
   store.hasDefault = hadDefault;
 }
 
-// A relative contract's title is the variety part of its name and the selector's mark; a GBK
-// trail byte below 0x80 belongs to its character.
+// A relative contract's title is the variety part of its name, cut by the name's bytes, and the
+// selector's mark; a GBK trail byte below 0x80 belongs to its character.
 TEST_F(ChartMarket, ARelativeTitleCutsTheVarietyNameOnWholeCharacters) {
   struct Case {
     const char* name;  // 8 bytes
@@ -294,7 +298,10 @@ TEST_F(ChartMarket, ARelativeTitleCutsTheVarietyNameOnWholeCharacters) {
       {"沪铜2609", 7, "沪铜主力"},
       {"螺纹钢26", 8, "螺纹钢指数"},
       {"\xBB\xA6\xCD\xAD\x81\x40" "01", 2, "\xBB\xA6\xCD\xAD\x81\x40" "C2"},
-      {"铜260901", 1, "铜C1"},
+      {"铜260901", 1, "铜26C1"},
+      {"T沪铜261", 7, "T沪铜主力"},
+      {"X棕榈油2", 7, "X棕榈油主力"},
+      {"铜      ", 7, "铜主力"},
   };
   for (const Case& c : cases) {
     std::memcpy(qhCode_.name, c.name, 8);
@@ -658,4 +665,65 @@ TEST_F(KLinePage, APushWithinTheScalesRepaintsOnlyTheLastBarAndShowsWhatAFullPai
     for (int x = 0; x < 1000; ++x) differing += page->screen_.GetPixel(x, y) != partial.GetPixel(x, y);
   EXPECT_EQ(differing, 0);
   g_sysControl.m_colors.RemoveAll();
+}
+
+// The texts drawn on the time axis, left to right.
+std::vector<CRect> AxisLabels(CTechTu& chart) {
+  CRecordingDC dc;
+  chart.Draw(&dc, nullptr);
+  std::vector<CRect> boxes;
+  for (const DrawRecord& r : dc.Find(DrawOp::kText))
+    if (r.rect.top >= chart.m_rcTimeAxis.top) boxes.push_back(r.rect);
+  std::sort(boxes.begin(), boxes.end(), [](const CRect& a, const CRect& b) { return a.left < b.left; });
+  return boxes;
+}
+
+// A date label is never cut by the axis's ends, never runs into the label before it and never lies
+// under the cursor's time box; a month that starts on the last bar keeps its label whole.
+TEST_F(ChartMarket, TimeAxisLabelsLieWholeInsideTheAxisApartAndOffTheCursorBox) {
+  const struct {
+    int width;
+    int bars;  // 17, 108 and 169 bars from the first day end on the first of a month
+  } cases[] = {{900, 169}, {900, 108}, {300, 169}, {300, 17}, {160, 108}};
+  for (const auto& c : cases) {
+    auto chart = FuturesChart(PERIOD_DAY);
+    const CRect r(0, 0, c.width, 400);
+    chart->MoveTo(&r, nullptr);
+    const auto bars = Bars(c.bars, kDay0, 86400);
+    chart->AddBars(bars.data(), c.bars, nullptr);
+    const CRect axis = chart->m_rcTimeAxis;
+    for (bool cursor : {false, true}) {
+      if (cursor) chart->SetCursor(chart->FirstVisibleBar(), nullptr, -1);
+      const std::vector<CRect> labels = AxisLabels(*chart);
+      ASSERT_FALSE(labels.empty()) << c.width << " x " << c.bars;
+      for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_GE(labels[i].left, axis.left) << c.width << " x " << c.bars << " label " << i;
+        EXPECT_LE(labels[i].right, axis.right) << c.width << " x " << c.bars << " label " << i;
+        if (i > 0) EXPECT_GT(labels[i].left, labels[i - 1].right) << c.width << " x " << c.bars << " label " << i;
+        CRect covered;
+        if (cursor)
+          EXPECT_FALSE(covered.IntersectRect(&labels[i], &chart->m_pTimeLabel->m_position))
+              << c.width << " x " << c.bars << " label " << i << " under the cursor's box";
+      }
+    }
+  }
+}
+
+// A value that rounds to zero is labelled without a minus sign.
+TEST(AxisText, ANegativeZeroIsWrittenAsZero) {
+  const struct {
+    double value;
+    int divisor;
+    int decimals;
+    bool isSigned;
+    const char* text;
+  } cases[] = {{-0.001, 0, 2, false, "0.00"}, {-0.4, 1, 0, false, "0"},  {-1, 1000, 2, false, "0.00"},
+               {-0.001, 0, 2, true, "+0.00"}, {-0.01, 0, 2, false, "-0.01"}, {-0.004, 0, 2, true, "+0.00"},
+               {0, 0, 2, false, "0.00"},      {-12.5, 0, 1, false, "-12.5"}};
+  for (const auto& c : cases) {
+    char format[16], text[32];
+    AxisFormat(format, sizeof format, c.decimals, c.isSigned);
+    AxisText(text, sizeof text, format, c.value, c.divisor);
+    EXPECT_STREQ(text, c.text) << c.value;
+  }
 }

@@ -33,7 +33,7 @@ class KLineInFrame : public TerminalFixture {
     RegisterReportPage();
     RegisterChartPages();
     WriteWorkingFolder();
-    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=1 2 3 4\n股票=1 2 3 4 5 6 7 8 9 10\n");
+    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=7 42 3 8\n股票=7 42 3 8 43 9 4 5 6 10\n");
     // The shipped files, the colours among them, so that each indicator line has its own.
     for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr"}) {
       std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
@@ -225,4 +225,31 @@ TEST_F(KLineInFrame, AFuturesDayChartDrawsItsOpenInterestInTheVolumePane) {
   }
   EXPECT_GT(drawn, 10) << "the line is drawn across the volume pane";
   KeepPicture(page, "17-futures-kline.png");
+}
+
+// A relative contract's chart is titled with the variety part of the name and the selector's mark,
+// also for a name that starts with an ASCII letter.
+TEST_F(KLineInFrame, AMainContractChartIsTitledWithItsVarietyWhenTheNameStartsWithALetter) {
+  std::vector<int> stocks, contracts;
+  QuoteService::DefaultFollowed(service_->Market(), &stocks, &contracts);
+  const ST_CodeRec variety = g_pQhCodes[contracts.at(0)];
+  for (int i = 0; i < g_nQhCodes; ++i)
+    if (g_pQhCodes[i].market == variety.market && std::memcmp(g_pQhCodes[i].code, variety.code, 3) == 0)
+      std::memcpy(g_pQhCodes[i].name, "T沪铜261", 8);
+  g_nKPeriod = 12;
+  ST_PageDesc desc = FreshPageDesc();
+  desc.type = PAGE_QH_KLINE;
+  std::memcpy(&desc.key, &variety, 7);
+  desc.param = 12 | (7 << 8);  // the day chart of the variety's main contract
+  ASSERT_EQ(frame_->GoToPage(&desc), 1);
+  CTechAnalisysPageView* page = Chart();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->m_pChart, nullptr);
+  CRect client;
+  page->GetClientRect(&client);
+  CRecordingDC dc;
+  page->DrawPanes(&dc, &client);
+  const std::vector<CString> texts = dc.Texts();
+  EXPECT_NE(std::find_if(texts.begin(), texts.end(), [](const CString& t) { return t.Find("T沪铜主力") >= 0; }), texts.end())
+      << "the title strip names the variety";
 }

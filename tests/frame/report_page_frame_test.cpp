@@ -1,6 +1,9 @@
 // The quote report in the running frame against the simulated quote server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "core/code_tables.h"
+#include "core/quote_columns.h"
 #include "core/quote_store.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
@@ -40,7 +44,7 @@ class ReportInFrame : public TerminalFixture {
     RegisterReportPage();
     for (uint16_t t : kContractTypes) SetPageViewClass(t, RUNTIME_CLASS(CStandInContractPage));
     WriteWorkingFolder();
-    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=1 2 3 4\n股票=1 2 3 4 5 6 7 8 9 10\n");
+    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + TitleSets());
     for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
       std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
       WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
@@ -56,6 +60,8 @@ class ReportInFrame : public TerminalFixture {
     for (uint16_t t : kContractTypes) SetPageViewClass(t, nullptr);
     TerminalFixture::TearDown();
   }
+  // The [抬头] section of the folder's viDadevi.cfg.
+  virtual std::string TitleSets() const { return "[抬头]\n期货=7 42 3 8\n股票=7 42 3 8 43 9 41 49 4 5 6 10\n"; }
   CReportPageView* Report() { return dynamic_cast<CReportPageView*>(frame_->GetActiveView()); }
   CString Cell(CReportPageView* page, int field, int row) {
     CString text;
@@ -93,7 +99,105 @@ class ReportInFrame : public TerminalFixture {
   CMainFrame* frame_ = nullptr;
 };
 
+// The shipped column sets, so that every ranking opens the set its menu names.
+class RankingMenusInFrame : public ReportInFrame {
+ protected:
+  std::string TitleSets() const override {
+    std::ifstream shipped(SHUOHE_SOURCE_DIR "/dist/viDadevi.cfg", std::ios::binary);
+    const std::string cfg(std::istreambuf_iterator<char>(shipped), {});
+    const std::string gbkTitleSets = "[\xCC\xA7\xCD\xB7]";  // [抬头] in the file's own bytes
+    const size_t at = cfg.find(gbkTitleSets);
+    if (at == std::string::npos) return "";
+    return cfg.substr(at, cfg.find("\n[", at + 1) - at + 1);
+  }
+};
+
 }  // namespace
+
+// Each ranking of 沪深排行 ranks by the quote value its menu names, and the column set it opens
+// shows that column.
+TEST_F(RankingMenusInFrame, EveryRankingRanksByTheColumnItsMenuNames) {
+  const struct {
+    const char* menu;
+    int16_t fieldCode;  // the value the ranked column shows
+  } rankings[] = {{"涨跌幅排名", 253}, {"振幅排名", 242}, {"成交量排名", 9},
+                  {"量比排名", 247},  {"资金排名", 10},  {"委比排名", 249}};
+  CMenu* bar = frame_->GetMenu();
+  CMenu* menu = nullptr;
+  for (int i = 0; i < bar->GetMenuItemCount(); ++i) {
+    CString text;
+    bar->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+    if (text == "沪深排行") menu = bar->GetSubMenu(i);
+  }
+  ASSERT_NE(menu, nullptr);
+  int shown = 0;
+  for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+    if (text.IsEmpty() || text == "综合排名") continue;
+    ++shown;
+    const auto* r = std::find_if(std::begin(rankings), std::end(rankings), [&](const auto& k) { return text == k.menu; });
+    ASSERT_NE(r, std::end(rankings)) << text;
+    const UINT command = CommandOf({"沪深排行", r->menu, "上证A股"});
+    ASSERT_GE(command, 34200u) << r->menu;
+    frame_->SendMessage(WM_COMMAND, command, 0);
+    CReportPageView* page = Report();
+    ASSERT_NE(page, nullptr) << r->menu;
+    const int field = page->m_bySortField;
+    ASSERT_LT(field, g_colDefs.GetSize()) << r->menu;
+    EXPECT_EQ(g_colDefs[field].nField, r->fieldCode) << r->menu << " ranks by column " << field;
+    bool inSet = false;
+    for (int c = 0; c < page->m_pTable->m_cols.GetSize(); ++c) inSet |= page->m_pTable->GetColumnField(c) == field;
+    EXPECT_TRUE(inSet) << r->menu << ": its column set " << page->m_pTable->m_nTitleSet << " shows column " << field;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x7000 + field) >= 1 && page->m_tLastRequest != 0; }, kWaitMs))
+        << r->menu;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, FIELD_LAST, 0).Find('.') >= 0; }, kWaitMs)) << r->menu;
+    for (int row = 1; row < page->GetVisibleCount(); ++row)
+      EXPECT_GE(GetSortValue(&page->m_rows[static_cast<size_t>(row - 1)], static_cast<uint8_t>(field)),
+                GetSortValue(&page->m_rows[static_cast<size_t>(row)], static_cast<uint8_t>(field)))
+          << r->menu << " row " << row;
+  }
+  EXPECT_EQ(shown, static_cast<int>(std::size(rankings))) << "every ranking of the menu has its row here";
+}
+
+// 均价, 金额 and 量比 of a stock after trades the simulator made, worked out from those trades: the
+// average price is the amount over the volume, the amount is in hundreds of the currency over the
+// shares, and 量比 is the volume per minute over the stock's per-minute base.
+TEST_F(ReportInFrame, AverageAmountAndVolumeRatioFollowTheSimulatorsTrades) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, FIELD_LAST, 0).Find('.') >= 0; }, kWaitMs));
+  CSimMarket market = service_->Market();
+  const int index = page->m_rows[0].index;
+  const SimStock& stock = market.Stocks()[static_cast<size_t>(index)];
+  ASSERT_EQ(stock.words[9], 0) << "a stock that has not traded yet";
+  ASSERT_NE(stock.extra, 0);
+  int64_t volume = 0, turnover = 0;  // shares, and price units x shares
+  for (int i = 0; i < 40; ++i) {
+    int32_t step = 0;
+    uint8_t side = 0;
+    market.StepStock(index, &step, &side);
+    volume += step;
+    turnover += int64_t{stock.words[8]} * step;
+  }
+  SimPacket push = EncodeEntriesPush(market, {index}, {});
+  for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return g_pZqHq[index].Word(9) == volume; }, kWaitMs));
+  PumpMessages();
+
+  const int unit = GetZqPriceUnit(page->m_rows[0].market);
+  ASSERT_EQ(unit, 100);
+  const int64_t amount = (turnover + 50 * unit) / (100 * unit);
+  const double average = std::trunc(static_cast<double>(unit) * amount * 100 / volume) / unit;
+  const double ratio = static_cast<double>(volume) * 241 / stock.extra / (stock.words[1] + 1);
+  auto number = [](const CString& text) { return std::atof(static_cast<const char*>(text) + 1); };
+  EXPECT_NEAR(number(Cell(page, FIELD_AVERAGE, 0)), average, 0.005) << Cell(page, FIELD_AVERAGE, 0);
+  EXPECT_NEAR(average, static_cast<double>(turnover) / volume / unit, 0.05) << "the average lies at the traded prices";
+  EXPECT_NEAR(number(Cell(page, FIELD_AMOUNT, 0)), amount / 100.0, 0.005) << Cell(page, FIELD_AMOUNT, 0);
+  EXPECT_NEAR(number(Cell(page, FIELD_AMOUNT, 0)) * 10000, static_cast<double>(turnover) / unit, 100) << "in ten thousands";
+  EXPECT_NEAR(std::atof(Cell(page, FIELD_VOLUME_RATIO, 0)), ratio, 0.005) << Cell(page, FIELD_VOLUME_RATIO, 0);
+}
 
 TEST_F(ReportInFrame, TheShanghaiAReportOpensTakesPushesRanksAndComesBackFromAContract) {
   const UINT command = CommandOf({"行情报价", "沪深分类股", "上证A股"});
@@ -106,7 +210,7 @@ TEST_F(ReportInFrame, TheShanghaiAReportOpensTakesPushesRanksAndComesBackFromACo
   ASSERT_NE(page->m_pTable, nullptr);
   EXPECT_EQ(page->Rows(), GetZqCategoryCount(0x11));
   ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x300) >= 1; }, kWaitMs));
-  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs)) << "the rows' quotes came";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, FIELD_LAST, 0).Find('.') >= 0; }, kWaitMs)) << "the rows' quotes came";
 
   // A pushed trade of the first row's stock changes its cell.
   const int index = page->m_rows[0].index;
@@ -117,15 +221,15 @@ TEST_F(ReportInFrame, TheShanghaiAReportOpensTakesPushesRanksAndComesBackFromACo
   for (int i = 0; i < 50 && market.Stocks()[static_cast<size_t>(s)].words[4] == g_pZqHq[index].Word(4); ++i)
     market.StepStock(s, &volumeStep, &side);
   SimPacket push = EncodeEntriesPush(market, {s}, {});
-  const CString before = Cell(page, 4, 0);
+  const CString before = Cell(page, FIELD_VOLUME, 0);
   for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
-  EXPECT_TRUE(PumpMessagesUntil([&] { return Cell(page, 4, 0) != before; }, kWaitMs)) << "总量 after the push";
+  EXPECT_TRUE(PumpMessagesUntil([&] { return Cell(page, FIELD_VOLUME, 0) != before; }, kWaitMs)) << "总量 after the push";
 
   // 最新 › 排序↓ is ranked by the server.
-  page->m_ptMenu = HeaderOf(page, 1);
+  page->m_ptMenu = HeaderOf(page, FIELD_LAST);
   page->SendMessage(WM_COMMAND, ID_SORT_DESCENDING, 0);
-  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x7001) == 1; }, kWaitMs));
-  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_tLastRequest != 0 && Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x7000 + FIELD_LAST) == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_tLastRequest != 0 && Cell(page, FIELD_LAST, 0).Find('.') >= 0; }, kWaitMs));
   const CSimMarket ranked = service_->Market();
   int32_t top = 0;
   for (const SimStock& st : ranked.Stocks())
@@ -133,7 +237,7 @@ TEST_F(ReportInFrame, TheShanghaiAReportOpensTakesPushesRanksAndComesBackFromACo
   ASSERT_TRUE(PumpMessagesUntil([&] { return g_pZqHq[page->m_rows[0].index].Word(8) == top; }, kWaitMs))
       << "the highest last price of the category is on top";
   for (int i = 1; i < page->GetVisibleCount(); ++i)
-    EXPECT_GE(GetSortValue(&page->m_rows[static_cast<size_t>(i - 1)], 1), GetSortValue(&page->m_rows[static_cast<size_t>(i)], 1));
+    EXPECT_GE(GetSortValue(&page->m_rows[static_cast<size_t>(i - 1)], FIELD_LAST), GetSortValue(&page->m_rows[static_cast<size_t>(i)], FIELD_LAST));
 
   // Enter opens the row's contract; Esc brings back the rows, the sort, the top and the selection.
   page->SendMessage(WM_KEYDOWN, VK_NEXT, 0);

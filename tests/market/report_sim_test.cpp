@@ -175,8 +175,14 @@ TEST_F(ReportSim, ServerRankingEqualsALocalSortOfTheSameQuotes) {
     std::vector<ST_BlkItem> rows;
     std::vector<uint8_t> fields;
   } lists[] = {
-      {0x11, Category(0x11), {1, 4, 5, 25, 26, 27, 28, 29, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 57, 58, 59, 60}},
-      {'0', futures, {1, 5, 25, 26, 28, 29, 30, 31, 32, 33, 34}},
+      {0x11, Category(0x11),
+       {FIELD_LAST, FIELD_VOLUME, FIELD_CHANGE_PERCENT, FIELD_AMPLITUDE, FIELD_AVERAGE, FIELD_VOLUME_RATIO, FIELD_ORDER_DIFF,
+        FIELD_ORDER_RATIO, FIELD_BIG_SELL_SHARE, FIELD_BIG_BUY_SHARE, FIELD_BIG_NET, FIELD_BIG_TURNOVER,
+        FIELD_BIG_SELL_AMOUNT, FIELD_BIG_SELL_VOLUME, FIELD_BIG_BUY_AMOUNT, FIELD_BIG_BUY_VOLUME, FIELD_BIG_TOTAL,
+        FIELD_BIG_COUNT, FIELD_RETURN_ON_EQUITY, FIELD_PE_RATIO, FIELD_PB_RATIO, FIELD_TURNOVER}},
+      {'0', futures,
+       {FIELD_LAST, FIELD_CHANGE_PERCENT, FIELD_AMPLITUDE, FIELD_AVERAGE, FIELD_ORDER_DIFF, FIELD_ORDER_RATIO,
+        FIELD_OPEN_INTEREST, FIELD_INTEREST_CHANGE, FIELD_PREV_SETTLEMENT, FIELD_OPENED, FIELD_CLOSED}},
   };
   int16_t tag = 1;
   for (const List& list : lists) {
@@ -300,4 +306,23 @@ TEST_F(ReportSim, MalformedAndUnknownRequestsGetNoAnswer) {
   EXPECT_EQ(client_.pushes, 1) << "only the settling insertion's quote";
   EXPECT_EQ(service_->Requests(0x20), 1);
   EXPECT_EQ(service_->Requests(0x21), 1);
+}
+
+// The server ranks by its own copy of the column file; a column moved in one and not the other
+// ranks a list by another value than the one its header names.
+TEST_F(ReportSim, TheServersCopyOfTheColumnsIsTheShippedFile) {
+  ASSERT_EQ(g_colDefs.GetSize(), FIELD_SHIPPED_COUNT);
+  for (int i = 0; i < g_colDefs.GetSize(); ++i) {
+    int16_t code = 0;
+    uint8_t restriction = 0;
+    bool price = false;
+    ASSERT_TRUE(SimColumnAt(i, &code, &restriction, &price)) << i;
+    EXPECT_EQ(code, g_colDefs[i].nField) << "column " << i;
+    EXPECT_EQ(restriction, g_colDefs[i].byMarket) << "column " << i;
+    EXPECT_EQ(price, (g_colDefs[i].byScale >> 4) == 1) << "column " << i;
+  }
+  int16_t code = 0;
+  uint8_t restriction = 0;
+  bool price = false;
+  EXPECT_FALSE(SimColumnAt(g_colDefs.GetSize(), &code, &restriction, &price));
 }

@@ -4,6 +4,7 @@
 
 #include "core/quote_columns.h"
 #include "pages/base_page_view.h"
+#include "pages/formatters.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/recording_dc.h"
 #include "platform/ui/wm.h"
@@ -72,7 +73,7 @@ TEST_F(ReportTable, ColumnListsFollowTheSetAndTheFieldFlags) {
       {"1 64 2 3 4", FIELD_FLAG_BIG_ORDER, {41}, {40, 1, 2, 3, 41, 4}},
       {"1 2 3 4 64", FIELD_FLAG_COMPOSITE, {41}, {40, 1, 2, 3, 4}},
       {"1 64 2", 0, {41}, {40, 1, 64, 2}},
-      {"1,x,99,-3\t2\n3 ,, 65", 0, {}, {40, 1, 2, 3}},
+      {"1,x,99,-3\t2\n3 ,, 77", 0, {}, {40, 1, 2, 3}},
       {"", 0, {}, {40}},
   };
   for (const Case& c : cases) {
@@ -198,4 +199,34 @@ TEST_F(ReportTable, OnlyTheAnswerToTheWaitingInsertionReachesThePage) {
   page.pending = 0x311;
   t->OnCommData(&e, &page);
   EXPECT_EQ(page.replies, 0) << "shorter than a head";
+}
+
+// 多开, 多平, 空开 and 空平 show futures words that no quote fills: their cells stay empty, and a
+// stock's, whose words of that number are its deeper order book, too.
+TEST_F(ReportTable, ColumnsNothingComputesShowTheEmptyText) {
+  CReportTable* t = Make("36 37 38 39", 0, 2);
+  ASSERT_EQ(Fields(t), (std::vector<int>{FIELD_NAME, FIELD_LONG_OPENED, FIELD_LONG_CLOSED, FIELD_SHORT_OPENED, FIELD_SHORT_CLOSED}));
+  const ST_BlkItem rows[] = {market_->QhRow(0), market_->ZqRow(market_->FirstShA())};
+  std::vector<ST_ContractKey> keys;
+  for (const ST_BlkItem& r : rows) {
+    ST_ContractKey k;
+    std::memcpy(&k, &r, sizeof k);
+    keys.push_back(k);
+  }
+  ST_QhHq& qh = market_->qhHq[static_cast<size_t>(rows[0].index)];
+  ST_ZqHq& zq = market_->zqHq[static_cast<size_t>(rows[1].index)];
+  qh.stamp = zq.stamp = 7;
+  for (int w = 2; w <= 30; ++w) {
+    if (w <= 26) qh.SetWord(w, 1000 + w);
+    zq.SetWord(w, 1000 + w);
+  }
+  t->SetContractKeys(keys.data(), 2, &dc_);
+  t->Refresh(nullptr, &dc_);
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 1; column < 5; ++column) {
+      CString text;
+      t->GetCellText(column, row, &text);
+      EXPECT_STREQ(text, kEmptyValueText) << "row " << row << " column " << Fields(t)[static_cast<size_t>(column)];
+    }
+  }
 }
