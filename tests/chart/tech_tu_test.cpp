@@ -699,11 +699,14 @@ TEST_F(ChartMarket, TimeAxisLabelsLieWholeInsideTheAxisApartAndOffTheCursorBox) 
       for (size_t i = 0; i < labels.size(); ++i) {
         EXPECT_GE(labels[i].left, axis.left) << c.width << " x " << c.bars << " label " << i;
         EXPECT_LE(labels[i].right, axis.right) << c.width << " x " << c.bars << " label " << i;
-        if (i > 0) EXPECT_GT(labels[i].left, labels[i - 1].right) << c.width << " x " << c.bars << " label " << i;
+        if (i > 0) {
+          EXPECT_GT(labels[i].left, labels[i - 1].right) << c.width << " x " << c.bars << " label " << i;
+        }
         CRect covered;
-        if (cursor)
+        if (cursor) {
           EXPECT_FALSE(covered.IntersectRect(&labels[i], &chart->m_pTimeLabel->m_position))
               << c.width << " x " << c.bars << " label " << i << " under the cursor's box";
+        }
       }
     }
   }
