@@ -318,6 +318,75 @@ void BM_MacdHandFused(benchmark::State& state) {
 }
 BENCHMARK(BM_MacdHandFused);
 
+// BOLL by hand in one loop: a sliding sum and sum of squares of CLOSE over 20 bars, the sample
+// deviation from them, the bands at two deviations.
+void BM_BollHandFused(benchmark::State& state) {
+  RunFunction(state, kChainBars, [](const BenchBars& b, Columns& c, int n) {
+    const double* x = b.close.data();
+    double *mid = c.a.data(), *up = c.b.data(), *low = c.c.data();
+    constexpr int N = 20;
+    double sum = 0, sq = 0;
+    for (int i = 0; i < n; ++i) {
+      sum += x[i];
+      sq += x[i] * x[i];
+      if (i >= N) {
+        sum -= x[i - N];
+        sq -= x[i - N] * x[i - N];
+      }
+      const double m = sum / N;
+      const double sd = std::sqrt(std::max((sq - sum * m) / (N - 1), 0.0));
+      mid[i] = m;
+      up[i] = m + 2 * sd;
+      low[i] = m - 2 * sd;
+    }
+  });
+}
+BENCHMARK(BM_BollHandFused);
+
+// KDJ by hand in one loop: the 9-bar low and high scanned at each bar, RSV, and K, D and J.
+void BM_KdjHandFused(benchmark::State& state) {
+  RunFunction(state, kChainBars, [](const BenchBars& b, Columns& c, int n) {
+    const double *lo = b.low.data(), *hi = b.high.data(), *x = b.close.data();
+    double *kk = c.a.data(), *dd = c.b.data(), *jj = c.c.data();
+    constexpr int N = 9;
+    double k = 50, d = 50;
+    for (int i = 0; i < n; ++i) {
+      double l = lo[i], h = hi[i];
+      for (int j = std::max(0, i - N + 1); j < i; ++j) {
+        l = std::min(l, lo[j]);
+        h = std::max(h, hi[j]);
+      }
+      const double rsv = h > l ? (x[i] - l) / (h - l) * 100 : 0;
+      k = (rsv + 2 * k) / 3;
+      d = (k + 2 * d) / 3;
+      kk[i] = k;
+      dd[i] = d;
+      jj[i] = 3 * k - 2 * d;
+    }
+  });
+}
+BENCHMARK(BM_KdjHandFused);
+
+// RSI by hand in one loop: the rise and the move from the last close, smoothed over 6, 12 and 24 bars.
+void BM_RsiHandFused(benchmark::State& state) {
+  RunFunction(state, kChainBars, [](const BenchBars& b, Columns& c, int n) {
+    const double* x = b.close.data();
+    double *r1 = c.a.data(), *r2 = c.b.data(), *r3 = c.c.data();
+    double u6 = 0, a6 = 0, u12 = 0, a12 = 0, u24 = 0, a24 = 0;
+    for (int i = 1; i < n; ++i) {
+      const double move = x[i] - x[i - 1];
+      const double up = std::max(move, 0.0), any = std::fabs(move);
+      u6 = (up + 5 * u6) / 6, a6 = (any + 5 * a6) / 6;
+      u12 = (up + 11 * u12) / 12, a12 = (any + 11 * a12) / 12;
+      u24 = (up + 23 * u24) / 24, a24 = (any + 23 * a24) / 24;
+      r1[i] = a6 == 0 ? 0 : u6 / a6 * 100;
+      r2[i] = a12 == 0 ? 0 : u12 / a12 * 100;
+      r3[i] = a24 == 0 ? 0 : u24 / a24 * 100;
+    }
+  });
+}
+BENCHMARK(BM_RsiHandFused);
+
 // A plan runs each statement's nodes over cache-sized blocks of bars, so the columns between them stay
 // in cache.
 constexpr int kPlanBlock = 4096;

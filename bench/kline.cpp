@@ -1,15 +1,19 @@
-// The K-line chart as the page runs it: 50,000 bars under MA, VOL, MACD, KDJ and RSI on a
-// 1920 x 1080 back store, computed and painted, painted again, zoomed on 500,000 bars, one
-// pushed quote up to the repainted last bar, older bars merged in front, and a whole reply parsed.
+// The K-line chart as the page runs it: the colour scheme loaded, candles under MA in the price pane,
+// then VOL, MACD, KDJ and RSI on a 1920 x 1080 back store. First render of 50,000 and 500,000 bars
+// at the page's default zoom and with 1,852 bars shown, repaint, scroll and zoom steps, one pushed
+// quote up to the repainted last bar, a new bar, older bars merged in front, and a whole reply parsed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "chart/tech_analysis_obj.h"
@@ -36,16 +40,22 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-// The formula store, the indicator makers, the fonts and one futures contract, once per program.
+// The formula store, the indicator makers, the shipped colour scheme and its fonts, and one futures
+// contract, once per program.
 struct World {
   World() {
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     EnsureWidgetApplication();
-    for (uint32_t key : {3u, 20u, 21u, 22u}) g_sysControl.SetFont(key, CSysControl::NewFont("宋体", 12, 0, 0));
     dir = fs::temp_directory_path() / ("shuohe_bench_kline_" + std::to_string(getpid()));
     fs::create_directories(dir);
+    // The shipped colours, read from a working folder of the bench's own.
+    for (const char* name : {"InitColor.cfg", "default.clr"})
+      fs::copy_file(fs::path(SHUOHE_SOURCE_DIR) / "dist" / name, dir / name, fs::copy_options::overwrite_existing);
+    SetAppDir(dir.c_str());
+    LoadSchemeTable();
+    LoadColorScheme(g_strAppDir + "default.clr");
     store = std::make_unique<CFormerStore>(dir.string());
     store->LoadFormerStore();
     for (const char* name : {"MA", "VOL", "MACD", "KDJ", "RSI"}) {
@@ -92,26 +102,56 @@ const char* const kPanes[] = {"MA", "VOL", "MACD", "KDJ", "RSI"};
 // times hold: the oldest wrap around (modulo 2^32), which nothing computed or painted here reads.
 int32_t DaysBefore(int32_t t, int days) { return static_cast<int32_t>(int64_t{t} - int64_t{days} * 86400); }
 
-// A chart of n day bars showing them all, and its back store.
+// n day bars ending today, made once for each n (the first renders make a chart per iteration).
+const std::vector<ST_KLine>& DayBarsUpToToday(int n) {
+  static std::map<int, std::vector<ST_KLine>> made;
+  std::vector<ST_KLine>& bars = made[n];
+  if (bars.empty()) {
+    bars = CSimBarGenerator(31, 3500, 1, true).DayBars(19000101, n);
+    const int32_t today = static_cast<int32_t>(GetDayStart(CurrentTime()));
+    for (int i = 0; i < n; ++i) bars[static_cast<size_t>(i)].time = DaysBefore(today, n - 1 - i);
+  }
+  return bars;
+}
+
+// Bar widths: the page's default zoom, and one pixel a bar (1,852 bars on a 1920-pixel page).
+constexpr int kDefaultZoom = 0, kOnePixel = 1;
+// The bar width that shows every bar of an n-bar chart.
+constexpr int kAllBars = -1;
+
+// A K-line chart set up as the page sets it up: its panes made, then the contract installed (axis
+// formats, candles in the price pane, the default bar width), then its n day bars; and its back store.
 struct Chart {
-  explicit Chart(int n) {
+  explicit Chart(int n, int width = kDefaultZoom, bool load = true) : Chart(DayBarsUpToToday(n), width, load) {}
+  Chart(const std::vector<ST_KLine>& given, int width, bool load) : bars(given) {
+    const int n = static_cast<int>(bars.size());
     World& w = TheWorld();
     chart = std::make_unique<CTechTu>(nullptr, &w.key, PERIOD_DAY, CHART_FLAGS_OPEN_INTEREST, 0);
     chart->CreatePanes(nullptr, kPanes, 5);
     const CRect r(0, 0, kWidth, kHeight);
     chart->MoveTo(&r, nullptr);
-    const int32_t today = static_cast<int32_t>(GetDayStart(CurrentTime()));
-    bars = CSimBarGenerator(31, 3500, 1, true).DayBars(19000101, n);
-    for (int i = 0; i < n; ++i) bars[static_cast<size_t>(i)].time = DaysBefore(today, n - 1 - i);
-    chart->m_fBarWidth = static_cast<float>(kWidth - 70) / static_cast<float>(n);
-    chart->Zoom(0, nullptr);
-    chart->AddBars(bars.data(), n, nullptr);
+    chart->SetContract(&w.key, nullptr);
+    if (width != kDefaultZoom) {
+      chart->m_fBarWidth = width == kAllBars ? static_cast<float>(kWidth - 70) / static_cast<float>(n)
+                                             : static_cast<float>(width);
+      chart->Zoom(0, nullptr);
+    }
+    if (load) Load();
     dc.CreateCompatibleDC(nullptr);
     bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
     dc.SelectObject(&bitmap);
   }
+  // The reply's bars arriving: merged and computed.
+  void Load() { chart->AddBars(bars.data(), static_cast<int>(bars.size()), nullptr); }
+  // Why the chart is not what the page shows, or nullptr.
+  const char* SetupError() const {
+    if (chart->m_panes.size() != 5) return "the chart lacks one of its five panes";
+    if (chart->m_panes[0]->m_byPriceStyle != 1) return "the price pane draws no candles";
+    if (chart->m_nBarCount != static_cast<int>(bars.size())) return "the chart holds fewer bars than it was given";
+    return nullptr;
+  }
   void Paint() {
-    dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(0, 0, 0));
+    dc.FillSolidRect(0, 0, kWidth, kHeight, GetSchemeColor(0));
     for (CTechGraph* p : chart->m_panes) p->Draw(&dc, nullptr);
     chart->Draw(&dc, nullptr);
   }
@@ -123,84 +163,190 @@ struct Chart {
         if (piece.IsRectEmpty()) continue;
         const int saved = dc.SaveDC();
         dc.IntersectClipRect(&piece);
-        dc.FillSolidRect(&piece, RGB(0, 0, 0));
+        dc.FillSolidRect(&piece, GetSchemeColor(0));
         for (CTechGraph* p : chart->m_panes) p->Draw(&dc, &piece);
         chart->Draw(&dc, &piece);
         dc.RestoreDC(saved);
       }
     }
   }
+  const std::vector<ST_KLine>& bars;  // outlives the chart
   std::unique_ptr<CTechTu> chart;
-  std::vector<ST_KLine> bars;
   CDC dc;
   CBitmap bitmap;
 };
 
-void BM_KLineComputeAndPaint(benchmark::State& state) {
-  Chart c(static_cast<int>(state.range(0)));
-  if (c.chart->m_panes.size() != 5) {
-    std::string names;
-    for (CTechGraph* p : c.chart->m_panes) names += std::string(p->FirstIndicator()->m_szName) + " ";
-    state.SkipWithError(("panes: " + names).c_str());
+// Skips the benchmark when its chart is not what the page shows; reports the bars shown.
+bool Ready(benchmark::State& state, const Chart& c) {
+  if (const char* error = c.SetupError()) {
+    state.SkipWithError(error);
+    return false;
   }
+  state.counters["shown"] = c.chart->m_panes[0]->VisibleBars();
+  return true;
+}
+
+// A page opened on n bars: the reply's bars merged into the fresh chart, the five panes computed and
+// the page painted. Arguments: bars, bar width (0 the default zoom, 1 one pixel).
+void BM_KLineFirstRender(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  {
+    Chart probe(n, static_cast<int>(state.range(1)));
+    if (!Ready(state, probe)) return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto c = std::make_unique<Chart>(n, static_cast<int>(state.range(1)), false);
+    state.ResumeTiming();
+    c->Load();
+    c->Paint();
+    state.PauseTiming();
+    c.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_KLineFirstRender)->Args({50000, kDefaultZoom})->Args({50000, kOnePixel})
+    ->Args({500000, kDefaultZoom})->Args({500000, kOnePixel})->Unit(benchmark::kMillisecond);
+
+// A quarter of the shown bars back and forth, as the Right key and a drag step do, with the repaint.
+void BM_KLineScrollStep(benchmark::State& state) {
+  Chart c(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!Ready(state, c)) return;
+  const int shown = c.chart->m_panes[0]->VisibleBars();
+  const int last = c.chart->m_nBarCount - shown;
+  int i = 0;
+  for (auto _ : state) {
+    const int first = last - ((i++ & 1) ? 0 : std::max(1, shown / 4));
+    for (CTechGraph* p : c.chart->m_panes) p->ScrollTo(nullptr, first);
+    c.Paint();
+  }
+}
+BENCHMARK(BM_KLineScrollStep)->Args({50000, kDefaultZoom})->Args({50000, kOnePixel})
+    ->Args({500000, kDefaultZoom})->Args({500000, kOnePixel})->Unit(benchmark::kMillisecond);
+
+// The five panes recomputed over every bar and the page repainted. Arguments: bars, bar width.
+void BM_KLineComputeAndPaint(benchmark::State& state) {
+  Chart c(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!Ready(state, c)) return;
   for (auto _ : state) {
     c.chart->ComputeIndicators(nullptr, 0);
     c.Paint();
   }
 }
-BENCHMARK(BM_KLineComputeAndPaint)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KLineComputeAndPaint)->Args({50000, kDefaultZoom})->Args({50000, kAllBars})->Unit(benchmark::kMillisecond);
 
+// The page repainted, nothing recomputed: 50,000 bars at a bar width.
 void BM_KLineRepaint(benchmark::State& state) {
-  Chart c(50000);
-  if (state.range(0) > 0) {
-    c.chart->m_fBarWidth = static_cast<float>(state.range(0));
-    c.chart->Zoom(0, nullptr);
-  }
+  Chart c(50000, static_cast<int>(state.range(0)));
+  if (!Ready(state, c)) return;
   for (auto _ : state) c.Paint();
 }
-BENCHMARK(BM_KLineRepaint)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KLineRepaint)->Arg(kDefaultZoom)->Arg(kOnePixel)->Arg(kAllBars)->Unit(benchmark::kMillisecond);
 
-// One zoom step in or out, alternately, with the repaint, on 500,000 bars.
+// One zoom step in or out, alternately, with the repaint, on 500,000 bars: around the default zoom,
+// and around the widest view (every bar shown).
 void BM_KLineZoomStep(benchmark::State& state) {
-  Chart c(500000);
-  c.chart->m_fBarWidth = 4;
-  c.chart->Zoom(0, nullptr);
+  Chart c(500000, static_cast<int>(state.range(0)));
+  if (!Ready(state, c)) return;
+  const int first = state.range(0) == kAllBars ? 1 : -1;
   int i = 0;
   for (auto _ : state) {
-    c.chart->Zoom((i++ & 1) ? 1 : -1, nullptr);
+    c.chart->Zoom((i++ & 1) ? -first : first, nullptr);
     c.Paint();
   }
 }
-BENCHMARK(BM_KLineZoomStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KLineZoomStep)->Arg(kDefaultZoom)->Arg(kAllBars)->Unit(benchmark::kMillisecond);
+
+// A quote for the last bar: its price, high and volume, at today's 10:00.
+void SetLastBarQuote(ST_QhHq& quote, const ST_KLine& last, int32_t step) {
+  quote.stamp = static_cast<int16_t>(quote.stamp + 1);
+  quote.SetWord(1, GetDayStart(CurrentTime()) + 36000);
+  quote.SetWord(5, last.open);
+  quote.SetWord(6, last.high);
+  quote.SetWord(7, last.low);
+  quote.SetWord(8, last.close + (step & 3));
+  quote.SetWord(9, 100 + step);
+}
 
 // A pushed quote applied to the last bar, the panes recomputed from it and the chart repainted
-// (whole; only the last bar's pieces with the second argument 1; not at all with 2); all 50,000 bars shown, or
-// the page's default bar width of 6 pixels.
+// (whole with the second argument 0; only the last bar's pieces with 1; not at all with 2), on
+// 50,000 bars at a bar width.
 void BM_KLinePushToRepaint(benchmark::State& state) {
-  Chart c(50000);
-  if (state.range(0) > 0) {
-    c.chart->m_fBarWidth = static_cast<float>(state.range(0));
-    c.chart->Zoom(0, nullptr);
-  }
+  Chart c(50000, static_cast<int>(state.range(0)));
+  if (!Ready(state, c)) return;
   World& w = TheWorld();
   const ST_KLine last = c.bars.back();
   c.chart->m_bHaveReply = 1;
-  int16_t stamp = 1;
   int32_t step = 0;
   for (auto _ : state) {
-    w.quote.stamp = ++stamp;
-    w.quote.SetWord(1, last.time + 36000);
-    w.quote.SetWord(5, last.open);
-    w.quote.SetWord(6, last.high);
-    w.quote.SetWord(7, last.low);
-    w.quote.SetWord(8, last.close + (step++ & 3));
-    w.quote.SetWord(9, 100 + step);
+    SetLastBarQuote(w.quote, last, step++);
     c.chart->Refresh(nullptr);
     if (state.range(1) == 1) c.PaintLastBar();
     else if (state.range(1) == 0) c.Paint();
   }
 }
-BENCHMARK(BM_KLinePushToRepaint)->Args({0, 0})->Args({6, 0})->Args({0, 1})->Args({6, 1})->Args({0, 2})->Args({6, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KLinePushToRepaint)->Args({kDefaultZoom, 0})->Args({kAllBars, 0})->Args({kDefaultZoom, 1})
+    ->Args({kAllBars, 1})->Args({kDefaultZoom, 2})->Args({kAllBars, 2})->Unit(benchmark::kMillisecond);
+
+// The first quote of a new day on 50,000 day bars ending yesterday: a bar appended, the panes
+// extended by it, the page scrolled to it and repainted. Argument: bar width.
+void BM_KLineNewBar(benchmark::State& state) {
+  std::vector<ST_KLine> untilYesterday = DayBarsUpToToday(50000);
+  for (ST_KLine& bar : untilYesterday) bar.time = DaysBefore(bar.time, 1);
+  Chart c(untilYesterday, static_cast<int>(state.range(0)), true);
+  if (!Ready(state, c)) return;
+  World& w = TheWorld();
+  const ST_KLine last = c.bars.back();
+  int32_t step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.chart->SetContract(&w.key, nullptr);
+    if (state.range(0) != kDefaultZoom) {
+      c.chart->m_fBarWidth = static_cast<float>(kWidth - 70) / 50000.0f;
+      c.chart->Zoom(0, nullptr);
+    }
+    c.Load();
+    c.chart->m_bHaveReply = 1;
+    SetLastBarQuote(w.quote, last, step++);
+    state.ResumeTiming();
+    c.chart->Refresh(nullptr);
+    c.Paint();
+  }
+  if (c.chart->m_nBarCount != 50001) state.SkipWithError("the quote made no new bar");
+}
+BENCHMARK(BM_KLineNewBar)->Arg(kDefaultZoom)->Arg(kAllBars)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// Resident bytes of the process, from the kernel's count of its pages.
+int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// What one five-pane chart of n bars holds a bar, its bars and every pane's lines: the resident
+// memory the chart adds (its bars given from a copy made before, the heap's free pages handed back
+// first), reported as bytes_per_bar.
+void BM_KLineMemoryPerBar(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  DayBarsUpToToday(n);
+  TheWorld();
+  double perBar = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const int64_t before = ResidentBytes();
+    auto c = std::make_unique<Chart>(n);
+    c->Paint();
+    const int64_t after = ResidentBytes();
+    if (!Ready(state, *c)) return;
+    perBar = static_cast<double>(after - before) / n;
+    state.PauseTiming();
+    c.reset();
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_bar"] = perBar;
+}
+BENCHMARK(BM_KLineMemoryPerBar)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 2,000 older bars put in front of 498,000 with the full recompute of the five panes.
 void BM_KLineMergeOlderBars(benchmark::State& state) {
