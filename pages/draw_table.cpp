@@ -637,6 +637,18 @@ BOOL CDrawTable::GetRowRect(int row, RECT* out) {
   return TRUE;
 }
 
+BOOL CDrawTable::GetSelectionRect(int row, RECT* out) {
+  if (m_wStyle & DOS_TITLE_COLUMN) return GetRowRect(row, out);
+  CRect cell;
+  *out = CRect();
+  if (!GetCellRect(0, row, &cell)) return FALSE;
+  const int groupWidth = m_position.Width() / m_nGroups;
+  const int g = (row - m_nScrollRow) / m_nRowsPerGroup;
+  const int left = m_position.left + g * groupWidth;
+  *out = CRect(left, cell.top, left + groupWidth, cell.bottom);
+  return TRUE;
+}
+
 void CDrawTable::GetCellTextRect(RECT* inOut, int index, CDC* dc) {
   if (index < 0 || index >= CellCount()) return;
   if (m_cells[index].IsEmpty()) m_cells[index] = kEmptyValueText;
@@ -688,6 +700,11 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
   }
   if ((m_wStyle & DOS_CELL_CURSOR) && m_nRowsUsed < m_nRowsPerGroup && m_nRowsUsed > 0 && m_nSelRow >= m_nRowsUsed)
     m_nSelRow = m_nRowsUsed - 1;
+  if ((m_wStyle & DOS_CELL_CURSOR) && !(m_wStyle & DOS_TITLE_COLUMN) && m_nSelRow >= m_nScrollRow &&
+      m_nSelRow < m_nRowsUsed) {
+    CRect selected;
+    if (GetSelectionRect(m_nSelRow, &selected)) pDC->FillSolidRect(&selected, GetSchemeColor(TCLR_SELECTION_BACK));
+  }
 
   for (int row = m_nScrollRow; row < m_nRowsUsed; ++row) {
     CRect cell;
@@ -965,7 +982,7 @@ void CDrawTable::InvalidateCell(int, int row, CBasePageView* view, BOOL scroll) 
     }
   }
   CRect band;
-  if (!GetRowRect(row, &band)) return;
+  if (!GetSelectionRect(row, &band)) return;
   m_rcInvalid = band;
   if (view != nullptr) view->InvalObj(this);
 }
