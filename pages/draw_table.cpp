@@ -751,7 +751,9 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
   if (line->flags & TLF_SHOWN) {
     if (line->flags & TLF_ARROW) {
       BYTE bits = ArrowBits(first);
-      int x = titled ? textRect.left - kArrowGapTitled - 2 * kArrowHead : textRect.right + kArrowGap;
+      // Beside the value, but never out of its own cell: a value that fills the cell takes the gap.
+      int x = titled ? std::max(textRect.left - kArrowGapTitled - 2 * kArrowHead, cell.left + 1)
+                     : std::min(textRect.right + kArrowGap, cell.right - 2 * kArrowHead - 1);
       if (bits == CELL_ARROW_UP || (bits == 0 && mark == '+')) {
         DrawArrow(dc, x, cell, true, GetSchemeColor(TCLR_UP));
       } else if (bits == CELL_ARROW_DOWN || (bits == 0 && mark == '-')) {
@@ -765,7 +767,7 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
       CPen* oldPen = dc->SelectObject(&pen);
       CBrush* oldBrush = dc->SelectObject(&brush);
       int size = cell.Height() / 2 - 2;
-      int x = m_bIconLeft ? cell.left + size + 1 : textRect.right + size + 1;
+      int x = m_bIconLeft ? cell.left + size + 1 : std::min(textRect.right + size + 1, cell.right - size - 1);
       DrawTriangleMark(dc, x, cell.top + cell.Height() / 2, size, mark == '+');
       dc->SelectObject(oldPen);
       dc->SelectObject(oldBrush);
