@@ -126,9 +126,14 @@ CSize CDrawTable::TextExtent(CDC* dc, const char* text, int length) {
     w.aveCharWidth = tm.tmAveCharWidth;
     w.height = dc->GetTextExtent("0", 1).cy;
     w.emptyWidth = dc->GetTextExtent(kEmptyValueText, static_cast<int>(std::strlen(kEmptyValueText))).cx;
+    // A character's advance is rarely a whole pixel, and a text is as wide as its advances add up
+    // to: each is taken from a run of ten and rounded up, so that no text is measured narrower than
+    // it is drawn.
+    constexpr int kRun = 10;
     for (int c = 0; c < 128; ++c) {
-      char ch = static_cast<char>(c);
-      w.ascii[c] = static_cast<int16_t>(c >= 0x20 && c < 0x7F ? dc->GetTextExtent(&ch, 1).cx : 0);
+      char run[kRun];
+      std::memset(run, c, sizeof run);
+      w.ascii[c] = static_cast<int16_t>(c >= 0x20 && c < 0x7F ? (dc->GetTextExtent(run, kRun).cx + kRun - 1) / kRun : 0);
     }
     w.valid = true;
   }
@@ -150,7 +155,8 @@ int CDrawTable::CellWidth(CDC* dc, const ST_TableLine* line, const char* text, i
   if (line->flags & TLF_KEEP_MARK) width += m_widths.aveCharWidth;
   if (line->flags & TLF_ARROW) width += TABLE_ARROW_ROOM;
   if (line->flags & TLF_TRIANGLE) width += extent.cy;
-  return width + (m_bListTable ? g_nColSpacing + 2 : 2);
+  // A list table keeps a digit's width between neighbouring values, so that two never read as one.
+  return width + (m_bListTable ? g_nColSpacing + m_widths.ascii[static_cast<int>('0')] + 2 : 2);
 }
 
 BOOL CDrawTable::Setup(const ST_TableSetup* args) {
@@ -238,8 +244,7 @@ void CDrawTable::Remeasure(CDC* dc) {
     if (!header && !(col->flags & TLF_WIDEN)) continue;
     if (m_bShownOnly && !(col->flags & TLF_SHOWN)) continue;
     const CString& text = m_cells[i];
-    int width = CellWidth(dc, col, text, text.GetLength()) - (m_bListTable ? g_nColSpacing + 2 : 2) + extra;
-    col->min = std::max(col->min, width);
+    col->min = std::max(col->min, CellWidth(dc, col, text, text.GetLength()));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "pages/multi_contracts.h"
 #include "pages/table_hooks.h"
 #include "market/report_sort.h"
+#include "market/report_table.h"
 #include "pages/blank_view.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/menu.h"
@@ -311,4 +312,52 @@ TEST_F(ReportInFrame, TheWizardsPickOpensOverTheSelectedRow) {
   EXPECT_EQ(std::memcmp(&contract->m_pageDesc.key, &picked, 7), 0);
   EXPECT_EQ(g_nCodeInputSel, -1);
   EXPECT_EQ(frame_->m_nCodeLen, 0);
+}
+
+// Every value, as the page's font draws it, fits its cell with its arrow's room and a digit's width
+// to spare before the next value, also after a push widened a column, in a pane too
+// narrow to give the columns more than they need.
+TEST_F(ReportInFrame, EveryValueFitsItsCellWithRoomBeforeTheNext) {
+  frame_->MoveWindow(CRect(0, 0, 400, 500), TRUE);
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs));
+  const int index = page->m_rows[0].index;
+  CSimMarket market = service_->Market();
+  int s = index;
+  int32_t volumeStep = 0;
+  uint8_t side = 0;
+  for (int i = 0; i < 50 && market.Stocks()[static_cast<size_t>(s)].words[4] == g_pZqHq[index].Word(4); ++i)
+    market.StepStock(s, &volumeStep, &side);
+  SimPacket push = EncodeEntriesPush(market, {s}, {});
+  const CString before = Cell(page, 4, 0);
+  for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 4, 0) != before; }, kWaitMs));
+
+  CReportTable* table = page->m_pTable;
+  CClientDC dc(page);
+  dc.SelectObject(table->m_hFont);
+  const int digit = dc.GetTextExtent("0", 1).cx;
+  int checked = 0;
+  for (int r = 0; r < table->m_nRowsUsed; ++r) {
+    for (int c = 1; c < table->m_cols.GetSize(); ++c) {
+      const auto* line = static_cast<const ST_TableLine*>(table->m_cols[c]);
+      CString text;
+      table->GetCellText(c, r, &text);
+      CRect cell;
+      if (text.IsEmpty() || !table->GetCellRect(c, r, &cell) || cell.IsRectEmpty()) continue;
+      const char* shown = text;
+      int n = text.GetLength();
+      if (!(line->flags & TLF_KEEP_MARK) && IsTrendMark(static_cast<char>(shown[0] & 0x3F))) {
+        ++shown;
+        --n;
+      }
+      const int room = (line->flags & TLF_ARROW) ? TABLE_ARROW_ROOM : 0;
+      EXPECT_LE(dc.GetTextExtent(shown, n).cx + room + digit, cell.Width())
+          << line->title << " row " << r << " '" << shown << "'";
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
 }
