@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/common_utils.h"
+#include "core/period_codes.h"
 #include "core/qh_code_index.h"
 
 ST_CodeRec* g_pZqCodes = nullptr;
@@ -30,7 +31,8 @@ ST_ZqHq* g_pZqHq = nullptr;
 ST_QhHq* g_pQhHq = nullptr;
 
 const ST_CodeRec* g_pSelectedCode = nullptr;
-int g_nKPeriod = 0;
+// A fresh start opens a contract on its day K-line.
+int g_nKPeriod = PERIOD_DAY;
 int g_nCodeInputMode = 0;
 int g_nCodeInputSel = -1;
 uint8_t g_bKeepPagePeriod = 0;

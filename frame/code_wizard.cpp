@@ -5,6 +5,7 @@
 #include "core/common_utils.h"
 #include "core/init_data.h"
 #include "frame/main_frame.h"
+#include "pages/page_commands.h"
 #include "res/search_ids.h"
 
 BOOL (*g_pfnFocusTradePanel)() = nullptr;
@@ -69,15 +70,25 @@ void CMainFrame::OnCodeSelected() {
   CBasePageView* view = nullptr;
   const ST_PageDesc* active = GetActivePageAndView(&view);
   const int key = m_codeWizard.m_nChosenKey;
+  g_pSelectedCode = nullptr;
+  g_nCodeInputMode = 0;
   ST_CodeSelection s = RouteCodeSelection(key, active ? active->type : -1);
   CWnd* target = (s.toView && view != nullptr) ? static_cast<CWnd*>(view) : this;
   switch (s.route) {
-    case SEL_ROUTE_NONE: break;
-    case SEL_ROUTE_COMMAND: PostMessage(WM_COMMAND, s.command, 0); break;
-    case SEL_ROUTE_KEY: target->PostMessage(WM_KEYDOWN, static_cast<WPARAM>(s.virtualKey), static_cast<LPARAM>(0xFFFF0000u)); break;
+    case SEL_ROUTE_NONE: ShowCodeWizard(FALSE); return;
+    case SEL_ROUTE_COMMAND:
+      PostMessage(WM_COMMAND, s.command, 0);
+      ResetCodeInput();
+      return;
+    case SEL_ROUTE_KEY:
+      target->PostMessage(WM_KEYDOWN, static_cast<WPARAM>(s.virtualKey), static_cast<LPARAM>(0xFFFF0000u));
+      ResetCodeInput();
+      return;
     case SEL_ROUTE_RECORD: {
       g_pSelectedCode = s.record;
       g_nCodeInputMode = s.wizardMode;
+      // The wizard now holds a pick: a report's Enter takes it rather than its own row.
+      g_nCodeInputSel = GetCodeRecIndex(s.record);
       char code[7] = {};
       std::memcpy(code, s.record->code, sizeof s.record->code);
       SetCodeInputText(code);
@@ -90,7 +101,6 @@ void CMainFrame::OnCodeSelected() {
       ResetCodeInput();
       return;
   }
-  ShowCodeWizard(FALSE);
 }
 
 void CMainFrame::AddWizardCommandRows() {
@@ -104,6 +114,8 @@ void CMainFrame::AddFormulaWizardRows() {
   for (int i = 0; i < m_pFormerStore->Count(); ++i) {
     const ST_FormerIdx* f = m_pFormerStore->Record(i);
     if (f == nullptr || (f->nFlags & 0x02) || f->nKind < 9 || f->nKind > 60) continue;
+    // A formula row posts ID_INDICATOR_MORE_FIRST + i: past the chart's range that is another command.
+    if (ID_INDICATOR_MORE_FIRST + static_cast<UINT>(i) > ID_INDICATOR_MORE_LAST) break;
     ST_CodeSearchRow row{};
     row.key = WIZKEY_FORMULA_BASE + i;
     SetRowText(row.text[0], f->szName, static_cast<int>(sizeof f->szName));

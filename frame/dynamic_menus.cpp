@@ -395,21 +395,32 @@ void CMainFrame::RegisterHotKeyCodes() {
   for (const ShortcutCode& s : kShortcutCodes) AddWizardRow(kShortcutKeyBase + std::atoi(s.code), s.code, "", s.text);
 }
 
-void CMainFrame::OnDynamicMenu(UINT id) {
+bool CMainFrame::DynamicMenuPage(UINT id, ST_PageDesc* out) const {
   const int c = static_cast<int>(id);
-  if (c < DYNAMIC_MENU_FIRST || c >= m_nNextBlockMenuId || (c >= m_nNextMenuId && c < BLOCK_MENU_FIRST)) return;
+  if (c < DYNAMIC_MENU_FIRST || c >= m_nNextBlockMenuId || (c >= m_nNextMenuId && c < BLOCK_MENU_FIRST)) return false;
   const ST_MenuItemRec* rec = FindMenuItemById(c);
   ST_DynamicPage page{};
-  if (rec == nullptr || !DynamicPageOf(rec->kind, &page)) return;
-  const uint8_t market = m_curPage.key.market;
-  m_curPage = FreshPageDesc();
-  m_curPage.type = page.type;
-  m_curPage.param = page.param;
-  m_curPage.sidePanel = page.columnSet;
-  m_curPage.key.market = page.marketFromParameter ? static_cast<uint8_t>(std::atoi(rec->parameter)) : market;
+  if (rec == nullptr || !DynamicPageOf(rec->kind, &page)) return false;
+  *out = FreshPageDesc();
+  out->type = page.type;
+  out->param = page.param;
+  out->sidePanel = page.columnSet;
+  out->key.market = page.marketFromParameter ? static_cast<uint8_t>(std::atoi(rec->parameter)) : m_curPage.key.market;
   const int32_t key = rec->key;
-  std::memcpy(m_curPage.key.code, &key, sizeof key);
+  std::memcpy(out->key.code, &key, sizeof key);
+  return true;
+}
+
+void CMainFrame::OnDynamicMenu(UINT id) {
+  ST_PageDesc page;
+  if (!DynamicMenuPage(id, &page)) return;
+  m_curPage = page;
   GoToPage(nullptr);
+}
+
+void CMainFrame::OnUpdateDynamicMenu(CCmdUI* pCmdUI) {
+  ST_PageDesc page;
+  pCmdUI->Enable(DynamicMenuPage(pCmdUI->m_nID, &page) && GetPageViewClass(&page) != nullptr && GetActiveView() != nullptr);
 }
 
 CString CMainFrame::ResolveProgramPath(const CString& path, bool commonFolder) const {

@@ -74,6 +74,10 @@ class CMainFrame : public CFrameWnd {
   void BuildMenus();
   // Commands 34200-34899: the page the item's record names.
   void OnDynamicMenu(UINT id);
+  // A dynamic item is enabled only when it opens a page something can show.
+  void OnUpdateDynamicMenu(CCmdUI* pCmdUI);
+  // The page of dynamic command id, from the page now shown; false when it opens none.
+  bool DynamicMenuPage(UINT id, ST_PageDesc* out) const;
   // Commands 33900-33910: the external program of the trade menu.
   void OnDesktopProgram(UINT id);
   // After blocks were added, renamed or deleted: 自选板块 and its wizard rows from BlkAttr.cfg again.

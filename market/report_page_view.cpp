@@ -511,6 +511,9 @@ BOOL CReportPageView::OnReturn(int row) {
     return 0;
   }
   if (g_pSelectedCode == nullptr || row < 0 || row > n) return 0;
+  // The pick goes into a block's row, the input line after the last row or an empty list; on a
+  // list row of any other report the frame opens it.
+  if (m_nRowsChanged == -1 && row < n) return 0;
   ST_BlkItem picked{};
   picked.market = g_pSelectedCode->market;
   std::memcpy(picked.code, g_pSelectedCode->code, sizeof picked.code);
@@ -547,7 +550,13 @@ BOOL CReportPageView::PreTranslateKey(UINT vk, UINT repeat, UINT flags) {
   const int steps = repeat == 0 ? 1 : static_cast<int>(repeat);
   const int row = m_nTopRow + m_pTable->m_nSelRow;
   switch (vk) {
-    case VK_RETURN: return OnReturn(row);
+    case VK_RETURN:
+      // Enter acts on the row shown selected; without one the top row becomes it.
+      if (m_pTable->m_nSelRow < 0 && n > 0) {
+        m_pTable->SelectCellAt(0, 0, this);
+        return OnReturn(m_nTopRow);
+      }
+      return OnReturn(row);
     case VK_PRIOR:
       m_nTopRow = m_nTopRow == 0 ? v * ((n - 1) / v) : std::max(0, m_nTopRow - v);
       RequestData();

@@ -126,9 +126,14 @@ CSize CDrawTable::TextExtent(CDC* dc, const char* text, int length) {
     w.aveCharWidth = tm.tmAveCharWidth;
     w.height = dc->GetTextExtent("0", 1).cy;
     w.emptyWidth = dc->GetTextExtent(kEmptyValueText, static_cast<int>(std::strlen(kEmptyValueText))).cx;
+    // A character's advance is rarely a whole pixel, and a text is as wide as its advances add up
+    // to: each is taken from a run of ten and rounded up, so that no text is measured narrower than
+    // it is drawn.
+    constexpr int kRun = 10;
     for (int c = 0; c < 128; ++c) {
-      char ch = static_cast<char>(c);
-      w.ascii[c] = static_cast<int16_t>(c >= 0x20 && c < 0x7F ? dc->GetTextExtent(&ch, 1).cx : 0);
+      char run[kRun];
+      std::memset(run, c, sizeof run);
+      w.ascii[c] = static_cast<int16_t>(c >= 0x20 && c < 0x7F ? (dc->GetTextExtent(run, kRun).cx + kRun - 1) / kRun : 0);
     }
     w.valid = true;
   }
@@ -150,7 +155,8 @@ int CDrawTable::CellWidth(CDC* dc, const ST_TableLine* line, const char* text, i
   if (line->flags & TLF_KEEP_MARK) width += m_widths.aveCharWidth;
   if (line->flags & TLF_ARROW) width += TABLE_ARROW_ROOM;
   if (line->flags & TLF_TRIANGLE) width += extent.cy;
-  return width + (m_bListTable ? g_nColSpacing + 2 : 2);
+  // A list table keeps a digit's width between neighbouring values, so that two never read as one.
+  return width + (m_bListTable ? g_nColSpacing + m_widths.ascii[static_cast<int>('0')] + 2 : 2);
 }
 
 BOOL CDrawTable::Setup(const ST_TableSetup* args) {
@@ -238,8 +244,7 @@ void CDrawTable::Remeasure(CDC* dc) {
     if (!header && !(col->flags & TLF_WIDEN)) continue;
     if (m_bShownOnly && !(col->flags & TLF_SHOWN)) continue;
     const CString& text = m_cells[i];
-    int width = CellWidth(dc, col, text, text.GetLength()) - (m_bListTable ? g_nColSpacing + 2 : 2) + extra;
-    col->min = std::max(col->min, width);
+    col->min = std::max(col->min, CellWidth(dc, col, text, text.GetLength()));
   }
 }
 
@@ -637,6 +642,18 @@ BOOL CDrawTable::GetRowRect(int row, RECT* out) {
   return TRUE;
 }
 
+BOOL CDrawTable::GetSelectionRect(int row, RECT* out) {
+  if (m_wStyle & DOS_TITLE_COLUMN) return GetRowRect(row, out);
+  CRect cell;
+  *out = CRect();
+  if (!GetCellRect(0, row, &cell)) return FALSE;
+  const int groupWidth = m_position.Width() / m_nGroups;
+  const int g = (row - m_nScrollRow) / m_nRowsPerGroup;
+  const int left = m_position.left + g * groupWidth;
+  *out = CRect(left, cell.top, left + groupWidth, cell.bottom);
+  return TRUE;
+}
+
 void CDrawTable::GetCellTextRect(RECT* inOut, int index, CDC* dc) {
   if (index < 0 || index >= CellCount()) return;
   if (m_cells[index].IsEmpty()) m_cells[index] = kEmptyValueText;
@@ -688,6 +705,11 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
   }
   if ((m_wStyle & DOS_CELL_CURSOR) && m_nRowsUsed < m_nRowsPerGroup && m_nRowsUsed > 0 && m_nSelRow >= m_nRowsUsed)
     m_nSelRow = m_nRowsUsed - 1;
+  if ((m_wStyle & DOS_CELL_CURSOR) && !(m_wStyle & DOS_TITLE_COLUMN) && m_nSelRow >= m_nScrollRow &&
+      m_nSelRow < m_nRowsUsed) {
+    CRect selected;
+    if (GetSelectionRect(m_nSelRow, &selected)) pDC->FillSolidRect(&selected, GetSchemeColor(TCLR_SELECTION_BACK));
+  }
 
   for (int row = m_nScrollRow; row < m_nRowsUsed; ++row) {
     CRect cell;
@@ -734,7 +756,9 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
   if (line->flags & TLF_SHOWN) {
     if (line->flags & TLF_ARROW) {
       BYTE bits = ArrowBits(first);
-      int x = titled ? textRect.left - kArrowGapTitled - 2 * kArrowHead : textRect.right + kArrowGap;
+      // Beside the value, but never out of its own cell: a value that fills the cell takes the gap.
+      int x = titled ? std::max(textRect.left - kArrowGapTitled - 2 * kArrowHead, cell.left + 1)
+                     : std::min(textRect.right + kArrowGap, cell.right - 2 * kArrowHead - 1);
       if (bits == CELL_ARROW_UP || (bits == 0 && mark == '+')) {
         DrawArrow(dc, x, cell, true, GetSchemeColor(TCLR_UP));
       } else if (bits == CELL_ARROW_DOWN || (bits == 0 && mark == '-')) {
@@ -748,7 +772,7 @@ void CDrawTable::DrawCell(CDC* dc, int index, const CRect& cell, const CRect& te
       CPen* oldPen = dc->SelectObject(&pen);
       CBrush* oldBrush = dc->SelectObject(&brush);
       int size = cell.Height() / 2 - 2;
-      int x = m_bIconLeft ? cell.left + size + 1 : textRect.right + size + 1;
+      int x = m_bIconLeft ? cell.left + size + 1 : std::min(textRect.right + size + 1, cell.right - size - 1);
       DrawTriangleMark(dc, x, cell.top + cell.Height() / 2, size, mark == '+');
       dc->SelectObject(oldPen);
       dc->SelectObject(oldBrush);
@@ -965,7 +989,7 @@ void CDrawTable::InvalidateCell(int, int row, CBasePageView* view, BOOL scroll) 
     }
   }
   CRect band;
-  if (!GetRowRect(row, &band)) return;
+  if (!GetSelectionRect(row, &band)) return;
   m_rcInvalid = band;
   if (view != nullptr) view->InvalObj(this);
 }

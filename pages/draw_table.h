@@ -45,6 +45,7 @@ constexpr int TCLR_PLAIN = 86;
 constexpr int TCLR_LIST_BACK = 87;
 constexpr int TCLR_GRID = 97;
 constexpr int TCLR_SELECTION = 129;
+constexpr int TCLR_SELECTION_BACK = 273;  // the selected row of a table without a title column
 
 // The argument block of Setup, in its order.
 // A price text's trend mark ('+', ' ', '-'; see FormatPriceMark), and the colour the quote tables
@@ -163,6 +164,9 @@ class CDrawTable : public CDrawObj {
   void ContentToFrame(RECT* rect) const;
   BOOL GetCellRectByIndex(int index, RECT* out);
   BOOL GetRowRect(int row, RECT* out);
+  // Where the selection of the row is drawn: the band of GetRowRect in a title-column table, the
+  // whole row across its group in the others; empty when the row is not drawn.
+  BOOL GetSelectionRect(int row, RECT* out);
   void GetCellTextRect(RECT* inOut, int index, CDC* dc);
 
   int SelectCell(int index, CBasePageView* view);

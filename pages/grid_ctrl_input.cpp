@@ -1164,6 +1164,9 @@ int CGridCtrl::FilterRowsByMarkets(const CByteArray& markets) {
       bool listed = false;
       for (int i = 0; i < markets.GetSize() && !listed; ++i) listed = markets[i] == rec->market;
       attr.flags = listed ? (attr.flags & ~GRF_HIDDEN) : (attr.flags | GRF_HIDDEN);
+    } else if (attr.key >= GRID_KEY_COMMAND) {
+      // Command and formula rows belong to no market: a market range keeps them unless only codes are listed.
+      attr.flags = m_bCodesOnly ? (attr.flags | GRF_HIDDEN) : (attr.flags & ~GRF_HIDDEN);
     } else if (m_bCodesOnly) {
       attr.flags |= GRF_HIDDEN;
     }
@@ -1182,6 +1185,9 @@ int CGridCtrl::FilterRowsByMarketRange(BYTE lo, BYTE hi) {
     if (rec != nullptr) {
       bool inRange = rec->market >= lo && rec->market <= hi;
       attr.flags = inRange ? (attr.flags & ~GRF_HIDDEN) : (attr.flags | GRF_HIDDEN);
+    } else if (attr.key >= GRID_KEY_COMMAND) {
+      // Command and formula rows belong to no market: a market range keeps them unless only codes are listed.
+      attr.flags = m_bCodesOnly ? (attr.flags | GRF_HIDDEN) : (attr.flags & ~GRF_HIDDEN);
     } else if (m_bCodesOnly) {
       attr.flags |= GRF_HIDDEN;
     }

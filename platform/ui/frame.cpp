@@ -11,11 +11,16 @@
 #include "platform/ui/win_app.h"
 #include "platform/ui/wnd_p.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -334,6 +339,7 @@ void CFrameWnd::DrawMenuBar() {
   if (main == nullptr) return;
   QMenuBar* bar = main->menuBar();
   for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+  delete bar->findChild<QObject*>(QStringLiteral("menuBarStates"), Qt::FindDirectChildrenOnly);
   bar->clear();
   HMENU menu = m_hMenuShown;
   if (menu == nullptr) {
@@ -357,9 +363,39 @@ void CFrameWnd::DrawMenuBar() {
     HMENU popup = item.popup;
     FillQMenu(qmenu, popup, h, h);
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, popup, h] {
-      UpdateMenuItems(popup, CWnd::FromHandle(h));
+      UpdateMenuTree(popup, CWnd::FromHandle(h));
       FillQMenu(qmenu, popup, h, h);
     });
+  }
+  UpdateMenuBarNow();
+  // A top menu cannot be opened to update itself: while no menu is open the bar asks again, a few
+  // times a second at most, whether each has anything enabled to open.
+  auto* watcher = new QObject(bar);
+  watcher->setObjectName(QStringLiteral("menuBarStates"));
+  auto asked = std::make_shared<QElapsedTimer>();
+  asked->start();
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, watcher, [h, asked] {
+    constexpr qint64 kEveryMs = 250;
+    if (asked->elapsed() < kEveryMs || QApplication::activePopupWidget() != nullptr) return;
+    asked->restart();
+    if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(h))) frame->UpdateMenuBarNow();
+  });
+}
+
+void CFrameWnd::UpdateMenuBarNow() {
+  auto* main = qobject_cast<QMainWindow*>(WidgetOf(this));
+  if (main == nullptr || m_hMenuShown == nullptr) return;
+  UpdateMenuTree(m_hMenuShown, this);
+  // The bar holds one action per item that is not a separator, in the menu's order.
+  const QList<QAction*> actions = main->menuBar()->actions();
+  qsizetype a = 0;
+  for (const MenuItemData& item : m_hMenuShown->items) {
+    if (item.flags & MF_SEPARATOR) continue;
+    if (a >= actions.size()) return;
+    QMenu* qmenu = actions[a++]->menu();
+    if (item.popup == nullptr || qmenu == nullptr) continue;
+    const bool on = !(item.flags & (MF_GRAYED | MF_DISABLED));
+    if (qmenu->isEnabled() != on) qmenu->setEnabled(on);
   }
 }
 

@@ -149,6 +149,8 @@ class CFrameWnd : public CWnd {
   BOOL SetMenu(CMenu* pMenu);
   CMenu* GetMenu() const;
   void DrawMenuBar();
+  // Greys each top menu of the bar that has nothing enabled to open, as the idle time does.
+  void UpdateMenuBarNow();
 
   // The active view (and its document) first, then the frame, then the application.
   BOOL OnCmdMsg(UINT nID, UINT nCode, CCmdUI* pCmdUI) override;

@@ -91,15 +91,33 @@ void MenuCmdUI::SetText(LPCSTR lpszText) {
 
 void UpdateMenuItems(HMENU menu, CCmdTarget* target) {
   if (menu == nullptr || target == nullptr) return;
-  const bool disableIfNoHandler = dynamic_cast<CView*>(target) != nullptr;
+  const bool disableIfNoHandler = dynamic_cast<CView*>(target) != nullptr || dynamic_cast<CFrameWnd*>(target) != nullptr;
   for (size_t i = 0; i < menu->items.size(); ++i) {
     MenuItemData& item = menu->items[i];
     if (item.popup || (item.flags & MF_SEPARATOR) || item.id == 0) continue;
     MenuCmdUI ui(&menu->items[i]);
     ui.m_nID = item.id;
-    if (!ui.DoUpdate(target) && disableIfNoHandler && !target->OnCmdMsg(item.id, CN_QUERY_HANDLER, nullptr))
-      ui.Enable(FALSE);
+    // As the active view changes, a command greyed before may find its handler: the answer is
+    // asked again each time.
+    if (!ui.DoUpdate(target) && disableIfNoHandler) ui.Enable(target->OnCmdMsg(item.id, CN_QUERY_HANDLER, nullptr));
   }
+}
+
+bool UpdateMenuTree(HMENU menu, CCmdTarget* target) {
+  if (menu == nullptr || target == nullptr) return false;
+  UpdateMenuItems(menu, target);
+  bool any = false;
+  for (MenuItemData& item : menu->items) {
+    if (item.flags & MF_SEPARATOR) continue;
+    if (item.popup != nullptr) {
+      const bool inner = UpdateMenuTree(item.popup, target);
+      item.flags = inner ? (item.flags & ~(MF_GRAYED | MF_DISABLED)) : (item.flags | MF_GRAYED);
+      any = any || inner;
+    } else if (item.id != 0 && !(item.flags & (MF_GRAYED | MF_DISABLED))) {
+      any = true;
+    }
+  }
+  return any;
 }
 
 void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate) {
@@ -118,7 +136,7 @@ void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate) {
       HMENU popup = item.popup;
       FillQMenu(sub, popup, hCommand, hUpdate);
       QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, popup, hCommand, hUpdate] {
-        UpdateMenuItems(popup, CWnd::FromHandle(hUpdate));
+        UpdateMenuTree(popup, CWnd::FromHandle(hUpdate));
         FillQMenu(sub, popup, hCommand, hUpdate);
       });
       continue;
@@ -283,7 +301,7 @@ UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
   if (m_hMenu == nullptr) return FALSE;
-  UpdateMenuItems(m_hMenu, pWnd);
+  UpdateMenuTree(m_hMenu, pWnd);
   HWND owner = pWnd ? pWnd->GetSafeHwnd() : 0;
   UINT chosen = 0;
   if (HasAnswerer()) {

@@ -34,11 +34,14 @@ class MenuCmdUI : public CCmdUI {
   MenuItemData* m_pItem;
 };
 
-// Runs target's ON_UPDATE_COMMAND_UI handlers for the command items of menu (not its popups). A
-// view's commands reach only its routing (the view, then its document): for a view, an item that has
-// no update handler is greyed unless a command handler along that routing takes it, so no item a
-// view's menu offers (its popups' items too) does nothing.
+// Runs target's ON_UPDATE_COMMAND_UI handlers for the command items of menu (not its popups). For
+// a view (whose routing is the view, then its document) and for a frame (the active view, the frame,
+// then the application) an item that has no update handler is greyed unless a command handler along
+// that routing takes it, so no item their menus offer does nothing.
 void UpdateMenuItems(HMENU menu, CCmdTarget* target);
+// UpdateMenuItems for menu and every popup inside it; a popup with nothing enabled in it is greyed.
+// Answers whether anything in menu is enabled.
+bool UpdateMenuTree(HMENU menu, CCmdTarget* target);
 // Fills qmenu with menu's items; a chosen item sends WM_COMMAND to the window hCommand (none for
 // 0), and each popup runs its update handlers through hUpdate and refills itself before it opens.
 void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate);

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/code_tables.h"
 #include "core/exchange_items.h"
 #include "core/market_records.h"
+#include "formula/store.h"
 #include "frame/main_frame.h"
 #include "pages/page_desc.h"
 #include "platform/ui/message_pump.h"
@@ -267,4 +269,49 @@ TEST_F(CodeWizard, TheGridHoldsTheOneCopyOfTheRows) {
   EXPECT_EQ(futuresRows, 0);
   EXPECT_EQ(g_codeSearchRows.FindKey(CODE_ID_QH + 3), -1);
   EXPECT_STREQ(grid.GetCellText(g_codeSearchRows.FindKey(command.key), 0), "99") << "the command rows stay";
+}
+
+// A command or key row is acted on at once and leaves no pick behind for the next Enter.
+TEST_F(CodeWizard, ACommandOrKeyRowLeavesNoPickBehind) {
+  const ST_CodeRec* stock = FindZqCodeRec("600000", MKT_SH | 1, ZQ_MATCH_CODE);
+  ASSERT_NE(stock, nullptr);
+  const struct {
+    const char* what;
+    int key;
+  } cases[] = {
+      {"a command nobody takes", WIZKEY_COMMAND_BASE + 1},
+      {"F16", 0x100004FF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_pSelectedCode = stock;
+    g_nCodeInputMode = 1;
+    g_nCodeInputSel = 5;
+    frame_->SetCodeInputText("600000");
+    Wizard().m_nChosenKey = c.key;
+    frame_->SendMessage(WM_COMMAND, ID_CODE_CHOSEN, 0);
+    EXPECT_EQ(g_pSelectedCode, nullptr);
+    EXPECT_EQ(g_nCodeInputMode, 0);
+    EXPECT_EQ(g_nCodeInputSel, -1);
+    EXPECT_EQ(frame_->m_nCodeLen, 0);
+    PumpMessages();
+  }
+}
+
+// Formula i posts chart command 35006 + i: past 35299 that is another command, so no row offers it.
+TEST_F(CodeWizard, FormulaRowsStopWhereTheirCommandWouldLeaveTheChartRange) {
+  CloseMainFrame();
+  std::string index;
+  for (int i = 0; i < 300; ++i) {
+    ST_FormerIdx r{};
+    r.nKind = 10;
+    std::snprintf(r.szName, sizeof r.szName, "F%d", i);
+    index.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  WriteFile("former.idx", index);
+  frame_ = OpenDocument();
+  ASSERT_NE(frame_, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_codeSearchRows.FindKey(WIZKEY_FORMULA_BASE) >= 0; }, kWaitMs));
+  EXPECT_GE(g_codeSearchRows.FindKey(WIZKEY_FORMULA_BASE + 293), 0) << "command 35299";
+  EXPECT_LT(g_codeSearchRows.FindKey(WIZKEY_FORMULA_BASE + 294), 0);
 }

@@ -98,29 +98,34 @@ TEST_F(ContractInput, ADialogOpensFirstAt300By60AndLaterWhereItWasReleased) {
   EXPECT_EQ(Corner(Open(1).get()), CPoint(300, 60)) << "a slot another template left";
 }
 
+// Under a market range too: command and formula rows belong to no market.
 TEST_F(ContractInput, WhileLentTheWizardListsCodesOnlyAndAfterwardsAllItHadBefore) {
   CCodeSearchDlg& wizard = frame_->m_codeWizard;
   const char* const texts[3] = {"OPEN", "", "打开画面"};
   wizard.AddCode(static_cast<uint32_t>(WIZKEY_COMMAND_BASE) + 33162, texts, 0, 0);
-  wizard.m_nRangeCmd = 0;
-  wizard.OnRangeCommand(ID_RANGE_ALL);
-  const int range = wizard.m_nRangeCmd;
-  const int commands = ShownCommandRows();
-  ASSERT_GE(commands, 1);
-  {
-    auto dlg = Open(CONTRACT_DLG_NO_SLOT);
-    EXPECT_EQ(wizard.GetOwner(), dlg.get());
-    EXPECT_EQ(ShownCommandRows(), 0);
-    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    ASSERT_EQ(sink_.actions.size(), 0u) << "posted, not sent";
-    ASSERT_TRUE(PumpMessagesUntil([&] { return sink_.actions.size() == 1; }, kWaitMs));
-    EXPECT_EQ(sink_.actions[0].first, ACT_ORDER_DLG) << "Cancel carries no OK bit";
+  for (UINT before : {ID_RANGE_ALL, ID_RANGE_FUTURES}) {
+    SCOPED_TRACE(before);
+    sink_.actions.clear();
+    wizard.m_nRangeCmd = 0;
+    wizard.OnRangeCommand(before);
+    const int range = wizard.m_nRangeCmd;
+    const int commands = ShownCommandRows();
+    ASSERT_GE(commands, 1);
+    {
+      auto dlg = Open(CONTRACT_DLG_NO_SLOT);
+      EXPECT_EQ(wizard.GetOwner(), dlg.get());
+      EXPECT_EQ(ShownCommandRows(), 0);
+      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+      ASSERT_EQ(sink_.actions.size(), 0u) << "posted, not sent";
+      ASSERT_TRUE(PumpMessagesUntil([&] { return sink_.actions.size() == 1; }, kWaitMs));
+      EXPECT_EQ(sink_.actions[0].first, ACT_ORDER_DLG) << "Cancel carries no OK bit";
+    }
+    EXPECT_EQ(wizard.GetOwner(), frame_);
+    EXPECT_EQ(wizard.m_bAutoHide, 1);
+    EXPECT_FALSE(wizard.IsWindowVisible());
+    EXPECT_EQ(wizard.m_nRangeCmd, range);
+    EXPECT_EQ(ShownCommandRows(), commands);
   }
-  EXPECT_EQ(wizard.GetOwner(), frame_);
-  EXPECT_EQ(wizard.m_bAutoHide, 1);
-  EXPECT_FALSE(wizard.IsWindowVisible());
-  EXPECT_EQ(wizard.m_nRangeCmd, range);
-  EXPECT_EQ(ShownCommandRows(), commands);
 }
 
 TEST_F(ContractInput, EnterAndEscNeverCloseTheDialogTabMovesOn) {

@@ -253,3 +253,28 @@ TEST_F(KLineInFrame, AMainContractChartIsTitledWithItsVarietyWhenTheNameStartsWi
   EXPECT_NE(std::find_if(texts.begin(), texts.end(), [](const CString& t) { return t.Find("T沪铜主力") >= 0; }), texts.end())
       << "the title strip names the variety";
 }
+
+// Before any period is chosen, a report row opens on the day K-line, by Enter or a double click.
+TEST_F(KLineInFrame, AFreshStartOpensAReportRowOnTheDayChart) {
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM key;
+  } ways[] = {{"Enter", WM_KEYDOWN, VK_RETURN}, {"double click", WM_LBUTTONDBLCLK, MK_LBUTTON}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+    auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+    ASSERT_NE(report, nullptr);
+    report->SetSelectedRow(1);
+    const ST_BlkItem row = report->m_rows[1];
+    CRect cell;
+    ASSERT_TRUE(report->m_pTable->GetCellRect(0, 1, &cell));
+    const LPARAM at = way.message == WM_KEYDOWN ? 0 : MAKELPARAM(static_cast<WORD>(cell.left + 2), static_cast<WORD>(cell.top + 2));
+    report->SendMessage(way.message, way.key, at);
+    ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+    EXPECT_EQ(Chart()->m_pageDesc.type, PAGE_KLINE);
+    EXPECT_EQ(std::memcmp(&Chart()->m_key, &row, 7), 0);
+    EXPECT_EQ(ProbeKLine(Chart()).period, 12);
+  }
+}

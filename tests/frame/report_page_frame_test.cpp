@@ -13,17 +13,22 @@
 #include "core/code_tables.h"
 #include "core/quote_columns.h"
 #include "core/quote_store.h"
+#include "core/sys_control.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
 #include "market/quote_order.h"
 #include "market/report_page_view.h"
+#include "pages/draw_table.h"
 #include "pages/multi_contracts.h"
 #include "pages/table_hooks.h"
 #include "market/report_sort.h"
+#include "market/report_table.h"
 #include "pages/blank_view.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
+#include "res/search_ids.h"
 #include "sim/market_packets.h"
 #include "terminal_fixture.h"
 
@@ -320,4 +325,143 @@ TEST_F(ReportInFrame, ATablesQuoteCellHandsItsFuturesRowToTheOrderEntry) {
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_EQ(orders[0].side, 1);
   EXPECT_EQ(orders[0].price, g_pQhHq[index].Word(11)) << "a sell at the best bid";
+}
+
+// The selected row is painted in the scheme's selection colour, and only it, through a click, a
+// key, a push that repaints part of the row, paging, a sort and a column move; Enter opens it.
+TEST_F(ReportInFrame, TheSelectedRowIsPaintedAndEnterOpensTheRowPainted) {
+  const COLORREF selection = RGB(1, 2, 128);
+  g_sysControl.SetColor(TCLR_SELECTION_BACK, selection, TRUE);
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs));
+  // The rows whose value cells show the selection colour at their left edge, as the page painted them.
+  auto painted = [&] {
+    page->UpdateWindow();
+    CClientDC dc(page);
+    std::vector<int> rows;
+    for (int r = 0; r < page->m_pTable->m_nRowsUsed; ++r) {
+      CRect cell;
+      if (page->m_pTable->GetCellRect(1, r, &cell) && dc.GetPixel(cell.left + 1, cell.top + 1) == selection) rows.push_back(r);
+    }
+    return rows;
+  };
+  EXPECT_TRUE(painted().empty());
+  CRect cell;
+  ASSERT_TRUE(page->m_pTable->GetCellRect(2, 3, &cell));
+  const LPARAM at = MAKELPARAM(static_cast<WORD>(cell.left + 2), static_cast<WORD>(cell.top + 2));
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  page->SendMessage(WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(painted(), std::vector<int>{3}) << "clicked";
+  page->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(painted(), std::vector<int>{4}) << "Down";
+
+  // A trade of the selected row's stock repaints only the cells it changed.
+  const int index = page->m_rows[static_cast<size_t>(page->m_nTopRow + 4)].index;
+  CSimMarket market = service_->Market();
+  int s = index;
+  int32_t volumeStep = 0;
+  uint8_t side = 0;
+  for (int i = 0; i < 50 && market.Stocks()[static_cast<size_t>(s)].words[4] == g_pZqHq[index].Word(4); ++i)
+    market.StepStock(s, &volumeStep, &side);
+  SimPacket push = EncodeEntriesPush(market, {s}, {});
+  const CString before = Cell(page, 4, 4);
+  for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 4, 4) != before; }, kWaitMs));
+  EXPECT_EQ(painted(), std::vector<int>{4}) << "after the push";
+
+  page->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(painted(), std::vector<int>{4}) << "PgDn";
+  page->m_ptMenu = HeaderOf(page, 1);
+  page->SendMessage(WM_COMMAND, ID_SORT_DESCENDING, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_tLastRequest != 0 && Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs));
+  EXPECT_EQ(painted(), std::vector<int>{4}) << "sorted";
+  page->m_pTable->MoveColumn(1, 3, page);
+  EXPECT_EQ(painted(), std::vector<int>{4}) << "a column moved";
+
+  const ST_BlkItem shown = page->m_rows[static_cast<size_t>(page->m_nTopRow + 4)];
+  page->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return dynamic_cast<CStandInContractPage*>(frame_->GetActiveView()) != nullptr; }, kWaitMs));
+  auto* contract = dynamic_cast<CBasePageView*>(frame_->GetActiveView());
+  EXPECT_EQ(std::memcmp(&contract->m_pageDesc.key, &shown, 7), 0);
+}
+
+// Enter on a report without a selection opens the top row and marks it.
+TEST_F(ReportInFrame, EnterWithoutASelectionOpensTheTopRow) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  page->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  ASSERT_EQ(page->GetSelectedRow(), -1);
+  const ST_BlkItem top = page->m_rows[static_cast<size_t>(page->m_nTopRow)];
+  page->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return dynamic_cast<CStandInContractPage*>(frame_->GetActiveView()) != nullptr; }, kWaitMs));
+  auto* contract = dynamic_cast<CBasePageView*>(frame_->GetActiveView());
+  EXPECT_EQ(std::memcmp(&contract->m_pageDesc.key, &top, 7), 0);
+}
+
+// The code chosen in the keyboard wizard is opened, not the report's selected row, and the pick is
+// used up.
+TEST_F(ReportInFrame, TheWizardsPickOpensOverTheSelectedRow) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  page->SetSelectedRow(0);
+  const ST_BlkItem picked = page->m_rows[5];
+  frame_->m_codeWizard.m_nChosenKey = CODE_ID_ZQ + picked.index;
+  frame_->SendMessage(WM_COMMAND, ID_CODE_CHOSEN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return dynamic_cast<CStandInContractPage*>(frame_->GetActiveView()) != nullptr; }, kWaitMs));
+  auto* contract = dynamic_cast<CBasePageView*>(frame_->GetActiveView());
+  EXPECT_EQ(std::memcmp(&contract->m_pageDesc.key, &picked, 7), 0);
+  EXPECT_EQ(g_nCodeInputSel, -1);
+  EXPECT_EQ(frame_->m_nCodeLen, 0);
+}
+
+// Every value, as the page's font draws it, fits its cell with its arrow's room and a digit's width
+// to spare before the next value, also after a push widened a column, in a pane too
+// narrow to give the columns more than they need.
+TEST_F(ReportInFrame, EveryValueFitsItsCellWithRoomBeforeTheNext) {
+  frame_->MoveWindow(CRect(0, 0, 400, 500), TRUE);
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs));
+  const int index = page->m_rows[0].index;
+  CSimMarket market = service_->Market();
+  int s = index;
+  int32_t volumeStep = 0;
+  uint8_t side = 0;
+  for (int i = 0; i < 50 && market.Stocks()[static_cast<size_t>(s)].words[4] == g_pZqHq[index].Word(4); ++i)
+    market.StepStock(s, &volumeStep, &side);
+  SimPacket push = EncodeEntriesPush(market, {s}, {});
+  const CString before = Cell(page, 4, 0);
+  for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 4, 0) != before; }, kWaitMs));
+
+  CReportTable* table = page->m_pTable;
+  CClientDC dc(page);
+  dc.SelectObject(table->m_hFont);
+  const int digit = dc.GetTextExtent("0", 1).cx;
+  int checked = 0;
+  for (int r = 0; r < table->m_nRowsUsed; ++r) {
+    for (int c = 1; c < table->m_cols.GetSize(); ++c) {
+      const auto* line = static_cast<const ST_TableLine*>(table->m_cols[c]);
+      CString text;
+      table->GetCellText(c, r, &text);
+      CRect cell;
+      if (text.IsEmpty() || !table->GetCellRect(c, r, &cell) || cell.IsRectEmpty()) continue;
+      const char* shown = text;
+      int n = text.GetLength();
+      if (!(line->flags & TLF_KEEP_MARK) && IsTrendMark(static_cast<char>(shown[0] & 0x3F))) {
+        ++shown;
+        --n;
+      }
+      const int room = (line->flags & TLF_ARROW) ? TABLE_ARROW_ROOM : 0;
+      EXPECT_LE(dc.GetTextExtent(shown, n).cx + room + digit, cell.Width())
+          << line->title << " row " << r << " '" << shown << "'";
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
 }

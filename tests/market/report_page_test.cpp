@@ -305,6 +305,7 @@ TEST_F(ReportPage, AppendsCarryMinusTwoAndRowCodesThatWouldOverlapAreNeverSent) 
   EXPECT_EQ(page_->Rows(), 4);
 
   sent_.clear();
+  page_->m_nRowsChanged = 0;  // a block: a pick replaces its row
   page_->m_rows[0].index = static_cast<int16_t>(g_nZqHqSh + 5000);
   page_->m_pTable->SelectCellAt(0, 0, page_);
   Pick(market_->FirstShA());
@@ -319,6 +320,18 @@ TEST_F(ReportPage, EnterOnARowPicksItsContractForTheFrame) {
   EXPECT_EQ(g_pSelectedCode, &g_pZqCodes[market_->FirstShA() + 4]);
   EXPECT_EQ(g_nCodeInputMode, 1);
   EXPECT_EQ(+page_->GetCurrentContract()->index, market_->FirstShA() + 4);
+}
+
+// On a list row of a report that is not a block the wizard's pick is not the row's: the frame opens
+// it, and nothing is asked of the server.
+TEST_F(ReportPage, AWizardPickOnACategorysRowIsLeftForTheFrameToOpen) {
+  Open(0x11);
+  page_->m_pTable->SelectCellAt(0, 4, page_);
+  Pick(market_->FirstSzA() + 3);
+  EXPECT_FALSE(Key(VK_RETURN));
+  EXPECT_EQ(g_pSelectedCode, &g_pZqCodes[market_->FirstSzA() + 3]);
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_EQ(g_resets, 0);
 }
 
 TEST_F(ReportPage, DeleteKeepsACategorysRowsAndARowMoveReordersABlock) {

@@ -427,3 +427,28 @@ TEST_F(DrawTable, ARowTakesANewContractAndAnAppendedRowStartsEmpty) {
   t->GetCellText(0, 2, &text);
   EXPECT_EQ(text, "");
 }
+
+// A value that fills its column keeps its arrow inside the cell, right of it or, in a title-column
+// table, left of it: nothing is drawn into the next cell.
+TEST_F(DrawTable, AnArrowStaysInsideTheCellOfAValueThatFillsIt) {
+  for (uint16_t style : {uint16_t{0}, DOS_TITLE_COLUMN}) {
+    SCOPED_TRACE(style);
+    CDrawTable* t = MakeTable({1, 2}, 1, style);
+    t->m_rcLayout = t->m_position;
+    t->m_nRowsUsed = 1;
+    static_cast<ST_TableLine*>(style ? t->m_rows[0] : t->m_cols[0])->flags |= TLF_SHOWN | TLF_ARROW;
+    t->SetCellText(0, 0, "+12345.67", &dc_, 1);
+    t->SetCellText(1, 0, " 9", &dc_, 1);
+    t->Resize(&t->m_rcLayout);
+    CRect cell;
+    ASSERT_TRUE(t->GetCellRect(0, 0, &cell));
+    dc_.Clear();
+    t->Draw(&dc_, nullptr);
+    auto arrows = dc_.Find(DrawOp::kPolygon);
+    ASSERT_EQ(arrows.size(), 1u);
+    for (const CPoint& p : arrows[0].points) {
+      EXPECT_GE(p.x, cell.left);
+      EXPECT_LT(p.x, cell.right);
+    }
+  }
+}

@@ -219,19 +219,20 @@ TEST_F(FrameTest, PopupMenuThroughTheAnswererUpdatesAndPostsTheChoice) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"frame new"}));
 }
 
-// A popup tracked by a view greys what the view's routing (view, then document) takes no handler
-// for; one tracked by the frame keeps its items as the update handlers leave them.
+// A popup greys what the routing of the window tracking it takes no handler for: a view's (view,
+// then document) or a frame's (the active view, the frame, then the application).
 TEST_F(FrameTest, APopupTrackedByAViewGreysTheCommandsItsRoutingDoesNotTake) {
   CView* view = frame_->GetActiveView();
   ASSERT_NE(view, nullptr);
   const struct {
     UINT id;
     bool greyedByView;
+    bool greyedByFrame;
   } cases[] = {
-      {ID_SAMPLE_WINDOW, false},    // the document's command
-      {ID_VIEW_UPDATE_ONLY, false}, // the view's update handler decides
-      {ID_SAMPLE_NEW, true},        // the frame's command, outside the view's routing
-      {ID_NOBODY, true},
+      {ID_SAMPLE_WINDOW, false, false},    // the document's command
+      {ID_VIEW_UPDATE_ONLY, false, false}, // the view's update handler decides
+      {ID_SAMPLE_NEW, true, false},        // the frame's command, outside the view's routing
+      {ID_NOBODY, true, true},
   };
   for (CWnd* owner : {static_cast<CWnd*>(view), static_cast<CWnd*>(frame_)}) {
     SCOPED_TRACE(owner == view ? "view" : "frame");
@@ -246,7 +247,7 @@ TEST_F(FrameTest, APopupTrackedByAViewGreysTheCommandsItsRoutingDoesNotTake) {
     menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, owner);
     ASSERT_EQ(states.size(), std::size(cases));
     for (size_t i = 0; i < states.size(); ++i) {
-      const bool greyed = owner == view && cases[i].greyedByView;
+      const bool greyed = owner == view ? cases[i].greyedByView : cases[i].greyedByFrame;
       EXPECT_EQ(states[i], greyed ? MF_GRAYED : 0u) << cases[i].id;
     }
     // A popup inside it runs the same update through the owner when it opens.
@@ -255,7 +256,7 @@ TEST_F(FrameTest, APopupTrackedByAViewGreysTheCommandsItsRoutingDoesNotTake) {
     for (const auto& c : cases) sub.AppendMenu(MF_STRING, c.id, "x");
     UpdateMenuItems(sub.m_hMenu, owner);
     for (const auto& c : cases) {
-      const bool greyed = owner == view && c.greyedByView;
+      const bool greyed = owner == view ? c.greyedByView : c.greyedByFrame;
       EXPECT_EQ(sub.GetMenuState(c.id, MF_BYCOMMAND) & MF_GRAYED, greyed ? MF_GRAYED : 0u) << "popup " << c.id;
     }
   }
