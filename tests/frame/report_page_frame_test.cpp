@@ -335,7 +335,7 @@ TEST_F(ReportInFrame, TheSelectedRowIsPaintedAndEnterOpensTheRowPainted) {
   frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
   CReportPageView* page = Report();
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, FIELD_LAST, 0).Find('.') >= 0; }, kWaitMs));
   // The rows whose value cells show the selection colour at their left edge, as the page painted them.
   auto painted = [&] {
     page->UpdateWindow();
@@ -366,16 +366,16 @@ TEST_F(ReportInFrame, TheSelectedRowIsPaintedAndEnterOpensTheRowPainted) {
   for (int i = 0; i < 50 && market.Stocks()[static_cast<size_t>(s)].words[4] == g_pZqHq[index].Word(4); ++i)
     market.StepStock(s, &volumeStep, &side);
   SimPacket push = EncodeEntriesPush(market, {s}, {});
-  const CString before = Cell(page, 4, 4);
+  const CString before = Cell(page, FIELD_VOLUME, 4);
   for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
-  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 4, 4) != before; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, FIELD_VOLUME, 4) != before; }, kWaitMs));
   EXPECT_EQ(painted(), std::vector<int>{4}) << "after the push";
 
   page->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
   EXPECT_EQ(painted(), std::vector<int>{4}) << "PgDn";
-  page->m_ptMenu = HeaderOf(page, 1);
+  page->m_ptMenu = HeaderOf(page, FIELD_LAST);
   page->SendMessage(WM_COMMAND, ID_SORT_DESCENDING, 0);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_tLastRequest != 0 && Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_tLastRequest != 0 && Cell(page, FIELD_LAST, 0).Find('.') >= 0; }, kWaitMs));
   EXPECT_EQ(painted(), std::vector<int>{4}) << "sorted";
   page->m_pTable->MoveColumn(1, 3, page);
   EXPECT_EQ(painted(), std::vector<int>{4}) << "a column moved";
@@ -426,7 +426,7 @@ TEST_F(ReportInFrame, EveryValueFitsItsCellWithRoomBeforeTheNext) {
   frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
   CReportPageView* page = Report();
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 1, 0).Find('.') >= 0; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, FIELD_LAST, 0).Find('.') >= 0; }, kWaitMs));
   const int index = page->m_rows[0].index;
   CSimMarket market = service_->Market();
   int s = index;
@@ -435,9 +435,9 @@ TEST_F(ReportInFrame, EveryValueFitsItsCellWithRoomBeforeTheNext) {
   for (int i = 0; i < 50 && market.Stocks()[static_cast<size_t>(s)].words[4] == g_pZqHq[index].Word(4); ++i)
     market.StepStock(s, &volumeStep, &side);
   SimPacket push = EncodeEntriesPush(market, {s}, {});
-  const CString before = Cell(page, 4, 0);
+  const CString before = Cell(page, FIELD_VOLUME, 0);
   for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
-  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, 4, 0) != before; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, FIELD_VOLUME, 0) != before; }, kWaitMs));
 
   CReportTable* table = page->m_pTable;
   CClientDC dc(page);
