@@ -12,6 +12,7 @@
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
 #include "market/report_page_view.h"
+#include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
@@ -23,6 +24,10 @@
 const char kAppTitle[] = "青砾朔禾";
 
 namespace {
+
+constexpr int kStaleTemporarySeconds = 600;  // older than any write in flight
+constexpr int kAppFolderDepth = 3;           // the trade, formula and layout folders below it
+constexpr int kDataFolderDepth = 2;          // market folders and their day files
 
 std::string CurrentDirectory() {
   char buf[4096];
@@ -58,8 +63,16 @@ BOOL CClientApp::InitInstance() {
 
   if (static_cast<int>(GetPrivateProfileInt("System", "VqMultiRun", 0, g_strProfile)) != MULTI_RUN_GUARD) {
     m_instance = std::make_unique<CSingleInstance>(dir);
-    if (!m_instance->Acquire()) return FALSE;
+    CSingleInstance::Result held = m_instance->Acquire();
+    if (held == CSingleInstance::Result::kFolderFailed) AfxMessageBox(m_instance->FolderError().c_str());
+    if (held != CSingleInstance::Result::kAcquired) return FALSE;
   }
+  // Writes cut short by a kill or a power loss left their temporaries; with the folder held no other
+  // terminal is writing, else only old ones go.
+  const int tempAge = m_instance ? 0 : kStaleTemporarySeconds;
+  RemoveStaleTemporaries(dir, kAppFolderDepth, tempAge);
+  for (const CString& data : {g_strDataDir, g_strQhDataDir})
+    if (!data.IsEmpty()) RemoveStaleTemporaries(ResolvePath(static_cast<const char*>(data)), kDataFolderDepth, tempAge);
 
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CBlankView)));

@@ -301,6 +301,7 @@ void CMainFrame::LoadFormulas() {
   m_pFormerStore->LoadFormerStore();
   InstallFormerStore(m_pFormerStore.get());
   m_pFormerStore->onFormulaChanged = [this](const std::string& name) { OnFormulaSaved(name); };
+  m_pFormerStore->onWriteFailed = [this](const std::string& text) { MessageBox(text.c_str(), nullptr, MB_OK); };
   int sysCount = m_pFormerStore->FixSysTechObjCnt(g_nSysTechObjCnt);
   if (sysCount != g_nSysTechObjCnt) {
     g_nSysTechObjCnt = sysCount;

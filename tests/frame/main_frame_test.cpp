@@ -23,6 +23,9 @@
 #include "core/code_tables.h"
 #include "core/frame_clock.h"
 #include "core/frame_settings.h"
+#include "core/ini_helpers.h"
+#include "core/quote_session.h"
+#include "frame/connection_settings.h"
 #include "core/init_data.h"
 #include "core/input_log.h"
 #include "core/quote_store.h"
@@ -251,6 +254,21 @@ TEST_F(MainFrame, ServerRelationsLinkBothWaysAndIgnorePairsOutsideTheList) {
   EXPECT_EQ(g_relatedServers[3], 1);
   EXPECT_EQ(g_relatedServers[0], 0xFFFF);
   EXPECT_EQ(g_relatedServers[2], 0xFFFF);
+}
+
+// Counts no damaged profile can make the start walk for minutes: each is cut to the keys that could
+// follow it, and the pairs to the servers.
+TEST_F(MainFrame, DamagedServerCountsAreCutToWhatTheProfileHolds) {
+  WriteWorkingFolder();
+  std::string profile = ReadFile(kTestProfile);
+  profile.replace(profile.find("可选站数=1"), strlen("可选站数=1"), "可选站数=65534");
+  WriteFile(kTestProfile, profile + "[SvrRelate]\r\nRelateCnt=2000000000\r\n0=0 1\r\n");
+  ASSERT_NE(OpenDocument(), nullptr);
+  CStringArray keys;
+  ReadIniSectionKeys(QUOTE_SECTION, &keys, g_strProfile);
+  EXPECT_EQ(g_relatedServers.size(), static_cast<size_t>(keys.GetSize()));
+  EXPECT_EQ(g_nQuoteServers, keys.GetSize());
+  EXPECT_EQ(g_relatedServers[0], 1);
 }
 
 TEST_F(MainFrame, ActionCodes) {

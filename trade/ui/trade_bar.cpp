@@ -1,5 +1,6 @@
 #include "trade/ui/trade_bar.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "core/frame_settings.h"
 #include "core/messages.h"
 #include "core/trade_link_state.h"
+#include "platform/afx/atomic_file.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/frame.h"
@@ -185,7 +187,7 @@ int CTradeBar::OnBarClose() {
   // A fresh working folder has no trade folder until a CTP flow makes one.
   std::error_code ec;
   std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir2), ec);
-  m_ring.Save(m_strMsgLog);
+  if (!m_ring.Save(m_strMsgLog)) MessageBox(WriteFailureText(static_cast<const char*>(m_strMsgLog), errno).c_str(), nullptr, MB_OK);
   g_nTradeTab = -1;
   m_bLogoutSent = 0;
   SendMessage(WM_COMMAND, ID_TRADE_LOGOUT, 0);
