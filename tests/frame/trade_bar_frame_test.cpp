@@ -353,6 +353,23 @@ TEST_F(TradePanel, RingIsKeptInAWorkingFolderWithoutItsTradeFolder) {
   EXPECT_TRUE(Exists("DiDerav2/TradeMsg.Log"));
 }
 
+// The ring cannot be written where a folder took its name: the close says so once, naming the file.
+TEST_F(TradePanel, ARingThatCannotBeSavedIsReportedOnClose) {
+  WriteWorkingFolder();
+  WriteFile("DiDerav.ini", kTradeIni);
+  std::filesystem::create_directories(dir_ + "DiDerav2/TradeMsg.Log/taken");
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  bar->Ring().AddMessage("交易登录成功", TRADE_MSG_BLUE, 0);
+  asked_.clear();
+  CloseMainFrame();
+  const std::string file = dir_ + "DiDerav2/TradeMsg.Log";
+  int reported = 0;
+  for (const Asked& a : asked_) reported += a.text.rfind("保存文件 " + file + " 失败: ", 0) == 0;
+  EXPECT_EQ(reported, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(file + "/taken"));
+}
+
 TEST(TradeHtml, MarkupBecomesPlainTextAndBrokenMarkupStays) {
   struct Case {
     const char* html;
