@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "chart/kline_page_view.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
@@ -44,6 +47,16 @@ bool FileExists(const char* path) {
   return true;
 }
 
+// A profile too large to be one is told as a damaged file, on the main thread.
+void TellRefusedProfile(const char* path, uint64_t size) {
+  CString text;
+  text.Format("配置文件 %s 已损坏(%llu 字节, 超过 4 MB), 未读取", path, static_cast<unsigned long long>(size));
+  if (qApp == nullptr || QThread::currentThread() == qApp->thread())
+    AfxMessageBox(text);
+  else
+    QMetaObject::invokeMethod(qApp, [text] { AfxMessageBox(text); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CClientApp, CWinApp)
@@ -54,6 +67,7 @@ END_MESSAGE_MAP()
 CClientApp::CClientApp() : CWinApp(kAppTitle), m_strProfileName(std::string(program_invocation_short_name) + ".INI") {}
 
 BOOL CClientApp::InitInstance() {
+  SetProfileRefusedHandler(TellRefusedProfile);
   InstallStartupProbe();
   RegisterReportPage();
   RegisterChartPages();

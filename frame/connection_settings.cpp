@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "platform/afx/path.h"
 #include "platform/afx/profile.h"
+#include "platform/comm/server_list.h"
 #include "core/app_paths.h"
 #include "core/ini_helpers.h"
 #include "core/quote_session.h"
@@ -38,6 +41,14 @@ void ReadProxySettings() {
   g_strProxyUser = ReadText("ProxySet", "ID").c_str();
   g_strProxyPwd = ReadText("ProxySet", "PWD").c_str();
   g_strSvrDynIP = ReadText("ProxySet", "SvrDynIP").c_str();
+}
+
+CString DamagedServerListText(const char* profile) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ResolvePath(profile), ec) || WasProfileRefused(profile)) return CString();
+  for (const ServerListEntry& s : ReadServerList(profile, QUOTE_SECTION, nullptr))
+    if (!s.address.empty() && s.port > 0 && s.port <= 65535) return CString();
+  return CString("配置文件 ") + std::filesystem::path(profile).filename().string().c_str() + " 已损坏: 没有可用的行情主站";
 }
 
 void ReadServerRelations() {

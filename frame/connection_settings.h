@@ -14,3 +14,6 @@ void ReadProxySettings();
 // One entry per server, 0xFFFF (none); each pair "a b" of [SvrRelate] with both below the server
 // count links a to b and b to a. RelateCnt counts at most as many pairs as there are servers.
 void ReadServerRelations();
+// The message for a profile that exists but lists no usable quote server (a damaged file), else
+// empty. A profile refused for its size has been told already and gives none.
+CString DamagedServerListText(const char* profile);

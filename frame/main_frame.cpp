@@ -258,6 +258,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   InitRegistrySeed();
   ReadUpdateSetting();
   ReadServerRelations();
+  if (CString damaged = DamagedServerListText(g_strProfile); !damaged.IsEmpty()) MessageBox(damaged, nullptr, MB_OK);
   ReadAdvertising();
   if (FileExists(g_strAppDir + "VqClient.ico")) {
     m_hSmallIcon = LoadIconFile(g_strAppDir + "VqClient.ico", 16, 16);

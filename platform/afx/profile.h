@@ -43,3 +43,11 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 // FALSE as above, or when a line has a line break or starts with '['.
 BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR file,
                                 ProfileCreate create = ProfileCreate::Deny);
+
+// A file over 4 MiB is no profile but a damaged file: it reads as missing and is never rewritten.
+// The handler (none by default) is told each such file once, with its size, on the thread that
+// met it and with no lock of the engine held.
+using ProfileRefusedHandler = void (*)(const char* path, uint64_t size);
+void SetProfileRefusedHandler(ProfileRefusedHandler handler);
+// Whether file was refused for its size since the program started.
+bool WasProfileRefused(LPCSTR file);

@@ -1,5 +1,6 @@
 #include "app/client_app.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -127,6 +128,19 @@ TEST_F(ClientApp, TheStartRemovesTemporariesThatAKilledSaveLeft) {
   EXPECT_FALSE(Exists("viDadevi.cfg.tmp~k1ll3d"));
   EXPECT_FALSE(Exists("DiDerav/TaMsg.dat.tmp~k1ll3d"));
   EXPECT_TRUE(Exists("notes.tmp~"));
+}
+
+// A profile past any sane size is refused as damaged, named once, and the start goes on without it.
+TEST_F(ClientApp, AnOversizedProfileIsNamedAsDamagedAndNotRead) {
+  WriteWorkingFolder();
+  const size_t size = (size_t{4} << 20) + 100;
+  WriteFile(kTestProfile, ReadFile(kTestProfile) + std::string(size - ReadFile(kTestProfile).size(), ';'));
+  ASSERT_TRUE(app_->InitInstance());
+  const std::string told = "配置文件 " + dir_ + kTestProfile + " 已损坏(" + std::to_string(size) + " 字节, 超过 4 MB), 未读取";
+  int named = 0;
+  for (const Asked& a : asked_) named += a.text.find(kTestProfile) != std::string::npos;
+  EXPECT_EQ(named, 1);
+  EXPECT_TRUE(std::any_of(asked_.begin(), asked_.end(), [&](const Asked& a) { return a.text == told; }));
 }
 
 TEST_F(ClientApp, MultiRunGuardLetsASecondTerminalStart) {

@@ -271,6 +271,34 @@ TEST_F(MainFrame, DamagedServerCountsAreCutToWhatTheProfileHolds) {
   EXPECT_EQ(g_relatedServers[0], 1);
 }
 
+// A profile that lists no usable quote server is named as damaged, once; a sound one says nothing.
+TEST_F(MainFrame, AProfileWithoutAUsableServerIsNamedAsDamaged) {
+  const std::string damaged = "配置文件 test.INI 已损坏: 没有可用的行情主站";
+  const struct {
+    const char* from;
+    const char* to;
+    int told;
+  } cases[] = {
+      {"", "", 0},
+      {"[行情主站]", "[行情主竖]", 1},
+      {"可选站数=1", "可选站数=0", 1},
+      {"Address0=", "Adress0=", 1},
+      {"Port0=", "Port0=99999", 1},
+  };
+  for (const auto& c : cases) {
+    WriteWorkingFolder();
+    std::string profile = ReadFile(kTestProfile);
+    if (*c.from != '\0') profile.replace(profile.find(c.from), strlen(c.from), c.to);
+    WriteFile(kTestProfile, profile);
+    asked_.clear();
+    ASSERT_NE(OpenDocument(), nullptr) << c.to;
+    int told = 0;
+    for (const Asked& a : asked_) told += a.text == damaged;
+    EXPECT_EQ(told, c.told) << c.to;
+    CloseMainFrame();
+  }
+}
+
 TEST_F(MainFrame, ActionCodes) {
   WriteWorkingFolder();
   WriteFile("start.scr", "");

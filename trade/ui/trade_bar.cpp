@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/trade_link_state.h"
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/frame.h"
@@ -150,6 +151,14 @@ BOOL CTradeBar::OnInitDialog() {
   for (UINT id = IDC_TB_FILTER_FIRST; id <= IDC_TB_FILTER_LAST; ++id) Show(id, false);
   Show(IDC_TB_THIRD_BUTTON, false);
   Show(IDC_TB_FOURTH_BUTTON, false);
+  // A settings file that is there but gives no broker or no server is damaged; told once a run.
+  static bool damageTold = false;
+  std::error_code missing;
+  if ((m_nBrokerCount == 0 || g_arrTradeServer.GetSize() == 0) && !damageTold && !WasProfileRefused(m_strIni) &&
+      std::filesystem::is_regular_file(ResolvePath(static_cast<const char*>(m_strIni)), missing)) {
+    damageTold = true;
+    MessageBox("配置文件 DiDerav.ini 已损坏: 没有可用的" + CString(m_nBrokerCount == 0 ? "券商" : "交易服务器"), nullptr, MB_OK);
+  }
   if (m_nBrokerCount == 0) {
     m_ring.PostFrameText("Error in DiDerav.ini");
     return TRUE;
