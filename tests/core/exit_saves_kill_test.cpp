@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/care_pz.h"
 #include "core/color_scheme_edit.h"
 #include "core/sys_control.h"
 #include "platform/afx/atomic_file.h"
+#include "platform/comm/server_list.h"
 #include "session_fixture.h"
 
 namespace {
@@ -29,6 +31,8 @@ class ExitSaves : public SessionTables {
     WriteAppFile("InitColor.cfg",
                  "[颜色]\r\n背景=1 0 0 32\r\n上涨=10 255 0 0\r\n十字光标=27 255 255 255\r\n下跌=12 0 255 0\r\n");
     WriteAppFile("my.clr", "[颜色]\r\n下跌=12 ff00\r\n[Setup]\r\nGrid=1\r\n");
+    WriteAppFile("shuohe.INI", "[行情主站]\r\nUID=guest\r\n可选站数=1\r\nName0=甲\r\nAddress0=10.0.0.1\r\nPort0=7000\r\n"
+                               "当前站=0\r\nTestSpeed=1\r\n[System]\r\nAppName=x\r\n");
     g_sysControl.Load();
     LoadColorScheme(Path("my.clr"));
     LoadCarePz(Path("viDadevi.cfg"));
@@ -51,12 +55,17 @@ class ExitSaves : public SessionTables {
     for (int i = 0; i < chosen.GetSize(); ++i) chosen[i].shown = static_cast<COLORREF>(0x101010 * (i + 1) + state);
     ST_SchemeSettings s = GetSchemeSettings();
     ApplyColorSchemeEdit(Path("my.clr"), opened, chosen, s, s);
+    // The connection settings' list, a few servers or many.
+    std::vector<ServerListEntry> servers;
+    for (int i = 0; i < (state == 0 ? 2 : 5); ++i)
+      servers.push_back({"站" + std::to_string(i), "10.0.0." + std::to_string(i + state), 7000 + i});
+    WriteServerList(dir_ + "/shuohe.INI", "行情主站", servers, state);
   }
 
   struct Files {
-    std::string cfg, scheme;
+    std::string cfg, scheme, profile;
   };
-  Files Read() { return {ReadAppFile("viDadevi.cfg"), ReadAppFile("my.clr")}; }
+  Files Read() { return {ReadAppFile("viDadevi.cfg"), ReadAppFile("my.clr"), ReadAppFile("shuohe.INI")}; }
 };
 
 }  // namespace
@@ -71,6 +80,7 @@ TEST_F(ExitSaves, AKillLeavesEveryFileOldOrNew) {
   const Files second = Read();
   ASSERT_NE(first.cfg, second.cfg);
   ASSERT_NE(first.scheme, second.scheme);
+  ASSERT_NE(first.profile, second.profile);
 
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 4; ++i) Save(i % 2);
@@ -94,11 +104,14 @@ TEST_F(ExitSaves, AKillLeavesEveryFileOldOrNew) {
     EXPECT_TRUE(found.cfg == first.cfg || found.cfg == second.cfg) << "kill " << kill << ":\n" << found.cfg;
     EXPECT_TRUE(found.scheme == first.scheme || found.scheme == second.scheme) << "kill " << kill << ":\n"
                                                                                << found.scheme;
+    EXPECT_TRUE(found.profile == first.profile || found.profile == second.profile) << "kill " << kill << ":\n"
+                                                                                   << found.profile;
   }
 
   RemoveStaleTemporaries(dir_, 0, 0);
   for (const auto& e : std::filesystem::directory_iterator(dir_)) {
     const std::string name = e.path().filename().string();
-    EXPECT_TRUE(name == "viDadevi.cfg" || name == "InitColor.cfg" || name == "my.clr") << name << " left behind";
+    EXPECT_TRUE(name == "viDadevi.cfg" || name == "InitColor.cfg" || name == "my.clr" || name == "shuohe.INI")
+        << name << " left behind";
   }
 }
