@@ -299,6 +299,25 @@ TEST_F(MainFrame, AProfileWithoutAUsableServerIsNamedAsDamaged) {
   }
 }
 
+// A server that floods the terminal with broken notices cannot grow log.txt with them: the run is
+// written ten times, then counted.
+TEST_F(MainFrame, AFloodOfBrokenPacketsLeavesTheLogBounded) {
+  WriteWorkingFolder();
+  ASSERT_NE(OpenDocument(), nullptr);
+  ASSERT_TRUE(WaitForCodeTables());
+  ASSERT_EQ(server_->LoggedInClients().size(), 1u);
+  uint8_t packet[sizeof(ST_ReqHead)] = {};
+  packet[0] = PKT_SERVER_NOTICE & 0xFF;
+  packet[1] = PKT_SERVER_NOTICE >> 8;
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(server_->Push(server_->LoggedInClients()[0], packet, sizeof packet));
+  EXPECT_TRUE(PumpMessagesUntil([this] { return ReadFile("log.txt").find("上一行又重复了 1000 次") != std::string::npos; },
+                                kWaitMs));
+  const std::string log = ReadFile("log.txt");
+  int lines = 0;
+  for (size_t at = log.find("server notice"); at != std::string::npos; at = log.find("server notice", at + 1)) ++lines;
+  EXPECT_EQ(lines, 10);
+}
+
 TEST_F(MainFrame, ActionCodes) {
   WriteWorkingFolder();
   WriteFile("start.scr", "");
