@@ -386,6 +386,18 @@ void AppendLogLine(const char* file, const char* text, int length) {
 
 void WriteLog(const char* text, int length) { AppendLogLine(g_strLogFile, text, length); }
 
+void FlushLogCounts() {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  const std::string head = TimeHead();
+  for (LogState& log : g_logs) {
+    std::string out;
+    if (log.repeats > 0) out += head + "上一行又重复了 " + std::to_string(log.repeats) + " 次\r\n";
+    if (log.dropped > 0) out += head + "日志过多, 略去 " + std::to_string(log.dropped) + " 行\r\n";
+    log.repeats = log.dropped = 0;
+    if (!out.empty()) AppendRaw(log.path, out);
+  }
+}
+
 void WriteLogBinary(const void* data, int length) {
   std::string line = "BinCode:";
   const char* p = static_cast<const char*>(data);

@@ -88,6 +88,8 @@ CString MakeUniqueFileName(const char* folder, const char* prefix, const char* e
 // with its count, beyond 20 lines in a second the rest of that second is one line with its count,
 // and a log past 8 MiB moves to its ".1" file (replacing the one before).
 void WriteLog(const char* text, int length = 0);
+// Writes the counts still held back, so that the end of a run keeps them.
+void FlushLogCounts();
 void AppendLogLine(const char* file, const char* text, int length = 0);
 // Appends raw bytes to log.txt; length 0 takes the data up to its NUL.
 void WriteLogBinary(const void* data, int length);

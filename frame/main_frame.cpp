@@ -150,6 +150,7 @@ CMainFrame::~CMainFrame() {
   SaveStoreFiles();
   SaveNewsAndBlockIds();
   FreeQuoteColumns();
+  FlushLogCounts();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 

@@ -264,6 +264,10 @@ TEST_F(Utils, AFloodOfLogLinesIsCountedAndTheLogRotates) {
   for (int i = 0; i < 8; ++i) want += "03-09 08:07:06, line " + std::to_string(i) + "\r\n";
   want += "03-09 08:07:07, 日志过多, 略去 32 行\r\n03-09 08:07:07, next second\r\n";
   EXPECT_EQ(ReadAppFile("log.txt"), want);
+  for (int i = 0; i < 30; ++i) WriteLog("next second");
+  FlushLogCounts();
+  for (int i = 0; i < 9; ++i) want += "03-09 08:07:07, next second\r\n";
+  EXPECT_EQ(ReadAppFile("log.txt"), want + "03-09 08:07:07, 上一行又重复了 21 次\r\n") << "held back till the end";
 
   const std::string full(8 << 20, 'x');
   WriteAppFile("log.txt", full);
