@@ -648,6 +648,28 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
   return Rewrite(file, create, [&](Profile& p) { SetKey(p, s, k, v); });
 }
 
+BOOL WritePrivateProfileKeys(LPCSTR section, const std::vector<std::pair<std::string, std::optional<std::string>>>& keys,
+                             LPCSTR file) {
+  if (!section) return FALSE;
+  std::string s(Trim(section));
+  if (!IsWritableSection(s)) return FALSE;
+  std::vector<std::pair<std::string, const std::optional<std::string>*>> edits;
+  for (const auto& [key, value] : keys) {
+    std::string k(Trim(key));
+    if (!IsWritableKey(k) || (value && HasLineBreak(*value))) return FALSE;
+    edits.emplace_back(k, &value);
+  }
+  return Rewrite(file, ProfileCreate::Deny, [&](Profile& p) {
+    for (const auto& [k, value] : edits) {
+      if (*value)
+        SetKey(p, s, k, **value);
+      else
+        DeleteKey(p, s, k);
+      Index(p);  // the next edit finds the lines where this one left them
+    }
+  });
+}
+
 BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR file, ProfileCreate create) {
   if (!section) return FALSE;
   std::string s(Trim(section));

@@ -1,6 +1,11 @@
 // The Windows private-profile (INI file) functions over GBK text files, with the Windows semantics.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/afx/types.h"
 
 // Names of sections and keys compare without regard to ASCII case; a GBK double-byte character
@@ -38,6 +43,12 @@ DWORD GetPrivateProfileSectionNames(LPSTR buf, DWORD size, LPCSTR file);
 // section name, '=' in a key or a key that starts with ';' or '['.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file,
                                ProfileCreate create = ProfileCreate::Deny);
+
+// Sets (a value) or deletes (nullopt) each key of the section as WritePrivateProfileString would,
+// all in one write of the file, so that a kill leaves the old keys or the new ones. FALSE, with
+// nothing written, when the file is missing or any name or value would not read back as written.
+BOOL WritePrivateProfileKeys(LPCSTR section, const std::vector<std::pair<std::string, std::optional<std::string>>>& keys,
+                             LPCSTR file);
 
 // Replaces the section's lines by lines, a list of "key=value" strings; NULL deletes the section.
 // FALSE as above, or when a line has a line break or starts with '['.

@@ -416,3 +416,17 @@ TEST_F(ProfileTest, AnOversizedFileIsRefusedAsDamagedAndToldOnce) {
   }
   SetProfileRefusedHandler(nullptr);
 }
+
+// Several keys in one write: each edit as a single write would make it, comments and other keys kept;
+// one key that would not read back refuses the whole write.
+TEST_F(ProfileTest, SeveralKeysChangeInOneWriteOrNotAtAll) {
+  Put("[S]\r\n; list\r\nn=2\r\nName0=a\r\nName1=b\r\nUID=u\r\n\r\n[T]\r\nx=1\r\n");
+  EXPECT_TRUE(WritePrivateProfileKeys("s", {{"NAME0", "甲"}, {"Name1", std::nullopt}, {"Name2", "丙"}, {"n", "1"}},
+                                      file_.c_str()));
+  EXPECT_EQ(Bytes(), "[S]\r\n; list\r\nn=1\r\nName0=甲\r\nUID=u\r\nName2=丙\r\n\r\n[T]\r\nx=1\r\n");
+  const std::string before = Bytes();
+  EXPECT_FALSE(WritePrivateProfileKeys("S", {{"n", "3"}, {"a=b", "1"}}, file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileKeys("S", {{"n", "3"}, {"m", "1\r\n[X]"}}, file_.c_str()));
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_FALSE(WritePrivateProfileKeys("S", {{"n", "3"}}, temp_.File("missing.cfg").c_str())) << "never creates";
+}
