@@ -8,10 +8,14 @@
 #include <cstdio>
 #include <string>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "chart/kline_page_view.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
 #include "market/report_page_view.h"
+#include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
@@ -23,6 +27,10 @@
 const char kAppTitle[] = "青砾朔禾";
 
 namespace {
+
+constexpr int kStaleTemporarySeconds = 600;  // older than any write in flight
+constexpr int kAppFolderDepth = 3;           // the trade, formula and layout folders below it
+constexpr int kDataFolderDepth = 2;          // market folders and their day files
 
 std::string CurrentDirectory() {
   char buf[4096];
@@ -39,6 +47,16 @@ bool FileExists(const char* path) {
   return true;
 }
 
+// A profile too large to be one is told as a damaged file, on the main thread.
+void TellRefusedProfile(const char* path, uint64_t size) {
+  CString text;
+  text.Format("配置文件 %s 已损坏(%llu 字节, 超过 4 MB), 未读取", path, static_cast<unsigned long long>(size));
+  if (qApp == nullptr || QThread::currentThread() == qApp->thread())
+    AfxMessageBox(text);
+  else
+    QMetaObject::invokeMethod(qApp, [text] { AfxMessageBox(text); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CClientApp, CWinApp)
@@ -49,6 +67,7 @@ END_MESSAGE_MAP()
 CClientApp::CClientApp() : CWinApp(kAppTitle), m_strProfileName(std::string(program_invocation_short_name) + ".INI") {}
 
 BOOL CClientApp::InitInstance() {
+  SetProfileRefusedHandler(TellRefusedProfile);
   InstallStartupProbe();
   RegisterReportPage();
   RegisterChartPages();
@@ -58,8 +77,16 @@ BOOL CClientApp::InitInstance() {
 
   if (static_cast<int>(GetPrivateProfileInt("System", "VqMultiRun", 0, g_strProfile)) != MULTI_RUN_GUARD) {
     m_instance = std::make_unique<CSingleInstance>(dir);
-    if (!m_instance->Acquire()) return FALSE;
+    CSingleInstance::Result held = m_instance->Acquire();
+    if (held == CSingleInstance::Result::kFolderFailed) AfxMessageBox(m_instance->FolderError().c_str());
+    if (held != CSingleInstance::Result::kAcquired) return FALSE;
   }
+  // Writes cut short by a kill or a power loss left their temporaries; with the folder held no other
+  // terminal is writing, else only old ones go.
+  const int tempAge = m_instance ? 0 : kStaleTemporarySeconds;
+  RemoveStaleTemporaries(dir, kAppFolderDepth, tempAge);
+  for (const CString& data : {g_strDataDir, g_strQhDataDir})
+    if (!data.IsEmpty()) RemoveStaleTemporaries(ResolvePath(static_cast<const char*>(data)), kDataFolderDepth, tempAge);
 
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CBlankView)));

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QLocalServer>
@@ -9,10 +11,13 @@
 #include <QLockFile>
 #include <QWidget>
 
+#include "platform/afx/atomic_file.h"
+
 namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
 const char kRaiseRequest[] = "raise\n";
+const char kLockName[] = ".shuohe.lock";
 
 // The frame window (and whatever else is top-level and shown) back on the screen, in front.
 void RaiseWindows() {
@@ -29,6 +34,7 @@ void RaiseWindows() {
 struct CSingleInstance::Impl {
   std::string folder;
   std::string serverName;
+  std::string folderError;
   std::unique_ptr<QLockFile> lock;
   std::unique_ptr<QLocalServer> server;
 };
@@ -46,11 +52,29 @@ CSingleInstance::~CSingleInstance() {
 
 const std::string& CSingleInstance::ServerName() const { return m_impl->serverName; }
 
-bool CSingleInstance::Acquire() {
-  auto lock = std::make_unique<QLockFile>(QString::fromLocal8Bit(m_impl->folder.c_str()) + ".shuohe.lock");
+const std::string& CSingleInstance::FolderError() const { return m_impl->folderError; }
+
+CSingleInstance::Result CSingleInstance::Acquire() {
+  auto lock = std::make_unique<QLockFile>(QString::fromLocal8Bit((m_impl->folder + kLockName).c_str()));
   // Only a lock whose process has died is stale, however old it is.
   lock->setStaleLockTime(0);
+  errno = 0;
   if (!lock->tryLock(0)) {
+    const std::string refused = "无法在工作目录 " + m_impl->folder + " 建立锁文件: ";
+    if (lock->error() != QLockFile::LockFailedError) {
+      // QLockFile keeps no errno; the folder's own state says why it refused the file.
+      int err = errno != 0 ? errno : EIO;
+      if (::access(m_impl->folder.c_str(), W_OK) != 0) err = errno;
+      m_impl->folderError = refused + WriteFailureReason(err);
+      return Result::kFolderFailed;
+    }
+    // Only a lock file that names its holder is another terminal's.
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock->getLockInfo(&pid, &host, &app)) {
+      m_impl->folderError = refused + "已有一个无法读取的 " + kLockName;
+      return Result::kFolderFailed;
+    }
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(m_impl->serverName));
     if (socket.waitForConnected(kConnectTimeoutMs)) {
@@ -58,7 +82,7 @@ bool CSingleInstance::Acquire() {
       socket.waitForBytesWritten(kConnectTimeoutMs);
       socket.disconnectFromServer();
     }
-    return false;
+    return Result::kRunning;
   }
   m_impl->lock = std::move(lock);
   auto server = std::make_unique<QLocalServer>();
@@ -79,5 +103,5 @@ bool CSingleInstance::Acquire() {
     });
     m_impl->server = std::move(server);
   }
-  return true;
+  return Result::kAcquired;
 }

@@ -13,9 +13,13 @@ class CSingleInstance {
   CSingleInstance(const CSingleInstance&) = delete;
   CSingleInstance& operator=(const CSingleInstance&) = delete;
 
-  // True when this process now holds the folder. Otherwise the running terminal has been asked to
-  // show its window, and this one should end.
-  bool Acquire();
+  enum class Result { kAcquired, kRunning, kFolderFailed };
+  // kAcquired when this process now holds the folder. kRunning: another terminal holds it and has
+  // been asked to show its window. kFolderFailed: the lock file could not be made (a full or
+  // unwritable folder), FolderError() tells why. Either way but the first, this one should end.
+  Result Acquire();
+  // Why the lock file could not be made, for the user (GBK).
+  const std::string& FolderError() const;
 
   // The local socket name of the folder (for tests).
   const std::string& ServerName() const;

@@ -105,7 +105,7 @@ void SaveCarePz(const char* file) {
   bool changed = false;
   for (int i = 0; i < CARE_PZ_SLOTS; ++i) changed = changed || !SameKey(g_carePz[i].key, g_initCarePzKeys[i]);
   if (!changed || g_nCarePzLines == 0) return;
-  WriteIniString(kUserSection, nullptr, nullptr, file);
+  CStringArray names, values;
   for (int i = 0; i < g_nCarePzLines; ++i) {
     const ST_CarePz& s = g_carePz[i];
     char code[sizeof s.key.code + 1] = {};
@@ -117,8 +117,10 @@ void SaveCarePz(const char* file) {
     char name[24] = {};
     std::memcpy(name, s.szName, strnlen(s.szName, CARE_PZ_NAME_LEN));
     if (name[0] == '\0') std::snprintf(name, sizeof name, "CarePz%d", i + 1);
-    WriteIniString(kUserSection, name, value, file);
+    names.Add(CString(name));
+    values.Add(CString(value));
   }
+  WriteIniSection(kUserSection, names, values, file);
 }
 
 bool LayoutCarePzSlot(ST_CarePz* s) {

@@ -55,21 +55,23 @@ int ApplyColorSchemeEdit(const char* schemeFile, const CArray<ST_ColorRow>& open
   for (int i = 0; !colorsChanged && i < chosen.GetSize(); ++i) colorsChanged = chosen[i].shown != opened[i].shown;
   if (colorsChanged) {
     changed = 1;
-    WriteIniString(kColorSection, nullptr, nullptr, schemeFile);
     for (int i = 0; i < chosen.GetSize(); ++i) {
       const ST_ColorRow& r = chosen[i];
       if (i < opened.GetSize() && r.shown == opened[i].shown) continue;
       COLORREF stored = r.key == SCHEME_CURSOR_KEY ? CursorXor(chosen, r.shown, true) : r.shown;
       g_sysControl.SetColor(r.key, stored, FALSE);
     }
+    CStringArray labels, values;
     for (int i = 0; i < chosen.GetSize(); ++i) {
       const ST_ColorRow& r = chosen[i];
       COLORREF current = g_sysControl.GetColorAt(g_sysControl.FindColorIndex(r.key));
       if (current == SCHEME_NO_COLOR || current == r.base) continue;
       CString value;
       value.Format("%x %x", r.key, current);
-      WriteIniString(kColorSection, r.label, value, schemeFile);
+      labels.Add(r.label);
+      values.Add(value);
     }
+    WriteIniSection(kColorSection, labels, values, schemeFile);
   }
   const ST_SchemeSettings& c = chosenSettings;
   const ST_SchemeSettings& o = openedSettings;

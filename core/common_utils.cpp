@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,12 +46,85 @@ bool FileExists(const char* path) {
   return ::stat(ResolvePath(path).c_str(), &st) == 0;
 }
 
-void AppendBytes(const char* file, const std::string& line) {
-  if (file == nullptr || file[0] == 0) return;
-  FILE* f = fopen(ResolvePath(file).c_str(), "ab");
+// A log keeps at most this much; the older part goes to one ".1" file beside it.
+constexpr off_t kLogRotateBytes = 8 << 20;
+// Lines of one log in one second, beyond which the rest of that second is only counted.
+constexpr int kLogLinesPerSecond = 20;
+// A run of equal lines is written this many times, then told as a count, at most every
+// kLogRepeatsTold lines.
+constexpr int kLogRepeatsShown = 10;
+constexpr int kLogRepeatsTold = 1000;
+
+void AppendRaw(const std::string& path, const std::string& bytes) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && st.st_size + static_cast<off_t>(bytes.size()) > kLogRotateBytes)
+    std::rename(path.c_str(), (path + ".1").c_str());
+  FILE* f = fopen(path.c_str(), "ab");
   if (f == nullptr) return;
-  fwrite(line.data(), 1, line.size(), f);
+  fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
+}
+
+// What one log wrote last, so that a flood of bad input cannot grow it without bound.
+struct LogState {
+  std::string path;
+  std::string last;  // the last line written, without its time
+  int shown = 0;     // times it was written in a row
+  int repeats = 0;   // equal lines since, not written
+  time_t second = 0;
+  int linesThisSecond = 0;
+  int dropped = 0;  // lines over the second's budget, not written
+};
+
+std::mutex g_logMutex;
+std::vector<LogState> g_logs;
+
+// Writes "head body" unless body repeats the last line or the second's budget is spent; what was
+// held back is told in one line before the next line that is written.
+void AppendBytes(const char* file, const std::string& head, const std::string& body) {
+  if (file == nullptr || file[0] == 0) return;
+  const std::string path = ResolvePath(file);
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  LogState* log = nullptr;
+  for (LogState& l : g_logs)
+    if (l.path == path) log = &l;
+  if (log == nullptr) {
+    log = &g_logs.emplace_back();
+    log->path = path;
+  }
+  const time_t now = CurrentTime();
+  const bool same = body == log->last;
+  if (same && log->shown >= kLogRepeatsShown && log->repeats + 1 < kLogRepeatsTold) {
+    ++log->repeats;
+    return;
+  }
+  if (now != log->second) {
+    log->second = now;
+    log->linesThisSecond = 0;
+  }
+  if (log->linesThisSecond >= kLogLinesPerSecond) {
+    ++log->dropped;
+    return;
+  }
+  std::string out;
+  if (log->repeats > 0) {
+    out += head + "上一行又重复了 " + std::to_string(same ? log->repeats + 1 : log->repeats) + " 次\r\n";
+    ++log->linesThisSecond;
+  }
+  if (log->dropped > 0) {
+    out += head + "日志过多, 略去 " + std::to_string(log->dropped) + " 行\r\n";
+    ++log->linesThisSecond;
+  }
+  const bool counted = same && log->repeats > 0;
+  log->repeats = 0;
+  log->dropped = 0;
+  if (!counted) {
+    out += head + body;
+    log->shown = same ? log->shown + 1 : 1;
+    log->last = body;
+    ++log->linesThisSecond;
+  }
+  AppendRaw(path, out);
 }
 
 std::string TimeHead() {
@@ -294,7 +369,7 @@ CString MakeUniqueFileName(const char* folder, const char* prefix, const char* e
 }
 
 void AppendLogLine(const char* file, const char* text, int length) {
-  std::string line = TimeHead();
+  std::string line;
   if (length > 0 && text != nullptr) {
     uint8_t word[2] = {0, 0};
     memcpy(word, text, length < 2 ? static_cast<size_t>(length) : 2);
@@ -306,15 +381,27 @@ void AppendLogLine(const char* file, const char* text, int length) {
     line += text;
   }
   line += "\r\n";
-  AppendBytes(file, line);
+  AppendBytes(file, TimeHead(), line);
 }
 
 void WriteLog(const char* text, int length) { AppendLogLine(g_strLogFile, text, length); }
 
+void FlushLogCounts() {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  const std::string head = TimeHead();
+  for (LogState& log : g_logs) {
+    std::string out;
+    if (log.repeats > 0) out += head + "上一行又重复了 " + std::to_string(log.repeats) + " 次\r\n";
+    if (log.dropped > 0) out += head + "日志过多, 略去 " + std::to_string(log.dropped) + " 行\r\n";
+    log.repeats = log.dropped = 0;
+    if (!out.empty()) AppendRaw(log.path, out);
+  }
+}
+
 void WriteLogBinary(const void* data, int length) {
-  std::string line = TimeHead() + "BinCode:";
+  std::string line = "BinCode:";
   const char* p = static_cast<const char*>(data);
   if (p != nullptr) line.append(p, length > 0 ? static_cast<size_t>(length) : strlen(p));
   line += ":\r\n";
-  AppendBytes(g_strLogFile, line);
+  AppendBytes(g_strLogFile, TimeHead(), line);
 }

@@ -84,7 +84,12 @@ void DeleteFileQuiet(const char* path);
 CString MakeUniqueFileName(const char* folder, const char* prefix, const char* extension);
 
 // Appends a time-stamped line to log.txt; a length above 0 logs that many raw bytes of a request.
+// Every appended log is bounded: after ten equal lines in a row the rest of the run is one line
+// with its count, beyond 20 lines in a second the rest of that second is one line with its count,
+// and a log past 8 MiB moves to its ".1" file (replacing the one before).
 void WriteLog(const char* text, int length = 0);
+// Writes the counts still held back, so that the end of a run keeps them.
+void FlushLogCounts();
 void AppendLogLine(const char* file, const char* text, int length = 0);
 // Appends raw bytes to log.txt; length 0 takes the data up to its NUL.
 void WriteLogBinary(const void* data, int length);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/afx/file.h"
@@ -63,6 +64,36 @@ int ReadIniInt(const char* section, const char* key, int* value, const char* fil
 int WriteIniString(const char* section, const char* key, const char* value, const char* file) {
   if (!FileExists(file)) return 0;
   return WritePrivateProfileString(section, key, value, file) ? 1 : 0;
+}
+
+int WriteIniSection(const char* section, const CStringArray& keys, const CStringArray& values, const char* file) {
+  if (!FileExists(file) || section == nullptr) return 0;
+  std::vector<CString> names, texts;
+  for (int i = 0; i < keys.GetSize() && i < values.GetSize(); ++i) {
+    CString key = keys[i], value = values[i];
+    key.Trim();
+    value.Trim();
+    if (key.IsEmpty() || key.FindOneOf("=\r\n") >= 0 || key[0] == ';' || key[0] == '[' || value.FindOneOf("\r\n") >= 0)
+      continue;
+    size_t at = 0;
+    while (at < names.size() && names[at].CompareNoCase(key) != 0) ++at;
+    if (at == names.size()) {
+      names.push_back(key);
+      texts.push_back(value);
+    } else {
+      texts[at] = value;
+    }
+  }
+  std::string lines;
+  for (size_t i = 0; i < names.size(); ++i) {
+    lines += static_cast<const char*>(names[i]);
+    lines += '=';
+    lines += static_cast<const char*>(texts[i]);
+    lines += '\0';
+  }
+  lines += '\0';
+  // An empty section is not kept as a bare header.
+  return WritePrivateProfileSection(section, names.empty() ? nullptr : lines.data(), file) ? 1 : 0;
 }
 
 CString MainSettingsFile() { return g_strAppDir + "viDadevi.cfg"; }

@@ -22,6 +22,10 @@ int ReadIniString(const char* section, const char* key, CString* value, const ch
 int ReadIniInt(const char* section, const char* key, int* value, const char* file, int def);
 // 1 when written. A NULL key deletes the section, a NULL value the key.
 int WriteIniString(const char* section, const char* key, const char* value, const char* file);
+// Replaces the section by the keys and values in one write of the file, so that a kill leaves either
+// the old section or the new one. A key given twice keeps its first place and its last value; a key or
+// value that would not read back as written is left out; no keys delete the section. 1 when written.
+int WriteIniSection(const char* section, const CStringArray& keys, const CStringArray& values, const char* file);
 
 // viDadevi.cfg of the application directory.
 CString MainSettingsFile();

@@ -122,7 +122,7 @@ int CommandToMenuKey(int id) {
 int FindBlockIdByName(const char* name) {
   for (int i = 0; i < g_blkIdNames.GetSize() && static_cast<size_t>(i) < g_blkIds.size(); ++i)
     if (g_blkIdNames[i] == name) return static_cast<int>(g_blkIds[static_cast<size_t>(i)]);
-  AfxMessageBox(CString("Menu Init2 Fail! Not found BlkID By BlkName: ") + name, MB_OK);
+  AfxMessageBox(CString(kMenuBlockNameUnknown) + name, MB_OK);
   return MENU_BLOCK_ID_NONE;
 }
 

@@ -60,6 +60,10 @@ const ST_MenuItemRec* FindMenuItemById(int id);
 int MenuKeyToCommand(int key);
 // The key of the record with that command, 0 without one.
 int CommandToMenuKey(int id);
+// What a damaged Menu.Cfg is told with: a block name without an id (the name follows), and an
+// alias that names no menu item.
+inline constexpr char kMenuBlockNameUnknown[] = "菜单配置文件 Menu.Cfg 有误, 找不到板块名称: ";
+inline constexpr char kMenuAliasUnknown[] = "菜单配置文件 Menu.Cfg 有误, 别名找不到菜单项!";
 // The id of the first [BlkId] name equal to name; without one the message box names it and the
 // result is MENU_BLOCK_ID_NONE.
 int FindBlockIdByName(const char* name);

@@ -1,5 +1,6 @@
 #include "formula/store.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -250,7 +251,10 @@ void CFormerStore::WriteFormerText(const std::string& path, const std::string& b
     for (char& c : out) c = char(c ^ kScrambleKey);
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  WriteFileAtomic(path, out.data(), out.size());
+  if (WriteFileAtomic(path, out.data(), out.size())) return;
+  const std::string text = WriteFailureText(path, errno);
+  Fail(200, 620, text.c_str());
+  if (onWriteFailed) onWriteFailed(text);
 }
 
 void CFormerStore::MoveTexts(const std::string& from, const std::string& to) {

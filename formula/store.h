@@ -91,6 +91,8 @@ class CFormerStore {
 
   // Called with a formula's name after its image was stored or replaced (not during an import).
   std::function<void(const std::string&)> onFormulaChanged;
+  // Told the user's message when a formula's text or notes could not be written.
+  std::function<void(const std::string&)> onWriteFailed;
   // Why the last operation failed, for the editor to show.
   const std::string& LastError() const { return lastError_; }
 

@@ -6,11 +6,14 @@
 
 // [ProxySet] SvrDynIP: the address the connect command asks for the current server.
 extern CString g_strSvrDynIP;
-// [行情主站] 可选站数: the number of configured quote servers.
+// [行情主站] 可选站数: the number of configured quote servers, at most as many as the section has keys.
 extern int g_nQuoteServers;
 
 // Used, Address, port, ID and PWD into the trading layer's proxy settings; SvrDynIP.
 void ReadProxySettings();
 // One entry per server, 0xFFFF (none); each pair "a b" of [SvrRelate] with both below the server
-// count links a to b and b to a.
+// count links a to b and b to a. RelateCnt counts at most as many pairs as there are servers.
 void ReadServerRelations();
+// The message for a profile that exists but lists no usable quote server (a damaged file), else
+// empty. A profile refused for its size has been told already and gives none.
+CString DamagedServerListText(const char* profile);

@@ -136,7 +136,7 @@ void AddEntry(MenuBuild& b, CMenu* menu, const CString& text, const CString& def
   } else if (kind == '~') {
     const ST_MenuItemRec* rec = FindMenuItemRec(FindBlockIdByName(text));
     if (rec == nullptr) {
-      AfxMessageBox("Menu Init Fail!", MB_OK);
+      AfxMessageBox(kMenuAliasUnknown, MB_OK);
       return;
     }
     CString shown;

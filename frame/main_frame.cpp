@@ -151,6 +151,7 @@ CMainFrame::~CMainFrame() {
   SaveStoreFiles();
   SaveNewsAndBlockIds();
   FreeQuoteColumns();
+  FlushLogCounts();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
@@ -259,6 +260,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   InitRegistrySeed();
   ReadUpdateSetting();
   ReadServerRelations();
+  if (CString damaged = DamagedServerListText(g_strProfile); !damaged.IsEmpty()) MessageBox(damaged, nullptr, MB_OK);
   ReadAdvertising();
   if (FileExists(g_strAppDir + "VqClient.ico")) {
     m_hSmallIcon = LoadIconFile(g_strAppDir + "VqClient.ico", 16, 16);
@@ -302,6 +304,7 @@ void CMainFrame::LoadFormulas() {
   m_pFormerStore->LoadFormerStore();
   InstallFormerStore(m_pFormerStore.get());
   m_pFormerStore->onFormulaChanged = [this](const std::string& name) { OnFormulaSaved(name); };
+  m_pFormerStore->onWriteFailed = [this](const std::string& text) { MessageBox(text.c_str(), nullptr, MB_OK); };
   int sysCount = m_pFormerStore->FixSysTechObjCnt(g_nSysTechObjCnt);
   if (sysCount != g_nSysTechObjCnt) {
     g_nSysTechObjCnt = sysCount;

@@ -1,5 +1,6 @@
 // The frame's screen files: the whole pane tree saved and loaded, the start screen, and the screen
 // commands of the menu.
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,8 +55,11 @@ BOOL CMainFrame::SaveScreenFile(const CString& path) {
   std::vector<uint8_t> bytes;
   AppendScrHeader(&bytes, area.Width(), area.Height());
   m_pRootSplit->SaveTree(&bytes);
-  if (!WriteFileAtomic(ResolvePath(static_cast<LPCSTR>(path)), bytes.data(), bytes.size())) {
-    WriteErrorLog(kLogLevel, kLogPosition, kLogOfSave, kOpenFailed);
+  const std::string file = ResolvePath(static_cast<LPCSTR>(path));
+  if (!WriteFileAtomic(file, bytes.data(), bytes.size())) {
+    const std::string text = WriteFailureText(file, errno);
+    WriteErrorLog(kLogLevel, kLogPosition, kLogOfSave, text.c_str());
+    MessageBox(text.c_str(), nullptr, MB_OK);
     return FALSE;
   }
   return TRUE;

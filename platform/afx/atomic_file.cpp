@@ -1,20 +1,61 @@
 #include "platform/afx/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;
 constexpr mode_t kSecretFileMode = 0600;
+// A temporary is the final name, this mark and mkstemp's six letters.
+constexpr char kTempMark[] = ".tmp~";
+constexpr size_t kTempMarkLength = sizeof kTempMark - 1;
+constexpr size_t kTempLetters = 6;
+
+bool IsTemporaryName(const char* name) {
+  size_t n = std::strlen(name);
+  if (n <= kTempMarkLength + kTempLetters) return false;
+  const char* tail = name + n - kTempLetters;
+  if (std::memcmp(tail - kTempMarkLength, kTempMark, kTempMarkLength) != 0) return false;
+  for (size_t i = 0; i < kTempLetters; ++i) {
+    char c = tail[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+int RemoveIn(const std::string& folder, int depth, time_t before) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (struct dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    std::string path = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + e->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth > 0) removed += RemoveIn(path, depth - 1, before);
+      continue;
+    }
+    if (S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_mtime <= before && IsTemporaryName(e->d_name) &&
+        ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 // The temporary file is made 0600 (mkstemp) and takes its final mode before it is renamed into place.
 bool WriteWhole(const std::string& path, const void* data, size_t size, mode_t mode) {
-  std::string tmp = path + ".XXXXXX";
+  std::string tmp = path + kTempMark + std::string(kTempLetters, 'X');
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) return false;
   const char* p = static_cast<const char*>(data);
@@ -30,9 +71,12 @@ bool WriteWhole(const std::string& path, const void* data, size_t size, mode_t m
     left -= static_cast<size_t>(n);
   }
   ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  int err = ok ? 0 : errno;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  if (err == 0) err = errno;
   ::unlink(tmp.c_str());
+  errno = err;
   return false;
 }
 
@@ -48,6 +92,10 @@ bool WriteSecretFileAtomic(const std::string& path, const void* data, size_t siz
   return WriteWhole(path, data, size, kSecretFileMode);
 }
 
+int RemoveStaleTemporaries(const std::string& folder, int depth, int minAgeSeconds) {
+  return RemoveIn(folder, depth, std::time(nullptr) - minAgeSeconds);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -58,4 +106,19 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
+}
+
+const char* WriteFailureReason(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return "磁盘已满";
+    case EACCES:
+    case EPERM: return "没有写入权限";
+    case EROFS: return "磁盘只读";
+    default: return std::strerror(err);
+  }
+}
+
+std::string WriteFailureText(const std::string& path, int err) {
+  return "保存文件 " + path + " 失败: " + WriteFailureReason(err);
 }

@@ -269,12 +269,51 @@ struct Engine {
   uint64_t clock = 0;
   int notify = -2;         // inotify descriptor; -2 not opened yet, -1 none to be had
   std::vector<int> watches;  // every watch added and not yet given up
+  std::vector<std::string> refused;  // files refused for their size, each once
+  std::vector<std::pair<std::string, uint64_t>> toReport;  // refusals not yet told
+  ProfileRefusedHandler onRefused = nullptr;
 };
 
 Engine& TheEngine() {
   static Engine engine;
   return engine;
 }
+
+// No settings file comes near this size; a larger one is damaged, and parsing it would cost
+// hundreds of megabytes.
+constexpr off_t kMaxProfileBytes = 4 << 20;
+
+// True (and the refusal noted, to be told once) when the file is too large to be a profile. Called
+// with the mutex held.
+bool TooLarge(Engine& en, const std::string& path, const struct stat& st) {
+  if (st.st_size <= kMaxProfileBytes) return false;
+  if (std::find(en.refused.begin(), en.refused.end(), path) == en.refused.end()) {
+    en.refused.push_back(path);
+    en.toReport.emplace_back(path, static_cast<uint64_t>(st.st_size));
+  }
+  return true;
+}
+
+// The engine's mutex; refusals noted while it was held are told after it is released, so that the
+// handler may read profiles itself.
+class EngineLock {
+ public:
+  explicit EngineLock(Engine& en) : en_(en), lock_(en.mutex) {}
+  ~EngineLock() {
+    std::vector<std::pair<std::string, uint64_t>> told;
+    told.swap(en_.toReport);
+    ProfileRefusedHandler handler = en_.onRefused;
+    lock_.unlock();
+    if (handler)
+      for (const auto& [path, size] : told) handler(path.c_str(), size);
+  }
+  EngineLock(const EngineLock&) = delete;
+  EngineLock& operator=(const EngineLock&) = delete;
+
+ private:
+  Engine& en_;
+  std::unique_lock<std::mutex> lock_;
+};
 
 int64_t MtimeNs(const struct stat& st) {
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -385,14 +424,15 @@ std::shared_ptr<const Profile> Load(Engine& en, LPCSTR file) {
     return slot->profile;
   }
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || TooLarge(en, path, st)) {
     Drop(en, path);
     return nullptr;
   }
   // Watched before the look that validates the cache, so that any change after it raises a notice.
   int dirWatch = Watch(en, DirectoryOf(path), kDirEvents);
   int fileWatch = Watch(en, path, kFileEvents);
-  if (dirWatch >= 0 && fileWatch >= 0 && (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+  if (dirWatch >= 0 && fileWatch >= 0 &&
+      (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || TooLarge(en, path, st))) {
     Drop(en, path);
     return nullptr;
   }
@@ -512,10 +552,11 @@ std::string_view Unquote(std::string_view v) {
 BOOL Rewrite(LPCSTR file, ProfileCreate create, const std::function<void(Profile&)>& edit) {
   if (!file) return FALSE;
   Engine& en = TheEngine();
-  std::lock_guard<std::mutex> lock(en.mutex);
+  EngineLock lock(en);
   std::string path = ResolvePath(file);
   struct stat st;
   bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && TooLarge(en, path, st)) return FALSE;
   std::string data;
   if (exists ? !ReadWholeFile(path, data) : create != ProfileCreate::Allow) return FALSE;
   Profile p = Parse(data);
@@ -533,7 +574,7 @@ BOOL Rewrite(LPCSTR file, ProfileCreate create, const std::function<void(Profile
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, DWORD size, LPCSTR file) {
   if (!buf || size == 0) return 0;
   Engine& en = TheEngine();
-  std::lock_guard<std::mutex> lock(en.mutex);
+  EngineLock lock(en);
   std::shared_ptr<const Profile> p = Load(en, file);
   if (!section) return CopyList(SectionNames(p.get()), buf, size);
   if (!key) {
@@ -551,7 +592,7 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf,
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int def, LPCSTR file) {
   if (!section || !key) return static_cast<UINT>(def);
   Engine& en = TheEngine();
-  std::lock_guard<std::mutex> lock(en.mutex);
+  EngineLock lock(en);
   std::shared_ptr<const Profile> p = Load(en, file);
   const Entry* e = p ? FindEntry(*p, Fold(Trim(section)), Fold(Trim(key))) : nullptr;
   std::string_view v = e ? Unquote(e->value) : std::string_view();
@@ -583,7 +624,7 @@ DWORD GetPrivateProfileSection(LPCSTR section, LPSTR buf, DWORD size, LPCSTR fil
     return 0;
   }
   Engine& en = TheEngine();
-  std::lock_guard<std::mutex> lock(en.mutex);
+  EngineLock lock(en);
   std::shared_ptr<const Profile> p = Load(en, file);
   std::vector<std::string> lines;
   for (const Entry* e : SectionEntries(p.get(), section)) lines.push_back(e->key + "=" + e->value);
@@ -607,6 +648,28 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
   return Rewrite(file, create, [&](Profile& p) { SetKey(p, s, k, v); });
 }
 
+BOOL WritePrivateProfileKeys(LPCSTR section, const std::vector<std::pair<std::string, std::optional<std::string>>>& keys,
+                             LPCSTR file) {
+  if (!section) return FALSE;
+  std::string s(Trim(section));
+  if (!IsWritableSection(s)) return FALSE;
+  std::vector<std::pair<std::string, const std::optional<std::string>*>> edits;
+  for (const auto& [key, value] : keys) {
+    std::string k(Trim(key));
+    if (!IsWritableKey(k) || (value && HasLineBreak(*value))) return FALSE;
+    edits.emplace_back(k, &value);
+  }
+  return Rewrite(file, ProfileCreate::Deny, [&](Profile& p) {
+    for (const auto& [k, value] : edits) {
+      if (*value)
+        SetKey(p, s, k, **value);
+      else
+        DeleteKey(p, s, k);
+      Index(p);  // the next edit finds the lines where this one left them
+    }
+  });
+}
+
 BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR file, ProfileCreate create) {
   if (!section) return FALSE;
   std::string s(Trim(section));
@@ -620,4 +683,17 @@ BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR file, Profi
     body.emplace_back(line);
   }
   return Rewrite(file, create, [&](Profile& p) { ReplaceSection(p, s, body); });
+}
+
+void SetProfileRefusedHandler(ProfileRefusedHandler handler) {
+  Engine& en = TheEngine();
+  std::lock_guard<std::mutex> lock(en.mutex);
+  en.onRefused = handler;
+}
+
+bool WasProfileRefused(LPCSTR file) {
+  if (!file) return false;
+  Engine& en = TheEngine();
+  std::lock_guard<std::mutex> lock(en.mutex);
+  return std::find(en.refused.begin(), en.refused.end(), ResolvePath(file)) != en.refused.end();
 }

@@ -1,6 +1,11 @@
 // The Windows private-profile (INI file) functions over GBK text files, with the Windows semantics.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/afx/types.h"
 
 // Names of sections and keys compare without regard to ASCII case; a GBK double-byte character
@@ -39,7 +44,21 @@ DWORD GetPrivateProfileSectionNames(LPSTR buf, DWORD size, LPCSTR file);
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file,
                                ProfileCreate create = ProfileCreate::Deny);
 
+// Sets (a value) or deletes (nullopt) each key of the section as WritePrivateProfileString would,
+// all in one write of the file, so that a kill leaves the old keys or the new ones. FALSE, with
+// nothing written, when the file is missing or any name or value would not read back as written.
+BOOL WritePrivateProfileKeys(LPCSTR section, const std::vector<std::pair<std::string, std::optional<std::string>>>& keys,
+                             LPCSTR file);
+
 // Replaces the section's lines by lines, a list of "key=value" strings; NULL deletes the section.
 // FALSE as above, or when a line has a line break or starts with '['.
 BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR file,
                                 ProfileCreate create = ProfileCreate::Deny);
+
+// A file over 4 MiB is no profile but a damaged file: it reads as missing and is never rewritten.
+// The handler (none by default) is told each such file once, with its size, on the thread that
+// met it and with no lock of the engine held.
+using ProfileRefusedHandler = void (*)(const char* path, uint64_t size);
+void SetProfileRefusedHandler(ProfileRefusedHandler handler);
+// Whether file was refused for its size since the program started.
+bool WasProfileRefused(LPCSTR file);

@@ -1,6 +1,7 @@
 #include "platform/comm/server_list.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/afx/profile.h"
 
@@ -50,15 +51,18 @@ void WriteServerList(const std::string& profileFile, const std::string& section,
   const char* sec = section.c_str();
   const int old = static_cast<int>(GetPrivateProfileInt(sec, "可选站数", 0, file));
   const int count = static_cast<int>(servers.size());
+  std::vector<std::pair<std::string, std::optional<std::string>>> keys;
   for (int i = 0; i < count; ++i) {
     const ServerListEntry& s = servers[static_cast<size_t>(i)];
-    WritePrivateProfileString(sec, Key("Name", i).c_str(), s.name.c_str(), file);
-    WritePrivateProfileString(sec, Key("Address", i).c_str(), s.address.c_str(), file);
-    WritePrivateProfileString(sec, Key("Port", i).c_str(), std::to_string(s.port).c_str(), file);
+    keys.emplace_back(Key("Name", i), s.name);
+    keys.emplace_back(Key("Address", i), s.address);
+    keys.emplace_back(Key("Port", i), std::to_string(s.port));
   }
   for (int i = count; i < std::min(old, kMaxListedServers); ++i) {
-    for (const char* name : {"Name", "Address", "Port"}) WritePrivateProfileString(sec, Key(name, i).c_str(), nullptr, file);
+    for (const char* name : {"Name", "Address", "Port"}) keys.emplace_back(Key(name, i), std::nullopt);
   }
-  WritePrivateProfileString(sec, "可选站数", std::to_string(count).c_str(), file);
-  WritePrivateProfileString(sec, "当前站", std::to_string(current).c_str(), file);
+  keys.emplace_back("可选站数", std::to_string(count));
+  keys.emplace_back("当前站", std::to_string(current));
+  // One write of the file: a kill leaves the old list or the new one.
+  WritePrivateProfileKeys(sec, keys, file);
 }

@@ -28,6 +28,7 @@ bool ReadCurrentServer(const std::string& profileFile, const std::string& sectio
 // Every listed entry as it stands (an entry may lack its address or port); current gets 当前站
 // (default -1).
 std::vector<ServerListEntry> ReadServerList(const std::string& profileFile, const std::string& section, int* current);
-// Writes the list and 当前站, and removes the keys of entries past its end; the section's other keys stay.
+// Writes the list and 当前站, and removes the keys of entries past its end, in one write of the file;
+// the section's other keys stay where they were.
 void WriteServerList(const std::string& profileFile, const std::string& section,
                      const std::vector<ServerListEntry>& servers, int current);

@@ -1,5 +1,8 @@
 #include "app/client_app.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,15 +102,50 @@ TEST_F(ClientApp, FileNewAndOpenRenewTheDocumentInItsFrame) {
 TEST_F(ClientApp, ASecondTerminalInTheSameFolderEndsSilently) {
   WriteWorkingFolder();
   CSingleInstance running(dir_);
-  ASSERT_TRUE(running.Acquire());
+  ASSERT_EQ(running.Acquire(), CSingleInstance::Result::kAcquired);
   EXPECT_FALSE(app_->InitInstance());
   EXPECT_TRUE(asked_.empty());
   EXPECT_EQ(g_pMainFrame, nullptr);
 }
 
+TEST_F(ClientApp, AFolderThatCannotHoldTheLockEndsTheStartSayingWhy) {
+  WriteWorkingFolder();
+  std::filesystem::create_directories(dir_ + ".shuohe.lock");
+  EXPECT_FALSE(app_->InitInstance());
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].text.rfind("无法在工作目录 " + dir_ + " 建立锁文件: ", 0), 0u) << asked_[0].text;
+  EXPECT_EQ(g_pMainFrame, nullptr);
+}
+
+// A kill during a save left a temporary; the next start, holding the folder, takes it away.
+TEST_F(ClientApp, TheStartRemovesTemporariesThatAKilledSaveLeft) {
+  WriteWorkingFolder();
+  std::filesystem::create_directories(dir_ + "DiDerav");
+  WriteFile("viDadevi.cfg.tmp~k1ll3d", "half");
+  WriteFile("DiDerav/TaMsg.dat.tmp~k1ll3d", "half");
+  WriteFile("notes.tmp~", "the user's");
+  ASSERT_TRUE(app_->InitInstance());
+  EXPECT_FALSE(Exists("viDadevi.cfg.tmp~k1ll3d"));
+  EXPECT_FALSE(Exists("DiDerav/TaMsg.dat.tmp~k1ll3d"));
+  EXPECT_TRUE(Exists("notes.tmp~"));
+}
+
+// A profile past any sane size is refused as damaged, named once, and the start goes on without it.
+TEST_F(ClientApp, AnOversizedProfileIsNamedAsDamagedAndNotRead) {
+  WriteWorkingFolder();
+  const size_t size = (size_t{4} << 20) + 100;
+  WriteFile(kTestProfile, ReadFile(kTestProfile) + std::string(size - ReadFile(kTestProfile).size(), ';'));
+  ASSERT_TRUE(app_->InitInstance());
+  const std::string told = "配置文件 " + dir_ + kTestProfile + " 已损坏(" + std::to_string(size) + " 字节, 超过 4 MB), 未读取";
+  int named = 0;
+  for (const Asked& a : asked_) named += a.text.find(kTestProfile) != std::string::npos;
+  EXPECT_EQ(named, 1);
+  EXPECT_TRUE(std::any_of(asked_.begin(), asked_.end(), [&](const Asked& a) { return a.text == told; }));
+}
+
 TEST_F(ClientApp, MultiRunGuardLetsASecondTerminalStart) {
   CSingleInstance running(dir_);
-  ASSERT_TRUE(running.Acquire());
+  ASSERT_EQ(running.Acquire(), CSingleInstance::Result::kAcquired);
   WriteFile(kTestProfile, "[System]\r\nVqMultiRun=" + std::to_string(MULTI_RUN_GUARD) + "\r\n");
   EXPECT_FALSE(app_->InitInstance());
   ASSERT_EQ(asked_.size(), 1u) << "it went on to look for viDadevi.cfg";
@@ -119,15 +157,29 @@ TEST(SingleInstance, OneHolderPerFolderUntilItEnds) {
   std::string folderB = b.Path().string() + "/";
   {
     CSingleInstance first(folderA);
-    ASSERT_TRUE(first.Acquire());
+    ASSERT_EQ(first.Acquire(), CSingleInstance::Result::kAcquired);
     CSingleInstance second(folderA);
-    EXPECT_FALSE(second.Acquire());
+    EXPECT_EQ(second.Acquire(), CSingleInstance::Result::kRunning);
     CSingleInstance other(folderB);
-    EXPECT_TRUE(other.Acquire());
+    EXPECT_EQ(other.Acquire(), CSingleInstance::Result::kAcquired);
     EXPECT_NE(first.ServerName(), other.ServerName());
   }
   {
     CSingleInstance after(folderA);
-    EXPECT_TRUE(after.Acquire());
+    EXPECT_EQ(after.Acquire(), CSingleInstance::Result::kAcquired);
+  }
+}
+
+// Only a lock another terminal holds means "already running"; a folder that cannot take the lock
+// file says so, naming the folder.
+TEST(SingleInstance, AFolderThatCannotHoldTheLockIsNotTakenForARunningTerminal) {
+  TempDir temp("instance-bad-");
+  const std::string root = temp.Path().string();
+  std::ofstream(root + "/plain") << "x";
+  std::filesystem::create_directories(root + "/dir-lock/.shuohe.lock");
+  for (const std::string& folder : {root + "/missing/", root + "/plain/", root + "/dir-lock/"}) {
+    CSingleInstance instance(folder);
+    EXPECT_EQ(instance.Acquire(), CSingleInstance::Result::kFolderFailed) << folder;
+    EXPECT_NE(instance.FolderError().find(folder), std::string::npos) << instance.FolderError();
   }
 }

@@ -247,3 +247,31 @@ TEST_F(Utils, LogLinesAreAppendedWithTimeStamps) {
   EXPECT_EQ(ReadAppFile("TradeErrlog.txt"), "03-09 08:07:06, 下单失败\r\n");
   AppendLogLine((dir_ + "/missing/dir/log.txt").c_str(), "lost");  // cannot be opened: quiet
 }
+
+// A flood of bad input cannot grow the log without bound: a run of equal lines is one line and a
+// count, lines past the second's budget are counted, and a full log moves to log.txt.1.
+TEST_F(Utils, AFloodOfLogLinesIsCountedAndTheLogRotates) {
+  const time_t t = ShanghaiTime(2026, 3, 9, 8, 7, 6);
+  SetFixedNow(t);
+  for (int i = 0; i < 500; ++i) WriteLog("bad packet");
+  WriteLog("other");
+  for (int i = 0; i < 40; ++i) WriteLog(("line " + std::to_string(i)).c_str());
+  SetFixedNow(t + 1);
+  WriteLog("next second");
+  std::string want;
+  for (int i = 0; i < 10; ++i) want += "03-09 08:07:06, bad packet\r\n";
+  want += "03-09 08:07:06, 上一行又重复了 490 次\r\n03-09 08:07:06, other\r\n";
+  for (int i = 0; i < 8; ++i) want += "03-09 08:07:06, line " + std::to_string(i) + "\r\n";
+  want += "03-09 08:07:07, 日志过多, 略去 32 行\r\n03-09 08:07:07, next second\r\n";
+  EXPECT_EQ(ReadAppFile("log.txt"), want);
+  for (int i = 0; i < 30; ++i) WriteLog("next second");
+  FlushLogCounts();
+  for (int i = 0; i < 9; ++i) want += "03-09 08:07:07, next second\r\n";
+  EXPECT_EQ(ReadAppFile("log.txt"), want + "03-09 08:07:07, 上一行又重复了 21 次\r\n") << "held back till the end";
+
+  const std::string full(8 << 20, 'x');
+  WriteAppFile("log.txt", full);
+  WriteLog("after the turn");
+  EXPECT_EQ(ReadAppFile("log.txt.1"), full);
+  EXPECT_EQ(ReadAppFile("log.txt"), "03-09 08:07:07, after the turn\r\n");
+}

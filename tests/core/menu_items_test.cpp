@@ -51,7 +51,7 @@ TEST_F(MenuItems, LookupsByKeyCommandNameAndHotKey) {
   EXPECT_EQ(FindBlockIdByName("沪深分类股"), 200);
   EXPECT_TRUE(asked_.empty());
   EXPECT_EQ(FindBlockIdByName("无此名"), MENU_BLOCK_ID_NONE);
-  EXPECT_EQ(asked_, std::vector<std::string>{"Menu Init2 Fail! Not found BlkID By BlkName: 无此名"});
+  EXPECT_EQ(asked_, std::vector<std::string>{std::string(kMenuBlockNameUnknown) + "无此名"});
   CString text;
   EXPECT_EQ(GetHotKeyText(88, &text), 1);
   EXPECT_STREQ(text, "71");

@@ -176,6 +176,22 @@ TEST_F(FormerStoreTest, DuplicateAndUnsafeNamesAreRefused) {
   EXPECT_EQ(Reload()->FindFormer("B"), 1);
 }
 
+// A text that cannot be written (a folder took the source's and the notes' names) is told, once per file.
+TEST_F(FormerStoreTest, TextsThatCannotBeWrittenAreTold) {
+  CFormerStore store(dir_.string());
+  std::vector<std::string> told;
+  store.onWriteFailed = [&](const std::string& text) { told.push_back(text); };
+  fs::create_directories(dir_ / "former" / "MA.sr" / "taken");
+  fs::create_directories(dir_ / "former" / "MA.exp" / "taken");
+  FormerEdit e = Edit("MA", "MA(C,N);");
+  e.notes = "usage";
+  ASSERT_EQ(store.SaveFormer(e, FORMER_SOURCE_CHANGED), 0);
+  ASSERT_EQ(told.size(), 2U);
+  EXPECT_EQ(told[0].rfind("保存文件 " + (dir_ / "former" / "MA.sr").string() + " 失败: ", 0), 0U) << told[0];
+  EXPECT_NE(told[1].find("MA.exp"), std::string::npos) << told[1];
+  EXPECT_EQ(store.LastError(), told[1]);
+}
+
 TEST_F(FormerStoreTest, HeaderOnlySaves) {
   CFormerStore store(dir_.string());
   FormerEdit e = Edit("MA", "MA(C,N);");

@@ -128,8 +128,8 @@ TEST_F(DynamicMenus, PageItemsGetTheirIdsKeysKindsParametersAndHotKeys) {
   EXPECT_STREQ(rec->parameter, "3");
   EXPECT_EQ(FindMenuItemById(34201)->kind, 'Z') << "X is stored as Z";
   EXPECT_EQ(FindMenuItemById(34202)->key, MENU_BLOCK_ID_NONE);
-  EXPECT_TRUE(AskedAbout("Menu Init2 Fail! Not found BlkID By BlkName: 未知"));
-  EXPECT_FALSE(AskedAbout("Menu Init2 Fail! Not found BlkID By BlkName: 无空格"));
+  EXPECT_TRUE(AskedAbout(std::string(kMenuBlockNameUnknown) + "未知"));
+  EXPECT_FALSE(AskedAbout(std::string(kMenuBlockNameUnknown) + "无空格"));
   ST_ContractKey key{};
   const int32_t id = 88;
   std::memcpy(key.code, &id, sizeof id);
@@ -144,7 +144,7 @@ TEST_F(DynamicMenus, AliasesRepeatACommandAndSectionsNeitherCycleNorNestPastEigh
   Open({menu, kBlockIds, "[HotKey]\n1=61\n", ""});
   EXPECT_EQ(Items(PopupOf({"行情报价", "环"})), (std::vector<std::string>{"沪深Ａ股\t61=34200", "[再环]"}));
   EXPECT_TRUE(Items(PopupOf({"行情报价", "环", "再环"})).empty());
-  EXPECT_TRUE(AskedAbout("Menu Init Fail!"));
+  EXPECT_TRUE(AskedAbout(kMenuAliasUnknown));
   CMenu* level = PopupOf({"行情报价", "深"});
   int filled = 0;
   while (level != nullptr && level->GetMenuItemCount() > 0) {
@@ -406,7 +406,7 @@ TEST_F(DynamicMenus, TheShippedFilesBuildEveryMenuWithoutAMessage) {
     ASSERT_FALSE(bytes->empty()) << name;
   }
   Open(files);
-  for (const Asked& a : asked_) EXPECT_EQ(a.text.find("Menu Init"), std::string::npos) << a.text;
+  for (const Asked& a : asked_) EXPECT_EQ(a.text.find("Menu.Cfg"), std::string::npos) << a.text;
   const std::vector<std::string> quote = Items(PopupOf({"行情报价"}));
   ASSERT_FALSE(quote.empty());
   EXPECT_EQ(quote[0], "沪深Ａ股\t61=34200");

@@ -23,6 +23,9 @@
 #include "core/code_tables.h"
 #include "core/frame_clock.h"
 #include "core/frame_settings.h"
+#include "core/ini_helpers.h"
+#include "core/quote_session.h"
+#include "frame/connection_settings.h"
 #include "core/init_data.h"
 #include "core/input_log.h"
 #include "core/quote_store.h"
@@ -251,6 +254,68 @@ TEST_F(MainFrame, ServerRelationsLinkBothWaysAndIgnorePairsOutsideTheList) {
   EXPECT_EQ(g_relatedServers[3], 1);
   EXPECT_EQ(g_relatedServers[0], 0xFFFF);
   EXPECT_EQ(g_relatedServers[2], 0xFFFF);
+}
+
+// Counts no damaged profile can make the start walk for minutes: each is cut to the keys that could
+// follow it, and the pairs to the servers.
+TEST_F(MainFrame, DamagedServerCountsAreCutToWhatTheProfileHolds) {
+  WriteWorkingFolder();
+  std::string profile = ReadFile(kTestProfile);
+  profile.replace(profile.find("可选站数=1"), strlen("可选站数=1"), "可选站数=65534");
+  WriteFile(kTestProfile, profile + "[SvrRelate]\r\nRelateCnt=2000000000\r\n0=0 1\r\n");
+  ASSERT_NE(OpenDocument(), nullptr);
+  CStringArray keys;
+  ReadIniSectionKeys(QUOTE_SECTION, &keys, g_strProfile);
+  EXPECT_EQ(g_relatedServers.size(), static_cast<size_t>(keys.GetSize()));
+  EXPECT_EQ(g_nQuoteServers, keys.GetSize());
+  EXPECT_EQ(g_relatedServers[0], 1);
+}
+
+// A profile that lists no usable quote server is named as damaged, once; a sound one says nothing.
+TEST_F(MainFrame, AProfileWithoutAUsableServerIsNamedAsDamaged) {
+  const std::string damaged = "配置文件 test.INI 已损坏: 没有可用的行情主站";
+  const struct {
+    const char* from;
+    const char* to;
+    int told;
+  } cases[] = {
+      {"", "", 0},
+      {"[行情主站]", "[行情主竖]", 1},
+      {"可选站数=1", "可选站数=0", 1},
+      {"Address0=", "Adress0=", 1},
+      {"Port0=", "Port0=99999", 1},
+  };
+  for (const auto& c : cases) {
+    WriteWorkingFolder();
+    std::string profile = ReadFile(kTestProfile);
+    if (*c.from != '\0') profile.replace(profile.find(c.from), strlen(c.from), c.to);
+    WriteFile(kTestProfile, profile);
+    asked_.clear();
+    ASSERT_NE(OpenDocument(), nullptr) << c.to;
+    int told = 0;
+    for (const Asked& a : asked_) told += a.text == damaged;
+    EXPECT_EQ(told, c.told) << c.to;
+    CloseMainFrame();
+  }
+}
+
+// A server that floods the terminal with broken notices cannot grow log.txt with them: the run is
+// written ten times, then counted.
+TEST_F(MainFrame, AFloodOfBrokenPacketsLeavesTheLogBounded) {
+  WriteWorkingFolder();
+  ASSERT_NE(OpenDocument(), nullptr);
+  ASSERT_TRUE(WaitForCodeTables());
+  ASSERT_EQ(server_->LoggedInClients().size(), 1u);
+  uint8_t packet[sizeof(ST_ReqHead)] = {};
+  packet[0] = PKT_SERVER_NOTICE & 0xFF;
+  packet[1] = PKT_SERVER_NOTICE >> 8;
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(server_->Push(server_->LoggedInClients()[0], packet, sizeof packet));
+  EXPECT_TRUE(PumpMessagesUntil([this] { return ReadFile("log.txt").find("上一行又重复了 1000 次") != std::string::npos; },
+                                kWaitMs));
+  const std::string log = ReadFile("log.txt");
+  int lines = 0;
+  for (size_t at = log.find("server notice"); at != std::string::npos; at = log.find("server notice", at + 1)) ++lines;
+  EXPECT_EQ(lines, 10);
 }
 
 TEST_F(MainFrame, ActionCodes) {

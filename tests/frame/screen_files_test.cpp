@@ -1,3 +1,7 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -492,6 +496,38 @@ TEST_F(ScreenFiles, APredefinedNameThatIsNoFileNameOfTheFolderIsNotOpened) {
     EXPECT_EQ(Shape(root_), "P") << command;
   }
   EXPECT_EQ(g_strStartScreen, CString());
+}
+
+// A save the disk refuses (here a file size limit stands in for a full disk) says which file and
+// why, once, and leaves the old screen file as it was.
+TEST_F(ScreenFiles, ASaveTheDiskRefusesSaysWhichFileAndWhyAndKeepsTheOldOne) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  WriteFile("layout.scr", "old");
+  const std::string answer = dir_ + "layout.scr";
+  std::vector<std::string> messages;
+  int fileAsks = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kSaveFile) {
+      *r.fileName = answer.c_str();
+      return ++fileAsks < 3 ? IDOK : IDCANCEL;
+    }
+    if (r.kind != AnswerKind::kMessageBox) return IDOK;
+    if ((r.type & 0xF) == MB_YESNO) return IDYES;  // replace the old file
+    messages.emplace_back(static_cast<const char*>(r.text));
+    return IDOK;
+  });
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 8;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  frame_->SendMessage(WM_COMMAND, ID_SCREEN_SAVE);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_EQ(messages[0], WriteFailureText(answer, EFBIG));
+  EXPECT_EQ(ReadFile("layout.scr"), "old");
 }
 
 // While a pane is maximized every screen command is refused with the message, no dialog opens,

@@ -353,6 +353,45 @@ TEST_F(TradePanel, RingIsKeptInAWorkingFolderWithoutItsTradeFolder) {
   EXPECT_TRUE(Exists("DiDerav2/TradeMsg.Log"));
 }
 
+// A DiDerav.ini whose server section was damaged is named, once, when the panel opens.
+TEST_F(TradePanel, ADamagedTradeSettingsFileIsNamed) {
+  WriteWorkingFolder();
+  std::string ini = kTradeIni;
+  ini.replace(ini.find("[TradeServers]"), strlen("[TradeServers]"), "[TradeSe\xB2vers]");
+  WriteFile("DiDerav.ini", ini);
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs));
+  asked_.clear();
+  dialogAnswer_ = IDCANCEL;
+  auto told = [this] {
+    int n = 0;
+    for (const Asked& a : asked_) n += a.text == "配置文件 DiDerav.ini 已损坏: 没有可用的交易服务器";
+    return n;
+  };
+  frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return told() > 0; }, kWaitMs));
+  PumpMessages();
+  EXPECT_EQ(told(), 1);
+}
+
+// The ring cannot be written where a folder took its name: the close says so once, naming the file.
+TEST_F(TradePanel, ARingThatCannotBeSavedIsReportedOnClose) {
+  WriteWorkingFolder();
+  WriteFile("DiDerav.ini", kTradeIni);
+  std::filesystem::create_directories(dir_ + "DiDerav2/TradeMsg.Log/taken");
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  bar->Ring().AddMessage("交易登录成功", TRADE_MSG_BLUE, 0);
+  asked_.clear();
+  CloseMainFrame();
+  const std::string file = dir_ + "DiDerav2/TradeMsg.Log";
+  int reported = 0;
+  for (const Asked& a : asked_) reported += a.text.rfind("保存文件 " + file + " 失败: ", 0) == 0;
+  EXPECT_EQ(reported, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(file + "/taken"));
+}
+
 TEST(TradeHtml, MarkupBecomesPlainTextAndBrokenMarkupStays) {
   struct Case {
     const char* html;

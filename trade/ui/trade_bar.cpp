@@ -1,5 +1,6 @@
 #include "trade/ui/trade_bar.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,8 @@
 #include "core/frame_settings.h"
 #include "core/messages.h"
 #include "core/trade_link_state.h"
+#include "platform/afx/atomic_file.h"
+#include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/frame.h"
@@ -148,6 +151,14 @@ BOOL CTradeBar::OnInitDialog() {
   for (UINT id = IDC_TB_FILTER_FIRST; id <= IDC_TB_FILTER_LAST; ++id) Show(id, false);
   Show(IDC_TB_THIRD_BUTTON, false);
   Show(IDC_TB_FOURTH_BUTTON, false);
+  // A settings file that is there but gives no broker or no server is damaged; told once a run.
+  static bool damageTold = false;
+  std::error_code missing;
+  if ((m_nBrokerCount == 0 || g_arrTradeServer.GetSize() == 0) && !damageTold && !WasProfileRefused(m_strIni) &&
+      std::filesystem::is_regular_file(ResolvePath(static_cast<const char*>(m_strIni)), missing)) {
+    damageTold = true;
+    MessageBox("配置文件 DiDerav.ini 已损坏: 没有可用的" + CString(m_nBrokerCount == 0 ? "券商" : "交易服务器"), nullptr, MB_OK);
+  }
   if (m_nBrokerCount == 0) {
     m_ring.PostFrameText("Error in DiDerav.ini");
     return TRUE;
@@ -185,7 +196,7 @@ int CTradeBar::OnBarClose() {
   // A fresh working folder has no trade folder until a CTP flow makes one.
   std::error_code ec;
   std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir2), ec);
-  m_ring.Save(m_strMsgLog);
+  if (!m_ring.Save(m_strMsgLog)) MessageBox(WriteFailureText(static_cast<const char*>(m_strMsgLog), errno).c_str(), nullptr, MB_OK);
   g_nTradeTab = -1;
   m_bLogoutSent = 0;
   SendMessage(WM_COMMAND, ID_TRADE_LOGOUT, 0);

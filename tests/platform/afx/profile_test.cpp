@@ -383,3 +383,50 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoKey) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<std::string, uint64_t>> g_refused;
+
+}  // namespace
+
+// A file past the size cap reads as missing, is never rewritten, and is told once; at the cap it is
+// read as any other.
+TEST_F(ProfileTest, AnOversizedFileIsRefusedAsDamagedAndToldOnce) {
+  g_refused.clear();
+  SetProfileRefusedHandler([](const char* path, uint64_t size) {
+    g_refused.emplace_back(path, size);
+    GetPrivateProfileInt("S", "k", 0, path);  // the handler may read profiles itself
+  });
+  const std::string head = "[S]\r\nk=7\r\n";
+  for (size_t size : {size_t{4} << 20, (size_t{4} << 20) + 1}) {
+    g_refused.clear();
+    Put(head + std::string(size - head.size(), ';'));
+    const bool refused = size > (size_t{4} << 20);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(GetPrivateProfileInt("S", "k", -1, file_.c_str()), refused ? UINT(-1) : 7u) << size;
+    EXPECT_EQ(WritePrivateProfileString("S", "k", "8", file_.c_str()), refused ? FALSE : TRUE) << size;
+    EXPECT_EQ(WasProfileRefused(file_.c_str()), refused);
+    ASSERT_EQ(g_refused.size(), refused ? 1u : 0u) << size;
+    if (refused) {
+      EXPECT_EQ(g_refused[0].first, file_);
+      EXPECT_EQ(g_refused[0].second, size);
+      EXPECT_EQ(Bytes().size(), size) << "left as it was";
+    }
+  }
+  SetProfileRefusedHandler(nullptr);
+}
+
+// Several keys in one write: each edit as a single write would make it, comments and other keys kept;
+// one key that would not read back refuses the whole write.
+TEST_F(ProfileTest, SeveralKeysChangeInOneWriteOrNotAtAll) {
+  Put("[S]\r\n; list\r\nn=2\r\nName0=a\r\nName1=b\r\nUID=u\r\n\r\n[T]\r\nx=1\r\n");
+  EXPECT_TRUE(WritePrivateProfileKeys("s", {{"NAME0", "甲"}, {"Name1", std::nullopt}, {"Name2", "丙"}, {"n", "1"}},
+                                      file_.c_str()));
+  EXPECT_EQ(Bytes(), "[S]\r\n; list\r\nn=1\r\nName0=甲\r\nUID=u\r\nName2=丙\r\n\r\n[T]\r\nx=1\r\n");
+  const std::string before = Bytes();
+  EXPECT_FALSE(WritePrivateProfileKeys("S", {{"n", "3"}, {"a=b", "1"}}, file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileKeys("S", {{"n", "3"}, {"m", "1\r\n[X]"}}, file_.c_str()));
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_FALSE(WritePrivateProfileKeys("S", {{"n", "3"}}, temp_.File("missing.cfg").c_str())) << "never creates";
+}
