@@ -11,9 +11,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +52,20 @@ CWnd* NewWrapper(DlgClass cls) {
     case DlgClass::kDateTime: return new CDateTimeCtrl;
   }
   return new CWnd;
+}
+
+// As on Windows, a dialog belongs to its owner's top-level window and opens centred on it, or on
+// the screen while that window is hidden, and always inside the screen's available area (clear of
+// panels and the menu bar).
+CRect PlaceOnOwner(QWidget* owner, CSize size) {
+  QWidget* top = owner != nullptr ? owner->window() : nullptr;
+  QScreen* screen = top != nullptr ? top->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, size.cx, size.cy);
+  const QRect around = top != nullptr && top->isVisible() && !top->isMinimized() ? top->frameGeometry() : area;
+  const QPoint centre = around.center();
+  const int x = std::max(area.left(), std::min(centre.x() - size.cx / 2, area.left() + area.width() - size.cx));
+  const int y = std::max(area.top(), std::min(centre.y() - size.cy / 2, area.top() + area.height() - size.cy));
+  return CRect(x, y, x + size.cx, y + size.cy);
 }
 
 bool ParseInt(CString text, long long* out) {
@@ -238,12 +255,8 @@ BOOL CDialog::Build(CWnd* pParentWnd) {
   lf.lfWeight = FW_NORMAL;
   std::strcpy(lf.lfFaceName, "宋体");
   w->setFont(ToQFont(lf));
-  QWidget* owner = WidgetOf(pParentWnd);
   CRect rect(0, 0, UnitsToX(t->cx), UnitsToY(t->cy));
-  if (owner) {
-    QPoint centre = owner->mapToGlobal(owner->rect().center());
-    rect.OffsetRect(centre.x() - rect.Width() / 2, centre.y() - rect.Height() / 2);
-  }
+  if (!(t->style & WS_CHILD)) rect = PlaceOnOwner(WidgetOf(pParentWnd), rect.Size());
   if (!WndAccess::Attach(this, w, 0, t->style & ~WS_VISIBLE, rect, 0, t->caption, nullptr)) return FALSE;
   CreateTemplateControls(*t, this, m_controls);
   m_bEnded = false;

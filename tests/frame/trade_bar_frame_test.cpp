@@ -2,8 +2,10 @@
 // its tabs switch with their buttons, the splitter drags, the message line shows the newest ring
 // entry in its colour, the frame answers the panel's requests, and close and reopen keep its state.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include <cstring>
 #include <filesystem>
@@ -55,7 +57,9 @@ class TradePanel : public TerminalFixture {
   // login box it asks is cancelled and the panel shown as a login would show it.
   CTradeBar* OpenPanel() {
     CMainFrame* frame = OpenDocument();
-    if (frame == nullptr) return nullptr;
+    return frame != nullptr ? ShowPanel(frame) : nullptr;
+  }
+  CTradeBar* ShowPanel(CMainFrame* frame) {
     if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs)) return nullptr;
     dialogAnswer_ = IDCANCEL;
     const size_t logins = LoginBoxes();
@@ -140,6 +144,78 @@ TEST_F(TradePanel, TheEntryDocksThePanelAtTheBottomAndTogglesIt) {
   EXPECT_EQ(bar->GetDockSide(), CBRS_FLOATING);
   bar->DockAt(CBRS_ALIGN_TOP);
   EXPECT_EQ(bar->GetDockSide(), CBRS_ALIGN_TOP);
+}
+
+// The panel takes its height from the pane area: the rows keep their shares, and a small bottom
+// row (a K-line below a report) keeps a usable height instead of being pressed to nothing.
+TEST_F(TradePanel, DockingThePanelKeepsTheRowsSharesOfThePaneArea) {
+  WriteTradeFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  frame->MoveWindow(CRect(0, 0, 800, 600), TRUE);
+  CNestSplitWnd* leaf = frame->m_pRootSplit->GetChild(0);
+  CRect r;
+  leaf->GetClientRect(&r);
+  leaf->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.Width() / 2, r.bottom - 1));
+  leaf->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.Width() / 2, r.bottom - 1 - 240));
+  CNestSplitWnd* rows = frame->m_pRootSplit->GetChild(0);
+  ASSERT_EQ(rows->GetRowCount(), 2);
+  auto heights = [rows] {
+    int upper = 0, lower = 0, min = 0;
+    rows->GetRowInfo(0, upper, min);
+    rows->GetRowInfo(1, lower, min);
+    return std::make_pair(upper, lower);
+  };
+  const auto [upper, lower] = heights();
+  ASSERT_GT(lower, 200);
+  CTradeBar* bar = ShowPanel(frame);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([bar] {
+    CRect c;
+    bar->GetClientRect(&c);
+    return c.Height() == TRADE_BAR_DEFAULT_HEIGHT;
+  }, kWaitMs));
+  PumpMessages();
+  const auto [docked, dockedLower] = heights();
+  ASSERT_LT(docked + dockedLower, upper + lower) << "the panel took its height from the pane area";
+  EXPECT_NEAR(static_cast<double>(dockedLower) / (docked + dockedLower), static_cast<double>(lower) / (upper + lower), 0.01);
+
+  // Hidden again, the rows take their room back in the same shares.
+  frame->SendMessage(UM_ACTION, ACT_TRADEBAR, 0);
+  PumpMessages();
+  const auto [back, backLower] = heights();
+  EXPECT_EQ(back + backLower, upper + lower);
+  EXPECT_NEAR(backLower, lower, 2);
+
+  // A thin bottom row keeps a usable height while the panel is docked.
+  int current = 0, min = 0;
+  rows->GetRowInfo(0, current, min);
+  rows->SetRowInfo(0, upper + lower - 90, min);
+  rows->RecalcLayout();
+  frame->SendMessage(UM_ACTION, ACT_TRADEBAR, 1);
+  PumpMessages();
+  const auto [thinUpper, thinLower] = heights();
+  EXPECT_GE(thinLower, 80);
+  EXPECT_GT(thinUpper, thinLower);
+}
+
+// The login box belongs to the frame, not to the panel docking below it: it opens centred on the
+// frame and inside the screen's available area, never above the menu bar.
+TEST_F(TradePanel, TheLoginBoxOpensCentredOnTheFrameInsideTheScreen) {
+  WriteTradeFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  frame->MoveWindow(CRect(0, 0, 800, 600), TRUE);
+  ASSERT_NE(ShowPanel(frame), nullptr);
+  const Asked* login = nullptr;
+  for (const Asked& a : asked_) login = a.dialogId == IDD_TRADE_LOGIN ? &a : login;
+  ASSERT_NE(login, nullptr);
+  CRect frameRect;
+  frame->GetWindowRect(&frameRect);
+  EXPECT_NEAR(login->place.CenterPoint().x, frameRect.CenterPoint().x, 1);
+  EXPECT_NEAR(login->place.CenterPoint().y, frameRect.CenterPoint().y, 1);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(area.contains(QRect(login->place.left, login->place.top, login->place.Width(), login->place.Height())));
 }
 
 TEST_F(TradePanel, WithoutUsableTradeSettingsThePanelSaysSo) {
