@@ -218,6 +218,34 @@ TEST_F(TradePanel, TheLoginBoxOpensCentredOnTheFrameInsideTheScreen) {
   EXPECT_TRUE(area.contains(QRect(login->place.left, login->place.top, login->place.Width(), login->place.Height())));
 }
 
+// A screen saved while the panel takes room would not be the one the user works in: the exit
+// dialog offers its save choice only while the panel is hidden.
+TEST_F(TradePanel, TheExitDialogOffersNoScreenSaveWhileThePanelShows) {
+  WriteTradeFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  frame->MoveWindow(CRect(0, 0, 800, 600), TRUE);
+  CNestSplitWnd* leaf = frame->m_pRootSplit->GetChild(0);
+  CRect r;
+  leaf->GetClientRect(&r);
+  leaf->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.Width() / 2, r.bottom - 1));
+  leaf->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.Width() / 2, r.bottom - 1 - 200));
+  ASSERT_NE(ShowPanel(frame), nullptr);
+  std::vector<bool> saveShown;
+  SetAnswerer([&saveShown](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_EXIT) return IDCANCEL;
+    r.dialog->ShowWindow(SW_SHOW);
+    saveShown.push_back(r.dialog->GetDlgItem(IDC_EXIT_SAVE)->IsWindowVisible() != FALSE);
+    return IDCANCEL;
+  });
+  frame->SendMessage(WM_CLOSE);
+  frame->SendMessage(UM_ACTION, ACT_TRADEBAR, 0);
+  frame->SendMessage(WM_CLOSE);
+  SetAnswerer([](const AnswerRequest&) { return IDOK; });
+  EXPECT_EQ(saveShown, (std::vector<bool>{false, true}));
+  EXPECT_EQ(g_pMainFrame, frame) << "cancelled twice";
+}
+
 TEST_F(TradePanel, WithoutUsableTradeSettingsThePanelSaysSo) {
   struct Case {
     const char* ini;  // NULL: no DiDerav.ini
