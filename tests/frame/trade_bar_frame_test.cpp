@@ -28,6 +28,7 @@
 #include "res/trade_ids.h"
 #include "terminal_fixture.h"
 #include "trade/ui/quote_refresh.h"
+#include "trade/ui/trade_notify.h"
 #include "trade/ui/ta_base_cfg.h"
 
 namespace {
@@ -232,10 +233,12 @@ TEST_F(TradePanel, TheExitDialogOffersNoScreenSaveWhileThePanelShows) {
   leaf->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.Width() / 2, r.bottom - 1 - 200));
   ASSERT_NE(ShowPanel(frame), nullptr);
   std::vector<bool> saveShown;
-  SetAnswerer([&saveShown](const AnswerRequest& r) {
+  CString question;
+  SetAnswerer([&](const AnswerRequest& r) {
     if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_EXIT) return IDCANCEL;
     r.dialog->ShowWindow(SW_SHOW);
     saveShown.push_back(r.dialog->GetDlgItem(IDC_EXIT_SAVE)->IsWindowVisible() != FALSE);
+    r.dialog->GetDlgItemText(IDC_EXIT_QUESTION, question);
     return IDCANCEL;
   });
   frame->SendMessage(WM_CLOSE);
@@ -243,6 +246,7 @@ TEST_F(TradePanel, TheExitDialogOffersNoScreenSaveWhileThePanelShows) {
   frame->SendMessage(WM_CLOSE);
   SetAnswerer([](const AnswerRequest&) { return IDOK; });
   EXPECT_EQ(saveShown, (std::vector<bool>{false, true}));
+  EXPECT_EQ(question, "您确定要退出系统吗?");
   EXPECT_EQ(g_pMainFrame, frame) << "cancelled twice";
 }
 
@@ -420,6 +424,23 @@ TEST_F(TradePanel, TheFrameShowsThePanelsRequestsAndBeeps) {
   EXPECT_EQ(texts[2], "结算单读取失败");
   EXPECT_EQ(captions[2], "错误");
   for (const auto& beep : g_beeps) EXPECT_EQ(beep, std::make_pair(DWORD{330}, DWORD{100}));
+}
+
+// A notice of one line from the panel opens as large as its text, not in the 710 x 600 window of
+// its size mode.
+TEST_F(TradePanel, AOneLineNoticeOpensSizedToItsText) {
+  WriteTradeFolder();
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  bar->ShowPopup("委托已报", "通知", TRADE_POPUP_NOTICE_MODE);
+  QWidget* notice = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == QString::fromUtf16(u"通知")) notice = w;
+  ASSERT_NE(notice, nullptr);
+  EXPECT_LT(notice->width(), 400);
+  EXPECT_LT(notice->height(), 200);
+  EXPECT_GT(notice->width(), notice->fontMetrics().horizontalAdvance(QString::fromUtf16(u"委托已报")));
+  notice->close();
 }
 
 TEST_F(TradePanel, CloseAndReopenKeepTheSplitTheHeightAndTheRing) {
