@@ -171,6 +171,7 @@ TEST_F(FrameAlerts, AnAlertSetInTheDialogFiresOnceInTheListWithABeep) {
   EXPECT_EQ(frame->m_nCodeLen, 3);
   frame->SendMessage(WM_COMMAND, ID_ALERT_LIST, 0);
   EXPECT_TRUE(alerts->IsWindowVisible());
+  EXPECT_TRUE(PumpMessagesUntil([rows] { return CWnd::GetFocus() == rows; }, kWaitMs)) << "预警列表 gives the list the keyboard";
 
   // The frame's other keys pass the list: F12 there runs the frame's F12 command, here the switch,
   // whose turning off hides the list, drops the contract from the subscription and checks nothing.
