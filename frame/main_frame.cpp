@@ -356,9 +356,8 @@ void CMainFrame::CloseInfoFiles() {
   }
 }
 
-// No start screen can be saved from a single blank page, nor while a pane is maximized.
-// A screen saved with a pane maximised, the trade panel taking room, or nothing but an empty page
-// would not be the screen the user works in.
+// No start screen can be saved from a single blank page, nor while a pane is maximized or the trade
+// panel takes room: it would not be the screen the user works in.
 bool CMainFrame::NoScreenSave() const {
   CDocument* doc = GetActiveDocument();
   if (doc == nullptr || g_bPaneMaximized) return true;
