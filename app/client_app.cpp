@@ -19,6 +19,7 @@
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
+#include "platform/ui/win_app.h"
 #include "res/resource_table.h"
 #include "core/app_paths.h"
 #include "core/common_utils.h"
@@ -74,6 +75,7 @@ BOOL CClientApp::InitInstance() {
   LoadResources();
   std::string dir = CurrentDirectory();
   BuildAppPaths(dir.c_str(), m_strProfileName.c_str());
+  if (!InstallQtTranslations("zh_CN")) WriteLog("Qt's Chinese translations are not installed");
 
   if (static_cast<int>(GetPrivateProfileInt("System", "VqMultiRun", 0, g_strProfile)) != MULTI_RUN_GUARD) {
     m_instance = std::make_unique<CSingleInstance>(dir);

@@ -16,6 +16,12 @@ constexpr int kHintGap = 10;         // between the point and the popup
 constexpr int kHintExtraWidth = 5;
 constexpr int kHintExtraHeight = 30;
 constexpr int kScreenBottomMargin = 30;
+// Around the text inside its control: the frame, the margins and a vertical scroll bar.
+constexpr int kTextPadX = 28;
+constexpr int kTextPadY = 12;
+// The least a message window shrinks to: room for its button and a few words of its caption.
+constexpr int kFitMinWidth = 240;
+constexpr int kFitMinHeight = 80;
 
 }  // namespace
 
@@ -37,6 +43,16 @@ CRect RichMsgWindowRect(const CRect& templateRect, BYTE mode) {
   }
   return r;
 }
+
+CRect RichMsgFitWindow(const CRect& window, const CRect& client, CSize text) {
+  const int width = std::min(client.Width(), std::max(text.cx + kTextPadX, kFitMinWidth));
+  const int height = std::min(client.Height(), std::max(text.cy + kTextPadY + kButtonStrip, kFitMinHeight));
+  const int dx = client.Width() - width;
+  const int dy = client.Height() - height;
+  return CRect(window.left + dx / 2, window.top + dy / 2, window.right - (dx - dx / 2), window.bottom - (dy - dy / 2));
+}
+
+int RichMsgWrapWidth(const CRect& client) { return std::max(client.Width() - kTextPadX, 1); }
 
 CRect RichMsgTextRect(const CRect& client) {
   CRect r = client;
@@ -86,6 +102,12 @@ BOOL CRichMsgDlg::OnInitDialog() {
   GetWindowRect(&r);
   CRect sized = RichMsgWindowRect(r, m_nMode);
   if (sized != r) MoveWindow(&sized);
+  // The mode gives the most room a message takes; a short one takes no more than it needs.
+  CRect client;
+  GetClientRect(&client);
+  const bool wraps = (m_nMode & 0x0F) != RICHMSG_SIZE_WIDE_NOWRAP;
+  const CRect fitted = RichMsgFitWindow(sized, client, MeasureText(wraps ? RichMsgWrapWidth(client) : 0));
+  if (fitted != sized) MoveWindow(&fitted);
   if (m_nMode & RICHMSG_BACK_BUTTON) SetDlgItemText(IDOK, "返 回");
   SetWindowText(m_strTitle);
   SetDlgItemText(IDC_RICHMSG_TEXT, m_strText);
@@ -96,6 +118,35 @@ BOOL CRichMsgDlg::OnInitDialog() {
 }
 
 void CRichMsgDlg::OnSize(UINT, int, int) { Layout(); }
+
+CSize CRichMsgDlg::MeasureText(int wrapWidth) {
+  CClientDC dc(this);
+  const LOGFONT lf = DialogFont();
+  CFont font;
+  font.CreateFontIndirect(&lf);
+  CFont* old = dc.SelectObject(&font);
+  TEXTMETRIC tm{};
+  dc.GetTextMetrics(&tm);
+  int width = 0;
+  int rows = 0;
+  for (const char* p = m_strText; *p != '\0';) {
+    const char* end = std::strchr(p, '\n');
+    int len = end != nullptr ? static_cast<int>(end - p) : static_cast<int>(std::strlen(p));
+    const int shown = len > 0 && p[len - 1] == '\r' ? len - 1 : len;
+    int cx = dc.GetTextExtent(p, shown).cx;
+    if (wrapWidth > 0 && cx > wrapWidth) {
+      rows += (cx + wrapWidth - 1) / wrapWidth;
+      cx = wrapWidth;
+    } else {
+      ++rows;
+    }
+    width = std::max(width, cx);
+    if (end == nullptr) break;
+    p = end + 1;
+  }
+  dc.SelectObject(old);
+  return CSize(width, rows * (tm.tmHeight + tm.tmExternalLeading));
+}
 
 void CRichMsgDlg::Layout() {
   CWnd* text = GetDlgItem(IDC_RICHMSG_TEXT);

@@ -16,6 +16,11 @@ constexpr BYTE RICHMSG_BACK_BUTTON = 0x10;
 
 // The window rectangle of a message window opened with the template's rectangle.
 CRect RichMsgWindowRect(const CRect& templateRect, BYTE mode);
+// The window of a message whose text takes text pixels: window (with its client area client) shrunk
+// about its centre to the text and the button strip, never below a small minimum nor above itself.
+CRect RichMsgFitWindow(const CRect& window, const CRect& client, CSize text);
+// Where the text of a client area that wide wraps.
+int RichMsgWrapWidth(const CRect& client);
 // The text fills the client area above the button strip; the button keeps its size, centred.
 CRect RichMsgTextRect(const CRect& client);
 CRect RichMsgButtonRect(const CRect& client, CSize button);
@@ -39,6 +44,8 @@ class CRichMsgDlg : public CDialog {
  protected:
   void OnSize(UINT nType, int cx, int cy);
   void Layout();
+  // The text's size in the dialog font, lines wider than wrapWidth wrapped (0: none are).
+  CSize MeasureText(int wrapWidth);
   DECLARE_MESSAGE_MAP()
 };
 

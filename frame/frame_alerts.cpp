@@ -82,8 +82,11 @@ void CMainFrame::OnAlertSwitch() {
 
 void CMainFrame::OnUpdateAlertSwitch(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_bPredictAlertOn ? 1 : 0); }
 
+// Shown as the user asked for it, the list takes the keyboard, so that its Esc closes it.
 void CMainFrame::OnAlertList() {
-  if (m_pAlertList != nullptr && !m_pAlertList->IsWindowVisible()) m_pAlertList->ShowWindow(SW_SHOW);
+  if (m_pAlertList == nullptr) return;
+  if (!m_pAlertList->IsWindowVisible()) m_pAlertList->ShowWindow(SW_SHOW);
+  if (CListCtrl* list = m_pAlertList->List()) list->SetFocus();
 }
 
 void CMainFrame::OnAlertSettings() {

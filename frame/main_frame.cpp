@@ -360,10 +360,12 @@ void CMainFrame::CloseInfoFiles() {
   }
 }
 
-// No start screen can be saved from a single blank page, nor while a pane is maximized.
+// No start screen can be saved from a single blank page, nor while a pane is maximized or the trade
+// panel takes room: it would not be the screen the user works in.
 bool CMainFrame::NoScreenSave() const {
   CDocument* doc = GetActiveDocument();
   if (doc == nullptr || g_bPaneMaximized) return true;
+  if (IsWindow(m_wndTradeBar.GetSafeHwnd()) && m_wndTradeBar.IsBarVisible()) return true;
   POSITION pos = doc->GetFirstViewPosition();
   int views = 0;
   bool blank = false;

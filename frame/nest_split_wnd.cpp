@@ -1,5 +1,7 @@
 #include "frame/nest_split_wnd.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -27,6 +29,38 @@ constexpr int kMinLineDifference = 10;
 // root's edge.
 constexpr int kEdgeStrip = 4;
 constexpr int kEdgeReach = 5;
+// Below this a pane shows no page in earnest; a resize shrinks no line under it unless the room
+// itself is too small.
+constexpr int kUsableLine = 80;
+
+// The lines' current sizes scaled from the room they filled to the new room, the last one taking
+// what is left; a line shrunk below the usable size takes back from the largest ones what it can,
+// but never more than it had.
+std::vector<int> ScaledLines(const std::vector<int>& current, int room) {
+  const int n = static_cast<int>(current.size());
+  int64_t old = 0;
+  for (int size : current) old += size;
+  std::vector<int> sizes(current.size());
+  int given = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    sizes[i] = static_cast<int>(current[i] * static_cast<int64_t>(room) / old);
+    given += sizes[i];
+  }
+  sizes[n - 1] = room - given;
+  const int usable = std::min(kUsableLine, room / n);
+  for (int i = 0; i < n; ++i) {
+    int need = std::min(usable, current[i]) - sizes[i];
+    while (need > 0) {
+      const int largest = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+      const int spare = std::min(need, sizes[largest] - usable);
+      if (largest == i || spare <= 0) break;
+      sizes[largest] -= spare;
+      sizes[i] += spare;
+      need -= spare;
+    }
+  }
+  return sizes;
+}
 
 std::set<uint16_t>& PaneRegistry() {
   static std::set<uint16_t> ids;
@@ -51,6 +85,7 @@ uint16_t TakePaneId(const std::set<uint16_t>& inUse) {
 IMPLEMENT_DYNAMIC(CNestSplitWnd, CSplitterWnd)
 
 BEGIN_MESSAGE_MAP(CNestSplitWnd, CSplitterWnd)
+  ON_WM_SIZE()
   ON_MESSAGE(UM_SPLIT_COLLAPSE, OnSplitCollapse)
 END_MESSAGE_MAP()
 
@@ -69,6 +104,28 @@ CNestSplitWnd::~CNestSplitWnd() {
 }
 
 const std::set<uint16_t>& CNestSplitWnd::PaneIdsInUse() { return PaneRegistry(); }
+
+// The lines keep their share of the pane area when it changes size (a bar docks, the window is
+// resized); a screen being built has no shares yet.
+void CNestSplitWnd::OnSize(UINT nType, int cx, int cy) {
+  if (!g_bLoadingScreen) {
+    CRect inside;
+    GetInsideRect(inside);
+    KeepShares(m_pColInfo.get(), m_nCols, inside.Width() - (m_nCols - 1) * m_cxSplitterGap - m_nCols * 2 * m_cxBorder);
+    KeepShares(m_pRowInfo.get(), m_nRows, inside.Height() - (m_nRows - 1) * m_cySplitterGap - m_nRows * 2 * m_cyBorder);
+  }
+  CSplitterWnd::OnSize(nType, cx, cy);
+}
+
+void CNestSplitWnd::KeepShares(CRowColInfo* info, int count, int room) {
+  if (info == nullptr || count < 2 || room <= 0) return;
+  std::vector<int> current(static_cast<size_t>(count));
+  int old = 0;
+  for (int i = 0; i < count; ++i) old += current[static_cast<size_t>(i)] = info[i].nCurSize;
+  if (old <= 0 || old == room) return;
+  const std::vector<int> sizes = ScaledLines(current, room);
+  for (int i = 0; i < count; ++i) info[i].nIdealSize = sizes[static_cast<size_t>(i)];
+}
 
 BOOL CNestSplitWnd::CreateNested(CWnd* pParent, int maxRows, int maxCols, SIZE sizeMin, CCreateContext* pContext,
                                  DWORD dwStyle, CNestSplitWnd* child, UINT nID) {

@@ -125,6 +125,7 @@ class CNestSplitWnd : public CSplitterWnd {
   // The edge zones show the program's add-a-pane cursors, one shape under a single pane and one
   // under several.
   void SetSplitCursor(int ht) override;
+  void OnSize(UINT nType, int cx, int cy);
   // lParam: a child left with one pane, which takes the child's place.
   LRESULT OnSplitCollapse(WPARAM wParam, LPARAM lParam);
 
@@ -140,6 +141,8 @@ class CNestSplitWnd : public CSplitterWnd {
   BOOL AddLine(int before, bool column);
   void DeleteLine(int index, bool column);
   void TrackLine(int pos, int index, bool column);
+  // The ideal sizes of count lines that filled their current sizes, for a room of room pixels.
+  static void KeepShares(CRowColInfo* info, int count, int room);
   // Whether this splitter lies along the root's right (bottom) edge.
   bool ReachesRootEdge(bool column) const;
 

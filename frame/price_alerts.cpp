@@ -11,12 +11,17 @@
 #include "pages/formatters.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/answerer.h"
+#include "platform/ui/frame.h"
 #include "res/alert_ids.h"
 #include "res/search_ids.h"
 
 namespace {
 
 const char* const kKindTexts[3] = {"", "价位上破", "价位下破"};
+const char* const kHitTitles[5] = {"名称", "类型", "时间", "最新价", "现手"};
+// The list's place: the screen's bottom-right corner, clear of a task bar.
+constexpr int kListRightGap = 2;
+constexpr int kListBottomGap = 30;
 
 bool IsKeyMessage(UINT m) {
   return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_DEADCHAR || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP ||
@@ -50,7 +55,15 @@ int32_t ParsePrice(const CString& text, int32_t divisor) {
 
 CPredictAlertListDlg::CPredictAlertListDlg() : CDialog(IDD_PREDICT_ALERT_LIST) {}
 
-BOOL CPredictAlertListDlg::CreateHidden(CWnd* owner) { return Create(IDD_PREDICT_ALERT_LIST, owner); }
+BOOL CPredictAlertListDlg::CreateHidden(CWnd* owner) {
+  if (!Create(IDD_PREDICT_ALERT_LIST, owner)) return FALSE;
+  CRect r;
+  GetWindowRect(&r);
+  const int right = GetSystemMetrics(SM_CXSCREEN) - kListRightGap;
+  const int bottom = GetSystemMetrics(SM_CYSCREEN) - kListBottomGap;
+  MoveWindow(CRect(right - r.Width(), bottom - r.Height(), right, bottom), FALSE);
+  return TRUE;
+}
 
 CListCtrl* CPredictAlertListDlg::List() const { return static_cast<CListCtrl*>(GetDlgItem(IDC_ALERT_HITS)); }
 
@@ -60,15 +73,28 @@ BOOL CPredictAlertListDlg::OnInitDialog() {
   if (list == nullptr) return TRUE;
   list->SetExtendedStyle(LVS_EX_FULLROWSELECT);
   const int widths[5] = {60, 66, 50, 70, 60};
-  for (int c = 0; c < 5; ++c) list->InsertColumn(c, "", c >= 3 ? LVCFMT_RIGHT : LVCFMT_LEFT, widths[c]);
+  for (int c = 0; c < 5; ++c) list->InsertColumn(c, kHitTitles[c], c >= 3 ? LVCFMT_RIGHT : LVCFMT_LEFT, widths[c]);
   return TRUE;
 }
 
 BOOL CPredictAlertListDlg::PreTranslateMessage(MSG* pMsg) {
   if (!IsKeyMessage(pMsg->message)) return CDialog::PreTranslateMessage(pMsg);
   CWnd* owner = m_pParentWnd != nullptr ? m_pParentWnd : GetParent();
-  if (owner != nullptr && IsWindow(owner->GetSafeHwnd())) owner->PostMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+  if (owner != nullptr && !IsWindow(owner->GetSafeHwnd())) owner = nullptr;
+  if (pMsg->wParam == VK_ESCAPE && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP)) {
+    if (pMsg->message == WM_KEYDOWN) Close(owner);
+    return TRUE;
+  }
+  if (owner != nullptr) owner->PostMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
   return TRUE;
+}
+
+// The keyboard goes back to where it was before the list came up.
+void CPredictAlertListDlg::Close(CWnd* owner) {
+  ShowWindow(SW_HIDE);
+  auto* frame = dynamic_cast<CFrameWnd*>(owner);
+  CWnd* back = frame != nullptr && frame->GetActiveView() != nullptr ? frame->GetActiveView() : owner;
+  if (back != nullptr) back->SetFocus();
 }
 
 void CPredictAlertListDlg::AddAlertRow(int itemValue, const char texts[5][ALERT_TEXT_LEN], int kind) {

@@ -11,11 +11,12 @@
 
 constexpr int ALERT_TEXT_LEN = 60;
 
-// Rows of reached bounds; keys go to the owner so the frame's keys keep working over it.
+// Rows of reached bounds; Esc closes it, every other key goes to the owner so the frame's keys
+// keep working over it.
 class CPredictAlertListDlg : public CDialog {
  public:
   CPredictAlertListDlg();
-  // Built hidden, owned by the frame.
+  // Built hidden in the screen's bottom-right corner, owned by the frame.
   BOOL CreateHidden(CWnd* owner);
   // texts: name, (the kind's text is taken from kind), time, price, volume. Shows the window and
   // posts the frame its beep.
@@ -25,6 +26,9 @@ class CPredictAlertListDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
+
+ private:
+  void Close(CWnd* owner);
 };
 
 // Upper and lower price of one alert, in the contract's printed units.

@@ -50,6 +50,9 @@ constexpr int SCR_MAX_DEPTH = 15;
 constexpr int SCR_MAX_PANES = 15 * 15;
 // Far above the largest tree of SCR_MAX_PANES panes with every part; larger files are not read.
 constexpr size_t SCR_MAX_FILE = 1 << 20;
+// The start screen a new working folder comes with, and the one the exit dialog's save choice
+// writes when the profile names none.
+constexpr char SCR_START_SCREEN[] = "StartScreen.scr";
 
 // nullptr when the whole file can be built: a header with the magic and positive sizes, then one
 // tree whose records lie inside the file, each at least as long as its parts, with 1 to 15 lines

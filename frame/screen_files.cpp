@@ -168,10 +168,12 @@ void CMainFrame::ActionStartScreen() {
   LoadScreenFile(path);
 }
 
+// The user asked for this screen at the next start: without a start screen named, the screen is
+// saved under the one a new working folder has, and the profile names it.
 void CMainFrame::SaveStartScreen() {
-  const CString name = StartScreenName();
-  if (name.IsEmpty()) return;
-  SaveScreenFile(InAppDirUnlessExists(name));
+  CString name = StartScreenName();
+  if (name.IsEmpty()) name = SCR_START_SCREEN;
+  if (!SaveScreenFile(InAppDirUnlessExists(name))) return;
   WritePrivateProfileString("System", "启动屏幕", name, g_strProfile);
 }
 

@@ -8,7 +8,7 @@ namespace {
 constexpr DWORD kList = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP;
 
 const DlgItemTemplate kAlertListItems[] = {
-    {IDC_ALERT_HITS, DlgClass::kListCtrl, "", kList | LVS_NOCOLUMNHEADER, 0, 0, 210, 100},
+    {IDC_ALERT_HITS, DlgClass::kListCtrl, "", kList, 0, 0, 210, 100},
 };
 
 const DlgItemTemplate kAlertSettingsItems[] = {

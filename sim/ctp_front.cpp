@@ -198,7 +198,7 @@ std::string SimCtpFront::StatementOf(const std::string& userId) const {
   if (a == nullptr) return {};
   char money[64];
   std::snprintf(money, sizeof money, "%.2f", a->balance);
-  return "A结算单 交易日 " + std::to_string(m_options.tradingDay) + "\r\n客户号 " + a->userId + " 客户名称 " + a->name +
+  return "结算单 交易日 " + std::to_string(m_options.tradingDay) + "\r\n客户号 " + a->userId + " 客户名称 " + a->name +
          "\r\n期初结存 " + money + "\r\n出入金 0.00\r\n平仓盈亏 0.00\r\n期末结存 " + money +
          "\r\n以上内容请仔细核对, 如有疑问请与期货公司联系。\r\n";
 }

@@ -1,10 +1,13 @@
 // screen-build <output folder>: writes the predefined screens that BlkAttr.cfg [Scr] lists, each a
-// layout of empty pages saved at 1000 x 600.
+// layout of empty pages saved at 1000 x 600, and the start screen of a new working folder.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/market_records.h"
+#include "core/menu_items.h"
 #include "frame/screen_file.h"
 #include "platform/afx/atomic_file.h"
 
@@ -19,8 +22,9 @@ class ScreenWriter {
   void Pane() {
     ST_PageDesc page = FreshPageDesc();
     page.type = PAGE_BLANK;
-    AppendScrPane(&bytes_, paneId_++, page, nullptr, nullptr);
+    Pane(page);
   }
+  void Pane(const ST_PageDesc& page) { AppendScrPane(&bytes_, paneId_++, page, nullptr, nullptr); }
   void Split(bool columns, std::vector<int32_t> sizes) {
     AppendScrSplit(&bytes_, columns, sizes.data(), static_cast<int>(sizes.size()));
   }
@@ -76,6 +80,25 @@ ScreenWriter Four() {
   return w;
 }
 
+// What 行情报价 › 沪深分类股 › 上证A股 opens with the shipped menus: the category report of
+// Menu.Cfg [Stock]'s second entry, whose menu key is the list's block id in BlkIdSys.cfg plus 1.
+constexpr uint8_t kShanghaiAShares = MKT_SH | 1;
+constexpr int32_t kShanghaiASharesKey = 200 + 1;
+
+ScreenWriter Start() {
+  ST_DynamicPage opens{};
+  DynamicPageOf('m', &opens);
+  ST_PageDesc page = FreshPageDesc();
+  page.type = opens.type;
+  page.param = opens.param;
+  page.sidePanel = opens.columnSet;
+  page.key.market = kShanghaiAShares;
+  std::memcpy(page.key.code, &kShanghaiASharesKey, sizeof kShanghaiASharesKey);
+  ScreenWriter w;
+  w.Pane(page);
+  return w;
+}
+
 struct Preset {
   const char* file;
   ScreenWriter (*build)();
@@ -83,7 +106,7 @@ struct Preset {
 
 const Preset kPresets[] = {
     {"Screen1.scr", Single}, {"Screen2H.scr", SideBySide}, {"Screen2V.scr", Stacked},
-    {"Screen3.scr", Three},  {"Screen4.scr", Four},
+    {"Screen3.scr", Three},  {"Screen4.scr", Four}, {SCR_START_SCREEN, Start},
 };
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +52,32 @@ CWnd* NewWrapper(DlgClass cls) {
     case DlgClass::kDateTime: return new CDateTimeCtrl;
   }
   return new CWnd;
+}
+
+// The screen's area clear of panels and the menu bar, on the screen of w (NULL: the primary one).
+QRect AvailableArea(QWidget* w) {
+  QScreen* screen = w != nullptr ? w->screen() : QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// A window of the given size at (x, y), moved as little as it takes to lie inside area; one larger
+// than the area keeps to its top-left corner.
+CRect InsideArea(int x, int y, CSize size, const QRect& area) {
+  if (area.isValid()) {
+    x = std::max(area.left(), std::min(x, area.left() + area.width() - size.cx));
+    y = std::max(area.top(), std::min(y, area.top() + area.height() - size.cy));
+  }
+  return CRect(x, y, x + size.cx, y + size.cy);
+}
+
+// As on Windows, a dialog belongs to its owner's top-level window and opens centred on it, or on
+// the screen while that window is hidden, and always inside the screen's available area.
+CRect PlaceOnOwner(QWidget* owner, CSize size) {
+  QWidget* top = owner != nullptr ? owner->window() : nullptr;
+  const QRect area = AvailableArea(top);
+  const QRect around = top != nullptr && top->isVisible() && !top->isMinimized() ? top->frameGeometry() : area;
+  const QPoint centre = around.isValid() ? around.center() : QPoint(size.cx / 2, size.cy / 2);
+  return InsideArea(centre.x() - size.cx / 2, centre.y() - size.cy / 2, size, area);
 }
 
 bool ParseInt(CString text, long long* out) {
@@ -201,6 +230,14 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
 
 CSize DialogTemplateSize(const DialogTemplate& t) { return CSize(UnitsToX(t.cx), UnitsToY(t.cy)); }
 
+LOGFONT DialogFont() {
+  LOGFONT lf{};
+  lf.lfHeight = -12;
+  lf.lfWeight = FW_NORMAL;
+  std::strcpy(lf.lfFaceName, "宋体");
+  return lf;
+}
+
 void CreateTemplateControls(const DialogTemplate& t, CWnd* pParent, std::vector<std::unique_ptr<CWnd>>& controls) {
   for (int i = 0; i < t.count; ++i) {
     const DlgItemTemplate& item = t.items[i];
@@ -233,17 +270,11 @@ BOOL CDialog::Build(CWnd* pParentWnd) {
   // A popup template without a caption is a borderless window, as on Windows.
   bool frameless = !(t->style & WS_CHILD) && (t->style & WS_CAPTION) != WS_CAPTION;
   auto* w = new WndWidget(WidgetOf(pParentWnd), frameless ? Qt::Tool | Qt::FramelessWindowHint : Qt::Dialog);
-  LOGFONT lf{};
-  lf.lfHeight = -12;
-  lf.lfWeight = FW_NORMAL;
-  std::strcpy(lf.lfFaceName, "宋体");
+  const LOGFONT lf = DialogFont();
   w->setFont(ToQFont(lf));
-  QWidget* owner = WidgetOf(pParentWnd);
+  const bool popup = !(t->style & WS_CHILD);
   CRect rect(0, 0, UnitsToX(t->cx), UnitsToY(t->cy));
-  if (owner) {
-    QPoint centre = owner->mapToGlobal(owner->rect().center());
-    rect.OffsetRect(centre.x() - rect.Width() / 2, centre.y() - rect.Height() / 2);
-  }
+  if (popup) rect = PlaceOnOwner(WidgetOf(pParentWnd), rect.Size());
   if (!WndAccess::Attach(this, w, 0, t->style & ~WS_VISIBLE, rect, 0, t->caption, nullptr)) return FALSE;
   CreateTemplateControls(*t, this, m_controls);
   m_bEnded = false;
@@ -251,6 +282,13 @@ BOOL CDialog::Build(CWnd* pParentWnd) {
   HWND self = m_hWnd;
   BOOL focusDefault = OnInitDialog();
   if (!IsWindow(self)) return FALSE;
+  // A dialog that sized itself while it opened still opens inside the available area.
+  if (popup) {
+    CRect placed;
+    GetWindowRect(&placed);
+    const CRect inside = InsideArea(placed.left, placed.top, placed.Size(), AvailableArea(w));
+    if (inside != placed) MoveWindow(&inside, FALSE);
+  }
   if (focusDefault) {
     for (QWidget* child : w->findChildren<QWidget*>()) {
       if (WndOfWidget(child) && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {

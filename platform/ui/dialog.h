@@ -45,6 +45,8 @@ struct DialogTemplate;
 
 // The template's size in pixels.
 CSize DialogTemplateSize(const DialogTemplate& t);
+// The font of every dialog and its controls (宋体, 12 pixels), which dialog units are taken from.
+LOGFONT DialogFont();
 // Makes the template's controls as children of pParent; their wrappers go into controls.
 void CreateTemplateControls(const DialogTemplate& t, CWnd* pParent, std::vector<std::unique_ptr<CWnd>>& controls);
 

@@ -7,6 +7,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -172,4 +174,19 @@ int AfxWinMain(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   if (!app->m_strAppName.IsEmpty()) QApplication::setApplicationDisplayName(GbkToQString(app->m_strAppName));
   return RunWinApp(app);
+}
+
+BOOL InstallQtTranslations(const char* language) {
+  static QTranslator* installed = nullptr;
+  if (installed != nullptr) return TRUE;
+  if (qApp == nullptr || language == nullptr) return FALSE;
+  auto* translator = new QTranslator(qApp);
+  if (!translator->load(QStringLiteral("qtbase_") + QString::fromLatin1(language),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return FALSE;
+  }
+  installed = translator;
+  return TRUE;
 }

@@ -87,3 +87,6 @@ void PostQuitMessage(int nExitCode);
 int RunWinApp(CWinApp* app);
 // The program's main: makes the Qt application, then RunWinApp of the one CWinApp.
 int AfxWinMain(int argc, char** argv);
+// Qt's own dialogs and controls (the file dialog's places, columns and buttons) speak the given
+// language of the system's Qt translations ("zh_CN"); FALSE when they are not installed. Once.
+BOOL InstallQtTranslations(const char* language);

@@ -1,5 +1,7 @@
 #include "app/client_app.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,17 @@ TEST_F(ClientApp, OpensTheFrameWithItsTitleAndLogsIn) {
   };
   for (const auto& p : paths) EXPECT_EQ(p.path, (dir_ + p.name).c_str()) << p.name;
   EXPECT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+  // Qt's own file dialog speaks Chinese: its places, its columns and its button.
+  const struct {
+    const char* context;
+    const char* english;
+  } words[] = {{"QFileSystemModel", "Computer"}, {"QFileSystemModel", "Name"}, {"QFileSystemModel", "Size"},
+               {"QFileDialog", "&Open"}};
+  for (const auto& w : words) {
+    const QString shown = QCoreApplication::translate(w.context, w.english);
+    EXPECT_NE(shown, QString::fromLatin1(w.english)) << w.context << " " << w.english;
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() >= 0x4E00; })) << w.english;
+  }
 }
 
 // The standard new and open commands reach the application's handlers through the frame; both

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 
+#include <string>
+
+#include "platform/ui/frame.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd_p.h"
 #include "res/message_ids.h"
@@ -106,8 +112,11 @@ TEST_F(MessageWindows, RichMessageTakesTitleTextButtonAndSize) {
       {RICHMSG_SIZE_LARGE | RICHMSG_BACK_BUTTON, "返 回", 100, 100},
       {RICHMSG_SIZE_WIDE, "确 认", 160, 180},
   };
+  // A text that fills every size: many lines, each wider than the widest mode.
+  CString full;
+  for (int i = 0; i < 60; ++i) full += CString(std::string(150, 'x').c_str()) + "\r\n";
   for (const Case& c : cases) {
-    CRichMsgDlg dlg("第一行\r\n第二行", "主站消息", c.mode);
+    CRichMsgDlg dlg(full, "主站消息", c.mode);
     Shown s;
     SetAnswerer([&](const AnswerRequest& r) {
       s = Capture(r.dialog, IDC_RICHMSG_TEXT);
@@ -115,9 +124,9 @@ TEST_F(MessageWindows, RichMessageTakesTitleTextButtonAndSize) {
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(s.caption, "主站消息");
-    EXPECT_EQ(s.text, "第一行\r\n第二行");
+    EXPECT_EQ(s.text, full);
     EXPECT_EQ(s.button, c.button);
-    CRichMsgDlg plain("", "", 0);
+    CRichMsgDlg plain(full, "", 0);
     CRect base;
     ASSERT_TRUE(plain.Create(IDD_RICHMSG));
     plain.GetWindowRect(&base);
@@ -148,6 +157,86 @@ TEST_F(MessageWindows, RichMessageShowsItsLinesAndWrapsUnlessTheModeSaysNot) {
     EXPECT_EQ(text->lineWrapMode(), c.wrap) << int(c.mode);
     dlg.DestroyWindow();
   }
+}
+
+TEST(RichMsgLayout, AWindowShrinksAboutItsCentreToItsText) {
+  const CRect window(40, -30, 760, 630);  // the client area is 8 pixels narrower, 30 lower
+  const CRect client(0, 0, 712, 630);
+  struct Case {
+    CSize text;
+    CRect want;
+  } cases[] = {
+      {CSize(60, 16), CRect(276, 245, 524, 355)},    // the smallest window
+      {CSize(300, 48), CRect(232, 242, 568, 358)},   // the text and the button strip
+      {CSize(2000, 16), CRect(40, 245, 760, 355)},   // too wide: the window's width
+      {CSize(300, 5000), CRect(232, -30, 568, 630)}, // too high: the window's height
+  };
+  for (const Case& c : cases) EXPECT_EQ(RichMsgFitWindow(window, client, c.text), c.want) << c.text.cx << "x" << c.text.cy;
+}
+
+// A notice of one line, wrapped or not, opens no larger than its text needs and shows all of it;
+// a line wider than the mode's window keeps that width, many lines keep its height.
+TEST_F(MessageWindows, AShortMessageOpensNoLargerThanItsText) {
+  CString many;
+  for (int i = 0; i < 60; ++i) many += "第几行\r\n";
+  const CString wide(std::string(200, 'x').c_str());
+  struct Case {
+    const char* text;
+    BYTE mode;
+    bool fullWidth, fullHeight;
+  } cases[] = {
+      {"委托已报, 请等候成交回报", RICHMSG_SIZE_WIDE_NOWRAP, false, false},
+      {"委托已报, 请等候成交回报", RICHMSG_SIZE_WIDE | RICHMSG_BACK_BUTTON, false, false},
+      {wide, RICHMSG_SIZE_WIDE_NOWRAP, true, false},
+      {many, RICHMSG_SIZE_LARGE, false, true},
+  };
+  CString full;
+  for (int i = 0; i < 60; ++i) full += wide + "\r\n";
+  for (const Case& c : cases) {
+    CRect r, most;
+    CRichMsgDlg filled(full, "", c.mode);
+    ASSERT_TRUE(filled.Create(IDD_RICHMSG));
+    filled.ShowWindow(SW_SHOW);
+    filled.GetWindowRect(&most);
+    filled.DestroyWindow();
+    CRichMsgDlg dlg(c.text, "通知", c.mode);
+    ASSERT_TRUE(dlg.Create(IDD_RICHMSG));
+    dlg.ShowWindow(SW_SHOW);
+    PumpMessages();
+    dlg.GetWindowRect(&r);
+    EXPECT_EQ(r.Width() == most.Width(), c.fullWidth) << c.text;
+    EXPECT_EQ(r.Height() == most.Height(), c.fullHeight) << c.text;
+    EXPECT_LE(r.Width(), most.Width());
+    EXPECT_LE(r.Height(), most.Height());
+    auto* text = qobject_cast<QPlainTextEdit*>(WidgetOf(dlg.GetDlgItem(IDC_RICHMSG_TEXT)));
+    ASSERT_NE(text, nullptr);
+    if (!c.fullHeight) {
+      EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << c.text << ": every line in sight";
+    }
+    if (!c.fullWidth) {
+      EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0) << c.text;
+    }
+    dlg.DestroyWindow();
+  }
+}
+
+// Opened over an owner in the screen's corner, a message that grows as it opens still lies inside
+// the screen's available area.
+TEST_F(MessageWindows, AMessageThatGrowsAsItOpensStaysInsideTheScreen) {
+  auto* owner = new CFrameWnd;
+  ASSERT_TRUE(owner->CreateEx(0, nullptr, "owner", WS_OVERLAPPEDWINDOW, CRect(500, 500, 900, 900), nullptr, 0));
+  owner->ShowWindow(SW_SHOW);
+  CString full;
+  for (int i = 0; i < 60; ++i) full += CString(std::string(150, 'x').c_str()) + "\r\n";
+  CRichMsgDlg dlg(full, "", RICHMSG_SIZE_WIDE, owner);
+  ASSERT_TRUE(dlg.Create(IDD_RICHMSG, owner));
+  CRect r;
+  dlg.GetWindowRect(&r);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(area.contains(QRect(r.left, r.top, r.Width(), r.Height()))) << r.left << "," << r.top;
+  EXPECT_EQ(r.Size(), CSize(710, 600));
+  dlg.DestroyWindow();
+  owner->DestroyWindow();
 }
 
 TEST_F(MessageWindows, ModelessRichMessageFollowsItsSize) {

@@ -25,11 +25,13 @@ TEST(ExitDlg, ButtonsGiveTheResultAndTheFlagsShowOrHideTheirControls) {
   };
   for (const ExitCase& c : cases) {
     bool warningShown = false, saveShown = false;
+    CString question;
     SetAnswerer([&](const AnswerRequest& r) {
       // A child shows only inside a shown dialog; the answerer gets it unshown.
       r.dialog->ShowWindow(SW_SHOW);
       warningShown = r.dialog->GetDlgItem(IDC_EXIT_DOWNLOAD_WARNING)->IsWindowVisible();
       saveShown = r.dialog->GetDlgItem(IDC_EXIT_SAVE)->IsWindowVisible();
+      if (r.dialog->GetDlgItem(IDC_EXIT_QUESTION)->IsWindowVisible()) r.dialog->GetDlgItemText(IDC_EXIT_QUESTION, question);
       return c.press;
     });
     CExitDlg dlg(c.download, c.noSave, nullptr);
@@ -38,6 +40,7 @@ TEST(ExitDlg, ButtonsGiveTheResultAndTheFlagsShowOrHideTheirControls) {
     EXPECT_EQ(dlg.m_nResult, c.result) << c.press;
     EXPECT_EQ(warningShown, c.warningShown) << c.download;
     EXPECT_EQ(saveShown, c.saveShown) << c.noSave;
+    EXPECT_EQ(question, "您确定要退出系统吗?") << "the buttons come with their question";
   }
 }
 

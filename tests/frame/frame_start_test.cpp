@@ -113,7 +113,7 @@ TEST_F(FrameStart, HelpMenuOpensTheAboutBoxWithTheVersionsOfTheLogin) {
   ASSERT_NE(about, nullptr) << "帮助 carries the about box";
   CString version, requirement;
   SetAnswerer([&](const AnswerRequest& r) {
-    asked_.push_back({r.kind, "", "", r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u});
+    asked_.push_back({r.kind, "", "", r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u, CRect()});
     if (r.dialog != nullptr) {
       r.dialog->GetDlgItemText(IDC_ABOUT_VERSION, version);
       r.dialog->GetDlgItemText(IDC_ABOUT_REQUIREMENT, requirement);
@@ -142,7 +142,7 @@ TEST_F(FrameStart, SettingsMenuOpensTheCustomPeriodDialog) {
   }
   ASSERT_NE(item, nullptr) << "设置 carries the custom period dialog";
   SetAnswerer([&](const AnswerRequest& r) {
-    asked_.push_back({r.kind, "", "", r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u});
+    asked_.push_back({r.kind, "", "", r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u, CRect()});
     return IDCANCEL;
   });
   item->trigger();

@@ -132,9 +132,16 @@ TEST_F(FrameAlerts, AnAlertSetInTheDialogFiresOnceInTheListWithABeep) {
   ASSERT_NE(alerts, nullptr);
   CListCtrl* rows = alerts->List();
   EXPECT_FALSE(alerts->IsWindowVisible());
+  // Made hidden in the screen's bottom-right corner, its columns named.
+  CRect place;
+  alerts->GetWindowRect(&place);
+  EXPECT_EQ(place.BottomRight(), CPoint(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 30));
   auto* hitsTree = qobject_cast<QTreeWidget*>(WidgetOf(rows));
   ASSERT_NE(hitsTree, nullptr);
-  EXPECT_TRUE(hitsTree->isHeaderHidden()) << "the alert list shows no column headers";
+  EXPECT_FALSE(hitsTree->isHeaderHidden());
+  const char16_t* const titles[] = {u"名称", u"类型", u"时间", u"最新价", u"现手"};
+  ASSERT_EQ(hitsTree->columnCount(), 5);
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(hitsTree->headerItem()->text(c), QString::fromUtf16(titles[c])) << c;
   const struct {
     int32_t last;
     int rows;
@@ -154,15 +161,25 @@ TEST_F(FrameAlerts, AnAlertSetInTheDialogFiresOnceInTheListWithABeep) {
   EXPECT_EQ(std::string(rows->GetItemText(1, 4)), "12345");
   EXPECT_EQ(rows->GetItemData(1), static_cast<DWORD_PTR>(CODE_ID_ZQ | zq)) << "the row keeps the packed code id";
 
-  // A key in the list is the frame's: Esc clears the wizard's typed text.
+  // Esc closes the list and is not the frame's: the wizard keeps its typed text.
   frame->m_nCodeLen = 3;
   std::memcpy(frame->m_szCodeInput, "600", 4);
   MSG esc{rows->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
   EXPECT_TRUE(static_cast<CWnd*>(alerts)->PreTranslateMessage(&esc));
-  EXPECT_TRUE(PumpMessagesUntil([&] { return frame->m_nCodeLen == 0; }, kWaitMs));
+  EXPECT_FALSE(alerts->IsWindowVisible());
+  PumpMessages();
+  EXPECT_EQ(frame->m_nCodeLen, 3);
+  frame->SendMessage(WM_COMMAND, ID_ALERT_LIST, 0);
+  EXPECT_TRUE(alerts->IsWindowVisible());
+  EXPECT_TRUE(PumpMessagesUntil([rows] { return CWnd::GetFocus() == rows; }, kWaitMs)) << "预警列表 gives the list the keyboard";
 
-  // The switch off hides the list, drops the contract from the subscription and checks nothing.
-  frame->SendMessage(WM_COMMAND, ID_ALERT_SWITCH, 0);
+  // The frame's other keys pass the list: F12 there runs the frame's F12 command, here the switch,
+  // whose turning off hides the list, drops the contract from the subscription and checks nothing.
+  g_nF12Command = ID_ALERT_SWITCH;
+  MSG f12{rows->GetSafeHwnd(), WM_KEYDOWN, VK_F12, 0, 0, {}};
+  EXPECT_TRUE(static_cast<CWnd*>(alerts)->PreTranslateMessage(&f12));
+  EXPECT_TRUE(PumpMessagesUntil([] { return g_bPredictAlertOn == 0; }, kWaitMs));
+  g_nF12Command = 0;
   EXPECT_FALSE(alerts->IsWindowVisible());
   ASSERT_TRUE(PumpMessagesUntil(
       [] {

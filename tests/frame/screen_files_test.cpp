@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -12,10 +14,12 @@
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/menu_items.h"
 #include "core/sys_control.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
 #include "frame/screen_file.h"
+#include "market/report_page_view.h"
 #include "pages/compare_block_page.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/bytes.h"
@@ -579,4 +583,71 @@ TEST_F(ScreenFiles, TheStartScreenLoadsAfterTheInitialDataAndTheExitChoiceSavesI
   g_strStartScreen = "";
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_TRUE(PumpMessagesUntil([this] { return Shape(root_) == "R[C[P,P],C[P,P]]"; }, kWaitMs)) << Shape(root_);
+}
+
+// Without a start screen named, the exit dialog's save choice saves the screen as the start screen
+// a new working folder has, names it in the profile, and the next start brings it back.
+TEST_F(ScreenFiles, WithNoStartScreenNamedTheExitChoiceSavesOneThatTheNextStartOpens) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(SplitIntoThree());
+  dialogAnswer_ = static_cast<int>(IDC_EXIT_SAVE);
+  frame_->PostMessage(WM_CLOSE);
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
+  const std::string saved = ReadFile(SCR_START_SCREEN);
+  ASSERT_EQ(CheckScreenFile(reinterpret_cast<const uint8_t*>(saved.data()), saved.size()), nullptr);
+  char name[64] = {};
+  GetPrivateProfileString("System", "启动屏幕", "", name, sizeof name, (dir_ + kTestProfile).c_str());
+  EXPECT_STREQ(name, SCR_START_SCREEN);
+
+  g_strStartScreen = "";
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Shape(root_) == "R[P,C[P,P]]"; }, kWaitMs)) << Shape(root_);
+}
+
+// A new working folder starts on the start screen it comes with, not on one empty page: the
+// shipped profile names the shipped file, which opens the report that 行情报价 › 沪深分类股 ›
+// 上证A股 opens.
+TEST_F(ScreenFiles, AFirstStartOpensTheShippedStartScreenOnTheShanghaiAShareReport) {
+  RegisterReportPage();
+  WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=1 2 3 4\n股票=1 2 3 4 5 6 7 8 9 10\n");
+  for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
+    std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+    WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+  }
+  char start[64] = {};
+  GetPrivateProfileString("System", "启动屏幕", "", start, sizeof start, SHUOHE_SOURCE_DIR "/dist/shuohe.INI");
+  ASSERT_STRNE(start, "");
+  std::filesystem::copy_file(std::string(SHUOHE_BINARY_DIR) + "/dist/" + start, dir_ + start);
+  WritePrivateProfileString("System", "启动屏幕", start, (dir_ + kTestProfile).c_str());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  CReportPageView* report = nullptr;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return (report = dynamic_cast<CReportPageView*>(frame_->GetActiveView())) != nullptr; },
+                                kWaitMs));
+  EXPECT_EQ(Shape(root_), "P");
+  EXPECT_STREQ(report->m_strTitle, "上证A股");
+  const ST_PageDesc started = report->m_pageDesc;
+
+  CMenu* menu = frame_->GetMenu();
+  for (const char* text : {"行情报价", "沪深分类股"}) {
+    int found = -1;
+    for (int i = 0; menu != nullptr && i < menu->GetMenuItemCount() && found < 0; ++i) {
+      CString item;
+      menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
+      if (item == text) found = i;
+    }
+    menu = found >= 0 ? menu->GetSubMenu(found) : nullptr;
+  }
+  ASSERT_NE(menu, nullptr);
+  UINT command = 0;
+  for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+    CString item;
+    menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
+    if (item == "上证A股") command = menu->GetMenuItemID(i);
+  }
+  ASSERT_NE(command, 0u);
+  frame_->SendMessage(WM_COMMAND, command, 0);
+  report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  EXPECT_TRUE(SameDesc(report->m_pageDesc, started));
+  SetPageViewClass(PAGE_REPORT, nullptr);
 }

@@ -63,7 +63,10 @@ class SfitLogin : public TerminalFixture {
     password_ = password;
     SetAnswerer([this](const AnswerRequest& r) {
       if (r.kind == AnswerKind::kMessageBox) {
-        statementAsks_ += r.caption == "结算单确认" ? 1 : 0;
+        if (r.caption == "结算单确认") {
+          ++statementAsks_;
+          statement_ = static_cast<const char*>(r.text);
+        }
         return IDOK;
       }
       if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
@@ -104,6 +107,7 @@ class SfitLogin : public TerminalFixture {
   sim::SimCtpFront front_;
   std::string password_;  // what the login box is given
   int statementAsks_ = 0;
+  std::string statement_;  // the text of the last statement confirmation
   std::vector<std::pair<std::string, bool>> steps_;  // step text, the wait box open
 };
 
@@ -115,6 +119,7 @@ TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
   EXPECT_EQ(+account.broker, 1);
   EXPECT_EQ(front_.Confirms(), 1);
   EXPECT_EQ(statementAsks_, 1);
+  EXPECT_EQ(statement_.rfind("结算单 交易日 ", 0), 0u) << statement_;
   EXPECT_NE(account.loginResult & ACC_LOGIN_OK, 0);
   // The panel's record, not only the book's copy, holds the login.
   EXPECT_EQ(+account.state, ACC_STATE_CTP_LOGGED_IN);

@@ -39,8 +39,10 @@ void TerminalFixture::SetUp() {
   ASSERT_TRUE(server_->Start());
   service_ = std::make_unique<QuoteService>(*server_, QuoteServiceOptions{});
   SetAnswerer([this](const AnswerRequest& r) {
+    CRect place;
+    if (r.dialog != nullptr) r.dialog->GetWindowRect(&place);
     asked_.push_back({r.kind, static_cast<const char*>(r.text), static_cast<const char*>(r.caption),
-                      r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u});
+                      r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u, place});
     return r.kind == AnswerKind::kDialog ? dialogAnswer_ : IDOK;
   });
 }

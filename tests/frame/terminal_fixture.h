@@ -47,6 +47,7 @@ class TerminalFixture : public ::testing::Test {
     std::string text;
     std::string caption;
     UINT dialogId;  // the template of a dialog
+    CRect place;    // where a dialog opened, in screen coordinates
   };
   std::vector<Asked> asked_;
   int dialogAnswer_ = IDOK;

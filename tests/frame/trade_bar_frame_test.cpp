@@ -2,8 +2,10 @@
 // its tabs switch with their buttons, the splitter drags, the message line shows the newest ring
 // entry in its colour, the frame answers the panel's requests, and close and reopen keep its state.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include <cstring>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "res/trade_ids.h"
 #include "terminal_fixture.h"
 #include "trade/ui/quote_refresh.h"
+#include "trade/ui/trade_notify.h"
 #include "trade/ui/ta_base_cfg.h"
 
 namespace {
@@ -55,7 +58,9 @@ class TradePanel : public TerminalFixture {
   // login box it asks is cancelled and the panel shown as a login would show it.
   CTradeBar* OpenPanel() {
     CMainFrame* frame = OpenDocument();
-    if (frame == nullptr) return nullptr;
+    return frame != nullptr ? ShowPanel(frame) : nullptr;
+  }
+  CTradeBar* ShowPanel(CMainFrame* frame) {
     if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs)) return nullptr;
     dialogAnswer_ = IDCANCEL;
     const size_t logins = LoginBoxes();
@@ -140,6 +145,109 @@ TEST_F(TradePanel, TheEntryDocksThePanelAtTheBottomAndTogglesIt) {
   EXPECT_EQ(bar->GetDockSide(), CBRS_FLOATING);
   bar->DockAt(CBRS_ALIGN_TOP);
   EXPECT_EQ(bar->GetDockSide(), CBRS_ALIGN_TOP);
+}
+
+// The panel takes its height from the pane area: the rows keep their shares, and a small bottom
+// row (a K-line below a report) keeps a usable height instead of being pressed to nothing.
+TEST_F(TradePanel, DockingThePanelKeepsTheRowsSharesOfThePaneArea) {
+  WriteTradeFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  frame->MoveWindow(CRect(0, 0, 800, 600), TRUE);
+  CNestSplitWnd* leaf = frame->m_pRootSplit->GetChild(0);
+  CRect r;
+  leaf->GetClientRect(&r);
+  leaf->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.Width() / 2, r.bottom - 1));
+  leaf->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.Width() / 2, r.bottom - 1 - 240));
+  CNestSplitWnd* rows = frame->m_pRootSplit->GetChild(0);
+  ASSERT_EQ(rows->GetRowCount(), 2);
+  auto heights = [rows] {
+    int upper = 0, lower = 0, min = 0;
+    rows->GetRowInfo(0, upper, min);
+    rows->GetRowInfo(1, lower, min);
+    return std::make_pair(upper, lower);
+  };
+  const auto [upper, lower] = heights();
+  ASSERT_GT(lower, 200);
+  CTradeBar* bar = ShowPanel(frame);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([bar] {
+    CRect c;
+    bar->GetClientRect(&c);
+    return c.Height() == TRADE_BAR_DEFAULT_HEIGHT;
+  }, kWaitMs));
+  PumpMessages();
+  const auto [docked, dockedLower] = heights();
+  ASSERT_LT(docked + dockedLower, upper + lower) << "the panel took its height from the pane area";
+  EXPECT_NEAR(static_cast<double>(dockedLower) / (docked + dockedLower), static_cast<double>(lower) / (upper + lower), 0.01);
+
+  // Hidden again, the rows take their room back in the same shares.
+  frame->SendMessage(UM_ACTION, ACT_TRADEBAR, 0);
+  PumpMessages();
+  const auto [back, backLower] = heights();
+  EXPECT_EQ(back + backLower, upper + lower);
+  EXPECT_NEAR(backLower, lower, 2);
+
+  // A thin bottom row keeps a usable height while the panel is docked.
+  int current = 0, min = 0;
+  rows->GetRowInfo(0, current, min);
+  rows->SetRowInfo(0, upper + lower - 90, min);
+  rows->RecalcLayout();
+  frame->SendMessage(UM_ACTION, ACT_TRADEBAR, 1);
+  PumpMessages();
+  const auto [thinUpper, thinLower] = heights();
+  EXPECT_GE(thinLower, 80);
+  EXPECT_GT(thinUpper, thinLower);
+}
+
+// The login box belongs to the frame, not to the panel docking below it: it opens centred on the
+// frame and inside the screen's available area, never above the menu bar.
+TEST_F(TradePanel, TheLoginBoxOpensCentredOnTheFrameInsideTheScreen) {
+  WriteTradeFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  frame->MoveWindow(CRect(0, 0, 800, 600), TRUE);
+  ASSERT_NE(ShowPanel(frame), nullptr);
+  const Asked* login = nullptr;
+  for (const Asked& a : asked_) login = a.dialogId == IDD_TRADE_LOGIN ? &a : login;
+  ASSERT_NE(login, nullptr);
+  CRect frameRect;
+  frame->GetWindowRect(&frameRect);
+  EXPECT_NEAR(login->place.CenterPoint().x, frameRect.CenterPoint().x, 1);
+  EXPECT_NEAR(login->place.CenterPoint().y, frameRect.CenterPoint().y, 1);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(area.contains(QRect(login->place.left, login->place.top, login->place.Width(), login->place.Height())));
+}
+
+// A screen saved while the panel takes room would not be the one the user works in: the exit
+// dialog offers its save choice only while the panel is hidden.
+TEST_F(TradePanel, TheExitDialogOffersNoScreenSaveWhileThePanelShows) {
+  WriteTradeFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  frame->MoveWindow(CRect(0, 0, 800, 600), TRUE);
+  CNestSplitWnd* leaf = frame->m_pRootSplit->GetChild(0);
+  CRect r;
+  leaf->GetClientRect(&r);
+  leaf->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.Width() / 2, r.bottom - 1));
+  leaf->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.Width() / 2, r.bottom - 1 - 200));
+  ASSERT_NE(ShowPanel(frame), nullptr);
+  std::vector<bool> saveShown;
+  CString question;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_EXIT) return IDCANCEL;
+    r.dialog->ShowWindow(SW_SHOW);
+    saveShown.push_back(r.dialog->GetDlgItem(IDC_EXIT_SAVE)->IsWindowVisible() != FALSE);
+    r.dialog->GetDlgItemText(IDC_EXIT_QUESTION, question);
+    return IDCANCEL;
+  });
+  frame->SendMessage(WM_CLOSE);
+  frame->SendMessage(UM_ACTION, ACT_TRADEBAR, 0);
+  frame->SendMessage(WM_CLOSE);
+  SetAnswerer([](const AnswerRequest&) { return IDOK; });
+  EXPECT_EQ(saveShown, (std::vector<bool>{false, true}));
+  EXPECT_EQ(question, "您确定要退出系统吗?");
+  EXPECT_EQ(g_pMainFrame, frame) << "cancelled twice";
 }
 
 TEST_F(TradePanel, WithoutUsableTradeSettingsThePanelSaysSo) {
@@ -316,6 +424,23 @@ TEST_F(TradePanel, TheFrameShowsThePanelsRequestsAndBeeps) {
   EXPECT_EQ(texts[2], "结算单读取失败");
   EXPECT_EQ(captions[2], "错误");
   for (const auto& beep : g_beeps) EXPECT_EQ(beep, std::make_pair(DWORD{330}, DWORD{100}));
+}
+
+// A notice of one line from the panel opens as large as its text, not in the 710 x 600 window of
+// its size mode.
+TEST_F(TradePanel, AOneLineNoticeOpensSizedToItsText) {
+  WriteTradeFolder();
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  bar->ShowPopup("委托已报", "通知", TRADE_POPUP_NOTICE_MODE);
+  QWidget* notice = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == QString::fromUtf16(u"通知")) notice = w;
+  ASSERT_NE(notice, nullptr);
+  EXPECT_LT(notice->width(), 400);
+  EXPECT_LT(notice->height(), 200);
+  EXPECT_GT(notice->width(), notice->fontMetrics().horizontalAdvance(QString::fromUtf16(u"委托已报")));
+  notice->close();
 }
 
 TEST_F(TradePanel, CloseAndReopenKeepTheSplitTheHeightAndTheRing) {

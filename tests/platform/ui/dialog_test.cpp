@@ -1,4 +1,5 @@
 #include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd_p.h"
 #include "res/resource.h"
@@ -9,6 +10,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
@@ -216,6 +219,43 @@ TEST_F(DialogTest, ModalLoopEndsWhenTheDialogIsDestroyedUnderIt) {
   EXPECT_EQ(dlg.DoModal(), -1);
   EXPECT_EQ(dlg.GetSafeHwnd(), 0u);
   killer.DestroyWindow();
+}
+
+// A dialog of 330 x 255 pixels opens centred on its owner's window, a child owner standing for
+// the window it lies in, and is pushed back inside the screen's available area; without a shown
+// owner it is centred on that area.
+TEST_F(DialogTest, ADialogOpensCentredOnItsOwnersWindowInsideTheAvailableArea) {
+  ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+  enum class Owner { kFrame, kChildOfFrame, kHiddenFrame, kNone };
+  struct Case {
+    Owner owner;
+    CRect frame;
+    CPoint topLeft;
+  } cases[] = {
+      {Owner::kFrame, CRect(300, 200, 700, 500), CPoint(334, 222)},
+      {Owner::kChildOfFrame, CRect(300, 200, 700, 500), CPoint(334, 222)},
+      {Owner::kFrame, CRect(0, -250, 400, 150), CPoint(34, 0)},
+      {Owner::kFrame, CRect(600, 600, 900, 900), CPoint(470, 545)},
+      {Owner::kHiddenFrame, CRect(600, 600, 900, 900), CPoint(234, 272)},
+      {Owner::kNone, CRect(), CPoint(234, 272)},
+  };
+  for (const Case& c : cases) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->CreateEx(0, nullptr, "owner", WS_OVERLAPPEDWINDOW, c.frame, nullptr, 0));
+    if (c.owner != Owner::kHiddenFrame) frame->ShowWindow(SW_SHOW);
+    CWnd child;
+    ASSERT_TRUE(child.Create(nullptr, "child", WS_CHILD | WS_VISIBLE, CRect(0, 0, 20, 20), frame, 1));
+    CWnd* owner = c.owner == Owner::kNone ? nullptr : c.owner == Owner::kChildOfFrame ? &child : frame;
+    SampleDialog dlg(owner);
+    ASSERT_TRUE(dlg.Create(IDD_SAMPLE, owner));
+    CRect r;
+    dlg.GetWindowRect(&r);
+    EXPECT_EQ(r.Size(), CSize(330, 255));
+    EXPECT_EQ(r.TopLeft(), c.topLeft) << c.frame.left << "," << c.frame.top;
+    dlg.DestroyWindow();
+    child.DestroyWindow();
+    frame->DestroyWindow();
+  }
 }
 
 TEST_F(DialogTest, ModelessDialogSendsControlNotifications) {
