@@ -696,17 +696,17 @@ void CTechObjFormer::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int fir
       const ST_FormerNode call = img.Node(plan.root);
       const int a0 = FormerCallField(call, 1), argc = a0 < 0 ? 0 : FormerCallField(call, 2) - a0 + 1;
       auto arg = [&](int k) { return img.Arg(a0 + k); };
-      if (plan.drawFn == 2500 && argc >= 3 && arg(2).nType == FORMER_NODE_STRING) {
+      if (plan.drawFn == FORMER_FN_DRAWTEXT && argc >= 3 && arg(2).nType == FORMER_NODE_STRING) {
         pPane->DrawTextAt(pDC, first, count, recs, img.PoolText(FormerValueInt(arg(2), 0)),
                           rec.nStyle == FORMER_STYLE_ARROW, colour);
-      } else if (plan.drawFn == 2501 && argc >= 3 && arg(2).nType == FORMER_NODE_NUMBER) {
+      } else if (plan.drawFn == FORMER_FN_DRAWICON && argc >= 3 && arg(2).nType == FORMER_NODE_NUMBER) {
         const double icon = FormerValueNumber(arg(2));
         if (icon >= 1 && icon <= 4) pPane->DrawIcons(pDC, first, count, recs, int(icon));
-      } else if (plan.drawFn == 2502 && argc == 5 && arg(3).nType == FORMER_NODE_NUMBER &&
+      } else if (plan.drawFn == FORMER_FN_STICKLINE && argc == 5 && arg(3).nType == FORMER_NODE_NUMBER &&
                  arg(4).nType == FORMER_NODE_NUMBER) {
         pPane->DrawStickLine(pDC, colour, first, count, recs, std::max(1, int(FormerValueNumber(arg(3)))),
                              int(FormerValueNumber(arg(4))));
-      } else if (plan.drawFn == 2503) {
+      } else if (plan.drawFn == FORMER_FN_PARTLINE) {
         pPane->DrawPartLine(pDC, first, count, recs, width);
       }
       continue;
