@@ -126,7 +126,7 @@ void CTechObjFormer::LoadPaneSettings(CTechGraph* pane) {
     SetName(name.c_str());
   }
   const ST_FormerBody h = m_image->Header();
-  if (m_byOverlay != 0 || h.cDecimals == 'P') {
+  if (m_byOverlay != PRICE_STYLE_NONE || h.cDecimals == 'P') {
     const int leg = chart->LegIndex(m_byLeg);
     m_byDecimals = BYTE(std::max<int>(leg >= 0 ? chart->m_nLegDecimals[leg] : chart->m_nDecimals, 0));
   }
@@ -630,7 +630,7 @@ void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL rese
   if (from >= to || from < 0 || to > m_nBarCount) return;
   if (reset) ResetRange();
   float hi = m_fMax, lo = m_fMin;
-  const bool overlay = m_byOverlay != 0;
+  const bool overlay = m_byOverlay != PRICE_STYLE_NONE;
   if (overlay && pPane != nullptr) {
     const CTechTu* chart = pPane->m_pChart;
     if (chart == nullptr || chart->m_byKind != CHART_KIND_TICK) {
@@ -720,7 +720,7 @@ void CTechObjFormer::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int fir
                                 ? pPane->m_byPriceStyleOverride
                                 : m_byOverlay;
         const COLORREF c = (rec.byAttr & FORMER_LINE_COLOUR_FIXED) ? colour : GetSchemeColor(kKStarColour);
-        if (kstyle == 2) pPane->DrawCondBars(pDC, &rect, cond, count, c, style);
+        if (kstyle == PRICE_STYLE_OHLC_BARS) pPane->DrawCondBars(pDC, &rect, cond, count, c, style);
         else pPane->DrawCondCandles(pDC, &rect, cond, count, c, style);
       } else {
         pPane->DrawSignalArrows(pDC, &rect, cond, count, rec.nThickness, style);
