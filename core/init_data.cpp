@@ -28,6 +28,19 @@ std::vector<int32_t> ExtPzSortArray;
 int32_t g_nExtPzOptions = 0;
 int32_t g_nQhOptionLikeFirst = 0;
 
+ZqFinanceFields DecodeZqFinance(const ST_ZqFinance& rec) {
+  ZqFinanceFields f{};
+  const uint8_t* p = rec.data;
+  std::memcpy(&f.f0, p, 8);
+  std::memcpy(&f.f1, p + 8, 8);
+  std::memcpy(&f.f2, p + 16, 4);
+  std::memcpy(&f.f3, p + 20, 4);
+  std::memcpy(&f.f4, p + 24, 4);
+  std::memcpy(&f.f5, p + 28, 4);
+  f.quarters = p[32];
+  return f;
+}
+
 const ST_ZqFinance* FindZqFinance(const ST_CodeRec* rec) {
   if (g_pZqFinance == nullptr || rec == nullptr) return nullptr;
   const int sh = static_cast<int>(g_zqNumberMaps[0].size());

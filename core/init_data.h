@@ -68,6 +68,15 @@ struct ST_CodeRec;
 // the records are not loaded or hold none for it.
 const ST_ZqFinance* FindZqFinance(const ST_CodeRec* rec);
 
+// The figures of a finance record, in record order: F0, F1 (tradable shares, in ten thousands), F2 to
+// F5, and the number of quarters F2 covers (0 a whole year).
+struct ZqFinanceFields {
+  double f0, f1;
+  float f2, f3, f4, f5;
+  uint8_t quarters;
+};
+ZqFinanceFields DecodeZqFinance(const ST_ZqFinance& rec);
+
 // Display order of the futures table: the other markets, then the exchange futures (FixPzSortArray);
 // the options, then the other option-like contracts (ExtPzSortArray). Entries are table indexes.
 extern std::vector<int32_t> FixPzSortArray;

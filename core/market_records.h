@@ -8,6 +8,8 @@
 // Market byte: the first byte of every key and code record.
 constexpr uint8_t MKT_SH = 0x10;        // Shanghai, low nibble = category 0-5 (0 = indices)
 constexpr uint8_t MKT_SZ = 0x20;        // Shenzhen, low nibble = category 0-5
+constexpr uint8_t MKT_SH_B = 0x12;      // Shanghai B shares
+constexpr uint8_t MKT_SZ_B = 0x22;      // Shenzhen B shares
 constexpr uint8_t MKT_SHFE = '0';       // Shanghai Futures Exchange
 constexpr uint8_t MKT_DCE = '1';        // Dalian Commodity Exchange
 constexpr uint8_t MKT_CZCE = '2';       // Zhengzhou Commodity Exchange
@@ -23,6 +25,12 @@ constexpr int ZQ_CATEGORIES = 6;
 inline bool IsQhMarket(uint8_t market) { return market >= MKT_QH_FIRST; }
 inline bool IsShMarket(uint8_t market) { return (market & 0xF0) == MKT_SH; }
 inline bool IsMonthCodedMarket(uint8_t market) { return market > MKT_EXCHANGE_LAST; }
+// What a B share's price is multiplied by before it is set against its finance figures.
+constexpr float SH_B_SHARE_FACTOR = 7.8f;
+constexpr float SZ_B_SHARE_FACTOR = 1.0f;
+inline float BShareFactor(uint8_t market) {
+  return market == MKT_SH_B ? SH_B_SHARE_FACTOR : market == MKT_SZ_B ? SZ_B_SHARE_FACTOR : 1.0f;
+}
 
 // Selector byte of a contract key.
 constexpr uint8_t SEL_REAL = 0;      // a real contract

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr uint8_t kMarketShB = 0x12;
-constexpr uint8_t kMarketSzB = 0x22;
-constexpr long double kShBFactor = 7.8L;
 constexpr uint8_t kKindNoRights = 0x80;
 constexpr uint8_t kFirstNonExchangeMarket = 0x40;
 
@@ -42,31 +39,11 @@ int16_t Low16(int32_t w) { return static_cast<int16_t>(w & 0xFFFF); }
 
 long double Ratio(long double a, long double b) { return b != 0 ? a / b : 0; }
 
-struct Finance {
-  double f0, f1;
-  float f2, f3, f4, f5;
-  uint8_t quarters;
-};
-
-bool ReadFinance(const ST_CodeRec* rec, Finance* f) {
-  const ST_ZqFinance* finance = FindZqFinance(rec);
-  if (finance == nullptr) return false;
-  const uint8_t* p = finance->data;
-  std::memcpy(&f->f0, p, 8);
-  std::memcpy(&f->f1, p + 8, 8);
-  std::memcpy(&f->f2, p + 16, 4);
-  std::memcpy(&f->f3, p + 20, 4);
-  std::memcpy(&f->f4, p + 24, 4);
-  std::memcpy(&f->f5, p + 28, 4);
-  f->quarters = p[32];
-  return true;
-}
-
-long double FinanceValue(int c, const ST_CodeRec* rec, const ST_ZqHq* q, const Finance& f, int unit) {
+long double FinanceValue(int c, const ST_CodeRec* rec, const ST_ZqHq* q, const ZqFinanceFields& f, int unit) {
   const long double a0 = q->sellBig.amount, a1 = q->sellBig.volume;
   const long double b0 = q->buyBig.amount, b1 = q->buyBig.volume;
   const long double f2a = f.quarters != 0 ? static_cast<long double>(f.f2) * 4 / f.quarters : f.f2;
-  long double factor = rec->market == kMarketShB ? kShBFactor : 1;
+  long double factor = BShareFactor(rec->market);
   long double price = Word(q, HQ_WORD_LAST) != 0 ? Word(q, HQ_WORD_LAST) : rec->priceBase;
   switch (c) {
     case 187: return Ratio(a1 * 100, Word(q, HQ_WORD_VOLUME));
@@ -100,8 +77,8 @@ long double ChangeValue(int c, long double last, long double base) {
 
 long double StockValue(int c, const ST_ColumnDef& def, const ST_CodeRec* rec, const ST_ZqHq* q, int unit) {
   if ((c >= 187 && c <= 196) || (c >= 200 && c <= 209)) {
-    Finance f{};
-    return ReadFinance(rec, &f) ? FinanceValue(c, rec, q, f, unit) : 0;
+    const ST_ZqFinance* finance = FindZqFinance(rec);
+    return finance != nullptr ? FinanceValue(c, rec, q, DecodeZqFinance(*finance), unit) : 0;
   }
   if (def.byMarket >= 1 && def.byMarket <= 127) return 0;
   const long double base = rec->priceBase, last = Word(q, HQ_WORD_LAST);

@@ -19,8 +19,6 @@ struct ST_ZqFinance;
 extern int g_nHighlightSeconds;   // a changed cell shows the highlight this long
 extern int g_nRowSpacingDelta;    // nonzero only while the spacing command re-lays out the pages
 extern int g_nColSpacingDelta;
-extern float g_fBShareFactorSh;   // B-share prices times this: Shanghai (7.8) and Shenzhen (1.0)
-extern float g_fBShareFactorSz;
 
 // m_byOptions.
 constexpr BYTE DTO_NAMES_WITHOUT_HEADER = 0x01;

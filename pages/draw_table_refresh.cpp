@@ -16,13 +16,8 @@
 #include "pages/formatters.h"
 #include "pages/measure_dc_p.h"
 
-float g_fBShareFactorSh = 7.8f;
-float g_fBShareFactorSz = 1.0f;
-
 namespace {
 
-constexpr uint8_t kMarketShB = 0x12;
-constexpr uint8_t kMarketSzB = 0x22;
 constexpr uint8_t kLastFuturesMarket = '?';  // '0'..'?' : the exchange futures markets
 constexpr uint8_t kKindNoRights = 0x80;      // no rights to the contract's quotes
 constexpr uint8_t kKindMarkIsSign = 0x08;    // the contract's own mark shows the sign
@@ -34,25 +29,6 @@ constexpr size_t kSeriesFlags = 12;
 constexpr size_t kSeriesExpiry = 14;
 constexpr int kExpiryAfter = 20170228;
 constexpr int kExpiryBefore = 20280228;
-
-// The finance fields, by offset in the 33-byte record.
-struct Finance {
-  double f0, f1;
-  float f2, f3, f4, f5;
-  uint8_t quarters;
-};
-Finance ReadFinance(const ST_ZqFinance* rec) {
-  Finance f{};
-  const uint8_t* p = rec->data;
-  std::memcpy(&f.f0, p, 8);
-  std::memcpy(&f.f1, p + 8, 8);
-  std::memcpy(&f.f2, p + 16, 4);
-  std::memcpy(&f.f3, p + 20, 4);
-  std::memcpy(&f.f4, p + 24, 4);
-  std::memcpy(&f.f5, p + 28, 4);
-  f.quarters = p[32];
-  return f;
-}
 
 // Word n of a quote record; word 0 is the stamp and the marks.
 template <class Hq>
@@ -257,14 +233,13 @@ bool CDrawTable::StatisticsText(int code, char* out, size_t size) {
     Copy(out, size, kEmptyValueText);
     return true;
   }
-  const Finance f = ReadFinance(r.finance);
+  const ZqFinanceFields f = DecodeZqFinance(*r.finance);
   const double sv = r.zq->sellBig.volume, sa = r.zq->sellBig.amount;
   const double bv = r.zq->buyBig.volume, ba = r.zq->buyBig.amount;
   const double volume = Word(r.zq, HQ_WORD_VOLUME);
   const double f2a = f.quarters != 0 ? static_cast<double>(f.f2) * 4 / f.quarters : f.f2;
   double price = Word(r.zq, HQ_WORD_LAST) != 0 ? Word(r.zq, HQ_WORD_LAST) : r.reference;
-  if (r.key.market == kMarketShB) price *= g_fBShareFactorSh;
-  if (r.key.market == kMarketSzB) price *= g_fBShareFactorSz;
+  price *= BShareFactor(r.key.market);
   double v = 0;
   short decimals = 2;
   switch (code) {

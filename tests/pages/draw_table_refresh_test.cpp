@@ -111,6 +111,13 @@ TEST_F(TableRefresh, TextPerFieldClass) {
          Zq(ZQ_SH_STOCK).SetWord(8, 1000);
        },
        "4.00"},
+      {"price to book of a Shanghai B share at its exchange factor", bShare, 208, 0, 0, 0,
+       [&] {
+         zq_[ZQ_SH_B].number = ZQ_SH_B;
+         SetFinance(ZQ_SH_B, 0, 0, 0, 2.6f, 0);
+         Zq(ZQ_SH_B).SetWord(8, 700);
+       },
+       "2.10"},
       {"a stock under a futures-only column", stock, 8, 0x11, 1, 0, [&] { Zq(ZQ_SH_STOCK).SetWord(8, 1050); },
        kEmptyValueText},
       {"a stock under a futures column that lets stocks in", stock, 8, 0x11, 0x81, 0,
