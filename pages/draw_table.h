@@ -12,6 +12,7 @@
 #include "platform/ui/gdi.h"
 
 class CFont;
+class CPaneHost;
 struct ST_ColumnDef;
 struct ST_ZqFinance;
 
@@ -245,7 +246,7 @@ class CDrawTable : public CDrawObj {
 // cells far apart are repainted apart; cells not shown need no repaint.
 class ChangedCells {
  public:
-  ChangedCells(CDrawTable* table, CBasePageView* view) : table_(table), view_(view) {}
+  ChangedCells(CDrawTable* table, CPaneHost* host) : table_(table), host_(host) {}
   // Returns whether the cell is shown.
   bool Add(int col, int row);
   // Marks the row collected last; Add does it when the row changes.
@@ -255,7 +256,7 @@ class ChangedCells {
 
  private:
   CDrawTable* table_;
-  CBasePageView* view_;
+  CPaneHost* host_;
   int row_ = -1;
   CRect rowRect_;
   CRect all_;
