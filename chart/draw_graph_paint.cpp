@@ -75,7 +75,8 @@ void CDrawGraph::DrawGridLabels(CDC* pDC, const RECT* clip, float first, double 
   char format[16], rightFormat[16], text[64];
   AxisFormat(format, sizeof format, decimals, flags & GRID_SIGNED);
   if (rightAxis) AxisFormat(rightFormat, sizeof rightFormat, rightDecimals, flags & GRID_SIGNED);
-  const COLORREF leftColour = GetSchemeColor(SCHEME_TA_LINE_BASE), rightColour = GetSchemeColor(SCHEME_RIGHT_AXIS_LABEL);
+  const COLORREF leftColour = GetSchemeColor(SCHEME_TA_LINE_BASE);
+  const COLORREF rightColour = GetSchemeColor(SCHEME_TA_LINE_ALT_BASE);
   const int h = font.height;
   for (int i = lo; i <= hi; ++i) {
     const int y = m_yTicks[i];

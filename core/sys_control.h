@@ -41,7 +41,7 @@ enum SchemeColour : uint32_t {
   SCHEME_AXIS_LABEL_ALT = 67,    // axis labels in label colour mode 3
   SCHEME_TA_TITLE_TEXT = 80,
   SCHEME_ACTIVE_PANE = 133,      // the border of the active pane
-  SCHEME_RIGHT_AXIS_LABEL = 144,
+  SCHEME_TA_LINE_ALT_BASE = 144,  // + line index: the line colours of an indicator's second colour set
   SCHEME_GRID_ROW_TEXT = 256,    // grid rows without a text colour index
   SCHEME_GRID_FIXED_COLUMN = 273,  // also the selected row of a quote grid
   SCHEME_GRID_FIXED_ROW = 274,
@@ -49,6 +49,7 @@ enum SchemeColour : uint32_t {
   SCHEME_GRID_TEXT_BASE = 287,   // + a row's text colour index
   SCHEME_GRID_BACK_BASE = 543,   // + a row's back colour index
 };
+
 constexpr uint32_t PANE_FONT_BASE = 0x10000;   // + pane number
 constexpr uint32_t DEFAULT_PAGE_FONT = 18;
 

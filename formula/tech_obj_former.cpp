@@ -27,9 +27,6 @@ CFormerStore* g_store = nullptr;
 FormerQuoteSource g_quoteSource = nullptr;
 FormerCapitalSource g_capitalSource = nullptr;
 
-constexpr uint32_t kColourKeyBase = 49;
-constexpr uint32_t kColourKeyAlt = 144;
-constexpr uint32_t kTitleNameColour = 41;
 constexpr uint32_t kRiseColour = 57;
 constexpr uint32_t kFallColour = 64;
 constexpr uint32_t kKStarColour = 55;
@@ -194,7 +191,7 @@ void CTechObjFormer::CreateLines(const ST_ChartIndEntry* saved) {
   ApplyModeToPane();
 
   // A scheme without the key keeps the terminal running on GetSchemeColor's fallback colours.
-  const uint32_t key = m_byColourBase ? kColourKeyAlt : kColourKeyBase;
+  const uint32_t key = m_byColourBase ? SCHEME_TA_LINE_ALT_BASE : SCHEME_TA_LINE_BASE;
   const int16_t first = g_sysControl.FindColorIndex(key);
   if (first < 0) {
     static bool logged = false;
@@ -240,7 +237,7 @@ std::string CTechObjFormer::BaseName() const { return WithoutLeg(m_szName); }
 COLORREF CTechObjFormer::GetLineColour(int line) const {
   const ST_FormerLine& rec = m_lineRecs[size_t(line)];
   if (rec.nColour != -1) return COLORREF(rec.nColour);
-  return rec.nColourIndex >= 0 ? g_sysControl.GetColorAt(rec.nColourIndex) : GetSchemeColor(kColourKeyBase);
+  return rec.nColourIndex >= 0 ? g_sysControl.GetColorAt(rec.nColourIndex) : GetSchemeColor(SCHEME_TA_LINE_BASE);
 }
 
 void CTechObjFormer::Reset() {
@@ -572,7 +569,7 @@ bool CTechObjFormer::GetOverlayValues(double* out, int bar) const {
 
 std::vector<std::pair<std::string, COLORREF>> CTechObjFormer::TitleTexts(int bar, int divisor, int decimals) const {
   std::vector<std::pair<std::string, COLORREF>> out;
-  out.push_back({m_szName, GetSchemeColor(kTitleNameColour)});
+  out.push_back({m_szName, GetSchemeColor(SCHEME_INDICATOR_NAME)});
   if (bar < 0 || bar >= m_nBarCount || m_nLineCount <= 0) return out;
   const bool bidAsk = m_bySpecialMode == FORMER_MODE_TICK && (m_byPaneMode & TA_PANE_BID_ASK_TICKS);
   for (int l = 0; l < ShownLines(); ++l) {
