@@ -150,7 +150,7 @@ void BM_PaintPageOf40Titles(benchmark::State& state) {
   }
   CRect clip(0, 0, 1920, 1080);
   for (auto _ : state) {
-    s.dc.FillSolidRect(&clip, GetSchemeColor(1));
+    s.dc.FillSolidRect(&clip, GetSchemeColor(SCHEME_BACKGROUND_KEY));
     page.DrawPanes(&s.dc, &clip);
   }
 }

@@ -51,7 +51,7 @@ void CDrawGraph::DrawGridLabels(CDC* pDC, const RECT* clip, float first, double 
   }
   DCScope scope(pDC);
   pDC->SetBkMode(TRANSPARENT);
-  const COLORREF gridColour = GetSchemeColor(37);
+  const COLORREF gridColour = GetSchemeColor(SCHEME_GRID_LINE);
   CPen pen(PS_SOLID, m_nPenWidth, gridColour);
   pDC->SelectObject(&pen);
   for (int i = lo; i <= hi; ++i) {
@@ -70,12 +70,13 @@ void CDrawGraph::DrawGridLabels(CDC* pDC, const RECT* clip, float first, double 
   if (!Meets(leftArea, clip) && !(rightAxis && Meets(rightArea, clip))) return;
   if (step == 0 || (rightAxis && rightStep == 0)) return;
   AxisFont font(pDC, 20, flags & GRID_FRACTION_FONT);
-  pDC->SetTextColor(GetSchemeColor(m_byLabelColourMode == 3 ? 67 : 80));
+  pDC->SetTextColor(GetSchemeColor(m_byLabelColourMode == 3 ? SCHEME_AXIS_LABEL_ALT : SCHEME_TA_TITLE_TEXT));
   if (step < 1 && decimals == 0) decimals = 2;
   char format[16], rightFormat[16], text[64];
   AxisFormat(format, sizeof format, decimals, flags & GRID_SIGNED);
   if (rightAxis) AxisFormat(rightFormat, sizeof rightFormat, rightDecimals, flags & GRID_SIGNED);
-  const COLORREF leftColour = GetSchemeColor(49), rightColour = GetSchemeColor(144);
+  const COLORREF leftColour = GetSchemeColor(SCHEME_TA_LINE_BASE);
+  const COLORREF rightColour = GetSchemeColor(SCHEME_TA_LINE_ALT_BASE);
   const int h = font.height;
   for (int i = lo; i <= hi; ++i) {
     const int y = m_yTicks[i];
@@ -95,7 +96,7 @@ namespace {
 
 // The trend panes' vertical grid: odd columns dotted, even ones solid.
 void DrawVerticalGrid(CDC* pDC, const CDrawGraph& g) {
-  const COLORREF colour = GetSchemeColor(38);
+  const COLORREF colour = GetSchemeColor(SCHEME_GRID_COLUMN);
   CPen pen(PS_SOLID, g.m_nPenWidth, colour);
   pDC->SelectObject(&pen);
   for (int j = 0; j <= g.m_nGridCount && j < static_cast<int>(g.m_xGrid.size()); ++j) {
@@ -110,7 +111,7 @@ void DrawVerticalGrid(CDC* pDC, const CDrawGraph& g) {
 }
 
 void DrawHorizontalGrid(CDC* pDC, const CDrawGraph& g) {
-  CPen pen(PS_SOLID, g.m_nPenWidth, GetSchemeColor(37));
+  CPen pen(PS_SOLID, g.m_nPenWidth, GetSchemeColor(SCHEME_GRID_LINE));
   pDC->SelectObject(&pen);
   for (int y : g.m_yTicks) {
     pDC->MoveTo(g.m_rcPlot.left, y);
@@ -209,7 +210,7 @@ void CDrawGraph::DrawVolumeSticks(CDC* pDC, const RECT* clip, int width, const i
                                   int max, int base, int count) {
   if (prices == nullptr || max <= base || ClipMisses(clip)) return;
   DCScope scope(pDC);
-  CPen rise(PS_SOLID, width, GetSchemeColor(55)), fall(PS_SOLID, width, GetSchemeColor(56));
+  CPen rise(PS_SOLID, width, GetSchemeColor(SCHEME_TICK_RISE)), fall(PS_SOLID, width, GetSchemeColor(SCHEME_TICK_FALL));
   const int height = m_rcPlot.bottom - m_rcPlot.top;
   const int n = std::min(count, static_cast<int>(m_x.size()));
   bool rising = true;

@@ -10,9 +10,7 @@ void SaveF10Reply(const uint8_t* packet, size_t length) {
     LogBadInput("company-information reply", "shorter than its head", length);
     return;
   }
-  int16_t tag;
-  std::memcpy(&tag, packet + offsetof(ST_ReqHead, tag), 2);
-  if (tag != F10_REQUEST_TAG) LogBadInput("company-information reply", "not an answer to a company request", length);
+  if (ReplyTag(packet) != F10_REQUEST_TAG) LogBadInput("company-information reply", "not an answer to a company request", length);
 }
 
 void InstallF10ReplyHandler() { SetF10ReplyHandler(SaveF10Reply); }

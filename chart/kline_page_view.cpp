@@ -8,6 +8,7 @@
 #include "core/code_tables.h"
 #include "core/frame_settings.h"
 #include "core/page_types.h"
+#include "core/quote_session.h"
 #include "market/right_zoushi_obj.h"
 #include "pages/draw_title.h"
 #include "platform/afx/bytes.h"
@@ -285,7 +286,7 @@ void CTechAnalisysPageView::OnFormulaChanged(const char* name) {
 LRESULT CTechAnalisysPageView::OnChartCommData(WPARAM wParam, LPARAM lParam) {
   const auto* e = reinterpret_cast<const ST_CommEvent*>(lParam);
   const bool ours = e != nullptr && e->nKind == COMM_DATA && e->nState == COMM_STATE_COMPLETE && e->pData != nullptr &&
-                    e->nTotal >= 12 && LoadLE<int16_t>(e->pData + 8) == m_nReqTag;
+                    e->nTotal >= int(sizeof(ST_ReqHead)) && ReplyTag(e->pData) == m_nReqTag;
   const LRESULT r = CBasePageView::OnCommData(wParam, lParam);
   if (ours) m_bAwaiting = 0;
   return r;

@@ -36,7 +36,7 @@ void CSupportResistTable::Draw(CDC* pDC, const RECT* clip) {
   DCScope scope(pDC);
   pDC->SetBkMode(TRANSPARENT);
   if (CFont* font = GetSchemeFont(21)) pDC->SelectObject(font);
-  pDC->SetTextColor(GetSchemeColor(21));
+  pDC->SetTextColor(GetSchemeColor(SCHEME_CHART_TEXT));
   const int left = m_position.right - kNameWidth - 3 * kCellWidth;
   int top = m_position.top + 2;
   for (int c = 0; c < 3; ++c) {

@@ -41,9 +41,13 @@ constexpr int TA_LINE_NAMES_SIZE = 128;
 constexpr int TA_FLOAT_PARAMS = 6;
 constexpr float TA_NO_VALUE = FLT_MAX;  // a line has no value at this bar
 
-constexpr uint32_t SCHEME_TA_LINE_BASE = 49;  // + line index: the default line colours
-constexpr uint32_t SCHEME_TA_LEVELS = 65;
-constexpr uint32_t SCHEME_TA_TITLE_TEXT = 80;
+// How a pane draws its price bars (an indicator's overlay byte, as its image stores it).
+enum PriceStyle : BYTE {
+  PRICE_STYLE_NONE = 0,
+  PRICE_STYLE_CANDLES = 1,
+  PRICE_STYLE_OHLC_BARS = 2,
+  PRICE_STYLE_BY_INDICATOR = 3,
+};
 
 class CTechAnalysisObj : public CObject {
   DECLARE_DYNCREATE(CTechAnalysisObj)
@@ -111,7 +115,7 @@ class CTechAnalysisObj : public CObject {
   int32_t m_nLineCount = 0;
   char m_szName[TA_NAME_SIZE] = {};
   int32_t m_nId = 0;
-  BYTE m_byOverlay = 0;     // price bars: 0 none, 1 candles, 2 OHLC bars, 3 drawn by the indicator
+  BYTE m_byOverlay = 0;     // price bars: a PriceStyle
   BYTE m_bySecondAxis = 0;  // set by the pane
   BYTE m_byOwnScale = 0;    // set by the pane
   BYTE m_byPaneMode = 0;    // TA_PANE_ bits

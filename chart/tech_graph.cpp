@@ -465,7 +465,7 @@ void CTechGraph::RemoveIndicators(BOOL allButFirst, CBasePageView* view) {
 
 void CTechGraph::SetAxisFormat(int divisor, int decimals) {
   m_bDivisionsFixed = IsMultiDayTrend();
-  m_byPriceStyle = 0;
+  m_byPriceStyle = PRICE_STYLE_NONE;
   if (m_bTickVolume) {
     m_nDivisor = divisor;
     m_nDecimals = decimals;
@@ -486,17 +486,17 @@ void CTechGraph::SetAxisFormat(int divisor, int decimals) {
       m_nDecimals = std::max(m_nDecimals, ind->GetDecimals(m_nDecimals));
       m_byLegSelector = static_cast<BYTE>(ind->Leg());
     }
-    if (ind->m_byOverlay == 3) {
-      m_byPriceStyle = 3;
-    } else if (m_byPriceStyle == 0) {
+    if (ind->m_byOverlay == PRICE_STYLE_BY_INDICATOR) {
+      m_byPriceStyle = PRICE_STYLE_BY_INDICATOR;
+    } else if (m_byPriceStyle == PRICE_STYLE_NONE) {
       m_byPriceStyle = ind->m_byOverlay;
     }
-    if (comparison && ind->m_byOverlay != 0 && legCount < 3 &&
+    if (comparison && ind->m_byOverlay != PRICE_STYLE_NONE && legCount < 3 &&
         std::none_of(m_pLegs, m_pLegs + legCount, [&](const CTechAnalysisObj* l) { return l->Leg() == ind->Leg(); })) {
       m_pLegs[legCount++] = ind;
     }
   }
-  if (m_byPriceStyle != 0 && m_pChart != nullptr) {
+  if (m_byPriceStyle != PRICE_STYLE_NONE && m_pChart != nullptr) {
     if (!comparison || m_byLegSelector == 0) {
       m_nDecimals = m_pChart->m_nDecimals;
     } else if (legCount > 0) {

@@ -205,7 +205,7 @@ class CTechGraph : public CDrawGraph {
   BYTE m_bTickVolume = 0;
   CBasePageView* m_pView = nullptr;
   BYTE m_byPriceStyleOverride = 0;
-  BYTE m_byPriceStyle = 0;  // 0 none, 1 candles, 2 OHLC bars, 3 drawn by the indicator
+  BYTE m_byPriceStyle = 0;  // a PriceStyle
   CTechAnalysisObj* m_pLegs[3] = {};  // comparison charts: the indicators whose price bars show a leg
   CObList m_indicators;     // of CTechAnalysisObj*, owned
   short m_nPane = 0;

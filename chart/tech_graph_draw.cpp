@@ -76,7 +76,8 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
       if (!(m_fMax > m_fMin)) return;
       if (IsCentredMode()) {
         DrawCentredGrid(pDC, clip, m_fCentre, m_nDivisions > 0 ? (m_fMax - m_fMin) / m_nDivisions : 0, m_nDecimals,
-                        GetSchemeColor(16), GetSchemeColor(17), GetSchemeColor(18), FALSE, TRUE);
+                        GetSchemeColor(SCHEME_RISE), GetSchemeColor(SCHEME_LEVEL), GetSchemeColor(SCHEME_FALL), FALSE,
+                        TRUE);
       } else if (m_byRefLineGrid > 0 && m_pSecondAxis == nullptr) {
         DrawRefLineGrid(pDC, clip, flags, first);
       } else if (m_bAutoGrid && m_pSecondAxis == nullptr) {
@@ -94,29 +95,32 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
   }
 
   BYTE style = m_byPriceStyle;
-  if (m_byPriceStyleOverride != 0 && style != 0 && style != 3) style = m_byPriceStyleOverride;
+  if (m_byPriceStyleOverride != PRICE_STYLE_NONE && style != PRICE_STYLE_NONE && style != PRICE_STYLE_BY_INDICATOR)
+    style = m_byPriceStyleOverride;
   auto legStyle = [](const CTechAnalysisObj* ind) {
     return static_cast<BYTE>((ind->Leg() & BARS_LEG_MASK) | (ind->LegDim() ? BARS_BLUE : 0));
   };
-  if (m_pSecondAxis != nullptr && (m_pSecondAxis->m_byOverlay == 1 || m_pSecondAxis->m_byOverlay == 2)) {
+  if (m_pSecondAxis != nullptr &&
+      (m_pSecondAxis->m_byOverlay == PRICE_STYLE_CANDLES || m_pSecondAxis->m_byOverlay == PRICE_STYLE_OHLC_BARS)) {
     const BYTE right = legStyle(m_pSecondAxis) | BARS_RIGHT_AXIS;
-    if (m_pSecondAxis->m_byOverlay == 1) {
+    if (m_pSecondAxis->m_byOverlay == PRICE_STYLE_CANDLES) {
       DrawCandles(pDC, clip, m_nFirstBar, visible, right);
     } else {
       DrawOHLCBars(pDC, clip, m_nFirstBar, visible, right);
     }
   }
-  if ((style == 1 || style == 2) && m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_COMPARISON) {
+  const bool bars = style == PRICE_STYLE_CANDLES || style == PRICE_STYLE_OHLC_BARS;
+  if (bars && m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_COMPARISON) {
     for (const CTechAnalysisObj* leg : m_pLegs) {
       if (leg == nullptr) continue;
-      if (leg->m_byOverlay == 1) {
+      if (leg->m_byOverlay == PRICE_STYLE_CANDLES) {
         DrawCandles(pDC, clip, m_nFirstBar, visible, legStyle(leg));
       } else {
         DrawOHLCBars(pDC, clip, m_nFirstBar, visible, legStyle(leg));
       }
     }
-  } else if (style == 1 || style == 2) {
-    if (style == 1) {
+  } else if (bars) {
+    if (style == PRICE_STYLE_CANDLES) {
       DrawCandles(pDC, clip, m_nFirstBar, visible, 0);
     } else {
       DrawOHLCBars(pDC, clip, m_nFirstBar, visible, 0);

@@ -31,8 +31,8 @@ void CTechTu::OnCommData(const ST_CommEvent* e, CBasePageView* view) {
   if (!IsBarReplyType(type)) return;
   // Only the reply to the view's current request: a late one of an older period or contract would
   // merge bars of another kind.
-  if (view != nullptr && LoadLE<int16_t>(e->pData + 8) != view->m_nReqTag) return;
-  const int n = LoadLE<int16_t>(e->pData + 10);
+  if (view != nullptr && ReplyTag(e->pData) != view->m_nReqTag) return;
+  const int n = ReplyCount(e->pData);
   TakeBarReply(type, e->pData + kHead, size - kHead, n, view);
 }
 

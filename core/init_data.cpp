@@ -28,6 +28,19 @@ std::vector<int32_t> ExtPzSortArray;
 int32_t g_nExtPzOptions = 0;
 int32_t g_nQhOptionLikeFirst = 0;
 
+ZqFinanceFields DecodeZqFinance(const ST_ZqFinance& rec) {
+  ZqFinanceFields f{};
+  const uint8_t* p = rec.data;
+  std::memcpy(&f.f0, p, 8);
+  std::memcpy(&f.f1, p + 8, 8);
+  std::memcpy(&f.f2, p + 16, 4);
+  std::memcpy(&f.f3, p + 20, 4);
+  std::memcpy(&f.f4, p + 24, 4);
+  std::memcpy(&f.f5, p + 28, 4);
+  f.quarters = p[32];
+  return f;
+}
+
 const ST_ZqFinance* FindZqFinance(const ST_CodeRec* rec) {
   if (g_pZqFinance == nullptr || rec == nullptr) return nullptr;
   const int sh = static_cast<int>(g_zqNumberMaps[0].size());
@@ -86,13 +99,14 @@ struct ZqLayout {
 // Checks every count and offset of a stock initial-data packet against its length.
 const char* CheckZqInit(const uint8_t* p, size_t length, ZqLayout* l) {
   if (length < ZQ_INIT_HEAD_SIZE) return "shorter than its head";
-  std::memcpy(&l->sz, p + 14, sizeof(ST_MarketHead));
-  std::memcpy(&l->sh, p + 138, sizeof(ST_MarketHead));
+  const auto head = LoadLE<ST_ZqInitHead>(p);
+  l->sz = head.sz;
+  l->sh = head.sh;
   if (!HeadTotal(l->sh, &l->shTotal) || !HeadTotal(l->sz, &l->szTotal)) return "inconsistent market head";
   l->n = l->shTotal + l->szTotal;
   if (l->n > kMaxRecords) return "too many stock records";
-  l->m1 = LoadLE<int16_t>(p + 262);
-  l->m2 = LoadLE<int16_t>(p + 264);
+  l->m1 = head.shMapSize;
+  l->m2 = head.szMapSize;
   if (l->m1 < 0 || l->m2 < 0) return "negative number-map size";
   size_t maps = static_cast<size_t>(l->m1) + static_cast<size_t>(l->m2);
   l->refsAt = ZQ_INIT_HEAD_SIZE + kCodeRecSize * static_cast<size_t>(l->n);
@@ -112,9 +126,10 @@ struct QhLayout {
 
 const char* CheckQhInit(const uint8_t* p, size_t length, QhLayout* l) {
   if (length < QH_INIT_HEAD_SIZE) return "shorter than its head";
-  l->m = LoadLE<int16_t>(p + 14);
-  l->k = LoadLE<int16_t>(p + 16);
-  l->v = LoadLE<int16_t>(p + 18);
+  const auto head = LoadLE<ST_QhInitHead>(p);
+  l->m = head.contracts;
+  l->k = head.markets;
+  l->v = head.keys;
   if (l->m < 0 || l->k < 0 || l->v < 0) return "negative count";
   l->marketsAt = QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(l->m);
   l->keysAt = l->marketsAt + sizeof(ST_QhMarket) * static_cast<size_t>(l->k);
@@ -254,7 +269,7 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
     return false;
   }
   LogTrailingBytes("stock initial data", l.trailing, length);
-  if (LoadLE<int16_t>(p + 2) == 0) WriteCache(ZQ_CACHE_FILE, p, length);
+  if (LoadLE<ST_ZqInitHead>(p).cacheMark == 0) WriteCache(ZQ_CACHE_FILE, p, length);
 
   g_szMarketHead = l.sz;
   g_shMarketHead = l.sh;
@@ -318,7 +333,7 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
   m_host->LayoutCarePz(1);
   if (m_tZqInitTime != 0) m_host->PostAction(ACT_QH_INIT_DONE);
   m_bNoZqData = false;
-  m_tZqInitTime = LoadLE<uint32_t>(p + 10);
+  m_tZqInitTime = LoadLE<ST_ZqInitHead>(p).dataTime;
   g_pSelectedCode = nullptr;
   g_codeSearchRows.Select(0);
   m_bFullInitNext = false;
@@ -390,7 +405,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
   }
   LogTrailingBytes("futures initial data", l.trailing, length);
   if (m_bNoZqData) LoadInitDataFile(ZQ_CACHE_FILE);
-  if (LoadLE<int16_t>(p + 2) == 0) WriteCache(QH_CACHE_FILE, p, length);
+  if (LoadLE<ST_QhInitHead>(p).cacheMark == 0) WriteCache(QH_CACHE_FILE, p, length);
 
   m_bQhInitPending = false;
   Tables& t = Store();
@@ -467,7 +482,7 @@ bool CInitData::ProcQhInitData(const uint8_t* p, size_t length) {
     m_host->LayoutCarePz(0);
     m_host->PostAction(ACT_QH_INIT_DONE);
   }
-  m_tQhInitTime = LoadLE<uint32_t>(p + 10);
+  m_tQhInitTime = LoadLE<ST_QhInitHead>(p).dataTime;
   g_pSelectedCode = nullptr;
   return true;
 }
@@ -611,7 +626,7 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
     LogBadInput("contract update", "shorter than its head", length);
     return false;
   }
-  int16_t n = LoadLE<int16_t>(p + 14);
+  int16_t n = LoadLE<ST_QhInitHead>(p).contracts;
   const size_t end = QH_INIT_HEAD_SIZE + kContractSize * static_cast<size_t>(std::max<int16_t>(n, 0));
   if (n < 0 || length < end) {
     LogBadInput("contract update", "shorter than its count", length);
@@ -623,7 +638,7 @@ bool CInitData::ProcQhUpdate(const uint8_t* p, size_t length) {
     ApplyQhContractUpdate(r, LoadLE<int16_t>(r + offsetof(ST_QhContractInit, index)));
   }
   IndexQhCodes();
-  m_tQhInitTime = LoadLE<uint32_t>(p + 10);
+  m_tQhInitTime = LoadLE<ST_QhInitHead>(p).dataTime;
   UpdateFutVarities();
   return true;
 }

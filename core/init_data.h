@@ -17,13 +17,41 @@ constexpr uint16_t PKT_QH_INIT = 0x8101;
 constexpr uint16_t PKT_QH_UPDATE = 0x8106;
 
 constexpr size_t INIT_REQUEST_SIZE = 19;
-constexpr size_t ZQ_INIT_HEAD_SIZE = 274;
-constexpr size_t QH_INIT_HEAD_SIZE = 22;
 
 constexpr const char* ZQ_CACHE_FILE = "VudeRude0.dat";
 constexpr const char* QH_CACHE_FILE = "VudeRude1.dat";
 
 #pragma pack(push, 1)
+
+// The head of the stock initial data.
+struct ST_ZqInitHead {
+  uint16_t type;
+  int16_t cacheMark;  // 0 as the server sent it, -1 read from the cache file
+  uint8_t echoed[6];
+  uint32_t dataTime;  // seconds since 1970
+  ST_MarketHead sz;   // its category first indexes count from 0 within Shenzhen
+  ST_MarketHead sh;
+  int16_t shMapSize;  // Shanghai number map
+  int16_t szMapSize;
+  int32_t expectedStocks;   // not used
+  int32_t expectedFutures;  // not used
+};
+static_assert(sizeof(ST_ZqInitHead) == 274);
+constexpr size_t ZQ_INIT_HEAD_SIZE = sizeof(ST_ZqInitHead);
+
+// The head of the futures initial data and of a contract update.
+struct ST_QhInitHead {
+  uint16_t type;
+  int16_t cacheMark;
+  uint8_t echoed[6];
+  uint32_t dataTime;
+  int16_t contracts;
+  int16_t markets;  // ST_QhMarket records
+  int16_t keys;     // ST_PzKey records
+  uint8_t reserved[2];
+};
+static_assert(sizeof(ST_QhInitHead) == 22);
+constexpr size_t QH_INIT_HEAD_SIZE = sizeof(ST_QhInitHead);
 
 // One contract of the futures initial data and of a contract update.
 struct ST_QhContractInit {
@@ -67,6 +95,15 @@ struct ST_CodeRec;
 // A stock's finance record by its stock number (Shenzhen numbers from ZQ_SZ_NUMBER_BASE), null when
 // the records are not loaded or hold none for it.
 const ST_ZqFinance* FindZqFinance(const ST_CodeRec* rec);
+
+// The figures of a finance record, in record order: F0, F1 (tradable shares, in ten thousands), F2 to
+// F5, and the number of quarters F2 covers (0 a whole year).
+struct ZqFinanceFields {
+  double f0, f1;
+  float f2, f3, f4, f5;
+  uint8_t quarters;
+};
+ZqFinanceFields DecodeZqFinance(const ST_ZqFinance& rec);
 
 // Display order of the futures table: the other markets, then the exchange futures (FixPzSortArray);
 // the options, then the other option-like contracts (ExtPzSortArray). Entries are table indexes.

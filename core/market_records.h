@@ -8,6 +8,8 @@
 // Market byte: the first byte of every key and code record.
 constexpr uint8_t MKT_SH = 0x10;        // Shanghai, low nibble = category 0-5 (0 = indices)
 constexpr uint8_t MKT_SZ = 0x20;        // Shenzhen, low nibble = category 0-5
+constexpr uint8_t MKT_SH_B = 0x12;      // Shanghai B shares
+constexpr uint8_t MKT_SZ_B = 0x22;      // Shenzhen B shares
 constexpr uint8_t MKT_SHFE = '0';       // Shanghai Futures Exchange
 constexpr uint8_t MKT_DCE = '1';        // Dalian Commodity Exchange
 constexpr uint8_t MKT_CZCE = '2';       // Zhengzhou Commodity Exchange
@@ -23,6 +25,12 @@ constexpr int ZQ_CATEGORIES = 6;
 inline bool IsQhMarket(uint8_t market) { return market >= MKT_QH_FIRST; }
 inline bool IsShMarket(uint8_t market) { return (market & 0xF0) == MKT_SH; }
 inline bool IsMonthCodedMarket(uint8_t market) { return market > MKT_EXCHANGE_LAST; }
+// What a B share's price is multiplied by before it is set against its finance figures.
+constexpr float SH_B_SHARE_FACTOR = 7.8f;
+constexpr float SZ_B_SHARE_FACTOR = 1.0f;
+inline float BShareFactor(uint8_t market) {
+  return market == MKT_SH_B ? SH_B_SHARE_FACTOR : market == MKT_SZ_B ? SZ_B_SHARE_FACTOR : 1.0f;
+}
 
 // Selector byte of a contract key.
 constexpr uint8_t SEL_REAL = 0;      // a real contract
@@ -175,6 +183,8 @@ static_assert(sizeof(ST_FutVarity) == 39);
 // Live quotes: a generation stamp, change marks, then 32-bit words numbered from 1. The words every
 // reader of both records shares:
 constexpr int HQ_WORD_TIME = 1;
+constexpr int HQ_WORD_OUTSIDE_VOLUME = 2;  // buy-initiated, accumulated
+constexpr int HQ_WORD_INSIDE_VOLUME = 3;   // sell-initiated, accumulated
 constexpr int HQ_WORD_LAST_VOLUME = 4;
 constexpr int HQ_WORD_OPEN = 5;
 constexpr int HQ_WORD_HIGH = 6;
@@ -184,8 +194,31 @@ constexpr int HQ_WORD_VOLUME = 9;
 constexpr int HQ_WORD_AMOUNT = 10;
 constexpr int HQ_WORD_BID = 11;
 constexpr int HQ_WORD_BID_VOLUME = 12;
+constexpr int HQ_WORD_BID2 = 13;  // levels 2 and 3: futures only on markets 'P'..'S'
+constexpr int HQ_WORD_BID2_VOLUME = 14;
+constexpr int HQ_WORD_BID3 = 15;
+constexpr int HQ_WORD_BID3_VOLUME = 16;
 constexpr int HQ_WORD_ASK = 17;
 constexpr int HQ_WORD_ASK_VOLUME = 18;
+constexpr int HQ_WORD_ASK2 = 19;
+constexpr int HQ_WORD_ASK2_VOLUME = 20;
+constexpr int HQ_WORD_ASK3 = 21;
+constexpr int HQ_WORD_ASK3_VOLUME = 22;
+// Stocks only: levels 4 and 5.
+constexpr int HQ_WORD_BID4 = 23;
+constexpr int HQ_WORD_BID4_VOLUME = 24;
+constexpr int HQ_WORD_BID5 = 25;
+constexpr int HQ_WORD_BID5_VOLUME = 26;
+constexpr int HQ_WORD_ASK4 = 27;
+constexpr int HQ_WORD_ASK4_VOLUME = 28;
+constexpr int HQ_WORD_ASK5 = 29;
+constexpr int HQ_WORD_ASK5_VOLUME = 30;
+// Index records: two signed 16-bit counts of rising (high half) and falling (low half) members, the
+// member count (high half, or the low half when that is 0), and the bid and ask volumes.
+constexpr int HQ_WORD_INDEX_UP_DOWN = 11;
+constexpr int HQ_WORD_INDEX_MEMBERS = 12;
+constexpr int HQ_WORD_INDEX_BID_VOLUME = 14;
+constexpr int HQ_WORD_INDEX_ASK_VOLUME = 15;
 
 struct ST_BigOrders {
   int16_t count;
@@ -241,3 +274,6 @@ constexpr uint16_t HQ_MARK_BUY = 0x20;
 // Quote words the code tables read.
 constexpr int QH_WORD_OPEN_INTEREST = 23;
 constexpr int QH_WORD_PREV_SETTLEMENT = 26;
+// Further futures words.
+constexpr int QH_WORD_AVERAGE_PRICE = 15;  // exchanges '0'-'3'
+constexpr int QH_WORD_PREV_OPEN_INTEREST = 24;

@@ -120,18 +120,18 @@ void UpdateSplit(ST_ZqHq& q, int32_t d, int32_t newLast, int32_t oldBid, int32_t
   // A negative step is a correction of the day's volume, not a trade: it is not split.
   if (d < 0) return;
   auto halves = [&] {
-    q.SetWord(3, WrapAdd(q.Word(3), d / 2));
-    q.SetWord(2, WrapAdd(q.Word(2), d - d / 2));
+    q.SetWord(HQ_WORD_INSIDE_VOLUME, WrapAdd(q.Word(HQ_WORD_INSIDE_VOLUME), d / 2));
+    q.SetWord(HQ_WORD_OUTSIDE_VOLUME, WrapAdd(q.Word(HQ_WORD_OUTSIDE_VOLUME), d - d / 2));
   };
   if (oldBid == oldAsk) {
     halves();
   } else if (newLast >= oldAsk && oldAsk != 0) {
-    q.SetWord(2, WrapAdd(q.Word(2), d));
+    q.SetWord(HQ_WORD_OUTSIDE_VOLUME, WrapAdd(q.Word(HQ_WORD_OUTSIDE_VOLUME), d));
     q.marks |= HQ_MARK_BUY;
   } else if (newLast > oldBid) {
     halves();
   } else {
-    q.SetWord(3, WrapAdd(q.Word(3), d));
+    q.SetWord(HQ_WORD_INSIDE_VOLUME, WrapAdd(q.Word(HQ_WORD_INSIDE_VOLUME), d));
     q.marks |= HQ_MARK_SELL;
   }
 }
@@ -158,9 +158,9 @@ void CountBigOrder(ST_ZqHq& q, int32_t d, int32_t oldAmount) {
   float value;
   if (g_byDadanLevel >= 5) {
     if (d < 500) return;
-    value = static_cast<float>(WrapSub(q.Word(10), oldAmount));
+    value = static_cast<float>(WrapSub(q.Word(HQ_WORD_AMOUNT), oldAmount));
   } else {
-    value = static_cast<float>(q.Word(8)) * static_cast<float>(d) * 0.00001f;
+    value = static_cast<float>(q.Word(HQ_WORD_LAST)) * static_cast<float>(d) * 0.00001f;
     if (!(value > kThreshold[g_byDadanLevel])) return;
   }
   ST_BigOrders* block = (q.marks & HQ_MARK_BUY) ? &q.buyBig : (q.marks & HQ_MARK_SELL) ? &q.sellBig : nullptr;
@@ -177,26 +177,26 @@ size_t ApplyStock(const uint8_t* e) {
   ST_ZqHq& q = e[1] < 0x20 ? g_pZqHq[LoadLE<int16_t>(e + 2)] : g_pZqHqSz[LoadLE<int16_t>(e + 2)];
   uint32_t mask = LoadLE<uint32_t>(e + 4);
   const uint8_t* v = e + kEntryHead;
-  int32_t oldTime = q.Word(1), oldVolume = q.Word(9), oldAmount = q.Word(10);
-  int32_t oldBid = q.Word(11), oldAsk = q.Word(17), oldLast = q.Word(8);
+  int32_t oldTime = q.Word(HQ_WORD_TIME), oldVolume = q.Word(HQ_WORD_VOLUME), oldAmount = q.Word(HQ_WORD_AMOUNT);
+  int32_t oldBid = q.Word(HQ_WORD_BID), oldAsk = q.Word(HQ_WORD_ASK), oldLast = q.Word(HQ_WORD_LAST);
   uint32_t carried = StockCarried(flags, mask);
   if (full) ClearWords(q, ~mask & (kStockWordBits | kStockFullBits), kStockWordOfBit);
   v = TakeWords(q, carried, kStockWordOfBit, v);
   bool values = carried != 0;
   int32_t d = 0;
-  if (values && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
+  if (values && (q.stamp != g_nHqGeneration || q.Word(HQ_WORD_TIME) != oldTime)) {
     q.stamp = g_nHqGeneration;
     if (!full) {
       q.marks &= static_cast<uint16_t>(~HQ_MARK_CHANGED);
-      d = WrapSub(q.Word(9), oldVolume);
+      d = WrapSub(q.Word(HQ_WORD_VOLUME), oldVolume);
       if (d != 0) q.marks |= HQ_MARK_CHANGED;
-      SetUpDown(q.marks, q.Word(8), oldLast);
+      SetUpDown(q.marks, q.Word(HQ_WORD_LAST), oldLast);
       q.marks &= static_cast<uint16_t>(~(HQ_MARK_SELL | HQ_MARK_BUY));
-      q.SetWord(4, d);
-      UpdateSplit(q, d, q.Word(8), oldBid, oldAsk);
+      q.SetWord(HQ_WORD_LAST_VOLUME, d);
+      UpdateSplit(q, d, q.Word(HQ_WORD_LAST), oldBid, oldAsk);
     } else {
       uint16_t marks = FullMarks(flags);
-      if (q.Word(9) != oldVolume) marks |= HQ_MARK_CHANGED;
+      if (q.Word(HQ_WORD_VOLUME) != oldVolume) marks |= HQ_MARK_CHANGED;
       if (flags & PUSH_SELL) marks |= HQ_MARK_SELL;
       else if (flags & PUSH_BUY) marks |= HQ_MARK_BUY;
       q.marks = marks;
@@ -256,31 +256,31 @@ size_t ApplyFutures(const uint8_t* e) {
     g_pQhCodes[index].priceBase = 0;
   }
   bool byPrice = g_pQhContracts && (g_pQhContracts[index].varietyFlags & QH_VF_PRICE_CHANGE);
-  int32_t oldTime = q.Word(1), oldLast = q.Word(8), oldVolume = q.Word(9);
+  int32_t oldTime = q.Word(HQ_WORD_TIME), oldLast = q.Word(HQ_WORD_LAST), oldVolume = q.Word(HQ_WORD_VOLUME);
   // Words 4 and 31 (bits 29 and 30) are cleared when absent from any entry, the others only by full ones.
   uint32_t cleared = kFuturesTailBits | (full ? kFuturesWordBits : 0);
   ClearWords(q, ~mask & cleared, kFuturesWordOfBit);
   v = TakeWords(q, mask & ~1u, kFuturesWordOfBit, v);
   bool values = mask != 0;
-  if (values && (q.stamp != g_nHqGeneration || q.Word(1) != oldTime)) {
+  if (values && (q.stamp != g_nHqGeneration || q.Word(HQ_WORD_TIME) != oldTime)) {
     q.stamp = g_nHqGeneration;
     if (!full) {
       q.marks &= static_cast<uint16_t>(~HQ_MARK_CHANGED);
-      SetUpDown(q.marks, q.Word(8), oldLast);
+      SetUpDown(q.marks, q.Word(HQ_WORD_LAST), oldLast);
     } else {
       q.marks = FullMarks(flags);
     }
     if (byPrice) {
-      if (q.Word(8) != oldLast) q.marks |= HQ_MARK_CHANGED;
+      if (q.Word(HQ_WORD_LAST) != oldLast) q.marks |= HQ_MARK_CHANGED;
     } else {
-      if (q.Word(9) != oldVolume) q.marks |= HQ_MARK_CHANGED;
+      if (q.Word(HQ_WORD_VOLUME) != oldVolume) q.marks |= HQ_MARK_CHANGED;
       q.marks &= static_cast<uint16_t>(~(HQ_MARK_SELL | HQ_MARK_BUY));
       if (flags & PUSH_SELL) q.marks |= HQ_MARK_SELL;
       else if (flags & PUSH_BUY) q.marks |= HQ_MARK_BUY;
     }
   }
-  if (!byPrice && q.Word(9) != oldVolume && oldVolume != 0 && q.Word(9) != 0)
-    InferExchangeState(e[1], static_cast<uint32_t>(q.Word(1)));  // seconds since 1970, unsigned on the wire
+  if (!byPrice && q.Word(HQ_WORD_VOLUME) != oldVolume && oldVolume != 0 && q.Word(HQ_WORD_VOLUME) != 0)
+    InferExchangeState(e[1], static_cast<uint32_t>(q.Word(HQ_WORD_TIME)));  // seconds since 1970, unsigned on the wire
   return static_cast<size_t>(v - e);
 }
 

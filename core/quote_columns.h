@@ -18,6 +18,15 @@ struct ST_ColumnDef {
 #pragma pack(pop)
 static_assert(sizeof(ST_ColumnDef) == 10);
 
+// The scale byte: the high nibble says what the value is divided by, bit 0 marks it against the reference price.
+enum ColumnScale : uint8_t {
+  COLUMN_SCALE_MARKED = 0x01,
+  COLUMN_SCALE_PRICE = 0x10,       // the contract's price divisor, at its decimals
+  COLUMN_SCALE_HUNDREDTHS = 0x20,  // 100, two decimals
+  COLUMN_SCALE_VOLUME_UNIT = 0x40, // stocks: the code record's volume unit
+  COLUMN_SCALE_DIVISOR = 0xF0,     // the nibble
+};
+
 constexpr int QUOTE_COLUMN_NUMBERS = 7;  // numbers on each line
 constexpr uint16_t QUOTE_COLUMN_FORMAT = 0x0A80;  // shown, widening, an even share
 

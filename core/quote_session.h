@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/afx/bytes.h"
 #include "platform/afx/cstring.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/wnd.h"
@@ -43,6 +44,10 @@ struct ST_ReqHead {
 };
 static_assert(sizeof(ST_ReqHead) == 12);
 #pragma pack(pop)
+
+// The tag and the count of a reply whose head is known to be whole (sizeof(ST_ReqHead) bytes).
+inline int16_t ReplyTag(const uint8_t* packet) { return LoadLE<int16_t>(packet + offsetof(ST_ReqHead, tag)); }
+inline int16_t ReplyCount(const uint8_t* packet) { return LoadLE<int16_t>(packet + offsetof(ST_ReqHead, count)); }
 
 // The three values of the last login.
 struct ST_ServerVersions {

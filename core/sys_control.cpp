@@ -278,11 +278,11 @@ void LoadColorScheme(const char* path) {
 }
 
 void CacheSchemeColors() {
-  g_crScheme21 = GetSchemeColor(21);
-  g_crScheme22 = GetSchemeColor(22);
-  g_crScheme34 = GetSchemeColor(34);
-  g_crScheme41 = GetSchemeColor(41);
-  g_crScheme51 = GetSchemeColor(51);
-  g_crScheme65 = GetSchemeColor(65);
-  g_crScheme80 = GetSchemeColor(80);
+  g_crScheme21 = GetSchemeColor(SCHEME_CHART_TEXT);
+  g_crScheme22 = GetSchemeColor(SCHEME_NAME_TEXT);
+  g_crScheme34 = GetSchemeColor(SCHEME_BAR_BORDER);
+  g_crScheme41 = GetSchemeColor(SCHEME_INDICATOR_NAME);
+  g_crScheme51 = GetSchemeColor(SCHEME_DIFFERENCE_TEXT);
+  g_crScheme65 = GetSchemeColor(SCHEME_TA_LEVELS);
+  g_crScheme80 = GetSchemeColor(SCHEME_TA_TITLE_TEXT);
 }

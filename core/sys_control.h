@@ -20,6 +20,36 @@ constexpr COLORREF SCHEME_NO_COLOR = 0xFFFFFFFF;
 constexpr uint32_t SCHEME_FALLBACK_KEY = 84;   // the colour of every key the table lacks
 constexpr uint32_t SCHEME_BACKGROUND_KEY = 1;
 constexpr uint32_t SCHEME_CURSOR_KEY = 39;     // stored XOR the background
+
+// Scheme colour keys drawn by name.
+enum SchemeColour : uint32_t {
+  SCHEME_HEADER_TEXT = 5,        // quote grids' header row
+  SCHEME_RISE = 16,              // a value above its reference
+  SCHEME_LEVEL = 17,             // at it, and the plain texts of quote grids
+  SCHEME_FALL = 18,              // below it
+  SCHEME_CHART_TEXT = 21,
+  SCHEME_NAME_TEXT = 22,         // the name column
+  SCHEME_BAR_BORDER = 34,        // status and control bar borders
+  SCHEME_GRID_LINE = 37,         // a chart's horizontal grid lines
+  SCHEME_GRID_COLUMN = 38,       // its vertical grid lines
+  SCHEME_INDICATOR_NAME = 41,    // an indicator's name in its pane title
+  SCHEME_TA_LINE_BASE = 49,      // + line index: the default line colours
+  SCHEME_DIFFERENCE_TEXT = 51,
+  SCHEME_TICK_RISE = 55,         // a tick or trend point above the one before
+  SCHEME_TICK_FALL = 56,
+  SCHEME_TA_LEVELS = 65,
+  SCHEME_AXIS_LABEL_ALT = 67,    // axis labels in label colour mode 3
+  SCHEME_TA_TITLE_TEXT = 80,
+  SCHEME_ACTIVE_PANE = 133,      // the border of the active pane
+  SCHEME_TA_LINE_ALT_BASE = 144,  // + line index: the line colours of an indicator's second colour set
+  SCHEME_GRID_ROW_TEXT = 256,    // grid rows without a text colour index
+  SCHEME_GRID_FIXED_COLUMN = 273,  // also the selected row of a quote grid
+  SCHEME_GRID_FIXED_ROW = 274,
+  SCHEME_GRID_CORNER = 275,
+  SCHEME_GRID_TEXT_BASE = 287,   // + a row's text colour index
+  SCHEME_GRID_BACK_BASE = 543,   // + a row's back colour index
+};
+
 constexpr uint32_t PANE_FONT_BASE = 0x10000;   // + pane number
 constexpr uint32_t DEFAULT_PAGE_FONT = 18;
 

@@ -245,7 +245,7 @@ void CTechAnalysisMIKE::Compute(const ST_KLine* pBars, int from, int to) {
 CTechAnalysisTow::CTechAnalysisTow() {
   m_dwTypeFlags = kTowTypeFlags;
   Setup("Tow", 0, 0, 0);
-  m_byOverlay = 3;
+  m_byOverlay = PRICE_STYLE_BY_INDICATOR;
 }
 
 void CTechAnalysisTow::LoadParams(const char*) {}

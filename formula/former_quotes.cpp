@@ -1,6 +1,5 @@
 #include "formula/former_quotes.h"
 
-#include <cstring>
 
 #include "core/code_tables.h"
 #include "core/init_data.h"
@@ -45,7 +44,5 @@ double ReadFormerCapital(const ST_ContractKey& key) {
   if (IsQhMarket(k.market)) return 0;
   const ST_ZqFinance* finance = FindZqFinance(FindCodeRec(&k, false));
   if (finance == nullptr) return 0;
-  double capital;
-  std::memcpy(&capital, finance->data + 8, sizeof capital);
-  return capital * 10000;
+  return DecodeZqFinance(*finance).f1 * 10000;
 }

@@ -14,11 +14,11 @@ struct Layout {
 Layout LayoutOf(const ST_FormerBody& h) {
   Layout l;
   l.args = sizeof(ST_FormerBody);
-  l.pool = l.args + 10 * size_t(h.nArgs);
+  l.pool = l.args + sizeof(ST_FormerArg) * size_t(h.nArgs);
   l.attrs = l.pool + size_t(h.nPool);
-  l.stmts = l.attrs + 6 * size_t(h.nAttrs);
-  l.nodes = l.stmts + 11 * size_t(h.nStmts);
-  l.end = l.nodes + 10 * size_t(h.nNodes);
+  l.stmts = l.attrs + sizeof(ST_FormerAttr) * size_t(h.nAttrs);
+  l.nodes = l.stmts + sizeof(ST_FormerStmt) * size_t(h.nStmts);
+  l.end = l.nodes + sizeof(ST_FormerNode) * size_t(h.nNodes);
   return l;
 }
 
@@ -88,16 +88,24 @@ size_t FormerImage::AttrsAt() const { return LayoutOf(Header()).attrs; }
 size_t FormerImage::StmtsAt() const { return LayoutOf(Header()).stmts; }
 size_t FormerImage::NodesAt() const { return LayoutOf(Header()).nodes; }
 
-ST_FormerArg FormerImage::Arg(int i) const { return LoadLE<ST_FormerArg>(block.data() + ArgsAt() + 10 * size_t(i)); }
-ST_FormerAttr FormerImage::Attr(int i) const { return LoadLE<ST_FormerAttr>(block.data() + AttrsAt() + 6 * size_t(i)); }
-ST_FormerStmt FormerImage::Stmt(int i) const { return LoadLE<ST_FormerStmt>(block.data() + StmtsAt() + 11 * size_t(i)); }
-ST_FormerNode FormerImage::Node(int i) const { return LoadLE<ST_FormerNode>(block.data() + NodesAt() + 10 * size_t(i)); }
+ST_FormerArg FormerImage::Arg(int i) const {
+  return LoadLE<ST_FormerArg>(block.data() + ArgsAt() + sizeof(ST_FormerArg) * size_t(i));
+}
+ST_FormerAttr FormerImage::Attr(int i) const {
+  return LoadLE<ST_FormerAttr>(block.data() + AttrsAt() + sizeof(ST_FormerAttr) * size_t(i));
+}
+ST_FormerStmt FormerImage::Stmt(int i) const {
+  return LoadLE<ST_FormerStmt>(block.data() + StmtsAt() + sizeof(ST_FormerStmt) * size_t(i));
+}
+ST_FormerNode FormerImage::Node(int i) const {
+  return LoadLE<ST_FormerNode>(block.data() + NodesAt() + sizeof(ST_FormerNode) * size_t(i));
+}
 
 int FormerImage::NodeIndex(uint32_t address) const {
   ST_FormerBody h = Header();
   size_t at = LayoutOf(h).nodes;
-  if (address < at || (address - at) % 10 != 0) return -1;
-  size_t i = (address - at) / 10;
+  if (address < at || (address - at) % sizeof(ST_FormerNode) != 0) return -1;
+  size_t i = (address - at) / sizeof(ST_FormerNode);
   return i < size_t(h.nNodes) ? int(i) : -1;
 }
 
@@ -136,8 +144,8 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
   const int nodes = h.nNodes;
   auto nodeIndex = [&](uint32_t address) -> int {
     uint32_t first = base + uint32_t(l.nodes);
-    if (address < first || (address - first) % 10 != 0) return -1;
-    uint32_t i = (address - first) / 10;
+    if (address < first || (address - first) % sizeof(ST_FormerNode) != 0) return -1;
+    uint32_t i = uint32_t((address - first) / sizeof(ST_FormerNode));
     return i < uint32_t(nodes) ? int(i) : -1;
   };
   auto argsOk = [&](int16_t first, int16_t last, int count) {
@@ -147,7 +155,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
   // Each node has at most one parent and operands follow their node, so every walk ends.
   std::vector<uint8_t> parents(size_t(nodes), 0);
   for (int i = 0; i < nodes; ++i) {
-    ST_FormerNode n = LoadLE<ST_FormerNode>(block + l.nodes + 10 * size_t(i));
+    ST_FormerNode n = LoadLE<ST_FormerNode>(block + l.nodes + sizeof(ST_FormerNode) * size_t(i));
     if (FormerIsOperator(n.nType)) {
       if (!KnownOperator(n.nType)) return false;
       int operands = FormerIsUnary(n.nType) ? 1 : 2;
@@ -167,7 +175,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
     }
   }
   for (int i = 0; i < h.nArgs; ++i) {
-    ST_FormerArg a = LoadLE<ST_FormerArg>(block + l.args + 10 * size_t(i));
+    ST_FormerArg a = LoadLE<ST_FormerArg>(block + l.args + sizeof(ST_FormerArg) * size_t(i));
     if (!KnownLeaf(a.nType)) return false;
     if ((a.nType == FORMER_NODE_STRING || a.nType == FORMER_NODE_COMPOSITE) &&
         !PoolTextOk(pool, h.nPool, FormerValueInt(a, 0)))
@@ -178,7 +186,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
 
   std::vector<int> stack;
   for (int s = 0; s < h.nStmts; ++s) {
-    ST_FormerStmt st = LoadLE<ST_FormerStmt>(block + l.stmts + 11 * size_t(s));
+    ST_FormerStmt st = LoadLE<ST_FormerStmt>(block + l.stmts + sizeof(ST_FormerStmt) * size_t(s));
     if (st.nKind != FORMER_STMT_VAR && st.nKind != FORMER_STMT_LINE) return false;
     if (st.nName != -1 && !PoolTextOk(pool, h.nPool, st.nName)) return false;
     if (!argsOk(st.nFirstAttr, st.nLastAttr, h.nAttrs)) return false;
@@ -189,7 +197,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
     while (!stack.empty()) {
       int i = stack.back();
       stack.pop_back();
-      ST_FormerNode n = LoadLE<ST_FormerNode>(block + l.nodes + 10 * size_t(i));
+      ST_FormerNode n = LoadLE<ST_FormerNode>(block + l.nodes + sizeof(ST_FormerNode) * size_t(i));
       if (FormerIsOperator(n.nType)) {
         stack.push_back(nodeIndex(FormerNodeOperand(n, 0)));
         if (!FormerIsUnary(n.nType)) stack.push_back(nodeIndex(FormerNodeOperand(n, 1)));
@@ -197,7 +205,7 @@ bool CheckFormerImage(const uint8_t* block, size_t length, uint32_t base) {
         if (FormerValueInt(n, 0) < 0 || FormerValueInt(n, 0) >= s) return false;
       } else if (n.nType == FORMER_NODE_CALL && FormerCallField(n, 1) >= 0) {
         for (int a = FormerCallField(n, 1); a <= FormerCallField(n, 2); ++a) {
-          ST_FormerArg arg = LoadLE<ST_FormerArg>(block + l.args + 10 * size_t(a));
+          ST_FormerArg arg = LoadLE<ST_FormerArg>(block + l.args + sizeof(ST_FormerArg) * size_t(a));
           if (arg.nType == FORMER_NODE_VAR && (FormerValueInt(arg, 0) < 0 || FormerValueInt(arg, 0) >= s))
             return false;
         }
@@ -218,11 +226,11 @@ void RelocateFormerImage(uint8_t* block, size_t length, uint32_t delta) {
   Layout l = LayoutOf(h);
   if (l.end > length) return;
   for (int s = 0; s < h.nStmts; ++s) {
-    uint8_t* p = block + l.stmts + 11 * size_t(s);
+    uint8_t* p = block + l.stmts + sizeof(ST_FormerStmt) * size_t(s);
     StoreLE<uint32_t>(p, LoadLE<uint32_t>(p) + delta);
   }
   for (int i = 0; i < h.nNodes; ++i) {
-    uint8_t* p = block + l.nodes + 10 * size_t(i);
+    uint8_t* p = block + l.nodes + sizeof(ST_FormerNode) * size_t(i);
     int16_t type = LoadLE<int16_t>(p);
     if (!FormerIsOperator(type)) continue;
     StoreLE<uint32_t>(p + 2, LoadLE<uint32_t>(p + 2) + delta);

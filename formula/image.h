@@ -109,17 +109,36 @@ constexpr int16_t FORMER_ATTR_COLOUR = 1016;
 constexpr uint8_t FORMER_STMT_VAR = 2;
 constexpr uint8_t FORMER_STMT_LINE = 10;
 
-// Function ids the compiler and the analysis walks single out.
-constexpr int FORMER_FN_SMA = 2104;
-constexpr int FORMER_FN_REF = 2106;
-constexpr int FORMER_FN_EXPMA = 2107;
-constexpr int FORMER_FN_SUM = 2120;
-constexpr int FORMER_FN_LLVBARS = 2125;
-constexpr int FORMER_FN_SAR = 2126;
+// The built-in functions: the word a formula calls and the id an image stores (stored ids: never
+// renumber). The FORMER_FN_ constants and the lexer's words are both made from this one list.
+#define FORMER_FUNCTIONS(X) \
+  X(MA, 2100) X(EMA, 2101) X(EXPMEMA, 2103) X(SMA, 2104) X(MEMA, 2105) X(REF, 2106) X(EXPMA, 2107) \
+  X(SUM, 2120) X(COUNT, 2121) X(HHV, 2122) X(LLV, 2123) X(HHVBARS, 2124) X(LLVBARS, 2125) X(SAR, 2126) \
+  X(BACKSET, 2128) X(AVEDEV, 2161) X(DEVSQ, 2162) X(VARP, 2163) X(VAR, 2164) X(STDP, 2165) X(STD, 2166) \
+  X(FORCAST, 2167) X(SLOPE, 2168) X(DMA, 2171) X(WINNER, 2172) X(COST, 2173) X(BARSCOUNT, 2181) \
+  X(SUMBARS, 2182) X(FILTER, 2183) X(REFDATE, 2184) X(BARSLAST, 2185) X(BARSSINCE, 2186) \
+  X(BARSLASTCOUNT, 2187) X(ZIG, 2188) X(PEAK, 2189) X(PEAKBARS, 2190) X(TROUGH, 2191) X(TROUGHBARS, 2192) \
+  X(CROSS, 2200) X(LONGCROSS, 2201) X(EXIST, 2202) X(EVERY, 2203) X(LAST, 2204) X(UPNDAY, 2206) \
+  X(DOWNNDAY, 2207) X(RETRUN, 2208) X(IF, 2300) X(IFN, 2301) X(MAX, 2302) X(MIN, 2303) X(SIN, 2401) \
+  X(COS, 2402) X(TAN, 2403) X(ASIN, 2404) X(ACOS, 2405) X(ATAN, 2406) X(EXP, 2407) X(LN, 2408) X(LOG, 2409) \
+  X(ABS, 2410) X(SQRT, 2411) X(POW, 2412) X(DRAWTEXT, 2500) X(DRAWICON, 2501) X(STICKLINE, 2502) \
+  X(PARTLINE, 2503)
+#define FORMER_FN_DEFINE(word, id) constexpr int FORMER_FN_##word = id;
+FORMER_FUNCTIONS(FORMER_FN_DEFINE)
+#undef FORMER_FN_DEFINE
+
+struct FormerFunctionWord {
+  const char* word;
+  int id;
+};
+// Every word that calls a built-in function; IFF is a second spelling of IF.
+#define FORMER_FN_WORD(word, id) {#word, id},
+inline constexpr FormerFunctionWord kFormerFunctionWords[] = {FORMER_FUNCTIONS(FORMER_FN_WORD){"IFF", FORMER_FN_IF}};
+#undef FORMER_FN_WORD
+
+// Bounds of the id ranges the compiler and the analysis walks single out.
 constexpr int FORMER_FN_HISTORY_FIRST = 2170;  // from here on the result depends on whole histories
-constexpr int FORMER_FN_ZIG = 2188;
 constexpr int FORMER_FN_ZIG_LAST = 2199;
-constexpr int FORMER_FN_CROSS = 2200;
 
 constexpr int FORMER_BAR_OPENINT = 6;
 

@@ -174,8 +174,8 @@ void ReadStored(const float* values, const uint8_t* bytes, int from, int to, dou
   }
 }
 
-bool IsWindowFn(int id) { return id >= 2100 && id <= 2169; }
-bool IsZigFn(int id) { return id >= FORMER_FN_ZIG && id <= 2192; }
+bool IsWindowFn(int id) { return id >= FORMER_FN_MA && id < FORMER_FN_HISTORY_FIRST; }
+bool IsZigFn(int id) { return id >= FORMER_FN_ZIG && id <= FORMER_FN_TROUGHBARS; }
 
 // The node types a call's argument table may hold.
 bool IsArgLeaf(int16_t type) {
@@ -195,10 +195,10 @@ bool IsArgLeaf(int16_t type) {
 // icon, STICKLINE's width and style) are read from the image where it is drawn.
 int DrawingArgsRead(int fn, int count) {
   switch (fn) {
-    case 2500:
-    case 2501: return std::min(count, 2);
-    case 2502: return std::min(count, 3);
-    case 2503: return count < 1 ? 0 : 1 + 2 * std::min((count - 1) / 2, FN_PARTLINE_MAX_PAIRS);
+    case FORMER_FN_DRAWTEXT:
+    case FORMER_FN_DRAWICON: return std::min(count, 2);
+    case FORMER_FN_STICKLINE: return std::min(count, 3);
+    case FORMER_FN_PARTLINE: return count < 1 ? 0 : 1 + 2 * std::min((count - 1) / 2, FN_PARTLINE_MAX_PAIRS);
     default: return 0;
   }
 }
@@ -576,7 +576,7 @@ void FormerEngine::Plan(int n) {
       const int count = ArgCount(n);
       std::vector<int> args;
       for (int k = 0; k < count; ++k) args.push_back(PlanValue(image_->Arg(FormerCallField(v, 1) + k)));
-      bool cross = id == FORMER_FN_CROSS || id == 2201;
+      bool cross = id == FORMER_FN_CROSS || id == FORMER_FN_LONGCROSS;
       for (int a : args) cross = cross || nodes_[size_t(a)].hasCross;
       // A call with the same function, arguments and warm-up as an earlier one gives the same column.
       std::string callKey;
@@ -602,7 +602,8 @@ void FormerEngine::Plan(int n) {
       nd.col = col;
       nd.hasCross = cross;
       nd.L = std::max<int>(work_.callLookback[size_t(n)], 1);
-      if (id == FORMER_FN_CROSS || id == 2201 || (cross && (id == 2300 || id == 2301))) {
+      if (id == FORMER_FN_CROSS || id == FORMER_FN_LONGCROSS ||
+          (cross && (id == FORMER_FN_IF || id == FORMER_FN_IFN))) {
         nd.mask1 = int(masks_.size());
         nd.mask2 = nd.mask1 + 1;
         masks_.emplace_back();
@@ -617,10 +618,11 @@ void FormerEngine::Plan(int n) {
         masks_.emplace_back();
       }
       // These read or rewrite bars beyond the range they are given, so their plans run in one piece.
-      if (IsZigFn(id) || id == 2128 || id == 2172 || id == 2173 || id == FORMER_FN_SAR) blockable_ = false;
+      if (IsZigFn(id) || id == FORMER_FN_BACKSET || id == FORMER_FN_WINNER || id == FORMER_FN_COST || id == FORMER_FN_SAR)
+        blockable_ = false;
       if (id == FORMER_FN_SAR) nodes_[size_t(n)].sar = std::make_unique<CSarCalc>();
-      if (id == 2173) nodes_[size_t(n)].cost = std::make_unique<FnCostBins>();
-      if (id == 2172 || id == 2173) {
+      if (id == FORMER_FN_COST) nodes_[size_t(n)].cost = std::make_unique<FnCostBins>();
+      if (id == FORMER_FN_WINNER || id == FORMER_FN_COST) {
         FieldColumn(2);
         FieldColumn(3);
         FieldColumn(5);
@@ -770,14 +772,14 @@ bool FormerEngine::Stateless(int n) const {
     return w.isConst && !w.live && FnTrunc(w.value) > 0;
   };
   switch (id) {
-    case 2100:
-    case 2106: return nd.args.size() == 2;
-    case 2122:
-    case 2123: return constWindow();
-    case 2302:
-    case 2303:
-    case 2412: return nd.args.size() == 2;
-    default: return id >= 2401 && id <= 2411 && nd.args.size() == 1;
+    case FORMER_FN_MA:
+    case FORMER_FN_REF: return nd.args.size() == 2;
+    case FORMER_FN_HHV:
+    case FORMER_FN_LLV: return constWindow();
+    case FORMER_FN_MAX:
+    case FORMER_FN_MIN:
+    case FORMER_FN_POW: return nd.args.size() == 2;
+    default: return id >= FORMER_FN_SIN && id <= FORMER_FN_SQRT && nd.args.size() == 1;
   }
 }
 
@@ -918,8 +920,8 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
 void FormerEngine::EmaPair(int a, int b, int from, int to) {
   auto ema = [&](int n) {
     const Node& nd = nodes_[size_t(n)];
-    return nd.v.nType == FORMER_NODE_CALL && FormerCallField(nd.v, 0) == 2101 && nd.args.size() >= 2 && !nd.hasCross &&
-           upto_[size_t(n)] < to && nodes_[size_t(Resolve(nd.args[1]))].isConst;
+    return nd.v.nType == FORMER_NODE_CALL && FormerCallField(nd.v, 0) == FORMER_FN_EMA && nd.args.size() >= 2 &&
+           !nd.hasCross && upto_[size_t(n)] < to && nodes_[size_t(Resolve(nd.args[1]))].isConst;
   };
   if (a == b || !ema(a) || !ema(b)) return;
   FnEmaJob jobs[2];
@@ -956,13 +958,13 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
   const int id = FormerCallField(nd.v, 0);
   const int c = int(nd.args.size());
   double* out = Column(nd.col);
-  const bool select = id == 2300 || id == 2301;
+  const bool select = id == FORMER_FN_IF || id == FORMER_FN_IFN;
   if (select && c == 3 && nd.mask1 >= 0) {
     Exec(nd.args[0], mask, from, to);
     const Src cond = NodeSrc(nd.args[0]);
     uint8_t* ma = masks_[size_t(nd.mask1)].data();
     uint8_t* mb = masks_[size_t(nd.mask2)].data();
-    const bool negate = id == 2301;
+    const bool negate = id == FORMER_FN_IFN;
     for (int i = from; i < to; ++i) {
       const bool run = !mask || mask[i];
       const bool pick = (cond.At(i) == 1) != negate;
@@ -988,16 +990,16 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
     const double* x = X(0);
     const FnSeries w = A(1).Series();
     switch (id) {
-      case 2100:
+      case FORMER_FN_MA:
         if (nd.meanFrom >= 0) Exec(nd.meanFrom, mask, from, to);
         else FnMa(x, w, L, from, to, out);
         return;
-      case 2101:
+      case FORMER_FN_EMA:
         PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnEma(x, p, L, s, e, out); });
         return;
-      case 2103:
-      case 2120: FnSum(x, w, L, from, to, out); return;
-      case 2104:
+      case FORMER_FN_EXPMEMA:
+      case FORMER_FN_SUM: FnSum(x, w, L, from, to, out); return;
+      case FORMER_FN_SMA:
         if (c < 3) {
           Fail(n, 116);
           zero();
@@ -1005,18 +1007,18 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
         }
         PerBar(A(1), A(2), mask, from, to, [&](double p, double q, int s, int e) { FnSma(x, p, q, L, s, e, out); });
         return;
-      case 2105:
+      case FORMER_FN_MEMA:
         PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnMema(x, p, L, s, e, out); });
         return;
-      case 2106: FnRef(x, w, L, from, to, out); return;
-      case 2107:
+      case FORMER_FN_REF: FnRef(x, w, L, from, to, out); return;
+      case FORMER_FN_EXPMA:
         PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnExpma(x, p, L, s, e, out); });
         return;
-      case 2121: FnCount(x, w, L, from, to, out); return;
-      case 2122: FnHhv(x, w, L, from, to, out); return;
-      case 2123: FnLlv(x, w, L, from, to, out); return;
-      case 2124: FnHhvBars(x, w, L, from, to, out); return;
-      case 2125: FnLlvBars(x, w, L, from, to, out); return;
+      case FORMER_FN_COUNT: FnCount(x, w, L, from, to, out); return;
+      case FORMER_FN_HHV: FnHhv(x, w, L, from, to, out); return;
+      case FORMER_FN_LLV: FnLlv(x, w, L, from, to, out); return;
+      case FORMER_FN_HHVBARS: FnHhvBars(x, w, L, from, to, out); return;
+      case FORMER_FN_LLVBARS: FnLlvBars(x, w, L, from, to, out); return;
       case FORMER_FN_SAR: {
         const float args[3] = {float(A(0).At(from)), float(FnTrunc(A(1).At(from))), c >= 3 ? float(A(2).At(from)) : 0.2f};
         if (!nd.sarSet || std::memcmp(args, nd.sarArgs, sizeof args) != 0 || !sarBars) {
@@ -1033,24 +1035,24 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
         FnSar(*nd.sar, sarBars, sarDivisor, from, to, out);
         return;
       }
-      case 2128: {
+      case FORMER_FN_BACKSET: {
         PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) {
           earliest_ = std::min(earliest_, FnBackset(x, p, L, s, e, out));
         });
         return;
       }
-      case 2161: FnDeviation(FnDev::AVEDEV, x, w, L, from, to, out, Mean(nd, to)); return;
-      case 2162: FnDeviation(FnDev::DEVSQ, x, w, L, from, to, out, Mean(nd, to)); return;
-      case 2163: FnDeviation(FnDev::VARP, x, w, L, from, to, out, Mean(nd, to)); return;
-      case 2164: FnDeviation(FnDev::VAR, x, w, L, from, to, out, Mean(nd, to)); return;
-      case 2165: FnDeviation(FnDev::STDP, x, w, L, from, to, out, Mean(nd, to)); return;
-      case 2166: FnDeviation(FnDev::STD, x, w, L, from, to, out, Mean(nd, to)); return;
-      case 2167: FnRegression(true, x, w, L, from, to, out); return;
-      case 2168: FnRegression(false, x, w, L, from, to, out); return;
+      case FORMER_FN_AVEDEV: FnDeviation(FnDev::AVEDEV, x, w, L, from, to, out, Mean(nd, to)); return;
+      case FORMER_FN_DEVSQ: FnDeviation(FnDev::DEVSQ, x, w, L, from, to, out, Mean(nd, to)); return;
+      case FORMER_FN_VARP: FnDeviation(FnDev::VARP, x, w, L, from, to, out, Mean(nd, to)); return;
+      case FORMER_FN_VAR: FnDeviation(FnDev::VAR, x, w, L, from, to, out, Mean(nd, to)); return;
+      case FORMER_FN_STDP: FnDeviation(FnDev::STDP, x, w, L, from, to, out, Mean(nd, to)); return;
+      case FORMER_FN_STD: FnDeviation(FnDev::STD, x, w, L, from, to, out, Mean(nd, to)); return;
+      case FORMER_FN_FORCAST: FnRegression(true, x, w, L, from, to, out); return;
+      case FORMER_FN_SLOPE: FnRegression(false, x, w, L, from, to, out); return;
       default: Fail(n, 119); zero(); return;
     }
   }
-  if (id == 2171) {
+  if (id == FORMER_FN_DMA) {
     if (c != 2) {
       Fail(n, 120);
       zero();
@@ -1059,7 +1061,7 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
     FnDma(X(0), A(1).Series(), from, to, out);
     return;
   }
-  if (id == 2172 || id == 2173) {
+  if (id == FORMER_FN_WINNER || id == FORMER_FN_COST) {
     if (c != 1) {
       Fail(n, 123);
       zero();
@@ -1067,7 +1069,7 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
     }
     const FnBarColumns bars{Column(fieldCol_[2]), Column(fieldCol_[3]), Column(fieldCol_[5])};
     const double capital = liveField ? liveField(FORMER_NODE_FINANCE, 7, 0) : 0;
-    if (id == 2172) FnWinner(X(0), bars, capital, from, to, out);
+    if (id == FORMER_FN_WINNER) FnWinner(X(0), bars, capital, from, to, out);
     else FnCost(X(0)[0], bars, capital, from, to, out, *nd.cost);
     return;
   }
@@ -1084,12 +1086,12 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
     double m = 0;
     if (c >= 3) m = XCol(nd.args[2])[0];
     else Fail(n, 133);
-    const bool peak = id == 2189 || id == 2190;
-    FnZigPick(values, masks_[size_t(nd.marks)].data(), peak ? FN_ZIG_PEAK : FN_ZIG_TROUGH, id == 2190 || id == 2192, m,
-              std::min(from, e), to, out);
+    const bool peak = id == FORMER_FN_PEAK || id == FORMER_FN_PEAKBARS;
+    FnZigPick(values, masks_[size_t(nd.marks)].data(), peak ? FN_ZIG_PEAK : FN_ZIG_TROUGH,
+              id == FORMER_FN_PEAKBARS || id == FORMER_FN_TROUGHBARS, m, std::min(from, e), to, out);
     return;
   }
-  if (id >= 2200 && id <= 2207) {
+  if (id >= FORMER_FN_CROSS && id <= FORMER_FN_DOWNNDAY) {
     auto ran = [&]() -> const uint8_t* {
       uint8_t* r = masks_[size_t(nd.mask1)].data();
       for (int i = from; i < to; ++i) r[i] = !mask || mask[i];
@@ -1100,27 +1102,27 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
         if (c == 2) FnCross(X(0), X(1), ran(), from, to, out);
         else zero();
         return;
-      case 2201:
+      case FORMER_FN_LONGCROSS:
         if (c == 3) FnLongCross(X(0), X(1), A(2).Series(), ran(), from, to, out);
         else zero();
         return;
-      case 2202:
+      case FORMER_FN_EXIST:
         if (c == 2) FnExist(X(0), A(1).Series(), from, to, out);
         else zero();
         return;
-      case 2203:
+      case FORMER_FN_EVERY:
         if (c == 2) FnEvery(X(0), A(1).Series(), from, to, out);
         else zero();
         return;
-      case 2204:
+      case FORMER_FN_LAST:
         if (c == 3) FnLast(X(0), A(1).Series(), A(2).Series(), from, to, out);
         else zero();
         return;
-      case 2206:
+      case FORMER_FN_UPNDAY:
         if (c == 2) FnUpNDay(X(0), A(1).Series(), from, to, out);
         else zero();
         return;
-      case 2207:
+      case FORMER_FN_DOWNNDAY:
         if (c == 2) FnDownNDay(X(0), A(1).Series(), from, to, out);
         else zero();
         return;
@@ -1128,31 +1130,31 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
     }
   }
   if (c == 3 && select) {
-    FnSelect(id == 2301, X(0), A(1).Series(), A(2).Series(), from, to, out);
+    FnSelect(id == FORMER_FN_IFN, X(0), A(1).Series(), A(2).Series(), from, to, out);
     return;
   }
   if (c == 2) {
     switch (id) {
-      case 2182: FnSumBars(X(0), A(1).Series(), from, to, out); return;
-      case 2183:
+      case FORMER_FN_SUMBARS: FnSumBars(X(0), A(1).Series(), from, to, out); return;
+      case FORMER_FN_FILTER:
         PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnFilter(X(0), p, s, e, out); });
         return;
-      case 2184: std::copy(X(0) + from, X(0) + to, out + from); return;
-      case 2302: FnMax(A(0).Series(), A(1).Series(), from, to, out); return;
-      case 2303: FnMin(A(0).Series(), A(1).Series(), from, to, out); return;
-      case 2412: FnPow(A(0).Series(), A(1).Series(), from, to, out); return;
+      case FORMER_FN_REFDATE: std::copy(X(0) + from, X(0) + to, out + from); return;
+      case FORMER_FN_MAX: FnMax(A(0).Series(), A(1).Series(), from, to, out); return;
+      case FORMER_FN_MIN: FnMin(A(0).Series(), A(1).Series(), from, to, out); return;
+      case FORMER_FN_POW: FnPow(A(0).Series(), A(1).Series(), from, to, out); return;
       default: break;
     }
   }
   if (c == 1) {
     switch (id) {
-      case 2181: FnBarsCount(X(0), from, to, out); return;
-      case 2185: FnBarsLast(X(0), from, to, out); return;
-      case 2186: FnBarsSince(X(0), from, to, out); return;
-      case 2208: FnFill(-FLT_MAX, from, to, out); return;
+      case FORMER_FN_BARSCOUNT: FnBarsCount(X(0), from, to, out); return;
+      case FORMER_FN_BARSLAST: FnBarsLast(X(0), from, to, out); return;
+      case FORMER_FN_BARSSINCE: FnBarsSince(X(0), from, to, out); return;
+      case FORMER_FN_RETRUN: FnFill(-FLT_MAX, from, to, out); return;
       default:
-        if (id >= 2401 && id <= 2411) {
-          FnMathColumn(FnMath(id - 2401), X(0), from, to, out);
+        if (id >= FORMER_FN_SIN && id <= FORMER_FN_SQRT) {
+          FnMathColumn(FnMath(id - FORMER_FN_SIN), X(0), from, to, out);
           return;
         }
         break;
@@ -1184,11 +1186,11 @@ void FormerEngine::RunLine(int l, int from, int to) {
     const int c = int(nd.args.size());
     auto A = [&](int k) { return NodeSrc(nd.args[size_t(k)]).Series(); };
     auto X = [&](int k) { return XCol(nd.args[size_t(k)]); };
-    if ((line.drawFn == 2500 || line.drawFn == 2501) && c >= 2) {
+    if ((line.drawFn == FORMER_FN_DRAWTEXT || line.drawFn == FORMER_FN_DRAWICON) && c >= 2) {
       FnDrawFlag(X(0), A(1), first, from, to, out);
-    } else if (line.drawFn == 2502 && c >= 3) {
+    } else if (line.drawFn == FORMER_FN_STICKLINE && c >= 3) {
       FnStickLine(X(0), A(1), A(2), first, from, to, out);
-    } else if (line.drawFn == 2503 && c >= 1) {
+    } else if (line.drawFn == FORMER_FN_PARTLINE && c >= 1) {
       FnSeries pairs[2 * FN_PARTLINE_MAX_PAIRS];
       for (int k = 1; k < c && k <= 2 * FN_PARTLINE_MAX_PAIRS; ++k) pairs[k - 1] = A(k);
       FnPartLine(A(0), pairs, std::min(c, 1 + 2 * FN_PARTLINE_MAX_PAIRS), first, from, to, out);
@@ -1295,7 +1297,7 @@ void FormerEngine::RunRecurrences(Range range) {
     for (int a : nd.args) Exec(a, nullptr, b, e);
     const double n = nodes_[size_t(Resolve(nd.args[1]))].value;
     const double* x = LaneInput(r, b, e);
-    if (FormerCallField(nd.v, 0) == 2101) {
+    if (FormerCallField(nd.v, 0) == FORMER_FN_EMA) {
       ema[nEma++] = FnEmaJob{x, n, nd.L, b, e, Column(nd.col)};
       if (nEma == kLanes) FnEmaBatch(ema, nEma), nEma = 0;
     } else {
@@ -1312,7 +1314,7 @@ bool FormerEngine::Batchable(int n) const {
   const Node& nd = nodes_[size_t(n)];
   if (nd.v.nType != FORMER_NODE_CALL || nd.fwd >= 0 || nd.col < 0 || nd.hasCross) return false;
   const int id = FormerCallField(nd.v, 0);
-  const size_t c = id == 2101 ? 2 : id == 2104 ? 3 : 0;
+  const size_t c = id == FORMER_FN_EMA ? 2 : id == FORMER_FN_SMA ? 3 : 0;
   if (c == 0 || nd.args.size() != c) return false;
   for (size_t k = 1; k < c; ++k)
     if (!nodes_[size_t(Resolve(nd.args[k]))].isConst) return false;
@@ -1359,7 +1361,7 @@ void FormerEngine::PlanPipeline() {
 // MA's values (summed in the same order), so MA takes them from that call instead of summing again.
 void FormerEngine::ShareWindowMeans() {
   for (auto& ma : nodes_) {
-    if (ma.v.nType != FORMER_NODE_CALL || FormerCallField(ma.v, 0) != 2100 || ma.fwd >= 0 || ma.col < 0 ||
+    if (ma.v.nType != FORMER_NODE_CALL || FormerCallField(ma.v, 0) != FORMER_FN_MA || ma.fwd >= 0 || ma.col < 0 ||
         ma.hasCross || ma.args.size() != 2 || !nodes_[size_t(Resolve(ma.args[1]))].isConst)
       continue;
     for (int m = 0; m < int(nodes_.size()); ++m) {
@@ -1368,7 +1370,7 @@ void FormerEngine::ShareWindowMeans() {
           dev.callKey != ma.callKey)
         continue;
       const int id = FormerCallField(dev.v, 0);
-      if (id < 2161 || id > 2166) continue;
+      if (id < FORMER_FN_AVEDEV || id > FORMER_FN_STD) continue;
       dev.meanOut = int(&ma - nodes_.data());
       ma.meanFrom = m;
       break;

@@ -24,7 +24,7 @@ constexpr uint8_t FORMER_LINE_CONDITION = 1;  // one byte, 1 where the value equ
 constexpr uint8_t FORMER_LINE_HIDDEN = 2;     // a float kept for later statements, never drawn
 constexpr uint8_t FORMER_LINE_DRAWING = 8;    // a 9-byte drawing record
 
-constexpr int FORMER_FN_DRAW_FIRST = 2500;
+constexpr int FORMER_FN_DRAW_FIRST = FORMER_FN_DRAWTEXT;
 
 // Keys of the input columns the owner fills before a run: bar codes 1 to 19 as they are, date codes
 // 1 to 8 at FORMER_FIELD_TIME + code, both of the field's own leg (0 none, 1 to 5 the legs A to E,

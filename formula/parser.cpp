@@ -243,20 +243,21 @@ int CFormerParser::End(FormerImage* image) {
   if (!pool_.empty()) std::memcpy(p + img.PoolAt(), pool_.data(), pool_.size());
   if (!attrs_.empty()) std::memcpy(p + img.AttrsAt(), attrs_.data(), attrs_.size() * sizeof(ST_FormerAttr));
   const uint32_t nodesAt = uint32_t(img.NodesAt());
+  constexpr uint32_t kNode = sizeof(ST_FormerNode);
   for (size_t i = 0; i < stmts_.size(); ++i) {
     const BuildStmt& b = stmts_[i];
-    ST_FormerStmt s{nodesAt + 10 * uint32_t(roots[i]), b.kind, b.name, b.firstAttr, b.lastAttr};
-    std::memcpy(p + img.StmtsAt() + 11 * i, &s, sizeof s);
+    ST_FormerStmt s{nodesAt + kNode * uint32_t(roots[i]), b.kind, b.name, b.firstAttr, b.lastAttr};
+    std::memcpy(p + img.StmtsAt() + sizeof s * i, &s, sizeof s);
   }
   for (size_t i = 0; i < order.size(); ++i) {
     const BuildNode& b = nodes_[size_t(order[i])];
     ST_FormerNode n = b.node;
     if (FormerIsOperator(n.nType)) {
-      uint32_t operands[2] = {nodesAt + 10 * uint32_t(newIndex[size_t(b.left)]),
-                              FormerIsUnary(n.nType) ? 0 : nodesAt + 10 * uint32_t(newIndex[size_t(b.right)])};
+      uint32_t operands[2] = {nodesAt + kNode * uint32_t(newIndex[size_t(b.left)]),
+                              FormerIsUnary(n.nType) ? 0 : nodesAt + kNode * uint32_t(newIndex[size_t(b.right)])};
       std::memcpy(n.abData, operands, sizeof operands);
     }
-    std::memcpy(p + nodesAt + 10 * i, &n, sizeof n);
+    std::memcpy(p + nodesAt + sizeof n * i, &n, sizeof n);
   }
   *image = std::move(img);
   return 0;

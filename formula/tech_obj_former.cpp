@@ -27,9 +27,6 @@ CFormerStore* g_store = nullptr;
 FormerQuoteSource g_quoteSource = nullptr;
 FormerCapitalSource g_capitalSource = nullptr;
 
-constexpr uint32_t kColourKeyBase = 49;
-constexpr uint32_t kColourKeyAlt = 144;
-constexpr uint32_t kTitleNameColour = 41;
 constexpr uint32_t kRiseColour = 57;
 constexpr uint32_t kFallColour = 64;
 constexpr uint32_t kKStarColour = 55;
@@ -126,7 +123,7 @@ void CTechObjFormer::LoadPaneSettings(CTechGraph* pane) {
     SetName(name.c_str());
   }
   const ST_FormerBody h = m_image->Header();
-  if (m_byOverlay != 0 || h.cDecimals == 'P') {
+  if (m_byOverlay != PRICE_STYLE_NONE || h.cDecimals == 'P') {
     const int leg = chart->LegIndex(m_byLeg);
     m_byDecimals = BYTE(std::max<int>(leg >= 0 ? chart->m_nLegDecimals[leg] : chart->m_nDecimals, 0));
   }
@@ -194,7 +191,7 @@ void CTechObjFormer::CreateLines(const ST_ChartIndEntry* saved) {
   ApplyModeToPane();
 
   // A scheme without the key keeps the terminal running on GetSchemeColor's fallback colours.
-  const uint32_t key = m_byColourBase ? kColourKeyAlt : kColourKeyBase;
+  const uint32_t key = m_byColourBase ? SCHEME_TA_LINE_ALT_BASE : SCHEME_TA_LINE_BASE;
   const int16_t first = g_sysControl.FindColorIndex(key);
   if (first < 0) {
     static bool logged = false;
@@ -240,7 +237,7 @@ std::string CTechObjFormer::BaseName() const { return WithoutLeg(m_szName); }
 COLORREF CTechObjFormer::GetLineColour(int line) const {
   const ST_FormerLine& rec = m_lineRecs[size_t(line)];
   if (rec.nColour != -1) return COLORREF(rec.nColour);
-  return rec.nColourIndex >= 0 ? g_sysControl.GetColorAt(rec.nColourIndex) : GetSchemeColor(kColourKeyBase);
+  return rec.nColourIndex >= 0 ? g_sysControl.GetColorAt(rec.nColourIndex) : GetSchemeColor(SCHEME_TA_LINE_BASE);
 }
 
 void CTechObjFormer::Reset() {
@@ -572,7 +569,7 @@ bool CTechObjFormer::GetOverlayValues(double* out, int bar) const {
 
 std::vector<std::pair<std::string, COLORREF>> CTechObjFormer::TitleTexts(int bar, int divisor, int decimals) const {
   std::vector<std::pair<std::string, COLORREF>> out;
-  out.push_back({m_szName, GetSchemeColor(kTitleNameColour)});
+  out.push_back({m_szName, GetSchemeColor(SCHEME_INDICATOR_NAME)});
   if (bar < 0 || bar >= m_nBarCount || m_nLineCount <= 0) return out;
   const bool bidAsk = m_bySpecialMode == FORMER_MODE_TICK && (m_byPaneMode & TA_PANE_BID_ASK_TICKS);
   for (int l = 0; l < ShownLines(); ++l) {
@@ -630,7 +627,7 @@ void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL rese
   if (from >= to || from < 0 || to > m_nBarCount) return;
   if (reset) ResetRange();
   float hi = m_fMax, lo = m_fMin;
-  const bool overlay = m_byOverlay != 0;
+  const bool overlay = m_byOverlay != PRICE_STYLE_NONE;
   if (overlay && pPane != nullptr) {
     const CTechTu* chart = pPane->m_pChart;
     if (chart == nullptr || chart->m_byKind != CHART_KIND_TICK) {
@@ -696,17 +693,17 @@ void CTechObjFormer::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int fir
       const ST_FormerNode call = img.Node(plan.root);
       const int a0 = FormerCallField(call, 1), argc = a0 < 0 ? 0 : FormerCallField(call, 2) - a0 + 1;
       auto arg = [&](int k) { return img.Arg(a0 + k); };
-      if (plan.drawFn == 2500 && argc >= 3 && arg(2).nType == FORMER_NODE_STRING) {
+      if (plan.drawFn == FORMER_FN_DRAWTEXT && argc >= 3 && arg(2).nType == FORMER_NODE_STRING) {
         pPane->DrawTextAt(pDC, first, count, recs, img.PoolText(FormerValueInt(arg(2), 0)),
                           rec.nStyle == FORMER_STYLE_ARROW, colour);
-      } else if (plan.drawFn == 2501 && argc >= 3 && arg(2).nType == FORMER_NODE_NUMBER) {
+      } else if (plan.drawFn == FORMER_FN_DRAWICON && argc >= 3 && arg(2).nType == FORMER_NODE_NUMBER) {
         const double icon = FormerValueNumber(arg(2));
         if (icon >= 1 && icon <= 4) pPane->DrawIcons(pDC, first, count, recs, int(icon));
-      } else if (plan.drawFn == 2502 && argc == 5 && arg(3).nType == FORMER_NODE_NUMBER &&
+      } else if (plan.drawFn == FORMER_FN_STICKLINE && argc == 5 && arg(3).nType == FORMER_NODE_NUMBER &&
                  arg(4).nType == FORMER_NODE_NUMBER) {
         pPane->DrawStickLine(pDC, colour, first, count, recs, std::max(1, int(FormerValueNumber(arg(3)))),
                              int(FormerValueNumber(arg(4))));
-      } else if (plan.drawFn == 2503) {
+      } else if (plan.drawFn == FORMER_FN_PARTLINE) {
         pPane->DrawPartLine(pDC, first, count, recs, width);
       }
       continue;
@@ -720,7 +717,7 @@ void CTechObjFormer::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int fir
                                 ? pPane->m_byPriceStyleOverride
                                 : m_byOverlay;
         const COLORREF c = (rec.byAttr & FORMER_LINE_COLOUR_FIXED) ? colour : GetSchemeColor(kKStarColour);
-        if (kstyle == 2) pPane->DrawCondBars(pDC, &rect, cond, count, c, style);
+        if (kstyle == PRICE_STYLE_OHLC_BARS) pPane->DrawCondBars(pDC, &rect, cond, count, c, style);
         else pPane->DrawCondCandles(pDC, &rect, cond, count, c, style);
       } else {
         pPane->DrawSignalArrows(pDC, &rect, cond, count, rec.nThickness, style);

@@ -533,7 +533,7 @@ void CNestSplitWnd::OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& rect
     CSplitterWnd::OnDrawSplitter(pDC, nType, rect);
     return;
   }
-  const COLORREF color = GetSchemeColor(133);
+  const COLORREF color = GetSchemeColor(SCHEME_ACTIVE_PANE);
   CRect r(rect);
   pDC->Draw3dRect(&r, color, color);
   r.DeflateRect(1, 1);

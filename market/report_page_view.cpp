@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/frame_clock.h"
 #include "core/menu_items.h"
+#include "core/quote_session.h"
 #include "core/quote_store.h"
 #include "market/report_hooks.h"
 #include "market/report_sort.h"
@@ -287,7 +288,7 @@ LRESULT CReportPageView::OnReportCommData(WPARAM wParam, LPARAM lParam) {
   const auto* e = reinterpret_cast<const ST_CommEvent*>(lParam);
   if (e == nullptr || e->nKind != COMM_DATA || e->nState != COMM_STATE_COMPLETE || e->pData == nullptr) return 0;
   const size_t size = e->nTotal > 0 ? static_cast<size_t>(e->nTotal) : 0;
-  if (size >= REQ_HEAD_SIZE && LoadLE<int16_t>(e->pData + 8) == m_nReqTag) {
+  if (size >= REQ_HEAD_SIZE && ReplyTag(e->pData) == m_nReqTag) {
     const uint16_t type = LoadLE<uint16_t>(e->pData);
     if ((type & ~REQ_BIG_ORDER_FLAG) == REQ_ALL_ROWS) {
       if (m_bySort & SORT_ALL_ROWS) {

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr uint8_t kMarketShB = 0x12;
-constexpr uint8_t kMarketSzB = 0x22;
-constexpr long double kShBFactor = 7.8L;
 constexpr uint8_t kKindNoRights = 0x80;
 constexpr uint8_t kFirstNonExchangeMarket = 0x40;
 
@@ -42,35 +39,15 @@ int16_t Low16(int32_t w) { return static_cast<int16_t>(w & 0xFFFF); }
 
 long double Ratio(long double a, long double b) { return b != 0 ? a / b : 0; }
 
-struct Finance {
-  double f0, f1;
-  float f2, f3, f4, f5;
-  uint8_t quarters;
-};
-
-bool ReadFinance(const ST_CodeRec* rec, Finance* f) {
-  const ST_ZqFinance* finance = FindZqFinance(rec);
-  if (finance == nullptr) return false;
-  const uint8_t* p = finance->data;
-  std::memcpy(&f->f0, p, 8);
-  std::memcpy(&f->f1, p + 8, 8);
-  std::memcpy(&f->f2, p + 16, 4);
-  std::memcpy(&f->f3, p + 20, 4);
-  std::memcpy(&f->f4, p + 24, 4);
-  std::memcpy(&f->f5, p + 28, 4);
-  f->quarters = p[32];
-  return true;
-}
-
-long double FinanceValue(int c, const ST_CodeRec* rec, const ST_ZqHq* q, const Finance& f, int unit) {
+long double FinanceValue(int c, const ST_CodeRec* rec, const ST_ZqHq* q, const ZqFinanceFields& f, int unit) {
   const long double a0 = q->sellBig.amount, a1 = q->sellBig.volume;
   const long double b0 = q->buyBig.amount, b1 = q->buyBig.volume;
   const long double f2a = f.quarters != 0 ? static_cast<long double>(f.f2) * 4 / f.quarters : f.f2;
-  long double factor = rec->market == kMarketShB ? kShBFactor : 1;
-  long double price = Word(q, 8) != 0 ? Word(q, 8) : rec->priceBase;
+  long double factor = BShareFactor(rec->market);
+  long double price = Word(q, HQ_WORD_LAST) != 0 ? Word(q, HQ_WORD_LAST) : rec->priceBase;
   switch (c) {
-    case 187: return Ratio(a1 * 100, Word(q, 9));
-    case 188: return Ratio(b1 * 100, Word(q, 9));
+    case 187: return Ratio(a1 * 100, Word(q, HQ_WORD_VOLUME));
+    case 188: return Ratio(b1 * 100, Word(q, HQ_WORD_VOLUME));
     case 189: return b1 - a1;
     case 190: return Ratio(a1 + b1, f.f1);
     case 191: return a0;
@@ -88,7 +65,7 @@ long double FinanceValue(int c, const ST_CodeRec* rec, const ST_ZqHq* q, const F
     case 206: return f.f2 != 0 && f.f3 != 0 ? f2a / f.f3 : 0;
     case 207: return f.f2 > 0 && unit != 0 ? price * factor / (unit * f2a) : FLT_MAX;
     case 208: return f.f3 != 0 && unit != 0 ? price * factor / (unit * static_cast<long double>(f.f3)) : 0;
-    case 209: return Ratio(Word(q, 9), f.f1);
+    case 209: return Ratio(Word(q, HQ_WORD_VOLUME), f.f1);
     default: return 0;
   }
 }
@@ -100,39 +77,45 @@ long double ChangeValue(int c, long double last, long double base) {
 
 long double StockValue(int c, const ST_ColumnDef& def, const ST_CodeRec* rec, const ST_ZqHq* q, int unit) {
   if ((c >= 187 && c <= 196) || (c >= 200 && c <= 209)) {
-    Finance f{};
-    return ReadFinance(rec, &f) ? FinanceValue(c, rec, q, f, unit) : 0;
+    const ST_ZqFinance* finance = FindZqFinance(rec);
+    return finance != nullptr ? FinanceValue(c, rec, q, DecodeZqFinance(*finance), unit) : 0;
   }
   if (def.byMarket >= 1 && def.byMarket <= 127) return 0;
-  const long double base = rec->priceBase, last = Word(q, 8);
+  const long double base = rec->priceBase, last = Word(q, HQ_WORD_LAST);
   if (c == 32) return base;
   if (c == 253 || c == 254) return ChangeValue(c, last, base);
   if ((rec->market & 0x0F) == 0) {
     if (c >= 0 && c <= 10) return Word(q, c);
-    const int32_t w11 = static_cast<int32_t>(Word(q, 11)), w12 = static_cast<int32_t>(Word(q, 12));
+    const int32_t w11 = static_cast<int32_t>(Word(q, HQ_WORD_INDEX_UP_DOWN)),
+                  w12 = static_cast<int32_t>(Word(q, HQ_WORD_INDEX_MEMBERS));
     switch (c) {
-      case 12: return Word(q, 14);
-      case 18: return Word(q, 15);
+      case 12: return Word(q, HQ_WORD_INDEX_BID_VOLUME);
+      case 18: return Word(q, HQ_WORD_INDEX_ASK_VOLUME);
       case 243: return static_cast<long double>(High16(w12) != 0 ? High16(w12) : Low16(w12)) - High16(w11) - Low16(w11);
       case 244: return High16(w11);
       case 245: return Low16(w11);
-      case 249: return Ratio(Word(q, 14) - Word(q, 15), Word(q, 14) + Word(q, 15));
+      case 249:
+        return Ratio(Word(q, HQ_WORD_INDEX_BID_VOLUME) - Word(q, HQ_WORD_INDEX_ASK_VOLUME),
+                     Word(q, HQ_WORD_INDEX_BID_VOLUME) + Word(q, HQ_WORD_INDEX_ASK_VOLUME));
       default: return 0;
     }
   }
   if (c >= 0 && c <= 30) return Word(q, c);
   switch (c) {
-    case 242: return Ratio(Word(q, 6) - Word(q, 7), base);
-    case 246: return Word(q, 9) != 0 ? std::trunc(unit * Word(q, 10) * 100 / Word(q, 9)) : 0;
+    case 242: return Ratio(Word(q, HQ_WORD_HIGH) - Word(q, HQ_WORD_LOW), base);
+    case 246:
+      return Word(q, HQ_WORD_VOLUME) != 0 ? std::trunc(unit * Word(q, HQ_WORD_AMOUNT) * 100 / Word(q, HQ_WORD_VOLUME)) : 0;
     case 247: {
-      long double minutes = Word(q, 1) + 1;
-      return rec->extra != 0 && minutes > 0 ? Word(q, 9) * 241 / rec->extra / minutes : 0;
+      long double minutes = Word(q, HQ_WORD_TIME) + 1;
+      return rec->extra != 0 && minutes > 0 ? Word(q, HQ_WORD_VOLUME) * 241 / rec->extra / minutes : 0;
     }
     case 248:
     case 249: {
       long double bid = 0, ask = 0;
-      for (int n : {26, 24, 16, 14, 12}) bid += Word(q, n);
-      for (int n : {30, 28, 22, 20, 18}) ask += Word(q, n);
+      for (int n : {HQ_WORD_BID5_VOLUME, HQ_WORD_BID4_VOLUME, HQ_WORD_BID3_VOLUME, HQ_WORD_BID2_VOLUME, HQ_WORD_BID_VOLUME})
+        bid += Word(q, n);
+      for (int n : {HQ_WORD_ASK5_VOLUME, HQ_WORD_ASK4_VOLUME, HQ_WORD_ASK3_VOLUME, HQ_WORD_ASK2_VOLUME, HQ_WORD_ASK_VOLUME})
+        ask += Word(q, n);
       return c == 248 ? bid - ask : Ratio(bid - ask, bid + ask);
     }
     default: return 0;
@@ -144,33 +127,34 @@ long double FuturesValue(int c, const ST_ColumnDef& def, const ST_CodeRec* rec, 
   if (info.kindFlags & kKindNoRights) return 0;
   if (!ColumnTakesContract(def.byMarket, rec->market, info.kindFlags)) return 0;
   long double base = rec->market >= kFirstNonExchangeMarket ? rec->priceBase : Word(q, QH_WORD_PREV_SETTLEMENT);
-  if (base == 0) base = Word(q, 8);
+  if (base == 0) base = Word(q, HQ_WORD_LAST);
   if (c >= 0 && c <= 31) return Word(q, c);
   switch (c) {
     case 32: return rec->priceBase;
-    case 197: return Word(q, 21);
-    case 198: return Word(q, 19);
-    case 242: return Ratio(Word(q, 6) - Word(q, 7), base);
-    case 246: return Word(q, 15);
+    case 197: return Word(q, HQ_WORD_ASK3);
+    case 198: return Word(q, HQ_WORD_ASK2);
+    case 242: return Ratio(Word(q, HQ_WORD_HIGH) - Word(q, HQ_WORD_LOW), base);
+    case 246: return Word(q, QH_WORD_AVERAGE_PRICE);
     case 248:
     case 249: {
-      long double bid = Word(q, 12), ask = Word(q, 18);
+      long double bid = Word(q, HQ_WORD_BID_VOLUME), ask = Word(q, HQ_WORD_ASK_VOLUME);
       if (rec->market >= MKT_PS_FIRST && rec->market <= MKT_PS_LAST) {
-        bid += Word(q, 16) + Word(q, 14);
-        ask += Word(q, 22) + Word(q, 20);
+        bid += Word(q, HQ_WORD_BID3_VOLUME) + Word(q, HQ_WORD_BID2_VOLUME);
+        ask += Word(q, HQ_WORD_ASK3_VOLUME) + Word(q, HQ_WORD_ASK2_VOLUME);
       }
       return c == 248 ? bid - ask : Ratio(bid - ask, bid + ask);
     }
     case 250:
     case 251:
     case 252: {
-      const long double k = Word(q, 23) - Word(q, 24), v = Word(q, 9);
+      const long double k = Word(q, QH_WORD_OPEN_INTEREST) - Word(q, QH_WORD_PREV_OPEN_INTEREST),
+                        v = Word(q, HQ_WORD_VOLUME);
       if (c == 252) return k;
       if (v < std::fabs(k)) return 0;
       return std::trunc(c == 250 ? (v - k) / 2 : (v + k) / 2);
     }
     case 253:
-    case 254: return ChangeValue(c, Word(q, 8), base);
+    case 254: return ChangeValue(c, Word(q, HQ_WORD_LAST), base);
     default: return 0;
   }
 }
@@ -228,13 +212,13 @@ long double GetSortValue(const ST_BlkItem* row, uint8_t field) {
     if (g_pQhHq == nullptr || g_pQhContracts == nullptr || i < 0 || i >= g_nQhCodes) return 0;
     v = FuturesValue(c, def, rec, &g_pQhHq[i], g_pQhContracts[i]);
     int32_t divisor = GetPriceDivisor(g_pQhContracts[i].decimals);
-    if ((def.byScale >> 4) == 1 && divisor != 0) v /= divisor;
+    if ((def.byScale & COLUMN_SCALE_DIVISOR) == COLUMN_SCALE_PRICE && divisor != 0) v /= divisor;
   } else {
     const int i = key.index;
     if (g_pZqHq == nullptr || i < 0 || i >= g_nZqCodes) return 0;
     const int unit = GetZqPriceUnit(key.market);
     v = StockValue(c, def, rec, &g_pZqHq[i], unit);
-    if ((def.byScale >> 4) == 1 && unit != 0) v /= unit;
+    if ((def.byScale & COLUMN_SCALE_DIVISOR) == COLUMN_SCALE_PRICE && unit != 0) v /= unit;
   }
   return std::isnan(v) ? 0 : v;
 }

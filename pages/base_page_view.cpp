@@ -83,8 +83,10 @@ CDrawObj* CBasePageView::ObjectAt(POINT logical) {
   return nullptr;
 }
 
-void CBasePageView::InvalObj(CDrawObj* pane) {
-  CRect r(pane->m_rcInvalid);
+void CBasePageView::InvalObj(CDrawObj* pane) { InvalidateLogical(pane->m_rcInvalid); }
+
+void CBasePageView::InvalidateLogical(const RECT& logical) {
+  CRect r(logical);
   LogicalToDeviceRect(&r);
   InvalidateRect(&r, FALSE);
 }

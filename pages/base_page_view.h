@@ -7,6 +7,7 @@
 
 #include "pages/page_desc.h"
 #include "pages/page_layout.h"
+#include "pages/pane_host.h"
 #include "platform/afx/archive.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
@@ -93,7 +94,7 @@ CWnd* PageMainFrame(const CWnd* view);
 // built later are known by name only.
 BOOL IsKindOfName(const CObject* object, const char* className);
 
-class CBasePageView : public CScrollView {
+class CBasePageView : public CScrollView, public CPaneHost {
   DECLARE_DYNAMIC(CBasePageView)
 
  public:
@@ -132,12 +133,13 @@ class CBasePageView : public CScrollView {
   CDrawObj* ObjectAt(POINT logical);
   // Marks the pane's m_rcInvalid for painting, without erasing.
   void InvalObj(CDrawObj* pane);
+  void InvalidateLogical(const RECT& logical) override;
   void InvalObjCopy(CDrawObj* pane);
 
   // Logical and device units through the mapping OnPrepareDC gives a screen DC.
   void GetLogicalClientRect(RECT* rect);
-  void DeviceToLogicalPoint(POINT* point);
-  void LogicalToDevicePoint(POINT* point);
+  void DeviceToLogicalPoint(POINT* point) override;
+  void LogicalToDevicePoint(POINT* point) override;
   void DeviceToLogicalRect(RECT* rect);
   // Also normalises.
   void LogicalToDeviceRect(RECT* rect);

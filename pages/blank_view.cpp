@@ -8,5 +8,5 @@ IMPLEMENT_DYNCREATE(CBlankView, CBasePageView)
 void CBlankView::OnDraw(CDC* pDC) {
   CRect rc;
   GetClientRect(&rc);
-  pDC->FillSolidRect(&rc, GetSchemeColor(1));
+  pDC->FillSolidRect(&rc, GetSchemeColor(SCHEME_BACKGROUND_KEY));
 }

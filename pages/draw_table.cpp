@@ -1083,10 +1083,7 @@ void ChangedCells::Flush() {
   if (rowRect_.IsRectEmpty()) return;
   if (all_.IsRectEmpty()) all_ = rowRect_;
   else all_.UnionRect(&all_, &rowRect_);
-  if (view_ != nullptr) {
-    table_->m_rcInvalid = rowRect_;
-    view_->InvalObj(table_);
-  }
+  if (host_ != nullptr) host_->InvalidateLogical(rowRect_);
   rowRect_.SetRectEmpty();
 }
 

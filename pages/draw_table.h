@@ -12,6 +12,7 @@
 #include "platform/ui/gdi.h"
 
 class CFont;
+class CPaneHost;
 struct ST_ColumnDef;
 struct ST_ZqFinance;
 
@@ -19,8 +20,6 @@ struct ST_ZqFinance;
 extern int g_nHighlightSeconds;   // a changed cell shows the highlight this long
 extern int g_nRowSpacingDelta;    // nonzero only while the spacing command re-lays out the pages
 extern int g_nColSpacingDelta;
-extern float g_fBShareFactorSh;   // B-share prices times this: Shanghai (7.8) and Shenzhen (1.0)
-extern float g_fBShareFactorSz;
 
 // m_byOptions.
 constexpr BYTE DTO_NAMES_WITHOUT_HEADER = 0x01;
@@ -249,7 +248,7 @@ class CDrawTable : public CDrawObj {
 // cells far apart are repainted apart; cells not shown need no repaint.
 class ChangedCells {
  public:
-  ChangedCells(CDrawTable* table, CBasePageView* view) : table_(table), view_(view) {}
+  ChangedCells(CDrawTable* table, CPaneHost* host) : table_(table), host_(host) {}
   // Returns whether the cell is shown.
   bool Add(int col, int row);
   // Marks the row collected last; Add does it when the row changes.
@@ -259,7 +258,7 @@ class ChangedCells {
 
  private:
   CDrawTable* table_;
-  CBasePageView* view_;
+  CPaneHost* host_;
   int row_ = -1;
   CRect rowRect_;
   CRect all_;

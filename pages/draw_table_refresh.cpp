@@ -16,13 +16,8 @@
 #include "pages/formatters.h"
 #include "pages/measure_dc_p.h"
 
-float g_fBShareFactorSh = 7.8f;
-float g_fBShareFactorSz = 1.0f;
-
 namespace {
 
-constexpr uint8_t kMarketShB = 0x12;
-constexpr uint8_t kMarketSzB = 0x22;
 constexpr uint8_t kLastFuturesMarket = '?';  // '0'..'?' : the exchange futures markets
 constexpr uint8_t kKindNoRights = 0x80;      // no rights to the contract's quotes
 constexpr uint8_t kKindMarkIsSign = 0x08;    // the contract's own mark shows the sign
@@ -34,25 +29,6 @@ constexpr size_t kSeriesFlags = 12;
 constexpr size_t kSeriesExpiry = 14;
 constexpr int kExpiryAfter = 20170228;
 constexpr int kExpiryBefore = 20280228;
-
-// The finance fields, by offset in the 33-byte record.
-struct Finance {
-  double f0, f1;
-  float f2, f3, f4, f5;
-  uint8_t quarters;
-};
-Finance ReadFinance(const ST_ZqFinance* rec) {
-  Finance f{};
-  const uint8_t* p = rec->data;
-  std::memcpy(&f.f0, p, 8);
-  std::memcpy(&f.f1, p + 8, 8);
-  std::memcpy(&f.f2, p + 16, 4);
-  std::memcpy(&f.f3, p + 20, 4);
-  std::memcpy(&f.f4, p + 24, 4);
-  std::memcpy(&f.f5, p + 28, 4);
-  f.quarters = p[32];
-  return f;
-}
 
 // Word n of a quote record; word 0 is the stamp and the marks.
 template <class Hq>
@@ -109,14 +85,14 @@ bool CDrawTable::ResolveRow(int w) {
       }
     }
     r.reference = r.key.market <= kLastFuturesMarket ? Word(r.qh, QH_WORD_PREV_SETTLEMENT) : rec->priceBase;
-    if (r.reference == 0) r.reference = Word(r.qh, 8);
+    if (r.reference == 0) r.reference = Word(r.qh, HQ_WORD_LAST);
   } else {
     if (g_pZqHq == nullptr || index < 0 || index >= g_nZqCodes) return false;
     r.zq = &g_pZqHq[index];
     r.divisor = GetZqPriceUnit(r.key.market);
     r.decimals = static_cast<int16_t>(GetZqDecimals(&r.key));
     r.finance = FindZqFinance(rec);
-    r.reference = rec->priceBase != 0 ? rec->priceBase : Word(r.zq, 8);
+    r.reference = rec->priceBase != 0 ? rec->priceBase : Word(r.zq, HQ_WORD_LAST);
   }
   return true;
 }
@@ -126,7 +102,8 @@ bool CDrawTable::RowUnchanged(int w) const {
   int16_t stamp = m_row.qh != nullptr ? m_row.qh->stamp : m_row.zq->stamp;
   if (stored == 0 || stored != static_cast<uint16_t>(stamp)) return false;
   const ST_QhHq* u = m_row.underlyingHq;
-  return u == nullptr || stored == static_cast<uint16_t>(u->stamp) || Word(m_row.qh, 1) > Word(u, 1);
+  return u == nullptr || stored == static_cast<uint16_t>(u->stamp) ||
+         Word(m_row.qh, HQ_WORD_TIME) > Word(u, HQ_WORD_TIME);
 }
 
 // ---- values ----
@@ -140,7 +117,7 @@ int CDrawTable::GetFieldValue(double* out) {
     const ST_ZqHq* q = r.zq;
     if (restriction >= 1 && restriction <= 127) return 0;
     const int32_t base = r.code->priceBase;
-    const int32_t last = Word(q, 8);
+    const int32_t last = Word(q, HQ_WORD_LAST);
     switch (c) {
       case 32: return base;
       case 253: return Double(out, last != 0 && base != 0 ? (last - static_cast<double>(base)) * 100 / base : 0);
@@ -150,16 +127,17 @@ int CDrawTable::GetFieldValue(double* out) {
     if ((r.key.market & 0x0F) == 0) {
       if (c < 11) return Word(q, c);
       switch (c) {
-        case 12: return Word(q, 14);
-        case 18: return Word(q, 15);
+        case 12: return Word(q, HQ_WORD_INDEX_BID_VOLUME);
+        case 18: return Word(q, HQ_WORD_INDEX_ASK_VOLUME);
         case 243: {
-          int32_t total = High16(Word(q, 12)) != 0 ? High16(Word(q, 12)) : Low16(Word(q, 12));
-          return total - High16(Word(q, 11)) - Low16(Word(q, 11));
+          const int32_t members = Word(q, HQ_WORD_INDEX_MEMBERS);
+          int32_t total = High16(members) != 0 ? High16(members) : Low16(members);
+          return total - High16(Word(q, HQ_WORD_INDEX_UP_DOWN)) - Low16(Word(q, HQ_WORD_INDEX_UP_DOWN));
         }
-        case 244: return High16(Word(q, 11));
-        case 245: return Low16(Word(q, 11));
+        case 244: return High16(Word(q, HQ_WORD_INDEX_UP_DOWN));
+        case 245: return Low16(Word(q, HQ_WORD_INDEX_UP_DOWN));
         case 249: {
-          int64_t up = Word(q, 14), down = Word(q, 15);
+          int64_t up = Word(q, HQ_WORD_INDEX_BID_VOLUME), down = Word(q, HQ_WORD_INDEX_ASK_VOLUME);
           return Double(out, up + down != 0 ? static_cast<double>(up - down) * 100 / static_cast<double>(up + down) : 0);
         }
         default: return 0;
@@ -168,22 +146,24 @@ int CDrawTable::GetFieldValue(double* out) {
     if (c <= 30) return Word(q, c);
     switch (c) {
       case 242:
-        return Double(out, base != 0 ? (int64_t{Word(q, 6)} - Word(q, 7)) * 100.0 / base : 0);
+        return Double(out, base != 0 ? (int64_t{Word(q, HQ_WORD_HIGH)} - Word(q, HQ_WORD_LOW)) * 100.0 / base : 0);
       case 246: {
-        int64_t volume = Word(q, 9);
-        return volume != 0 ? ClampInt(int64_t{r.divisor} * Word(q, 10) * 100 / volume) : 0;
+        int64_t volume = Word(q, HQ_WORD_VOLUME);
+        return volume != 0 ? ClampInt(int64_t{r.divisor} * Word(q, HQ_WORD_AMOUNT) * 100 / volume) : 0;
       }
       case 247: {
-        int64_t perMinute = r.code->extra, minutes = int64_t{Word(q, 1)} + 1;
+        int64_t perMinute = r.code->extra, minutes = int64_t{Word(q, HQ_WORD_TIME)} + 1;
         return Double(out, perMinute != 0 && minutes > 0
-                               ? static_cast<double>(Word(q, 9)) * 241 / static_cast<double>(perMinute) / static_cast<double>(minutes)
+                               ? static_cast<double>(Word(q, HQ_WORD_VOLUME)) * 241 / static_cast<double>(perMinute) / static_cast<double>(minutes)
                                : 0);
       }
       case 248:
       case 249: {
         int64_t bid = 0, ask = 0;
-        for (int n : {12, 14, 16, 24, 26}) bid += Word(q, n);
-        for (int n : {18, 20, 22, 28, 30}) ask += Word(q, n);
+        for (int n : {HQ_WORD_BID_VOLUME, HQ_WORD_BID2_VOLUME, HQ_WORD_BID3_VOLUME, HQ_WORD_BID4_VOLUME, HQ_WORD_BID5_VOLUME})
+          bid += Word(q, n);
+        for (int n : {HQ_WORD_ASK_VOLUME, HQ_WORD_ASK2_VOLUME, HQ_WORD_ASK3_VOLUME, HQ_WORD_ASK4_VOLUME, HQ_WORD_ASK5_VOLUME})
+          ask += Word(q, n);
         if (c == 248) return ClampInt(bid - ask);
         return Double(out, bid + ask != 0 ? static_cast<double>(bid - ask) * 100 / static_cast<double>(bid + ask) : 0);
       }
@@ -194,31 +174,32 @@ int CDrawTable::GetFieldValue(double* out) {
   const ST_QhHq* q = r.qh;
   if (!ColumnTakesContract(restriction, r.key.market, r.contract->kindFlags)) return 0;
   const int32_t ref = r.reference;
-  const int32_t last = Word(q, 8);
+  const int32_t last = Word(q, HQ_WORD_LAST);
   if (c < 32) return Word(q, c);
   switch (c) {
     case 32: return r.code->priceBase;
-    case 197: return Word(q, 21);
-    case 198: return Word(q, 19);
-    case 242: return Double(out, ref != 0 ? (int64_t{Word(q, 6)} - Word(q, 7)) * 100.0 / ref : 0);
-    case 246: return Word(q, 15);
+    case 197: return Word(q, HQ_WORD_ASK3);
+    case 198: return Word(q, HQ_WORD_ASK2);
+    case 242: return Double(out, ref != 0 ? (int64_t{Word(q, HQ_WORD_HIGH)} - Word(q, HQ_WORD_LOW)) * 100.0 / ref : 0);
+    case 246: return Word(q, QH_WORD_AVERAGE_PRICE);
     case 248:
     case 249: {
-      int64_t bid = Word(q, 12), ask = Word(q, 18);
+      int64_t bid = Word(q, HQ_WORD_BID_VOLUME), ask = Word(q, HQ_WORD_ASK_VOLUME);
       if (r.key.market >= MKT_PS_FIRST && r.key.market <= MKT_PS_LAST) {
-        bid += int64_t{Word(q, 14)} + Word(q, 16);
-        ask += int64_t{Word(q, 20)} + Word(q, 22);
+        bid += int64_t{Word(q, HQ_WORD_BID2_VOLUME)} + Word(q, HQ_WORD_BID3_VOLUME);
+        ask += int64_t{Word(q, HQ_WORD_ASK2_VOLUME)} + Word(q, HQ_WORD_ASK3_VOLUME);
       }
       if (c == 248) return ClampInt(bid - ask);
       return Double(out, bid + ask != 0 ? static_cast<double>(bid - ask) * 100 / static_cast<double>(bid + ask) : 0);
     }
     case 250:
     case 251: {
-      int64_t v = Word(q, 9), d = int64_t{Word(q, 23)} - Word(q, 24);
+      int64_t v = Word(q, HQ_WORD_VOLUME),
+              d = int64_t{Word(q, QH_WORD_OPEN_INTEREST)} - Word(q, QH_WORD_PREV_OPEN_INTEREST);
       if (d > v || -d > v) return 0;
       return ClampInt(c == 250 ? (v - d) / 2 : (v + d) / 2);
     }
-    case 252: return ClampInt(int64_t{Word(q, 23)} - Word(q, 24));
+    case 252: return ClampInt(int64_t{Word(q, QH_WORD_OPEN_INTEREST)} - Word(q, QH_WORD_PREV_OPEN_INTEREST));
     case 253: return Double(out, last != 0 && ref != 0 ? (last - static_cast<double>(ref)) * 100 / ref : 0);
     case 254: return last != 0 ? ClampInt(int64_t{last} - ref) : 0;
     default: return 0;
@@ -252,14 +233,13 @@ bool CDrawTable::StatisticsText(int code, char* out, size_t size) {
     Copy(out, size, kEmptyValueText);
     return true;
   }
-  const Finance f = ReadFinance(r.finance);
+  const ZqFinanceFields f = DecodeZqFinance(*r.finance);
   const double sv = r.zq->sellBig.volume, sa = r.zq->sellBig.amount;
   const double bv = r.zq->buyBig.volume, ba = r.zq->buyBig.amount;
-  const double volume = Word(r.zq, 9);
+  const double volume = Word(r.zq, HQ_WORD_VOLUME);
   const double f2a = f.quarters != 0 ? static_cast<double>(f.f2) * 4 / f.quarters : f.f2;
-  double price = Word(r.zq, 8) != 0 ? Word(r.zq, 8) : r.reference;
-  if (r.key.market == kMarketShB) price *= g_fBShareFactorSh;
-  if (r.key.market == kMarketSzB) price *= g_fBShareFactorSz;
+  double price = Word(r.zq, HQ_WORD_LAST) != 0 ? Word(r.zq, HQ_WORD_LAST) : r.reference;
+  price *= BShareFactor(r.key.market);
   double v = 0;
   short decimals = 2;
   switch (code) {
@@ -317,7 +297,7 @@ bool CDrawTable::OptionText(int code, char* out, size_t size) {
   }
   Copy(out, size, kEmptyValueText);
   if (r.underlying == nullptr) return true;
-  int64_t price = Word(r.underlyingHq, 8);
+  int64_t price = Word(r.underlyingHq, HQ_WORD_LAST);
   if (price == 0) price = Word(r.underlyingHq, QH_WORD_PREV_SETTLEMENT);
   int more = r.contract->decimals - r.underlying->decimals;
   if (price == 0 || more < 0 || more > 3) return true;
@@ -346,12 +326,12 @@ bool CDrawTable::FieldText(const ST_TableLine* line, char* out, size_t size) {
     case 1: {
       int minute;
       if (futures) {
-        time_t t = static_cast<time_t>(static_cast<uint32_t>(Word(r.qh, 1)));
+        time_t t = static_cast<time_t>(static_cast<uint32_t>(Word(r.qh, HQ_WORD_TIME)));
         struct tm local{};
         localtime_r(&t, &local);
         minute = local.tm_hour * 60 + local.tm_min;
       } else {
-        minute = MinuteIndexToTime(r.key.market, Word(r.zq, 1));
+        minute = MinuteIndexToTime(r.key.market, Word(r.zq, HQ_WORD_TIME));
       }
       if (minute < 0) {
         Copy(out, size, kEmptyValueText);
@@ -386,17 +366,17 @@ bool CDrawTable::FieldText(const ST_TableLine* line, char* out, size_t size) {
 
   int divisor = 1;
   short decimals = 0;
-  switch (r.def->byScale & 0xF0) {
-    case 0x10: divisor = r.divisor; decimals = r.decimals; break;
-    case 0x20: divisor = 100; decimals = 2; break;
-    case 0x40:
+  switch (r.def->byScale & COLUMN_SCALE_DIVISOR) {
+    case COLUMN_SCALE_PRICE: divisor = r.divisor; decimals = r.decimals; break;
+    case COLUMN_SCALE_HUNDREDTHS: divisor = 100; decimals = 2; break;
+    case COLUMN_SCALE_VOLUME_UNIT:
       if (!futures) divisor = std::max<int>(1, r.code->attr);
       break;
     default: break;
   }
   double d = 0;
   int v = GetFieldValue(&d);
-  if (r.def->byScale & 0x01) {
+  if (r.def->byScale & COLUMN_SCALE_MARKED) {
     if (futures && (r.contract->kindFlags & kKindMarkIsSign)) {
       char text[FORMAT_TEXT_SIZE];
       FormatPriceMark(v, 0, divisor, decimals, text, sizeof text);

@@ -121,19 +121,19 @@ BOOL CGridCell::Draw(CGridCtrl* grid, CDC* dc, int row, int col, CRect rect, BOO
     fore = (attr.key ^ 0xFFFFFF) & 0xFFFFFF;
     paint = true;
   } else if (mode == GDM_QUOTE) {
-    back = GetSchemeColor(1);
+    back = GetSchemeColor(SCHEME_BACKGROUND_KEY);
     if (header) {
-      fore = GetSchemeColor(5);
+      fore = GetSchemeColor(SCHEME_HEADER_TEXT);
       paint = true;
     } else if (colAttr.type == GCT_SIGNED) {
-      fore = GetSchemeColor(17);
+      fore = GetSchemeColor(SCHEME_LEVEL);
       if (len > 0 && (text[0] == '+' || text[0] == '-')) {
-        fore = GetSchemeColor(text[0] == '+' ? 16 : 18);
+        fore = GetSchemeColor(text[0] == '+' ? SCHEME_RISE : SCHEME_FALL);
         ++text;
         --len;
       }
     } else {
-      fore = GetSchemeColor(col == 1 ? 22 : 17);
+      fore = GetSchemeColor(col == 1 ? SCHEME_NAME_TEXT : SCHEME_LEVEL);
     }
   } else if (mode == GDM_COLORCODE) {
     if (header) {
@@ -152,9 +152,9 @@ BOOL CGridCell::Draw(CGridCtrl* grid, CDC* dc, int row, int col, CRect rect, BOO
     }
     paint = true;
   } else {
-    fore = GetSchemeColor(attr.textColor ? 287u + attr.textColor : 256u);
+    fore = GetSchemeColor(attr.textColor ? SCHEME_GRID_TEXT_BASE + attr.textColor : SCHEME_GRID_ROW_TEXT);
     if (attr.backColor) {
-      back = GetSchemeColor(543u + attr.backColor);
+      back = GetSchemeColor(SCHEME_GRID_BACK_BASE + attr.backColor);
     } else {
       back = grid->m_crBack;
       paint = true;
@@ -162,7 +162,7 @@ BOOL CGridCell::Draw(CGridCtrl* grid, CDC* dc, int row, int col, CRect rect, BOO
   }
   if ((attr.flags & GRF_SELECTED) && col >= grid->m_nHighlightFromCol && !header) {
     if (mode == GDM_QUOTE) {
-      back = GetSchemeColor(273);
+      back = GetSchemeColor(SCHEME_GRID_FIXED_COLUMN);
     } else if (mode == GDM_COLORCODE) {
       back = back - 0x50;
     } else {
@@ -354,9 +354,9 @@ void CGridCtrl::OnDraw(CDC* pDC) {
     fill(CRect(fixedW, fixedH, clip.right, clip.bottom), m_crBack);
     fill(CRect(0, lastBottom, fixedW, clip.bottom), m_crBack);
     fill(CRect(lastRight, 0, clip.right, fixedH), m_crBack);
-    fill(CRect(0, 0, fixedW, fixedH), GetSchemeColor(275));
-    fill(CRect(0, fixedH, fixedW, lastBottom), GetSchemeColor(273));
-    fill(CRect(fixedW - 1, 0, lastRight, fixedH), GetSchemeColor(274));
+    fill(CRect(0, 0, fixedW, fixedH), GetSchemeColor(SCHEME_GRID_CORNER));
+    fill(CRect(0, fixedH, fixedW, lastBottom), GetSchemeColor(SCHEME_GRID_FIXED_COLUMN));
+    fill(CRect(fixedW - 1, 0, lastRight, fixedH), GetSchemeColor(SCHEME_GRID_FIXED_ROW));
   } else {
     pDC->FillSolidRect(&clip, m_crBack);
   }

@@ -102,119 +102,248 @@ struct QuoteServerFlags {
   bool blackHole = false;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Everything the command line sets.
+struct SimSettings {
   std::vector<QuoteServerFlags> quoteFlags;
   int gatewayPort = -1;
   unsigned long seed = 1;
   std::string historyDir;
   QuoteServerOptions quote;
-  QuoteServiceOptions service;
-  service.pushIntervalMs = 1000;
+  QuoteServiceOptions service = [] {
+    QuoteServiceOptions o;
+    o.pushIntervalMs = 1000;
+    return o;
+  }();
   bool withholdInit = false;
   sim::GatewayOptions gatewayOptions;
-  // Applies a client-limit flag to both servers; false for a value out of range.
-  auto setLimit = [&](const std::string& flag, const char* text) {
-    const long long v = std::atoll(text);
-    if (v <= 0 || v > INT32_MAX) return false;
-    for (sim::ClientLimits* l : {&quote.limits, &gatewayOptions.limits}) {
-      if (flag == "--login-timeout") l->loginTimeoutMs = static_cast<int>(v);
-      if (flag == "--idle-timeout") l->idleTimeoutMs = static_cast<int>(v);
-      if (flag == "--prelogin-frame-cap") l->preLoginFrameCap = static_cast<uint32_t>(v);
-      if (flag == "--outbox-cap") l->outboxCap = static_cast<size_t>(v);
-      if (flag == "--send-stall") l->sendStallMs = static_cast<int>(v);
-    }
-    return true;
-  };
   std::vector<std::pair<std::string, std::string>> quoteAccounts;
   int ctpPort = -1;
   int ctpDropEvery = 0;
   sim::CtpFrontOptions ctpOptions;
   std::vector<sim::CtpAccount> ctpAccounts;
-  bool ctpFaults[4] = {};
+  bool ctpFaults[4] = {};  // drop on insert, withhold, duplicate, reorder
+};
+
+// A number in [min, INT32_MAX]; false otherwise.
+bool ParseBounded(const char* text, long long min, long long* out) {
+  *out = std::atoll(text);
+  return *out >= min && *out <= INT32_MAX;
+}
+
+enum class Limit { kLoginTimeout, kIdleTimeout, kPreLoginFrameCap, kOutboxCap, kSendStall };
+
+// Applies a client limit to both servers; false for a value out of range.
+bool SetLimit(SimSettings& s, Limit limit, const char* text) {
+  long long v;
+  if (!ParseBounded(text, 1, &v)) return false;
+  for (sim::ClientLimits* l : {&s.quote.limits, &s.gatewayOptions.limits}) {
+    switch (limit) {
+      case Limit::kLoginTimeout: l->loginTimeoutMs = static_cast<int>(v); break;
+      case Limit::kIdleTimeout: l->idleTimeoutMs = static_cast<int>(v); break;
+      case Limit::kPreLoginFrameCap: l->preLoginFrameCap = static_cast<uint32_t>(v); break;
+      case Limit::kOutboxCap: l->outboxCap = static_cast<size_t>(v); break;
+      case Limit::kSendStall: l->sendStallMs = static_cast<int>(v); break;
+    }
+  }
+  return true;
+}
+
+// A server option of the last --quote-port; false before the first one.
+QuoteServerFlags* LastQuoteServer(SimSettings& s) { return s.quoteFlags.empty() ? nullptr : &s.quoteFlags.back(); }
+
+struct SimOption {
+  const char* name;
+  bool takesValue;
+  // False when the option is refused (usage error).
+  bool (*apply)(SimSettings& s, const char* value);
+};
+
+// Every option but --version and --help. A value option without its value is refused.
+const SimOption kOptions[] = {
+    {"--quote-port", true,
+     [](SimSettings& s, const char* v) {
+       s.quoteFlags.push_back({});
+       s.quoteFlags.back().port = std::atoi(v);
+       return true;
+     }},
+    {"--capacity", true,
+     [](SimSettings& s, const char* v) {
+       long long n;
+       QuoteServerFlags* f = LastQuoteServer(s);
+       if (f == nullptr || !ParseBounded(v, 0, &n)) return false;
+       f->capacity = static_cast<int32_t>(n);
+       return true;
+     }},
+    {"--users", true,
+     [](SimSettings& s, const char* v) {
+       long long n;
+       QuoteServerFlags* f = LastQuoteServer(s);
+       if (f == nullptr || !ParseBounded(v, 0, &n)) return false;
+       f->users = static_cast<int32_t>(n);
+       return true;
+     }},
+    {"--speed-delay", true,
+     [](SimSettings& s, const char* v) {
+       long long n;
+       QuoteServerFlags* f = LastQuoteServer(s);
+       if (f == nullptr || !ParseBounded(v, 0, &n)) return false;
+       f->speedDelayMs = static_cast<int>(n);
+       return true;
+     }},
+    {"--withhold-udp", false,
+     [](SimSettings& s, const char*) {
+       QuoteServerFlags* f = LastQuoteServer(s);
+       if (f != nullptr) f->withholdUdp = true;
+       return f != nullptr;
+     }},
+    {"--black-hole", false,
+     [](SimSettings& s, const char*) {
+       QuoteServerFlags* f = LastQuoteServer(s);
+       if (f != nullptr) f->blackHole = true;
+       return f != nullptr;
+     }},
+    {"--quote-account", true,
+     [](SimSettings& s, const char* v) {
+       const std::string a = v;
+       const size_t colon = a.find(':');
+       if (colon == std::string::npos || colon == 0) return false;
+       s.quoteAccounts.emplace_back(a.substr(0, colon), a.substr(colon + 1));
+       return true;
+     }},
+    {"--gateway-port", true,
+     [](SimSettings& s, const char* v) {
+       s.gatewayPort = std::atoi(v);
+       return true;
+     }},
+    {"--ctp-port", true,
+     [](SimSettings& s, const char* v) {
+       s.ctpPort = std::atoi(v);
+       return true;
+     }},
+    {"--ctp-account", true,
+     [](SimSettings& s, const char* v) {
+       s.ctpAccounts.emplace_back();
+       return ParseCtpAccount(v, &s.ctpAccounts.back());
+     }},
+    {"--ctp-trading-day", true,
+     [](SimSettings& s, const char* v) {
+       s.ctpOptions.tradingDay = std::atoi(v);
+       return true;
+     }},
+    {"--ctp-drop-every", true,
+     [](SimSettings& s, const char* v) {
+       s.ctpDropEvery = std::max(0, std::atoi(v));
+       return true;
+     }},
+    {"--ctp-drop-on-insert", false,
+     [](SimSettings& s, const char*) {
+       s.ctpFaults[0] = true;
+       return true;
+     }},
+    {"--ctp-withhold", false,
+     [](SimSettings& s, const char*) {
+       s.ctpFaults[1] = true;
+       return true;
+     }},
+    {"--ctp-duplicate", false,
+     [](SimSettings& s, const char*) {
+       s.ctpFaults[2] = true;
+       return true;
+     }},
+    {"--ctp-reorder", false,
+     [](SimSettings& s, const char*) {
+       s.ctpFaults[3] = true;
+       return true;
+     }},
+    {"--write-history", true,
+     [](SimSettings& s, const char* v) {
+       s.historyDir = v;
+       return true;
+     }},
+    {"--seed", true,
+     [](SimSettings& s, const char* v) {
+       s.seed = std::strtoul(v, nullptr, 10);
+       return true;
+     }},
+    {"--server-day", true,
+     [](SimSettings& s, const char* v) {
+       s.quote.serverDay = static_cast<int16_t>(std::atoi(v));
+       return true;
+     }},
+    {"--cur-version", true,
+     [](SimSettings& s, const char* v) {
+       s.quote.curVersion = std::atoi(v);
+       return true;
+     }},
+    {"--min-version", true,
+     [](SimSettings& s, const char* v) {
+       s.quote.minVersion = std::atoi(v);
+       return true;
+     }},
+    {"--push-interval", true,
+     [](SimSettings& s, const char* v) {
+       s.service.pushIntervalMs = std::max(0, std::atoi(v));
+       return true;
+     }},
+    {"--chart-delay", true,
+     [](SimSettings& s, const char* v) {
+       s.service.chartDelayMs = std::max(0, std::atoi(v));
+       return true;
+     }},
+    {"--push-unsubscribed", false,
+     [](SimSettings& s, const char*) {
+       s.service.pushUnsubscribed = true;
+       return true;
+     }},
+    {"--withhold-init-data", false,
+     [](SimSettings& s, const char*) {
+       s.withholdInit = true;
+       return true;
+     }},
+    {"--drop-every", true,
+     [](SimSettings& s, const char* v) {
+       s.service.dropEverySeconds = std::max(0, std::atoi(v));
+       return true;
+     }},
+    {"--malformed-every", true,
+     [](SimSettings& s, const char* v) {
+       s.service.malformedEverySeconds = std::max(0, std::atoi(v));
+       return true;
+     }},
+    {"--login-timeout", true, [](SimSettings& s, const char* v) { return SetLimit(s, Limit::kLoginTimeout, v); }},
+    {"--idle-timeout", true, [](SimSettings& s, const char* v) { return SetLimit(s, Limit::kIdleTimeout, v); }},
+    {"--prelogin-frame-cap", true,
+     [](SimSettings& s, const char* v) { return SetLimit(s, Limit::kPreLoginFrameCap, v); }},
+    {"--outbox-cap", true, [](SimSettings& s, const char* v) { return SetLimit(s, Limit::kOutboxCap, v); }},
+    {"--send-stall", true, [](SimSettings& s, const char* v) { return SetLimit(s, Limit::kSendStall, v); }},
+};
+
+// Reads the command line into s; returns the exit code when the process ends here, else -1.
+int ParseCommandLine(int argc, char** argv, SimSettings& s) {
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
+    const std::string arg = argv[i];
     if (arg == "--version") {
       std::puts(kSimVersion);
       return 0;
-    } else if (arg == "--quote-port" && hasValue) {
-      quoteFlags.push_back({});
-      quoteFlags.back().port = std::atoi(argv[++i]);
-    } else if ((arg == "--capacity" || arg == "--users" || arg == "--speed-delay") && hasValue && !quoteFlags.empty()) {
-      const long long v = std::atoll(argv[++i]);
-      if (v < 0 || v > INT32_MAX) {
-        Usage();
-        return 2;
-      }
-      if (arg == "--capacity") quoteFlags.back().capacity = static_cast<int32_t>(v);
-      if (arg == "--users") quoteFlags.back().users = static_cast<int32_t>(v);
-      if (arg == "--speed-delay") quoteFlags.back().speedDelayMs = static_cast<int>(v);
-    } else if (arg == "--withhold-udp" && !quoteFlags.empty()) {
-      quoteFlags.back().withholdUdp = true;
-    } else if (arg == "--black-hole" && !quoteFlags.empty()) {
-      quoteFlags.back().blackHole = true;
-    } else if (arg == "--quote-account" && hasValue) {
-      std::string a = argv[++i];
-      size_t colon = a.find(':');
-      if (colon == std::string::npos || colon == 0) {
-        Usage();
-        return 2;
-      }
-      quoteAccounts.emplace_back(a.substr(0, colon), a.substr(colon + 1));
-    } else if (arg == "--gateway-port" && hasValue) {
-      gatewayPort = std::atoi(argv[++i]);
-    } else if (arg == "--ctp-port" && hasValue) {
-      ctpPort = std::atoi(argv[++i]);
-    } else if (arg == "--ctp-account" && hasValue) {
-      ctpAccounts.emplace_back();
-      if (!ParseCtpAccount(argv[++i], &ctpAccounts.back())) {
-        Usage();
-        return 2;
-      }
-    } else if (arg == "--ctp-trading-day" && hasValue) {
-      ctpOptions.tradingDay = std::atoi(argv[++i]);
-    } else if (arg == "--ctp-drop-every" && hasValue) {
-      ctpDropEvery = std::max(0, std::atoi(argv[++i]));
-    } else if (arg == "--ctp-drop-on-insert" || arg == "--ctp-withhold" || arg == "--ctp-duplicate" ||
-               arg == "--ctp-reorder") {
-      const int k = arg == "--ctp-drop-on-insert" ? 0 : arg == "--ctp-withhold" ? 1 : arg == "--ctp-duplicate" ? 2 : 3;
-      ctpFaults[k] = true;
-    } else if (arg == "--write-history" && hasValue) {
-      historyDir = argv[++i];
-    } else if (arg == "--seed" && hasValue) {
-      seed = std::strtoul(argv[++i], nullptr, 10);
-    } else if (arg == "--server-day" && hasValue) {
-      quote.serverDay = static_cast<int16_t>(std::atoi(argv[++i]));
-    } else if (arg == "--cur-version" && hasValue) {
-      quote.curVersion = std::atoi(argv[++i]);
-    } else if (arg == "--min-version" && hasValue) {
-      quote.minVersion = std::atoi(argv[++i]);
-    } else if (arg == "--push-interval" && hasValue) {
-      service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
-    } else if (arg == "--chart-delay" && hasValue) {
-      service.chartDelayMs = std::max(0, std::atoi(argv[++i]));
-    } else if (arg == "--push-unsubscribed") {
-      service.pushUnsubscribed = true;
-    } else if (arg == "--withhold-init-data") {
-      withholdInit = true;
-    } else if (arg == "--drop-every" && hasValue) {
-      service.dropEverySeconds = std::max(0, std::atoi(argv[++i]));
-    } else if (arg == "--malformed-every" && hasValue) {
-      service.malformedEverySeconds = std::max(0, std::atoi(argv[++i]));
-    } else if ((arg == "--login-timeout" || arg == "--idle-timeout" || arg == "--prelogin-frame-cap" ||
-                arg == "--outbox-cap" || arg == "--send-stall") &&
-               hasValue) {
-      if (!setLimit(arg, argv[++i])) {
-        Usage();
-        return 2;
-      }
-    } else {
+    }
+    const SimOption* o = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                      [&](const SimOption& k) { return arg == k.name; });
+    const bool known = o != std::end(kOptions) && (!o->takesValue || i + 1 < argc);
+    if (!known || !o->apply(s, o->takesValue ? argv[++i] : nullptr)) {
       Usage();
       return arg == "--help" ? 0 : 2;
     }
   }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimSettings settings;
+  if (const int code = ParseCommandLine(argc, argv, settings); code >= 0) return code;
+  auto& [quoteFlags, gatewayPort, seed, historyDir, quote, service, withholdInit, gatewayOptions, quoteAccounts,
+         ctpPort, ctpDropEvery, ctpOptions, ctpAccounts, ctpFaults] = settings;
   if (!historyDir.empty()) {
     const CSimMarket market(static_cast<uint32_t>(seed), service.tradingDate, service.dataTime);
     const int32_t d = service.tradingDate;

@@ -9,16 +9,16 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 class DrawingIndex : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/drawidx-XXXXXX";
-    dir_ = std::string(mkdtemp(tmpl)) + "/";
+    dir_ = temp_.Path().string() + "/";
     path_ = dir_ + "TechDraw.idx";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
   std::string Read() {
     std::ifstream in(path_, std::ios::binary);
@@ -48,6 +48,7 @@ class DrawingIndex : public ::testing::Test {
       r.nextSlot = (r.nextSlot + 1) % r.ringSize;
     }
   }
+  const TempDir temp_{"drawidx_"};
   std::string dir_, path_;
 };
 

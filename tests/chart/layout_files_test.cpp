@@ -12,17 +12,16 @@
 #include <string>
 
 #include "core/common_utils.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class ChartLayouts : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/layouts-XXXXXX";
-    dir_ = std::string(mkdtemp(tmpl)) + "/";
+    dir_ = temp_.Path().string() + "/";
     SetAppDir(dir_.c_str());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void Write(const char* name, const std::string& bytes) { std::ofstream(dir_ + name, std::ios::binary) << bytes; }
   std::string Read(const char* name) {
     std::ifstream in(dir_ + name, std::ios::binary);
@@ -31,6 +30,7 @@ class ChartLayouts : public ::testing::Test {
     return s.str();
   }
   static std::string Bytes(size_t n, char c) { return std::string(n, c); }
+  const TempDir temp_{"layouts_"};
   std::string dir_;
 };
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "formula/grammar.hpp"
@@ -104,6 +105,28 @@ TEST(FormerLexer, Lexemes) {
       {"\n\nFOO(", "badfunc | ( # 错误,行号 3 : 使用未知函数\r\n"},
   };
   for (const LexCase& c : cases) EXPECT_EQ(Tokens(c.source), c.tokens) << c.source;
+}
+
+// The ids are what stored images hold: each named function lexes to its constant, and two words share an
+// id only as the two spellings of IF.
+TEST(FormerLexer, EveryFunctionConstantLexesToItsId) {
+  struct Named {
+    const char* word;
+    int id;
+  };
+#define NAMED(word, id) {#word, FORMER_FN_##word},
+  const Named named[] = {FORMER_FUNCTIONS(NAMED){"IFF", FORMER_FN_IF}};
+#undef NAMED
+  std::map<int, std::string> owner;
+  for (const Named& f : named) {
+    EXPECT_EQ(Tokens(f.word), "func " + std::to_string(f.id)) << f.word;
+    auto [at, fresh] = owner.emplace(f.id, f.word);
+    if (!fresh) {
+      EXPECT_EQ(at->second + std::string(f.word), "IFIFF") << f.id;
+    }
+  }
+  EXPECT_EQ(owner.size() + 1, std::size(kFormerFunctionWords));
+  EXPECT_EQ(Tokens("sma"), "ident");
 }
 
 TEST(FormerLexer, ParameterNamesAreExactAndYieldToCalls) {

@@ -1,10 +1,12 @@
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "core/code_tables.h"
 #include "core/frame_clock.h"
 #include "pages/draw_table.h"
 #include "pages/formatters.h"
+#include "pages/pane_host.h"
 #include "quote_tables_fixture.h"
 #include "tests/support/shanghai_time.h"
 
@@ -111,6 +113,13 @@ TEST_F(TableRefresh, TextPerFieldClass) {
          Zq(ZQ_SH_STOCK).SetWord(8, 1000);
        },
        "4.00"},
+      {"price to book of a Shanghai B share at its exchange factor", bShare, 208, 0, 0, 0,
+       [&] {
+         zq_[ZQ_SH_B].number = ZQ_SH_B;
+         SetFinance(ZQ_SH_B, 0, 0, 0, 2.6f, 0);
+         Zq(ZQ_SH_B).SetWord(8, 700);
+       },
+       "2.10"},
       {"a stock under a futures-only column", stock, 8, 0x11, 1, 0, [&] { Zq(ZQ_SH_STOCK).SetWord(8, 1050); },
        kEmptyValueText},
       {"a stock under a futures column that lets stocks in", stock, 8, 0x11, 0x81, 0,
@@ -196,6 +205,35 @@ TEST_F(TableRefresh, TextPerFieldClass) {
     TearDown();
   }
   SetUp();
+}
+
+// The changed cells of a row are one rectangle for the view; rows apart are marked apart, and the
+// pane's own invalid rectangle is left to its owner.
+TEST_F(TableRefresh, ChangedCellsMarkOneRectanglePerRowThroughTheHost) {
+  struct Host : CPaneHost {
+    std::vector<CRect> marked;
+    void InvalidateLogical(const RECT& logical) override { marked.emplace_back(logical); }
+    void DeviceToLogicalPoint(POINT*) override {}
+    void LogicalToDevicePoint(POINT*) override {}
+  } host;
+  CDrawTable* t = MakeTable({0, 0}, 3);
+  ST_ContractKey keys[3] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SZ_STOCK), ZqKey(ZQ_SH_INDEX)};
+  t->SetContractKeys(keys, 3, &dc_);
+  CRect a, b, c;
+  ASSERT_TRUE(t->GetCellRect(0, 0, &a) && t->GetCellRect(1, 0, &b) && t->GetCellRect(1, 2, &c));
+  const CRect before(1, 2, 3, 4);
+  t->m_rcInvalid = before;
+  ChangedCells cells(t, &host);
+  EXPECT_TRUE(cells.Add(0, 0));
+  EXPECT_TRUE(cells.Add(1, 0));
+  EXPECT_TRUE(cells.Add(1, 2));
+  cells.Flush();
+  CRect row0, all;
+  row0.UnionRect(&a, &b);
+  all.UnionRect(&row0, &c);
+  EXPECT_EQ(host.marked, (std::vector<CRect>{row0, c}));
+  EXPECT_EQ(cells.All(), all);
+  EXPECT_EQ(t->m_rcInvalid, before);
 }
 
 TEST_F(TableRefresh, AnUnchangedStampSkipsTheRowAndInvalidatesNothing) {

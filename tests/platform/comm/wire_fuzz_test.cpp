@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/stream_pieces.h"
+
 namespace {
 
 struct Seen {
@@ -48,12 +50,8 @@ Seen Read(const std::string& stream, const std::vector<size_t>& cuts, uint32_t m
     EXPECT_LT(f.received, f.payload->size());
   };
   const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
-  size_t from = 0;
-  for (size_t cut : cuts) {
-    s.ok = reader.Feed(bytes + from, cut - from, onFrame, onPartial) && s.ok;
-    from = cut;
-  }
-  s.ok = reader.Feed(bytes + from, stream.size() - from, onFrame, onPartial) && s.ok;
+  FeedInPieces(bytes, stream.size(), cuts,
+               [&](const uint8_t* p, size_t n) { s.ok = reader.Feed(p, n, onFrame, onPartial) && s.ok; });
   return s;
 }
 
@@ -76,8 +74,7 @@ TEST(WireFuzz, DamagedStreamsSplitAnywhereGiveTheSameFrames) {
     std::string bad = good;
     if (rng() % 2) bad.resize(rng() % (bad.size() + 1));
     for (int k = 1 + int(rng() % 3); k > 0 && !bad.empty(); --k) bad[rng() % bad.size()] ^= char(1u << (rng() % 8));
-    std::vector<size_t> cuts;
-    for (size_t at = 0; at < bad.size(); at += 1 + rng() % 9) cuts.push_back(at);
+    const std::vector<size_t> cuts = RandomCuts(bad.size(), rng);
     const Seen whole = Read(bad, {}, kMaxBody);
     const Seen split = Read(bad, cuts, kMaxBody);
     EXPECT_EQ(split.ok, whole.ok) << i;

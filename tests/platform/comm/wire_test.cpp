@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/stream_pieces.h"
+
 namespace {
 
 struct Got {
@@ -22,8 +24,10 @@ bool FeedSplit(const std::string& stream, size_t cut, std::vector<Got>& out) {
   auto onFrame = [&](const wire::Frame& f) {
     out.push_back({f.type, std::string(f.payload->begin(), f.payload->end())});
   };
-  return reader.Feed(Bytes(stream), cut, onFrame) &&
-         reader.Feed(Bytes(stream) + cut, stream.size() - cut, onFrame);
+  bool ok = true;
+  FeedInPieces(Bytes(stream), stream.size(), {cut},
+               [&](const uint8_t* p, size_t n) { ok = ok && reader.Feed(p, n, onFrame); });
+  return ok;
 }
 
 TEST(WireTest, AStreamSplitAtAnyByteGivesTheSameFrames) {

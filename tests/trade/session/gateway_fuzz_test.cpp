@@ -10,6 +10,7 @@
 
 #include "trade/session/gateway_cipher.h"
 #include "gateway_frames_fixture.h"
+#include "tests/support/stream_pieces.h"
 #include "trade/session/gateway_wire.h"
 
 namespace {
@@ -76,12 +77,7 @@ struct Reader : CGwFrameReader::Listener {
 Reader Read(const Bytes& stream, const std::vector<size_t>& cuts) {
   CGwFrameReader reader;
   Reader r;
-  size_t from = 0;
-  for (size_t cut : cuts) {
-    reader.Feed(stream.data() + from, cut - from, r);
-    from = cut;
-  }
-  reader.Feed(stream.data() + from, stream.size() - from, r);
+  FeedInPieces(stream.data(), stream.size(), cuts, [&](const uint8_t* p, size_t n) { reader.Feed(p, n, r); });
   return r;
 }
 
@@ -109,8 +105,7 @@ TEST(GatewayFuzz, DamagedStreamsSplitAnywhereGiveTheSameFrames) {
     Bytes bad = good;
     if (rng() % 2) bad.resize(rng() % (bad.size() + 1));
     for (int k = 1 + int(rng() % 3); k > 0 && !bad.empty(); --k) bad[rng() % bad.size()] ^= uint8_t(1u << (rng() % 8));
-    std::vector<size_t> cuts;
-    for (size_t at = 0; at < bad.size(); at += 1 + rng() % 9) cuts.push_back(at);
+    const std::vector<size_t> cuts = RandomCuts(bad.size(), rng);
     const Reader whole = Read(bad, {});
     const Reader split = Read(bad, cuts);
     EXPECT_EQ(split.frames, whole.frames) << i;

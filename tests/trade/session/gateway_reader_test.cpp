@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gateway_frames_fixture.h"
+#include "tests/support/stream_pieces.h"
 #include "trade/session/gateway_wire.h"
 
 namespace {
@@ -28,12 +29,7 @@ struct Recorder : CGwFrameReader::Listener {
 std::vector<std::string> ReadInPieces(const Bytes& stream, const std::vector<size_t>& cuts) {
   CGwFrameReader reader;
   Recorder rec;
-  size_t from = 0;
-  for (size_t cut : cuts) {
-    reader.Feed(stream.data() + from, cut - from, rec);
-    from = cut;
-  }
-  reader.Feed(stream.data() + from, stream.size() - from, rec);
+  FeedInPieces(stream.data(), stream.size(), cuts, [&](const uint8_t* p, size_t n) { reader.Feed(p, n, rec); });
   return rec.events;
 }
 

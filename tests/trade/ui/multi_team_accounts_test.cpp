@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 TEST(TeamAccounts, ParsesGroupBrokerIdAndWeight) {
   struct Case {
     const char* value;
@@ -39,9 +41,8 @@ TEST(TeamAccounts, ParsesGroupBrokerIdAndWeight) {
 }
 
 TEST(TeamAccounts, LoadsTheSectionAndSkipsWhatDoesNotParse) {
-  char tmpl[] = "/tmp/teams-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  const std::string path = dir + "/AccountInMultiTeam.txt";
+  const TempDir dir("teams_");
+  const std::string path = dir.File("AccountInMultiTeam.txt");
   g_teamAccounts.assign(1, ST_TeamAccount{});
   EXPECT_FALSE(LoadTeamAccounts(path.c_str()));
   EXPECT_TRUE(g_teamAccounts.empty()) << "a missing file leaves the table empty";
@@ -53,5 +54,4 @@ TEST(TeamAccounts, LoadsTheSectionAndSkipsWhatDoesNotParse) {
   EXPECT_STREQ(g_teamAccounts[0].userId, "8001");
   EXPECT_EQ(int{g_teamAccounts[1].group}, 2);
   EXPECT_FLOAT_EQ(float{g_teamAccounts[1].weight}, 0.5f);
-  std::filesystem::remove_all(dir);
 }

@@ -9,6 +9,7 @@
 #include "core/init_data.h"
 #include "core/quote_store.h"
 #include "sim/market_packets.h"
+#include "tests/support/temp_dir.h"
 #include "trade/session/exchange_status.h"
 #include "trade/ui/quote_refresh.h"
 
@@ -51,9 +52,8 @@ TEST(SessionWindows, HalfOpenWindowsOfEachSet) {
 }
 
 TEST(TradeQuoteHooks, PushedTradesOpenTheExchangeAndRefreshThePanel) {
-  char dir[] = "/tmp/trade_ui_test_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  SetAppDir(dir);
+  const TempDir dir("trade_ui_test_");
+  SetAppDir(dir.Path().c_str());
   CSimMarket sim(3, 20261218, 1797561000);
   CInitDataHost host;
   CInitData init(&host);
@@ -97,7 +97,6 @@ TEST(TradeQuoteHooks, PushedTradesOpenTheExchangeAndRefreshThePanel) {
   g_aSessionWindow[0] = {};
   g_abExchangeState[1] = 0;
   FreeInitDataTables();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

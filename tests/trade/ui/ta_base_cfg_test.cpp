@@ -7,17 +7,18 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 class TaBaseCfg : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tabasecfg-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = temp_.Path().string();
     path_ = dir_ + "/TaBaseCfg.dat";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+  const TempDir temp_{"tabasecfg_"};
   std::string dir_, path_;
 };
 
