@@ -304,6 +304,11 @@ int SearchCodeRec(const ST_ContractKey* key, ST_CodeRec** found) {
   }
   if (!HasZqTable() || (key->market & 0x0F) >= ZQ_CATEGORIES) return -1;
   Range r = CategoryRange(key->market);
+  // A key the hash holds inside its category is the one the search below finds, as a category holds
+  // each key once, and the searches stop at once; any other answer searches, so a table not yet
+  // indexed is answered right.
+  index = FindIndexedZqCode(key);
+  if (index >= 0 && IsZqMarket(key->market) && (index < r.first || index >= r.first + r.count)) index = -1;
   if (IsZqMarket(key->market)) {
     int lo = r.first, hi = r.first + r.count - 1;
     while (lo <= hi && index < 0) {

@@ -330,6 +330,7 @@ bool CInitData::ProcZqInitData(const uint8_t* p, size_t length) {
         map[static_cast<size_t>(rec.number)] = static_cast<int16_t>(i);
     }
   }
+  IndexZqCodes();
   m_host->LayoutCarePz(1);
   if (m_tZqInitTime != 0) m_host->PostAction(ACT_QH_INIT_DONE);
   m_bNoZqData = false;
@@ -649,6 +650,7 @@ void FreeInitDataTables() {
   IndexQhCodes();
   g_pZqCodes = nullptr;
   g_nZqCodes = 0;
+  IndexZqCodes();
   SetZqHqArrays(nullptr, 0, 0);
   g_pZqRefPrices = nullptr;
   g_pZqFinance = nullptr;

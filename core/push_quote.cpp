@@ -72,8 +72,9 @@ inline size_t StockBlockBytes(uint8_t flags) {
 
 // The lengths of entries are counted bits; where the processor has a popcount instruction the
 // check runs in a copy compiled to use it, chosen once at load time. The counting stays in this
-// function so that the copy's own instruction does it.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+// function so that the copy's own instruction does it. Not under ThreadSanitizer, whose runtime is not
+// up yet when the loader chooses.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
 #if __has_attribute(target_clones)
 #define SHUOHE_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #endif

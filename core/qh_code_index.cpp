@@ -22,15 +22,22 @@ struct Index {
   size_t mask = 0;
 };
 
-Index& TheIndex() {
+Index& QhIndex() {
+  static Index index;
+  return index;
+}
+Index& ZqIndex() {
   static Index index;
   return index;
 }
 
+// The 7 key bytes as a number, read in two overlapping words: a 7-byte copy into a 64-bit value
+// would wait on the store of its pieces.
 uint64_t KeyBits(const void* p) {
-  uint64_t k = 0;
-  std::memcpy(&k, p, 7);
-  return k;
+  uint32_t lo, hi;
+  std::memcpy(&lo, p, 4);
+  std::memcpy(&hi, static_cast<const uint8_t*>(p) + 3, 4);
+  return lo | static_cast<uint64_t>(hi >> 8) << 32;
 }
 
 uint64_t Mix(uint64_t k) {
@@ -40,18 +47,9 @@ uint64_t Mix(uint64_t k) {
   return k;
 }
 
-int Walk(const ST_ContractKey* key) {
-  for (int i = 0; i < g_nQhCodes; ++i)
-    if (std::memcmp(&g_pQhCodes[i], key, 7) == 0) return i;
-  return -1;
-}
-
-}  // namespace
-
-void IndexQhCodes() {
-  Index& x = TheIndex();
-  x.table = g_pQhCodes;
-  x.count = g_pQhCodes ? g_nQhCodes : 0;
+void Build(Index& x, const ST_CodeRec* table, int32_t count) {
+  x.table = table;
+  x.count = table ? count : 0;
   if (x.count <= 0) {
     x.slots.clear();
     x.mask = 0;
@@ -61,28 +59,48 @@ void IndexQhCodes() {
   x.slots.assign(size, Slot{0, -1});
   x.mask = size - 1;
   for (int32_t i = 0; i < x.count; ++i) {
-    uint64_t k = KeyBits(&g_pQhCodes[i]);
+    uint64_t k = KeyBits(&table[i]);
     uint64_t h = Mix(k);
     uint32_t tag = static_cast<uint32_t>(h >> 32);
     size_t at = static_cast<size_t>(h) & x.mask;
     bool seen = false;
     for (; x.slots[at].index >= 0 && !seen; at = (at + 1) & x.mask)
-      seen = x.slots[at].tag == tag && KeyBits(&g_pQhCodes[x.slots[at].index]) == k;
+      seen = x.slots[at].tag == tag && KeyBits(&table[x.slots[at].index]) == k;
     // A later record with the key of an earlier one is never the answer: the first in table order is.
     if (!seen) x.slots[at] = Slot{tag, i};
   }
 }
 
-int FindIndexedQhCode(const ST_ContractKey* key) {
-  const Index& x = TheIndex();
-  if (g_pQhCodes == nullptr || g_nQhCodes <= 0) return -1;
-  if (x.table != g_pQhCodes || x.count != g_nQhCodes || x.slots.empty()) return Walk(key);
+// The first record of the key in the indexed table, -1 when the index holds none.
+int Probe(const Index& x, const ST_ContractKey* key) {
   uint64_t k = KeyBits(key);
   uint64_t h = Mix(k);
   uint32_t tag = static_cast<uint32_t>(h >> 32);
   for (size_t at = static_cast<size_t>(h) & x.mask; x.slots[at].index >= 0; at = (at + 1) & x.mask) {
     const Slot& s = x.slots[at];
-    if (s.tag == tag && KeyBits(&g_pQhCodes[s.index]) == k) return s.index;
+    if (s.tag == tag && KeyBits(&x.table[s.index]) == k) return s.index;
   }
   return -1;
+}
+
+bool Current(const Index& x, const ST_CodeRec* table, int32_t count) {
+  return table != nullptr && count > 0 && x.table == table && x.count == count && !x.slots.empty();
+}
+
+}  // namespace
+
+void IndexQhCodes() { Build(QhIndex(), g_pQhCodes, g_nQhCodes); }
+
+int FindIndexedQhCode(const ST_ContractKey* key) {
+  if (g_pQhCodes == nullptr || g_nQhCodes <= 0) return -1;
+  if (Current(QhIndex(), g_pQhCodes, g_nQhCodes)) return Probe(QhIndex(), key);
+  for (int i = 0; i < g_nQhCodes; ++i)
+    if (std::memcmp(&g_pQhCodes[i], key, 7) == 0) return i;
+  return -1;
+}
+
+void IndexZqCodes() { Build(ZqIndex(), g_pZqCodes, g_nZqCodes); }
+
+int FindIndexedZqCode(const ST_ContractKey* key) {
+  return Current(ZqIndex(), g_pZqCodes, g_nZqCodes) ? Probe(ZqIndex(), key) : -1;
 }

@@ -1,4 +1,5 @@
-// A hash of the futures code table's 7-byte keys, so a futures key is found without walking the table.
+// Hashes of the code tables' 7-byte keys, so a futures or stock key is found without walking or
+// searching its table.
 #pragma once
 
 #include "core/market_records.h"
@@ -11,3 +12,9 @@ void IndexQhCodes();
 // -1 when none. While the index was built for another table (pointer or count differ) the table
 // is walked instead, so a table set up without IndexQhCodes is still answered right.
 int FindIndexedQhCode(const ST_ContractKey* key);
+
+// The same for the stock table g_pZqCodes[0 .. g_nZqCodes), indexed on the main thread whenever its
+// records are written. A hit is a record with the key's 7 bytes, the first in table order; -1 when
+// the index holds none or was built for another table, and the caller then searches the table.
+void IndexZqCodes();
+int FindIndexedZqCode(const ST_ContractKey* key);

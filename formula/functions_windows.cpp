@@ -228,18 +228,17 @@ int BestBarAt(const double* x, int first, int i, Better better) {
 // after the transpose r[k] holds value k of each stretch (and back).
 template <int W>
 KERNEL_LOOP void Transpose(typename Wide<W>::V* r) {
-  using I = typename Wide<W>::I;
   if constexpr (W == 2) {
     const auto a = r[0], b = r[1];
-    r[0] = __builtin_shuffle(a, b, I{0, 2});
-    r[1] = __builtin_shuffle(a, b, I{1, 3});
+    r[0] = __builtin_shufflevector(a, b, 0, 2);
+    r[1] = __builtin_shufflevector(a, b, 1, 3);
   } else {
-    const auto t0 = __builtin_shuffle(r[0], r[1], I{0, 4, 2, 6}), t1 = __builtin_shuffle(r[0], r[1], I{1, 5, 3, 7});
-    const auto t2 = __builtin_shuffle(r[2], r[3], I{0, 4, 2, 6}), t3 = __builtin_shuffle(r[2], r[3], I{1, 5, 3, 7});
-    r[0] = __builtin_shuffle(t0, t2, I{0, 1, 4, 5});
-    r[1] = __builtin_shuffle(t1, t3, I{0, 1, 4, 5});
-    r[2] = __builtin_shuffle(t0, t2, I{2, 3, 6, 7});
-    r[3] = __builtin_shuffle(t1, t3, I{2, 3, 6, 7});
+    const auto t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6), t1 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+    const auto t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6), t3 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 BOOL CCriticalSection::Lock(DWORD) {
   mutex_.lock();
   return TRUE;
@@ -21,7 +25,15 @@ BOOL CMutex::Lock(DWORD timeout) {
     mutex_.lock();
     return TRUE;
   }
+#if defined(__SANITIZE_THREAD__)
+  // The C library's lock against the steady clock is one ThreadSanitizer does not intercept.
+  __tsan_mutex_pre_lock(&mutex_, __tsan_mutex_try_lock);
+  const bool got = mutex_.try_lock_for(std::chrono::milliseconds(timeout));
+  __tsan_mutex_post_lock(&mutex_, got ? __tsan_mutex_try_lock : __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed, 0);
+  return got ? TRUE : FALSE;
+#else
   return mutex_.try_lock_for(std::chrono::milliseconds(timeout)) ? TRUE : FALSE;
+#endif
 }
 
 BOOL CMutex::Unlock() {

@@ -18,7 +18,29 @@
 #include <mutex>
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
+
+// Qt's event queue orders a post before its delivery with futexes ThreadSanitizer cannot see. In a
+// sanitizer build these say so, so that what a thread wrote before it posted counts as written
+// before the main thread handles the message.
+void HandOff(const void* token) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(const_cast<void*>(token));
+#else
+  (void)token;
+#endif
+}
+void TakeOver(const void* token) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(const_cast<void*>(token));
+#else
+  (void)token;
+#endif
+}
 
 std::atomic<int> g_pending{0};
 std::atomic<int> g_finished{0};
@@ -34,6 +56,7 @@ class MessageEvent : public QEvent {
   MessageEvent(HWND h, UINT m, WPARAM w, LPARAM l, MessageDeleter d)
       : QEvent(MessageEventType()), hWnd(h), message(m), wParam(w), lParam(l), deleter(d) {}
   ~MessageEvent() override {
+    TakeOver(this);
     if (deleter) deleter(wParam, lParam);
     g_pending.fetch_sub(1);
     g_finished.fetch_add(1);
@@ -49,6 +72,7 @@ class MessageEvent : public QEvent {
 class Dispatcher : public QObject {
  public:
   bool event(QEvent* e) override {
+    TakeOver(e);
     if (e->type() != MessageEventType()) return QObject::event(e);
     auto* m = static_cast<MessageEvent*>(e);
     if (CWnd* wnd = LookupWindow(m->hWnd)) wnd->WindowProc(m->message, m->wParam, m->lParam);
@@ -137,7 +161,18 @@ void RunOnMainThread(Dispatcher* d, Fn&& fn) {
   if (OnMainThread()) {
     fn();
   } else {
-    QMetaObject::invokeMethod(d, std::forward<Fn>(fn), Qt::BlockingQueuedConnection);
+    // The call's own storage is written after the hand-off, so the token is one for every caller.
+    static const char token = 0;
+    HandOff(&token);
+    QMetaObject::invokeMethod(
+        d,
+        [&fn] {
+          TakeOver(&token);
+          fn();
+          HandOff(&token);
+        },
+        Qt::BlockingQueuedConnection);
+    TakeOver(&token);
   }
 }
 
@@ -150,7 +185,9 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, MessageD
     return FALSE;
   }
   g_pending.fetch_add(1);
-  QCoreApplication::postEvent(d, new MessageEvent(hWnd, message, wParam, lParam, deleter));
+  auto* e = new MessageEvent(hWnd, message, wParam, lParam, deleter);
+  HandOff(e);
+  QCoreApplication::postEvent(d, e);
   return TRUE;
 }
 

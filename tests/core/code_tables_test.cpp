@@ -72,6 +72,34 @@ TEST_F(SessionTables, FuturesSearchTakesTheFirstOfEqualKeysAndFollowsTheTable) {
   g_pQhCodes = qh_.data();
 }
 
+// Stock keys are hashed too, and the hash answers what the search answers: each record in its
+// category, nothing for a record outside the category its market byte names, the first record of
+// a key in a market kept outside categories, and nothing for an absent key.
+TEST_F(SessionTables, IndexedStockSearchAnswersAsTheSearch) {
+  ST_CodeRec r = zq_[SH_STOCK_FIRST + 1];
+  r.market = 0x12;  // past the rows of its category
+  zq_.push_back(r);
+  r.market = 0x05;  // a market kept outside categories
+  zq_.push_back(r);
+  r.number = 1;
+  zq_.push_back(r);
+  g_pZqCodes = nullptr;
+  IndexZqCodes();
+  g_pZqCodes = zq_.data();
+  g_nZqCodes = static_cast<int32_t>(zq_.size());
+  std::vector<ST_ContractKey> keys;
+  for (const ST_CodeRec& r : zq_) keys.push_back(Key(r.market, std::string(r.code, 6).c_str()));
+  keys.push_back(Key(0x11, "600001"));
+  keys.push_back(Key(0x21, "600004"));
+  std::vector<int> searched;
+  for (const ST_ContractKey& k : keys) searched.push_back(SearchCodeRec(&k));
+  EXPECT_EQ(searched[ZQ_COUNT], -1);
+  EXPECT_EQ(searched[ZQ_COUNT + 1], ZQ_COUNT + 1);
+  EXPECT_EQ(searched[ZQ_COUNT + 2], ZQ_COUNT + 1);
+  IndexZqCodes();
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(SearchCodeRec(&keys[i]), searched[i]) << Code(keys[i]) << " " << i;
+}
+
 TEST_F(SessionTables, LookupsWithoutTablesAnswerNotFound) {
   TearDown();
   ST_ContractKey k = Key(0x11, "600000", 0);

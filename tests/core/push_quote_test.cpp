@@ -371,6 +371,7 @@ TEST_F(PushQuote, ExchangeOpensWhenTradesArriveOutsideTheSessionWindows) {
       [] { ++FakeTrade::refreshes; },
   };
   SetTradeQuoteHooks(&hooks);
+  FakeTrade::refreshes = 0;
   auto find = [](uint8_t market) {
     for (int c = 0; c < g_nQhCodes; ++c)
       if (g_pQhCodes[c].market == market && (g_pQhContracts[c].kindFlags & QH_KIND_FUTURES)) return c;

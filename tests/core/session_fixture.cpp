@@ -168,6 +168,7 @@ void SessionTables::TearDown() {
   g_pQhCodes = nullptr;
   g_nQhCodes = 0;
   IndexQhCodes();
+  IndexZqCodes();
   g_shMarketHead = {};
   g_szMarketHead = {};
   g_nShIndexPos = g_nSzIndexPos = 0;

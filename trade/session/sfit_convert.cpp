@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "core/code_tables.h"
 #include "core/futures_varieties.h"
@@ -22,6 +21,25 @@ bool ParseDigits(const char* text, size_t length, int* value) {
   }
   *value = v;
   return true;
+}
+
+// Days from 1970-01-01 to the first of a month, months beyond 1-12 carried into the year.
+int64_t DaysToMonth(int64_t year, int month) {
+  const int64_t m0 = month - 1, carry = m0 >= 0 ? m0 / 12 : (m0 - 11) / 12;
+  int64_t y = year + carry;
+  const int64_t mon = m0 - 12 * carry + 1;
+  y -= mon <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400, yoe = y - era * 400;
+  const int64_t doy = (153 * (mon + (mon > 2 ? -3 : 9)) + 2) / 5;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+// Seconds since the epoch of a date and time on the exchanges' clock, which is UTC+8 all year; fields
+// beyond their range carry over as mktime carries them. No zone lookup: the C library's reads the
+// zone file again for every record.
+int64_t ChinaSeconds(int year, int month, int day, int h, int m, int s) {
+  constexpr int64_t kChinaUtcOffset = 8 * 3600;
+  return (DaysToMonth(year, month) + day - 1) * 86400 + h * 3600 + m * 60 + s - kChinaUtcOffset;
 }
 
 bool IsClose(char offset) { return offset == '1' || offset == '2' || offset == '4'; }
@@ -88,15 +106,7 @@ int32_t SfitLocalTime(const char (&date)[9], const char (&time)[9]) {
   if (FieldLength(date, 9) != 8 || !ParseDigits(date, 8, &day) || FieldLength(time, 9) != 8 || time[2] != ':' ||
       time[5] != ':' || !ParseDigits(time, 2, &h) || !ParseDigits(time + 3, 2, &m) || !ParseDigits(time + 6, 2, &s))
     return 0;
-  std::tm tm{};
-  tm.tm_year = day / 10000 - 1900;
-  tm.tm_mon = day / 100 % 100 - 1;
-  tm.tm_mday = day % 100;
-  tm.tm_hour = h;
-  tm.tm_min = m;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  const time_t t = std::mktime(&tm);
+  const int64_t t = ChinaSeconds(day / 10000, day / 100 % 100, day % 100, h, m, s);
   return t < 0 ? 0 : static_cast<int32_t>(t);
 }
 

@@ -45,7 +45,8 @@ template <size_t N>
 int32_t SfitNumber(const char (&field)[N]) {
   return SfitNumber(field, N);
 }
-// "YYYYMMDD" and "HH:MM:SS" as local time; 0 when either does not parse.
+// "YYYYMMDD" and "HH:MM:SS" on the exchanges' clock (China time, UTC+8); 0 when either does not parse
+// or the time is before 1970.
 int32_t SfitLocalTime(const char (&date)[9], const char (&time)[9]);
 
 struct SfitOrderStatus {

@@ -14,8 +14,8 @@
 #include "platform/ctp/ctp_wire.h"
 #include "trade/session/sfit_convert.h"
 
-int32_t g_nCtpTradingDay = 0;
-int64_t g_timeTradingDay = 0;
+std::atomic<int32_t> g_nCtpTradingDay{0};
+std::atomic<int64_t> g_timeTradingDay{0};
 bool g_bGroupImported = false;
 
 const char* const SFIT_APP_ID = "shuohe_terminal_1.0";
@@ -580,9 +580,14 @@ void CSfitTraderSpi::OnRspUserLogin(CThostFtdcRspUserLoginField* rsp, CThostFtdc
     pending_ |= SFIT_Q_ORDERS | SFIT_Q_TRADES;
     lastError_ = info ? ctp::FieldText(info->ErrorMsg) : std::string();
   }
-  if (day != g_nCtpTradingDay) {
-    g_nCtpTradingDay = day;
-    g_timeTradingDay = LocalMidnight(day);
+  {
+    // Accounts log in on their own threads at once; the day and its midnight change together.
+    static std::mutex dayMutex;
+    std::lock_guard dayLock(dayMutex);
+    if (day != g_nCtpTradingDay) {
+      g_nCtpTradingDay = day;
+      g_timeTradingDay = LocalMidnight(day);
+    }
   }
   char line[256];
   std::snprintf(line, sizeof line, "登录成功, 用户ID=%s AppID=%s FrontID=%x SessionID=%08x, 交易日=%d",

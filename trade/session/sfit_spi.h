@@ -37,9 +37,10 @@ constexpr uint8_t SFIT_LOGIN_PASSWORD_EXPIRED = 0x04;
 constexpr uint8_t SFIT_LOGIN_PASSWORD_CHANGE_FAILED = 0x40;
 constexpr uint8_t SFIT_LOGIN_PASSWORD_CHANGED = 0x80;
 
-// Trading day of the latest CTP login (YYYYMMDD) and its local midnight.
-extern int32_t g_nCtpTradingDay;
-extern int64_t g_timeTradingDay;
+// Trading day of the latest CTP login (YYYYMMDD) and its local midnight; each account's API thread
+// writes them at its login.
+extern std::atomic<int32_t> g_nCtpTradingDay;
+extern std::atomic<int64_t> g_timeTradingDay;
 // A group file was imported in this run: CTP logins ask for investor and trading codes again.
 extern bool g_bGroupImported;
 

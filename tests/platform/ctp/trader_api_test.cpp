@@ -322,15 +322,17 @@ TEST_F(TraderApiTest, ReleaseFromItsOwnCallbackReturns) {
   RecordingSpi spi;
   ApiHandle h;
   std::atomic<bool> done{false};
-  Open(h, spi, Folder("a"), FastSettings());
-  CThostFtdcTraderApi* api = h.api;
-  h.api = nullptr;
+  // The hook is in place before the API thread starts, which reads it for every callback.
+  std::atomic<CThostFtdcTraderApi*> api{nullptr};
   spi.hook = [&](const std::string& name) {
     if (name == "disconnected" && !done) {
-      api->Release();
+      api.load()->Release();
       done = true;
     }
   };
+  Open(h, spi, Folder("a"), FastSettings());
+  api = h.api;
+  h.api = nullptr;
   ASSERT_TRUE(spi.WaitCount("connected", 1));
   front_->DropClients();
   ASSERT_TRUE(spi.WaitCount("disconnected", 1));

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "platform/ctp/ctp_wire.h"
 
@@ -69,6 +73,70 @@ TEST(SfitConvert, OrderStatusesAndFlagsFollowTheTable) {
   EXPECT_EQ(SfitOrderFlags('1', '3', '3'), WT_SELL | WT_CLOSE_TODAY | WT_HEDGE);
   for (char offset : {'1', '2', '4'}) EXPECT_EQ(SfitOrderFlags('0', offset, '1'), WT_CLOSE) << offset;
   EXPECT_EQ(SfitOrderFlags('0', '0', '1'), 0);
+}
+
+TEST(SfitConvert, ExchangeTimesAreChinaTime) {
+  struct Case {
+    const char *date, *time;
+    int32_t seconds;
+  } cases[] = {{"20260105", "09:30:00", 1767576600},
+               {"20251231", "23:59:59", 1767196799},
+               {"20260101", "00:00:00", 1767196800},
+               {"20240229", "23:59:59", 1709222399},
+               {"20240301", "00:00:00", 1709222400},
+               {"20230228", "23:59:59", 1677599999},
+               {"20000229", "12:00:00", 951796800},
+               {"21000301", "00:00:00", 4107513600 - 4294967296},  // a record keeps 32 bits
+               {"20260630", "15:00:00", 1782802800},
+               {"20380119", "11:14:07", 2147483647},
+               // Fields past their range carry as mktime carries them.
+               {"20260231", "12:00:00", 1772510400},
+               {"20260100", "00:00:00", 1767196800 - 86400},
+               {"20251300", "00:00:00", 1767196800 - 86400},
+               {"20251232", "00:00:00", 1767196800},
+               {"20251231", "24:00:00", 1767196800},
+               {"20251231", "23:59:60", 1767196800},
+               {"20260001", "00:00:00", 1764518400},
+               // The epoch is 08:00 in China; earlier times and text that does not parse give 0.
+               {"19700101", "08:00:00", 0},
+               {"19700101", "07:59:59", 0},
+               {"2026010", "09:30:00", 0},
+               {"2026-1-5", "09:30:00", 0},
+               {"20260105", "9:30:00", 0},
+               {"20260105", "09-30-00", 0},
+               {"20260105", "", 0}};
+  for (const Case& c : cases) {
+    char date[9] = {}, time[9] = {};
+    PutField(date, c.date);
+    PutField(time, c.time);
+    EXPECT_EQ(SfitLocalTime(date, time), c.seconds) << c.date << " " << c.time;
+  }
+}
+
+TEST(SfitConvert, ExchangeTimesEqualTheCLibrarysChinaTimeOnEveryDay) {
+  const char* zone = std::getenv("TZ");
+  const std::string saved = zone ? zone : "";
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  for (int y = 1992; y <= 2040; ++y)
+    for (int m = 1; m <= 12; ++m)
+      for (int d = 1; d <= 31; ++d)
+        for (const char* t : {"00:00:00", "09:30:15", "23:59:59"}) {
+          std::tm tm{};
+          tm.tm_year = y - 1900;
+          tm.tm_mon = m - 1;
+          tm.tm_mday = d;
+          std::sscanf(t, "%d:%d:%d", &tm.tm_hour, &tm.tm_min, &tm.tm_sec);
+          tm.tm_isdst = -1;
+          const time_t expected = std::mktime(&tm);
+          char date[9], time[9];
+          std::snprintf(date, sizeof date, "%04d%02d%02d", y, m, d);
+          PutField(time, t);
+          ASSERT_EQ(SfitLocalTime(date, time), static_cast<int32_t>(expected)) << date << " " << t;
+        }
+  if (zone) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 CThostFtdcOrderField OrderReport(char status, const char* cancelTime) {

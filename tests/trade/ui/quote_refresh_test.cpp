@@ -67,8 +67,10 @@ TEST(TradeQuoteHooks, PushedTradesOpenTheExchangeAndRefreshThePanel) {
 
   InstallTradeQuoteHooks();
   int refreshes = 0;
-  AddTradeRefreshListener([](void* n) { ++*static_cast<int*>(n); }, &refreshes);
+  const TradeRefreshFn count = [](void* n) { ++*static_cast<int*>(n); };
+  AddTradeRefreshListener(count, &refreshes);
   g_tNow = sim.DataTime();
+  g_abExchangeState[1] = 0;  // a login of an earlier test may have left it trading
   g_bTradeBarReady = 1;
   g_aSessionWindow[0] = {1, {g_tNow + 3600}, {g_tNow + 7200}};
   auto trade = [&](int32_t volume) {
@@ -92,6 +94,7 @@ TEST(TradeQuoteHooks, PushedTradesOpenTheExchangeAndRefreshThePanel) {
   trade(16);
   EXPECT_EQ(refreshes, 1);
 
+  RemoveTradeRefreshListener(count, &refreshes);
   SetTradeQuoteHooks(nullptr);
   g_bTradeBarReady = 0;
   g_aSessionWindow[0] = {};
