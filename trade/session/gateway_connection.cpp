@@ -317,6 +317,12 @@ void CGatewayConnection::CheckAlive() {
     m_nWatchdogPackets = static_cast<uint32_t>(m_nPacketsIn);
 }
 
+void CGatewayConnection::CloseAsRequested() {
+  m_bCloseRequested = 1;
+  m_nSlotHint = -1;
+  Close();
+}
+
 void CGatewayConnection::Close() {
   PurgeQueue();
   DestroySocket();

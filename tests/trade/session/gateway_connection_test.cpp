@@ -147,7 +147,7 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
   options.encipherReplies = GetParam();
   StartGateway(options);
   ASSERT_TRUE(Open());
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   EXPECT_EQ(owner.connected, 1);
   std::string mac;
   ASSERT_EQ(GetAdapterMacText("127.0.0.1", &mac), 0);
@@ -262,7 +262,7 @@ TEST_F(GatewayConnectionTest, GarbageAndHostileFramesChangeNothing) {
   }
   gateway->SendRaw(stream);
   ASSERT_TRUE(WaitFor(0x7700));
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   const auto lies = owner.Of(GW_RTN_ORDER | 1);
   ASSERT_EQ(lies.size(), 1u);
   ST_GwOrderReport report{};
@@ -296,7 +296,7 @@ TEST_F(GatewayConnectionTest, WatchdogDropsOnlyASilentLink) {
   owner.closed = 0;
   g_fakeNow += 91;
   conn->CheckAlive();  // the status packet arrived since the link came up
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   const int32_t before = conn->m_nPacketsIn;
   gateway->SendKeepAlive();
   ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nPacketsIn > before; }, 5000));
@@ -304,15 +304,15 @@ TEST_F(GatewayConnectionTest, WatchdogDropsOnlyASilentLink) {
   conn->CheckAlive();
   g_fakeNow += 31;
   conn->CheckAlive();  // a keep-alive is traffic
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   g_fakeNow -= 500;
   conn->CheckAlive();  // a clock set back only restarts the interval
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   g_fakeNow += 91;
   conn->CheckAlive();
-  EXPECT_EQ(conn->m_nState, GWS_IDLE);
-  EXPECT_EQ(conn->m_nLinkState, GWS_IDLE);
-  EXPECT_EQ(conn->m_tLastConnect, 0);
+  EXPECT_EQ(conn->State(), GWS_IDLE);
+  EXPECT_FALSE(conn->GatewayLinkUp());
+  EXPECT_EQ(conn->LastConnectTime(), 0);
   PumpMessages();
   EXPECT_EQ(owner.closed, 0);
 }
@@ -335,7 +335,7 @@ TEST_F(GatewayConnectionTest, PeerCloseEndsInClosedMessage) {
   ASSERT_TRUE(Open());
   gateway->DropClients();
   ASSERT_TRUE(PumpMessagesUntil([&] { return owner.closed == 1; }, 5000));
-  EXPECT_EQ(conn->m_nState, GWS_IDLE);
+  EXPECT_EQ(conn->State(), GWS_IDLE);
   EXPECT_EQ(conn->SendPacket("x", 1), 0);
 }
 
@@ -349,7 +349,7 @@ TEST_F(GatewayConnectionTest, ConnectRules) {
   EXPECT_EQ(conn->Connect("127.0.0.1", 0), 0);
   g_fakeNow += 61;
   EXPECT_EQ(conn->Connect("127.0.0.1", gateway->Port()), 1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nState == GWS_CONNECTED; }, 5000));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->IsConnected(); }, 5000));
   EXPECT_EQ(conn->SendPacket("x", -1), 0);
 }
 
@@ -360,8 +360,8 @@ TEST_F(GatewayConnectionTest, RefusedConnectGoesIdleForTheNextPass) {
   conn = std::make_unique<CGatewayConnection>(owner.GetSafeHwnd());
   g_fakeNow += 61;
   ASSERT_EQ(conn->Connect("127.0.0.1", port), 1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nState == GWS_IDLE; }, 5000));
-  EXPECT_EQ(conn->m_tLastConnect, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->State() == GWS_IDLE; }, 5000));
+  EXPECT_EQ(conn->LastConnectTime(), 0);
   EXPECT_EQ(owner.connected, 0);
 }
 
@@ -381,13 +381,13 @@ TEST_F(GatewayConnectionTest, TeardownPurgesPartlySentQueue) {
   const int before = gateway->PacketsIn();
   g_fakeNow += 61;
   ASSERT_EQ(conn->Connect("127.0.0.1", gateway->Port()), 1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nState == GWS_CONNECTED; }, 5000));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->IsConnected(); }, 5000));
   Send(BuildGwAccountRequest(GW_SETTLEMENT_CONFIRM, 3, 0, 7));
   // The new link carries the hello and the new packet as whole frames, and nothing stale.
   ASSERT_TRUE(PumpMessagesUntil([&] { return gateway->PacketsIn() >= before + 2; }, 5000));
   PumpMessagesUntil([] { return false; }, 100);
   EXPECT_EQ(gateway->PacketsIn(), before + 2);
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   EXPECT_EQ(gateway->Hellos(), 2);
 }
 
@@ -452,7 +452,7 @@ TEST_F(GatewayConnectionTest, GatewayBytesBehindTheProxyAnswerEndThePassLikeAnyR
   EXPECT_TRUE(PumpMessagesUntil([&] { return owner.closed == 1; }, 5000));
   EXPECT_EQ(owner.Of(0x7700).size(), 1u);
   EXPECT_EQ(owner.connected, 1);
-  EXPECT_EQ(conn->m_nState, GWS_IDLE);
+  EXPECT_EQ(conn->State(), GWS_IDLE);
   conn.reset();
   proxy.join();
   ::close(listenFd);
@@ -497,14 +497,14 @@ TEST_P(GatewayProxyTest, Handshake) {
     if (c.succeeds) {
       ASSERT_TRUE(PumpMessagesUntil([&] { return !owner.Of(GW_STATUS).empty(); }, 5000)) << c.name << split;
       EXPECT_EQ(owner.connected, 1) << c.name;
-      EXPECT_EQ(conn->m_nState, GWS_CONNECTED) << c.name;
+      EXPECT_EQ(conn->State(), GWS_CONNECTED) << c.name;
       EXPECT_EQ(gateway->Hellos(), hellos + 1) << c.name;
       std::string target = c.target;
       target += ':';
       target += std::to_string(gateway->Port());
       EXPECT_EQ(proxy.LastTarget(), target) << c.name;
     } else {
-      ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nState == GWS_IDLE; }, 5000)) << c.name << split;
+      ASSERT_TRUE(PumpMessagesUntil([&] { return conn->State() == GWS_IDLE; }, 5000)) << c.name << split;
       PumpMessagesUntil([] { return false; }, 50);
       EXPECT_EQ(owner.connected, 0) << c.name;
       EXPECT_EQ(gateway->Hellos(), hellos) << c.name;

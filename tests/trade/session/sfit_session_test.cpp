@@ -43,9 +43,14 @@ bool SimContract(char exchange, const char* instrument, SfitContract* out) {
 
 // The book with what the panel would do around it: the ring, the posted codes, and the user who
 // confirms every statement at once.
-class RecordingBook : public SfitBook {
+// The store the book writes, made before it.
+struct StoreHolder {
+  CTradeStore store;
+};
+
+class RecordingBook : private StoreHolder, public SfitBook {
  public:
-  RecordingBook() : SfitBook(&SimContract) {
+  RecordingBook() : SfitBook(&store, &SimContract) {
     addMessage = [this](const std::string& text, int type) {
       std::lock_guard lock(mutex_);
       ring_.push_back({text, type});
