@@ -214,8 +214,12 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
   ASSERT_TRUE(GwReadBody(owner.Of(GW_RSP_QRY_FUNDS | 1)[0].data(), 119, &funds));
   EXPECT_GT(+funds.margin, 0);
   ST_GwPositionSide side{};
+  // The side form ends with a record of its own (aux 0xFFFF).
   const auto positions = owner.Of(GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT | 1);
-  ASSERT_EQ(positions.size(), 1u);
+  ASSERT_EQ(positions.size(), 2u);
+  ST_GwReplyHead end{};
+  ASSERT_TRUE(GwReadReplyHead(positions[1].data(), positions[1].size(), &end));
+  EXPECT_EQ(end.aux, 0xFFFF);
   ASSERT_TRUE(GwReadBody(positions[0].data(), positions[0].size(), &side));
   EXPECT_STREQ(side.instrument, "cu2601");
   EXPECT_EQ(+side.position, 2);
@@ -229,6 +233,39 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEnciphered, GatewayEndToEnd, ::testing::Bool());
+
+// A resting order fills when the market comes to it; a refused one says why.
+TEST_F(GatewayConnectionTest, AMarketStepFillsARestingOrderAndRefusalsCarryTheirReason) {
+  StartGateway();
+  ASSERT_TRUE(Open());
+  Login("880001", "111111");
+  ASSERT_TRUE(WaitFor(GW_NOTICE | 1));
+  Send(BuildGwOrderInsert(200, 0, Order(0x00, 72005, 1)));
+  ASSERT_TRUE(WaitFor(GW_RSP_ORDER_INSERT));
+  std::string why;
+  ASSERT_TRUE(GwReadErrorText(owner.Of(GW_RSP_ORDER_INSERT)[0].data(), owner.Of(GW_RSP_ORDER_INSERT)[0].size(), &why));
+  EXPECT_EQ(why, "委托价格不是最小变动价位的整数倍");
+
+  Send(BuildGwOrderInsert(201, 0, Order(0x00, 71000, 3)));
+  ASSERT_TRUE(WaitFor(GW_RSP_ORDER_INSERT | 1));
+  EXPECT_TRUE(owner.Of(GW_RTN_TRADE | 1).empty());
+  sim::GatewayQuote moved = sim::DefaultGatewayQuotes()[0];
+  moved.bid = 70990;
+  moved.ask = 71000;
+  moved.askVolume = 2;
+  gateway->SetQuotes({moved});
+  ASSERT_TRUE(WaitFor(GW_RTN_TRADE | 1));
+  ST_GwTradeReport fill{};
+  ASSERT_TRUE(GwReadBody(owner.Of(GW_RTN_TRADE | 1)[0].data(), owner.Of(GW_RTN_TRADE | 1)[0].size(), &fill));
+  EXPECT_EQ(+fill.quantity, 2);
+  EXPECT_EQ(+fill.openQuantity, 1);
+  ASSERT_TRUE(WaitFor(GW_RTN_ORDER | 1, 2));
+  ST_GwOrderReport part{};
+  const Bytes last = owner.Of(GW_RTN_ORDER | 1).back();
+  ASSERT_TRUE(GwReadBody(last.data(), last.size(), &part));
+  EXPECT_EQ(part.status, 'p');
+  EXPECT_EQ(+part.openQuantity, 1);
+}
 
 TEST_F(GatewayConnectionTest, WrongPasswordGetsTheErrorText) {
   StartGateway();
