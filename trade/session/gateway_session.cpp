@@ -6,6 +6,7 @@
 
 #include "trade/session/exchange_status.h"
 #include "trade/session/gateway_wire.h"
+#include "trade/session/trade_records.h"
 
 namespace {
 
@@ -65,6 +66,22 @@ void CGatewaySession::SendLogin() {
   connection_->SendEnciphered(packet.data(), static_cast<int>(packet.size()));
   WipeBytes(packet.data(), packet.size());
   WipeBytes(entries.data(), entries.size() * sizeof(ST_GwLoginEntry));
+}
+
+int CGatewaySession::SendOrderInsert(const ST_WtOrder& order) {
+  if (connection_ == nullptr) return 0;
+  const std::vector<uint8_t> packet =
+      BuildGwOrderInsert(static_cast<uint16_t>(order.orderRef), order.decimals, GwOrderFieldsOf(order));
+  return connection_->SendPacket(packet.data(), static_cast<int>(packet.size()));
+}
+
+int CGatewaySession::SendOrderCancel(ST_WtOrder& order) {
+  if (connection_ == nullptr) return 0;
+  const uint16_t seq = TakeTradeSeq();
+  const std::vector<uint8_t> packet = BuildGwOrderCancel(seq, order.decimals, GwOrderFieldsOf(order),
+                                                         order.qty - order.filledQty, order.orderNo, order.sysOrderNo);
+  order.orderRef = seq;
+  return connection_->SendPacket(packet.data(), static_cast<int>(packet.size()));
 }
 
 void CGatewaySession::SendStatementConfirm(const ST_TradeAccount& account) {

@@ -55,6 +55,11 @@ class CGatewaySession {
   LRESULT OnPacket(ST_TradeAccount& account, const uint8_t* packet, size_t length);
   // GW_LOGIN for every account of the link's account id, enciphered.
   void SendLogin();
+  // GW_ORDER_INSERT of the order (its packet sequence in orderRef); 0 when the link refused it.
+  int SendOrderInsert(const ST_WtOrder& order);
+  // GW_ORDER_CANCEL of the order's open hands; the order keeps the cancel's sequence. 0 when the
+  // link refused it.
+  int SendOrderCancel(ST_WtOrder& order);
   // The user confirmed the account's statement.
   void SendStatementConfirm(const ST_TradeAccount& account);
 

@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/push_subscription.h"
 #include "platform/ctp/ctp_wire.h"
+#include "trade/session/order_desk.h"
 
 namespace {
 
@@ -218,13 +219,6 @@ void SfitBook::SfitRspQryInvestorPosition(uint8_t broker, const char* userId, co
   }
 }
 
-int SfitBook::SendOrder(CSfitTraderSpi& spi, const ST_WtOrder& order, std::string* why) {
-  CSingleLock lock(&store_->m_mutexOrder, TRUE);
-  ST_WtOrder sent = order;
-  if (spi.SendOrderInsert(sent, why) != 0) return -1;
-  return AppendOrder(sent);
-}
-
 int SfitBook::AppendOrder(const ST_WtOrder& order) {
   CSingleLock lock(&store_->m_mutexOrder, TRUE);
   ++orderChanges_;
@@ -342,7 +336,7 @@ void SfitBook::ApplyOrderFailures() {
       const int found = store_->FindCtpOrder(f.accountId, f.orderRef, f.frontId, f.sessionId);
       if (found < 0 || store_->m_arrOrder[found].orderNo != 0) continue;
       const ST_WtOrder& o = store_->m_arrOrder[found];
-      line = std::string("报单失败: ") + o.instrument + (f.reason.empty() ? "" : " " + f.reason);
+      line = FormatOrderLine(o, "报单失败", 0, f.reason.c_str());
       store_->RemoveOrder(found);
       ++orderChanges_;
     }

@@ -45,9 +45,6 @@ class SfitBook : public SfitPanel {
   ST_TradeAccount AccountAt(int index) const;
   std::vector<ST_MarginRatio> MarginRatiosOf(int index) const;
 
-  // The panel's SendOrder for a CTP account: the order is appended and sent under the order lock,
-  // so its returns find it. Its index, or -1 when the session refused it (*why says why).
-  int SendOrder(CSfitTraderSpi& spi, const ST_WtOrder& order, std::string* why);
   int AppendOrder(const ST_WtOrder& order);
   // Window thread (the request timer): every failure told since the last call removes its order
   // ("报单失败").

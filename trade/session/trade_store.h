@@ -43,6 +43,9 @@ class CTradeStore {
   // The CTP order of the account with that OrderRef, FrontID and SessionID, or -1; the caller
   // holds m_mutexOrder.
   int FindCtpOrder(uint16_t accountId, int32_t orderRef, int32_t frontId, int32_t sessionId) const;
+  // An order that took its OrderRef, FrontID and SessionID after it was added; the caller holds
+  // m_mutexOrder.
+  void IndexOrderAt(int index) { IndexOrder(index); }
   // Removes an order (later ones move down) and rebuilds the lookups; the caller holds m_mutexOrder.
   void RemoveOrder(int index);
   // The CTP fill of the account and exchange with that whole TradeID or, for a fill loaded from a

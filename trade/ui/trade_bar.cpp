@@ -110,9 +110,12 @@ CTradeBar::CTradeBar() {
   m_tDayStart = static_cast<int32_t>(LocalMidnight(now));
   std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
   CalcSessionWindows(m_tDayStart);
+  SetExchangeOpenedHook([](void* bar, char exchange) { static_cast<CTradeBar*>(bar)->SendParkedOrders(exchange); },
+                        this);
 }
 
 CTradeBar::~CTradeBar() {
+  SetExchangeOpenedHook(nullptr, nullptr);
   g_bTradeBarReady = 0;
   SetTradeBarWindowOpen(false);
 }
@@ -169,6 +172,7 @@ BOOL CTradeBar::OnInitDialog() {
   SetTradeBarWindowOpen(true);
   // The login box comes once the bar stands docked in its frame.
   PostMessage(WM_COMMAND, IDC_TB_FIRST_BUTTON, 0);
+  WatchActiveCodes(255);
   SetTimer(TIMER_TRADE_PANEL, TIMER_TRADE_PANEL_MS);
   return TRUE;
 }
@@ -688,6 +692,21 @@ void CTradeBar::OnPositionsChanged(ST_TradeAccount&) { m_notify.PostRefresh(TRAD
 void CTradeBar::RepaintFrame() { Invalidate(FALSE); }
 
 void CTradeBar::RecomputeClosable() { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }
+
+void CTradeBar::AddOrderMessage(const std::string& text, uint8_t type) { m_ring.AddMessage(text.c_str(), type, 1); }
+
+void CTradeBar::PostFrameText(const std::string& text) { m_ring.PostFrameText(text.c_str()); }
+
+void CTradeBar::PostResubscribe() { ::PostMessage(FrameWindow(), UM_ACTION, ACT_RESUBSCRIBE_SEND, 0); }
+
+// The confirmation box: its one button is the OK of a two-button box.
+bool CTradeBar::Confirm(const char* caption, const std::string& text, const char* /*button*/) {
+  const bool confirmed = MessageBox(text.c_str(), caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+  RestoreFocus();
+  return confirmed;
+}
+
+bool CTradeBar::TradeOption(int n) const { return n >= 0 && n < TA_BASE_CFG_SIZE && g_abTaBaseCfg[n] != 0; }
 
 ST_TradeAccount* CTradeBar::AppendAccount() {
   CSingleLock lock(&m_mutexAccount, TRUE);

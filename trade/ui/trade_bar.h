@@ -8,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/rich_edit.h"
 #include "trade/session/accounts.h"
+#include "trade/session/order_desk.h"
 #include "trade/session/trade_records.h"
 #include "trade/session/trade_store.h"
 #include "trade/ui/color_button.h"
@@ -64,7 +65,11 @@ struct ST_TradeListSlot {
 };
 
 // The records are the store it derives from; the back ends write them, the panel shows them.
-class CTradeBar : public CSizingDialogBar, public CTradeStore, public TradeNotifyHost, public TradeLoginHost {
+class CTradeBar : public CSizingDialogBar,
+                  public CTradeStore,
+                  public TradeNotifyHost,
+                  public TradeLoginHost,
+                  private OrderDeskListener {
   DECLARE_DYNAMIC(CTradeBar)
 
  public:
@@ -89,7 +94,17 @@ class CTradeBar : public CSizingDialogBar, public CTradeStore, public TradeNotif
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnButtonCommand(UINT id);
   // Posting a refresh of list kind k (any thread).
-  void PostRefresh(int kind) { m_notify.PostRefresh(kind); }
+  void PostRefresh(int kind) override { m_notify.PostRefresh(kind); }
+
+  // Sending and cancelling, by the order desk over the store's orders.
+  void SendOrder(ST_WtOrder& order, ST_TradeAccount& account) { m_orders.SendOrder(order, account); }
+  void SendParkedOrders(char exchange) { m_orders.SendParkedOrders(exchange); }
+  void CancelOrder(ST_WtOrder& order, bool silent) { m_orders.CancelOrder(order, silent); }
+  ST_WtOrder* AddPendingOrder() { return m_orders.AddPendingOrder(); }
+  void OrderFailed(int index, const char* reason) { m_orders.OrderFailed(index, reason); }
+  void WatchActiveCodes(int kind) { m_orders.WatchActiveCodes(kind); }
+  int CheckLink(const ST_TradeAccount* account) { return m_orders.CheckLink(account); }
+  COrderDesk& Orders() { return m_orders; }
 
   CTradeMsgRing& Ring() { return m_ring; }
   CTradeLogin& Login() { return m_login; }
@@ -192,6 +207,13 @@ class CTradeBar : public CSizingDialogBar, public CTradeStore, public TradeNotif
   CTradeLogin m_login{this, &m_ring};
   // After the ring, the notifications and the records: its sessions go first.
   CSfitWindowPanel m_sfit{this, this, &m_ring, &m_notify};
+  COrderDesk m_orders{this, this};
+  // OrderDeskListener.
+  void AddOrderMessage(const std::string& text, uint8_t type) override;
+  void PostFrameText(const std::string& text) override;
+  void PostResubscribe() override;
+  bool Confirm(const char* caption, const std::string& text, const char* button) override;
+  bool TradeOption(int n) const override;
   ST_TradeBarLayout m_layout{};
   ST_TradeListSlot m_queryList;
   ST_TradeListSlot m_orderList;
