@@ -111,6 +111,10 @@ LRESULT CGatewaySession::OnPacket(ST_TradeAccount& account, const uint8_t* packe
       return 0;
     }
     default:
+      if (CTradeStore* store = listener_->GwStore()) {
+        const Answer in{packet, length, code, GwBaseCode(code), head};
+        OnAnswer(account, *store, in);
+      }
       return 0;
   }
 }

@@ -142,6 +142,8 @@ class CTradeBar : public CSizingDialogBar,
   void RecomputeClosable() override;
   // TradeLoginHost.
   ST_TradeAccount* AppendAccount() override;
+  CTradeStore* Store() override { return this; }
+  COrderDesk* Desk() override { return &m_orders; }
   void ReleaseSession(ST_TradeAccount& account) override { m_sfit.Release(account); }
 
   // Members in the panel's own order; the record arrays and their locks are the store's.

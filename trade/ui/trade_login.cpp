@@ -16,6 +16,7 @@
 #include "trade/session/exchange_status.h"
 #include "trade/session/gateway_wire.h"
 #include "trade/ui/small_dialogs.h"
+#include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_login_dlg.h"
 
 namespace {
@@ -27,6 +28,9 @@ constexpr const char* kDuplicateText = "禁止重复登录!";
 constexpr const char* kNoServerText = "未选择主站, 无法登录!";
 constexpr const char* kWaitCaption = "正在登录, 请等待...";
 constexpr const char* kWaitConnecting = "正在连接...";
+
+// The trade option that reads risk as equity over margin.
+constexpr int kRiskAsEquityOverMargin = 15;
 
 // The login side whose links the frame closes at exit.
 CTradeLogin* g_pExitLogin = nullptr;
@@ -235,6 +239,10 @@ void CTradeLogin::OnGwLinkDown(ST_TradeAccount&) {
   if (!host_->PanelVisible() && wait_ != nullptr && IsWindow(wait_->GetSafeHwnd()) && wait_->IsWindowVisible())
     wait_->SetDlgItemText(static_cast<int>(IDC_TRADE_WAIT_TEXT), kLinkDownText);
 }
+
+void CTradeLogin::PostGwResubscribe() { ::PostMessage(host_->FrameWindow(), UM_ACTION, ACT_RESUBSCRIBE_SEND, 0); }
+
+bool CTradeLogin::GwRiskAsEquityOverMargin() const { return g_abTaBaseCfg[kRiskAsEquityOverMargin] != 0; }
 
 void CTradeLogin::ShowGwLoginText(ST_TradeAccount&, const char* text) { ShowLoginText(text); }
 

@@ -10,6 +10,8 @@
 #include "trade/session/accounts.h"
 #include "trade/session/gateway_connection.h"
 #include "trade/session/gateway_session.h"
+#include "trade/session/order_desk.h"
+#include "trade/session/trade_store.h"
 #include "trade/ui/trade_messages.h"
 #include "trade/ui/trade_notify.h"
 
@@ -39,6 +41,12 @@ class TradeLoginHost {
   virtual void RestoreFocus() = 0;
   // Deletes the account's CTP session, if it holds one, before its record is taken over.
   virtual void ReleaseSession(ST_TradeAccount& /*account*/) {}
+  // The records the gateway answers go into, and the desk that sends what they bring about;
+  // without a store only the login runs.
+  virtual CTradeStore* Store() { return nullptr; }
+  virtual COrderDesk* Desk() { return nullptr; }
+  // A list kind's refresh.
+  virtual void PostRefresh(int /*kind*/) {}
 };
 
 // The gateway sessions' listener: it shows what they tell and owns the links they give up.
@@ -90,6 +98,13 @@ class CTradeLogin : public GatewaySessionListener {
   void OnGwLinkDown(ST_TradeAccount& account) override;
   void ShowGwLoginText(ST_TradeAccount& account, const char* text) override;
   void OnGwStatement(ST_TradeAccount& account, std::string text) override;
+  CTradeStore* GwStore() override { return host_->Store(); }
+  COrderDesk* GwOrderDesk() override { return host_->Desk(); }
+  void AddGwMessage(const std::string& text, uint8_t type) override { ring_->AddMessage(text.c_str(), type, 1); }
+  void PostGwRefresh(int kind) override { host_->PostRefresh(kind); }
+  void ShowGwNotice(const std::string& text) override { ring_->PostFrameText(text.c_str()); }
+  void PostGwResubscribe() override;
+  bool GwRiskAsEquityOverMargin() const override;
 
  private:
   int FindAccountOf(WPARAM wParam) const;

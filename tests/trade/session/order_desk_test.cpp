@@ -28,11 +28,16 @@ class Panel : public CWnd, public GatewaySessionListener, public OrderDeskListen
   std::vector<std::string> messages, frameTexts, confirms;
   bool confirmAnswer = true;
   int loggedIn = 0;
+  bool keepAnswers = false;  // the answers go into the store
+  COrderDesk* desk = nullptr;
 
   ST_TradeAccount& Account() { return store.m_arrAccount[0]; }
   int GwAccountCount() const override { return store.m_arrAccount.GetSize(); }
   ST_TradeAccount* GwAccountAt(int i) override { return &store.m_arrAccount[i]; }
   void OnGwLoggedIn(ST_TradeAccount&) override { ++loggedIn; }
+  CTradeStore* GwStore() override { return keepAnswers ? &store : nullptr; }
+  COrderDesk* GwOrderDesk() override { return desk; }
+  void AddGwMessage(const std::string& text, uint8_t type) override { AddOrderMessage(text, type); }
   void AddOrderMessage(const std::string& text, uint8_t type) override {
     messages.push_back(std::to_string(type) + ":" + text);
   }
@@ -216,6 +221,59 @@ TEST_F(OrderDeskTest, CancelsAreRefusedHeldOrSentOnce) {
   desk.CancelOrder(At(index), false);
   EXPECT_EQ(+At(index).status, WT_ST_QUEUED);
   EXPECT_EQ(panel.frameTexts.back(), "交易通讯断开, 无法撤单!  请您在交易通讯正常后再撤单");
+}
+
+// The orders of one account go out and come back: fills, parts, market orders per exchange, every
+// refusal of the simulated exchange, cancels, and closes of today's hands on SHFE and DCE.
+TEST_F(OrderDeskTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
+  panel.keepAnswers = true;
+  panel.desk = &desk;
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  sim::GatewayQuote thin = sim::DefaultGatewayQuotes()[1];  // m2605, 3 hands on the ask
+  thin.askVolume = 3;
+  gateway.SetQuotes({thin});
+  const struct {
+    const char* name;
+    char exchange;
+    const char* instrument;
+    uint8_t flags;
+    double price;
+    int qty;
+    char status;
+    int filled;
+    const char* told;  // part of the last ring text, or ""
+  } cases[] = {
+      {"a crossing buy fills", '0', "cu2601", 0, 72010, 2, WT_ST_FILLED, 2, "成交回报"},
+      {"more than the ask holds fills in part", '1', "m2605", 0, 2801, 5, WT_ST_PART_FILLED, 3, "成交回报"},
+      {"price 0 on DCE fills at the bid", '1', "m2605", WT_SELL | WT_CLOSE, 0, 1, WT_ST_FILLED, 1, ""},
+      {"price 0 on SHFE is refused", '0', "cu2601", WT_SELL | WT_CLOSE, 0, 1, WT_ST_ERROR, 0, "不支持市价"},
+      {"off the tick", '0', "cu2601", 0, 72005, 1, WT_ST_ERROR, 0, "最小变动价位"},
+      {"beyond the limits", '0', "cu2601", 0, 90000, 1, WT_ST_ERROR, 0, "涨跌停板"},
+      {"closing more than is held", '2', "SR601", WT_SELL | WT_CLOSE, 5500, 1, WT_ST_ERROR, 0, "可平仓位不足"},
+      {"funds short", '5', "IF2601", 0, 3800.2, 1000, WT_ST_ERROR, 0, "可用资金不足"},
+      {"close-today on SHFE takes today's hands", '0', "cu2601", WT_SELL | WT_CLOSE_TODAY, 72000, 1, WT_ST_FILLED, 1, ""},
+      {"close-today on DCE goes as a close", '1', "m2605", WT_SELL | WT_CLOSE_TODAY, 2800, 1, WT_ST_FILLED, 1, ""},
+      {"a buy below the ask rests", '0', "cu2601", 0, 71000, 1, WT_ST_QUEUED, 0, "委托单已确认"},
+  };
+  for (const auto& c : cases) {
+    const int index = Send(c.exchange, c.instrument, c.flags, c.price, c.qty);
+    ASSERT_GE(index, 0) << c.name;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return At(index).status == c.status && At(index).filledQty == c.filled; },
+                                  kWaitMs))
+        << c.name << ": " << At(index).status << " " << At(index).filledQty;
+    PumpMessagesUntil([] { return false; }, 30);
+    if (*c.told != 0) {
+      bool said = false;
+      for (const std::string& m : panel.messages) said = said || m.find(c.told) != std::string::npos;
+      EXPECT_TRUE(said) << c.name;
+    }
+  }
+  // One trade record per fill, whatever repeats.
+  EXPECT_EQ(panel.store.m_arrTrade.GetSize(), 5);
+  const int resting = panel.store.m_arrOrder.GetSize() - 1;
+  ASSERT_NE(At(resting).orderNo, 0);
+  desk.CancelOrder(At(resting), true);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return At(resting).status == WT_ST_CANCELLED; }, kWaitMs));
 }
 
 TEST(OrderLine, FormatsEveryPartOfAnOrder) {
