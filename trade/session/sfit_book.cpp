@@ -8,6 +8,7 @@
 #include "core/push_subscription.h"
 #include "platform/ctp/ctp_wire.h"
 #include "trade/session/order_desk.h"
+#include "trade/session/report_followups.h"
 
 namespace {
 
@@ -249,6 +250,7 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
       ApplySfitOrder(in, pushed, static_cast<int32_t>(Now()), o);
       if (o.status != before || o.filledQty != filledBefore) {
         if (pushed) ++orderChanges_;
+        if (o.orderNo != 0) ProcessOrderReport(*store_, found, desk_);
         if (in.OrderStatus != 'a') {
           line = "报单回报: " + instrument + " " +
                  (in.OrderStatus == '5' ? ctp::FieldText(in.StatusMsg) : std::string(status.text ? status.text : ""));
@@ -276,22 +278,31 @@ void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdc
     at = store_->FindCtpTrade(key.id, exchange, tradeId, fill.tradeNo, fill.orderNo);
     if (at >= 0 && !(store_->m_arrTrade[at].reportSeq < fill.reportSeq || index >= 0)) return;
   }
+  {
+    CSingleLock lock(&store_->m_mutexTrade, TRUE);
+    at = store_->PutCtpTrade(at, fill, tradeId);
+  }
+  // The trade lock goes before the order lock is taken, and comes again only after it went.
+  int order = -1;
   int32_t openQty = -1;
   {
     CSingleLock lock(&store_->m_mutexOrder, TRUE);
-    for (int i = store_->m_arrOrder.GetSize() - 1; i >= 0; --i) {
+    for (int i = store_->m_arrOrder.GetSize() - 1; i >= 0 && order < 0; --i) {
       ST_WtOrder& o = store_->m_arrOrder[i];
-      if (o.accountId == key.id && o.exchange == exchange && o.orderNo == fill.orderNo &&
-          o.orderRef == SfitNumber(in.OrderRef)) {
-        o.fillPrice = fill.price;
-        openQty = o.openQty;
-        break;
-      }
+      if (o.accountId != key.id || o.exchange != exchange || o.orderNo != fill.orderNo ||
+          o.orderRef != SfitNumber(in.OrderRef))
+        continue;
+      o.fillPrice = fill.price;
+      openQty = o.openQty;
+      order = i;
     }
   }
-  if (openQty >= 0) fill.orderOpenQty = openQty;
-  CSingleLock lock(&store_->m_mutexTrade, TRUE);
-  store_->PutCtpTrade(at, fill, tradeId);
+  if (order < 0) return;
+  {
+    CSingleLock lock(&store_->m_mutexTrade, TRUE);
+    if (at < store_->m_arrTrade.GetSize()) store_->m_arrTrade[at].orderOpenQty = openQty;
+  }
+  if (openQty == 0) ProcessTradeReport(*store_, order, desk_);
 }
 
 void SfitBook::OnSfitInstrumentStatus(const CThostFtdcInstrumentStatusField& s, int64_t loginTime, int32_t) {

@@ -15,6 +15,8 @@
 #include "trade/session/sfit_spi.h"
 #include "trade/session/trade_store.h"
 
+class COrderDesk;
+
 // AddMessage types of the message ring.
 constexpr int SFIT_MSG_PLAIN = 0;   // black, with a beep
 constexpr int SFIT_MSG_ALERT = 128;  // red, with a beep
@@ -72,6 +74,8 @@ class SfitBook : public SfitPanel {
 
   // The program clock (seconds); the system clock by default.
   void SetClock(int64_t (*clock)()) { clock_ = clock; }
+  // The desk that sends what the returns bring about (reissued and reverse orders); none: kept only.
+  void SetOrderDesk(COrderDesk* desk) { desk_ = desk; }
 
  private:
   struct Failure {
@@ -90,6 +94,7 @@ class SfitBook : public SfitPanel {
   int64_t Now() const;
 
   CTradeStore* store_;
+  COrderDesk* desk_ = nullptr;
   SfitContractLookup lookup_;
   int64_t (*clock_)() = nullptr;
   std::mutex failureMutex_;

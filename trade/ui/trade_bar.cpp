@@ -112,6 +112,7 @@ CTradeBar::CTradeBar() {
   CalcSessionWindows(m_tDayStart);
   SetExchangeOpenedHook([](void* bar, char exchange) { static_cast<CTradeBar*>(bar)->SendParkedOrders(exchange); },
                         this);
+  m_sfit.SetOrderDesk(&m_orders);
 }
 
 CTradeBar::~CTradeBar() {
