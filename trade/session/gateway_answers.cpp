@@ -137,6 +137,7 @@ void CGatewaySession::OnInsertAnswer(ST_TradeAccount& account, CTradeStore& stor
       if (!GwReadRspOrderInsert(in.packet, in.length, &r)) return;
       ST_WtOrder& o = store.m_arrOrder[index];
       o.orderNo = r.orderNo;
+      store.IndexOrderAt(index);
       SetWtStatus(o, r.status);
       o.statusTime = r.statusTime;
       // The gateway may have turned a close into a close-today or back.
@@ -201,7 +202,10 @@ void CGatewaySession::OnOrderReport(ST_TradeAccount& account, CTradeStore& store
   {
     CSingleLock lock(&store.m_mutexOrder, TRUE);
     int index = -1;
-    for (int i = 0; i < store.m_arrOrder.GetSize() && index < 0; ++i) {
+    // The number's first record, found at once; a scan goes on past records that differ.
+    int first = store.FindOrderByNumber(account.accountId, r.orderNo);
+    if (first < 0) first = store.m_arrOrder.GetSize();
+    for (int i = first; i < store.m_arrOrder.GetSize() && index < 0; ++i) {
       ST_WtOrder& o = store.m_arrOrder[i];
       if (o.accountId != account.accountId || o.orderNo != r.orderNo) continue;
       if (std::memcmp(&o.exchange, &r, kSameOrder) != 0) {
@@ -275,7 +279,9 @@ void CGatewaySession::OnTradeReport(ST_TradeAccount& account, CTradeStore& store
   int orderIndex = -1;
   {
     CSingleLock lock(&store.m_mutexOrder, TRUE);
-    for (int i = 0; i < store.m_arrOrder.GetSize() && orderIndex < 0; ++i) {
+    int first = store.FindOrderByNumber(account.accountId, r.orderNo);
+    if (first < 0) first = store.m_arrOrder.GetSize();
+    for (int i = first; i < store.m_arrOrder.GetSize() && orderIndex < 0; ++i) {
       const ST_WtOrder& o = store.m_arrOrder[i];
       if (o.accountId == account.accountId && o.orderNo == r.orderNo && o.exchange == r.exchange) orderIndex = i;
     }

@@ -248,6 +248,7 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
       const char before = o.status;
       const int32_t filledBefore = o.filledQty;
       ApplySfitOrder(in, pushed, static_cast<int32_t>(Now()), o);
+      store_->IndexOrderAt(found);
       if (o.status != before || o.filledQty != filledBefore) {
         if (pushed) ++orderChanges_;
         if (o.orderNo != 0) ProcessOrderReport(*store_, found, desk_);

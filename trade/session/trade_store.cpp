@@ -117,6 +117,11 @@ std::string CTradeStore::TradeNoKey(const ST_CjTrade& trade) {
 
 void CTradeStore::IndexOrder(int index) {
   const ST_WtOrder& o = m_arrOrder[index];
+  if (o.orderNo != 0) {
+    // The first record of a number stays the one found, as a scan from the start would.
+    const auto [at, added] = numberIndex_.emplace(NumberKey(o.accountId, o.orderNo), index);
+    if (!added && at->second > index) at->second = index;
+  }
   // Only CTP orders carry a front and a session; gateway orders are found by their numbers.
   if (o.frontId != 0 || o.sessionId != 0) orderIndex_[OrderKey(o.accountId, o.orderRef, o.frontId, o.sessionId)] = index;
 }
@@ -132,10 +137,16 @@ int CTradeStore::FindCtpOrder(uint16_t accountId, int32_t orderRef, int32_t fron
   return found == orderIndex_.end() ? -1 : found->second;
 }
 
+int CTradeStore::FindOrderByNumber(uint16_t accountId, int32_t orderNo) const {
+  const auto found = numberIndex_.find(NumberKey(accountId, orderNo));
+  return found == numberIndex_.end() ? -1 : found->second;
+}
+
 void CTradeStore::RemoveOrder(int index) {
   CSingleLock lock(&m_mutexOrder, TRUE);
   m_arrOrder.RemoveAt(index);
   orderIndex_.clear();
+  numberIndex_.clear();
   for (int i = 0; i < m_arrOrder.GetSize(); ++i) IndexOrder(i);
 }
 
@@ -178,5 +189,6 @@ void CTradeStore::RebuildCtpIndexes() {
   tradeIndex_.clear();
   for (int i = 0; i < m_arrTrade.GetSize(); ++i) IndexTrade(i);
   orderIndex_.clear();
+  numberIndex_.clear();
   for (int i = 0; i < m_arrOrder.GetSize(); ++i) IndexOrder(i);
 }

@@ -43,9 +43,11 @@ class CTradeStore {
   // The CTP order of the account with that OrderRef, FrontID and SessionID, or -1; the caller
   // holds m_mutexOrder.
   int FindCtpOrder(uint16_t accountId, int32_t orderRef, int32_t frontId, int32_t sessionId) const;
-  // An order that took its OrderRef, FrontID and SessionID after it was added; the caller holds
-  // m_mutexOrder.
+  // An order that took its number, or its OrderRef, FrontID and SessionID, after it was added; the
+  // caller holds m_mutexOrder.
   void IndexOrderAt(int index) { IndexOrder(index); }
+  // The first order of the account with that number, or -1; the caller holds m_mutexOrder.
+  int FindOrderByNumber(uint16_t accountId, int32_t orderNo) const;
   // Removes an order (later ones move down) and rebuilds the lookups; the caller holds m_mutexOrder.
   void RemoveOrder(int index);
   // The CTP fill of the account and exchange with that whole TradeID or, for a fill loaded from a
@@ -82,7 +84,12 @@ class CTradeStore {
   void IndexOrder(int index);
   void IndexTrade(int index);
 
+  static uint64_t NumberKey(uint16_t accountId, int32_t orderNo) {
+    return uint64_t{accountId} << 32 | static_cast<uint32_t>(orderNo);
+  }
+
   std::unordered_map<std::string, int> orderIndex_;  // account, OrderRef, FrontID, SessionID
+  std::unordered_map<uint64_t, int> numberIndex_;    // account and order number
   std::unordered_map<std::string, int> tradeIndex_;  // account, exchange, TradeID or numbers
   std::vector<std::string> tradeIds_;                // parallel to m_arrTrade; empty when unknown
 };
