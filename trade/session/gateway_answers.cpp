@@ -392,18 +392,33 @@ void CGatewaySession::OnPositionsAnswer(ST_TradeAccount& account, CTradeStore& s
       ST_CcPosition* p = find(r.exchange, instrument, hedge);
       if (p == nullptr) p = make(r.exchange, hedge);
       const bool isShort = (r.flags & 0x01) != 0;
-      int32_t& qty = isShort ? p->shortQty : p->longQty;
-      qty = r.position;
-      (isShort ? p->shortToday : p->longToday) = r.today;
-      (isShort ? p->shortClosable : p->longClosable) = r.closable;
-      (isShort ? p->shortTodayClosable : p->longTodayClosable) = r.todayClosable;
-      (isShort ? p->shortOpenAvg : p->longOpenAvg) = r.openPrice;
-      (isShort ? p->shortMarkProfit : p->longMarkProfit) = r.markProfit;
-      (isShort ? p->shortFloatProfit : p->longFloatProfit) = r.floatProfit;
-      (isShort ? p->shortFrozen : p->longFrozen) = std::max(0, r.position - r.closable);
+      // The fields are packed: each side is written field by field, never through a reference.
+      const int32_t frozen = std::max(0, r.position - r.closable);
+      double holdAvg = isShort ? p->shortHoldAvg : p->longHoldAvg;
       if (known && c.multiplier > 0 && r.position > 0) {
         const double move = r.markProfit / (static_cast<double>(c.multiplier) * r.position);
-        (isShort ? p->shortHoldAvg : p->longHoldAvg) = isShort ? r.lastPrice + move : r.lastPrice - move;
+        holdAvg = isShort ? r.lastPrice + move : r.lastPrice - move;
+      }
+      if (isShort) {
+        p->shortQty = r.position;
+        p->shortToday = r.today;
+        p->shortClosable = r.closable;
+        p->shortTodayClosable = r.todayClosable;
+        p->shortOpenAvg = r.openPrice;
+        p->shortMarkProfit = r.markProfit;
+        p->shortFloatProfit = r.floatProfit;
+        p->shortFrozen = frozen;
+        p->shortHoldAvg = holdAvg;
+      } else {
+        p->longQty = r.position;
+        p->longToday = r.today;
+        p->longClosable = r.closable;
+        p->longTodayClosable = r.todayClosable;
+        p->longOpenAvg = r.openPrice;
+        p->longMarkProfit = r.markProfit;
+        p->longFloatProfit = r.floatProfit;
+        p->longFrozen = frozen;
+        p->longHoldAvg = holdAvg;
       }
       p->lastPrice = r.lastPrice;
       p->markProfit = p->longMarkProfit + p->shortMarkProfit;

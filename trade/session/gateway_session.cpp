@@ -164,7 +164,7 @@ void CGatewaySession::OnLoginAnswer(ST_TradeAccount& account, uint16_t code, con
   static_assert(sizeof body.accountName == sizeof account.name - 1);
   std::memcpy(account.name, body.accountName, sizeof body.accountName);
   account.name[sizeof account.name - 1] = 0;
-  account.tradingDay = std::max(body.tradingDay, GW_EARLIEST_TRADING_DAY);
+  account.tradingDay = std::max(int32_t{body.tradingDay}, GW_EARLIEST_TRADING_DAY);
   listener_->OnGwLoggedIn(account);
 }
 

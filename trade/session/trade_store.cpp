@@ -5,7 +5,7 @@
 namespace {
 
 template <typename T>
-void PutBytes(std::string& key, const T& value) {
+void PutBytes(std::string& key, T value) {
   key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 

@@ -239,7 +239,7 @@ TEST_F(GatewayAnswers, AReportAheadOfItsInsertAnswerIsKeptThenAppliedOrExpired) 
     g_answersNow += c.wait;
     Feed(InsertAnswer(seq, orderNo));
     EXPECT_EQ(session.KeptReports(), 0u) << c.name;
-    EXPECT_EQ(store.m_arrOrder[last].orderNo, orderNo) << c.name;
+    EXPECT_EQ(+store.m_arrOrder[last].orderNo, orderNo) << c.name;
     EXPECT_EQ(+store.m_arrOrder[last].status, c.status) << c.name;
     ++seq;
   }
@@ -252,7 +252,7 @@ TEST_F(GatewayAnswers, ARepeatedFillIsKeptOnceAndAHostileSlotByteChangesNothing)
   Feed(Reply(GW_RSP_QRY_TRADES | GW_SUCCESS_BIT, 1, 0, Fill(77, 6000)));
   EXPECT_EQ(store.m_arrTrade.GetSize(), 1);
   EXPECT_EQ(+store.m_arrOrder[0].status, WT_ST_FILLED);
-  EXPECT_EQ(store.m_arrOrder[0].openQty, 0);
+  EXPECT_EQ(+store.m_arrOrder[0].openQty, 0);
   // Quick slots 0 and 1 only: slot 2 would have written past them.
   const ST_TradeAccount before = store.m_arrAccount[0];
   ST_GwRspMaxVolumeBody mv{'0', 0, 72000, 9};
@@ -260,7 +260,7 @@ TEST_F(GatewayAnswers, ARepeatedFillIsKeptOnceAndAHostileSlotByteChangesNothing)
   Feed(Reply(GW_RSP_MAX_VOLUME | GW_SUCCESS_BIT, 0, 2, mv));
   EXPECT_EQ(std::memcmp(&before, &store.m_arrAccount[0], sizeof(ST_TradeAccountRec)), 0);
   Feed(Reply(GW_RSP_MAX_VOLUME | GW_SUCCESS_BIT, 0, 1, mv));
-  EXPECT_EQ(store.m_arrAccount[0].quickOpenable[1], 9);
+  EXPECT_EQ(+store.m_arrAccount[0].quickOpenable[1], 9);
   g_nQhCodes = 0;
 }
 
@@ -277,8 +277,8 @@ TEST_F(GatewayAnswers, SideFormPositionAnswersUpdateTheRecordTheyFind) {
     Feed(Reply(GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT | GW_SUCCESS_BIT, 1, 0xFFFF, ST_GwPositionSide{}, 1));
   }
   ASSERT_EQ(store.m_arrPosition.GetSize(), 1);
-  EXPECT_EQ(store.m_arrPosition[0].longQty, 3);
-  EXPECT_EQ(store.m_arrPosition[0].longFrozen, 1);
+  EXPECT_EQ(+store.m_arrPosition[0].longQty, 3);
+  EXPECT_EQ(+store.m_arrPosition[0].longFrozen, 1);
 }
 
 // Damaged answers of every kind reach the store's handlers: each takes only what its packet holds.

@@ -156,7 +156,7 @@ TEST_F(OrderDeskTest, OrdersGoOutAreParkedOrFailAsTheirExchangeAndLinkSay) {
     EXPECT_EQ(+At(index).status, c.status) << c.name;
     EXPECT_EQ(+At(index).flags, c.sentFlags) << c.name;
     if (c.status == WT_ST_SENT) {
-      EXPECT_EQ(At(index).orderRef, seq) << c.name;
+      EXPECT_EQ(+At(index).orderRef, seq) << c.name;
     }
   }
   EXPECT_TRUE(desk.OrdersDirty());
@@ -208,12 +208,12 @@ TEST_F(OrderDeskTest, CancelsAreRefusedHeldOrSentOnce) {
   // Under way already: a silent cancel does nothing, an asked one asks first.
   const int32_t sequence = At(index).orderRef;
   desk.CancelOrder(At(index), true);
-  EXPECT_EQ(At(index).orderRef, sequence);
+  EXPECT_EQ(+At(index).orderRef, sequence);
   panel.confirmAnswer = false;
   desk.CancelOrder(At(index), false);
   ASSERT_EQ(panel.confirms.size(), confirms + 1);
   EXPECT_NE(panel.confirms.back().find("您希望重复发撤单指令?"), std::string::npos);
-  EXPECT_EQ(At(index).orderRef, sequence);
+  EXPECT_EQ(+At(index).orderRef, sequence);
   // A cancel the link refuses keeps the order's status and says so.
   panel.confirmAnswer = true;
   At(index).status = WT_ST_QUEUED;
@@ -271,7 +271,7 @@ TEST_F(OrderDeskTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
   // One trade record per fill, whatever repeats.
   EXPECT_EQ(panel.store.m_arrTrade.GetSize(), 5);
   const int resting = panel.store.m_arrOrder.GetSize() - 1;
-  ASSERT_NE(At(resting).orderNo, 0);
+  ASSERT_NE(+At(resting).orderNo, 0);
   desk.CancelOrder(At(resting), true);
   ASSERT_TRUE(PumpMessagesUntil([&] { return At(resting).status == WT_ST_CANCELLED; }, kWaitMs));
 }

@@ -29,8 +29,8 @@ TEST(ReportFollowUps, AFilledCloseFlaggedReverseOpensOnceTheSameWay) {
   ASSERT_EQ(store.m_arrOrder.GetSize(), 2);
   const ST_WtOrder& reverse = store.m_arrOrder[1];
   EXPECT_EQ(+reverse.flags, WT_SELL);
-  EXPECT_EQ(reverse.qty, 4);
-  EXPECT_EQ(store.m_arrOrder[0].followUp, 1);
+  EXPECT_EQ(+reverse.qty, 4);
+  EXPECT_EQ(+store.m_arrOrder[0].followUp, 1);
 }
 
 TEST(ReportFollowUps, ACancelledRepricedOrderIsReissuedOnceWithItsRest) {
@@ -44,9 +44,9 @@ TEST(ReportFollowUps, ACancelledRepricedOrderIsReissuedOnceWithItsRest) {
   store.AddOrder(o);
   for (int repeat = 0; repeat < 3; ++repeat) ProcessOrderReport(store, 0);
   ASSERT_EQ(store.m_arrOrder.GetSize(), 2);
-  EXPECT_EQ(store.m_arrOrder[1].qty, 3);
-  EXPECT_DOUBLE_EQ(store.m_arrOrder[1].price, 2790);
-  EXPECT_EQ(store.m_arrOrder[1].batchNo, 9);
+  EXPECT_EQ(+store.m_arrOrder[1].qty, 3);
+  EXPECT_DOUBLE_EQ(+store.m_arrOrder[1].price, 2790);
+  EXPECT_EQ(+store.m_arrOrder[1].batchNo, 9);
 }
 
 TEST(ReportFollowUps, AFilledOrderWithExitsLeavesOneProtectiveTrigger) {
@@ -61,10 +61,10 @@ TEST(ReportFollowUps, AFilledOrderWithExitsLeavesOneProtectiveTrigger) {
   ProcessTradeReport(store, 0);
   ASSERT_EQ(store.m_arrTrigger.GetSize(), 1);
   const ST_CfTrigger& t = store.m_arrTrigger[0];
-  EXPECT_EQ(t.state, TRIG_ST_ENTRY_FILLED);
-  EXPECT_DOUBLE_EQ(t.order.stopLoss, 2780);
-  EXPECT_DOUBLE_EQ(t.order.takeProfit, 2830);
-  EXPECT_EQ(t.order.conditions, TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
+  EXPECT_EQ(+t.state, TRIG_ST_ENTRY_FILLED);
+  EXPECT_DOUBLE_EQ(+t.order.stopLoss, 2780);
+  EXPECT_DOUBLE_EQ(+t.order.takeProfit, 2830);
+  EXPECT_EQ(+t.order.conditions, TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
   EXPECT_NE(store.m_arrOrder[0].origin & WT_ORIGIN_FOLLOWUP_MADE, 0);
 }
 

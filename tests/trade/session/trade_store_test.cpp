@@ -17,7 +17,7 @@ TEST(TradeStore, InsertedPositionsStayOrderedBySlot) {
   ASSERT_EQ(store.m_arrPosition.GetSize(), 5);
   EXPECT_EQ(store.m_nPositionCount, 5);
   for (int i = 1; i < store.m_arrPosition.GetSize(); ++i)
-    EXPECT_LE(store.m_arrPosition[i - 1].slot, store.m_arrPosition[i].slot) << i;
+    EXPECT_LE(+store.m_arrPosition[i - 1].slot, +store.m_arrPosition[i].slot) << i;
 }
 
 ST_WtOrder CtpOrder(int32_t ref) {
