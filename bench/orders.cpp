@@ -10,6 +10,7 @@
 #include "platform/ui/wnd.h"
 #include "sim/gateway_server.h"
 #include "sim/order_matching.h"
+#include "trade/session/closable.h"
 #include "trade/session/exchange_status.h"
 #include "trade/session/gateway_session.h"
 #include "trade/session/gateway_wire.h"
@@ -216,5 +217,68 @@ void BM_SendOrder(benchmark::State& state) {
   gateway.Stop();
 }
 BENCHMARK(BM_SendOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+}  // namespace
+
+namespace {
+
+// Closable hands of a self-kept gateway position over 10,000 trades and 10,000 orders of the day.
+void BM_GetClosableQty(benchmark::State& state) {
+  CTradeStore store;
+  ST_TradeAccount a;
+  a.accountId = 7;
+  a.brokerType = 0x21;
+  store.AddAccount(a);
+  ST_ContractKey key{};
+  key.market = '0';
+  std::memcpy(key.code, "cu2601", 6);
+  for (int i = 0; i < kOrders; ++i) {
+    ST_CjTrade t;
+    t.accountId = 7;
+    t.key = key;
+    t.key.code[5] = static_cast<char>('0' + i % 10);  // one in ten of this contract
+    t.exchange = '0';
+    t.flags = i % 2 ? WT_SELL | WT_CLOSE : 0;
+    t.qty = 1;
+    t.tradeNo = i + 1;
+    t.price = 72000;
+    store.AddTrade(t);
+    ST_WtOrder o;
+    o.accountId = 7;
+    o.key = t.key;
+    o.flags = WT_SELL | WT_CLOSE;
+    o.qty = 1;
+    o.status = i % 3 ? WT_ST_FILLED : WT_ST_QUEUED;
+    store.AddOrder(o);
+  }
+  key.code[5] = '1';
+  for (auto _ : state) {
+    store.m_arrAccount[0].lastTradeNo = 0;
+    benchmark::DoNotOptimize(GetClosableQty(store, store.m_arrAccount[0], key));
+  }
+}
+BENCHMARK(BM_GetClosableQty)->Unit(benchmark::kMicrosecond);
+
+// The profits of 2,000 positions at new prices.
+void BM_PositionProfits(benchmark::State& state) {
+  std::vector<ST_CcPosition> positions(2000);
+  for (size_t i = 0; i < positions.size(); ++i) {
+    positions[i].longQty = 3;
+    positions[i].longHoldAvg = positions[i].longOpenAvg = 72000;
+    positions[i].shortQty = 1;
+    positions[i].shortHoldAvg = positions[i].shortOpenAvg = 72100;
+  }
+  double price = 72000;
+  for (auto _ : state) {
+    price += 10;
+    int changed = 0;
+    for (ST_CcPosition& p : positions) {
+      p.lastPrice = price;
+      changed += CalcPositionProfit(p, 5);
+    }
+    benchmark::DoNotOptimize(changed);
+  }
+}
+BENCHMARK(BM_PositionProfits)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
