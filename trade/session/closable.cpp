@@ -48,8 +48,6 @@ void SplitAverages(Side& s, double todayAverage) {
   }
 }
 
-int32_t FrozenOf(const ST_CcPosition* p, int32_t ST_CcPosition::*field) { return p != nullptr ? p->*field : 0; }
-
 }  // namespace
 
 ST_ClosableQty GetClosableQty(CTradeStore& store, ST_TradeAccount& account, const ST_ContractKey& contract,
@@ -81,10 +79,11 @@ ST_ClosableQty GetClosableQty(CTradeStore& store, ST_TradeAccount& account, cons
          position->shortOldHoldAvg, position->shortOldOpenCost, position->shortTodayOpenAvg};
   }
   if (account.IsCtp()) {
-    out.longLots = std::max(0, l.hands - FrozenOf(position, &ST_CcPosition::longFrozen));
-    out.shortLots = std::max(0, s.hands - FrozenOf(position, &ST_CcPosition::shortFrozen));
-    out.longToday = split ? std::max(0, l.today - FrozenOf(position, &ST_CcPosition::longTodayFrozen)) : 0;
-    out.shortToday = split ? std::max(0, s.today - FrozenOf(position, &ST_CcPosition::shortTodayFrozen)) : 0;
+    if (position == nullptr) return out;
+    out.longLots = std::max(0, l.hands - position->longFrozen);
+    out.shortLots = std::max(0, s.hands - position->shortFrozen);
+    out.longToday = split ? std::max(0, l.today - position->longTodayFrozen) : 0;
+    out.shortToday = split ? std::max(0, s.today - position->shortTodayFrozen) : 0;
     return out;
   }
   int32_t highest = 0;
@@ -119,7 +118,7 @@ ST_ClosableQty GetClosableQty(CTradeStore& store, ST_TradeAccount& account, cons
       if (t.accountId != account.accountId || !SameContract(t.key, contract)) continue;
       if ((lastApplied != 0 && t.tradeNo <= lastApplied) || static_cast<uint32_t>(t.tradeNo) <= account.lastTradeNo)
         continue;
-      highest = std::max(highest, t.tradeNo);
+      highest = std::max(highest, int32_t{t.tradeNo});
       if (firstApplied == nullptr) {
         firstCopy = t;
         firstApplied = &firstCopy;
@@ -137,9 +136,9 @@ ST_ClosableQty GetClosableQty(CTradeStore& store, ST_TradeAccount& account, cons
       }
     }
   }
-  const int32_t applied = std::max(position != nullptr ? position->lastTradeNo : 0, highest);
+  const int32_t applied = std::max(position != nullptr ? int32_t{position->lastTradeNo} : 0, highest);
   if (applied != 0) {
-    account.lastTradeNo = std::max(account.lastTradeNo, static_cast<uint32_t>(applied));
+    account.lastTradeNo = std::max(uint32_t{account.lastTradeNo}, static_cast<uint32_t>(applied));
     if ((l.today > 0 || s.today > 0) && position == nullptr && firstApplied != nullptr) {
       position = store.InsertPosition(account.slot);
       position->key = contract;
@@ -183,7 +182,7 @@ ST_ClosableQty GetClosableQty(CTradeStore& store, ST_TradeAccount& account, cons
     position->shortOldOpenCost = s.oldOpenAvg;
     position->longTodayOpenAvg = l.todayOpenAvg;
     position->shortTodayOpenAvg = s.todayOpenAvg;
-    position->lastTradeNo = std::max(position->lastTradeNo, highest);
+    position->lastTradeNo = std::max(int32_t{position->lastTradeNo}, highest);
   }
   // The hands pending closing orders hold.
   {
