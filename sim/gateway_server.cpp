@@ -52,7 +52,14 @@ SimGateway::SimGateway(GatewayOptions options) : m_options(std::move(options)), 
 SimGateway::~SimGateway() { Stop(); }
 
 bool SimGateway::Start(uint16_t port) {
-  return m_listener.Start(port, [this](int fd) { Accept(fd); }, "gateway", m_options.limits.acceptPauseMs);
+  if (!m_listener.Start(port, [this](int fd) { Accept(fd); }, "gateway", m_options.limits.acceptPauseMs)) return false;
+  m_stopping = false;
+  m_keepAlives = std::thread([this] {
+    std::unique_lock lock(m_stopMutex);
+    while (!m_stopSignal.wait_for(lock, std::chrono::milliseconds(m_options.keepAliveMs), [this] { return m_stopping; }))
+      SendKeepAlive();
+  });
+  return true;
 }
 
 void SimGateway::Drop(Session& s, std::atomic<int>& count, const char* why) {
@@ -72,6 +79,12 @@ void SimGateway::Write(Session& s, const Bytes& bytes) {
 }
 
 void SimGateway::Stop() {
+  {
+    std::lock_guard lock(m_stopMutex);
+    m_stopping = true;
+  }
+  m_stopSignal.notify_all();
+  if (m_keepAlives.joinable()) m_keepAlives.join();
   if (!m_listener.Stop()) return;
   DropClients();
   m_threads.JoinAll();

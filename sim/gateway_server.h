@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,8 @@ struct GatewayOptions {
   std::vector<GatewayQuote> quotes = DefaultGatewayQuotes();
   // The client sends no keep-alive, so a quiet terminal is given more than the default idle time.
   ClientLimits limits = {.idleTimeoutMs = 600000};
+  // Every client hears a keep-alive this often, so that its watchdog sees a quiet link live.
+  int keepAliveMs = 30000;
 };
 
 class SimGateway {
@@ -95,6 +98,10 @@ class SimGateway {
 
   GatewayOptions m_options;
   TcpListener m_listener;
+  std::mutex m_stopMutex;
+  std::condition_variable m_stopSignal;
+  bool m_stopping = false;
+  std::thread m_keepAlives;
   mutable std::mutex m_mutex;
   std::vector<std::shared_ptr<Session>> m_sessions;
   ClientThreads m_threads;

@@ -234,6 +234,16 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEnciphered, GatewayEndToEnd, ::testing::Bool());
 
+// A quiet link still hears the gateway: its keep-alives keep the watchdog from dropping it.
+TEST_F(GatewayConnectionTest, TheGatewaySendsKeepAlivesOnItsOwn) {
+  sim::GatewayOptions options;
+  options.keepAliveMs = 50;
+  StartGateway(options);
+  ASSERT_TRUE(Open());
+  const int32_t before = conn->m_nPacketsIn;
+  EXPECT_TRUE(PumpMessagesUntil([&] { return conn->m_nPacketsIn >= before + 2; }, 5000));
+}
+
 // A resting order fills when the market comes to it; a refused one says why.
 TEST_F(GatewayConnectionTest, AMarketStepFillsARestingOrderAndRefusalsCarryTheirReason) {
   StartGateway();
