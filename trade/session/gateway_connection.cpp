@@ -311,8 +311,9 @@ void CGatewayConnection::CheckAlive() {
   }
   if (d <= kGwSilenceSeconds) return;
   m_tWatchdog = now;
+  // A silent link is dropped like any lost one: its owner hears of it and reconnects.
   if (static_cast<uint32_t>(m_nPacketsIn) == m_nWatchdogPackets)
-    DestroySocket();
+    Close();
   else
     m_nWatchdogPackets = static_cast<uint32_t>(m_nPacketsIn);
 }

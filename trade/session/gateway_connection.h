@@ -77,7 +77,8 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   // The packet in an envelope under this connection's session key; 0 for an empty packet.
   int SendEnciphered(const void* data, int length);
   void PumpSend();
-  // The watchdog: drops a link that delivered nothing, not even a keep-alive, for over 90 s.
+  // The watchdog: drops a link that delivered nothing, not even a keep-alive, for over 90 s, and
+  // tells its owner (UM_GW_CLOSED) as a lost link does.
   void CheckAlive();
   void Close();
   void DestroySocket();

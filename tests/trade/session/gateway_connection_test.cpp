@@ -360,8 +360,9 @@ TEST_F(GatewayConnectionTest, WatchdogDropsOnlyASilentLink) {
   EXPECT_EQ(conn->State(), GWS_IDLE);
   EXPECT_FALSE(conn->GatewayLinkUp());
   EXPECT_EQ(conn->LastConnectTime(), 0);
+  // The drop once posted nothing, and the panel went on showing the link up.
   PumpMessages();
-  EXPECT_EQ(owner.closed, 0);
+  EXPECT_EQ(owner.closed, 1);
 }
 
 TEST_F(GatewayConnectionTest, TrafficCountersWrapAtTheirLimit) {
