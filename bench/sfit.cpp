@@ -65,7 +65,8 @@ CThostFtdcTradeField TradeReturn(int n) {
 }
 
 struct Book {
-  SfitBook book{&AnyContract};
+  CTradeStore store;
+  SfitBook book{&store, &AnyContract};
   int posts = 0;
   Book() {
     ST_TradeAccount a;

@@ -20,8 +20,7 @@ namespace {
 using ctp::Bytes;
 using ctp::PutField;
 
-constexpr int kMultiplier = 10;
-constexpr double kMarginRatio = 0.1;
+constexpr int32_t kErrEngineRefused = 31;  // the engine's other refusals (limits, tick, funds, closable)
 constexpr size_t kSaltSize = 16;
 constexpr uint32_t kIterations = 4096;
 
@@ -69,9 +68,9 @@ char StatusAt(char exchange, int second) {
 
 struct SimCtpFront::Book {
   const CtpAccount* account = nullptr;
-  std::vector<CThostFtdcOrderField> orders;
+  std::unique_ptr<OrderBook> engine;
+  std::vector<CThostFtdcOrderField> orders;  // one per engine order, in its order
   std::vector<CThostFtdcTradeField> trades;
-  std::vector<CThostFtdcInvestorPositionField> positions;
   std::vector<CThostFtdcExecOrderField> execOrders;
   std::vector<CThostFtdcOptionSelfCloseField> selfCloses;
   std::vector<CThostFtdcTransferSerialField> transfers;
@@ -98,7 +97,7 @@ struct SimCtpFront::Session {
   std::deque<SimClock::time_point> queries;
 };
 
-SimCtpFront::SimCtpFront(CtpFrontOptions options) : m_options(std::move(options)) {
+SimCtpFront::SimCtpFront(CtpFrontOptions options) : m_options(std::move(options)), m_quotes(m_options.quotes) {
   m_options.statementChunk = std::clamp<size_t>(m_options.statementChunk, 1, sizeof(CThostFtdcSettlementInfoField::Content));
   for (const CtpAccount& a : m_options.accounts) {
     uint8_t salt[kSaltSize] = {};
@@ -107,27 +106,13 @@ SimCtpFront::SimCtpFront(CtpFrontOptions options) : m_options(std::move(options)
         DeriveScramVerifier(a.password, std::string_view(reinterpret_cast<const char*>(salt), sizeof salt), kIterations);
     auto book = std::make_unique<Book>();
     book->account = &a;
+    book->engine = std::make_unique<OrderBook>(&m_quotes, a.balance, &m_nextEngineOrder, &m_nextTrade);
     for (const CtpPositionSeed& seed : a.positions) {
-      const GatewayQuote* q = nullptr;
-      for (const auto& g : m_options.quotes)
-        if (g.instrument == seed.instrument) q = &g;
-      for (int part = 0; part < 2; ++part) {
-        const int32_t hands = part == 0 ? seed.older : seed.today;
-        if (hands <= 0) continue;
-        CThostFtdcInvestorPositionField p{};
-        PutField(p.InstrumentID, seed.instrument.c_str());
-        PutField(p.BrokerID, a.brokerId.c_str());
-        PutField(p.InvestorID, a.userId.c_str());
-        PutField(p.ExchangeID, q ? ExchangeName(q->exchange) : "");
-        p.PosiDirection = seed.direction;
-        p.HedgeFlag = '1';
-        p.Position = hands;
-        p.YdPosition = part == 0 ? hands : 0;
-        p.TodayPosition = part == 0 ? 0 : hands;
-        p.PositionCost = p.OpenCost = seed.price * hands * kMultiplier;
-        p.UseMargin = p.PositionCost * kMarginRatio;
-        book->positions.push_back(p);
-      }
+      const GatewayQuote* q = m_quotes.FindInstrument(seed.instrument);
+      if (q == nullptr) continue;
+      const bool shortSide = seed.direction == '3';
+      if (seed.older > 0) book->engine->Seed(*q, shortSide, seed.older, false, seed.price);
+      if (seed.today > 0) book->engine->Seed(*q, shortSide, seed.today, true, seed.price);
     }
     m_books[a.userId] = std::move(book);
     m_fundPasswords[a.userId] = a.fundPassword;
@@ -541,115 +526,133 @@ void SimCtpFront::PushPrivate(Book& book, uint16_t type, const void* record, siz
   out->push_back(ctp::EncodePush(type, static_cast<int32_t>(book.flow.size()), record, size));
 }
 
-void SimCtpFront::Insert(Session& s, int32_t id, const CThostFtdcInputOrderField& in) {
-  const std::string instrument = ctp::FieldText(in.InstrumentID);
-  const GatewayQuote* q = nullptr;
-  for (const auto& g : m_options.quotes)
-    if (g.instrument == instrument) q = &g;
-  const int32_t ref = std::atoi(ctp::FieldText(in.OrderRef).c_str());
-  std::vector<Bytes> pushes;
-  {
-    std::lock_guard lock(m_mutex);
-    Book& book = *s.book;
-    const char* refusal = q == nullptr ? "合约代码错误" : in.VolumeTotalOriginal <= 0 ? "委托数量错误" : nullptr;
-    int32_t error = q == nullptr ? kErrBadInstrument : kErrBadVolume;
-    for (const auto& o : book.orders)
-      if (o.FrontID == m_options.frontId && o.SessionID == s.sessionId && std::atoi(o.OrderRef) == ref) {
-        refusal = "报单重复";
-        error = kErrDuplicateOrder;
-      }
-    if (refusal) {
-      Answer(s, ctp::kRspOrderInsert, id, error, refusal, &in, 1, sizeof in);
-      return;
-    }
-    book.maxOrderRef = std::max(book.maxOrderRef, ref);
-    CThostFtdcOrderField o{};
-    std::memcpy(o.BrokerID, in.BrokerID, sizeof o.BrokerID);
-    std::memcpy(o.InvestorID, in.InvestorID, sizeof o.InvestorID);
-    std::memcpy(o.InstrumentID, in.InstrumentID, sizeof o.InstrumentID);
-    PutField(o.ExchangeID, ExchangeName(q->exchange));
-    std::memcpy(o.OrderRef, in.OrderRef, sizeof o.OrderRef);
-    o.Direction = in.Direction;
-    std::memcpy(o.CombOffsetFlag, in.CombOffsetFlag, sizeof o.CombOffsetFlag);
-    std::memcpy(o.CombHedgeFlag, in.CombHedgeFlag, sizeof o.CombHedgeFlag);
-    o.TimeCondition = in.TimeCondition;
-    o.VolumeCondition = in.VolumeCondition;
-    o.LimitPrice = in.LimitPrice;
-    o.VolumeTotalOriginal = in.VolumeTotalOriginal;
-    o.VolumeTotal = in.VolumeTotalOriginal;
-    o.OrderStatus = '3';
-    const int32_t sys = m_nextOrderSys++;
-    PutField(o.OrderLocalID, std::to_string(book.orders.size() + 1).c_str());
-    PutField(o.OrderSysID, std::to_string(sys).c_str());
-    PutField(o.InsertDate, std::to_string(m_options.tradingDay).c_str());
-    PutField(o.InsertTime, Now("%H:%M:%S").c_str());
-    o.FrontID = m_options.frontId;
-    o.SessionID = s.sessionId;
-    PutField(o.StatusMsg, "未成交");
-    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
-    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
-    if (const auto fill = MatchAt(*q, in.Direction == '1', in.LimitPrice)) {
+namespace {
+
+OrderRequest RequestOf(const GatewayQuote& q, const CThostFtdcInputOrderField& in) {
+  OrderRequest r;
+  r.exchange = q.exchange;
+  r.instrument = q.instrument;
+  r.sell = in.Direction == '1';
+  r.offset = in.CombOffsetFlag[0] == '0' ? Offset::Open : in.CombOffsetFlag[0] == '3' ? Offset::CloseToday : Offset::Close;
+  r.hedge = in.CombHedgeFlag[0] == '3';
+  r.price = in.OrderPriceType == '1' ? 0 : in.LimitPrice;
+  r.quantity = in.VolumeTotalOriginal;
+  r.condition = in.TimeCondition != '1' ? TimeCondition::Day
+                : in.VolumeCondition == '3' ? TimeCondition::Fok
+                                            : TimeCondition::Fak;
+  return r;
+}
+
+// The CTP status and its text of an engine order.
+void SetStatus(const EngineOrder& e, CThostFtdcOrderField& o) {
+  switch (e.state) {
+    case kFilled: o.OrderStatus = '0'; PutField(o.StatusMsg, "全部成交"); break;
+    case kPartFilled: o.OrderStatus = '1'; PutField(o.StatusMsg, "部分成交"); break;
+    case kCancelled:
+    case kPartCancelled: o.OrderStatus = '5'; PutField(o.StatusMsg, "已撤单"); break;
+    default: o.OrderStatus = '3'; PutField(o.StatusMsg, "未成交"); break;
+  }
+  o.VolumeTraded = e.filled;
+  o.VolumeTotal = e.IsWorking() ? e.Open() : 0;
+}
+
+}  // namespace
+
+void SimCtpFront::ReportEngine(Book& book, const EngineEvents& events, std::vector<Bytes>* pushes) {
+  size_t next = 0;
+  for (const int32_t orderNo : events.changed) {
+    const EngineOrder* e = book.engine->Order(orderNo);
+    if (e == nullptr) continue;
+    CThostFtdcOrderField& o = book.orders[static_cast<size_t>(e - book.engine->Orders().data())];
+    for (; next < events.fills.size() && events.fills[next].orderNo == orderNo; ++next) {
+      const EngineFill& f = events.fills[next];
       CThostFtdcTradeField t{};
       std::memcpy(t.BrokerID, o.BrokerID, sizeof t.BrokerID);
       std::memcpy(t.InvestorID, o.InvestorID, sizeof t.InvestorID);
       std::memcpy(t.InstrumentID, o.InstrumentID, sizeof t.InstrumentID);
       std::memcpy(t.ExchangeID, o.ExchangeID, sizeof t.ExchangeID);
       std::memcpy(t.OrderRef, o.OrderRef, sizeof t.OrderRef);
-      PutField(t.TradeID, std::to_string(m_nextTrade++).c_str());
+      PutField(t.TradeID, std::to_string(f.tradeNo).c_str());
       t.Direction = o.Direction;
       std::memcpy(t.OrderSysID, o.OrderSysID, sizeof t.OrderSysID);
-      t.OffsetFlag = in.CombOffsetFlag[0];
-      t.HedgeFlag = in.CombHedgeFlag[0];
-      t.Price = *fill;
-      t.Volume = o.VolumeTotalOriginal;
-      std::memcpy(t.TradeDate, o.InsertDate, sizeof t.TradeDate);
-      std::memcpy(t.TradeTime, o.InsertTime, sizeof t.TradeTime);
+      t.OffsetFlag = o.CombOffsetFlag[0];
+      t.HedgeFlag = o.CombHedgeFlag[0];
+      t.Price = f.price;
+      t.Volume = f.quantity;
+      PutField(t.TradeDate, std::to_string(m_options.tradingDay).c_str());
+      PutField(t.TradeTime, Now("%H:%M:%S").c_str());
       std::memcpy(t.OrderLocalID, o.OrderLocalID, sizeof t.OrderLocalID);
       t.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
       book.trades.push_back(t);
-      PushPrivate(book, ctp::kRtnTrade, &t, sizeof t, &pushes);
-      // The position: an open adds to today's record of its side, a close takes from the other side.
-      const bool open = in.CombOffsetFlag[0] == '0';
-      const char side = open ? (o.Direction == '1' ? '3' : '2') : (o.Direction == '1' ? '2' : '3');
-      CThostFtdcInvestorPositionField* today = nullptr;
-      for (auto& p : book.positions)
-        if (ctp::FieldText(p.InstrumentID) == instrument && p.PosiDirection == side && p.YdPosition == 0) today = &p;
-      if (today == nullptr && open) {
-        book.positions.push_back({});
-        today = &book.positions.back();
-        std::memcpy(today->InstrumentID, o.InstrumentID, sizeof today->InstrumentID);
-        std::memcpy(today->BrokerID, o.BrokerID, sizeof today->BrokerID);
-        std::memcpy(today->InvestorID, o.InvestorID, sizeof today->InvestorID);
-        std::memcpy(today->ExchangeID, o.ExchangeID, sizeof today->ExchangeID);
-        today->PosiDirection = side;
-        today->HedgeFlag = '1';
-      }
-      if (today) {
-        const int32_t delta = open ? t.Volume : -std::min(int32_t{t.Volume}, int32_t{today->Position});
-        today->Position += delta;
-        today->TodayPosition += delta;
-        today->OpenCost += delta * t.Price * kMultiplier;
-        today->PositionCost = today->OpenCost;
-        today->UseMargin = today->PositionCost * kMarginRatio;
-      }
-      o.OrderStatus = '0';
-      o.VolumeTraded = o.VolumeTotalOriginal;
-      o.VolumeTotal = 0;
-      PutField(o.StatusMsg, "全部成交");
-      o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
-      PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
+      PushPrivate(book, ctp::kRtnTrade, &t, sizeof t, pushes);
     }
-    book.orders.push_back(o);
-    if (m_faults.dropOnInsert) {
-      // Taken and in the flow, but this link hears nothing of it.
-      s.dropped = true;
-      ::shutdown(s.fd, SHUT_RDWR);
+    SetStatus(*e, o);
+    if (o.OrderStatus == '5') PutField(o.CancelTime, Now("%H:%M:%S").c_str());
+    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, pushes);
+  }
+}
+
+void SimCtpFront::Insert(Session& s, int32_t id, const CThostFtdcInputOrderField& in) {
+  const std::string instrument = ctp::FieldText(in.InstrumentID);
+  const int32_t ref = std::atoi(ctp::FieldText(in.OrderRef).c_str());
+  std::vector<Bytes> pushes;
+  std::lock_guard lock(m_mutex);
+  Book& book = *s.book;
+  const GatewayQuote* q = m_quotes.FindInstrument(instrument);
+  if (q == nullptr) {
+    Answer(s, ctp::kRspOrderInsert, id, kErrBadInstrument, "合约代码错误", &in, 1, sizeof in);
+    return;
+  }
+  for (const auto& o : book.orders)
+    if (o.FrontID == m_options.frontId && o.SessionID == s.sessionId && std::atoi(o.OrderRef) == ref) {
+      Answer(s, ctp::kRspOrderInsert, id, kErrDuplicateOrder, "报单重复", &in, 1, sizeof in);
       return;
     }
-    const Bytes ack = BytesOfLE(id);
-    Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
-    SendPrivate(book, pushes);
+  const OrderRequest request = RequestOf(*q, in);
+  int32_t orderNo = 0;
+  EngineEvents events;
+  if (const auto why = book.engine->Insert(request, &orderNo, &events)) {
+    const int32_t error = request.quantity < 1 || request.quantity > kMaxOrderHands ? kErrBadVolume : kErrEngineRefused;
+    Answer(s, ctp::kRspOrderInsert, id, error, why->c_str(), &in, 1, sizeof in);
+    return;
   }
+  book.maxOrderRef = std::max(book.maxOrderRef, ref);
+  CThostFtdcOrderField o{};
+  std::memcpy(o.BrokerID, in.BrokerID, sizeof o.BrokerID);
+  std::memcpy(o.InvestorID, in.InvestorID, sizeof o.InvestorID);
+  std::memcpy(o.InstrumentID, in.InstrumentID, sizeof o.InstrumentID);
+  PutField(o.ExchangeID, ExchangeName(q->exchange));
+  std::memcpy(o.OrderRef, in.OrderRef, sizeof o.OrderRef);
+  o.Direction = in.Direction;
+  std::memcpy(o.CombOffsetFlag, in.CombOffsetFlag, sizeof o.CombOffsetFlag);
+  std::memcpy(o.CombHedgeFlag, in.CombHedgeFlag, sizeof o.CombHedgeFlag);
+  o.TimeCondition = in.TimeCondition;
+  o.VolumeCondition = in.VolumeCondition;
+  o.LimitPrice = in.LimitPrice;
+  o.VolumeTotalOriginal = in.VolumeTotalOriginal;
+  o.VolumeTotal = in.VolumeTotalOriginal;
+  o.OrderStatus = '3';
+  PutField(o.OrderLocalID, std::to_string(book.orders.size() + 1).c_str());
+  PutField(o.OrderSysID, std::to_string(m_nextOrderSys++).c_str());
+  PutField(o.InsertDate, std::to_string(m_options.tradingDay).c_str());
+  PutField(o.InsertTime, Now("%H:%M:%S").c_str());
+  o.FrontID = m_options.frontId;
+  o.SessionID = s.sessionId;
+  PutField(o.StatusMsg, "未成交");
+  o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+  book.orders.push_back(o);
+  PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
+  ReportEngine(book, events, &pushes);
+  if (m_faults.dropOnInsert) {
+    // Taken and in the flow, but this link hears nothing of it.
+    s.dropped = true;
+    ::shutdown(s.fd, SHUT_RDWR);
+    return;
+  }
+  const Bytes ack = BytesOfLE(id);
+  Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
+  SendPrivate(book, pushes);
 }
 
 void SimCtpFront::SendPrivate(Book& book, std::vector<Bytes>& pushes) {
@@ -667,23 +670,59 @@ void SimCtpFront::Cancel(Session& s, int32_t id, const CThostFtdcInputOrderActio
   std::lock_guard lock(m_mutex);
   Book& book = *s.book;
   const int32_t ref = std::atoi(ctp::FieldText(in.OrderRef).c_str());
-  for (auto& o : book.orders) {
+  for (size_t i = 0; i < book.orders.size(); ++i) {
+    const CThostFtdcOrderField& o = book.orders[i];
     if (o.FrontID != in.FrontID || o.SessionID != in.SessionID || std::atoi(o.OrderRef) != ref ||
         ctp::FieldText(o.InstrumentID) != ctp::FieldText(in.InstrumentID))
       continue;
-    if (o.OrderStatus != '3' && o.OrderStatus != '1') break;
-    o.OrderStatus = '5';
-    o.VolumeTotal = 0;
-    PutField(o.CancelTime, Now("%H:%M:%S").c_str());
-    PutField(o.StatusMsg, "已撤单");
-    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
-    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, &pushes);
+    EngineEvents events;
+    if (book.engine->Cancel(book.engine->Orders()[i].orderNo, &events)) break;
+    ReportEngine(book, events, &pushes);
     const Bytes ack = BytesOfLE(id);
     Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
     SendPrivate(book, pushes);
     return;
   }
   Answer(s, ctp::kRspOrderAction, id, kErrCannotCancel, "报单已全成交或已撤销, 不能再撤", &in, 1, sizeof in);
+}
+
+void SimCtpFront::SetQuotes(const std::vector<GatewayQuote>& quotes) {
+  std::lock_guard lock(m_mutex);
+  for (const GatewayQuote& q : quotes) m_quotes.Set(q);
+  for (auto& [user, book] : m_books) {
+    EngineEvents events;
+    book->engine->Step(&events);
+    std::vector<Bytes> pushes;
+    ReportEngine(*book, events, &pushes);
+    SendPrivate(*book, pushes);
+  }
+}
+
+std::vector<CThostFtdcInvestorPositionField> SimCtpFront::PositionsOf(const Book& book) const {
+  std::vector<CThostFtdcInvestorPositionField> out;
+  for (const EnginePosition& p : book.engine->Positions()) {
+    const GatewayQuote* q = m_quotes.Find(p.exchange, p.instrument);
+    if (q == nullptr || p.position <= 0) continue;
+    // The older and the today part as separate records, as a front reports them.
+    for (int part = 0; part < 2; ++part) {
+      const int32_t hands = part == 0 ? p.Older() : p.today;
+      if (hands <= 0) continue;
+      CThostFtdcInvestorPositionField r{};
+      PutField(r.InstrumentID, p.instrument.c_str());
+      PutField(r.BrokerID, book.account->brokerId.c_str());
+      PutField(r.InvestorID, book.account->userId.c_str());
+      PutField(r.ExchangeID, ExchangeName(p.exchange));
+      r.PosiDirection = p.shortSide ? '3' : '2';
+      r.HedgeFlag = '1';
+      r.Position = hands;
+      r.YdPosition = part == 0 ? hands : 0;
+      r.TodayPosition = part == 0 ? 0 : hands;
+      r.PositionCost = r.OpenCost = p.OpenPrice() * hands * q->multiplier;
+      r.UseMargin = r.PositionCost * q->marginRatio;
+      out.push_back(r);
+    }
+  }
+  return out;
 }
 
 void SimCtpFront::Query(Session& s, uint16_t type, int32_t id, const uint8_t* record) {
@@ -759,16 +798,20 @@ void SimCtpFront::Query(Session& s, uint16_t type, int32_t id, const uint8_t* re
       PutField(r.AccountID, a.userId.c_str());
       PutField(r.CurrencyID, "CNY");
       std::lock_guard lock(m_mutex);
-      for (const auto& p : s.book->positions) r.CurrMargin += p.UseMargin;
-      r.PreBalance = a.balance;
-      r.Available = a.balance - r.CurrMargin;
+      const EngineFunds f = s.book->engine->Funds();
+      r.CurrMargin = f.margin;
+      r.FrozenMargin = f.frozenMargin;
+      r.PreBalance = f.balance;
+      r.CloseProfit = f.closeProfit;
+      r.PositionProfit = f.positionProfit;
+      r.Available = f.available;
       r.WithdrawQuota = r.Available;
       Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
       return;
     }
     case ctp::kReqQryInvestorPosition: {
       std::lock_guard lock(m_mutex);
-      const auto& v = s.book->positions;
+      const auto v = PositionsOf(*s.book);
       Answer(s, rsp, id, 0, "", v.data(), v.size(), sizeof(CThostFtdcInvestorPositionField));
       return;
     }
@@ -776,13 +819,12 @@ void SimCtpFront::Query(Session& s, uint16_t type, int32_t id, const uint8_t* re
       const auto req = LoadLE<CThostFtdcQryInstrumentMarginRateField>(record);
       const std::string instrument = ctp::FieldText(req.InstrumentID);
       CThostFtdcInstrumentMarginRateField r{};
-      bool known = false;
-      for (const auto& g : m_options.quotes) known = known || g.instrument == instrument;
+      const GatewayQuote* known = m_quotes.FindInstrument(instrument);
       std::memcpy(r.InstrumentID, req.InstrumentID, sizeof r.InstrumentID);
       r.InstrumentID[sizeof r.InstrumentID - 1] = 0;
       fillInvestor(r);
       r.HedgeFlag = req.HedgeFlag;
-      r.LongMarginRatioByMoney = kMarginRatio;
+      r.LongMarginRatioByMoney = known ? known->marginRatio : 0;
       Answer(s, rsp, id, 0, "", &r, known ? 1 : 0, sizeof r);
       return;
     }

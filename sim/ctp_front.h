@@ -50,9 +50,7 @@ struct CtpFrontOptions {
       {"9999", "100001", "111111", "SH2026AUTHCODE01", "shuohe_terminal_1.0", "张三", 0, 1000000.0,
        {{"cu2601", '2', 3, 2, 72000}, {"m2605", '3', 1, 0, 2800}}},
       {"9999", "100002", "222222", "", "", "李四", 0, 500000.0, {}}};
-  std::vector<GatewayQuote> quotes = {{'0', "cu2601", 72000, 72010}, {'1', "m2605", 2800, 2801},
-                                      {'2', "SR601", 5500, 5501},    {'3', "sc2602", 520.0, 520.1},
-                                      {'5', "IF2601", 3800.0, 3800.2}};
+  std::vector<GatewayQuote> quotes = DefaultGatewayQuotes();
   size_t statementChunk = 45;  // bytes of Content per record, 1..501; 501 leaves no NUL
   int queriesPerSecond = 20;   // per connection; more are refused with ErrorID 90
   std::function<time_t()> clock = [] { return std::time(nullptr); };
@@ -76,6 +74,8 @@ class SimCtpFront {
 
   bool Start(uint16_t port = 0);
   void Stop();
+  // A market step: the contracts' new quotes, and every account's working orders matched against them.
+  void SetQuotes(const std::vector<GatewayQuote>& quotes);
   uint16_t Port() const { return m_listener.Port(); }
 
   CtpFrontFaults& Faults() { return m_faults; }
@@ -114,6 +114,9 @@ class SimCtpFront {
   void PushPrivate(Book& book, uint16_t type, const void* record, size_t size, std::vector<ctp::Bytes>* out);
   // Sends pushes to the account's subscribed sessions, as the faults say; caller holds m_mutex.
   void SendPrivate(Book& book, std::vector<ctp::Bytes>& pushes);
+  // The fills and order returns of what the account's engine just did; caller holds m_mutex.
+  void ReportEngine(Book& book, const EngineEvents& events, std::vector<ctp::Bytes>* pushes);
+  std::vector<CThostFtdcInvestorPositionField> PositionsOf(const Book& book) const;
   void Login(Session& s, int32_t id, const CThostFtdcReqUserLoginField& req, const std::string& clientFirst);
   void Insert(Session& s, int32_t id, const CThostFtdcInputOrderField& in);
   void Cancel(Session& s, int32_t id, const CThostFtdcInputOrderActionField& in);
@@ -141,6 +144,8 @@ class SimCtpFront {
   bool m_tickStop = false;
   int32_t m_nextOrderSys = 700000;
   int32_t m_nextTrade = 300000;
+  int32_t m_nextEngineOrder = 1;
+  QuoteTable m_quotes;  // under m_mutex
 };
 
 }  // namespace sim

@@ -33,17 +33,33 @@ struct SimGateway::Session {
   uint16_t slot = 0;
   uint16_t accountId = 0;
   const GatewayAccount* account = nullptr;
-  std::vector<ST_GwOrderReport> orders;
+  // The account's book lives as long as the connection; all under m_engineMutex.
+  std::unique_ptr<OrderBook> book;
+  std::vector<ST_GwOrderReport> reports;  // the wire image of each order, in book order
   std::vector<ST_GwTradeReport> trades;
-  std::vector<ST_GwPositionSide> positions;
 };
 
-SimGateway::SimGateway(GatewayOptions options) : m_options(std::move(options)) {}
+// One received packet as the handlers see it.
+struct SimGateway::Packet {
+  const Bytes& bytes;
+  uint16_t code;
+  uint16_t seq;
+  bool enciphered;
+};
+
+SimGateway::SimGateway(GatewayOptions options) : m_options(std::move(options)), m_quotes(m_options.quotes) {}
 
 SimGateway::~SimGateway() { Stop(); }
 
 bool SimGateway::Start(uint16_t port) {
-  return m_listener.Start(port, [this](int fd) { Accept(fd); }, "gateway", m_options.limits.acceptPauseMs);
+  if (!m_listener.Start(port, [this](int fd) { Accept(fd); }, "gateway", m_options.limits.acceptPauseMs)) return false;
+  m_stopping = false;
+  m_keepAlives = std::thread([this] {
+    std::unique_lock lock(m_stopMutex);
+    while (!m_stopSignal.wait_for(lock, std::chrono::milliseconds(m_options.keepAliveMs), [this] { return m_stopping; }))
+      SendKeepAlive();
+  });
+  return true;
 }
 
 void SimGateway::Drop(Session& s, std::atomic<int>& count, const char* why) {
@@ -63,6 +79,12 @@ void SimGateway::Write(Session& s, const Bytes& bytes) {
 }
 
 void SimGateway::Stop() {
+  {
+    std::lock_guard lock(m_stopMutex);
+    m_stopping = true;
+  }
+  m_stopSignal.notify_all();
+  if (m_keepAlives.joinable()) m_keepAlives.join();
   if (!m_listener.Stop()) return;
   DropClients();
   m_threads.JoinAll();
@@ -134,6 +156,25 @@ void SimGateway::Serve(std::shared_ptr<Session> session) {
   ::close(session->fd);
 }
 
+void SimGateway::Send(Session& s, const Bytes& packet) {
+  Write(s, GatewayFrame(m_options.encipherReplies ? GatewaySeal(packet, kSimSessionKey, m_options.fixedKey) : packet));
+}
+
+void SimGateway::Reply(Session& s, uint16_t code, uint16_t seq, uint16_t aux, int16_t count, const Bytes& body) {
+  ST_GwReplyHead h{code, static_cast<uint32_t>(sizeof h + body.size()), seq, aux, count, 0, s.slot, s.accountId};
+  Bytes p = BytesOfLE(h);
+  p.insert(p.end(), body.begin(), body.end());
+  Send(s, p);
+}
+
+void SimGateway::Fail(Session& s, uint16_t code, uint16_t seq, const std::string& text) {
+  ST_GwReplyHead h{code, static_cast<uint32_t>(sizeof h + text.size()), seq, 0, 0, static_cast<int16_t>(text.size()),
+                   s.slot, s.accountId};
+  Bytes p = BytesOfLE(h);
+  p.insert(p.end(), text.begin(), text.end());
+  Send(s, p);
+}
+
 void SimGateway::Handle(Session& s, const Bytes& raw) {
   const bool enciphered = raw.size() >= 2 && raw[0] == 0xFF && raw[1] == 0xFF;
   Bytes packet;
@@ -142,233 +183,316 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
   } else {
     packet = raw;
   }
-
-  auto send = [&](const Bytes& p) {
-    Write(s, GatewayFrame(m_options.encipherReplies ? GatewaySeal(p, kSimSessionKey, m_options.fixedKey) : p));
-  };
-  auto reply = [&](uint16_t code, uint16_t seq, uint16_t aux, int16_t count, const Bytes& body) {
-    ST_GwReplyHead h{code, static_cast<uint32_t>(sizeof h + body.size()), seq, aux, count, 0, s.slot, s.accountId};
-    Bytes p = BytesOfLE(h);
-    p.insert(p.end(), body.begin(), body.end());
-    send(p);
-  };
-  auto fail = [&](uint16_t code, uint16_t seq, const std::string& text) {
-    ST_GwReplyHead h{code, static_cast<uint32_t>(sizeof h + text.size()), seq, 0, 0,
-                     static_cast<int16_t>(text.size()), s.slot, s.accountId};
-    Bytes p = BytesOfLE(h);
-    p.insert(p.end(), text.begin(), text.end());
-    send(p);
-  };
-
   if (packet[0] == GW_HELLO && !enciphered) {
-    const auto l1 = Peek<uint16_t>(packet, 1);
-    const auto l2 = Peek<uint16_t>(packet, 3 + l1);
-    const size_t tail = 5u + l1 + l2 + 6;
-    if (packet.size() < tail) return;
-    {
-      std::lock_guard lock(m_mutex);
-      m_lastHello.assign(packet.begin() + tail, packet.end());
-      while (!m_lastHello.empty() && m_lastHello.back() == '\0') m_lastHello.pop_back();
-    }
-    ++m_hellos;
-    Bytes status(6 + kGwExchangeCount + 4 * kGwExchangeCount, 0);
-    Poke<uint16_t>(status, 0, static_cast<uint16_t>(static_cast<uint16_t>(GW_STATUS) | GW_STATUS_STATES));
-    Poke<uint32_t>(status, 2, static_cast<uint32_t>(status.size()));
-    for (int i = 0; i < kGwExchangeCount; ++i) {
-      status[6 + i] = kTradingOpen;
-      Poke<uint32_t>(status, 11 + 4 * i, static_cast<uint32_t>(Now()));
-    }
-    send(status);
+    OnHello(s, packet);
     return;
   }
-
   if (packet.size() < sizeof(ST_GwPacketHead)) return;
-  const auto code = Peek<uint16_t>(packet, 0);
   const auto own = Peek<uint32_t>(packet, 2);
-  const auto seq = Peek<uint16_t>(packet, 6);
   if (own < sizeof(ST_GwPacketHead) || own > packet.size()) return;
   packet.resize(own);
-
-  if (code == GW_LOGIN) {
-    m_lastLoginSeq = seq;
-    const uint16_t count = Peek<uint16_t>(packet, 10);
-    if (!enciphered || count == 0 || packet.size() < 12 + size_t{count} * sizeof(ST_GwLoginEntry)) {
-      fail(GW_RSP_LOGIN, seq, "登录请求无效");
-      return;
-    }
-    ST_GwLoginEntry e;
-    std::memcpy(&e, packet.data() + 12, sizeof e);
-    s.slot = e.slot;
-    s.accountId = e.accountId;
-    e.userId[sizeof e.userId - 1] = e.password[sizeof e.password - 1] = 0;
-    const GatewayAccount* found = nullptr;
-    for (const auto& a : m_options.accounts)
-      if (a.userId == e.userId) found = &a;
-    if (found == nullptr || found->password != e.password) {
-      fail(GW_RSP_LOGIN, seq, "资金帐号或密码错误");
-      return;
-    }
-    s.loggedIn = true;
-    s.account = found;
-    ++m_logins;
-    Bytes body(25, 0);
-    std::memcpy(body.data(), found->name.data(), std::min<size_t>(found->name.size(), 8));
-    Poke<int32_t>(body, 21, m_options.tradingDay);
-    reply(GW_RSP_LOGIN | GW_SUCCESS_BIT, seq, 0, 1, body);
-    for (int i = 0; i < kGwExchangeCount; ++i)
-      reply(GW_TRADING_CODE | GW_SUCCESS_BIT, 0, static_cast<uint16_t>(kExchangeCodes[i] | (i << 8)), 1, {});
-    const std::string statement = "结算单 " + std::to_string(m_options.tradingDay) + "\r\n期初结存 " +
-                                  std::to_string(static_cast<long>(found->balance));
-    reply(GW_SETTLEMENT | GW_SUCCESS_BIT, 0, 0, 1, Bytes(statement.begin(), statement.end()));
-    const std::string title = "通知", text = "模拟网关运行正常";
-    Bytes notice(13, 0);
-    Poke<int16_t>(notice, 9, static_cast<int16_t>(title.size()));
-    Poke<int16_t>(notice, 11, static_cast<int16_t>(text.size()));
-    notice.insert(notice.end(), title.begin(), title.end());
-    notice.insert(notice.end(), text.begin(), text.end());
-    reply(GW_NOTICE | GW_SUCCESS_BIT, 0, 0, 1, notice);
+  const Packet in{packet, Peek<uint16_t>(packet, 0), Peek<uint16_t>(packet, 6), enciphered};
+  if (in.code == GW_LOGIN) {
+    OnLogin(s, in);
     return;
   }
-
   if (!s.loggedIn || own < sizeof(ST_GwAccountReq) || Peek<uint16_t>(packet, 14) != s.accountId) {
-    fail(static_cast<uint16_t>(code | 0x8000), seq, "未登录");
+    Fail(s, static_cast<uint16_t>(in.code | 0x8000), in.seq, "未登录");
     return;
   }
-
-  auto findQuote = [&](char exchange, const char* instrument) -> const GatewayQuote* {
-    for (const auto& q : m_options.quotes)
-      if (q.exchange == exchange && q.instrument == instrument) return &q;
-    return nullptr;
+  // The requests of a logged-in account, each with the least its packet must hold.
+  static const struct {
+    uint16_t code;
+    size_t minLength;
+    void (SimGateway::*handler)(Session&, const Packet&);
+  } kHandlers[] = {
+      {GW_ORDER_INSERT, sizeof(ST_GwOrderReq), &SimGateway::OnOrderInsert},
+      {GW_ORDER_CANCEL, sizeof(ST_GwCancelReq), &SimGateway::OnOrderCancel},
+      {GW_QRY_MAX_VOLUME, sizeof(ST_GwMaxVolReq), &SimGateway::OnMaxVolume},
+      {GW_QRY_FUNDS, sizeof(ST_GwAccountReq), &SimGateway::OnFundsQuery},
+      {GW_QRY_POSITIONS, sizeof(ST_GwAccountReq), &SimGateway::OnPositionsQuery},
+      {GW_QRY_ORDERS, sizeof(ST_GwAccountReq), &SimGateway::OnOrdersQuery},
+      {GW_QRY_TRADES, sizeof(ST_GwAccountReq), &SimGateway::OnTradesQuery},
+      {GW_SETTLEMENT_CONFIRM, sizeof(ST_GwAccountReq), &SimGateway::OnSettlementConfirm},
+      {GW_LOGOUT, sizeof(ST_GwAccountReq), &SimGateway::OnLogout},
   };
-  auto applyFill = [&](ST_GwOrderReport& o, double price) {
-    const bool sell = o.flags & 0x01, close = o.flags & 0x0A;
-    const bool shortSide = close ? !sell : sell;
-    ST_GwPositionSide* pos = nullptr;
-    for (auto& p : s.positions)
-      if (std::strcmp(p.instrument, o.instrument) == 0 && ((p.flags & 1) != 0) == shortSide) pos = &p;
-    if (pos == nullptr) {
-      s.positions.push_back({});
-      pos = &s.positions.back();
-      pos->exchange = o.exchange;
-      std::memcpy(pos->instrument, o.instrument, sizeof pos->instrument);
-      pos->flags = shortSide ? 1 : 0;
-    }
-    const int32_t delta = close ? -o.quantity : o.quantity;
-    if (!close) pos->openPrice = (pos->openPrice * pos->position + price * o.quantity) / (pos->position + o.quantity);
-    pos->position = std::max(0, pos->position + delta);
-    pos->closable = pos->position;
-    if (!close) pos->today += o.quantity;
-    pos->lastPrice = price;
+  for (const auto& h : kHandlers) {
+    if (h.code != in.code) continue;
+    if (own >= h.minLength) (this->*h.handler)(s, in);
+    return;
+  }
+}
 
-    ST_GwTradeReport t{};
-    t.exchange = o.exchange;
-    std::memcpy(t.instrument, o.instrument, sizeof t.instrument);
-    t.flags = o.flags;
-    t.price = price;
-    t.quantity = o.quantity;
-    t.time = Now();
-    t.tradeNo = m_nextTradeNo++;
-    t.exchangeOrderNo = o.exchangeOrderNo;
-    t.orderNo = o.orderNo;
-    t.openQuantity = 0;
-    t.status = 'c';
-    s.trades.push_back(t);
-    reply(GW_RTN_TRADE | GW_SUCCESS_BIT, 0, 0, 1, BytesOfLE(t));
-    o.status = 'c';
-    o.fillPrice = price;
-    o.filledQuantity = o.quantity;
-    o.openQuantity = 0;
-    o.statusTime = t.time;
-  };
-  auto sendList = [&](uint16_t rsp, const auto& items) {
-    if (items.empty()) {
-      reply(rsp | GW_SUCCESS_BIT, seq, 0xFFFF, -1, {});
-      return;
-    }
-    for (size_t i = 0; i < items.size(); ++i)
-      reply(rsp | GW_SUCCESS_BIT, seq, static_cast<uint16_t>(i), static_cast<int16_t>(items.size()), BytesOfLE(items[i]));
-  };
+void SimGateway::OnHello(Session& s, const Bytes& packet) {
+  if (packet.size() < 5) return;
+  const auto l1 = Peek<uint16_t>(packet, 1);
+  if (packet.size() < 5u + l1) return;
+  const auto l2 = Peek<uint16_t>(packet, 3 + l1);
+  const size_t tail = 5u + l1 + l2 + 6;
+  if (packet.size() < tail) return;
+  {
+    std::lock_guard lock(m_mutex);
+    m_lastHello.assign(packet.begin() + static_cast<long>(tail), packet.end());
+    while (!m_lastHello.empty() && m_lastHello.back() == '\0') m_lastHello.pop_back();
+  }
+  ++m_hellos;
+  Bytes status(6 + kGwExchangeCount + 4 * kGwExchangeCount, 0);
+  Poke<uint16_t>(status, 0, static_cast<uint16_t>(static_cast<uint16_t>(GW_STATUS) | GW_STATUS_STATES));
+  Poke<uint32_t>(status, 2, static_cast<uint32_t>(status.size()));
+  for (int i = 0; i < kGwExchangeCount; ++i) {
+    status[6 + i] = kTradingOpen;
+    Poke<uint32_t>(status, 11 + 4 * i, static_cast<uint32_t>(Now()));
+  }
+  Send(s, status);
+}
 
-  switch (code) {
-    case GW_ORDER_INSERT: {
-      if (own < sizeof(ST_GwOrderReq)) return;
-      ST_GwOrderFields f;
-      std::memcpy(&f, packet.data() + sizeof(ST_GwPacketHead), sizeof f);
-      f.instrument[sizeof f.instrument - 1] = 0;
-      const GatewayQuote* q = findQuote(f.exchange, f.instrument);
-      if (q == nullptr || f.quantity <= 0) {
-        fail(GW_RSP_ORDER_INSERT, seq, q == nullptr ? "合约代码错误" : "委托数量错误");
-        return;
-      }
-      ST_GwOrderReport o{};
-      o.exchange = f.exchange;
-      std::memcpy(o.instrument, f.instrument, sizeof o.instrument);
-      o.flags = f.flags;
-      o.price = f.price;
-      o.quantity = f.quantity;
-      o.orderNo = m_nextOrderNo++;
-      o.status = 'a';
-      o.statusTime = o.insertTime = Now();
-      o.openQuantity = f.quantity;
-      o.exchangeOrderNo = 900000 + o.orderNo;
-      Bytes ack(9, 0);
-      Poke<int32_t>(ack, 0, o.orderNo);
-      ack[4] = static_cast<uint8_t>(o.status);
-      Poke<int32_t>(ack, 5, o.statusTime);
-      reply(GW_RSP_ORDER_INSERT | GW_SUCCESS_BIT, seq, f.flags, 1, ack);
-      reply(GW_RTN_ORDER | GW_SUCCESS_BIT, seq, 0, 1, BytesOfLE(o));
-      if (const auto fill = MatchAt(*q, f.flags & 0x01, f.price)) {
-        applyFill(o, *fill);
-        reply(GW_RTN_ORDER | GW_SUCCESS_BIT, seq, 0, 1, BytesOfLE(o));
-      }
-      s.orders.push_back(o);
-      return;
+void SimGateway::OnLogin(Session& s, const Packet& in) {
+  m_lastLoginSeq = in.seq;
+  const uint16_t count = Peek<uint16_t>(in.bytes, 10);
+  if (!in.enciphered || count == 0 || in.bytes.size() < 12 + size_t{count} * sizeof(ST_GwLoginEntry)) {
+    Fail(s, GW_RSP_LOGIN, in.seq, "登录请求无效");
+    return;
+  }
+  ST_GwLoginEntry e;
+  std::memcpy(&e, in.bytes.data() + 12, sizeof e);
+  s.slot = e.slot;
+  s.accountId = e.accountId;
+  e.userId[sizeof e.userId - 1] = e.password[sizeof e.password - 1] = 0;
+  const GatewayAccount* found = nullptr;
+  for (const auto& a : m_options.accounts)
+    if (a.userId == e.userId) found = &a;
+  if (found == nullptr || found->password != e.password) {
+    Fail(s, GW_RSP_LOGIN, in.seq, "资金帐号或密码错误");
+    return;
+  }
+  {
+    std::lock_guard lock(m_engineMutex);
+    // A login again on the same link keeps its book.
+    if (s.book == nullptr || s.account != found) {
+      s.book = std::make_unique<OrderBook>(&m_quotes, found->balance, &m_nextOrderNo, &m_nextTradeNo);
+      s.reports.clear();
+      s.trades.clear();
     }
-    case GW_ORDER_CANCEL: {
-      if (own < sizeof(ST_GwCancelReq)) return;
-      const auto orderNo = Peek<int32_t>(packet, 65);
-      for (auto& o : s.orders) {
-        if (o.orderNo != orderNo || o.status != 'a') continue;
-        o.status = 'd';
-        o.cancelTime = o.statusTime = Now();
-        o.openQuantity = 0;
-        reply(GW_RSP_ORDER_CANCEL | GW_SUCCESS_BIT, seq, static_cast<uint16_t>(orderNo & 0xFFFF), 1, {});
-        reply(GW_RTN_ORDER_CANCELLED | GW_SUCCESS_BIT, 0, 0, 1, BytesOfLE(o));
-        return;
-      }
-      fail(GW_RSP_ORDER_CANCEL, seq, "撤单失败: 委托不可撤");
-      return;
+  }
+  s.loggedIn = true;
+  s.account = found;
+  ++m_logins;
+  ST_GwRspLoginBody body{};
+  std::memcpy(body.accountName, found->name.data(), std::min(found->name.size(), sizeof body.accountName));
+  body.tradingDay = m_options.tradingDay;
+  Reply(s, GW_RSP_LOGIN | GW_SUCCESS_BIT, in.seq, 0, 1, BytesOfLE(body));
+  for (int i = 0; i < kGwExchangeCount; ++i)
+    Reply(s, GW_TRADING_CODE | GW_SUCCESS_BIT, 0, static_cast<uint16_t>(kExchangeCodes[i] | (i << 8)), 1, {});
+  const std::string statement = "结算单 " + std::to_string(m_options.tradingDay) + "\r\n期初结存 " +
+                                std::to_string(static_cast<long>(found->balance));
+  Reply(s, GW_SETTLEMENT | GW_SUCCESS_BIT, 0, 0, 1, Bytes(statement.begin(), statement.end()));
+  const std::string title = "通知", text = "模拟网关运行正常";
+  ST_GwNoticeBody notice{};
+  notice.titleLength = static_cast<int16_t>(title.size());
+  notice.textLength = static_cast<int16_t>(text.size());
+  Bytes body2 = BytesOfLE(notice);
+  body2.insert(body2.end(), title.begin(), title.end());
+  body2.insert(body2.end(), text.begin(), text.end());
+  Reply(s, GW_NOTICE | GW_SUCCESS_BIT, 0, 0, 1, body2);
+}
+
+namespace {
+
+OrderRequest RequestOf(const ST_GwOrderFields& f) {
+  OrderRequest r;
+  r.exchange = f.exchange;
+  r.instrument.assign(f.instrument, strnlen(f.instrument, sizeof f.instrument));
+  r.sell = (f.flags & 0x01) != 0;
+  r.offset = (f.flags & 0x08) ? Offset::CloseToday : (f.flags & 0x02) ? Offset::Close : Offset::Open;
+  r.hedge = (f.flags & 0x04) != 0;
+  r.price = f.price;
+  r.quantity = f.quantity;
+  return r;
+}
+
+}  // namespace
+
+void SimGateway::Report(Session& s, const EngineEvents& events, uint16_t seq) {
+  // Each fill, then the order as it stands after it.
+  size_t next = 0;
+  for (const int32_t orderNo : events.changed) {
+    const EngineOrder* o = s.book->Order(orderNo);
+    if (o == nullptr) continue;
+    const size_t index = static_cast<size_t>(o - s.book->Orders().data());
+    ST_GwOrderReport& r = s.reports[index];
+    for (; next < events.fills.size() && events.fills[next].orderNo == orderNo; ++next) {
+      const EngineFill& f = events.fills[next];
+      ST_GwTradeReport t{};
+      t.exchange = r.exchange;
+      std::memcpy(t.instrument, r.instrument, sizeof t.instrument);
+      t.flags = r.flags;
+      t.price = f.price;
+      t.quantity = f.quantity;
+      t.time = Now();
+      t.tradeNo = f.tradeNo;
+      t.exchangeOrderNo = r.exchangeOrderNo;
+      t.orderNo = r.orderNo;
+      t.openQuantity = o->Open();
+      t.status = o->state;
+      s.trades.push_back(t);
+      Reply(s, GW_RTN_TRADE | GW_SUCCESS_BIT, 0, 0, 1, BytesOfLE(t));
     }
-    case GW_QRY_MAX_VOLUME: {
-      if (own < sizeof(ST_GwMaxVolReq)) return;
-      ST_GwMaxVolReq r;
-      std::memcpy(&r, packet.data(), sizeof r);
-      Bytes body(15, 0);
-      body[0] = static_cast<uint8_t>(r.market);
-      Poke<int16_t>(body, 1, r.codeIndex);
-      Poke<double>(body, 3, r.price);
-      Poke<int32_t>(body, 11, r.price > 0 ? static_cast<int32_t>(s.account->balance / (r.price * 10 * 0.1)) : 0);
-      reply(GW_RSP_MAX_VOLUME | GW_SUCCESS_BIT, seq, r.head.aux, 1, body);
-      return;
+    r.status = o->state;
+    r.statusTime = Now();
+    r.fillPrice = o->lastFillPrice;
+    r.filledQuantity = o->filled;
+    r.openQuantity = o->IsWorking() ? o->Open() : 0;
+    const bool cancelled = o->state == kCancelled || o->state == kPartCancelled;
+    if (cancelled) r.cancelTime = r.statusTime;
+    Reply(s, (cancelled ? GW_RTN_ORDER_CANCELLED : GW_RTN_ORDER) | GW_SUCCESS_BIT, seq, 0, 1, BytesOfLE(r));
+  }
+}
+
+void SimGateway::OnOrderInsert(Session& s, const Packet& in) {
+  ST_GwOrderFields f;
+  std::memcpy(&f, in.bytes.data() + sizeof(ST_GwPacketHead), sizeof f);
+  std::lock_guard lock(m_engineMutex);
+  int32_t orderNo = 0;
+  EngineEvents events;
+  if (const auto why = s.book->Insert(RequestOf(f), &orderNo, &events)) {
+    Fail(s, GW_RSP_ORDER_INSERT, in.seq, *why);
+    return;
+  }
+  ST_GwOrderReport o{};
+  o.exchange = f.exchange;
+  std::memcpy(o.instrument, f.instrument, sizeof o.instrument);
+  o.instrument[sizeof o.instrument - 1] = 0;
+  o.flags = f.flags;
+  o.price = f.price;
+  o.quantity = f.quantity;
+  o.orderNo = orderNo;
+  o.status = kWorking;
+  o.statusTime = o.insertTime = Now();
+  o.openQuantity = f.quantity;
+  o.exchangeOrderNo = 900000 + orderNo;
+  s.reports.push_back(o);
+  ST_GwRspOrderInsertBody ack{orderNo, kWorking, o.statusTime};
+  Reply(s, GW_RSP_ORDER_INSERT | GW_SUCCESS_BIT, in.seq, f.flags, 1, BytesOfLE(ack));
+  Reply(s, GW_RTN_ORDER | GW_SUCCESS_BIT, in.seq, 0, 1, BytesOfLE(o));
+  Report(s, events, in.seq);
+}
+
+void SimGateway::OnOrderCancel(Session& s, const Packet& in) {
+  const auto orderNo = Peek<int32_t>(in.bytes, offsetof(ST_GwCancelReq, orderNo));
+  std::lock_guard lock(m_engineMutex);
+  EngineEvents events;
+  if (const auto why = s.book->Cancel(orderNo, &events)) {
+    Fail(s, GW_RSP_ORDER_CANCEL, in.seq, *why);
+    return;
+  }
+  Reply(s, GW_RSP_ORDER_CANCEL | GW_SUCCESS_BIT, in.seq, static_cast<uint16_t>(orderNo & 0xFFFF), 1, {});
+  Report(s, events, 0);
+}
+
+void SimGateway::OnMaxVolume(Session& s, const Packet& in) {
+  ST_GwMaxVolReq r;
+  std::memcpy(&r, in.bytes.data(), sizeof r);
+  r.instrument[sizeof r.instrument - 1] = 0;
+  std::lock_guard lock(m_engineMutex);
+  const GatewayQuote* q = m_quotes.Find(r.market, r.instrument);
+  ST_GwRspMaxVolumeBody body{r.market, r.codeIndex, r.price, q && r.price > 0 ? s.book->MaxOpenHands(*q, r.price) : 0};
+  Reply(s, GW_RSP_MAX_VOLUME | GW_SUCCESS_BIT, in.seq, r.head.aux, 1, BytesOfLE(body));
+}
+
+void SimGateway::OnFundsQuery(Session& s, const Packet& in) {
+  std::lock_guard lock(m_engineMutex);
+  const EngineFunds e = s.book->Funds();
+  ST_GwFundsRec f{};
+  f.previousBalance = e.balance;
+  f.available = e.available;
+  f.closeProfit = e.closeProfit;
+  f.positionProfit = e.positionProfit;
+  f.margin = e.margin;
+  f.frozenMargin = e.frozenMargin;
+  f.equity = e.equity;
+  f.riskRatio = static_cast<float>(e.equity != 0 ? e.margin / e.equity : 0);
+  Reply(s, GW_RSP_QRY_FUNDS | GW_SUCCESS_BIT, in.seq, 0, 1, BytesOfLE(f));
+}
+
+template <typename T>
+void SimGateway::SendList(Session& s, uint16_t code, uint16_t seq, const std::vector<T>& items) {
+  if (items.empty()) {
+    Reply(s, code | GW_SUCCESS_BIT, seq, 0xFFFF, -1, {});
+    return;
+  }
+  const auto n = static_cast<int16_t>(std::min<size_t>(items.size(), 0x7FFF));
+  for (int16_t i = 0; i < n; ++i) Reply(s, code | GW_SUCCESS_BIT, seq, static_cast<uint16_t>(i), n, BytesOfLE(items[static_cast<size_t>(i)]));
+}
+
+void SimGateway::OnPositionsQuery(Session& s, const Packet& in) {
+  std::vector<ST_GwPositionSide> sides;
+  {
+    std::lock_guard lock(m_engineMutex);
+    for (const EnginePosition& p : s.book->Positions()) {
+      if (p.position == 0) continue;
+      const GatewayQuote* q = m_quotes.Find(p.exchange, p.instrument);
+      ST_GwPositionSide side{};
+      side.exchange = p.exchange;
+      std::memcpy(side.instrument, p.instrument.data(), std::min(p.instrument.size(), sizeof side.instrument - 1));
+      side.position = p.position;
+      side.today = p.today;
+      OrderRequest close;
+      close.exchange = p.exchange;
+      close.instrument = p.instrument;
+      close.sell = !p.shortSide;
+      close.offset = Offset::Close;
+      side.closable = s.book->Closable(close);
+      close.offset = Offset::CloseToday;
+      side.todayClosable = KnowsCloseToday(p.exchange) ? s.book->Closable(close) : 0;
+      if (KnowsCloseToday(p.exchange)) side.closable += side.todayClosable;
+      side.openPrice = p.OpenPrice();
+      side.lastPrice = q ? (p.shortSide ? q->ask : q->bid) : 0;
+      const double mult = q ? q->multiplier : 0;
+      side.floatProfit = (p.shortSide ? p.openCost - side.lastPrice * p.position : side.lastPrice * p.position - p.openCost) * mult;
+      side.markProfit = side.floatProfit;
+      side.flags = p.shortSide ? 0x01 : 0;
+      sides.push_back(side);
     }
-    case GW_QRY_FUNDS: {
-      ST_GwFundsRec f{};
-      double margin = 0;
-      for (const auto& p : s.positions) margin += p.position * p.openPrice * 10 * 0.1;
-      f.previousBalance = s.account->balance;
-      f.margin = margin;
-      f.available = s.account->balance - margin;
-      f.equity = s.account->balance;
-      f.riskRatio = static_cast<float>(margin / s.account->balance);
-      reply(GW_RSP_QRY_FUNDS | GW_SUCCESS_BIT, seq, 0, 1, BytesOfLE(f));
-      return;
-    }
-    case GW_QRY_POSITIONS: sendList(GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT, s.positions); return;
-    case GW_QRY_ORDERS: sendList(GW_RSP_QRY_ORDERS, s.orders); return;
-    case GW_QRY_TRADES: sendList(GW_RSP_QRY_TRADES, s.trades); return;
-    case GW_SETTLEMENT_CONFIRM: ++m_confirms; return;
-    case GW_LOGOUT: ::shutdown(s.fd, SHUT_RDWR); return;
-    default: return;
+  }
+  const uint16_t code = GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT;
+  const auto n = static_cast<int16_t>(std::min<size_t>(sides.size(), 0x7FFE));
+  for (int16_t i = 0; i < n; ++i)
+    Reply(s, code | GW_SUCCESS_BIT, in.seq, static_cast<uint16_t>(i), n, BytesOfLE(sides[static_cast<size_t>(i)]));
+  // The side form always ends with its own record, aux 0xFFFF and no instrument.
+  Reply(s, code | GW_SUCCESS_BIT, in.seq, 0xFFFF, n, BytesOfLE(ST_GwPositionSide{}));
+}
+
+void SimGateway::OnOrdersQuery(Session& s, const Packet& in) {
+  std::vector<ST_GwOrderReport> reports;
+  {
+    std::lock_guard lock(m_engineMutex);
+    reports = s.reports;
+  }
+  SendList(s, GW_RSP_QRY_ORDERS, in.seq, reports);
+}
+
+void SimGateway::OnTradesQuery(Session& s, const Packet& in) {
+  std::vector<ST_GwTradeReport> trades;
+  {
+    std::lock_guard lock(m_engineMutex);
+    trades = s.trades;
+  }
+  SendList(s, GW_RSP_QRY_TRADES, in.seq, trades);
+}
+
+void SimGateway::OnSettlementConfirm(Session&, const Packet&) { ++m_confirms; }
+
+void SimGateway::OnLogout(Session& s, const Packet&) { ::shutdown(s.fd, SHUT_RDWR); }
+
+void SimGateway::SetQuotes(const std::vector<GatewayQuote>& quotes) {
+  std::lock_guard sessions(m_mutex);
+  std::lock_guard lock(m_engineMutex);
+  for (const GatewayQuote& q : quotes) m_quotes.Set(q);
+  for (auto& s : m_sessions) {
+    if (s->book == nullptr) continue;
+    EngineEvents events;
+    s->book->Step(&events);
+    Report(*s, events, 0);
   }
 }
 

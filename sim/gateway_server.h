@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,12 +29,12 @@ struct GatewayOptions {
   bool encipherReplies = false;  // send every reply in an envelope
   int32_t tradingDay = 20260105;
   std::vector<GatewayAccount> accounts = {{"880001", "111111", "ZhangSan"}, {"880002", "222222", "LiSi"}};
-  // Orders fill against these by MatchAt.
-  std::vector<GatewayQuote> quotes = {{'0', "cu2601", 72000, 72010}, {'1', "m2605", 2800, 2801},
-                                      {'2', "SR601", 5500, 5501},    {'3', "sc2602", 520.0, 520.1},
-                                      {'5', "IF2601", 3800.0, 3800.2}};
+  // The contracts orders trade on (the program passes the quote market's); SetQuote moves them.
+  std::vector<GatewayQuote> quotes = DefaultGatewayQuotes();
   // The client sends no keep-alive, so a quiet terminal is given more than the default idle time.
   ClientLimits limits = {.idleTimeoutMs = 600000};
+  // Every client hears a keep-alive this often, so that its watchdog sees a quiet link live.
+  int keepAliveMs = 30000;
 };
 
 class SimGateway {
@@ -46,6 +47,9 @@ class SimGateway {
   bool Start(uint16_t port = 0);
   void Stop();
   uint16_t Port() const { return m_listener.Port(); }
+
+  // A market step: the contracts' new quotes, and every book's working orders matched against them.
+  void SetQuotes(const std::vector<GatewayQuote>& quotes);
 
   // Fault switches and traffic for tests: raw bytes to every client, a keep-alive, drop everyone.
   void SendRaw(const Bytes& bytes);
@@ -66,23 +70,49 @@ class SimGateway {
 
  private:
   struct Session;
+  struct Packet;
   void Accept(int fd);
   void Serve(std::shared_ptr<Session> session);
   void Handle(Session& s, const Bytes& packet);
+  void Send(Session& s, const Bytes& packet);
+  void Reply(Session& s, uint16_t code, uint16_t seq, uint16_t aux, int16_t count, const Bytes& body);
+  void Fail(Session& s, uint16_t code, uint16_t seq, const std::string& text);
+  template <typename T>
+  void SendList(Session& s, uint16_t code, uint16_t seq, const std::vector<T>& items);
+  // The fills and order reports of what the book just did; m_engineMutex held.
+  void Report(Session& s, const EngineEvents& events, uint16_t seq);
+  void OnHello(Session& s, const Bytes& packet);
+  void OnLogin(Session& s, const Packet& in);
+  void OnOrderInsert(Session& s, const Packet& in);
+  void OnOrderCancel(Session& s, const Packet& in);
+  void OnMaxVolume(Session& s, const Packet& in);
+  void OnFundsQuery(Session& s, const Packet& in);
+  void OnPositionsQuery(Session& s, const Packet& in);
+  void OnOrdersQuery(Session& s, const Packet& in);
+  void OnTradesQuery(Session& s, const Packet& in);
+  void OnSettlementConfirm(Session& s, const Packet& in);
+  void OnLogout(Session& s, const Packet& in);
   // A client that takes nothing for the send stall time is cut off.
   void Write(Session& s, const Bytes& bytes);
   void Drop(Session& s, std::atomic<int>& count, const char* why);
 
   GatewayOptions m_options;
   TcpListener m_listener;
+  std::mutex m_stopMutex;
+  std::condition_variable m_stopSignal;
+  bool m_stopping = false;
+  std::thread m_keepAlives;
   mutable std::mutex m_mutex;
   std::vector<std::shared_ptr<Session>> m_sessions;
   ClientThreads m_threads;
   std::string m_lastHello;
   std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0};
   std::atomic<int> m_lastLoginSeq{-1};
-  std::atomic<int32_t> m_nextOrderNo{1000};
-  std::atomic<int32_t> m_nextTradeNo{500};
+  // The quotes and every session's book; after m_mutex when both are taken.
+  std::mutex m_engineMutex;
+  QuoteTable m_quotes;
+  int32_t m_nextOrderNo = 1000;
+  int32_t m_nextTradeNo = 500;
   DropCounts m_drops;
 };
 

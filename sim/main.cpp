@@ -6,6 +6,8 @@
 #include "sim/quote_service.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <ctime>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -408,6 +411,10 @@ int main(int argc, char** argv) {
       std::printf("shuohe-sim: quote server on 127.0.0.1:%u\n", quoteServers[i]->Port());
   }
   std::fflush(stdout);
+  // The trading peers trade every futures contract of the market, on its trading day.
+  const std::vector<sim::GatewayQuote> live = sim::MarketQuotes(quoteServices.front()->Market());
+  gatewayOptions.quotes = ctpOptions.quotes = live;
+  gatewayOptions.tradingDay = ctpOptions.tradingDay = service.tradingDate;
   std::unique_ptr<sim::SimGateway> gateway;
   if (gatewayPort >= 0) {
     if (gatewayPort > 65535) {
@@ -448,6 +455,17 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGUSR1, OnNoticeSignal);
+  // Each second the books meet the market as it moved: working orders fill when it reaches them.
+  std::atomic<bool> stepping{true};
+  std::thread steps([&] {
+    while (stepping) {
+      for (int i = 0; i < 10 && stepping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!stepping || (!gateway && !ctpFront)) continue;
+      const std::vector<sim::GatewayQuote> now = sim::MarketQuotes(quoteServices.front()->Market());
+      if (gateway) gateway->SetQuotes(now);
+      if (ctpFront) ctpFront->SetQuotes(now);
+    }
+  });
   while (!g_stop) {
     ::pause();
     if (g_noticeWanted) {
@@ -463,6 +481,8 @@ int main(int argc, char** argv) {
       if (ctpDropEvery > 0) ::alarm(static_cast<unsigned>(ctpDropEvery));
     }
   }
+  stepping = false;
+  steps.join();
   if (ctpFront) ctpFront->Stop();
   for (auto& q : quoteServices) q->StopTimers();
   if (gateway) gateway->Stop();

@@ -266,6 +266,19 @@ void EmptyTables() {
 
 }  // namespace
 
+ST_GwLoginEntry GwLoginEntryOf(const ST_TradeAccountRec& account) {
+  ST_GwLoginEntry e{};
+  static_assert(sizeof e.userId == sizeof account.userId && sizeof e.password == sizeof account.password &&
+                sizeof account.loginOption == 3);
+  e.slot = account.slot;
+  e.accountId = account.accountId;
+  std::memcpy(e.userId, account.userId, sizeof e.userId);
+  std::memcpy(e.password, account.password, sizeof e.password);
+  std::memcpy(&e.optionWord, account.loginOption, 2);
+  e.optionByte = account.loginOption[2];
+  return e;
+}
+
 int FindAccount(ST_TradeAccount* accounts, int count, ST_AccountKey& key) {
   if (!accounts || count <= 0) return -1;
   if (key.slot < count && accounts[key.slot].accountId == key.id) return key.slot;

@@ -10,7 +10,7 @@
 #include "trade/session/gateway_wire.h"
 #include "trade/session/trade_records.h"
 
-class CGatewayConnection;
+class CGatewaySession;
 class CSfitSession;
 
 // Broker type bits and values.
@@ -117,12 +117,15 @@ static_assert(sizeof(ST_TradeAccountRec) == 365);
 struct ST_TradeAccount : ST_TradeAccountRec {
   ST_TradeAccount() : ST_TradeAccountRec{} {}
 
-  CGatewayConnection* connection = nullptr;  // gateway accounts
+  CGatewaySession* gateway = nullptr;         // gateway accounts
   CSfitSession* session = nullptr;           // CTP accounts
   CMarginRatioArray* marginRatios = nullptr; // created at the first successful login
 
   bool IsCtp() const { return (brokerType & BROKER_CTP) != 0; }
 };
+
+// The login entry of an account: slot, id, user id, password and the login options as they stand.
+ST_GwLoginEntry GwLoginEntryOf(const ST_TradeAccountRec& account);
 
 // How records and window messages name an account: the id is authoritative, the slot a hint.
 struct ST_AccountKey {

@@ -312,10 +312,17 @@ void CGatewayConnection::CheckAlive() {
   }
   if (d <= kGwSilenceSeconds) return;
   m_tWatchdog = now;
+  // A silent link is dropped like any lost one: its owner hears of it and reconnects.
   if (static_cast<uint32_t>(m_nPacketsIn) == m_nWatchdogPackets)
-    DestroySocket();
+    Close();
   else
     m_nWatchdogPackets = static_cast<uint32_t>(m_nPacketsIn);
+}
+
+void CGatewayConnection::CloseAsRequested() {
+  m_bCloseRequested = 1;
+  m_nSlotHint = -1;
+  Close();
 }
 
 void CGatewayConnection::Close() {

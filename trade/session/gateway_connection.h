@@ -78,7 +78,8 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   // The packet in an envelope under this connection's session key; 0 for an empty packet.
   int SendEnciphered(const void* data, int length);
   void PumpSend();
-  // The watchdog: drops a link that delivered nothing, not even a keep-alive, for over 90 s.
+  // The watchdog: drops a link that delivered nothing, not even a keep-alive, for over 90 s, and
+  // tells its owner (UM_GW_CLOSED) as a lost link does.
   void CheckAlive();
   void Close();
   void DestroySocket();
@@ -87,6 +88,19 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   void OnConnect(bool success);
   void OnReceive();
 
+  // The link's phase: GWS_CONNECTED once the socket (and a proxy) is through.
+  int32_t State() const { return m_nState; }
+  bool IsConnected() const { return m_nState == GWS_CONNECTED; }
+  // The gateway's own link to the trading side: up with the exchange states, down when it says so.
+  bool GatewayLinkUp() const { return m_nLinkState == GWS_CONNECTED; }
+  void SetGatewayLinkUp(bool up) { m_nLinkState = up ? GWS_CONNECTED : GWS_IDLE; }
+  // Closed by its owner (a logout, a taken-over record, the exit), not dropped: UM_GW_CLOSED then
+  // deletes it instead of reporting a loss.
+  bool CloseRequested() const { return m_bCloseRequested != 0; }
+  void CloseAsRequested();
+  // When the last connect was tried; 0 once a connect finished or the link went.
+  int32_t LastConnectTime() const { return m_tLastConnect; }
+
   WPARAM AccountParam() const {
     return MAKELONG(static_cast<WORD>(m_nSlotHint.load()), static_cast<WORD>(m_nAccountId.load()));
   }
@@ -94,9 +108,7 @@ class CGatewayConnection : private CGwFrameReader::Listener {
 
   HWND m_hOwner;
   std::atomic<int32_t> m_nPumpPosts{0};
-  int32_t m_tLastConnect = 0;
   int32_t m_nConnectAttempts = 0;
-  std::atomic<int32_t> m_nState{GWS_IDLE};
   int32_t m_nBytesIn = 0;
   uint8_t m_nBroker = 0;
   int32_t m_tConnect = 0;
@@ -107,11 +119,7 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   int32_t m_nPacketsIn = 0;
   CString m_strS1;
   CString m_strS2;
-  int32_t m_nLinkState = GWS_IDLE;
   int16_t m_nServerIndex = -1;
-  uint8_t m_bCloseRequested = 0;
-  CGatewaySocket* m_pSocket = nullptr;
-  char m_szSessionKey[9] = {};
 
  private:
   struct SendEntry {
@@ -133,6 +141,12 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   void LogOnce(bool& logged, const char* text);
   void OnGwFrame(std::unique_ptr<uint8_t[]> payload, uint32_t length) override;
 
+  CGatewaySocket* m_pSocket = nullptr;
+  int32_t m_tLastConnect = 0;
+  std::atomic<int32_t> m_nState{GWS_IDLE};
+  int32_t m_nLinkState = GWS_IDLE;
+  uint8_t m_bCloseRequested = 0;
+  char m_szSessionKey[9] = {};
   mutable std::recursive_mutex m_queueMutex;
   std::deque<SendEntry> m_queue;
   bool m_bSending = false;

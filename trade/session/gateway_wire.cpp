@@ -170,19 +170,6 @@ std::vector<uint8_t> BuildGwHelloFor(const std::string& s1, const std::string& s
   return BuildGwHello(s1, s2, GwAddressHex(localAddress), mac);
 }
 
-ST_GwLoginEntry GwLoginEntryOf(const ST_TradeAccountRec& account) {
-  ST_GwLoginEntry e{};
-  static_assert(sizeof e.userId == sizeof account.userId && sizeof e.password == sizeof account.password &&
-                sizeof account.loginOption == 3);
-  e.slot = account.slot;
-  e.accountId = account.accountId;
-  std::memcpy(e.userId, account.userId, sizeof e.userId);
-  std::memcpy(e.password, account.password, sizeof e.password);
-  std::memcpy(&e.optionWord, account.loginOption, 2);
-  e.optionByte = account.loginOption[2];
-  return e;
-}
-
 std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, uint16_t count) {
   const size_t length = sizeof(ST_GwPacketHead) + size_t{count} * sizeof(ST_GwLoginEntry);
   std::vector<uint8_t> out = Bytes(MakeHead(GW_LOGIN, length, seq, 0, count));
@@ -267,11 +254,11 @@ bool GwReadStatus(const uint8_t* packet, size_t length, GwStatus* status) {
 }
 
 bool GwReadRspLogin(const uint8_t* packet, size_t length, GwRspLogin* out) {
-  ST_GwReplyHead head;
-  if (!GwReadReplyHead(packet, length, &head) || head.length < 43) return false;
+  ST_GwRspLoginBody body;
+  if (!GwReadBody(packet, length, &body)) return false;
   GwRspLogin r;
-  std::memcpy(r.accountName, packet + 18, 8);
-  r.tradingDay = LoadLE<int32_t>(packet + 39);
+  std::memcpy(r.accountName, body.accountName, sizeof body.accountName);
+  r.tradingDay = body.tradingDay;
   *out = r;
   return true;
 }
@@ -286,13 +273,14 @@ bool GwReadTradingCode(const uint8_t* packet, size_t length, GwTradingCode* out)
 
 bool GwReadRspOrderInsert(const uint8_t* packet, size_t length, GwRspOrderInsert* out) {
   ST_GwReplyHead head;
-  if (!GwReadReplyHead(packet, length, &head) || head.length < 27) return false;
+  ST_GwRspOrderInsertBody body;
+  if (!GwReadReplyHead(packet, length, &head) || !GwReadBody(packet, length, &body)) return false;
   GwRspOrderInsert r;
   r.seq = head.seq;
   r.flags = static_cast<uint8_t>(head.aux & 0xFF);
-  r.orderNo = LoadLE<int32_t>(packet + 18);
-  r.status = static_cast<char>(packet[22]);
-  r.statusTime = LoadLE<int32_t>(packet + 23);
+  r.orderNo = body.orderNo;
+  r.status = body.status;
+  r.statusTime = body.statusTime;
   *out = r;
   return true;
 }
@@ -314,26 +302,28 @@ bool GwReadSettlement(const uint8_t* packet, size_t length, std::string* text) {
 
 bool GwReadNotice(const uint8_t* packet, size_t length, GwNotice* out) {
   ST_GwReplyHead head;
-  if (!GwReadReplyHead(packet, length, &head) || head.length < 31) return false;
-  const int16_t t = LoadLE<int16_t>(packet + 27);
-  const int16_t n = LoadLE<int16_t>(packet + 29);
-  if (t < 0 || n < 0 || 31u + t + n > head.length) return false;
-  out->title.assign(reinterpret_cast<const char*>(packet + 31), t);
-  out->text.assign(reinterpret_cast<const char*>(packet + 31 + t), n);
+  ST_GwNoticeBody body;
+  if (!GwReadReplyHead(packet, length, &head) || !GwReadBody(packet, length, &body)) return false;
+  constexpr size_t kTexts = sizeof head + sizeof body;
+  const int16_t t = body.titleLength;
+  const int16_t n = body.textLength;
+  if (t < 0 || n < 0 || kTexts + t + n > head.length) return false;
+  out->title.assign(reinterpret_cast<const char*>(packet + kTexts), t);
+  out->text.assign(reinterpret_cast<const char*>(packet + kTexts + t), n);
   return true;
 }
 
 bool GwReadRspMaxVolume(const uint8_t* packet, size_t length, GwRspMaxVolume* out) {
   ST_GwReplyHead head;
-  if (!GwReadReplyHead(packet, length, &head) || head.length < 33) return false;
-  const char market = static_cast<char>(packet[18]);
-  if (market < '0' || market > '?') return false;
+  ST_GwRspMaxVolumeBody body;
+  if (!GwReadReplyHead(packet, length, &head) || !GwReadBody(packet, length, &body)) return false;
+  if (body.market < '0' || body.market > '?') return false;
   GwRspMaxVolume r;
   r.quickSlot = static_cast<uint8_t>(head.aux & 0xFF);
-  r.market = market;
-  r.codeIndex = LoadLE<int16_t>(packet + 19);
-  r.price = LoadLE<double>(packet + 21);
-  r.hands = LoadLE<int32_t>(packet + 29);
+  r.market = body.market;
+  r.codeIndex = body.codeIndex;
+  r.price = body.price;
+  r.hands = body.hands;
   *out = r;
   return true;
 }

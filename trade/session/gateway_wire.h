@@ -214,6 +214,37 @@ struct ST_GwPositionRec {
 };
 static_assert(sizeof(ST_GwPositionRec) == 105);
 
+// Reply bodies at offset 18 (after the reply head).
+struct ST_GwRspLoginBody {
+  char accountName[8];  // no NUL
+  uint8_t reserved[13];
+  int32_t tradingDay;  // YYYYMMDD
+};
+static_assert(sizeof(ST_GwRspLoginBody) == 25);
+
+struct ST_GwRspOrderInsertBody {
+  int32_t orderNo;
+  char status;  // WT_STATUS
+  int32_t statusTime;
+};
+static_assert(sizeof(ST_GwRspOrderInsertBody) == 9);
+
+// The title and the text follow the body.
+struct ST_GwNoticeBody {
+  uint8_t reserved[9];
+  int16_t titleLength;
+  int16_t textLength;
+};
+static_assert(sizeof(ST_GwNoticeBody) == 13);
+
+struct ST_GwRspMaxVolumeBody {
+  char market;  // a futures market, '0' to '?'
+  int16_t codeIndex;
+  double price;
+  int32_t hands;  // 0 or less: none
+};
+static_assert(sizeof(ST_GwRspMaxVolumeBody) == 15);
+
 struct ST_GwPositionSide {
   char exchange;
   char instrument[31];
@@ -281,10 +312,6 @@ std::vector<uint8_t> BuildGwHello(const std::string& s1, const std::string& s2, 
                                   const std::string& macHex);
 // The hello of a socket whose local address is `localAddress`, with the adapter lookup.
 std::vector<uint8_t> BuildGwHelloFor(const std::string& s1, const std::string& s2, const char* localAddress);
-
-struct ST_TradeAccountRec;
-// The login entry of an account: slot, id, user id, password and the login options as they stand.
-ST_GwLoginEntry GwLoginEntryOf(const ST_TradeAccountRec& account);
 
 std::vector<uint8_t> BuildGwLogin(uint16_t seq, const ST_GwLoginEntry* entries, uint16_t count);
 // Funds, positions, orders and trades queries, the settlement confirm and the logout.

@@ -7,10 +7,10 @@
 #include "core/messages.h"
 #include "core/push_subscription.h"
 #include "platform/ctp/ctp_wire.h"
+#include "trade/session/order_desk.h"
+#include "trade/session/report_followups.h"
 
 namespace {
-
-using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr size_t kFailuresMax = 1024;
 
@@ -23,51 +23,35 @@ bool IsStaleReport(const ST_WtOrder& stored, char status, int32_t filled) {
   return WtStatusRank(status) < WtStatusRank(stored.status);
 }
 
-std::string TradeKey(uint16_t accountId, char exchange, const char (&tradeId)[21]) {
-  std::string key(reinterpret_cast<const char*>(&accountId), sizeof accountId);
-  key.push_back(exchange);
-  key += ctp::FieldText(tradeId);
-  return key;
-}
-
 }  // namespace
 
-SfitBook::SfitBook(SfitContractLookup lookup) : lookup_(lookup) {}
-
-SfitBook::~SfitBook() {
-  for (ST_TradeAccount& a : accounts_) delete a.marginRatios;
-}
+SfitBook::SfitBook(CTradeStore* store, SfitContractLookup lookup) : store_(store), lookup_(lookup) {}
 
 int64_t SfitBook::Now() const { return clock_ ? clock_() : static_cast<int64_t>(std::time(nullptr)); }
 
-std::string SfitBook::OrderKey(uint16_t accountId, int32_t ref, int32_t front, int32_t session) {
-  char key[14];
-  std::memcpy(key, &accountId, 2);
-  std::memcpy(key + 2, &ref, 4);
-  std::memcpy(key + 6, &front, 4);
-  std::memcpy(key + 10, &session, 4);
-  return std::string(key, sizeof key);
+int SfitBook::AddAccount(const ST_TradeAccount& account) {
+  ST_TradeAccount copy = account;
+  copy.marginRatios = nullptr;
+  return store_->AddAccount(copy);
 }
 
-int SfitBook::AddAccount(const ST_TradeAccount& account) {
-  Lock lock(accountMutex_);
-  accounts_.push_back(account);
-  accounts_.back().marginRatios = nullptr;
-  return static_cast<int>(accounts_.size()) - 1;
+int SfitBook::AccountCount() const {
+  CSingleLock lock(&store_->m_mutexAccount, TRUE);
+  return store_->m_arrAccount.GetSize();
 }
 
 ST_TradeAccount SfitBook::AccountAt(int index) const {
-  Lock lock(accountMutex_);
-  ST_TradeAccount a = accounts_.at(static_cast<size_t>(index));
+  CSingleLock lock(&store_->m_mutexAccount, TRUE);
+  ST_TradeAccount a = store_->m_arrAccount[index];
   a.marginRatios = nullptr;
   return a;
 }
 
 int SfitBook::StartAccount(const ST_TradeAccount& account) {
-  Lock lock(accountMutex_);
-  const int i = FindAccountOf(account.broker, account.userId);
+  CSingleLock lock(&store_->m_mutexAccount, TRUE);
+  const int i = store_->FindAccountOfUser(account.broker, account.userId);
   if (i < 0) return AddAccount(account);
-  ST_TradeAccount& a = accounts_[static_cast<size_t>(i)];
+  ST_TradeAccount& a = store_->m_arrAccount[i];
   a.state = 0;
   a.loginResult = 0;
   a.loginTime = account.loginTime;
@@ -76,19 +60,17 @@ int SfitBook::StartAccount(const ST_TradeAccount& account) {
 
 std::vector<ST_MarginRatio> SfitBook::MarginRatiosOf(int index) const {
   // The array moves when AddAccount grows it.
-  Lock lock(accountMutex_);
+  CSingleLock lock(&store_->m_mutexAccount, TRUE);
   std::vector<ST_MarginRatio> out;
-  const CMarginRatioArray* table = accounts_.at(static_cast<size_t>(index)).marginRatios;
+  const CMarginRatioArray* table = store_->m_arrAccount[index].marginRatios;
   if (table)
     for (int i = 0; i < table->GetSize(); ++i) out.push_back(table->GetAt(i));
   return out;
 }
 
-int SfitBook::FindAccountOf(uint8_t broker, const char* userId) const {
-  for (size_t i = 0; i < accounts_.size(); ++i)
-    if (accounts_[i].broker == broker && std::strncmp(accounts_[i].userId, userId, ACC_USER_ID_LEN) == 0)
-      return static_cast<int>(i);
-  return -1;
+ST_TradeAccount* SfitBook::AccountOf(uint8_t broker, const char* userId) {
+  const int i = store_->FindAccountOfUser(broker, userId);
+  return i < 0 ? nullptr : &store_->m_arrAccount[i];
 }
 
 void SfitBook::Message(const std::string& text, int type) {
@@ -115,10 +97,10 @@ bool SfitBook::MapContract(const char (&exchangeId)[9], const char* instrument, 
 bool SfitBook::OnCtpLogin(uint8_t broker, const char* userId, int32_t tradingDay, bool relogin, const char* front) {
   std::string text;
   {
-    Lock lock(accountMutex_);
-    const int i = FindAccountOf(broker, userId);
-    if (i < 0) return true;
-    ST_TradeAccount& a = accounts_[static_cast<size_t>(i)];
+    CSingleLock lock(&store_->m_mutexAccount, TRUE);
+    ST_TradeAccount* found = AccountOf(broker, userId);
+    if (found == nullptr) return true;
+    ST_TradeAccount& a = *found;
     if (a.state == ACC_STATE_LOGIN_FAILED) return false;
     if (a.tradingDay != tradingDay) a.tradingDay = tradingDay;
     if (relogin) {
@@ -135,11 +117,10 @@ void SfitBook::ShowSfitError(uint8_t broker, const char* userId, int operation, 
   char text[200];
   if (operation == SFIT_OP_LOGIN) {
     {
-      Lock lock(accountMutex_);
-      const int i = FindAccountOf(broker, userId);
-      if (i >= 0) {
-        accounts_[static_cast<size_t>(i)].state = ACC_STATE_LOGIN_FAILED;
-        accounts_[static_cast<size_t>(i)].loginTime = static_cast<int32_t>(Now());
+      CSingleLock lock(&store_->m_mutexAccount, TRUE);
+      if (ST_TradeAccount* a = AccountOf(broker, userId)) {
+        a->state = ACC_STATE_LOGIN_FAILED;
+        a->loginTime = static_cast<int32_t>(Now());
       }
     }
     std::snprintf(text, sizeof text, "交易登录失败: %s", errorMsg);
@@ -155,18 +136,15 @@ void SfitBook::SetTradingCodes(uint8_t broker, const char* userId, const CThostF
   if (code.ClientID[0] == 0) return;
   const SfitExchange e = SfitExchangeOf(code.ExchangeID);
   if (e.code == 0) return;
-  Lock lock(accountMutex_);
-  const int i = FindAccountOf(broker, userId);
-  if (i >= 0) accounts_[static_cast<size_t>(i)].exchangeMarks[e.index] = e.code;
+  CSingleLock lock(&store_->m_mutexAccount, TRUE);
+  if (ST_TradeAccount* a = AccountOf(broker, userId)) a->exchangeMarks[e.index] = e.code;
 }
 
 void SfitBook::SetSfitMarginRate(uint8_t broker, const char* userId, const CThostFtdcInstrumentMarginRateField& rate) {
-  int i;
   {
-    Lock lock(accountMutex_);
-    i = FindAccountOf(broker, userId);
+    CSingleLock lock(&store_->m_mutexAccount, TRUE);
+    if (AccountOf(broker, userId) == nullptr) return;
   }
-  if (i < 0) return;
   const std::string instrument = ctp::FieldText(rate.InstrumentID);
   // The answer carries no exchange: the instrument code alone names the contract.
   SfitContract c{};
@@ -177,23 +155,18 @@ void SfitBook::SetSfitMarginRate(uint8_t broker, const char* userId, const CThos
   ratio.key = c.key;
   ratio.ratio = rate.LongMarginRatioByMoney;
   ratio.funds = 0;
-  Lock lock(accountMutex_);
-  ST_TradeAccount& a = accounts_[static_cast<size_t>(i)];
-  if (a.marginRatios == nullptr) a.marginRatios = new CMarginRatioArray;
-  a.marginRatios->Add(ratio);
-}
-
-int SfitBook::InsertPosition(const ST_CcPosition& position) {
-  Lock lock(positionMutex_);
-  positions_.push_back(position);
-  return static_cast<int>(positions_.size()) - 1;
+  CSingleLock lock(&store_->m_mutexAccount, TRUE);
+  ST_TradeAccount* a = AccountOf(broker, userId);
+  if (a == nullptr) return;
+  if (a->marginRatios == nullptr) a->marginRatios = new CMarginRatioArray;
+  a->marginRatios->Add(ratio);
 }
 
 bool SfitBook::AccountKeyOf(uint8_t broker, const char* userId, ST_AccountKey* key) const {
-  Lock lock(accountMutex_);
-  const int i = FindAccountOf(broker, userId);
+  CSingleLock lock(&store_->m_mutexAccount, TRUE);
+  const int i = store_->FindAccountOfUser(broker, userId);
   if (i < 0) return false;
-  *key = {accounts_[static_cast<size_t>(i)].slot, accounts_[static_cast<size_t>(i)].accountId};
+  *key = {store_->m_arrAccount[i].slot, store_->m_arrAccount[i].accountId};
   return true;
 }
 
@@ -201,9 +174,12 @@ void SfitBook::SfitRspQryInvestorPosition(uint8_t broker, const char* userId, co
                                           int counter) {
   ST_AccountKey key{};
   if (!AccountKeyOf(broker, userId, &key)) return;
-  Lock lock(positionMutex_);
+  CSingleLock lock(&store_->m_mutexPosition, TRUE);
+  auto& positions = store_->m_arrPosition;
   if (counter == 0) {
-    std::erase_if(positions_, [&](const ST_CcPosition& p) { return p.accountId == key.id; });
+    for (int i = positions.GetSize() - 1; i >= 0; --i)
+      if (positions[i].accountId == key.id) positions.RemoveAt(i);
+    store_->m_nPositionCount = positions.GetSize();
   }
   if (r == nullptr || r->Position == 0 || r->PosiDirection == '1') return;
   const std::string instrument = ctp::FieldText(r->InstrumentID);
@@ -217,53 +193,37 @@ void SfitBook::SfitRspQryInvestorPosition(uint8_t broker, const char* userId, co
   const uint8_t hedge = SfitHedgeKind(r->HedgeFlag);
   ST_CcPosition* p = nullptr;
   if (counter > 0)
-    for (ST_CcPosition& q : positions_)
+    for (int i = 0; i < positions.GetSize(); ++i) {
+      ST_CcPosition& q = positions[i];
       if (q.accountId == key.id && q.hedge == hedge && instrument == q.instrument) p = &q;
+    }
   if (p == nullptr) {
-    ST_CcPosition fresh;
-    fresh.key = c.key;
-    fresh.slot = key.slot;
-    fresh.accountId = key.id;
-    fresh.exchange = exchange;
-    ctp::PutField(fresh.instrument, instrument.c_str());
-    fresh.hedge = hedge;
-    p = &positions_[static_cast<size_t>(InsertPosition(fresh))];
+    p = store_->InsertPosition(key.slot);
+    p->key = c.key;
+    p->slot = key.slot;
+    p->accountId = key.id;
+    p->exchange = exchange;
+    ctp::PutField(p->instrument, instrument.c_str());
+    p->hedge = hedge;
     if (AddSubscription(c.key) && postResubscribe) postResubscribe();
   }
   MergeSfitPosition(*r, c.multiplier, *p);
   p->lastPrice = c.lastPrice;
-  Lock trades(tradeMutex_);
   p->updateTime = static_cast<int32_t>(Now());
-  for (auto t = trades_.rbegin(); t != trades_.rend(); ++t)
-    if (t->accountId == key.id && std::memcmp(&t->key, &p->key, 7) == 0) {
-      p->lastTradeNo = t->tradeNo;
+  CSingleLock trades(&store_->m_mutexTrade, TRUE);
+  for (int t = store_->m_arrTrade.GetSize() - 1; t >= 0; --t) {
+    const ST_CjTrade& fill = store_->m_arrTrade[t];
+    if (fill.accountId == key.id && std::memcmp(&fill.key, &p->key, 7) == 0) {
+      p->lastTradeNo = fill.tradeNo;
       break;
     }
-}
-
-int SfitBook::SendOrder(CSfitTraderSpi& spi, const ST_WtOrder& order, std::string* why) {
-  Lock lock(orderMutex_);
-  ST_WtOrder sent = order;
-  if (spi.SendOrderInsert(sent, why) != 0) return -1;
-  return AppendOrder(sent);
+  }
 }
 
 int SfitBook::AppendOrder(const ST_WtOrder& order) {
-  Lock lock(orderMutex_);
-  orders_.push_back(order);
-  const int index = static_cast<int>(orders_.size()) - 1;
-  if (order.orderRef || order.sessionId)
-    orderIndex_[OrderKey(order.accountId, order.orderRef, order.frontId, order.sessionId)] = index;
+  CSingleLock lock(&store_->m_mutexOrder, TRUE);
   ++orderChanges_;
-  return index;
-}
-
-void SfitBook::ReindexOrders() {
-  orderIndex_.clear();
-  for (size_t i = 0; i < orders_.size(); ++i) {
-    const ST_WtOrder& o = orders_[i];
-    if (o.orderRef || o.sessionId) orderIndex_[OrderKey(o.accountId, o.orderRef, o.frontId, o.sessionId)] = static_cast<int>(i);
-  }
+  return store_->AddOrder(order);
 }
 
 void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdcOrderField& in, int index) {
@@ -277,21 +237,21 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
   const SfitOrderStatus status = SfitOrderStatusOf(in.OrderStatus, in.SequenceNo);
   std::string line;
   {
-    Lock lock(orderMutex_);
-    const auto found = orderIndex_.find(OrderKey(key.id, SfitNumber(in.OrderRef), in.FrontID, in.SessionID));
-    if (found == orderIndex_.end()) {
-      orders_.push_back(NewSfitOrder(in, c, key, exchange, pushed, static_cast<int32_t>(Now())));
-      orderIndex_[OrderKey(key.id, orders_.back().orderRef, in.FrontID, in.SessionID)] =
-          static_cast<int>(orders_.size()) - 1;
+    CSingleLock lock(&store_->m_mutexOrder, TRUE);
+    const int found = store_->FindCtpOrder(key.id, SfitNumber(in.OrderRef), in.FrontID, in.SessionID);
+    if (found < 0) {
+      store_->AddOrder(NewSfitOrder(in, c, key, exchange, pushed, static_cast<int32_t>(Now())));
       ++orderChanges_;
     } else {
-      ST_WtOrder& o = orders_[static_cast<size_t>(found->second)];
+      ST_WtOrder& o = store_->m_arrOrder[found];
       if (IsStaleReport(o, status.status, in.VolumeTraded)) return;
       const char before = o.status;
       const int32_t filledBefore = o.filledQty;
       ApplySfitOrder(in, pushed, static_cast<int32_t>(Now()), o);
+      store_->IndexOrderAt(found);
       if (o.status != before || o.filledQty != filledBefore) {
         if (pushed) ++orderChanges_;
+        if (o.orderNo != 0) ProcessOrderReport(*store_, found, desk_);
         if (in.OrderStatus != 'a') {
           line = "报单回报: " + instrument + " " +
                  (in.OrderStatus == '5' ? ctp::FieldText(in.StatusMsg) : std::string(status.text ? status.text : ""));
@@ -310,36 +270,40 @@ void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdc
   SfitContract c{};
   char exchange = 0;
   if (!MapContract(in.ExchangeID, instrument.c_str(), "SfitRtnTrade", &c, &exchange)) return;
-  const ST_CjTrade fill = NewSfitTrade(in, c, key, exchange);
+  ST_CjTrade fill = NewSfitTrade(in, c, key, exchange);
+  // The 32-bit trade number can collide; the whole TradeID kept beside the record cannot.
+  const std::string tradeId = ctp::FieldText(in.TradeID);
+  int at;
   {
-    Lock lock(tradeMutex_);
-    // The 32-bit trade number can collide; the whole TradeID beside the record cannot.
-    const std::string tradeKey = TradeKey(key.id, exchange, in.TradeID);
-    const auto found = tradeIndex_.find(tradeKey);
-    if (found == tradeIndex_.end()) {
-      trades_.push_back(fill);
-      tradeIndex_.emplace(tradeKey, static_cast<int>(trades_.size()) - 1);
-    } else {
-      ST_CjTrade& stored = trades_[static_cast<size_t>(found->second)];
-      if (!(stored.reportSeq < fill.reportSeq || index >= 0)) return;
-      stored = fill;
-    }
+    CSingleLock lock(&store_->m_mutexTrade, TRUE);
+    at = store_->FindCtpTrade(key.id, exchange, tradeId, fill.tradeNo, fill.orderNo);
+    if (at >= 0 && !(store_->m_arrTrade[at].reportSeq < fill.reportSeq || index >= 0)) return;
   }
+  {
+    CSingleLock lock(&store_->m_mutexTrade, TRUE);
+    at = store_->PutCtpTrade(at, fill, tradeId);
+  }
+  // The trade lock goes before the order lock is taken, and comes again only after it went.
+  int order = -1;
   int32_t openQty = -1;
   {
-    Lock lock(orderMutex_);
-    for (auto o = orders_.rbegin(); o != orders_.rend(); ++o) {
-      if (o->accountId == key.id && o->exchange == exchange && o->orderNo == fill.orderNo &&
-          o->orderRef == SfitNumber(in.OrderRef)) {
-        o->fillPrice = fill.price;
-        openQty = o->openQty;
-        break;
-      }
+    CSingleLock lock(&store_->m_mutexOrder, TRUE);
+    for (int i = store_->m_arrOrder.GetSize() - 1; i >= 0 && order < 0; --i) {
+      ST_WtOrder& o = store_->m_arrOrder[i];
+      if (o.accountId != key.id || o.exchange != exchange || o.orderNo != fill.orderNo ||
+          o.orderRef != SfitNumber(in.OrderRef))
+        continue;
+      o.fillPrice = fill.price;
+      openQty = o.openQty;
+      order = i;
     }
   }
-  if (openQty < 0) return;
-  Lock lock(tradeMutex_);
-  trades_[static_cast<size_t>(tradeIndex_[TradeKey(key.id, exchange, in.TradeID)])].orderOpenQty = openQty;
+  if (order < 0) return;
+  {
+    CSingleLock lock(&store_->m_mutexTrade, TRUE);
+    if (at < store_->m_arrTrade.GetSize()) store_->m_arrTrade[at].orderOpenQty = openQty;
+  }
+  if (openQty == 0) ProcessTradeReport(*store_, order, desk_);
 }
 
 void SfitBook::OnSfitInstrumentStatus(const CThostFtdcInstrumentStatusField& s, int64_t loginTime, int32_t) {
@@ -360,13 +324,9 @@ void SfitBook::OnSfitInstrumentStatus(const CThostFtdcInstrumentStatusField& s, 
 
 void SfitBook::OnSfitSendFailed(uint8_t broker, const char* userId, int32_t orderRef, int32_t frontId, int32_t sessionId,
                                 const char* reason) {
-  uint16_t id;
-  {
-    Lock lock(accountMutex_);
-    const int i = FindAccountOf(broker, userId);
-    if (i < 0) return;
-    id = accounts_[static_cast<size_t>(i)].accountId;
-  }
+  ST_AccountKey key{};
+  if (!AccountKeyOf(broker, userId, &key)) return;
+  const uint16_t id = key.id;
   {
     // Records are removed on the window thread only.
     std::lock_guard lock(failureMutex_);
@@ -384,13 +344,12 @@ void SfitBook::ApplyOrderFailures() {
   for (const Failure& f : failures) {
     std::string line;
     {
-      Lock lock(orderMutex_);
-      const auto found = orderIndex_.find(OrderKey(f.accountId, f.orderRef, f.frontId, f.sessionId));
-      if (found == orderIndex_.end() || orders_[static_cast<size_t>(found->second)].orderNo != 0) continue;
-      const ST_WtOrder& o = orders_[static_cast<size_t>(found->second)];
-      line = std::string("报单失败: ") + o.instrument + (f.reason.empty() ? "" : " " + f.reason);
-      orders_.erase(orders_.begin() + found->second);
-      ReindexOrders();
+      CSingleLock lock(&store_->m_mutexOrder, TRUE);
+      const int found = store_->FindCtpOrder(f.accountId, f.orderRef, f.frontId, f.sessionId);
+      if (found < 0 || store_->m_arrOrder[found].orderNo != 0) continue;
+      const ST_WtOrder& o = store_->m_arrOrder[found];
+      line = FormatOrderLine(o, "报单失败", 0, f.reason.c_str());
+      store_->RemoveOrder(found);
       ++orderChanges_;
     }
     Message(line, SFIT_MSG_ALERT);
@@ -398,19 +357,20 @@ void SfitBook::ApplyOrderFailures() {
   }
 }
 
-std::vector<ST_WtOrder> SfitBook::Orders() const {
-  Lock lock(orderMutex_);
-  return orders_;
+namespace {
+
+template <typename T>
+std::vector<T> Copy(const CArray<T, const T&>& records, CRankedMutex& mutex) {
+  CSingleLock lock(&mutex, TRUE);
+  return std::vector<T>(records.GetData(), records.GetData() + records.GetSize());
 }
-std::vector<ST_CjTrade> SfitBook::Trades() const {
-  Lock lock(tradeMutex_);
-  return trades_;
-}
-std::vector<ST_CcPosition> SfitBook::Positions() const {
-  Lock lock(positionMutex_);
-  return positions_;
-}
+
+}  // namespace
+
+std::vector<ST_WtOrder> SfitBook::Orders() const { return Copy(store_->m_arrOrder, store_->m_mutexOrder); }
+std::vector<ST_CjTrade> SfitBook::Trades() const { return Copy(store_->m_arrTrade, store_->m_mutexTrade); }
+std::vector<ST_CcPosition> SfitBook::Positions() const { return Copy(store_->m_arrPosition, store_->m_mutexPosition); }
 int SfitBook::OrderChanges() const {
-  Lock lock(orderMutex_);
+  CSingleLock lock(&store_->m_mutexOrder, TRUE);
   return orderChanges_;
 }

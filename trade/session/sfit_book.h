@@ -1,5 +1,5 @@
-// The CTP accounts' orders, fills and positions as the session's answers leave them: match or
-// append, stale reports refused, fills counted once, positions merged per contract.
+// What the CTP sessions' answers do to the trade store: orders matched or appended, stale reports
+// refused, fills counted once, positions merged per contract.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +7,15 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "trade/session/accounts.h"
 #include "trade/session/sfit_convert.h"
 #include "trade/session/sfit_panel.h"
 #include "trade/session/sfit_spi.h"
+#include "trade/session/trade_store.h"
+
+class COrderDesk;
 
 // AddMessage types of the message ring.
 constexpr int SFIT_MSG_PLAIN = 0;   // black, with a beep
@@ -21,8 +23,9 @@ constexpr int SFIT_MSG_ALERT = 128;  // red, with a beep
 
 class SfitBook : public SfitPanel {
  public:
-  explicit SfitBook(SfitContractLookup lookup = &FindSfitContract);
-  ~SfitBook() override;
+  // The records go into store, which outlives the book.
+  explicit SfitBook(CTradeStore* store, SfitContractLookup lookup = &FindSfitContract);
+  ~SfitBook() override = default;
   SfitBook(const SfitBook&) = delete;
   SfitBook& operator=(const SfitBook&) = delete;
 
@@ -34,21 +37,17 @@ class SfitBook : public SfitPanel {
   // A position brought a contract the quotes were not subscribed to.
   std::function<void()> postResubscribe;
 
-  // Accounts are added before their sessions start and stay for the book's life.
+  // Accounts are added to the store before their sessions start.
   int AddAccount(const ST_TradeAccount& account);
-  // A session of the account starts: a new account is added; one the book holds (same broker and
+  // A session of the account starts: a new account is added; one the store holds (same broker and
   // user id) starts its login afresh, so that an earlier failure does not refuse this login. Its index.
   int StartAccount(const ST_TradeAccount& account);
-  int AccountCount() const { return static_cast<int>(accounts_.size()); }
+  int AccountCount() const;
   // A copy of the account, read under the lock that its writers hold.
   ST_TradeAccount AccountAt(int index) const;
   std::vector<ST_MarginRatio> MarginRatiosOf(int index) const;
 
-  // The panel's SendOrder for a CTP account: the order is appended and sent under the order lock,
-  // so its returns find it. Its index, or -1 when the session refused it (*why says why).
-  int SendOrder(CSfitTraderSpi& spi, const ST_WtOrder& order, std::string* why);
   int AppendOrder(const ST_WtOrder& order);
-  int InsertPosition(const ST_CcPosition& position);
   // Window thread (the request timer): every failure told since the last call removes its order
   // ("报单失败").
   void ApplyOrderFailures();
@@ -75,6 +74,8 @@ class SfitBook : public SfitPanel {
 
   // The program clock (seconds); the system clock by default.
   void SetClock(int64_t (*clock)()) { clock_ = clock; }
+  // The desk that sends what the returns bring about (reissued and reverse orders); none: kept only.
+  void SetOrderDesk(COrderDesk* desk) { desk_ = desk; }
 
  private:
   struct Failure {
@@ -82,30 +83,21 @@ class SfitBook : public SfitPanel {
     int32_t orderRef, frontId, sessionId;
     std::string reason;
   };
-  int FindAccountOf(uint8_t broker, const char* userId) const;
+  // The account of that broker and user; the caller holds the account lock.
+  ST_TradeAccount* AccountOf(uint8_t broker, const char* userId);
   // The panel slot and id of the account, false without one.
   bool AccountKeyOf(uint8_t broker, const char* userId, ST_AccountKey* key) const;
   // Maps an instrument; a miss says so in the ring unless the code is a combination.
   bool MapContract(const char (&exchangeId)[9], const char* instrument, const char* what, SfitContract* out,
                    char* exchange);
   void Message(const std::string& text, int type);
-  static std::string OrderKey(uint16_t accountId, int32_t ref, int32_t front, int32_t session);
-  void ReindexOrders();
   int64_t Now() const;
 
+  CTradeStore* store_;
+  COrderDesk* desk_ = nullptr;
   SfitContractLookup lookup_;
   int64_t (*clock_)() = nullptr;
-  std::vector<ST_TradeAccount> accounts_;
-  mutable std::recursive_mutex accountMutex_;   // the accounts, their fields and margin tables
-  mutable std::recursive_mutex orderMutex_;     // m_mutexOrder
-  mutable std::recursive_mutex tradeMutex_;     // m_mutexTrade
-  mutable std::recursive_mutex positionMutex_;  // m_mutexPosition
   std::mutex failureMutex_;
-  std::vector<ST_WtOrder> orders_;
-  std::unordered_map<std::string, int> orderIndex_;  // account, OrderRef, FrontID, SessionID
-  std::vector<ST_CjTrade> trades_;
-  std::unordered_map<std::string, int> tradeIndex_;  // account, exchange and the whole TradeID
-  std::vector<ST_CcPosition> positions_;
   std::deque<Failure> failures_;
   int orderChanges_ = 0;
 };

@@ -416,7 +416,9 @@ int CSfitTraderSpi::SendOrderAction(const ST_WtOrder& order, char actionFlag) {
   CThostFtdcInputOrderActionField f{};
   PutField(f.BrokerID, account_.brokerId.c_str());
   PutField(f.InvestorID, account_.userId.c_str());
-  std::snprintf(f.OrderRef, sizeof f.OrderRef, "%d", order.orderRef);
+  // A reference that came right-aligned goes back the same way.
+  if (order.flagsA & WT_A_REF_RIGHT_ALIGNED) std::snprintf(f.OrderRef, sizeof f.OrderRef, "%12d", order.orderRef);
+  else std::snprintf(f.OrderRef, sizeof f.OrderRef, "%d", order.orderRef);
   f.RequestID = ++requestId_;
   f.FrontID = order.frontId;
   f.SessionID = order.sessionId;

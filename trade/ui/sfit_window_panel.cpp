@@ -58,8 +58,9 @@ struct CSfitWindowPanel::AccountUpdate {
   int32_t value = 0;  // the trading day of a login, the time of a failure
 };
 
-CSfitWindowPanel::CSfitWindowPanel(TradeNotifyHost* host, CTradeMsgRing* ring, CTradeNotify* notify)
-    : host_(host), ring_(ring), notify_(notify) {
+CSfitWindowPanel::CSfitWindowPanel(CTradeStore* store, TradeNotifyHost* host, CTradeMsgRing* ring,
+                                   CTradeNotify* notify)
+    : SfitBook(store), host_(host), ring_(ring), notify_(notify) {
   addMessage = [this](const std::string& text, int type) {
     ring_->AddMessage(text.c_str(), static_cast<uint8_t>(type), 1);
   };

@@ -18,10 +18,10 @@ constexpr UINT SFIT_TIMER_MS = 200;
 
 class CSfitWindowPanel : public CWnd, public SfitBook {
  public:
-  // host: the panel, whose records are looked up afresh each time (its array moves as it grows);
-  // ring: its message ring; notify: its notifications, through which list refreshes go so that a
-  // burst of returns asks for one redraw.
-  CSfitWindowPanel(TradeNotifyHost* host, CTradeMsgRing* ring, CTradeNotify* notify);
+  // store: the trade records the sessions write; host: the panel, whose records are looked up
+  // afresh each time (its array moves as it grows); ring: its message ring; notify: its
+  // notifications, through which list refreshes go so that a burst of returns asks for one redraw.
+  CSfitWindowPanel(CTradeStore* store, TradeNotifyHost* host, CTradeMsgRing* ring, CTradeNotify* notify);
   // Every session still held is released first.
   ~CSfitWindowPanel() override;
 

@@ -113,9 +113,13 @@ CTradeBar::CTradeBar() {
   m_tDayStart = static_cast<int32_t>(LocalMidnight(now));
   std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
   CalcSessionWindows(m_tDayStart);
+  SetExchangeOpenedHook([](void* bar, char exchange) { static_cast<CTradeBar*>(bar)->SendParkedOrders(exchange); },
+                        this);
+  m_sfit.SetOrderDesk(&m_orders);
 }
 
 CTradeBar::~CTradeBar() {
+  SetExchangeOpenedHook(nullptr, nullptr);
   g_bTradeBarReady = 0;
   SetTradeBarWindowOpen(false);
 }
@@ -180,6 +184,7 @@ BOOL CTradeBar::OnInitDialog() {
   SetTradeBarWindowOpen(true);
   // The login box comes once the bar stands docked in its frame.
   PostMessage(WM_COMMAND, IDC_TB_FIRST_BUTTON, 0);
+  WatchActiveCodes(255);
   SetTimer(TIMER_TRADE_PANEL, TIMER_TRADE_PANEL_MS);
   return TRUE;
 }
@@ -700,6 +705,21 @@ void CTradeBar::RepaintFrame() { Invalidate(FALSE); }
 
 void CTradeBar::RecomputeClosable() { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }
 
+void CTradeBar::AddOrderMessage(const std::string& text, uint8_t type) { m_ring.AddMessage(text.c_str(), type, 1); }
+
+void CTradeBar::PostFrameText(const std::string& text) { m_ring.PostFrameText(text.c_str()); }
+
+void CTradeBar::PostResubscribe() { ::PostMessage(FrameWindow(), UM_ACTION, ACT_RESUBSCRIBE_SEND, 0); }
+
+// The confirmation box: its one button is the OK of a two-button box.
+bool CTradeBar::Confirm(const char* caption, const std::string& text, const char* /*button*/) {
+  const bool confirmed = MessageBox(text.c_str(), caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+  RestoreFocus();
+  return confirmed;
+}
+
+bool CTradeBar::TradeOption(int n) const { return n >= 0 && n < TA_BASE_CFG_SIZE && g_abTaBaseCfg[n] != 0; }
+
 ST_TradeAccount* CTradeBar::AppendAccount() {
   CSingleLock lock(&m_mutexAccount, TRUE);
   const int index = m_arrAccount.GetSize();
@@ -707,54 +727,3 @@ ST_TradeAccount* CTradeBar::AppendAccount() {
   m_arrAccount[index].slot = static_cast<uint16_t>(index);
   return &m_arrAccount[index];
 }
-
-int CTradeBar::AddAccount(const ST_TradeAccount& account) {
-  CSingleLock lock(&m_mutexAccount, TRUE);
-  return static_cast<int>(m_arrAccount.Add(account));
-}
-
-int CTradeBar::AddOrder(const ST_WtOrder& order) {
-  CSingleLock lock(&m_mutexOrder, TRUE);
-  m_arrOrder.SetSize(m_arrOrder.GetSize(), TradeArrayGrowBy(TradeArray::Order));
-  return static_cast<int>(m_arrOrder.Add(order));
-}
-
-int CTradeBar::AddParked(const ST_WtOrder& order) {
-  CSingleLock lock(&m_mutexOrder, TRUE);
-  m_arrParked.SetSize(m_arrParked.GetSize(), TradeArrayGrowBy(TradeArray::Parked));
-  return static_cast<int>(m_arrParked.Add(order));
-}
-
-int CTradeBar::AddPosition(const ST_CcPosition& position) {
-  CSingleLock lock(&m_mutexPosition, TRUE);
-  m_arrPosition.SetSize(m_arrPosition.GetSize(), TradeArrayGrowBy(TradeArray::Position));
-  const int index = static_cast<int>(m_arrPosition.Add(position));
-  m_nPositionCount = m_arrPosition.GetSize();
-  return index;
-}
-
-int CTradeBar::AddTrade(const ST_CjTrade& trade) {
-  CSingleLock lock(&m_mutexTrade, TRUE);
-  m_arrTrade.SetSize(m_arrTrade.GetSize(), TradeArrayGrowBy(TradeArray::Trade));
-  return static_cast<int>(m_arrTrade.Add(trade));
-}
-
-int CTradeBar::AddTrigger(const ST_CfTrigger& trigger) {
-  CSingleLock lock(&m_mutexOrder, TRUE);
-  m_arrTrigger.SetSize(m_arrTrigger.GetSize(), TradeArrayGrowBy(TradeArray::Trigger));
-  return static_cast<int>(m_arrTrigger.Add(trigger));
-}
-
-int CTradeBar::AddArbitrage(const ST_TaoliOrder& order) {
-  CSingleLock lock(&m_mutexOrder, TRUE);
-  m_arrArbitrage.SetSize(m_arrArbitrage.GetSize(), TradeArrayGrowBy(TradeArray::Arbitrage));
-  return static_cast<int>(m_arrArbitrage.Add(order));
-}
-
-int CTradeBar::AddExecOrder(const ST_ExecOrder& order) {
-  CSingleLock lock(&m_mutexExec, TRUE);
-  m_arrExecOrder.SetSize(m_arrExecOrder.GetSize(), TradeArrayGrowBy(TradeArray::ExecOrder));
-  return static_cast<int>(m_arrExecOrder.Add(order));
-}
-
-void CTradeBar::ClearTriggerOrder(ST_CfTrigger& trigger) { std::memset(static_cast<void*>(&trigger), 0, sizeof trigger); }

@@ -8,12 +8,13 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/rich_edit.h"
 #include "trade/session/accounts.h"
+#include "trade/session/order_desk.h"
 #include "trade/session/trade_records.h"
+#include "trade/session/trade_store.h"
 #include "trade/ui/color_button.h"
 #include "trade/ui/sfit_window_panel.h"
 #include "trade/ui/sizing_dialog_bar.h"
 #include "trade/ui/trade_bar_layout.h"
-#include "trade/ui/trade_locks.h"
 #include "trade/ui/trade_login.h"
 #include "trade/ui/trade_messages.h"
 #include "trade/ui/trade_notify.h"
@@ -63,7 +64,12 @@ struct ST_TradeListSlot {
   CRect rect;
 };
 
-class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeLoginHost {
+// The records are the store it derives from; the back ends write them, the panel shows them.
+class CTradeBar : public CSizingDialogBar,
+                  public CTradeStore,
+                  public TradeNotifyHost,
+                  public TradeLoginHost,
+                  private OrderDeskListener {
   DECLARE_DYNAMIC(CTradeBar)
 
  public:
@@ -88,19 +94,17 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnButtonCommand(UINT id);
   // Posting a refresh of list kind k (any thread).
-  void PostRefresh(int kind) { m_notify.PostRefresh(kind); }
+  void PostRefresh(int kind) override { m_notify.PostRefresh(kind); }
 
-  // Appends a record under its array's lock, with the array's grow-by; its index.
-  int AddAccount(const ST_TradeAccount& account);
-  int AddOrder(const ST_WtOrder& order);
-  int AddParked(const ST_WtOrder& order);
-  int AddPosition(const ST_CcPosition& position);
-  int AddTrade(const ST_CjTrade& trade);
-  int AddTrigger(const ST_CfTrigger& trigger);
-  int AddArbitrage(const ST_TaoliOrder& order);
-  int AddExecOrder(const ST_ExecOrder& order);
-  // A new trigger record: all zero, its follow-up index too.
-  static void ClearTriggerOrder(ST_CfTrigger& trigger);
+  // Sending and cancelling, by the order desk over the store's orders.
+  void SendOrder(ST_WtOrder& order, ST_TradeAccount& account) { m_orders.SendOrder(order, account); }
+  void SendParkedOrders(char exchange) { m_orders.SendParkedOrders(exchange); }
+  void CancelOrder(ST_WtOrder& order, bool silent) { m_orders.CancelOrder(order, silent); }
+  ST_WtOrder* AddPendingOrder() { return m_orders.AddPendingOrder(); }
+  void OrderFailed(int index, const char* reason) { m_orders.OrderFailed(index, reason); }
+  void WatchActiveCodes(int kind) { m_orders.WatchActiveCodes(kind); }
+  int CheckLink(const ST_TradeAccount* account) { return m_orders.CheckLink(account); }
+  COrderDesk& Orders() { return m_orders; }
 
   CTradeMsgRing& Ring() { return m_ring; }
   CTradeLogin& Login() { return m_login; }
@@ -138,9 +142,11 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   void RecomputeClosable() override;
   // TradeLoginHost.
   ST_TradeAccount* AppendAccount() override;
+  CTradeStore* Store() override { return this; }
+  COrderDesk* Desk() override { return &m_orders; }
   void ReleaseSession(ST_TradeAccount& account) override { m_sfit.Release(account); }
 
-  // Members in the panel's own order; the record arrays are guarded by the mutexes below them.
+  // Members in the panel's own order; the record arrays and their locks are the store's.
   CColorButton m_btnSell;
   CColorButton m_btnBuy;
   CRichEditCtrl m_richMsg;
@@ -152,20 +158,6 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   uint8_t m_nEntryMode = 1;
   uint8_t m_bKeypadMode = 0;
   int32_t m_nBrokerCount = 0;
-  CArray<ST_TradeAccount, const ST_TradeAccount&> m_arrAccount;
-  CArray<ST_WtOrder, const ST_WtOrder&> m_arrOrder;
-  CArray<ST_CcPosition, const ST_CcPosition&> m_arrPosition;
-  CArray<ST_CjTrade, const ST_CjTrade&> m_arrTrade;
-  CArray<ST_CfTrigger, const ST_CfTrigger&> m_arrTrigger;
-  CArray<ST_WtOrder, const ST_WtOrder&> m_arrParked;
-  CArray<ST_TaoliOrder, const ST_TaoliOrder&> m_arrArbitrage;
-  CArray<ST_ExecOrder, const ST_ExecOrder&> m_arrExecOrder;
-  mutable CRankedMutex m_mutexAccount{TradeLockRank::kAccount};
-  mutable CRankedMutex m_mutexExec{TradeLockRank::kExec};
-  mutable CRankedMutex m_mutexOrder{TradeLockRank::kOrder};
-  mutable CRankedMutex m_mutexTrade{TradeLockRank::kTrade};
-  mutable CRankedMutex m_mutexPosition{TradeLockRank::kPosition};
-  int32_t m_nPositionCount = 0;
   CWnd* m_pDlgOrder = nullptr;
   CWnd* m_pDlgBankTransfer = nullptr;
   int32_t m_nBankIndex = -1;
@@ -216,7 +208,14 @@ class CTradeBar : public CSizingDialogBar, public TradeNotifyHost, public TradeL
   CTradeNotify m_notify{this, &m_ring};
   CTradeLogin m_login{this, &m_ring};
   // After the ring, the notifications and the records: its sessions go first.
-  CSfitWindowPanel m_sfit{this, &m_ring, &m_notify};
+  CSfitWindowPanel m_sfit{this, this, &m_ring, &m_notify};
+  COrderDesk m_orders{this, this};
+  // OrderDeskListener.
+  void AddOrderMessage(const std::string& text, uint8_t type) override;
+  void PostFrameText(const std::string& text) override;
+  void PostResubscribe() override;
+  bool Confirm(const char* caption, const std::string& text, const char* button) override;
+  bool TradeOption(int n) const override;
   ST_TradeBarLayout m_layout{};
   ST_TradeListSlot m_queryList;
   ST_TradeListSlot m_orderList;

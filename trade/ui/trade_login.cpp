@@ -16,24 +16,30 @@
 #include "trade/session/exchange_status.h"
 #include "trade/session/gateway_wire.h"
 #include "trade/ui/small_dialogs.h"
+#include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_login_dlg.h"
 
 namespace {
 
 constexpr const char* kLoggedInText = " 交易登录成功 ";
 constexpr const char* kLoginFailedText = " 交易登录失败";
-constexpr const char* kLoginErrorText = "登录失败:";
-constexpr const char* kConfigErrorText = "登录失败:通讯配置错!";
 constexpr const char* kLinkDownText = "链路不通: 朔禾网关<==>交易网关!";
 constexpr const char* kDuplicateText = "禁止重复登录!";
 constexpr const char* kNoServerText = "未选择主站, 无法登录!";
 constexpr const char* kWaitCaption = "正在登录, 请等待...";
 constexpr const char* kWaitConnecting = "正在连接...";
 
+// The trade option that reads risk as equity over margin.
+constexpr int kRiskAsEquityOverMargin = 15;
+
 // The login side whose links the frame closes at exit.
 CTradeLogin* g_pExitLogin = nullptr;
 
 CString FieldText(const char* field, size_t size) { return CString(field, static_cast<int>(strnlen(field, size))); }
+
+CGatewayConnection* ConnectionOf(const ST_TradeAccount& account) {
+  return account.gateway != nullptr ? account.gateway->Connection() : nullptr;
+}
 
 void WipeBytes(void* p, size_t n) {
   volatile auto* b = static_cast<volatile uint8_t*>(p);
@@ -67,7 +73,7 @@ int CTradeLogin::FindAccountOf(WPARAM wParam) const {
 int CTradeLogin::FindConnection(const CGatewayConnection* connection) const {
   if (connection == nullptr) return -1;
   for (int i = 0; i < host_->AccountCount(); ++i)
-    if (host_->AccountAt(i)->connection == connection) return i;
+    if (ConnectionOf(*host_->AccountAt(i)) == connection) return i;
   return -1;
 }
 
@@ -118,7 +124,7 @@ bool CTradeLogin::Login() {
   a->accountId = dlg.m_nAccountId;
   a->server = static_cast<int16_t>(dlg.m_nServer);
   OpenLoginWait(*a);
-  if (!ConnectAccount(*a, host_->PanelWindow())) OnAccountLoginFailed(*a, false);
+  if (!ConnectAccount(*a, host_->PanelWindow(), this)) OnAccountLoginFailed(*a, false);
   if (host_->AccountCount() == 0) PostFrameAction(ACT_TRADEBAR, 0);
   host_->RestoreFocus();
   return true;
@@ -207,106 +213,44 @@ int CTradeLogin::OnAccountLoginFailed(ST_TradeAccount& account, bool quiet) {
 
 // ---- Gateway login packets ----------------------------------------------------------------------
 
-void CTradeLogin::SendGwLogin(CGatewayConnection* connection) {
-  std::vector<ST_GwLoginEntry> entries;
-  for (int i = 0; i < host_->AccountCount(); ++i) {
-    const ST_TradeAccount* a = host_->AccountAt(i);
-    if (a->accountId == static_cast<uint16_t>(connection->m_nAccountId.load())) entries.push_back(GwLoginEntryOf(*a));
-  }
-  if (entries.empty()) return;
-  std::vector<uint8_t> packet = BuildGwLogin(TakeTradeSeq(), entries.data(), static_cast<uint16_t>(entries.size()));
-  connection->SendEnciphered(packet.data(), static_cast<int>(packet.size()));
-  WipeBytes(packet.data(), packet.size());
-  WipeBytes(entries.data(), entries.size() * sizeof(ST_GwLoginEntry));
-}
-
 LRESULT CTradeLogin::OnGwPacket(WPARAM wParam, LPARAM lParam) {
   const auto* in = reinterpret_cast<const ST_GwIncoming*>(lParam);
   if (in == nullptr || in->pBuffer == nullptr || in->nLength <= 0) return 0;
   const int index = FindAccountOf(wParam);
   if (index < 0) return 0;
   ST_TradeAccount& a = *host_->AccountAt(index);
-  CGatewayConnection* c = a.connection;
+  CGatewayConnection* c = ConnectionOf(a);
   if (c == nullptr) return 0;
   c->m_nSlotHint = static_cast<int16_t>(index);
-  const uint8_t* p = in->pBuffer;
-  const size_t n = static_cast<size_t>(in->nLength);
-  uint16_t code;
-  if (!GwPacketCode(p, n, &code)) return 0;
+  return a.gateway->OnPacket(a, in->pBuffer, static_cast<size_t>(in->nLength));
+}
 
-  if ((code & 0xFF00) == GW_STATUS) {
-    GwStatus status;
-    if (!GwReadStatus(p, n, &status)) return 0;
-    switch (status.subCode) {
-      case GW_STATUS_STATES: {
-        const int64_t now = CGatewayConnection::Now();
-        for (int i = 0; i < kGwExchangeCount; ++i) {
-          if (status.states[i] != 0) OnExchangeStatus(i, status.states[i], 0);
-          const int64_t ahead = static_cast<int64_t>(status.clocks[i]) - now;
-          if (status.clocks[i] != 0 && ahead < GW_CLOCK_AHEAD_MAX) clockOffset_[i] = static_cast<int32_t>(ahead);
-        }
-        c->m_nLinkState = GWS_CONNECTED;
-        SendGwLogin(c);
-        break;
-      }
-      case GW_STATUS_LINK_DOWN:
-        c->m_nLinkState = GWS_IDLE;
-        if (!host_->PanelVisible() && wait_ != nullptr && IsWindow(wait_->GetSafeHwnd()) && wait_->IsWindowVisible())
-          wait_->SetDlgItemText(static_cast<int>(IDC_TRADE_WAIT_TEXT), kLinkDownText);
-        break;
-      case GW_STATUS_CONFIG_ERROR:
-        ShowLoginText(FieldText(a.userId, sizeof a.userId) + kConfigErrorText);
-        break;
-      case GW_STATUS_EXCHANGE:
-        OnExchangeStatus(status.exchange, status.newState, 0);
-        break;
-      default:
-        break;
-    }
-    return 0;
-  }
+void CTradeLogin::OnGwLoggedIn(ST_TradeAccount& account) {
+  host_->RestoreFocus();
+  OnAccountLoggedIn(account);
+}
 
-  ST_GwReplyHead head;
-  if (!GwReadReplyHead(p, n, &head) || head.accountId != a.accountId) return 0;
-  switch (GwBaseCode(code)) {
-    case GW_RSP_LOGIN: {
-      if (!GwIsSuccess(code)) {
-        OnAccountLoginFailed(a, true);
-        std::string error;
-        GwReadErrorText(p, n, &error);
-        CString text = FieldText(a.userId, sizeof a.userId);
-        text += kLoginErrorText;
-        text += error.c_str();
-        ShowLoginText(text);
-        return 0;
-      }
-      GwRspLogin rsp;
-      if (!GwReadRspLogin(p, n, &rsp)) return 0;
-      const int32_t now = CGatewayConnection::Now();
-      if (now - a.fundsQueryTime > GW_FUNDS_QUERY_SECONDS || now < a.fundsQueryTime) {
-        const std::vector<uint8_t> q = BuildGwAccountRequest(GW_QRY_FUNDS, TakeTradeSeq(), a.slot, a.accountId);
-        c->SendPacket(q.data(), static_cast<int>(q.size()));
-        a.fundsQueryTime = now;
-      }
-      std::memcpy(a.name, rsp.accountName, sizeof a.name);
-      a.name[sizeof a.name - 1] = 0;
-      a.tradingDay = std::max(rsp.tradingDay, GW_EARLIEST_TRADING_DAY);
-      host_->RestoreFocus();
-      OnAccountLoggedIn(a);
-      return 0;
-    }
-    case GW_SETTLEMENT: {
-      std::string text;
-      if (!GwIsSuccess(code) || head.length <= sizeof head || !GwReadSettlement(p, n, &text)) return 0;
-      auto* block = new ST_TradeStatement{a.broker, {}, CString(text.data(), static_cast<int>(text.size()))};
-      std::snprintf(block->userId, sizeof block->userId, "%.*s", static_cast<int>(STATEMENT_USER_ID_SIZE - 1), a.userId);
-      ::PostMessage(host_->PanelWindow(), UM_TRADE_NOTIFY, TN_GW_SETTLEMENT, reinterpret_cast<LPARAM>(block),
-                    DeleteLParam<ST_TradeStatement>);
-      return 0;
-    }
-    default:
-      return 0;
-  }
+void CTradeLogin::OnGwLoginRefused(ST_TradeAccount& account, const char* text) {
+  OnAccountLoginFailed(account, true);
+  ShowLoginText(text);
+}
+
+void CTradeLogin::OnGwLinkDown(ST_TradeAccount&) {
+  if (!host_->PanelVisible() && wait_ != nullptr && IsWindow(wait_->GetSafeHwnd()) && wait_->IsWindowVisible())
+    wait_->SetDlgItemText(static_cast<int>(IDC_TRADE_WAIT_TEXT), kLinkDownText);
+}
+
+void CTradeLogin::PostGwResubscribe() { ::PostMessage(host_->FrameWindow(), UM_ACTION, ACT_RESUBSCRIBE_SEND, 0); }
+
+bool CTradeLogin::GwRiskAsEquityOverMargin() const { return g_abTaBaseCfg[kRiskAsEquityOverMargin] != 0; }
+
+void CTradeLogin::ShowGwLoginText(ST_TradeAccount&, const char* text) { ShowLoginText(text); }
+
+void CTradeLogin::OnGwStatement(ST_TradeAccount& account, std::string text) {
+  auto* block = new ST_TradeStatement{account.broker, {}, CString(text.data(), static_cast<int>(text.size()))};
+  std::snprintf(block->userId, sizeof block->userId, "%.*s", static_cast<int>(STATEMENT_USER_ID_SIZE - 1), account.userId);
+  ::PostMessage(host_->PanelWindow(), UM_TRADE_NOTIFY, TN_GW_SETTLEMENT, reinterpret_cast<LPARAM>(block),
+                DeleteLParam<ST_TradeStatement>);
 }
 
 // ---- Link messages ------------------------------------------------------------------------------
@@ -315,7 +259,7 @@ LRESULT CTradeLogin::OnGwSendPump(WPARAM wParam, LPARAM lParam) {
   std::lock_guard lock(gwSendMutex_);
   auto* c = reinterpret_cast<CGatewayConnection*>(lParam);
   int index = FindAccountOf(wParam);
-  if (index < 0 || host_->AccountAt(index)->connection != c) index = FindConnection(c);
+  if (index < 0 || ConnectionOf(*host_->AccountAt(index)) != c) index = FindConnection(c);
   if (index >= 0) {
     c->m_nSlotHint = static_cast<int16_t>(index);
     c->PumpSend();
@@ -329,7 +273,7 @@ LRESULT CTradeLogin::OnGwSendPump(WPARAM wParam, LPARAM lParam) {
 LRESULT CTradeLogin::OnGwConnected(WPARAM wParam, LPARAM lParam) {
   auto* c = reinterpret_cast<CGatewayConnection*>(lParam);
   int index = FindAccountOf(wParam);
-  if (index < 0 || host_->AccountAt(index)->connection != c) index = FindConnection(c);
+  if (index < 0 || ConnectionOf(*host_->AccountAt(index)) != c) index = FindConnection(c);
   if (index >= 0) c->m_nSlotHint = static_cast<int16_t>(index);
   return 0;
 }
@@ -343,13 +287,13 @@ LRESULT CTradeLogin::OnGwClosed(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   int index = FindAccountOf(wParam);
-  if (index < 0 || host_->AccountAt(index)->connection != c) index = FindConnection(c);
+  if (index < 0 || ConnectionOf(*host_->AccountAt(index)) != c) index = FindConnection(c);
   if (index < 0) return 0;
   ST_TradeAccount& a = *host_->AccountAt(index);
   c->m_nSlotHint = static_cast<int16_t>(index);
-  if (c->m_bCloseRequested) {
-    delete c;
-    a.connection = nullptr;
+  if (c->CloseRequested()) {
+    delete a.gateway;
+    a.gateway = nullptr;
   } else {
     ::PostMessage(host_->PanelWindow(), UM_TRADE_NOTIFY, TN_DISCONNECTED, a.accountId);
   }
@@ -363,14 +307,11 @@ int CTradeLogin::CloseAllGateways() {
 }
 
 void CTradeLogin::DetachConnection(ST_TradeAccount& account) {
-  CGatewayConnection* c = account.connection;
-  if (c == nullptr) return;
+  if (account.gateway == nullptr) return;
   // Closed as at exit: its UM_GW_CLOSED deletes it, and nothing queued for it finds the record.
-  c->m_bCloseRequested = 1;
-  c->m_nSlotHint = -1;
-  c->Close();
-  detached_.push_back(c);
-  account.connection = nullptr;
+  if (CGatewayConnection* c = account.gateway->DetachConnection()) detached_.push_back(c);
+  delete account.gateway;
+  account.gateway = nullptr;
 }
 
 // ---- The frame's exit ---------------------------------------------------------------------------

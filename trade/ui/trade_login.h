@@ -9,6 +9,9 @@
 #include "platform/afx/types.h"
 #include "trade/session/accounts.h"
 #include "trade/session/gateway_connection.h"
+#include "trade/session/gateway_session.h"
+#include "trade/session/order_desk.h"
+#include "trade/session/trade_store.h"
 #include "trade/ui/trade_messages.h"
 #include "trade/ui/trade_notify.h"
 
@@ -17,9 +20,6 @@ class CDlgLoginWait;
 constexpr UINT GW_CLOSED_BEEP_HZ = 330;
 constexpr UINT GW_CLOSED_BEEP_MS = 200;
 constexpr UINT LOGIN_FAILED_BEEP_MS = 100;
-constexpr int32_t GW_FUNDS_QUERY_SECONDS = 600;
-constexpr int32_t GW_EARLIEST_TRADING_DAY = 20170308;
-constexpr int32_t GW_CLOCK_AHEAD_MAX = 300;
 
 // Results of OnAccountLoginFailed.
 constexpr int LOGIN_FAILED_ONE = 4;
@@ -41,13 +41,20 @@ class TradeLoginHost {
   virtual void RestoreFocus() = 0;
   // Deletes the account's CTP session, if it holds one, before its record is taken over.
   virtual void ReleaseSession(ST_TradeAccount& /*account*/) {}
+  // The records the gateway answers go into, and the desk that sends what they bring about;
+  // without a store only the login runs.
+  virtual CTradeStore* Store() { return nullptr; }
+  virtual COrderDesk* Desk() { return nullptr; }
+  // A list kind's refresh.
+  virtual void PostRefresh(int /*kind*/) {}
 };
 
-class CTradeLogin {
+// The gateway sessions' listener: it shows what they tell and owns the links they give up.
+class CTradeLogin : public GatewaySessionListener {
  public:
   CTradeLogin(TradeLoginHost* host, CTradeMsgRing* ring);
   // Deletes the links still detached and the wait box.
-  ~CTradeLogin();
+  ~CTradeLogin() override;
   CTradeLogin(const CTradeLogin&) = delete;
   CTradeLogin& operator=(const CTradeLogin&) = delete;
 
@@ -55,11 +62,8 @@ class CTradeLogin {
   // taken over) and its back end started. False when the dialog was cancelled or the login
   // refused: another record of that user whose login did not fail.
   bool Login();
-  // GW_LOGIN for every account of the connection's account id, enciphered.
-  void SendGwLogin(CGatewayConnection* connection);
-
-  // UM_GW_PACKET of the login: GW_STATUS, GW_RSP_LOGIN, GW_SETTLEMENT. Returns 0 (the connection
-  // frees the payload).
+  // UM_GW_PACKET: the account's gateway session handles it. Returns 0 (the connection frees the
+  // payload).
   LRESULT OnGwPacket(WPARAM wParam, LPARAM lParam);
   // UM_GW_SENDPUMP, UM_GW_CONNECTED, UM_GW_CLOSED. lParam is touched only once it is found among
   // the live accounts' or the detached links: a posted message may outlive its connection.
@@ -84,7 +88,23 @@ class CTradeLogin {
   // Set once a login got past the dialog; the panel's timer hides an emptied panel only then.
   bool LoginStarted() const { return loginStarted_; }
   // Gateway clock minus local clock per exchange, from GW_STATUS_STATES.
-  int32_t ClockOffset(int exchange) const { return clockOffset_[exchange]; }
+  int32_t ClockOffset(int exchange) const { return GwClockOffset(exchange); }
+
+  // GatewaySessionListener.
+  int GwAccountCount() const override { return host_->AccountCount(); }
+  ST_TradeAccount* GwAccountAt(int index) override { return host_->AccountAt(index); }
+  void OnGwLoggedIn(ST_TradeAccount& account) override;
+  void OnGwLoginRefused(ST_TradeAccount& account, const char* text) override;
+  void OnGwLinkDown(ST_TradeAccount& account) override;
+  void ShowGwLoginText(ST_TradeAccount& account, const char* text) override;
+  void OnGwStatement(ST_TradeAccount& account, std::string text) override;
+  CTradeStore* GwStore() override { return host_->Store(); }
+  COrderDesk* GwOrderDesk() override { return host_->Desk(); }
+  void AddGwMessage(const std::string& text, uint8_t type) override { ring_->AddMessage(text.c_str(), type, 1); }
+  void PostGwRefresh(int kind) override { host_->PostRefresh(kind); }
+  void ShowGwNotice(const std::string& text) override { ring_->PostFrameText(text.c_str()); }
+  void PostGwResubscribe() override;
+  bool GwRiskAsEquityOverMargin() const override;
 
  private:
   int FindAccountOf(WPARAM wParam) const;
@@ -93,7 +113,8 @@ class CTradeLogin {
   // A failed record made new for the next login: its session released, its link detached and
   // closed; the slot and the margin table stay.
   void ResetFailedAccount(ST_TradeAccount& account);
-  // Closes the account's gateway connection and keeps it until its UM_GW_CLOSED deletes it.
+  // Ends the account's gateway session; its link is closed and kept until its UM_GW_CLOSED
+  // deletes it.
   void DetachConnection(ST_TradeAccount& account);
   // A login text: in the wait box while the panel is hidden and the box shown, else in the ring
   // in red; a beep either way.
@@ -107,7 +128,6 @@ class CTradeLogin {
   std::vector<CGatewayConnection*> detached_;
   CDlgLoginWait* wait_ = nullptr;
   bool loginStarted_ = false;
-  int32_t clockOffset_[kGwExchangeCount] = {};
 };
 
 // The frame's exit: the gateways of the panel's login side, closed once, and the packet sequence

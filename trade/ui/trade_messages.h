@@ -8,7 +8,7 @@
 #include "platform/afx/cstring.h"
 #include "platform/afx/types.h"
 #include "platform/ui/message.h"
-#include "trade/ui/trade_locks.h"
+#include "trade/session/trade_locks.h"
 
 constexpr int TRADE_MSG_RING_SIZE = 100;
 constexpr int TRADE_MSG_TEXT_SIZE = 200;  // with its NUL, in the file record and in the ring

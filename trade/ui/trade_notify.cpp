@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/trade_link_state.h"
 #include "platform/afx/profile.h"
+#include "trade/session/gateway_session.h"
 
 uint8_t g_bTradeLoggedIn = 0;
 uint8_t g_nTradeState = 0;
@@ -170,9 +171,7 @@ void CTradeNotify::OnGwStatement(const ST_TradeStatement* block) {
   ST_TradeAccount* a = FindByUser(block->broker, block->userId);
   if (a == nullptr) return;
   if (a->group == 0 && !host_->AskStatementConfirm(*a, block->text)) return;
-  if (a->connection == nullptr) return;
-  const std::vector<uint8_t> confirm = BuildGwAccountRequest(GW_SETTLEMENT_CONFIRM, TakeTradeSeq(), a->slot, a->accountId);
-  a->connection->SendPacket(confirm.data(), static_cast<int>(confirm.size()));
+  if (a->gateway != nullptr) a->gateway->SendStatementConfirm(*a);
 }
 
 void CTradeNotify::OnCancelLogin() {

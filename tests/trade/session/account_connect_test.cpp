@@ -35,13 +35,18 @@ class AccountConnect : public ::testing::Test {
     g_ctpAsked = nullptr;
   }
   void TearDown() override {
-    delete account.connection;
+    delete account.gateway;
     g_arrTradeServer.RemoveAll();
     g_pfnConnectCtpAccount = nullptr;
     PumpMessages();
     owner.DestroyWindow();
   }
 
+  // Its owner hears nothing: no packet reaches the listener.
+  struct : GatewaySessionListener {
+    int GwAccountCount() const override { return 0; }
+    ST_TradeAccount* GwAccountAt(int) override { return nullptr; }
+  } listener;
   CWnd owner;
   sim::SimGateway gateway;
   ST_TradeAccount account;
@@ -49,11 +54,11 @@ class AccountConnect : public ::testing::Test {
 
 TEST_F(AccountConnect, ABrokerWithTheCtpBitGoesToTheCtpEntry) {
   account.brokerType = BROKER_CTP | 0x01;
-  EXPECT_FALSE(ConnectAccount(account, owner.GetSafeHwnd()));  // nothing installed: no back end
+  EXPECT_FALSE(ConnectAccount(account, owner.GetSafeHwnd(), &listener));  // nothing installed: no back end
   g_pfnConnectCtpAccount = ConnectCtpStub;
-  EXPECT_TRUE(ConnectAccount(account, owner.GetSafeHwnd()));
+  EXPECT_TRUE(ConnectAccount(account, owner.GetSafeHwnd(), &listener));
   EXPECT_EQ(g_ctpAsked, &account);
-  EXPECT_EQ(account.connection, nullptr);
+  EXPECT_EQ(account.gateway, nullptr);
 }
 
 TEST_F(AccountConnect, AGatewayAccountConnectsToItsServerWithItsKey) {
@@ -63,11 +68,12 @@ TEST_F(AccountConnect, AGatewayAccountConnectsToItsServerWithItsKey) {
   account.slot = 3;
   account.accountId = 41;
   account.server = 1;
-  EXPECT_FALSE(ConnectAccount(account, owner.GetSafeHwnd()));  // no such server
+  EXPECT_FALSE(ConnectAccount(account, owner.GetSafeHwnd(), &listener));  // no such server
   account.server = 0;
-  ASSERT_TRUE(ConnectAccount(account, owner.GetSafeHwnd()));
+  ASSERT_TRUE(ConnectAccount(account, owner.GetSafeHwnd(), &listener));
   EXPECT_EQ(g_ctpAsked, nullptr);
-  CGatewayConnection* c = account.connection;
+  ASSERT_NE(account.gateway, nullptr);
+  CGatewayConnection* c = account.gateway->Connection();
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->m_nServerIndex, 0);
   EXPECT_EQ(c->m_nBroker, 2);

@@ -59,7 +59,7 @@ TEST(AccountRecords, NewAccountIsZeroAndOwnsNothing) {
   const ST_TradeAccountRec& rec = account;
   const auto* p = reinterpret_cast<const unsigned char*>(&rec);
   for (size_t i = 0; i < sizeof rec; ++i) ASSERT_EQ(p[i], 0) << i;
-  EXPECT_EQ(account.connection, nullptr);
+  EXPECT_EQ(account.gateway, nullptr);
   EXPECT_EQ(account.session, nullptr);
   EXPECT_EQ(account.marginRatios, nullptr);
 }

@@ -149,7 +149,7 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
   options.encipherReplies = GetParam();
   StartGateway(options);
   ASSERT_TRUE(Open());
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   EXPECT_EQ(owner.connected, 1);
   std::string mac;
   ASSERT_EQ(GetAdapterMacText("127.0.0.1", &mac), 0);
@@ -216,8 +216,12 @@ TEST_P(GatewayEndToEnd, LoginQueriesOrdersAndCancel) {
   ASSERT_TRUE(GwReadBody(owner.Of(GW_RSP_QRY_FUNDS | 1)[0].data(), 119, &funds));
   EXPECT_GT(+funds.margin, 0);
   ST_GwPositionSide side{};
+  // The side form ends with a record of its own (aux 0xFFFF).
   const auto positions = owner.Of(GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT | 1);
-  ASSERT_EQ(positions.size(), 1u);
+  ASSERT_EQ(positions.size(), 2u);
+  ST_GwReplyHead end{};
+  ASSERT_TRUE(GwReadReplyHead(positions[1].data(), positions[1].size(), &end));
+  EXPECT_EQ(end.aux, 0xFFFF);
   ASSERT_TRUE(GwReadBody(positions[0].data(), positions[0].size(), &side));
   EXPECT_STREQ(side.instrument, "cu2601");
   EXPECT_EQ(+side.position, 2);
@@ -269,6 +273,49 @@ TEST_F(GatewayConnectionTest, TheLoginOpensOnlyUnderTheGatewaysFixedKey) {
   SetGwFixedKey(kGwFixedKeyDefault);
 }
 
+// A quiet link still hears the gateway: its keep-alives keep the watchdog from dropping it.
+TEST_F(GatewayConnectionTest, TheGatewaySendsKeepAlivesOnItsOwn) {
+  sim::GatewayOptions options;
+  options.keepAliveMs = 50;
+  StartGateway(options);
+  ASSERT_TRUE(Open());
+  const int32_t before = conn->m_nPacketsIn;
+  EXPECT_TRUE(PumpMessagesUntil([&] { return conn->m_nPacketsIn >= before + 2; }, 5000));
+}
+
+// A resting order fills when the market comes to it; a refused one says why.
+TEST_F(GatewayConnectionTest, AMarketStepFillsARestingOrderAndRefusalsCarryTheirReason) {
+  StartGateway();
+  ASSERT_TRUE(Open());
+  Login("880001", "111111");
+  ASSERT_TRUE(WaitFor(GW_NOTICE | 1));
+  Send(BuildGwOrderInsert(200, 0, Order(0x00, 72005, 1)));
+  ASSERT_TRUE(WaitFor(GW_RSP_ORDER_INSERT));
+  std::string why;
+  ASSERT_TRUE(GwReadErrorText(owner.Of(GW_RSP_ORDER_INSERT)[0].data(), owner.Of(GW_RSP_ORDER_INSERT)[0].size(), &why));
+  EXPECT_EQ(why, "委托价格不是最小变动价位的整数倍");
+
+  Send(BuildGwOrderInsert(201, 0, Order(0x00, 71000, 3)));
+  ASSERT_TRUE(WaitFor(GW_RSP_ORDER_INSERT | 1));
+  EXPECT_TRUE(owner.Of(GW_RTN_TRADE | 1).empty());
+  sim::GatewayQuote moved = sim::DefaultGatewayQuotes()[0];
+  moved.bid = 70990;
+  moved.ask = 71000;
+  moved.askVolume = 2;
+  gateway->SetQuotes({moved});
+  ASSERT_TRUE(WaitFor(GW_RTN_TRADE | 1));
+  ST_GwTradeReport fill{};
+  ASSERT_TRUE(GwReadBody(owner.Of(GW_RTN_TRADE | 1)[0].data(), owner.Of(GW_RTN_TRADE | 1)[0].size(), &fill));
+  EXPECT_EQ(+fill.quantity, 2);
+  EXPECT_EQ(+fill.openQuantity, 1);
+  ASSERT_TRUE(WaitFor(GW_RTN_ORDER | 1, 2));
+  ST_GwOrderReport part{};
+  const Bytes last = owner.Of(GW_RTN_ORDER | 1).back();
+  ASSERT_TRUE(GwReadBody(last.data(), last.size(), &part));
+  EXPECT_EQ(part.status, 'p');
+  EXPECT_EQ(+part.openQuantity, 1);
+}
+
 TEST_F(GatewayConnectionTest, WrongPasswordGetsTheErrorText) {
   StartGateway();
   ASSERT_TRUE(Open());
@@ -301,7 +348,7 @@ TEST_F(GatewayConnectionTest, GarbageAndHostileFramesChangeNothing) {
   }
   gateway->SendRaw(stream);
   ASSERT_TRUE(WaitFor(0x7700));
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   const auto lies = owner.Of(GW_RTN_ORDER | 1);
   ASSERT_EQ(lies.size(), 1u);
   ST_GwOrderReport report{};
@@ -335,7 +382,7 @@ TEST_F(GatewayConnectionTest, WatchdogDropsOnlyASilentLink) {
   owner.closed = 0;
   g_fakeNow += 91;
   conn->CheckAlive();  // the status packet arrived since the link came up
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   const int32_t before = conn->m_nPacketsIn;
   gateway->SendKeepAlive();
   ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nPacketsIn > before; }, 5000));
@@ -343,17 +390,18 @@ TEST_F(GatewayConnectionTest, WatchdogDropsOnlyASilentLink) {
   conn->CheckAlive();
   g_fakeNow += 31;
   conn->CheckAlive();  // a keep-alive is traffic
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   g_fakeNow -= 500;
   conn->CheckAlive();  // a clock set back only restarts the interval
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   g_fakeNow += 91;
   conn->CheckAlive();
-  EXPECT_EQ(conn->m_nState, GWS_IDLE);
-  EXPECT_EQ(conn->m_nLinkState, GWS_IDLE);
-  EXPECT_EQ(conn->m_tLastConnect, 0);
+  EXPECT_EQ(conn->State(), GWS_IDLE);
+  EXPECT_FALSE(conn->GatewayLinkUp());
+  EXPECT_EQ(conn->LastConnectTime(), 0);
+  // The drop once posted nothing, and the panel went on showing the link up.
   PumpMessages();
-  EXPECT_EQ(owner.closed, 0);
+  EXPECT_EQ(owner.closed, 1);
 }
 
 TEST_F(GatewayConnectionTest, TrafficCountersWrapAtTheirLimit) {
@@ -374,7 +422,7 @@ TEST_F(GatewayConnectionTest, PeerCloseEndsInClosedMessage) {
   ASSERT_TRUE(Open());
   gateway->DropClients();
   ASSERT_TRUE(PumpMessagesUntil([&] { return owner.closed == 1; }, 5000));
-  EXPECT_EQ(conn->m_nState, GWS_IDLE);
+  EXPECT_EQ(conn->State(), GWS_IDLE);
   EXPECT_EQ(conn->SendPacket("x", 1), 0);
 }
 
@@ -388,7 +436,7 @@ TEST_F(GatewayConnectionTest, ConnectRules) {
   EXPECT_EQ(conn->Connect("127.0.0.1", 0), 0);
   g_fakeNow += 61;
   EXPECT_EQ(conn->Connect("127.0.0.1", gateway->Port()), 1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nState == GWS_CONNECTED; }, 5000));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->IsConnected(); }, 5000));
   EXPECT_EQ(conn->SendPacket("x", -1), 0);
 }
 
@@ -399,8 +447,8 @@ TEST_F(GatewayConnectionTest, RefusedConnectGoesIdleForTheNextPass) {
   conn = std::make_unique<CGatewayConnection>(owner.GetSafeHwnd());
   g_fakeNow += 61;
   ASSERT_EQ(conn->Connect("127.0.0.1", port), 1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nState == GWS_IDLE; }, 5000));
-  EXPECT_EQ(conn->m_tLastConnect, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->State() == GWS_IDLE; }, 5000));
+  EXPECT_EQ(conn->LastConnectTime(), 0);
   EXPECT_EQ(owner.connected, 0);
 }
 
@@ -420,13 +468,13 @@ TEST_F(GatewayConnectionTest, TeardownPurgesPartlySentQueue) {
   const int before = gateway->PacketsIn();
   g_fakeNow += 61;
   ASSERT_EQ(conn->Connect("127.0.0.1", gateway->Port()), 1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nState == GWS_CONNECTED; }, 5000));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return conn->IsConnected(); }, 5000));
   Send(BuildGwAccountRequest(GW_SETTLEMENT_CONFIRM, 3, 0, 7));
   // The new link carries the hello and the new packet as whole frames, and nothing stale.
   ASSERT_TRUE(PumpMessagesUntil([&] { return gateway->PacketsIn() >= before + 2; }, 5000));
   PumpMessagesUntil([] { return false; }, 100);
   EXPECT_EQ(gateway->PacketsIn(), before + 2);
-  EXPECT_EQ(conn->m_nState, GWS_CONNECTED);
+  EXPECT_EQ(conn->State(), GWS_CONNECTED);
   EXPECT_EQ(gateway->Hellos(), 2);
 }
 
@@ -491,7 +539,7 @@ TEST_F(GatewayConnectionTest, GatewayBytesBehindTheProxyAnswerEndThePassLikeAnyR
   EXPECT_TRUE(PumpMessagesUntil([&] { return owner.closed == 1; }, 5000));
   EXPECT_EQ(owner.Of(0x7700).size(), 1u);
   EXPECT_EQ(owner.connected, 1);
-  EXPECT_EQ(conn->m_nState, GWS_IDLE);
+  EXPECT_EQ(conn->State(), GWS_IDLE);
   conn.reset();
   proxy.join();
   ::close(listenFd);
@@ -536,14 +584,14 @@ TEST_P(GatewayProxyTest, Handshake) {
     if (c.succeeds) {
       ASSERT_TRUE(PumpMessagesUntil([&] { return !owner.Of(GW_STATUS).empty(); }, 5000)) << c.name << split;
       EXPECT_EQ(owner.connected, 1) << c.name;
-      EXPECT_EQ(conn->m_nState, GWS_CONNECTED) << c.name;
+      EXPECT_EQ(conn->State(), GWS_CONNECTED) << c.name;
       EXPECT_EQ(gateway->Hellos(), hellos + 1) << c.name;
       std::string target = c.target;
       target += ':';
       target += std::to_string(gateway->Port());
       EXPECT_EQ(proxy.LastTarget(), target) << c.name;
     } else {
-      ASSERT_TRUE(PumpMessagesUntil([&] { return conn->m_nState == GWS_IDLE; }, 5000)) << c.name << split;
+      ASSERT_TRUE(PumpMessagesUntil([&] { return conn->State() == GWS_IDLE; }, 5000)) << c.name << split;
       PumpMessagesUntil([] { return false; }, 50);
       EXPECT_EQ(owner.connected, 0) << c.name;
       EXPECT_EQ(gateway->Hellos(), hellos) << c.name;

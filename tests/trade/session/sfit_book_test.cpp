@@ -59,13 +59,14 @@ CThostFtdcTradeField Fill(const char* tradeId, int seq) {
 
 class SfitBookTest : public ::testing::Test {
  protected:
-  SfitBookTest() : book_(&CuOnly) {
+  SfitBookTest() : book_(&store_, &CuOnly) {
     ST_TradeAccount a;
     a.accountId = 3;
     std::strcpy(a.userId, "100001");
     book_.AddAccount(a);
     book_.addMessage = [this](const std::string& text, int type) { ring_.push_back(std::to_string(type) + ":" + text); };
   }
+  CTradeStore store_;
   SfitBook book_;
   std::vector<std::string> ring_;
 };

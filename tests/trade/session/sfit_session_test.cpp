@@ -20,6 +20,7 @@
 #include "platform/net/proxy_handshake.h"
 #include "sim/ctp_front.h"
 #include "tests/support/temp_dir.h"
+#include "trade/session/order_desk.h"
 #include "trade/session/sfit_book.h"
 
 namespace {
@@ -43,9 +44,14 @@ bool SimContract(char exchange, const char* instrument, SfitContract* out) {
 
 // The book with what the panel would do around it: the ring, the posted codes, and the user who
 // confirms every statement at once.
-class RecordingBook : public SfitBook {
+// The store the book writes, made before it.
+struct StoreHolder {
+  CTradeStore store;
+};
+
+class RecordingBook : public StoreHolder, public SfitBook, public OrderDeskListener {
  public:
-  RecordingBook() : SfitBook(&SimContract) {
+  RecordingBook() : SfitBook(&store, &SimContract) {
     addMessage = [this](const std::string& text, int type) {
       std::lock_guard lock(mutex_);
       ring_.push_back({text, type});
@@ -79,6 +85,12 @@ class RecordingBook : public SfitBook {
     return statements_;
   }
   std::function<void()> confirm;
+  // The order desk's texts go to the ring like the session's.
+  void AddOrderMessage(const std::string& text, uint8_t type) override { addMessage(text, type); }
+  std::string LastText() {
+    std::lock_guard lock(mutex_);
+    return ring_.empty() ? std::string() : ring_.back().first;
+  }
 
  private:
   std::mutex mutex_;
@@ -136,6 +148,10 @@ class SfitSessionTest : public ::testing::Test {
     setup.timings.retryBoundMs = 500;
     sessions_.push_back(std::make_unique<CSfitSession>(block, setup, &book_));
     CSfitSession* s = sessions_.back().get();
+    {
+      CSingleLock lock(&book_.store.m_mutexAccount, TRUE);
+      book_.store.m_arrAccount[book_.AccountCount() - 1].session = s;
+    }
     book_.confirm = [this] {
       for (auto& session : sessions_) session->Spi()->SendSettlementInfoConfirm();
     };
@@ -167,9 +183,23 @@ class SfitSessionTest : public ::testing::Test {
     o.status = WT_ST_SENT;
     return o;
   }
-  // Appends the order as the panel's SendOrder does, then sends it.
+  // The order as the panel sends it: appended to the store, then sent by the desk. Its index, or
+  // -1 when it failed (*why then holds the "报单失败" line).
   int Send(CSfitSession* s, ST_WtOrder o, std::string* why) {
-    return book_.SendOrder(*s->Spi(), o, why) < 0 ? -1 : 0;
+    CTradeStore& store = book_.store;
+    CSingleLock accounts(&store.m_mutexAccount, TRUE);
+    CSingleLock orders(&store.m_mutexOrder, TRUE);
+    ST_TradeAccount* account = nullptr;
+    for (int i = 0; i < store.m_arrAccount.GetSize(); ++i)
+      if (store.m_arrAccount[i].session == s) account = &store.m_arrAccount[i];
+    if (account == nullptr) return -1;
+    ST_WtOrder* added = desk_.AddPendingOrder();
+    *added = o;
+    const int index = store.m_arrOrder.GetSize() - 1;
+    desk_.SendOrder(*added, *account);
+    if (store.m_arrOrder.GetSize() > index) return index;
+    *why = book_.LastText();
+    return -1;
   }
   int RecordsOfRef(int32_t ref) {
     int n = 0;
@@ -181,6 +211,7 @@ class SfitSessionTest : public ::testing::Test {
   std::unique_ptr<sim::SimCtpFront> front_;
   std::unique_ptr<TempDir> dir_;
   RecordingBook book_;
+  COrderDesk desk_{&book_.store, &book_};
   std::vector<std::unique_ptr<CSfitSession>> sessions_;
 };
 
@@ -281,14 +312,15 @@ TEST_F(SfitSessionTest, NewOrdersWaitForTheOrdersAndTradesOfTheLogin) {
   front_->Faults().withhold = true;
   std::string why;
   ASSERT_TRUE(Pump([&] { return s->Spi()->HasOutstanding() && (s->Spi()->PendingBits() & SFIT_Q_ORDERS) == 0; }));
-  EXPECT_NE(Send(s, Buy("cu2601", 72010, 1), &why), 0);
-  EXPECT_FALSE(why.empty());
+  EXPECT_LT(Send(s, Buy("cu2601", 72010, 1), &why), 0);
+  EXPECT_NE(why.find("报单失败"), std::string::npos);
+  EXPECT_NE(why.find("正在核对委托和成交"), std::string::npos);
   EXPECT_EQ(front_->OrdersOf("100002"), 0);
   front_->Faults().withhold = false;
   // The withheld query is forgotten and asked again.
   s->Spi()->SendQryOrder();
   ASSERT_TRUE(Ready(s));
-  EXPECT_EQ(Send(s, Buy("cu2601", 72010, 1), &why), 0);
+  EXPECT_GE(Send(s, Buy("cu2601", 72010, 1), &why), 0);
   ASSERT_TRUE(Pump([&] { return front_->OrdersOf("100002") == 1; }));
 }
 
@@ -298,7 +330,7 @@ TEST_F(SfitSessionTest, DropBetweenInsertAndAnswerLeavesOneOrderAndOneRecord) {
   ASSERT_TRUE(Ready(s));
   front_->Faults().dropOnInsert = true;
   std::string why;
-  const int index = book_.SendOrder(*s->Spi(), Buy("cu2601", 70000, 1), &why);
+  const int index = Send(s, Buy("cu2601", 70000, 1), &why);
   ASSERT_GE(index, 0);
   const ST_WtOrder o = book_.Orders()[static_cast<size_t>(index)];
   ASSERT_TRUE(Pump([&] { return book_.PostedCount(TN_DISCONNECTED) == 1; }));
@@ -321,7 +353,7 @@ TEST_F(SfitSessionTest, DuplicatedAndReorderedPushesKeepOneFillAndStatesForward)
   front_->Faults().reorder = true;
   ST_WtOrder o = Buy("cu2601", 72010, 2);
   std::string why;
-  ASSERT_EQ(Send(s, o, &why), 0);
+  ASSERT_GE(Send(s, o, &why), 0);
   ASSERT_TRUE(Pump([&] { return !book_.Trades().empty(); }));
   ASSERT_TRUE(Pump([&] {
     for (const ST_WtOrder& r : book_.Orders())
@@ -346,7 +378,7 @@ TEST_F(SfitSessionTest, EachAccountKeepsItsOwnFlowFolderAndResumePoint) {
   ASSERT_TRUE(Ready(b));
   EXPECT_NE(a->FlowFolder(), b->FlowFolder());
   std::string why;
-  ASSERT_EQ(Send(b, Buy("cu2601", 70000, 1), &why), 0);
+  ASSERT_GE(Send(b, Buy("cu2601", 70000, 1), &why), 0);
   ASSERT_TRUE(Pump([&] { return RecordsOfRef(static_cast<int32_t>(b->Spi()->NextOrderRef()) - 1) == 1 &&
                                 book_.Orders().back().status == WT_ST_QUEUED; }));
   sessions_.clear();

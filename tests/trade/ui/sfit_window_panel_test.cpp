@@ -10,7 +10,8 @@ TEST(SfitWindowPanel, TheMarginMonitoringQueryGoesToTheFrame) {
   StandInPanel panel;
   ASSERT_TRUE(panel.Create());
   {
-    CSfitWindowPanel sfit(&panel, &panel.ring, &panel.notify);
+    CTradeStore store;
+    CSfitWindowPanel sfit(&store, &panel, &panel.ring, &panel.notify);
     ASSERT_TRUE(sfit.Create(panel.PanelWindow(), panel.FrameWindow()));
     static_cast<SfitPanel&>(sfit).OnSfitCfmmcQuery("companyID=0123&userid=100002&keyid=9");
     PumpMessages();

@@ -50,7 +50,7 @@ class TradeLogin : public ::testing::Test {
   }
   void TearDown() override {
     SetAnswerer(nullptr);
-    for (ST_TradeAccount& a : panel->accounts) delete a.connection;
+    for (ST_TradeAccount& a : panel->accounts) delete a.gateway;
     panel->accounts.clear();
     PumpMessages();
     panel->DestroyWindow();
@@ -154,14 +154,14 @@ TEST_F(TradeLogin, AWrongPasswordFailsTheAccountInRed) {
 TEST_F(TradeLogin, AFailedLoginDoesNotBlockTheNextLoginOfThatUser) {
   ASSERT_TRUE(LogIn(kUser, "999999"));
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("登录失败:资金帐号或密码错误", TRADE_MSG_RED); }, kWaitMs));
-  const CGatewayConnection* failedLink = panel->accounts[0].connection;
+  const CGatewayConnection* failedLink = panel->accounts[0].gateway->Connection();
   ASSERT_NE(failedLink, nullptr);
   EXPECT_EQ(g_nTradeLinkState, 0);
 
   ASSERT_TRUE(LogIn(kUser, kPassword));
   // The failed record is taken over and its link closed, not left beside a second record.
   ASSERT_EQ(panel->AccountCount(), 1);
-  EXPECT_NE(panel->accounts[0].connection, failedLink);
+  EXPECT_NE(panel->accounts[0].gateway->Connection(), failedLink);
   EXPECT_EQ(panel->login.DetachedCount(), 1);
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("ZhangSan 交易登录成功", 0); }, kWaitMs));
   const ST_TradeAccount& a = panel->accounts[0];
@@ -191,10 +191,9 @@ TEST_P(TradeLoginClose, AClosedLinkIsReportedOrDeletedByWhoClosedIt) {
   const bool requested = GetParam();
   ASSERT_TRUE(LogIn(kUser, kPassword));
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("交易登录成功", 0); }, kWaitMs));
-  CGatewayConnection* c = panel->accounts[0].connection;
+  CGatewayConnection* c = panel->accounts[0].gateway->Connection();
   if (requested) {
-    c->m_bCloseRequested = 1;
-    c->Close();
+    c->CloseAsRequested();
   } else {
     gateway.DropClients();
   }
@@ -207,7 +206,7 @@ TEST_P(TradeLoginClose, AClosedLinkIsReportedOrDeletedByWhoClosedIt) {
       kWaitMs));
   PumpMessages();
   EXPECT_EQ(RingHas("交易断线, 正在重连.....", TRADE_MSG_RED), !requested);
-  EXPECT_EQ(panel->accounts[0].connection == nullptr, requested);
+  EXPECT_EQ(panel->accounts[0].gateway == nullptr, requested);
   EXPECT_EQ(panel->accounts[0].loginResult, requested ? ACC_LOGIN_OK : ACC_LOGIN_FAILED);
   if (!requested) {
     EXPECT_EQ(g_nTradeLinkState, 0);
@@ -221,7 +220,7 @@ TEST_F(TradeLogin, ExitDeletesEveryLinkAndSavesTheSequence) {
   ASSERT_TRUE(LogIn(kUser, kPassword));
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("交易登录成功", 0); }, kWaitMs));
   EXPECT_NE(CloseAllTradeGateways(), 0);
-  EXPECT_EQ(panel->accounts[0].connection, nullptr);
+  EXPECT_EQ(panel->accounts[0].gateway, nullptr);
   EXPECT_NE(TradeGatewaysClosing(), 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return TradeGatewaysClosing() == 0; }, kWaitMs));
   EXPECT_EQ(GetPrivateProfileInt("System", "TaIndex", 0, ini.c_str()), g_nTradeSeq.load());
@@ -269,7 +268,7 @@ TEST_F(TradeLogin, StatusStatesSetTheExchangesAndOnlyNearGatewayClocks) {
   }
   g_abExchangeState[1] = 9;
   ST_GwIncoming in{packet.data(), static_cast<int32_t>(packet.size()), static_cast<int32_t>(packet.size())};
-  panel->SendMessage(UM_GW_PACKET, panel->accounts[0].connection->AccountParam(), reinterpret_cast<LPARAM>(&in));
+  panel->SendMessage(UM_GW_PACKET, panel->accounts[0].gateway->Connection()->AccountParam(), reinterpret_cast<LPARAM>(&in));
   CGatewayConnection::SetClock(nullptr);
   for (int i = 0; i < kGwExchangeCount; ++i) {
     EXPECT_EQ(panel->login.ClockOffset(i), cases[i].offset) << i;
@@ -290,12 +289,12 @@ TEST_F(TradeLogin, LinkMessagesOfAFreedConnectionTouchNothing) {
   const size_t beeps = panel->frame.Of(UM_BEEP).size();
   auto* gone = new CGatewayConnection(panel->GetSafeHwnd());
   delete gone;
-  const WPARAM key = panel->accounts[0].connection->AccountParam();
+  const WPARAM key = panel->accounts[0].gateway->Connection()->AccountParam();
   for (UINT message : {UM_GW_SENDPUMP, UM_GW_CONNECTED, UM_GW_CLOSED})
     panel->SendMessage(message, key, reinterpret_cast<LPARAM>(gone));
   panel->SendMessage(UM_GW_CLOSED, MAKELONG(0xFFFF, 0), reinterpret_cast<LPARAM>(gone));
   PumpMessages();
-  EXPECT_NE(panel->accounts[0].connection, nullptr);
+  EXPECT_NE(panel->accounts[0].gateway, nullptr);
   EXPECT_FALSE(RingHas("交易断线", TRADE_MSG_RED));
   EXPECT_EQ(panel->frame.Of(UM_BEEP).size(), beeps);
 }

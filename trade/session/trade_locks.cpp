@@ -1,4 +1,4 @@
-#include "trade/ui/trade_locks.h"
+#include "trade/session/trade_locks.h"
 
 #include <cstdio>
 #include <cstdlib>

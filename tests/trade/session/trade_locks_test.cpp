@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "trade/ui/trade_locks.h"
+#include "trade/session/trade_locks.h"
 
 namespace {
 

@@ -1,0 +1,95 @@
+// The one store of the trading records: accounts and the seven record arrays under the ranked locks,
+// written by both back ends and only shown by the panel, with the CTP lookups kept beside them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/afx/collections.h"
+#include "trade/session/accounts.h"
+#include "trade/session/trade_locks.h"
+#include "trade/session/trade_records.h"
+
+class CTradeStore {
+ public:
+  CTradeStore() = default;
+  // Frees the accounts' margin tables.
+  virtual ~CTradeStore();
+  CTradeStore(const CTradeStore&) = delete;
+  CTradeStore& operator=(const CTradeStore&) = delete;
+
+  // Appends a record under its array's lock, with the array's grow-by; its index. An order or a
+  // trade of a CTP account enters the CTP lookups.
+  int AddAccount(const ST_TradeAccount& account);
+  int AddOrder(const ST_WtOrder& order);
+  int AddParked(const ST_WtOrder& order);
+  int AddPosition(const ST_CcPosition& position);
+  int AddTrade(const ST_CjTrade& trade);
+  int AddTrigger(const ST_CfTrigger& trigger);
+  int AddArbitrage(const ST_TaoliOrder& order);
+  int AddExecOrder(const ST_ExecOrder& order);
+  // A new trigger record: all zero, its follow-up index too.
+  static void ClearTriggerOrder(ST_CfTrigger& trigger);
+
+  // A zeroed position inserted after the last one whose slot is not above `slot`, so the array
+  // stays ordered by slot; the caller holds m_mutexPosition and fills the record.
+  ST_CcPosition* InsertPosition(uint16_t slot);
+
+  // The account of that broker and user id, or -1; the caller holds m_mutexAccount.
+  int FindAccountOfUser(uint8_t broker, const char* userId) const;
+
+  // The CTP order of the account with that OrderRef, FrontID and SessionID, or -1; the caller
+  // holds m_mutexOrder.
+  int FindCtpOrder(uint16_t accountId, int32_t orderRef, int32_t frontId, int32_t sessionId) const;
+  // An order that took its number, or its OrderRef, FrontID and SessionID, after it was added; the
+  // caller holds m_mutexOrder.
+  void IndexOrderAt(int index) { IndexOrder(index); }
+  // The first order of the account with that number, or -1; the caller holds m_mutexOrder.
+  int FindOrderByNumber(uint16_t accountId, int32_t orderNo) const;
+  // Removes an order (later ones move down) and rebuilds the lookups; the caller holds m_mutexOrder.
+  void RemoveOrder(int index);
+  // The CTP fill of the account and exchange with that whole TradeID or, for a fill loaded from a
+  // file (which keeps no TradeID text), with the same trade and order numbers; -1 when none. The
+  // caller holds m_mutexTrade.
+  int FindCtpTrade(uint16_t accountId, char exchange, const std::string& tradeId, int32_t tradeNo,
+                   int32_t orderNo) const;
+  // Appends or rewrites the fill at `index` (-1 appends), keeping its TradeID; its index. The
+  // caller holds m_mutexTrade.
+  int PutCtpTrade(int index, const ST_CjTrade& trade, const std::string& tradeId);
+  // After the arrays were loaded, emptied or had records removed.
+  void RebuildCtpIndexes();
+
+  // Members in the panel's own order; the record arrays are guarded by the mutexes below them.
+  CArray<ST_TradeAccount, const ST_TradeAccount&> m_arrAccount;
+  CArray<ST_WtOrder, const ST_WtOrder&> m_arrOrder;
+  CArray<ST_CcPosition, const ST_CcPosition&> m_arrPosition;
+  CArray<ST_CjTrade, const ST_CjTrade&> m_arrTrade;
+  CArray<ST_CfTrigger, const ST_CfTrigger&> m_arrTrigger;
+  CArray<ST_WtOrder, const ST_WtOrder&> m_arrParked;
+  CArray<ST_TaoliOrder, const ST_TaoliOrder&> m_arrArbitrage;
+  CArray<ST_ExecOrder, const ST_ExecOrder&> m_arrExecOrder;
+  mutable CRankedMutex m_mutexAccount{TradeLockRank::kAccount};
+  mutable CRankedMutex m_mutexExec{TradeLockRank::kExec};
+  mutable CRankedMutex m_mutexOrder{TradeLockRank::kOrder};
+  mutable CRankedMutex m_mutexTrade{TradeLockRank::kTrade};
+  mutable CRankedMutex m_mutexPosition{TradeLockRank::kPosition};
+  int32_t m_nPositionCount = 0;
+
+ private:
+  static std::string OrderKey(uint16_t accountId, int32_t orderRef, int32_t frontId, int32_t sessionId);
+  static std::string TradeIdKey(uint16_t accountId, char exchange, const std::string& tradeId);
+  static std::string TradeNoKey(const ST_CjTrade& trade);
+  void IndexOrder(int index);
+  void IndexTrade(int index);
+
+  static uint64_t NumberKey(uint16_t accountId, int32_t orderNo) {
+    return uint64_t{accountId} << 32 | static_cast<uint32_t>(orderNo);
+  }
+
+  std::unordered_map<std::string, int> orderIndex_;  // account, OrderRef, FrontID, SessionID
+  std::unordered_map<uint64_t, int> numberIndex_;    // account and order number
+  std::unordered_map<std::string, int> tradeIndex_;  // account, exchange, TradeID or numbers
+  std::vector<std::string> tradeIds_;                // parallel to m_arrTrade; empty when unknown
+};
