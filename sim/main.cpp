@@ -2,6 +2,7 @@
 #include "sim/chart_service.h"
 #include "sim/ctp_front.h"
 #include "sim/gateway_server.h"
+#include "sim/market_hours.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
 
@@ -62,7 +63,7 @@ void Usage() {
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
             "          [--ctp-reorder]]\n"
-            "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
+            "         [--seed S] [--version] [--server-day D] [--market-time HH:MM] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
             "         [--malformed-every SECONDS] [--push-unsubscribed] [--chart-delay MS]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
@@ -75,6 +76,8 @@ void Usage() {
             "  Without --quote-account it knows one account, guest:guest.\n"
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
             "  (to every logged-in client with --push-unsubscribed). Chart replies wait MS with --chart-delay.\n"
+            "  --market-time HH:MM runs the market on exchange time at wall pace from HH:MM of the latest\n"
+            "  weekday on which that time has passed; only what is inside its trading hours trades.\n"
             "  SIGUSR1 sends a server notice to every logged-in client.\n"
             "  The trading gateway listens on 127.0.0.1:N (0 picks a free port); it knows two accounts,\n"
             "  880001:111111 and 880002:222222.\n"
@@ -112,6 +115,7 @@ int main(int argc, char** argv) {
   QuoteServerOptions quote;
   QuoteServiceOptions service;
   service.pushIntervalMs = 1000;
+  int marketMinute = -1;
   bool withholdInit = false;
   sim::GatewayOptions gatewayOptions;
   // Applies a client-limit flag to both servers; false for a value out of range.
@@ -185,6 +189,11 @@ int main(int argc, char** argv) {
       historyDir = argv[++i];
     } else if (arg == "--seed" && hasValue) {
       seed = std::strtoul(argv[++i], nullptr, 10);
+    } else if (arg == "--market-time" && hasValue) {
+      if (!ParseMarketTime(argv[++i], &marketMinute)) {
+        Usage();
+        return 2;
+      }
     } else if (arg == "--server-day" && hasValue) {
       quote.serverDay = static_cast<int16_t>(std::atoi(argv[++i]));
     } else if (arg == "--cur-version" && hasValue) {
@@ -268,6 +277,13 @@ int main(int argc, char** argv) {
   service.seed = static_cast<uint32_t>(seed);
   service.tradingDate = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
   service.dataTime = static_cast<int32_t>(now);
+  if (marketMinute >= 0) {
+    const int64_t start = MarketClockStart(marketMinute, now);
+    service.marketClock = true;
+    service.marketClockOffset = start - now;
+    service.tradingDate = TradingDateAt(start);
+    service.dataTime = static_cast<int32_t>(start);
+  }
   std::vector<std::unique_ptr<QuoteService>> quoteServices;
   for (size_t i = 0; i < quoteServers.size(); ++i) {
     quoteServices.push_back(std::make_unique<QuoteService>(*quoteServers[i], service));

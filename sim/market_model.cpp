@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#include "sim/market_hours.h"
 
 namespace {
 
@@ -443,7 +446,8 @@ uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
     }
   }
   s.words[4] = volume;
-  s.words[1] = static_cast<int32_t>((m_quoteTime - m_dataTime) / 60 % 240);
+  s.words[1] = m_clocked ? std::max(SimStockHours().SlotOf(MinuteOfDayAt(m_quoteTime)), 0)
+                         : static_cast<int32_t>((m_quoteTime - m_dataTime) / 60 % 240);
   *volumeStep = volume;
   *side = dir;
   return mask;
@@ -477,4 +481,31 @@ uint32_t CSimMarket::StepContract(int index, uint8_t* side) {
   c.words[1] = m_quoteTime;
   *side = dir;
   return mask;
+}
+
+void CSimMarket::Tick() {
+  if (m_clocked) {
+    m_quoteTime = static_cast<int32_t>(std::time(nullptr) + m_clockOffset);
+  } else {
+    ++m_quoteTime;
+  }
+}
+
+void CSimMarket::UseMarketClock(int64_t offset) {
+  m_clocked = true;
+  m_clockOffset = offset;
+  Tick();
+  const int slot = std::max(SimStockHours().SlotOf(MinuteOfDayAt(m_quoteTime)), 0);
+  for (SimStock& s : m_stocks) s.words[1] = slot;
+  for (SimContract& c : m_contracts) c.words[1] = m_quoteTime;
+}
+
+bool CSimMarket::StockTrades(int) const {
+  return !m_clocked || SimStockHours().SlotOf(MinuteOfDayAt(m_quoteTime)) >= 0;
+}
+
+bool CSimMarket::ContractTrades(int index) const {
+  if (!m_clocked) return true;
+  const SimContract& c = m_contracts.at(static_cast<size_t>(index));
+  return SimContractHours(c.market, c.code).SlotOf(MinuteOfDayAt(m_quoteTime)) >= 0;
 }

@@ -107,8 +107,15 @@ class CSimMarket {
   // Sets the last price (word 8) of stock s or contract c, as a trade at that price would.
   void SetStockLastPrice(int s, int32_t price) { m_stocks.at(static_cast<size_t>(s)).words[8] = price; }
   void SetContractLastPrice(int c, int32_t price) { m_contracts.at(static_cast<size_t>(c)).words[8] = price; }
-  // Advances the quote clock by one second.
-  void Tick() { ++m_quoteTime; }
+  // Advances the quote clock by one second, or to wall time under a market clock.
+  void Tick();
+  // Runs the quote clock at wall pace, offset seconds ahead of wall time, from now on: only what
+  // lies inside its hours trades, and a stock's word 1 is the clock's slot on its axis.
+  void UseMarketClock(int64_t offset);
+  bool Clocked() const { return m_clocked; }
+  // Whether stock s or contract c trades at the quote clock (always without a market clock).
+  bool StockTrades(int s) const;
+  bool ContractTrades(int c) const;
 
   uint32_t Random(uint32_t n) { return static_cast<uint32_t>(m_rng() % n); }
 
@@ -120,6 +127,8 @@ class CSimMarket {
   int32_t m_tradingDate;
   int32_t m_dataTime;
   int32_t m_quoteTime;
+  bool m_clocked = false;
+  int64_t m_clockOffset = 0;
   SimCategory m_shCats[6];
   SimCategory m_szCats[6];
   std::vector<SimStock> m_stocks;

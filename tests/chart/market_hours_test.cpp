@@ -1,0 +1,189 @@
+// The simulator's trading hours against the terminal's reading of dist/: both sides must put every
+// trade on the same axis.
+#include "sim/market_hours.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "chart/trade_session.h"
+#include "core/trading_hours.h"
+#include "sim/market_model.h"
+#include "sim/market_packets.h"
+#include "tests/support/shanghai_time.h"
+
+namespace {
+
+class SimHoursAgainstDist : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadTradingHours(SHUOHE_SOURCE_DIR "/dist/"); }
+  void TearDown() override { LoadTradingHours("/nonexistent/"); }
+};
+
+TEST_F(SimHoursAgainstDist, RecordsAndNightVarietiesAreTheConfiguredOnes) {
+  int days = 0, nights = 0, entries = 0;
+  const SimDayRecord* d = SimDayRecords(&days);
+  ASSERT_EQ(days + 1, g_nJyTimes);  // the configured records and the built-in 24-hour one
+  for (int i = 0; i < days; ++i) {
+    SCOPED_TRACE(i);
+    const ST_JyTime& r = g_pJyTimes[i];
+    EXPECT_EQ(d[i].kind, r.kind);
+    EXPECT_EQ(d[i].hex1, r.hex1);
+    EXPECT_EQ(d[i].hex2, r.hex2);
+    EXPECT_EQ(d[i].open, r.openMinute);
+    EXPECT_EQ(d[i].minutes, r.tradingMinutes);
+    for (int b = 0; b < 3; ++b) {
+      EXPECT_EQ(d[i].breaks[b].start, r.breaks[b].start);
+      EXPECT_EQ(d[i].breaks[b].length, r.breaks[b].length);
+    }
+  }
+  const SimNightRecord* n = SimNightRecords(&nights);
+  ASSERT_EQ(nights, kNightRecords);
+  for (int i = 0; i < nights; ++i) {
+    EXPECT_EQ(n[i].open, g_pNightTimes[i].nightOpen);
+    EXPECT_EQ(n[i].close, g_pNightTimes[i].nightClose);
+    EXPECT_EQ(n[i].length, g_pNightTimes[i].nightLength);
+  }
+  const SimNightEntry* e = SimNightEntries(&entries);
+  ASSERT_EQ(entries, g_nNightTrade);
+  for (int i = 0; i < entries; ++i) {
+    SCOPED_TRACE(e[i].prefix);
+    char prefix[3] = {};
+    std::memcpy(prefix, e[i].prefix, std::strlen(e[i].prefix));
+    EXPECT_EQ(e[i].market, g_nightTradeMap[i].market);
+    EXPECT_EQ(0, std::memcmp(prefix, g_nightTradeMap[i].prefix, 3));
+    EXPECT_EQ(e[i].record, g_nightTradeMap[i].nightRecord);
+  }
+}
+
+// Every contract the simulator lists trades on the axis the terminal finds for it, minute by minute.
+TEST_F(SimHoursAgainstDist, EveryContractTradesOnTheTerminalsAxis) {
+  const CSimMarket market(1, 20261218, 1797556200);
+  int nightContracts = 0;
+  for (const SimContract& c : market.Contracts()) {
+    SCOPED_TRACE(std::string(c.code, 6));
+    ST_ContractKey key{};
+    key.market = c.market;
+    std::memcpy(key.code, c.code, 6);
+    const ST_JyTime* session = FindTradeSession(key);
+    const SimHours hours = SimContractHours(c.market, c.code);
+    ASSERT_EQ(session == nullptr, hours.day == nullptr);
+    if (session == nullptr) continue;
+    EXPECT_EQ(session->kind == 'N', hours.night.length > 0);
+    if (hours.night.length > 0) {
+      ++nightContracts;
+      EXPECT_EQ(hours.night.close, session->nightClose);
+    }
+    // A night record's day part is the futures day record it copies.
+    const ST_JyTime& day = session->kind == 'N' ? g_pJyTimes[1] : *session;
+    for (int minute = 0; minute < 1440; ++minute) {
+      if (hours.InNight(minute)) continue;
+      bool inBreak = false;
+      const int index = SessionMinuteToIndex(minute, day, &inBreak);
+      // The last trading minute itself carries the flag of the close but keeps its index.
+      const bool open = minute >= day.openMinute && (!inBreak || minute == day.lastMinute);
+      ASSERT_EQ(open, hours.SlotOf(minute) >= 0) << minute;
+      if (open) {
+        EXPECT_EQ(index, hours.SlotOf(minute) - hours.night.length) << minute;
+      }
+    }
+  }
+  EXPECT_GT(nightContracts, 0);
+}
+
+TEST(SimHours, SlotsRunNightFirstAndSkipTheBreaks) {
+  const SimHours stock = SimStockHours();
+  const SimHours copper = SimContractHours(0x30, "117701");
+  const SimHours gold = SimContractHours(0x30, "au0702");
+  const SimHours index = SimContractHours(0x35, "IF0701");
+  const struct {
+    const SimHours* hours;
+    int minute, slot;
+  } cases[] = {
+      {&stock, 569, -1}, {&stock, 570, 0},    {&stock, 690, 120},   {&stock, 691, -1},  {&stock, 779, -1},
+      {&stock, 780, 121}, {&stock, 898, 239}, {&stock, 899, -1},    {&copper, 1259, -1}, {&copper, 1260, 0},
+      {&copper, 1439, 179}, {&copper, 0, 180}, {&copper, 59, 239},  {&copper, 60, -1},  {&copper, 540, 240},
+      {&copper, 615, 315}, {&copper, 616, -1}, {&copper, 630, 316}, {&gold, 149, 329},  {&gold, 150, -1},
+      {&gold, 540, 330},  {&index, 570, 0},   {&index, 1260, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.slot, c.hours->SlotOf(c.minute)) << c.minute;
+  EXPECT_EQ(240, stock.Slots());
+  EXPECT_EQ(465, copper.Slots());
+  EXPECT_EQ(555, gold.Slots());
+  for (const SimHours* h : {&stock, &copper, &gold})
+    for (int s = 0; s < h->Slots(); ++s) ASSERT_EQ(s, h->SlotOf(h->MinuteOfSlot(s))) << s;
+  EXPECT_EQ(nullptr, SimContractHours(0x51, "NKD703").day);  // no record names Tokyo
+}
+
+TEST(SimMarketClock, StartsOnTheLatestWeekdayOnWhichTheTimeHasPassed) {
+  // 2026-12-18 is a Friday.
+  const struct {
+    time_t now;
+    int minute;
+    time_t start;
+  } cases[] = {
+      {ShanghaiTime(2026, 12, 18, 10, 30), 600, ShanghaiTime(2026, 12, 18, 10, 0)},
+      {ShanghaiTime(2026, 12, 18, 9, 59), 600, ShanghaiTime(2026, 12, 17, 10, 0)},
+      {ShanghaiTime(2026, 12, 20, 12, 0), 600, ShanghaiTime(2026, 12, 18, 10, 0)},
+      {ShanghaiTime(2026, 12, 21, 9, 0), 600, ShanghaiTime(2026, 12, 18, 10, 0)},
+      {ShanghaiTime(2026, 12, 21, 0, 30), 1290, ShanghaiTime(2026, 12, 18, 21, 30)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.start, MarketClockStart(c.minute, c.now)) << c.now;
+  const struct {
+    time_t at;
+    int32_t date;
+  } dates[] = {
+      {ShanghaiTime(2026, 12, 18, 10, 0), 20261218}, {ShanghaiTime(2026, 12, 18, 21, 30), 20261221},
+      {ShanghaiTime(2026, 12, 19, 1, 0), 20261221},  {ShanghaiTime(2026, 12, 17, 21, 0), 20261218},
+      {ShanghaiTime(2026, 12, 18, 0, 30), 20261218},
+  };
+  for (const auto& d : dates) EXPECT_EQ(d.date, TradingDateAt(d.at)) << d.at;
+  int minute = -1;
+  EXPECT_TRUE(ParseMarketTime("10:00", &minute));
+  EXPECT_EQ(600, minute);
+  for (const char* bad : {"", "1000", "10:60", "24:00", "1:00", "10:00x", "ab:cd", "-1:00"})
+    EXPECT_FALSE(ParseMarketTime(bad, &minute)) << bad;
+}
+
+// Under the clock only what is inside its hours trades, and a stock's word 1 is its slot.
+TEST(SimMarketClock, OnlyTheOpenMarketsTrade) {
+  const struct {
+    int hour, minute;
+    bool stocks, dayFutures, copper;
+    int32_t stockWord1;
+  } cases[] = {
+      {10, 0, true, true, true, 30}, {12, 30, false, false, false, 0}, {22, 0, false, false, true, 0},
+      {14, 45, true, true, true, 226},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hour * 100 + c.minute);
+    CSimMarket m(1, 20261218, 1797556200);
+    const time_t now = std::time(nullptr);
+    const time_t target = MarketClockStart(c.hour * 60 + c.minute, now) + 10;
+    m.UseMarketClock(target - now);
+    int copper = -1, dayContract = -1;
+    for (size_t i = 0; i < m.Contracts().size(); ++i) {
+      const SimContract& k = m.Contracts()[i];
+      if (std::memcmp(k.code, "117", 3) == 0) copper = static_cast<int>(i);
+      if (k.market == '1' && std::memcmp(k.code, "322", 3) != 0 && std::memcmp(k.code, "282", 3) != 0 &&
+          SimContractHours(k.market, k.code).night.length == 0)
+        dayContract = static_cast<int>(i);
+    }
+    ASSERT_GE(copper, 0);
+    EXPECT_EQ(c.stocks, m.StockTrades(100));
+    if (dayContract >= 0) {
+      EXPECT_EQ(c.dayFutures, m.ContractTrades(dayContract));
+    }
+    EXPECT_EQ(c.copper, m.ContractTrades(copper));
+    EXPECT_EQ(c.stockWord1, m.Stocks()[100].words[1]);
+    // Nothing that is shut shows in a push.
+    const SimPacket p = EncodeRandomPush(m, 60, 40, 8, {}, {});
+    if (!c.stocks && !c.copper) {
+      EXPECT_LE(p.size(), 16u);
+    }
+  }
+}
+
+}  // namespace
