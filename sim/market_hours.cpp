@@ -96,6 +96,26 @@ int SimHours::MinuteOfSlot(int slot) const {
   return minute;
 }
 
+std::vector<SimSection> SimHours::Sections(int32_t day) const {
+  std::vector<SimSection> out;
+  if (this->day == nullptr) return out;
+  if (night.length > 0) {
+    int32_t before = day - 1;
+    while (WeekdayOf(before) == 0 || WeekdayOf(before) == 6) --before;
+    const int base = (before - day) * 1440 + night.open;
+    out.push_back({static_cast<int16_t>(base), static_cast<int16_t>(base + night.length)});
+  }
+  int open = this->day->open, end = this->day->open + this->day->minutes;
+  for (const auto& b : this->day->breaks) {
+    if (b.start == 0) break;
+    out.push_back({static_cast<int16_t>(open), b.start});
+    open = b.start + b.length;
+    end += b.length;
+  }
+  out.push_back({static_cast<int16_t>(open), static_cast<int16_t>(end)});
+  return out;
+}
+
 SimHours SimStockHours() {
   SimHours h;
   h.day = &kDayRecords[0];

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
+
+#include "sim/bar_generator.h"
 
 // A day record of JyTime.cfg: kind 'S' names one market byte (hex1), 'C' a range (hex1..hex2).
 struct SimDayRecord {
@@ -43,6 +46,9 @@ struct SimHours {
   // The minute of the day of a slot (SlotOf's inverse on the axis).
   int MinuteOfSlot(int slot) const;
   bool InNight(int minute) const;
+  // The sections of a trading day (days since 1970) in minutes from its midnight: the night on the
+  // evening of the weekday before (negative minutes), then the day.
+  std::vector<SimSection> Sections(int32_t day) const;
 };
 
 SimHours SimStockHours();

@@ -509,3 +509,35 @@ bool CSimMarket::ContractTrades(int index) const {
   const SimContract& c = m_contracts.at(static_cast<size_t>(index));
   return SimContractHours(c.market, c.code).SlotOf(MinuteOfDayAt(m_quoteTime)) >= 0;
 }
+
+void CSimMarket::OpenStockDay(int index, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume,
+                              int32_t amount) {
+  SimStock& s = m_stocks.at(static_cast<size_t>(index));
+  s.words[5] = open;
+  s.words[6] = high;
+  s.words[7] = low;
+  s.words[8] = last;
+  s.words[9] = volume;
+  s.words[10] = amount;
+  const int category = (s.market & 0x0F) < 6 ? s.market & 0x0F : 0;
+  const int64_t unit = std::max<int16_t>((s.market >= 0x20 ? m_szCats : m_shCats)[category].divisor, 1);
+  s.turnover = int64_t{amount} * 100 * unit;
+  if ((s.market & 0x0F) != 0) {
+    s.words[11] = last - 1;
+    s.words[17] = last;
+  }
+}
+
+void CSimMarket::OpenContractDay(int index, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume,
+                                 int32_t openInterest) {
+  SimContract& c = m_contracts.at(static_cast<size_t>(index));
+  c.words[5] = open;
+  c.words[6] = high;
+  c.words[7] = low;
+  c.words[8] = last;
+  c.words[9] = volume;
+  c.words[10] = volume * 10;
+  c.words[11] = last - c.tick;
+  c.words[17] = last;
+  c.words[23] = openInterest;
+}

@@ -109,6 +109,10 @@ class CSimMarket {
   void SetContractLastPrice(int c, int32_t price) { m_contracts.at(static_cast<size_t>(c)).words[8] = price; }
   // Advances the quote clock by one second, or to wall time under a market clock.
   void Tick();
+  // Sets the day so far of stock s or contract c: open, high, low, last, day volume and amount
+  // (stocks) or open interest (contracts), with the quotes at the last price around them.
+  void OpenStockDay(int s, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume, int32_t amount);
+  void OpenContractDay(int c, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume, int32_t openInterest);
   // Runs the quote clock at wall pace, offset seconds ahead of wall time, from now on: only what
   // lies inside its hours trades, and a stock's word 1 is the clock's slot on its axis.
   void UseMarketClock(int64_t offset);

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "chart/trade_session.h"
 #include "core/trading_hours.h"
+#include "sim/chart_service.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "tests/support/shanghai_time.h"
@@ -187,3 +189,98 @@ TEST(SimMarketClock, OnlyTheOpenMarketsTrade) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr size_t kHead = 12;
+
+std::vector<uint8_t> Request(uint16_t type, const uint8_t key[7], int16_t bars) {
+  std::vector<uint8_t> r(kSimChartRequestSize, 0);
+  std::memcpy(r.data(), &type, 2);
+  const int16_t count = static_cast<int16_t>(-bars);
+  std::memcpy(r.data() + 10, &count, 2);
+  std::memcpy(r.data() + kHead, key, 7);
+  return r;
+}
+
+template <typename T>
+T At(const std::vector<uint8_t>& p, size_t offset) {
+  T v{};
+  std::memcpy(&v, p.data() + offset, sizeof v);
+  return v;
+}
+
+// A market clocked at 10:00:10 of its trading date's latest weekday, with today seeded.
+struct ClockedMarket {
+  ClockedMarket() : market(1, 20261218, 1797556200), chart(1) {
+    const time_t now = std::time(nullptr);
+    start = MarketClockStart(600, now) + 10;
+    market = CSimMarket(1, TradingDateAt(start), static_cast<int32_t>(start));
+    market.UseMarketClock(start - now);
+    chart.SeedToday(market);
+  }
+  int Contract(const char* prefix) const {
+    for (size_t i = 0; i < market.Contracts().size(); ++i)
+      if (std::memcmp(market.Contracts()[i].code, prefix, std::strlen(prefix)) == 0) return static_cast<int>(i);
+    return -1;
+  }
+  int64_t start = 0;
+  CSimMarket market;
+  CSimChartService chart;
+};
+
+}  // namespace
+
+// Before the clock the day has traded: the first reply's trend block holds today's minutes on the
+// axis and ends at the quote, and the 1-minute bars hold the night before the day.
+TEST(SimMarketClock, TodayBeforeTheClockEndsAtTheQuote) {
+  ClockedMarket c;
+  const int stock = 1000, copper = c.Contract("117"), gold = c.Contract("au");
+  ASSERT_GE(copper, 0);
+  ASSERT_GE(gold, 0);
+  const struct {
+    const char* name;
+    bool futures;
+    int index;
+    int minutes;  // on the axis before 10:00
+  } cases[] = {{"stock", false, stock, 30}, {"copper, night to 01:00", true, copper, 240 + 60},
+               {"gold, night to 02:30", true, gold, 330 + 60}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    uint8_t key[7] = {};
+    const int32_t* w = nullptr;
+    if (k.futures) {
+      key[0] = c.market.Contracts()[static_cast<size_t>(k.index)].type;
+      std::memcpy(key + 1, &k.index, 4);
+      w = c.market.Contracts()[static_cast<size_t>(k.index)].words;
+    } else {
+      key[0] = c.market.Stocks()[static_cast<size_t>(k.index)].market;
+      std::memcpy(key + 1, c.market.Stocks()[static_cast<size_t>(k.index)].code, 6);
+      w = c.market.Stocks()[static_cast<size_t>(k.index)].words;
+    }
+    const uint16_t base = k.futures ? 0x8900 : 0x0900;
+    const auto first = c.chart.Answer(c.market, 1, Request(base | 0x13, key, 10).data(), kSimChartRequestSize);
+    ASSERT_EQ(first.size(), 1u);
+    const std::vector<uint8_t>& p = first[0];
+    const size_t t = kHead + 28 * static_cast<size_t>(At<int16_t>(p, 10));
+    const int m = At<int16_t>(p, t + 8);
+    const size_t block = t + 10 + kSimReplyTicks * kSimReplyTickSize;
+    EXPECT_EQ(k.minutes, m);
+    ASSERT_EQ(p.size(), block + 8 * static_cast<size_t>(m));
+    ASSERT_GT(m, 0);
+    EXPECT_EQ(w[8], At<int32_t>(p, block + 8 * static_cast<size_t>(m - 1))) << "the last minute's price is the quote's";
+    EXPECT_EQ(w[9], At<int32_t>(p, block + 8 * static_cast<size_t>(m - 1) + 4)) << "and its volume the day's";
+    EXPECT_TRUE(k.futures ? c.market.ContractTrades(k.index) : c.market.StockTrades(k.index));
+    if (!k.futures) continue;
+    // The 1-minute bars of today start with the night, on the evening of the weekday before (another
+    // client, whose first block this is).
+    const auto ones = c.chart.Answer(c.market, 2, Request(0x8910, key, static_cast<int16_t>(k.minutes)).data(),
+                                     kSimChartRequestSize);
+    ASSERT_EQ(ones.size(), 1u);
+    ASSERT_EQ(At<int16_t>(ones[0], 10), k.minutes);
+    const int32_t firstTime = At<int32_t>(ones[0], kHead);
+    EXPECT_EQ(1260, MinuteOfDayAt(firstTime));
+    EXPECT_EQ(TradingDateAt(c.start), TradingDateAt(firstTime));
+    EXPECT_LT(firstTime, c.start - 12 * 3600);
+  }
+}
