@@ -382,7 +382,8 @@ std::vector<ST_KLine> CSimChartService::TodayBars(const CSimMarket& m, Instrumen
   return bars;
 }
 
-std::vector<ST_KLine> CSimChartService::Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom) const {
+std::vector<ST_KLine> CSimChartService::Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom,
+                                             int64_t before, size_t asked) const {
   if (code >= 0x90) {
     std::vector<ST_KLine> days = DayHistory(m, ins.futures, ins.index);
     for (const ST_KLine& b : TodayBars(m, ins, code, 0)) days.push_back(b);
@@ -405,13 +406,21 @@ std::vector<ST_KLine> CSimChartService::Bars(const CSimMarket& m, Instrument ins
   const int perDay = std::max(1, 240 / minutes);
   const size_t wanted = static_cast<size_t>(kSimMaxReplyBars) * 2 / static_cast<size_t>(perDay) + 1;
   const size_t firstDay = days.size() > wanted ? days.size() - wanted : 0;
-  std::vector<ST_KLine> bars;
-  for (size_t d = firstDay; d < days.size(); ++d) {
+  const std::vector<ST_KLine> today = TodayBars(m, ins, code, minutes);
+  const auto older = [before](const std::vector<ST_KLine>& v) {
+    return static_cast<size_t>(std::count_if(v.begin(), v.end(), [before](const ST_KLine& b) { return b.time < before; }));
+  };
+  // Newest day first, until the reply has one bar more than it can send.
+  size_t have = older(today);
+  std::vector<std::vector<ST_KLine>> past;
+  for (size_t d = days.size(); d-- > firstDay && have <= asked;) {
     const int32_t openInterestBefore = days[d > 0 ? d - 1 : d].extra;
-    std::vector<ST_KLine> one = PastMinuteBars(m, ins, days[d], openInterestBefore, minutes);
-    bars.insert(bars.end(), one.begin(), one.end());
+    past.push_back(PastMinuteBars(m, ins, days[d], openInterestBefore, minutes));
+    have += older(past.back());
   }
-  for (const ST_KLine& b : TodayBars(m, ins, code, minutes)) bars.push_back(b);
+  std::vector<ST_KLine> bars;
+  for (auto it = past.rbegin(); it != past.rend(); ++it) bars.insert(bars.end(), it->begin(), it->end());
+  bars.insert(bars.end(), today.begin(), today.end());
   return bars;
 }
 
@@ -608,19 +617,17 @@ std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client,
       if (stocks[i].market == request[kHead] && std::memcmp(stocks[i].code, request + kHead + 1, 6) == 0)
         ins.index = static_cast<int>(i);
   }
-  std::vector<ST_KLine> bars;
-  if (ins.index >= 0) bars = Bars(m, ins, code, custom);
-
   const BlockKey key{client, LoadLE<int16_t>(request + 2), static_cast<uint16_t>(type & 0xFFF0),
                      std::string(reinterpret_cast<const char*>(request + kHead), 9)};
-  size_t end = bars.size();
+  int64_t before = INT64_MAX;
   if ((type & 0x0F) == 0) {
-    if (auto it = oldestSent_.find(key); it != oldestSent_.end()) {
-      const int64_t oldest = it->second;
-      end = static_cast<size_t>(std::lower_bound(bars.begin(), bars.end(), oldest,
-                                                 [](const ST_KLine& b, int64_t t) { return b.time < t; }) - bars.begin());
-    }
+    if (auto it = oldestSent_.find(key); it != oldestSent_.end()) before = it->second;
   }
+  std::vector<ST_KLine> bars;
+  if (ins.index >= 0) bars = Bars(m, ins, code, custom, before, static_cast<size_t>(asked));
+  const size_t end = static_cast<size_t>(std::lower_bound(bars.begin(), bars.end(), before,
+                                                          [](const ST_KLine& b, int64_t t) { return b.time < t; }) -
+                                         bars.begin());
   const size_t from = end > static_cast<size_t>(asked) ? end - static_cast<size_t>(asked) : 0;
   // Bounded: a client that went away leaves its blocks behind.
   if (oldestSent_.size() >= kMaxBlocks) oldestSent_.clear();

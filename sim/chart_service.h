@@ -71,7 +71,10 @@ class CSimChartService {
   };
   using BlockKey = std::tuple<int, int, uint16_t, std::string>;
 
-  std::vector<ST_KLine> Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom) const;
+  // The bars of the kind; of the minute kinds only as many past days as give more than `asked`
+  // bars before `before` (a reply then knows there are older ones).
+  std::vector<ST_KLine> Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom, int64_t before,
+                             size_t asked) const;
   // The bars of a past day folded from its minutes, which fold into the day bar.
   std::vector<ST_KLine> PastMinuteBars(const CSimMarket& m, Instrument ins, const ST_KLine& day,
                                        int32_t openInterestBefore, int minutes) const;

@@ -412,8 +412,11 @@ uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
   if (last > s.prevClose + limit) last = s.prevClose + limit;
   if (last < s.prevClose - limit) last = s.prevClose - limit;
   if (last < tick) last = tick;
-  // One trade in five is a big one, so the tallies have something to count.
-  int32_t volume = Random(5) == 0 ? 500 + static_cast<int32_t>(Random(2000)) : 1 + static_cast<int32_t>(Random(150));
+  // One trade in five is a big one, so the tallies have something to count; under the market clock a
+  // trade a second keeps the minutes on the scale of the history's (a few lots each).
+  int32_t volume = m_clocked ? (1 + static_cast<int32_t>(Random(6))) * (s.attr > 0 ? s.attr : 100)
+                   : Random(5) == 0 ? 500 + static_cast<int32_t>(Random(2000))
+                                    : 1 + static_cast<int32_t>(Random(150));
   uint32_t mask = 0;
   auto set = [&](int word, int32_t v) {
     if (s.words[word] != v) mask |= 1u << (word - 4);
@@ -458,7 +461,7 @@ uint32_t CSimMarket::StepContract(int index, uint8_t* side) {
   int32_t last = c.words[8];
   last += (static_cast<int>(Random(5)) - 2) * c.tick;
   if (last < c.tick) last = c.tick;
-  int32_t volume = 1 + static_cast<int32_t>(Random(60));
+  int32_t volume = 1 + static_cast<int32_t>(Random(m_clocked ? 6 : 60));
   uint32_t mask = 0;
   auto set = [&](int word, int32_t v) {
     if (c.words[word] != v) mask |= 1u << (word - 4);
