@@ -242,15 +242,23 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     ones.erase(std::find_if(ones.begin(), ones.end(), [&](const ST_KLine& b) { return b.time + 60 > clock; }), ones.end());
     return ones;
   };
-  const auto keep = [&](Instrument ins, const std::vector<ST_KLine>& ones, int32_t unit, const auto& stamp) {
+  // Stocks: the amount is what word 10 carries, price x shares over 100 price units per currency unit.
+  const auto keep = [&](Instrument ins, const std::vector<ST_KLine>& ones, int32_t unit, int32_t divisor, const auto& stamp) {
     Today& t = today_[ins];
     t = Today{};
     int32_t cum = 0, amount = 0, last = 0;
+    int64_t turnover = 0;
     for (const ST_KLine& one : ones) {
       ST_KLine b = one;
       b.time = stamp(one.time);
       cum = Clamp32(int64_t{cum} + int64_t{one.volume} * unit);
-      if (!ins.futures) amount = Clamp32(int64_t{amount} + one.extra);
+      if (!ins.futures) {
+        // Rounded as the walk rounds its running turnover, so the minutes add up to word 10.
+        turnover += int64_t{one.close} * one.volume * unit;
+        const int32_t upTo = Clamp32((turnover + 50 * int64_t{divisor}) / (100 * int64_t{divisor}));
+        b.extra = upTo - amount;
+        amount = upTo;
+      }
       t.minutes.push_back(b);
       t.minuteCumVolume.push_back(cum);
       const int32_t oi = ins.futures ? one.extra : 0;
@@ -280,7 +288,7 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     const std::vector<ST_KLine> ones = seeded(ins, s.prevClose, (s.market & 0x0F) == 0 ? 100 : 1, stockSections);
     if (ones.empty()) continue;
     const int32_t unit = s.attr > 0 ? s.attr : 100;
-    keep(ins, ones, unit, [&](int32_t time) {
+    keep(ins, ones, unit, std::max<int16_t>(CategoryOf(m, s).divisor, 1), [&](int32_t time) {
       return std::max(stockHours.SlotOf(static_cast<int>((time - midnight) / 60)), 0);
     });
     int32_t high = 0, low = 0;
@@ -295,7 +303,7 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     const Instrument ins{true, static_cast<int>(i)};
     const std::vector<ST_KLine> ones = seeded(ins, c.priceBase, std::max(c.tick, 1), hours.Sections(today));
     if (ones.empty()) continue;
-    keep(ins, ones, 1, [](int32_t time) { return time; });
+    keep(ins, ones, 1, 1, [](int32_t time) { return time; });
     int32_t high = 0, low = 0;
     extremes(ones, &high, &low);
     const Today& t = today_[ins];

@@ -271,7 +271,15 @@ TEST(SimMarketClock, TodayBeforeTheClockEndsAtTheQuote) {
     EXPECT_EQ(w[8], At<int32_t>(p, block + 8 * static_cast<size_t>(m - 1))) << "the last minute's price is the quote's";
     EXPECT_EQ(w[9], At<int32_t>(p, block + 8 * static_cast<size_t>(m - 1) + 4)) << "and its volume the day's";
     EXPECT_TRUE(k.futures ? c.market.ContractTrades(k.index) : c.market.StockTrades(k.index));
-    if (!k.futures) continue;
+    if (!k.futures) {
+      // The amount makes an average price inside the day's range: amount x 100 / volume in yuan,
+      // the amount rounded to a whole unit.
+      const double average = static_cast<double>(w[10]) * 100 * 100 / w[9];
+      const double rounding = 0.5 * 100 * 100 / w[9];
+      EXPECT_GE(average, w[7] - rounding);
+      EXPECT_LE(average, w[6] + rounding);
+      continue;
+    }
     // The 1-minute bars of today start with the night, on the evening of the weekday before (another
     // client, whose first block this is).
     const auto ones = c.chart.Answer(c.market, 2, Request(0x8910, key, static_cast<int16_t>(k.minutes)).data(),
