@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/bar_calendar.h"
 #include "chart/trade_session.h"
 #include "core/trading_hours.h"
 #include "sim/chart_service.h"
@@ -31,22 +32,22 @@ TEST_F(SimHoursAgainstDist, RecordsAndNightVarietiesAreTheConfiguredOnes) {
   for (int i = 0; i < days; ++i) {
     SCOPED_TRACE(i);
     const ST_JyTime& r = g_pJyTimes[i];
-    EXPECT_EQ(d[i].kind, r.kind);
-    EXPECT_EQ(d[i].hex1, r.hex1);
-    EXPECT_EQ(d[i].hex2, r.hex2);
-    EXPECT_EQ(d[i].open, r.openMinute);
-    EXPECT_EQ(d[i].minutes, r.tradingMinutes);
+    EXPECT_EQ(d[i].kind, +r.kind);
+    EXPECT_EQ(d[i].hex1, +r.hex1);
+    EXPECT_EQ(d[i].hex2, +r.hex2);
+    EXPECT_EQ(d[i].open, +r.openMinute);
+    EXPECT_EQ(d[i].minutes, +r.tradingMinutes);
     for (int b = 0; b < 3; ++b) {
-      EXPECT_EQ(d[i].breaks[b].start, r.breaks[b].start);
-      EXPECT_EQ(d[i].breaks[b].length, r.breaks[b].length);
+      EXPECT_EQ(d[i].breaks[b].start, +r.breaks[b].start);
+      EXPECT_EQ(d[i].breaks[b].length, +r.breaks[b].length);
     }
   }
   const SimNightRecord* n = SimNightRecords(&nights);
   ASSERT_EQ(nights, kNightRecords);
   for (int i = 0; i < nights; ++i) {
-    EXPECT_EQ(n[i].open, g_pNightTimes[i].nightOpen);
-    EXPECT_EQ(n[i].close, g_pNightTimes[i].nightClose);
-    EXPECT_EQ(n[i].length, g_pNightTimes[i].nightLength);
+    EXPECT_EQ(n[i].open, +g_pNightTimes[i].nightOpen);
+    EXPECT_EQ(n[i].close, +g_pNightTimes[i].nightClose);
+    EXPECT_EQ(n[i].length, +g_pNightTimes[i].nightLength);
   }
   const SimNightEntry* e = SimNightEntries(&entries);
   ASSERT_EQ(entries, g_nNightTrade);
@@ -54,9 +55,9 @@ TEST_F(SimHoursAgainstDist, RecordsAndNightVarietiesAreTheConfiguredOnes) {
     SCOPED_TRACE(e[i].prefix);
     char prefix[3] = {};
     std::memcpy(prefix, e[i].prefix, std::strlen(e[i].prefix));
-    EXPECT_EQ(e[i].market, g_nightTradeMap[i].market);
+    EXPECT_EQ(e[i].market, +g_nightTradeMap[i].market);
     EXPECT_EQ(0, std::memcmp(prefix, g_nightTradeMap[i].prefix, 3));
-    EXPECT_EQ(e[i].record, g_nightTradeMap[i].nightRecord);
+    EXPECT_EQ(e[i].record, +g_nightTradeMap[i].nightRecord);
   }
 }
 
@@ -76,7 +77,7 @@ TEST_F(SimHoursAgainstDist, EveryContractTradesOnTheTerminalsAxis) {
     EXPECT_EQ(session->kind == 'N', hours.night.length > 0);
     if (hours.night.length > 0) {
       ++nightContracts;
-      EXPECT_EQ(hours.night.close, session->nightClose);
+      EXPECT_EQ(hours.night.close, +session->nightClose);
     }
     // A night record's day part is the futures day record it copies.
     const ST_JyTime& day = session->kind == 'N' ? g_pJyTimes[1] : *session;
@@ -290,5 +291,54 @@ TEST(SimMarketClock, TodayBeforeTheClockEndsAtTheQuote) {
     EXPECT_EQ(1260, MinuteOfDayAt(firstTime));
     EXPECT_EQ(TradingDateAt(c.start), TradingDateAt(firstTime));
     EXPECT_LT(firstTime, c.start - 12 * 3600);
+  }
+}
+
+// The fault switches spoil a named day's trend as they spoil bars, once; hostile keys and dates get
+// an empty reply.
+TEST(SimDayTrend, FaultsAndHostileRequests) {
+  ClockedMarket c;
+  const SimStock& s = c.market.Stocks()[1000];
+  const std::vector<ST_KLine> days = c.chart.DayHistory(c.market, false, 1000);
+  const CivilDate d = CivilFromDay(BarDayAt(days[days.size() - 2].time, kSimExchangeUtcOffset).day);
+  const int32_t date = d.year * 10000 + d.month * 100 + d.mday;
+  const auto ask = [&](uint8_t market, const char* code, int32_t day) {
+    std::vector<uint8_t> r(kSimDayTrendRequestSize, 0);
+    const uint16_t type = kSimDayTrendRequest;
+    std::memcpy(r.data(), &type, 2);
+    r[kHead] = market;
+    std::memcpy(r.data() + kHead + 1, code, 6);
+    std::memcpy(r.data() + 19, &day, 4);
+    const auto replies = c.chart.Answer(c.market, 1, r.data(), r.size());
+    return replies.empty() ? std::vector<uint8_t>{} : replies[0];
+  };
+  const std::vector<uint8_t> clean = ask(s.market, s.code, date);
+  const int n = At<int16_t>(clean, 18);
+  ASSERT_EQ(240, n);
+  c.chart.SetFault(SimChartFault::kCut);
+  EXPECT_LT(ask(s.market, s.code, date).size(), 20u + 20u * static_cast<size_t>(n));
+  c.chart.SetFault(SimChartFault::kCountTooHigh);
+  EXPECT_EQ(n + 100, At<int16_t>(ask(s.market, s.code, date), 18));
+  c.chart.SetFault(SimChartFault::kDisorder);
+  const std::vector<uint8_t> reversed = ask(s.market, s.code, date);
+  EXPECT_EQ(At<int32_t>(clean, 20 + 20 * static_cast<size_t>(n - 1)), At<int32_t>(reversed, 20));
+  EXPECT_EQ(clean, ask(s.market, s.code, date)) << "a fault spoils one reply";
+  const struct {
+    const char* name;
+    uint8_t market;
+    const char* code;
+    int32_t date;
+  } hostile[] = {
+      {"a code the market does not hold", s.market, "999999", date},
+      {"a contract index past the table", 0x01, "\xff\xff\xff\x7f\0\0", date},
+      {"a negative contract index", 0x01, "\xff\xff\xff\xff\0\0", date},
+      {"a zero date", s.market, s.code, 0},
+      {"a negative date", s.market, s.code, -20261218},
+      {"a date past the history", s.market, s.code, 99991231},
+  };
+  for (const auto& h : hostile) {
+    const std::vector<uint8_t> p = ask(h.market, h.code, h.date);
+    ASSERT_EQ(20u, p.size()) << h.name;
+    EXPECT_EQ(0, At<int16_t>(p, 18)) << h.name;
   }
 }
