@@ -342,3 +342,47 @@ TEST(SimDayTrend, FaultsAndHostileRequests) {
     EXPECT_EQ(0, At<int16_t>(p, 18)) << h.name;
   }
 }
+
+// Pushes under the clock go on from the seeded minutes: the trend block's last record is the
+// quote's, in the clock's slot, and a pushed minute stays on the scale of the seeded ones.
+TEST(SimMarketClock, PushesContinueTheSeededMinutes) {
+  ClockedMarket c;
+  const int stock = 1000, copper = c.Contract("117");
+  ASSERT_GE(copper, 0);
+  for (int i = 0; i < 30; ++i) {
+    EncodeRandomPush(c.market, 60, 40, 8, {stock}, {copper});
+    c.chart.Observe(c.market);
+  }
+  const struct {
+    const char* name;
+    bool futures;
+    int index;
+    int minutes;  // the seeded ones and the clock's
+  } cases[] = {{"stock", false, stock, 31}, {"copper", true, copper, 301}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    uint8_t key[7] = {};
+    const int32_t* w = nullptr;
+    if (k.futures) {
+      key[0] = c.market.Contracts()[static_cast<size_t>(k.index)].type;
+      std::memcpy(key + 1, &k.index, 4);
+      w = c.market.Contracts()[static_cast<size_t>(k.index)].words;
+    } else {
+      key[0] = c.market.Stocks()[static_cast<size_t>(k.index)].market;
+      std::memcpy(key + 1, c.market.Stocks()[static_cast<size_t>(k.index)].code, 6);
+      w = c.market.Stocks()[static_cast<size_t>(k.index)].words;
+    }
+    const auto first = c.chart.Answer(c.market, 1, Request(k.futures ? 0x8913 : 0x0913, key, 10).data(), kSimChartRequestSize);
+    ASSERT_EQ(first.size(), 1u);
+    const std::vector<uint8_t>& p = first[0];
+    const size_t t = kHead + 28 * static_cast<size_t>(At<int16_t>(p, 10));
+    const int m = At<int16_t>(p, t + 8);
+    ASSERT_EQ(k.minutes, m);
+    const size_t block = t + 10 + kSimReplyTicks * kSimReplyTickSize;
+    const auto cum = [&](int i) { return At<int32_t>(p, block + 8 * static_cast<size_t>(i) + 4); };
+    EXPECT_EQ(w[8], At<int32_t>(p, block + 8 * static_cast<size_t>(m - 1)));
+    EXPECT_EQ(w[9], cum(m - 1));
+    const double seededMean = static_cast<double>(cum(m - 2)) / (m - 1);
+    EXPECT_LT(cum(m - 1) - cum(m - 2), 20 * seededMean + 20) << "thirty trades keep a minute's scale";
+  }
+}
