@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "chart/draw_graph.h"
 #include "chart/tech_graph.h"
 #include "core/ini_helpers.h"
 #include "core/sys_control.h"
 #include "pages/dc_scope.h"
+#include "pages/draw_graph.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/dc.h"

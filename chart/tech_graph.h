@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "chart/bar_records.h"
-#include "chart/draw_graph.h"
 #include "chart/tow_brick.h"
+#include "pages/draw_graph.h"
 #include "platform/afx/list.h"
 
 class CFont;

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chart/axis_text.h"
 #include "chart/support_resist_table.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/sys_control.h"
+#include "pages/axis_text.h"
 #include "pages/dc_scope.h"
 #include "platform/ui/icon.h"
 #include "res/resource.h"

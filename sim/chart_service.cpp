@@ -4,11 +4,13 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "chart/bar_calendar.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/bytes.h"
 #include "sim/bar_generator.h"
+#include "sim/market_hours.h"
 
 namespace {
 
@@ -50,7 +52,13 @@ int MinuteOfIndex(const SimCategory& c, int index) {
   return std::min<int>(r, c.close2);
 }
 
-std::vector<SimSection> FuturesSections() { return {{540, 615}, {630, 690}, {810, 900}}; }
+// A contract's sections of the day: its trading hours, night first; a market that no hours name
+// keeps the common futures day.
+std::vector<SimSection> FuturesSections(const SimContract& c, int32_t day) {
+  const SimHours hours = SimContractHours(c.market, c.code);
+  if (hours.day == nullptr) return {{540, 615}, {630, 690}, {810, 900}};
+  return hours.Sections(day);
+}
 
 // Consecutive bars folded into one per group: the first open, the extremes, the last close, time
 // and last field, the summed volume.
@@ -93,7 +101,7 @@ std::string FuturesFileName(const SimContract& c) {
 }  // namespace
 
 bool CSimChartService::IsChartRequest(uint16_t type) {
-  if (type == kInfoIndex) return true;
+  if (type == kInfoIndex || type == kSimDayTrendRequest) return true;
   const uint16_t base = type & 0xFF00;
   const int code = type & 0xF0;
   const int variant = type & 0x0F;
@@ -161,6 +169,10 @@ void CSimChartService::Observe(const CSimMarket& m) {
     const int32_t volumeStep = std::max(dayVolume - t.lastDayVolume, 0);
     const int32_t amountStep = std::max(dayAmount - t.lastDayAmount, 0);
     const bool sameMinute = !t.minutes.empty() && t.minutes.back().time == bucket;
+    if (!sameMinute && t.minutes.size() >= kSimMaxTodayMinutes) {
+      t.minutes.erase(t.minutes.begin());
+      t.minuteCumVolume.erase(t.minuteCumVolume.begin());
+    }
     if (!sameMinute) {
       t.minutes.push_back(ST_KLine{Clamp32(bucket), price, price, price, price, 0, 0});
       t.minuteCumVolume.push_back(dayVolume);
@@ -207,14 +219,108 @@ void CSimChartService::Observe(const CSimMarket& m) {
   }
 }
 
+void CSimChartService::SeedToday(CSimMarket& m) {
+  const int32_t today = DayOfDate(m.TradingDate());
+  const int64_t midnight = MidnightOf(today);
+  const int64_t clock = m.QuoteTime();
+  // A day bar for today drawn like the history's, from yesterday's close; its minutes up to the
+  // clock are what has traded so far.
+  const auto seeded = [&](Instrument ins, int32_t base, int32_t tick, const std::vector<SimSection>& sections) {
+    std::mt19937 rng(Mix(seed_, ins.futures ? 5u : 6u, static_cast<uint32_t>(ins.index)));
+    const int32_t step = std::max(tick, base / 200 / tick * tick);
+    const auto move = [&](int span) { return (static_cast<int>(rng() % static_cast<uint32_t>(2 * span + 1)) - span) * step; };
+    ST_KLine day{};
+    day.time = Clamp32(midnight);
+    day.open = std::max(base + move(1), tick);
+    day.close = std::max(base + move(3), tick);
+    day.high = std::max(day.open, day.close) + static_cast<int32_t>(rng() % 3) * step;
+    day.low = std::max(std::min(day.open, day.close) - static_cast<int32_t>(rng() % 3) * step, tick);
+    day.volume = 1000 + static_cast<int32_t>(rng() % 50000);
+    CSimBarGenerator gen(Mix(seed_, static_cast<uint32_t>(ins.index), static_cast<uint32_t>(m.TradingDate())), day.open,
+                         tick, ins.futures);
+    std::vector<ST_KLine> ones = gen.MinutesOfDay(day, ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].openInterest : 0, sections);
+    ones.erase(std::find_if(ones.begin(), ones.end(), [&](const ST_KLine& b) { return b.time + 60 > clock; }), ones.end());
+    return ones;
+  };
+  // Stocks: the amount is what word 10 carries, price x shares over 100 price units per currency unit.
+  const auto keep = [&](Instrument ins, const std::vector<ST_KLine>& ones, int32_t unit, int32_t divisor, const auto& stamp) {
+    Today& t = today_[ins];
+    t = Today{};
+    int32_t cum = 0, amount = 0, last = 0;
+    int64_t turnover = 0;
+    for (const ST_KLine& one : ones) {
+      ST_KLine b = one;
+      b.time = stamp(one.time);
+      cum = Clamp32(int64_t{cum} + int64_t{one.volume} * unit);
+      if (!ins.futures) {
+        // Rounded as the walk rounds its running turnover, so the minutes add up to word 10.
+        turnover += int64_t{one.close} * one.volume * unit;
+        const int32_t upTo = Clamp32((turnover + 50 * int64_t{divisor}) / (100 * int64_t{divisor}));
+        b.extra = upTo - amount;
+        amount = upTo;
+      }
+      t.minutes.push_back(b);
+      t.minuteCumVolume.push_back(cum);
+      const int32_t oi = ins.futures ? one.extra : 0;
+      if (t.ticks.size() == static_cast<size_t>(kSimReplyTicks)) t.ticks.erase(t.ticks.begin());
+      t.ticks.push_back({ins.futures ? Clamp32(int64_t{one.time} + 59) : b.time, one.close, one.volume * unit, oi - last,
+                         one.close < one.open ? uint8_t('S') : uint8_t('B')});
+      last = oi;
+    }
+    t.lastDayVolume = cum;
+    t.lastDayAmount = amount;
+    t.lastOpenInterest = last;
+  };
+  const auto extremes = [](const std::vector<ST_KLine>& ones, int32_t* high, int32_t* low) {
+    *high = ones.front().high;
+    *low = ones.front().low;
+    for (const ST_KLine& b : ones) {
+      *high = std::max(*high, b.high);
+      *low = std::min(*low, b.low);
+    }
+  };
+  const SimHours stockHours = SimStockHours();
+  const std::vector<SimSection> stockSections = stockHours.Sections(today);
+  for (size_t i = 0; i < m.Stocks().size(); ++i) {
+    const SimStock& s = m.Stocks()[i];
+    if (s.prevClose <= 0) continue;
+    const Instrument ins{false, static_cast<int>(i)};
+    const std::vector<ST_KLine> ones = seeded(ins, s.prevClose, (s.market & 0x0F) == 0 ? 100 : 1, stockSections);
+    if (ones.empty()) continue;
+    const int32_t unit = s.attr > 0 ? s.attr : 100;
+    keep(ins, ones, unit, std::max<int16_t>(CategoryOf(m, s).divisor, 1), [&](int32_t time) {
+      return std::max(stockHours.SlotOf(static_cast<int>((time - midnight) / 60)), 0);
+    });
+    int32_t high = 0, low = 0;
+    extremes(ones, &high, &low);
+    const Today& t = today_[ins];
+    m.OpenStockDay(static_cast<int>(i), ones.front().open, high, low, ones.back().close, t.lastDayVolume, t.lastDayAmount);
+  }
+  for (size_t i = 0; i < m.Contracts().size(); ++i) {
+    const SimContract& c = m.Contracts()[i];
+    const SimHours hours = SimContractHours(c.market, c.code);
+    if (hours.day == nullptr || c.priceBase <= 0) continue;
+    const Instrument ins{true, static_cast<int>(i)};
+    const std::vector<ST_KLine> ones = seeded(ins, c.priceBase, std::max(c.tick, 1), hours.Sections(today));
+    if (ones.empty()) continue;
+    keep(ins, ones, 1, 1, [](int32_t time) { return time; });
+    int32_t high = 0, low = 0;
+    extremes(ones, &high, &low);
+    const Today& t = today_[ins];
+    m.OpenContractDay(static_cast<int>(i), ones.front().open, high, low, ones.back().close, t.lastDayVolume,
+                      ones.back().extra);
+  }
+}
+
 std::vector<ST_KLine> CSimChartService::PastMinuteBars(const CSimMarket& m, Instrument ins, const ST_KLine& day,
                                                        int32_t openInterestBefore, int minutes) const {
   const int32_t date = DateOfDay(LocalDay(day.time));
   std::vector<SimSection> sections;
   int32_t tick = 1;
   if (ins.futures) {
-    sections = FuturesSections();
-    tick = std::max(m.Contracts()[static_cast<size_t>(ins.index)].tick, 1);
+    const SimContract& c = m.Contracts()[static_cast<size_t>(ins.index)];
+    sections = FuturesSections(c, LocalDay(day.time));
+    tick = std::max(c.tick, 1);
   } else {
     const SimStock& s = m.Stocks()[static_cast<size_t>(ins.index)];
     const SimCategory& c = CategoryOf(m, s);
@@ -284,7 +390,8 @@ std::vector<ST_KLine> CSimChartService::TodayBars(const CSimMarket& m, Instrumen
   return bars;
 }
 
-std::vector<ST_KLine> CSimChartService::Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom) const {
+std::vector<ST_KLine> CSimChartService::Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom,
+                                             int64_t before, size_t asked) const {
   if (code >= 0x90) {
     std::vector<ST_KLine> days = DayHistory(m, ins.futures, ins.index);
     for (const ST_KLine& b : TodayBars(m, ins, code, 0)) days.push_back(b);
@@ -307,13 +414,21 @@ std::vector<ST_KLine> CSimChartService::Bars(const CSimMarket& m, Instrument ins
   const int perDay = std::max(1, 240 / minutes);
   const size_t wanted = static_cast<size_t>(kSimMaxReplyBars) * 2 / static_cast<size_t>(perDay) + 1;
   const size_t firstDay = days.size() > wanted ? days.size() - wanted : 0;
-  std::vector<ST_KLine> bars;
-  for (size_t d = firstDay; d < days.size(); ++d) {
+  const std::vector<ST_KLine> today = TodayBars(m, ins, code, minutes);
+  const auto older = [before](const std::vector<ST_KLine>& v) {
+    return static_cast<size_t>(std::count_if(v.begin(), v.end(), [before](const ST_KLine& b) { return b.time < before; }));
+  };
+  // Newest day first, until the reply has one bar more than it can send.
+  size_t have = older(today);
+  std::vector<std::vector<ST_KLine>> past;
+  for (size_t d = days.size(); d-- > firstDay && have <= asked;) {
     const int32_t openInterestBefore = days[d > 0 ? d - 1 : d].extra;
-    std::vector<ST_KLine> one = PastMinuteBars(m, ins, days[d], openInterestBefore, minutes);
-    bars.insert(bars.end(), one.begin(), one.end());
+    past.push_back(PastMinuteBars(m, ins, days[d], openInterestBefore, minutes));
+    have += older(past.back());
   }
-  for (const ST_KLine& b : TodayBars(m, ins, code, minutes)) bars.push_back(b);
+  std::vector<ST_KLine> bars;
+  for (auto it = past.rbegin(); it != past.rend(); ++it) bars.insert(bars.end(), it->begin(), it->end());
+  bars.insert(bars.end(), today.begin(), today.end());
   return bars;
 }
 
@@ -403,6 +518,62 @@ SimPacket CSimChartService::BarReply(const CSimMarket& m, Instrument ins, const 
   return p;
 }
 
+// 0x0F00 -> uint16 type, int16 window, uint32 requester, int16 sequence, int16 count, 7-byte wire key,
+//           int32 date YYYYMMDD, 3 spare bytes
+SimPacket CSimChartService::DayTrendReply(const CSimMarket& m, const uint8_t* request, size_t size) const {
+  SimPacket p(request, request + 10);
+  p.resize(20, 0);
+  if (size < kSimDayTrendRequestSize) return p;
+  const uint8_t* key = request + kHead;
+  const int32_t date = LoadLE<int32_t>(request + 19);
+  StoreLE<int32_t>(p.data() + 10, date);
+  Instrument ins;
+  // A contract's key starts with its type, a stock's with its market byte.
+  ins.futures = key[0] < 0x10;
+  if (ins.futures) {
+    const int32_t index = LoadLE<int32_t>(key + 1);
+    if (index >= 0 && index < static_cast<int32_t>(m.Contracts().size())) ins.index = index;
+  } else {
+    for (size_t i = 0; i < m.Stocks().size(); ++i)
+      if (m.Stocks()[i].market == key[0] && std::memcmp(m.Stocks()[i].code, key + 1, 6) == 0) ins.index = static_cast<int>(i);
+  }
+  if (ins.index < 0 || date <= 0) return p;
+  std::vector<int32_t> prices, cums;
+  int32_t prevClose = 0;
+  if (date == m.TradingDate()) {
+    prevClose = ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].priceBase : m.Stocks()[static_cast<size_t>(ins.index)].prevClose;
+    if (auto it = today_.find(ins); it != today_.end()) {
+      for (size_t i = 0; i < it->second.minutes.size(); ++i) {
+        prices.push_back(it->second.minutes[i].close);
+        cums.push_back(it->second.minuteCumVolume[i]);
+      }
+    }
+  } else {
+    const std::vector<ST_KLine> days = DayHistory(m, ins.futures, ins.index);
+    const int32_t wanted = DayOfDate(date);
+    const auto it = std::find_if(days.begin(), days.end(), [&](const ST_KLine& b) { return LocalDay(b.time) == wanted; });
+    if (it == days.end()) return p;
+    const size_t d = static_cast<size_t>(it - days.begin());
+    prevClose = d > 0 ? days[d - 1].close : it->open;
+    const int16_t attr = ins.futures ? 1 : m.Stocks()[static_cast<size_t>(ins.index)].attr;
+    const int32_t unit = attr > 0 ? attr : 100;
+    int32_t cum = 0;
+    for (const ST_KLine& b : PastMinuteBars(m, ins, *it, days[d > 0 ? d - 1 : d].extra, 1)) {
+      cum = Clamp32(int64_t{cum} + int64_t{b.volume} * unit);
+      prices.push_back(b.close);
+      cums.push_back(cum);
+    }
+  }
+  StoreLE<int32_t>(p.data() + 14, prevClose);
+  StoreLE<int16_t>(p.data() + 18, static_cast<int16_t>(prices.size()));
+  p.resize(20 + prices.size() * kSimDayTrendRecordSize, 0);
+  for (size_t i = 0; i < prices.size(); ++i) {
+    StoreLE<int32_t>(p.data() + 20 + i * kSimDayTrendRecordSize, prices[i]);
+    StoreLE<int32_t>(p.data() + 24 + i * kSimDayTrendRecordSize, cums[i]);
+  }
+  return p;
+}
+
 // chart request -> uint16 type, int16 window, uint32 requester, int16 sequence, int16 -bars,
 //                  7-byte wire key, int16 custom minutes or days
 std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client, const uint8_t* request, size_t size) {
@@ -414,6 +585,28 @@ std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client,
     SimPacket p(kHead + 7, 0);
     std::memcpy(p.data(), request, 10);
     std::memcpy(p.data() + kHead, request + kHead, 7);
+    replies.push_back(std::move(p));
+    return replies;
+  }
+  if (type == kSimDayTrendRequest) {
+    SimPacket p = DayTrendReply(m, request, size);
+    const size_t n = static_cast<size_t>(std::max<int16_t>(LoadLE<int16_t>(p.data() + 18), 0));
+    switch (std::exchange(fault_, SimChartFault::kNone)) {
+      case SimChartFault::kNone:
+        break;
+      case SimChartFault::kCut:
+        p.resize(20 + n * kSimDayTrendRecordSize / 2 + 3);
+        break;
+      case SimChartFault::kCountTooHigh:
+        StoreLE<int16_t>(p.data() + 18, static_cast<int16_t>(std::min<size_t>(n + 100, INT16_MAX)));
+        break;
+      case SimChartFault::kDisorder:
+        for (size_t i = 0; i < n / 2; ++i)
+          std::swap_ranges(p.begin() + static_cast<std::ptrdiff_t>(20 + i * kSimDayTrendRecordSize),
+                           p.begin() + static_cast<std::ptrdiff_t>(20 + (i + 1) * kSimDayTrendRecordSize),
+                           p.begin() + static_cast<std::ptrdiff_t>(20 + (n - 1 - i) * kSimDayTrendRecordSize));
+        break;
+    }
     replies.push_back(std::move(p));
     return replies;
   }
@@ -432,19 +625,17 @@ std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client,
       if (stocks[i].market == request[kHead] && std::memcmp(stocks[i].code, request + kHead + 1, 6) == 0)
         ins.index = static_cast<int>(i);
   }
-  std::vector<ST_KLine> bars;
-  if (ins.index >= 0) bars = Bars(m, ins, code, custom);
-
   const BlockKey key{client, LoadLE<int16_t>(request + 2), static_cast<uint16_t>(type & 0xFFF0),
                      std::string(reinterpret_cast<const char*>(request + kHead), 9)};
-  size_t end = bars.size();
+  int64_t before = INT64_MAX;
   if ((type & 0x0F) == 0) {
-    if (auto it = oldestSent_.find(key); it != oldestSent_.end()) {
-      const int64_t oldest = it->second;
-      end = static_cast<size_t>(std::lower_bound(bars.begin(), bars.end(), oldest,
-                                                 [](const ST_KLine& b, int64_t t) { return b.time < t; }) - bars.begin());
-    }
+    if (auto it = oldestSent_.find(key); it != oldestSent_.end()) before = it->second;
   }
+  std::vector<ST_KLine> bars;
+  if (ins.index >= 0) bars = Bars(m, ins, code, custom, before, static_cast<size_t>(asked));
+  const size_t end = static_cast<size_t>(std::lower_bound(bars.begin(), bars.end(), before,
+                                                          [](const ST_KLine& b, int64_t t) { return b.time < t; }) -
+                                         bars.begin());
   const size_t from = end > static_cast<size_t>(asked) ? end - static_cast<size_t>(asked) : 0;
   // Bounded: a client that went away leaves its blocks behind.
   if (oldestSent_.size() >= kMaxBlocks) oldestSent_.clear();

@@ -19,6 +19,11 @@ constexpr int kSimHistoryYears = 10;
 constexpr int kSimReplyTicks = 11;
 constexpr size_t kSimReplyTickSize = 18;
 constexpr int32_t kSimMaxReplyBars = 32767;
+constexpr uint16_t kSimDayTrendRequest = 0x0F00;
+constexpr size_t kSimDayTrendRequestSize = 26;
+constexpr size_t kSimDayTrendRecordSize = 20;
+// Today's minutes kept per stock or contract: a day and its night at most.
+constexpr size_t kSimMaxTodayMinutes = 1440;
 
 class CSimChartService {
  public:
@@ -32,6 +37,9 @@ class CSimChartService {
   // as one update per stock or contract: called after every push.
   void Observe(const CSimMarket& m);
   void SetFault(SimChartFault f) { fault_ = f; }
+  // Under a market clock, once before the first push: today's minutes that passed before the clock
+  // from each one's seeded walk, and its quote set to where they end.
+  void SeedToday(CSimMarket& m);
 
   // The day history of a stock (futures false) or contract, oldest first: kSimHistoryYears of
   // weekdays ending on the weekday before the trading date, the last closing at the price base.
@@ -63,11 +71,16 @@ class CSimChartService {
   };
   using BlockKey = std::tuple<int, int, uint16_t, std::string>;
 
-  std::vector<ST_KLine> Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom) const;
+  // The bars of the kind; of the minute kinds only as many past days as give more than `asked`
+  // bars before `before` (a reply then knows there are older ones).
+  std::vector<ST_KLine> Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom, int64_t before,
+                             size_t asked) const;
   // The bars of a past day folded from its minutes, which fold into the day bar.
   std::vector<ST_KLine> PastMinuteBars(const CSimMarket& m, Instrument ins, const ST_KLine& day,
                                        int32_t openInterestBefore, int minutes) const;
   std::vector<ST_KLine> TodayBars(const CSimMarket& m, Instrument ins, uint8_t code, int minutes) const;
+  // 0x0F00: the minutes of the day the request names, as price and cumulative volume records.
+  SimPacket DayTrendReply(const CSimMarket& m, const uint8_t* request, size_t size) const;
   SimPacket BarReply(const CSimMarket& m, Instrument ins, const uint8_t* request, uint16_t type,
                      const std::vector<ST_KLine>& bars, size_t from, size_t to, bool nothingOlder) const;
 

@@ -2,6 +2,7 @@
 #include "sim/chart_service.h"
 #include "sim/ctp_front.h"
 #include "sim/gateway_server.h"
+#include "sim/market_hours.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
 
@@ -65,7 +66,7 @@ void Usage() {
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
             "          [--ctp-reorder]]\n"
-            "         [--seed S] [--version] [--server-day D] [--cur-version V] [--min-version V]\n"
+            "         [--seed S] [--version] [--server-day D] [--market-time HH:MM] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
             "         [--malformed-every SECONDS] [--push-unsubscribed] [--chart-delay MS]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
@@ -78,6 +79,8 @@ void Usage() {
             "  Without --quote-account it knows one account, guest:guest.\n"
             "  Pushes go out every MS milliseconds (default 1000, 0 none) after a client subscribes\n"
             "  (to every logged-in client with --push-unsubscribed). Chart replies wait MS with --chart-delay.\n"
+            "  --market-time HH:MM runs the market on exchange time at wall pace from HH:MM of the latest\n"
+            "  weekday on which that time has passed; only what is inside its trading hours trades.\n"
             "  SIGUSR1 sends a server notice to every logged-in client.\n"
             "  The trading gateway listens on 127.0.0.1:N (0 picks a free port); it knows two accounts,\n"
             "  880001:111111 and 880002:222222.\n"
@@ -117,6 +120,7 @@ struct SimSettings {
     o.pushIntervalMs = 1000;
     return o;
   }();
+  int marketMinute = -1;  // --market-time: exchange time from this minute of the day, -1 the wall clock
   bool withholdInit = false;
   sim::GatewayOptions gatewayOptions;
   std::vector<std::pair<std::string, std::string>> quoteAccounts;
@@ -268,6 +272,7 @@ const SimOption kOptions[] = {
        s.seed = std::strtoul(v, nullptr, 10);
        return true;
      }},
+    {"--market-time", true, [](SimSettings& s, const char* v) { return ParseMarketTime(v, &s.marketMinute); }},
     {"--server-day", true,
      [](SimSettings& s, const char* v) {
        s.quote.serverDay = static_cast<int16_t>(std::atoi(v));
@@ -345,7 +350,7 @@ int ParseCommandLine(int argc, char** argv, SimSettings& s) {
 int main(int argc, char** argv) {
   SimSettings settings;
   if (const int code = ParseCommandLine(argc, argv, settings); code >= 0) return code;
-  auto& [quoteFlags, gatewayPort, seed, historyDir, quote, service, withholdInit, gatewayOptions, quoteAccounts,
+  auto& [quoteFlags, gatewayPort, seed, historyDir, quote, service, marketMinute, withholdInit, gatewayOptions, quoteAccounts,
          ctpPort, ctpDropEvery, ctpOptions, ctpAccounts, ctpFaults] = settings;
   if (!historyDir.empty()) {
     const CSimMarket market(static_cast<uint32_t>(seed), service.tradingDate, service.dataTime);
@@ -400,6 +405,13 @@ int main(int argc, char** argv) {
   service.seed = static_cast<uint32_t>(seed);
   service.tradingDate = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
   service.dataTime = static_cast<int32_t>(now);
+  if (marketMinute >= 0) {
+    const int64_t start = MarketClockStart(marketMinute, now);
+    service.marketClock = true;
+    service.marketClockOffset = start - now;
+    service.tradingDate = TradingDateAt(start);
+    service.dataTime = static_cast<int32_t>(start);
+  }
   std::vector<std::unique_ptr<QuoteService>> quoteServices;
   for (size_t i = 0; i < quoteServers.size(); ++i) {
     quoteServices.push_back(std::make_unique<QuoteService>(*quoteServers[i], service));

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#include "sim/market_hours.h"
 
 namespace {
 
@@ -409,8 +412,11 @@ uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
   if (last > s.prevClose + limit) last = s.prevClose + limit;
   if (last < s.prevClose - limit) last = s.prevClose - limit;
   if (last < tick) last = tick;
-  // One trade in five is a big one, so the tallies have something to count.
-  int32_t volume = Random(5) == 0 ? 500 + static_cast<int32_t>(Random(2000)) : 1 + static_cast<int32_t>(Random(150));
+  // One trade in five is a big one, so the tallies have something to count; under the market clock a
+  // trade a second keeps the minutes on the scale of the history's (a few lots each).
+  int32_t volume = m_clocked ? (1 + static_cast<int32_t>(Random(6))) * (s.attr > 0 ? s.attr : 100)
+                   : Random(5) == 0 ? 500 + static_cast<int32_t>(Random(2000))
+                                    : 1 + static_cast<int32_t>(Random(150));
   uint32_t mask = 0;
   auto set = [&](int word, int32_t v) {
     if (s.words[word] != v) mask |= 1u << (word - 4);
@@ -443,7 +449,8 @@ uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
     }
   }
   s.words[4] = volume;
-  s.words[1] = static_cast<int32_t>((m_quoteTime - m_dataTime) / 60 % 240);
+  s.words[1] = m_clocked ? std::max(SimStockHours().SlotOf(MinuteOfDayAt(m_quoteTime)), 0)
+                         : static_cast<int32_t>((m_quoteTime - m_dataTime) / 60 % 240);
   *volumeStep = volume;
   *side = dir;
   return mask;
@@ -454,7 +461,7 @@ uint32_t CSimMarket::StepContract(int index, uint8_t* side) {
   int32_t last = c.words[8];
   last += (static_cast<int>(Random(5)) - 2) * c.tick;
   if (last < c.tick) last = c.tick;
-  int32_t volume = 1 + static_cast<int32_t>(Random(60));
+  int32_t volume = 1 + static_cast<int32_t>(Random(m_clocked ? 6 : 60));
   uint32_t mask = 0;
   auto set = [&](int word, int32_t v) {
     if (c.words[word] != v) mask |= 1u << (word - 4);
@@ -477,4 +484,63 @@ uint32_t CSimMarket::StepContract(int index, uint8_t* side) {
   c.words[1] = m_quoteTime;
   *side = dir;
   return mask;
+}
+
+void CSimMarket::Tick() {
+  if (m_clocked) {
+    m_quoteTime = static_cast<int32_t>(std::time(nullptr) + m_clockOffset);
+  } else {
+    ++m_quoteTime;
+  }
+}
+
+void CSimMarket::UseMarketClock(int64_t offset) {
+  m_clocked = true;
+  m_clockOffset = offset;
+  Tick();
+  const int slot = std::max(SimStockHours().SlotOf(MinuteOfDayAt(m_quoteTime)), 0);
+  for (SimStock& s : m_stocks) s.words[1] = slot;
+  for (SimContract& c : m_contracts) c.words[1] = m_quoteTime;
+}
+
+bool CSimMarket::StockTrades(int) const {
+  return !m_clocked || SimStockHours().SlotOf(MinuteOfDayAt(m_quoteTime)) >= 0;
+}
+
+bool CSimMarket::ContractTrades(int index) const {
+  if (!m_clocked) return true;
+  const SimContract& c = m_contracts.at(static_cast<size_t>(index));
+  return SimContractHours(c.market, c.code).SlotOf(MinuteOfDayAt(m_quoteTime)) >= 0;
+}
+
+void CSimMarket::OpenStockDay(int index, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume,
+                              int32_t amount) {
+  SimStock& s = m_stocks.at(static_cast<size_t>(index));
+  s.words[5] = open;
+  s.words[6] = high;
+  s.words[7] = low;
+  s.words[8] = last;
+  s.words[9] = volume;
+  s.words[10] = amount;
+  const int category = (s.market & 0x0F) < 6 ? s.market & 0x0F : 0;
+  const int64_t unit = std::max<int16_t>((s.market >= 0x20 ? m_szCats : m_shCats)[category].divisor, 1);
+  s.turnover = int64_t{amount} * 100 * unit;
+  if ((s.market & 0x0F) != 0) {
+    s.words[11] = last - 1;
+    s.words[17] = last;
+  }
+}
+
+void CSimMarket::OpenContractDay(int index, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume,
+                                 int32_t openInterest) {
+  SimContract& c = m_contracts.at(static_cast<size_t>(index));
+  c.words[5] = open;
+  c.words[6] = high;
+  c.words[7] = low;
+  c.words[8] = last;
+  c.words[9] = volume;
+  c.words[10] = volume * 10;
+  c.words[11] = last - c.tick;
+  c.words[17] = last;
+  c.words[23] = openInterest;
 }

@@ -107,8 +107,19 @@ class CSimMarket {
   // Sets the last price (word 8) of stock s or contract c, as a trade at that price would.
   void SetStockLastPrice(int s, int32_t price) { m_stocks.at(static_cast<size_t>(s)).words[8] = price; }
   void SetContractLastPrice(int c, int32_t price) { m_contracts.at(static_cast<size_t>(c)).words[8] = price; }
-  // Advances the quote clock by one second.
-  void Tick() { ++m_quoteTime; }
+  // Advances the quote clock by one second, or to wall time under a market clock.
+  void Tick();
+  // Sets the day so far of stock s or contract c: open, high, low, last, day volume and amount
+  // (stocks) or open interest (contracts), with the quotes at the last price around them.
+  void OpenStockDay(int s, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume, int32_t amount);
+  void OpenContractDay(int c, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume, int32_t openInterest);
+  // Runs the quote clock at wall pace, offset seconds ahead of wall time, from now on: only what
+  // lies inside its hours trades, and a stock's word 1 is the clock's slot on its axis.
+  void UseMarketClock(int64_t offset);
+  bool Clocked() const { return m_clocked; }
+  // Whether stock s or contract c trades at the quote clock (always without a market clock).
+  bool StockTrades(int s) const;
+  bool ContractTrades(int c) const;
 
   uint32_t Random(uint32_t n) { return static_cast<uint32_t>(m_rng() % n); }
 
@@ -120,6 +131,8 @@ class CSimMarket {
   int32_t m_tradingDate;
   int32_t m_dataTime;
   int32_t m_quoteTime;
+  bool m_clocked = false;
+  int64_t m_clockOffset = 0;
   SimCategory m_shCats[6];
   SimCategory m_szCats[6];
   std::vector<SimStock> m_stocks;

@@ -305,6 +305,7 @@ SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEve
   int shTotal = m.ShanghaiTotal();
   int stockCount = static_cast<int>(m.Stocks().size());
   auto stepStock = [&](int s, bool mayBeFull) {
+    if (!m.StockTrades(s)) return;
     int32_t old = m.Stocks()[static_cast<size_t>(s)].words[8];
     int32_t step = 0;
     uint8_t side = 0;
@@ -325,6 +326,7 @@ SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEve
     if (s >= 0 && s < stockCount) stepStock(s, false);
   int contracts = static_cast<int>(m.Contracts().size());
   auto stepContract = [&](int c, bool mayBeFull) {
+    if (!m.ContractTrades(c)) return;
     int32_t old = m.Contracts()[static_cast<size_t>(c)].words[8];
     uint8_t side = 0;
     uint32_t mask = m.StepContract(c, &side);

@@ -106,6 +106,10 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
 QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
     : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime),
       chart_(std::make_unique<CSimChartService>(options.seed)) {
+  if (options_.marketClock) {
+    market_.UseMarketClock(options_.marketClockOffset);
+    chart_->SeedToday(market_);
+  }
   DefaultFollowed(market_, &followedStocks_, &followedContracts_);
   server_.SetPacketHandler([this](int client, const uint8_t* p, size_t size) { OnPacket(client, p, size); });
 }

@@ -35,6 +35,9 @@ struct QuoteServiceOptions {
   bool pushUnsubscribed = false;
   // Chart replies wait this long (sent by StartTimers' thread); 0 sends them at once.
   int chartDelayMs = 0;
+  // The market runs on exchange time marketClockOffset seconds ahead of wall time, inside its hours.
+  bool marketClock = false;
+  int64_t marketClockOffset = 0;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.

@@ -22,6 +22,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd.h"
 #include "sim/chart_service.h"
+#include "sim/market_hours.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
 #include "tests/support/temp_dir.h"
@@ -273,7 +274,8 @@ TEST_F(ChartSim, PastMinutesFoldIntoTheirDayBarsAndYesterdayEndsWhereTodayStarts
     ASSERT_EQ(Count(minutes), c.bars);
     // A day as MMDD, from a stock's date or MMDDhhmm code, or from a contract's time.
     const auto dayOfDayBar = [&](const ST_KLine& b) { return c.futures ? DateOf(b.time + offset) % 10000 : b.time % 10000; };
-    const auto dayOfMinute = [&](const ST_KLine& b) { return c.futures ? DateOf(b.time) % 10000 : b.time / 10000; };
+    // A night minute belongs to the next trading day.
+    const auto dayOfMinute = [&](const ST_KLine& b) { return c.futures ? TradingDateAt(b.time) % 10000 : b.time / 10000; };
     std::vector<ST_KLine> folded;
     std::vector<int32_t> foldedDays;
     for (int i = 0; i < Count(minutes); ++i) {
@@ -450,5 +452,49 @@ TEST_F(ChartSim, WrittenHistoryFilesReadAndMergeWithTheServersDays) {
     EXPECT_EQ(h.writeFrom, held) << "the days both hold are equal";
     for (int i = 1; i < h.Count(); ++i) ASSERT_LT(h.bars[i - 1].time, h.bars[i].time) << i;
     EXPECT_EQ(DateOf(h.bars.back().time), market_->TradingDate());
+  }
+}
+
+// 0x0F00 names a day by its date: that day's minutes on the stock's axis and its previous close, or
+// none for a day the history does not hold; a short request gets none either.
+TEST_F(ChartSim, DayTrendBringsTheNamedDaysMinutes) {
+  CSimChartService history(1);
+  const std::vector<ST_KLine> days = history.DayHistory(*market_, false, stock_);
+  ASSERT_GE(days.size(), 3u);
+  const ST_KLine day = days[days.size() - 2];
+  const auto request = [&](int32_t date, size_t size) {
+    Bytes r(size, 0);
+    StoreLE<uint16_t>(r.data(), kSimDayTrendRequest);
+    StoreLE<int16_t>(r.data() + 2, 7);
+    StoreLE<int16_t>(r.data() + 8, 77);
+    StoreLE<int16_t>(r.data() + 10, 2);
+    std::memcpy(r.data() + 12, stockKey_, 7);
+    if (size >= 23) StoreLE<int32_t>(r.data() + 19, date);
+    return r;
+  };
+  const struct {
+    const char* name;
+    int32_t date;
+    size_t size;
+    int n;
+  } cases[] = {
+      {"a past day", DateOf(day.time), kSimDayTrendRequestSize, 240},
+      {"a day before the history", 19990104, kSimDayTrendRequestSize, 0},
+      {"a short request", DateOf(day.time), 23, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes p = Ask(request(c.date, c.size));
+    ASSERT_GE(p.size(), 20u);
+    EXPECT_EQ(LoadLE<uint16_t>(p.data()), kSimDayTrendRequest);
+    EXPECT_EQ(LoadLE<int16_t>(p.data() + 8), 77);
+    ASSERT_EQ(LoadLE<int16_t>(p.data() + 18), c.n);
+    ASSERT_EQ(p.size(), 20 + static_cast<size_t>(c.n) * kSimDayTrendRecordSize);
+    if (c.n == 0) continue;
+    EXPECT_EQ(LoadLE<int32_t>(p.data() + 10), c.date);
+    EXPECT_EQ(LoadLE<int32_t>(p.data() + 14), days[days.size() - 3].close);
+    const uint8_t* last = p.data() + 20 + (c.n - 1) * kSimDayTrendRecordSize;
+    EXPECT_EQ(LoadLE<int32_t>(last), day.close);
+    EXPECT_EQ(LoadLE<int32_t>(last + 4), day.volume * g_pZqCodes[stock_].attr) << "the day's volume in shares";
   }
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/axis_text.h"
+#include "pages/axis_text.h"
 #include "chart/kline_page_view.h"
 #include "pages/draw_title.h"
 #include "chart/tech_graph.h"

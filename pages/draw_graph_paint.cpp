@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chart/axis_text.h"
-#include "chart/draw_graph.h"
 #include "core/sys_control.h"
+#include "pages/axis_text.h"
 #include "pages/dc_scope.h"
+#include "pages/draw_graph.h"
 
 namespace {
 

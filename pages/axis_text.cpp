@@ -1,4 +1,4 @@
-#include "chart/axis_text.h"
+#include "pages/axis_text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "chart/draw_graph.h"
+#include "pages/draw_graph.h"
 
 #include <algorithm>
 #include <cmath>
