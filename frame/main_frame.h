@@ -243,6 +243,7 @@ class CMainFrame : public CFrameWnd {
   void OnAlertList();
   // The settings commands (settings_commands.cpp); switches written at once go only into existing files.
   void OnCommOptions();
+  void OnProxySettings();
   void OnDecimalUnderline();
   void OnLinkSwitch();
   void OnAxisWithMa();

@@ -11,6 +11,7 @@
 #include "core/quote_session.h"
 #include "core/sys_control.h"
 #include "frame/main_frame.h"
+#include "frame/proxy_set_dlg.h"
 #include "pages/base_page_view.h"
 #include "platform/afx/path.h"
 #include "platform/comm/comm.h"
@@ -84,6 +85,11 @@ void CMainFrame::RefreshAllViews() {
 }
 
 void CMainFrame::OnCommOptions() { RvSetCommOptions(QUOTE_SECTION, GetSafeHwnd()); }
+
+void CMainFrame::OnProxySettings() {
+  CProxySetDlg dlg(this);
+  dlg.DoModal();
+}
 
 void CMainFrame::OnDecimalUnderline() { ToggleSwitch(ID_DECIMAL_UNDERLINE); }
 void CMainFrame::OnLinkSwitch() { ToggleSwitch(ID_LINK_SWITCH); }
