@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/app_paths.h"
 #include "core/ini_helpers.h"
 #include "core/quote_session.h"
+#include "platform/comm/protected_store.h"
 #include "platform/net/proxy_handshake.h"
 
 CString g_strSvrDynIP;
@@ -18,8 +20,19 @@ int g_nQuoteServers = 0;
 
 namespace {
 
+// A sealed PWD starts with this mark; an older plain password never does in practice, and one that
+// did would only read as a password that does not open.
+constexpr char kSealedMark[] = "sealed:";
+constexpr char kProxyPurpose[] = "proxy password";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 std::string ReadText(const char* section, const char* key) {
-  char buf[260] = {};
+  char buf[1024] = {};  // room for a sealed password
   GetPrivateProfileString(section, key, "", buf, sizeof buf, g_strProfile);
   return buf;
 }
@@ -39,8 +52,34 @@ void ReadProxySettings() {
   g_strProxyHost = ReadText("ProxySet", "Address").c_str();
   g_nProxyPort = static_cast<int32_t>(GetPrivateProfileInt("ProxySet", "port", 0, g_strProfile));
   g_strProxyUser = ReadText("ProxySet", "ID").c_str();
-  g_strProxyPwd = ReadText("ProxySet", "PWD").c_str();
+  g_strProxyPwd = OpenProxyPassword(ReadText("ProxySet", "PWD").c_str());
   g_strSvrDynIP = ReadText("ProxySet", "SvrDynIP").c_str();
+}
+
+CString SealProxyPassword(const CString& plain) {
+  std::string sealed;
+  if (plain.IsEmpty() || !ProtectData(static_cast<const char*>(plain), kProxyPurpose, sealed)) return CString();
+  static const char kHex[] = "0123456789abcdef";
+  std::string text = kSealedMark;
+  for (unsigned char c : sealed) {
+    text += kHex[c >> 4];
+    text += kHex[c & 15];
+  }
+  return CString(text.c_str());
+}
+
+CString OpenProxyPassword(const CString& stored) {
+  const std::string text = static_cast<const char*>(stored);
+  const size_t mark = std::strlen(kSealedMark);
+  if (text.compare(0, mark, kSealedMark) != 0) return stored;
+  std::string sealed, plain;
+  for (size_t i = mark; i + 1 < text.size(); i += 2) {
+    const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
+    if (hi < 0 || lo < 0) return CString();
+    sealed += static_cast<char>(hi << 4 | lo);
+  }
+  if ((text.size() - mark) % 2 != 0 || !UnprotectData(sealed, kProxyPurpose, plain)) return CString();
+  return CString(plain.c_str());
 }
 
 CString DamagedServerListText(const char* profile) {

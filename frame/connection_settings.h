@@ -11,6 +11,12 @@ extern int g_nQuoteServers;
 
 // Used, Address, port, ID and PWD into the trading layer's proxy settings; SvrDynIP.
 void ReadProxySettings();
+// PWD as stored: the password sealed for this user, as marked text; empty for an empty password or
+// when it cannot be sealed (a password is never written in the clear).
+CString SealProxyPassword(const CString& plain);
+// The password of a stored PWD: a marked value is opened (empty when it does not open here); an
+// unmarked one is an old plain value, taken as it stands.
+CString OpenProxyPassword(const CString& stored);
 // One entry per server, 0xFFFF (none); each pair "a b" of [SvrRelate] with both below the server
 // count links a to b and b to a. RelateCnt counts at most as many pairs as there are servers.
 void ReadServerRelations();

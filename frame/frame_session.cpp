@@ -1,8 +1,11 @@
 #include "frame/frame_session.h"
 
+#include "frame/addr_redirector.h"
+#include "frame/connection_settings.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
 #include "frame/quote_login_dlg.h"
+#include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
 #include "res/message_ids.h"
 
@@ -22,10 +25,20 @@ bool CFrameSession::AskYesNo(const char* text, const char* title) {
   return m_pFrame->MessageBox(text, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-// The server-address redirector and the proxy button wait for the proxy settings to exist.
+// The redirector asks while the user types: an answer after the dialog has closed is not taken.
 bool CFrameSession::RunQuoteLogin(ST_QuoteLogin& login) {
+  auto redirector = std::make_unique<CAddrRedirector>();
+  char host[256] = {};
+  GetPrivateProfileString(QUOTE_SECTION, "RedirectAddr", "", host, sizeof host, m_strProfile);
+  redirector->m_strHost = host;
+  redirector->m_nPort = static_cast<int>(GetPrivateProfileInt(QUOTE_SECTION, "RedirectPort", REDIRECT_DEFAULT_PORT, m_strProfile));
+  redirector->m_strRequest = g_strSvrDynIP;
+  redirector->m_strProfile = m_strProfile;
+  redirector->Start();
   CQuoteLoginDlg dlg(login.user, login.password, static_cast<const char*>(m_strProfile), m_pFrame);
-  if (dlg.DoModal() != IDOK) return false;
+  const INT_PTR answer = dlg.DoModal();
+  redirector.reset();
+  if (answer != IDOK) return false;
   login.user = dlg.m_strUser;
   login.password = dlg.m_strPassword;
   login.commSettingsChanged = dlg.m_bCommSettingsChanged != 0;

@@ -241,6 +241,32 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateAlertSwitch(CCmdUI* pCmdUI);
   void OnAlertSettings();
   void OnAlertList();
+  // The settings commands (settings_commands.cpp); switches written at once go only into existing files.
+  void OnCommOptions();
+  void OnProxySettings();
+  void OnDecimalUnderline();
+  void OnLinkSwitch();
+  void OnAxisWithMa();
+  void OnSoundOff();
+  void OnUpdateSwitch(CCmdUI* pCmdUI);
+  void OnUpdateIndexBar(CCmdUI* pCmdUI);
+  void OnMaxRowsSetting();
+  void OnGridStyle(UINT nID);
+  void OnUpdateGridStyle(CCmdUI* pCmdUI);
+  void OnOddEvenBack();
+  void OnUpdateOddEvenBack(CCmdUI* pCmdUI);
+  void OnSidePanelMode(UINT nID);
+  void OnUpdateSidePanelMode(CCmdUI* pCmdUI);
+  void OnDrawBarToggle();
+  void OnUpdateDrawBarToggle(CCmdUI* pCmdUI);
+  void OnColorSaveAs();
+  void OnColorLoad();
+  // 34900 + i: the colour file Menu.Cfg [颜色风格] gives the i-th style.
+  void OnColorStyle(UINT nID);
+  void OnChooseStartScreen();
+  // The scheme's cached colours again, every page view's grid lines and a repaint of the pages and
+  // the status bar.
+  void RefreshAllViews();
 
  private:
   void ActionStartup();
@@ -255,6 +281,9 @@ class CMainFrame : public CFrameWnd {
   void ActionCarePzMenu();
   void ActionUpgradeDone();
   void ActionCompositeDlg();
+  void ToggleSwitch(UINT id);
+  // Becomes the current colour file, is written to the profile, loaded and shown; a missing file is not.
+  void ApplyColorFile(const CString& path);
   void ApplyCarePzEdits();
   void OpenCarePzDialog(int slot);
   // The first time only, per code.

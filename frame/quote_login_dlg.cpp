@@ -4,6 +4,7 @@
 
 #include "core/app_paths.h"
 #include "core/quote_session.h"
+#include "frame/proxy_set_dlg.h"
 #include "frame/sys_message.h"
 #include "platform/afx/profile.h"
 #include "platform/comm/comm.h"
@@ -24,6 +25,7 @@ BEGIN_MESSAGE_MAP(CQuoteLoginDlg, CDialog)
   ON_WM_DESTROY()
   ON_BN_CLICKED(IDC_LOGIN_COMM_SETTINGS, OnCommSettings)
   ON_BN_CLICKED(IDC_LOGIN_DECLARE, OnDeclare)
+  ON_BN_CLICKED(IDC_LOGIN_PROXY, OnProxy)
   ON_BN_CLICKED(IDC_LOGIN_FIND_FASTEST, OnFindFastest)
   ON_LBN_DBLCLK(IDC_LOGIN_SERVERS, OnServerDblClk)
   ON_MESSAGE(UM_SPEEDTEST_DONE, OnSpeedTestDone)
@@ -101,6 +103,11 @@ void CQuoteLoginDlg::OnCommSettings() {
     m_bCommSettingsChanged = 1;
     LoadServerList();
   }
+}
+
+void CQuoteLoginDlg::OnProxy() {
+  CProxySetDlg dlg(this);
+  dlg.DoModal();
 }
 
 void CQuoteLoginDlg::OnDeclare() {

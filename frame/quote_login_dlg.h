@@ -41,6 +41,8 @@ class CQuoteLoginDlg : public CDialog {
   void OnDestroy();
   void OnCommSettings();
   void OnDeclare();
+  // 代理服务器: the proxy settings dialog.
+  void OnProxy();
   void OnFindFastest() { StartSpeedTest(); }
   void OnServerDblClk() { OnOK(); }
   LRESULT OnSpeedTestDone(WPARAM wParam, LPARAM lParam);

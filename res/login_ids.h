@@ -15,3 +15,14 @@ constexpr UINT IDC_LOGIN_DECLARE = 1191;
 constexpr UINT IDD_PROGRESS_WND = 121;
 constexpr UINT IDC_PROGRESS_WND_BAR = 1002;
 constexpr UINT IDC_PROGRESS_WND_HIDE = 1007;
+
+// The proxy settings and the list chooser.
+constexpr UINT IDD_SELECT_LIST = 213;
+constexpr UINT IDC_SELECT_LIST = 1129;
+constexpr UINT IDD_PROXY_SET = 214;
+constexpr UINT IDC_PROXY_HOST = 1134;
+constexpr UINT IDC_PROXY_PORT = 1135;
+constexpr UINT IDC_PROXY_TYPE_FIRST = 1174;  // none, SOCKS4, SOCKS5, HTTP/1.0, HTTP/1.1
+constexpr UINT IDC_PROXY_TYPE_LAST = 1178;
+constexpr UINT IDC_PROXY_USER = 1179;
+constexpr UINT IDC_PROXY_PASSWORD = 1180;

@@ -16,7 +16,7 @@ const DlgItemTemplate kQuoteLoginItems[] = {
     {IDC_LOGIN_SERVERS, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 8, 56, 162, 96},
     {IDC_LOGIN_FIND_FASTEST, DlgClass::kButton, "找最快主站", WS_TABSTOP, 180, 56, 62, 14},
     {IDC_LOGIN_COMM_SETTINGS, DlgClass::kButton, "通讯设置", WS_TABSTOP, 180, 76, 62, 14},
-    {IDC_LOGIN_PROXY, DlgClass::kButton, "代理服务器", WS_TABSTOP | WS_DISABLED, 180, 96, 62, 14},
+    {IDC_LOGIN_PROXY, DlgClass::kButton, "代理服务器", WS_TABSTOP, 180, 96, 62, 14},
     {IDC_LOGIN_DECLARE, DlgClass::kButton, "免责声明", WS_TABSTOP, 180, 116, 62, 14},
     {static_cast<UINT>(IDOK), DlgClass::kButton, "登录", BS_DEFPUSHBUTTON | WS_TABSTOP, 180, 8, 62, 14},
     {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", WS_TABSTOP, 180, 25, 62, 14},

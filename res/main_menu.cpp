@@ -3,6 +3,7 @@
 #include "res/color_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
+#include "res/settings_ids.h"
 
 namespace {
 
@@ -12,6 +13,9 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_POPUP, 0, "系统"},
     {MF_STRING, ID_QUOTE_CONNECT_MENU, "连接主站[&C]"},
     {MF_STRING, ID_QUOTE_DISCONNECT_MENU, "断开连接[&D]"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_COMM_OPTIONS, "通讯设置"},
+    {MF_STRING, ID_PROXY_SETTINGS, "设置代理服务器"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_APP_EXIT, "退出[&X]"},
     {MF_END, 0, nullptr},
@@ -33,6 +37,28 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "设置"},
     {MF_STRING, ID_COLOR_SETTINGS, "颜色设置"},
+    {MF_STRING, ID_COLOR_SAVE_AS, "另存颜色"},
+    {MF_STRING, ID_COLOR_LOAD, "读取颜色"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_GRID_FIRST, "无光栅"},
+    {MF_STRING, ID_GRID_FIRST + 1, "横向光栅"},
+    {MF_STRING, ID_GRID_FIRST + 2, "纵向光栅"},
+    {MF_STRING, ID_GRID_LAST, "网格光栅"},
+    {MF_STRING, ID_ODD_EVEN_BACK, "奇偶行背景不同色"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_DECIMAL_UNDERLINE, "价格小数带下画线"},
+    {MF_STRING, ID_LINK_SWITCH, "联动总开关"},
+    {MF_STRING, ID_INDEX_BAR, "沪深证券指数条"},
+    {MF_STRING, ID_AXIS_WITH_MA, "K线坐标考虑均线"},
+    {MF_STRING, ID_MAX_ROWS, "报价表最大行数设置"},
+    {MF_POPUP, 0, "技术分析右栏行情"},
+    {MF_STRING, ID_SIDE_PANEL_FIRST, "取消"},
+    {MF_STRING, ID_SIDE_PANEL_FIRST + 1, "显示"},
+    {MF_STRING, ID_SIDE_PANEL_LAST, "突出买卖价"},
+    {MF_END, 0, nullptr},
+    {MF_STRING, ID_SOUND_OFF, "提示音关闭"},
+    {MF_STRING, ID_START_SCREEN_CHOOSE, "选择启动屏幕"},
+    {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_CUSTOM_PERIOD, "自定义周期设置"},
     {MF_STRING, ID_ALERT_SWITCH, "预警开关"},
     {MF_STRING, ID_ALERT_SETTINGS, "预警设置"},

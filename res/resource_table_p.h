@@ -43,6 +43,8 @@ extern const DialogTemplate kCarePzDialog;
 extern const DialogTemplate kQuoteLoginDialog;
 extern const DialogTemplate kProgressWndDialog;
 extern const DialogTemplate kCommServersDialog;
+extern const DialogTemplate kProxySetDialog;
+extern const DialogTemplate kSelectListDialog;
 // The custom period dialog of the charts (chart_dialogs.cpp).
 extern const DialogTemplate kCustomPeriodDialog;
 // The price-break alerts' list, settings and price dialogs (alert_dialogs.cpp).

@@ -4,6 +4,7 @@
 #include "platform/ui/tool_bar.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
+#include "res/settings_ids.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ const char kMaximizePixels[] =
     "................";
 const BitmapTemplate kMaximizeImage = {0, 16, 16, kMaximizePixels, kMaximizePalette, 3};
 
+// The drawing bar's own segment picture shows and hides that bar.
+extern const BitmapTemplate kSegmentImage;
+
 const ToolBarButtonTemplate kMainButtons[] = {
     {ID_QUOTE_CONNECT_MENU, &kCommhqIcon, "连接主站"},
     {ID_QUOTE_DISCONNECT_MENU, &kCommhqdIcon, "断开连接"},
@@ -78,6 +82,7 @@ const ToolBarButtonTemplate kMainButtons[] = {
     {ID_SCREEN_LOAD, &kOpenImage, "读取屏幕文件"},
     {0, nullptr, nullptr},
     {ID_MAXIMIZE_PANE, &kMaximizeImage, "窗口放大/恢复"},
+    {ID_DRAW_BAR_TOGGLE, &kSegmentImage, "画线工具"},
 };
 const ToolBarTemplate kMainToolBar = {IDR_TOOLBAR_MAIN, kMainButtons, static_cast<int>(std::size(kMainButtons))};
 

@@ -5,6 +5,7 @@
 #include "sim/market_hours.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
+#include "sim/redirector.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +64,7 @@ void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N [SERVER OPTION]...]... [--quote-account USER:PASSWORD]...\n"
             "       shuohe-sim [--seed S] --write-history DIR\n"
             "         [--gateway-port N]\n"
+            "         [--redirect-port N [--redirect-answer BYTES] [--redirect-split] [--redirect-mute]]\n"
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
             "          [--ctp-reorder]]\n"
@@ -129,6 +131,8 @@ struct SimSettings {
   sim::CtpFrontOptions ctpOptions;
   std::vector<sim::CtpAccount> ctpAccounts;
   bool ctpFaults[4] = {};  // drop on insert, withhold, duplicate, reorder
+  int redirectPort = -1;
+  sim::RedirectorOptions redirector;
 };
 
 // A number in [min, INT32_MAX]; false otherwise.
@@ -215,6 +219,26 @@ const SimOption kOptions[] = {
        const size_t colon = a.find(':');
        if (colon == std::string::npos || colon == 0) return false;
        s.quoteAccounts.emplace_back(a.substr(0, colon), a.substr(colon + 1));
+       return true;
+     }},
+    {"--redirect-port", true,
+     [](SimSettings& s, const char* v) {
+       s.redirectPort = std::atoi(v);
+       return s.redirectPort >= 0 && s.redirectPort <= 65535;
+     }},
+    {"--redirect-answer", true,
+     [](SimSettings& s, const char* v) {
+       s.redirector.answerSize = std::atoi(v);
+       return s.redirector.answerSize >= 0 && s.redirector.answerSize <= 64;
+     }},
+    {"--redirect-split", false,
+     [](SimSettings& s, const char*) {
+       s.redirector.split = true;
+       return true;
+     }},
+    {"--redirect-mute", false,
+     [](SimSettings& s, const char*) {
+       s.redirector.mute = true;
        return true;
      }},
     {"--gateway-port", true,
@@ -350,8 +374,9 @@ int ParseCommandLine(int argc, char** argv, SimSettings& s) {
 int main(int argc, char** argv) {
   SimSettings settings;
   if (const int code = ParseCommandLine(argc, argv, settings); code >= 0) return code;
-  auto& [quoteFlags, gatewayPort, seed, historyDir, quote, service, marketMinute, withholdInit, gatewayOptions, quoteAccounts,
-         ctpPort, ctpDropEvery, ctpOptions, ctpAccounts, ctpFaults] = settings;
+  auto& [quoteFlags, gatewayPort, seed, historyDir, quote, service, marketMinute, withholdInit, gatewayOptions,
+         quoteAccounts, ctpPort, ctpDropEvery, ctpOptions, ctpAccounts, ctpFaults, redirectPort, redirectorOptions] =
+      settings;
   if (!historyDir.empty()) {
     const CSimMarket market(static_cast<uint32_t>(seed), service.tradingDate, service.dataTime);
     const int32_t d = service.tradingDate;
@@ -441,6 +466,16 @@ int main(int argc, char** argv) {
     std::printf("shuohe-sim: trading gateway on 127.0.0.1:%u\n", gateway->Port());
     std::fflush(stdout);
   }
+  std::unique_ptr<sim::SimRedirector> redirector;
+  if (redirectPort >= 0) {
+    redirector = std::make_unique<sim::SimRedirector>(redirectorOptions);
+    if (!redirector->Start(static_cast<uint16_t>(redirectPort))) {
+      std::fprintf(stderr, "shuohe-sim: cannot listen on redirector port %d\n", redirectPort);
+      return 1;
+    }
+    std::printf("shuohe-sim: address redirector on 127.0.0.1:%u\n", redirector->Port());
+    std::fflush(stdout);
+  }
   std::unique_ptr<sim::SimCtpFront> ctpFront;
   if (ctpPort >= 0) {
     if (ctpPort > 65535) {
@@ -496,6 +531,7 @@ int main(int argc, char** argv) {
   stepping = false;
   steps.join();
   if (ctpFront) ctpFront->Stop();
+  if (redirector) redirector->Stop();
   for (auto& q : quoteServices) q->StopTimers();
   if (gateway) gateway->Stop();
   for (auto& q : quoteServers) q->Stop();

@@ -26,6 +26,7 @@
 #include "platform/ui/win_app.h"
 #include "res/login_ids.h"
 #include "res/resource.h"
+#include "sim/redirector.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -309,9 +310,9 @@ TEST_F(QuoteLogin, ArrowsAndEnterMoveTheFocus) {
     return IDCANCEL;
   };
   ASSERT_NE(OpenFrame(), nullptr);
-  // Round from the first stop to the last and back; the disabled proxy button is no stop.
+  // Round from the first stop to the last and back, through the proxy button.
   EXPECT_EQ(focus, (std::vector<UINT>{static_cast<UINT>(IDCANCEL), IDC_LOGIN_USER, IDC_LOGIN_PASSWORD, IDC_LOGIN_SERVERS,
-                                      IDC_LOGIN_FIND_FASTEST, IDC_LOGIN_COMM_SETTINGS, IDC_LOGIN_DECLARE,
+                                      IDC_LOGIN_FIND_FASTEST, IDC_LOGIN_COMM_SETTINGS, IDC_LOGIN_PROXY,
                                       IDC_LOGIN_COMM_SETTINGS, IDC_LOGIN_FIND_FASTEST, IDC_LOGIN_SERVERS}));
 }
 
@@ -390,3 +391,26 @@ TEST_F(QuoteLogin, DeclarationIsShownWholeOrRefused) {
 }
 
 }  // namespace
+
+// While the connect command's login dialog is shown, the redirector's answer becomes Address0.
+TEST_F(QuoteLogin, TheRedirectorRewritesAddress0WhileTheDialogIsOpen) {
+  sim::RedirectorOptions options;
+  options.address = "localhost";
+  sim::SimRedirector redirector(options);
+  ASSERT_TRUE(redirector.Start());
+  StartServers({{0, 0, -1, false}}, "RedirectAddr=127.0.0.1\r\nRedirectPort=" + std::to_string(redirector.Port()) + "\r\n");
+  auto address0 = [&] {
+    char buf[64] = {};
+    GetPrivateProfileString("行情主站", "Address0", "", buf, sizeof buf, (dir_ + kTestProfile).c_str());
+    return std::string(buf);
+  };
+  bool rewritten = false;
+  login_ = [&](CQuoteLoginDlg*, int) {
+    rewritten = PumpMessagesUntil([&] { return address0() == "localhost"; }, kWaitMs);
+    return IDCANCEL;
+  };
+  ASSERT_NE(OpenFrame(), nullptr);
+  EXPECT_TRUE(rewritten);
+  redirector.Stop();
+  EXPECT_EQ(redirector.Answered(), 1);
+}

@@ -394,6 +394,17 @@ void EnterSeeds() {
   fs::remove_all(dir);
 }
 
+// A whole answer, one naming a host, one cut short.
+void RedirectSeeds() {
+  std::string whole(28, '\0');
+  whole.replace(8, 9, "127.0.0.1");
+  Seed("redirect_answer", "dotted", whole);
+  std::string host(28, '\0');
+  host.replace(8, 20, "quote-2.example.net.");
+  Seed("redirect_answer", "host", host);
+  Seed("redirect_answer", "short", whole.substr(0, 27));
+}
+
 // A single pane, two side by side, and a column holding a row with a comparison pane and a font.
 void ScreenSeeds() {
   ST_PageDesc page = FreshPageDesc();
@@ -514,6 +525,7 @@ int main(int argc, char** argv) {
   EnterSeeds();
   CtpSeeds();
   ScreenSeeds();
+  RedirectSeeds();
   ChartSeeds();
   return 0;
 }
