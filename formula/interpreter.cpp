@@ -404,6 +404,11 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   PlanPipeline();
   PlanFloatReads();
   PlanScratch();
+  fillUnmade_.assign(cols_.size(), 0);
+  for (const Node& nd : nodes_)
+    if (nd.fill >= 0) fillUnmade_[size_t(nd.fill)] = 1;
+  for (const Node& nd : nodes_)
+    if (nd.col >= 0) fillUnmade_[size_t(nd.col)] = 0;
   upto_.assign(nodes_.size(), 0);
   readUpto_.assign(size_t(nS), 0);
   const int keep = capacity_, ready = ready_;
@@ -653,8 +658,20 @@ const double* FormerEngine::XCol(int n) {
   const int r = Resolve(n);
   const Node& nd = nodes_[size_t(r)];
   if (!nd.isConst) return Column(nd.col);
-  if (nd.fill >= 0) return Column(nd.fill);
-  return Column(nodes_[size_t(n)].fill);
+  return FillColumn(nd.fill >= 0 ? nd.fill : nodes_[size_t(n)].fill);
+}
+
+// A constant's column is made only when a kernel first reads it as a column: most constants are
+// periods and weights, read as values, and a column of every bar for each would be most of the
+// engine's memory.
+const double* FormerEngine::FillColumn(int c) {
+  if (c >= 0 && fillUnmade_[size_t(c)]) {
+    fillUnmade_[size_t(c)] = 0;
+    cols_[size_t(c)].Grow(size_t(capacity_));
+    cols_[size_t(c)].Extend(size_t(ready_));
+    colAt_[size_t(c)] = cols_[size_t(c)].data();
+  }
+  return Column(c);
 }
 
 void FormerEngine::Reserve(int n) {
@@ -665,7 +682,7 @@ void FormerEngine::Reserve(int n) {
 void FormerEngine::Grow(int cap) {
   if (cap <= capacity_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
-    if (scratchOf_[c] < 0) cols_[c].Grow(size_t(cap));
+    if (scratchOf_[c] < 0 && !FillUnmade(c)) cols_[c].Grow(size_t(cap));
   for (auto& m : masks_) m.Grow(size_t(cap));
   for (size_t l = 0; l < lines_.size(); ++l) {
     if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].Grow(size_t(cap));
@@ -837,7 +854,7 @@ void FormerEngine::Extend(int n) {
     if (v.StoredOutside()) v.Extend(size_t(n));
   if (n <= ready_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
-    if (scratchOf_[c] < 0) cols_[c].Extend(size_t(n));
+    if (scratchOf_[c] < 0 && !FillUnmade(c)) cols_[c].Extend(size_t(n));
   for (auto& m : masks_) m.Extend(size_t(n));
   for (auto& v : lineValues_) v.Extend(size_t(n));
   for (auto& b : lineBytes_) b.Extend(size_t(n));

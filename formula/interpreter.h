@@ -118,6 +118,8 @@ class FormerEngine {
   int Resolve(int n) const;
   Src NodeSrc(int n);
   const double* XCol(int n);
+  const double* FillColumn(int c);
+  bool FillUnmade(size_t c) const { return c < fillUnmade_.size() && fillUnmade_[c]; }
   int ArgCount(int call) const;
   double EvalConst(int n, int depth);
   double ArgConst(const ST_FormerValue& a, int depth);
@@ -165,6 +167,7 @@ class FormerEngine {
   std::vector<FormerColumn<double>> cols_;
   std::vector<double*> colAt_;     // per column: where bar 0 of it is
   std::vector<int> scratchOf_;     // per column: its block scratch, -1 for a column of every bar
+  std::vector<uint8_t> fillUnmade_;  // per column: a constant's column no kernel has read yet
   std::vector<FormerColumn<double>> scratch_;
   std::vector<FormerColumn<uint8_t>> masks_;
   std::vector<FormerColumn<float>> lineValues_;

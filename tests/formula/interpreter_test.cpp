@@ -169,6 +169,7 @@ std::vector<Formula> SmallFormulas() {
       "A:ZIG(C,5);B:PEAK(C,5,1);D:TROUGH(C,5,1);E:PEAKBARS(C,5,2);F:TROUGHBARS(C,5,1);",
       "M1:=MA(C,5);M2:=MA(C,10);A:CROSS(M1,M2);B:LONGCROSS(M1,M2,3);",
       "A:IF(C>O,CROSS(C,MA(C,5)),0);B:IF(C>O,EMA(C,3),MA(C,3));",
+      "A:CROSS(C,3000);B:CROSS(2900,C);D:BARSLAST(1);",
       "A:EXIST(C>O,3);B:EVERY(C>O,P2);D:LAST(C>O,4,2);E:UPNDAY(C,2);F:DOWNNDAY(C,2);",
       "A:SIN(C);B:COS(C);D:TAN(C);E:ASIN(C/1000);F:ACOS(C/1000);G:ATAN(C);",
       "A:EXP(C/100);B:LN(C-200);D:LOG(C);E:ABS(O-C);F:SQRT(C-200);G:POW(C,0.5);",
