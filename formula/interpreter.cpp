@@ -718,9 +718,9 @@ void FormerEngine::SizeScratch() {
   PointColumns();
 }
 
-// A line that only operators and the recurrences stepped side by side read is read by them from its
-// stored floats: it needs no column of doubles read back from them (a recurrence converts the floats
-// of each block it steps).
+// A line that only operators, element-wise calls and the recurrences stepped side by side read is
+// read by them from its stored floats: it needs no column of doubles read back from them (a call or
+// a recurrence converts the floats of each block it computes).
 void FormerEngine::PlanFloatReads() {
   const size_t nS = stmtRead_.size();
   std::vector<uint8_t> byOperator(nS, 0), byOther(nS, 0);
@@ -736,7 +736,7 @@ void FormerEngine::PlanFloatReads() {
       reads(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), true);
       if (!FormerIsUnary(nd.v.nType)) reads(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), true);
     }
-    for (size_t k = 0; k < nd.args.size(); ++k) reads(nd.args[k], stepped[n] && k == 0);
+    for (size_t k = 0; k < nd.args.size(); ++k) reads(nd.args[k], (stepped[n] && k == 0) || ElementWise(nd));
   }
   for (const auto& line : lines_) reads(line.root, false);
   stmtFloats_.assign(nS, 0);
@@ -773,6 +773,25 @@ const double* FormerEngine::LaneInput(int r, int b, int e) {
   double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(buf.data()) - uintptr_t(lo) * sizeof(double));
   ReadStored(f, nullptr, lo, e, at);
   return at;
+}
+
+// MAX, MIN, POW and the one-argument maths: each bar's value from its arguments at that bar only.
+bool FormerEngine::ElementWise(const Node& nd) const {
+  if (nd.v.nType != FORMER_NODE_CALL || nd.fwd >= 0) return false;
+  const int id = FormerCallField(nd.v, 0);
+  if (id == FORMER_FN_MAX || id == FORMER_FN_MIN || id == FORMER_FN_POW) return nd.args.size() == 2;
+  return id >= FORMER_FN_SIN && id <= FORMER_FN_SQRT && nd.args.size() == 1;
+}
+
+// An element-wise call's argument over [from, to): a line's stored floats as doubles in a buffer of
+// those bars, anything else where it is.
+FnSeries FormerEngine::ElementArg(const Src& a, int k, int from, int to) {
+  if (!a.floats) return a.Series();
+  std::vector<double>& buf = elementBufs_[size_t(k)];
+  if (buf.size() < size_t(to - from)) buf.resize(size_t(to - from));
+  double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(buf.data()) - uintptr_t(from) * sizeof(double));
+  ReadStored(a.floats, nullptr, from, to, at);
+  return FnColumn(at);
 }
 
 // A call whose values at a bar come from its arguments alone, never from its own earlier values: MA
@@ -1157,9 +1176,9 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
         PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnFilter(X(0), p, s, e, out); });
         return;
       case FORMER_FN_REFDATE: std::copy(X(0) + from, X(0) + to, out + from); return;
-      case FORMER_FN_MAX: FnMax(A(0).Series(), A(1).Series(), from, to, out); return;
-      case FORMER_FN_MIN: FnMin(A(0).Series(), A(1).Series(), from, to, out); return;
-      case FORMER_FN_POW: FnPow(A(0).Series(), A(1).Series(), from, to, out); return;
+      case FORMER_FN_MAX: FnMax(ElementArg(A(0), 0, from, to), ElementArg(A(1), 1, from, to), from, to, out); return;
+      case FORMER_FN_MIN: FnMin(ElementArg(A(0), 0, from, to), ElementArg(A(1), 1, from, to), from, to, out); return;
+      case FORMER_FN_POW: FnPow(ElementArg(A(0), 0, from, to), ElementArg(A(1), 1, from, to), from, to, out); return;
       default: break;
     }
   }
@@ -1171,7 +1190,8 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
       case FORMER_FN_RETRUN: FnFill(-FLT_MAX, from, to, out); return;
       default:
         if (id >= FORMER_FN_SIN && id <= FORMER_FN_SQRT) {
-          FnMathColumn(FnMath(id - FORMER_FN_SIN), X(0), from, to, out);
+          const Src a = A(0);
+          FnMathColumn(FnMath(id - FORMER_FN_SIN), a.floats ? ElementArg(a, 0, from, to).col : X(0), from, to, out);
           return;
         }
         break;

@@ -147,6 +147,8 @@ class FormerEngine {
   void PlanFloatReads();
   const double* LaneInput(int r, int b, int e);
   bool Stateless(int n) const;
+  bool ElementWise(const Node& nd) const;
+  FnSeries ElementArg(const Src& a, int k, int from, int to);
   void PlanScratch();
   void SizeScratch();
   void PointColumns();
@@ -162,6 +164,7 @@ class FormerEngine {
   std::vector<uint8_t> stmtFloats_;  // per statement: its readers read its line's floats instead
   std::vector<int> laneInput_;       // per node: a stepped recurrence's buffer of its input, -1 none
   std::vector<std::vector<double>> laneBuffers_;
+  std::vector<double> elementBufs_[2];  // the arguments of an element-wise call read from floats
   std::vector<Node> nodes_;
   std::vector<FormerLinePlan> lines_;
   std::vector<FormerColumn<double>> cols_;

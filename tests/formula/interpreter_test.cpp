@@ -174,6 +174,7 @@ std::vector<Formula> SmallFormulas() {
       "A:SIN(C);B:COS(C);D:TAN(C);E:ASIN(C/1000);F:ACOS(C/1000);G:ATAN(C);",
       "A:EXP(C/100);B:LN(C-200);D:LOG(C);E:ABS(O-C);F:SQRT(C-200);G:POW(C,0.5);",
       "A:MAX(O,C);B:MIN(O,C);D:IFN(C>O,1,2);E:RETRUN(C);",
+      "X:=C-O;A:MAX(X,0);B:SQRT(ABS(X));D:POW(X,2)+MIN(X,REF(X,1));E:MA(MAX(X,1),3);",
       "A:1 AND 2;B:5/0;D:C>O AND C>REF(C,1);E:NOT(C>O);F:-C+O;G:(C>O) OR (C<O);",
       "A:WINNER(C);B:COST(50);",
       "A:DATE;B:YEAR*100+MONTH;D:DAY+WEEKDAY;",
