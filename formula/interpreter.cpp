@@ -709,6 +709,7 @@ void FormerEngine::SizeScratch() {
     c.Grow(size_t(blockBars_));
     c.Extend(size_t(blockBars_));
   }
+  for (auto& b : elementBufs_) b.assign(elementFloats_ ? size_t(blockBars_) : 0, 0.0);
   // A block, and the window of a seed that lies in it.
   for (size_t n = 0; n < laneInput_.size(); ++n)
     if (const int k = laneInput_[n]; k >= 0) {
@@ -745,6 +746,11 @@ void FormerEngine::PlanFloatReads() {
     stmtFloats_[s] = stmtRead_[s] >= 0 && byOperator[s] && !byOther[s] && line >= 0 &&
                      lines_[size_t(line)].kind != FORMER_LINE_CONDITION;
   }
+  elementFloats_ = false;
+  for (const Node& nd : nodes_)
+    if (ElementWise(nd))
+      for (int a : nd.args)
+        if (a >= 0 && nodes_[size_t(a)].readStmt >= 0 && stmtFloats_[size_t(nodes_[size_t(a)].readStmt)]) elementFloats_ = true;
   laneInput_.assign(nodes_.size(), -1);
   laneBuffers_.clear();
   for (int r : recurrences_) {

@@ -165,6 +165,7 @@ class FormerEngine {
   std::vector<int> laneInput_;       // per node: a stepped recurrence's buffer of its input, -1 none
   std::vector<std::vector<double>> laneBuffers_;
   std::vector<double> elementBufs_[2];  // the arguments of an element-wise call read from floats
+  bool elementFloats_ = false;          // some element-wise call reads a line's floats
   std::vector<Node> nodes_;
   std::vector<FormerLinePlan> lines_;
   std::vector<FormerColumn<double>> cols_;
