@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -104,6 +105,7 @@ class PushReceiver : public CWnd {
     if (wParam != 0) return 0;
     if (e->nKind == COMM_LOGGED_IN) loggedIn = true;
     if (e->nKind != COMM_DATA || e->nState != COMM_STATE_COMPLETE || e->pData == nullptr) return 0;
+    const auto start = std::chrono::steady_clock::now();
     if (LoadLE<uint16_t>(e->pData) != PKT_PUSH_QUOTE || !OnPushQuote(e->pData, static_cast<size_t>(e->nReceived))) return 0;
     table->m_rcInvalid.SetRectEmpty();
     table->Refresh(nullptr, &memory);
@@ -112,11 +114,13 @@ class PushReceiver : public CWnd {
     memory.IntersectClipRect(&clip);
     table->Draw(&memory, &clip);
     memory.SelectClipRgn(nullptr);
+    handled = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++repainted;
     return 0;
   }
   bool loggedIn = false;
   int repainted = 0;
+  double handled = 0;  // seconds from the packet in hand to the painted cell, the last time
   CReportTable* table = nullptr;
   CDC memory;
   DECLARE_MESSAGE_MAP()
@@ -169,6 +173,9 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
   CSimMarket sim = service.Market();
   int32_t step = 0;
   uint8_t side = 0;
+  std::vector<double> times, handling;
+  times.reserve(200);
+  handling.reserve(200);
   for (auto _ : state) {
     sim.StepStock(0, &step, &side);
     SimPacket push = EncodeEntriesPush(sim, {0}, {});
@@ -176,8 +183,21 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     server.Push(clients[0], push.data(), push.size());
     PumpMessagesUntil([&] { return receiver.repainted > before; }, 5000);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1e6);
+    handling.push_back(receiver.handled * 1e6);
   }
+  // A median and a tail say more of a socket round trip than the mean; the handler's own share
+  // (apply, refresh, paint) apart from the socket's wake-up.
+  auto quantiles = [&](std::vector<double>& v, const char* p50, const char* p99) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    state.counters[p50] = v[v.size() / 2];
+    state.counters[p99] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+  };
+  quantiles(times, "p50_us", "p99_us");
+  quantiles(handling, "handler_p50_us", "handler_p99_us");
   RvCloseAll(receiver.GetSafeHwnd());
   PumpMessages();
   receiver.DestroyWindow();

@@ -404,6 +404,11 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   PlanPipeline();
   PlanFloatReads();
   PlanScratch();
+  fillUnmade_.assign(cols_.size(), 0);
+  for (const Node& nd : nodes_)
+    if (nd.fill >= 0) fillUnmade_[size_t(nd.fill)] = 1;
+  for (const Node& nd : nodes_)
+    if (nd.col >= 0) fillUnmade_[size_t(nd.col)] = 0;
   upto_.assign(nodes_.size(), 0);
   readUpto_.assign(size_t(nS), 0);
   const int keep = capacity_, ready = ready_;
@@ -653,8 +658,20 @@ const double* FormerEngine::XCol(int n) {
   const int r = Resolve(n);
   const Node& nd = nodes_[size_t(r)];
   if (!nd.isConst) return Column(nd.col);
-  if (nd.fill >= 0) return Column(nd.fill);
-  return Column(nodes_[size_t(n)].fill);
+  return FillColumn(nd.fill >= 0 ? nd.fill : nodes_[size_t(n)].fill);
+}
+
+// A constant's column is made only when a kernel first reads it as a column: most constants are
+// periods and weights, read as values, and a column of every bar for each would be most of the
+// engine's memory.
+const double* FormerEngine::FillColumn(int c) {
+  if (c >= 0 && fillUnmade_[size_t(c)]) {
+    fillUnmade_[size_t(c)] = 0;
+    cols_[size_t(c)].Grow(size_t(capacity_));
+    cols_[size_t(c)].Extend(size_t(ready_));
+    colAt_[size_t(c)] = cols_[size_t(c)].data();
+  }
+  return Column(c);
 }
 
 void FormerEngine::Reserve(int n) {
@@ -665,7 +682,7 @@ void FormerEngine::Reserve(int n) {
 void FormerEngine::Grow(int cap) {
   if (cap <= capacity_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
-    if (scratchOf_[c] < 0) cols_[c].Grow(size_t(cap));
+    if (scratchOf_[c] < 0 && !FillUnmade(c)) cols_[c].Grow(size_t(cap));
   for (auto& m : masks_) m.Grow(size_t(cap));
   for (size_t l = 0; l < lines_.size(); ++l) {
     if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].Grow(size_t(cap));
@@ -692,6 +709,7 @@ void FormerEngine::SizeScratch() {
     c.Grow(size_t(blockBars_));
     c.Extend(size_t(blockBars_));
   }
+  for (auto& b : elementBufs_) b.assign(elementFloats_ ? size_t(blockBars_) : 0, 0.0);
   // A block, and the window of a seed that lies in it.
   for (size_t n = 0; n < laneInput_.size(); ++n)
     if (const int k = laneInput_[n]; k >= 0) {
@@ -701,9 +719,9 @@ void FormerEngine::SizeScratch() {
   PointColumns();
 }
 
-// A line that only operators and the recurrences stepped side by side read is read by them from its
-// stored floats: it needs no column of doubles read back from them (a recurrence converts the floats
-// of each block it steps).
+// A line that only operators, element-wise calls and the recurrences stepped side by side read is
+// read by them from its stored floats: it needs no column of doubles read back from them (a call or
+// a recurrence converts the floats of each block it computes).
 void FormerEngine::PlanFloatReads() {
   const size_t nS = stmtRead_.size();
   std::vector<uint8_t> byOperator(nS, 0), byOther(nS, 0);
@@ -719,7 +737,7 @@ void FormerEngine::PlanFloatReads() {
       reads(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), true);
       if (!FormerIsUnary(nd.v.nType)) reads(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), true);
     }
-    for (size_t k = 0; k < nd.args.size(); ++k) reads(nd.args[k], stepped[n] && k == 0);
+    for (size_t k = 0; k < nd.args.size(); ++k) reads(nd.args[k], (stepped[n] && k == 0) || ElementWise(nd));
   }
   for (const auto& line : lines_) reads(line.root, false);
   stmtFloats_.assign(nS, 0);
@@ -728,6 +746,11 @@ void FormerEngine::PlanFloatReads() {
     stmtFloats_[s] = stmtRead_[s] >= 0 && byOperator[s] && !byOther[s] && line >= 0 &&
                      lines_[size_t(line)].kind != FORMER_LINE_CONDITION;
   }
+  elementFloats_ = false;
+  for (const Node& nd : nodes_)
+    if (ElementWise(nd))
+      for (int a : nd.args)
+        if (a >= 0 && nodes_[size_t(a)].readStmt >= 0 && stmtFloats_[size_t(nodes_[size_t(a)].readStmt)]) elementFloats_ = true;
   laneInput_.assign(nodes_.size(), -1);
   laneBuffers_.clear();
   for (int r : recurrences_) {
@@ -756,6 +779,25 @@ const double* FormerEngine::LaneInput(int r, int b, int e) {
   double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(buf.data()) - uintptr_t(lo) * sizeof(double));
   ReadStored(f, nullptr, lo, e, at);
   return at;
+}
+
+// MAX, MIN, POW and the one-argument maths: each bar's value from its arguments at that bar only.
+bool FormerEngine::ElementWise(const Node& nd) const {
+  if (nd.v.nType != FORMER_NODE_CALL || nd.fwd >= 0) return false;
+  const int id = FormerCallField(nd.v, 0);
+  if (id == FORMER_FN_MAX || id == FORMER_FN_MIN || id == FORMER_FN_POW) return nd.args.size() == 2;
+  return id >= FORMER_FN_SIN && id <= FORMER_FN_SQRT && nd.args.size() == 1;
+}
+
+// An element-wise call's argument over [from, to): a line's stored floats as doubles in a buffer of
+// those bars, anything else where it is.
+FnSeries FormerEngine::ElementArg(const Src& a, int k, int from, int to) {
+  if (!a.floats) return a.Series();
+  std::vector<double>& buf = elementBufs_[size_t(k)];
+  if (buf.size() < size_t(to - from)) buf.resize(size_t(to - from));
+  double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(buf.data()) - uintptr_t(from) * sizeof(double));
+  ReadStored(a.floats, nullptr, from, to, at);
+  return FnColumn(at);
 }
 
 // A call whose values at a bar come from its arguments alone, never from its own earlier values: MA
@@ -837,7 +879,7 @@ void FormerEngine::Extend(int n) {
     if (v.StoredOutside()) v.Extend(size_t(n));
   if (n <= ready_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
-    if (scratchOf_[c] < 0) cols_[c].Extend(size_t(n));
+    if (scratchOf_[c] < 0 && !FillUnmade(c)) cols_[c].Extend(size_t(n));
   for (auto& m : masks_) m.Extend(size_t(n));
   for (auto& v : lineValues_) v.Extend(size_t(n));
   for (auto& b : lineBytes_) b.Extend(size_t(n));
@@ -1140,9 +1182,9 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
         PerBar(A(1), Src{}, mask, from, to, [&](double p, double, int s, int e) { FnFilter(X(0), p, s, e, out); });
         return;
       case FORMER_FN_REFDATE: std::copy(X(0) + from, X(0) + to, out + from); return;
-      case FORMER_FN_MAX: FnMax(A(0).Series(), A(1).Series(), from, to, out); return;
-      case FORMER_FN_MIN: FnMin(A(0).Series(), A(1).Series(), from, to, out); return;
-      case FORMER_FN_POW: FnPow(A(0).Series(), A(1).Series(), from, to, out); return;
+      case FORMER_FN_MAX: FnMax(ElementArg(A(0), 0, from, to), ElementArg(A(1), 1, from, to), from, to, out); return;
+      case FORMER_FN_MIN: FnMin(ElementArg(A(0), 0, from, to), ElementArg(A(1), 1, from, to), from, to, out); return;
+      case FORMER_FN_POW: FnPow(ElementArg(A(0), 0, from, to), ElementArg(A(1), 1, from, to), from, to, out); return;
       default: break;
     }
   }
@@ -1154,7 +1196,8 @@ void FormerEngine::ExecCall(int n, const uint8_t* mask, int from, int to) {
       case FORMER_FN_RETRUN: FnFill(-FLT_MAX, from, to, out); return;
       default:
         if (id >= FORMER_FN_SIN && id <= FORMER_FN_SQRT) {
-          FnMathColumn(FnMath(id - FORMER_FN_SIN), X(0), from, to, out);
+          const Src a = A(0);
+          FnMathColumn(FnMath(id - FORMER_FN_SIN), a.floats ? ElementArg(a, 0, from, to).col : X(0), from, to, out);
           return;
         }
         break;

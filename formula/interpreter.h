@@ -118,6 +118,8 @@ class FormerEngine {
   int Resolve(int n) const;
   Src NodeSrc(int n);
   const double* XCol(int n);
+  const double* FillColumn(int c);
+  bool FillUnmade(size_t c) const { return c < fillUnmade_.size() && fillUnmade_[c]; }
   int ArgCount(int call) const;
   double EvalConst(int n, int depth);
   double ArgConst(const ST_FormerValue& a, int depth);
@@ -145,6 +147,8 @@ class FormerEngine {
   void PlanFloatReads();
   const double* LaneInput(int r, int b, int e);
   bool Stateless(int n) const;
+  bool ElementWise(const Node& nd) const;
+  FnSeries ElementArg(const Src& a, int k, int from, int to);
   void PlanScratch();
   void SizeScratch();
   void PointColumns();
@@ -160,11 +164,14 @@ class FormerEngine {
   std::vector<uint8_t> stmtFloats_;  // per statement: its readers read its line's floats instead
   std::vector<int> laneInput_;       // per node: a stepped recurrence's buffer of its input, -1 none
   std::vector<std::vector<double>> laneBuffers_;
+  std::vector<double> elementBufs_[2];  // the arguments of an element-wise call read from floats
+  bool elementFloats_ = false;          // some element-wise call reads a line's floats
   std::vector<Node> nodes_;
   std::vector<FormerLinePlan> lines_;
   std::vector<FormerColumn<double>> cols_;
   std::vector<double*> colAt_;     // per column: where bar 0 of it is
   std::vector<int> scratchOf_;     // per column: its block scratch, -1 for a column of every bar
+  std::vector<uint8_t> fillUnmade_;  // per column: a constant's column no kernel has read yet
   std::vector<FormerColumn<double>> scratch_;
   std::vector<FormerColumn<uint8_t>> masks_;
   std::vector<FormerColumn<float>> lineValues_;

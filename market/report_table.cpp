@@ -119,18 +119,10 @@ BOOL CReportTable::GetCellRect(int col, int row, RECT* out) {
   FrameToContent(&r);
   int g = row / m_nRowsPerGroup, j = row % m_nRowsPerGroup;
   int x = r.left + g * (r.Width() / m_nGroups);
-  if (col > 0) {
-    x += Line(m_cols, 0)->size;
-    for (int i = o + 1; i < col; ++i) x += Line(m_cols, i)->size;
-  }
-  int y = r.top;
-  for (int k = 0; k < j; ++k) {
-    const ST_TableLine* line = GetTableLine(&m_rows, g * m_nRowsPerGroup + k);
-    if (line == nullptr) return FALSE;
-    y += line->size;
-  }
+  if (col > 0) x += Line(m_cols, 0)->size + ColumnsWidth(o + 1, col, false);
   const ST_TableLine* line = GetTableLine(&m_rows, g * m_nRowsPerGroup + j);
   if (line == nullptr) return FALSE;
+  const int y = r.top + RowsHeight(g, j);
   *out = CRect(x, y, x + Line(m_cols, col)->size, y + line->size);
   return TRUE;
 }

@@ -609,21 +609,60 @@ BOOL CDrawTable::GetCellRect(int col, int row, RECT* out) {
   CRect r(m_position);
   FrameToContent(&r);
   int g = row / m_nRowsPerGroup, j = row % m_nRowsPerGroup;
-  int x = r.left + g * (m_position.Width() / m_nGroups);
-  for (int i = 0; i < col; ++i) {
-    const auto* c = static_cast<const ST_TableLine*>(m_cols[i]);
-    if (c->flags & TLF_SHOWN) x += c->size;
-  }
+  int x = r.left + g * (m_position.Width() / m_nGroups) + ColumnsWidth(0, col, true);
   const ST_TableLine* line = GetTableLine(&m_rows, g * m_nRowsPerGroup + j);
   if (line == nullptr) return FALSE;
   int y = r.top;
   if (m_rows.GetSize() == 1) {
     y += j * line->size;
   } else {
-    for (int k = 0; k < j; ++k) y += GetTableLine(&m_rows, g * m_nRowsPerGroup + k)->size;
+    y += RowsHeight(g, j);
   }
   *out = CRect(x, y, x + static_cast<const ST_TableLine*>(m_cols[col])->size, y + line->size);
   return TRUE;
+}
+
+int CDrawTable::RowsHeight(int g, int j) const {
+  const int first = g * m_nRowsPerGroup;
+  if (m_offsets.valid && first >= 0 && first + j < static_cast<int>(m_offsets.rowTop.size()))
+    return m_offsets.rowTop[static_cast<size_t>(first + j)] - m_offsets.rowTop[static_cast<size_t>(first)];
+  int height = 0;
+  for (int k = 0; k < j; ++k) height += GetTableLine(&m_rows, first + k)->size;
+  return height;
+}
+
+int CDrawTable::ColumnsWidth(int from, int to, bool shownOnly) const {
+  if (from >= to) return 0;
+  const std::vector<int>& left = shownOnly ? m_offsets.shownLeft : m_offsets.colLeft;
+  if (m_offsets.valid && from >= 0 && to < static_cast<int>(left.size()))
+    return left[static_cast<size_t>(to)] - left[static_cast<size_t>(from)];
+  int width = 0;
+  for (int i = from; i < to; ++i) {
+    const auto* c = static_cast<const ST_TableLine*>(m_cols[i]);
+    if (!shownOnly || (c->flags & TLF_SHOWN)) width += c->size;
+  }
+  return width;
+}
+
+void CDrawTable::KeepLineOffsets() {
+  m_offsets.valid = false;
+  if (m_rows.GetSize() == 0) return;
+  const int slots = std::max(0, m_nGroups * m_nRowsPerGroup);
+  m_offsets.rowTop.resize(static_cast<size_t>(slots) + 1);
+  m_offsets.rowTop[0] = 0;
+  for (int s = 0; s < slots; ++s)
+    m_offsets.rowTop[static_cast<size_t>(s) + 1] = m_offsets.rowTop[static_cast<size_t>(s)] + GetTableLine(&m_rows, s)->size;
+  const int cols = m_cols.GetSize();
+  m_offsets.colLeft.resize(static_cast<size_t>(cols) + 1);
+  m_offsets.shownLeft.resize(static_cast<size_t>(cols) + 1);
+  m_offsets.colLeft[0] = m_offsets.shownLeft[0] = 0;
+  for (int i = 0; i < cols; ++i) {
+    const auto* c = static_cast<const ST_TableLine*>(m_cols[i]);
+    const size_t k = static_cast<size_t>(i);
+    m_offsets.colLeft[k + 1] = m_offsets.colLeft[k] + c->size;
+    m_offsets.shownLeft[k + 1] = m_offsets.shownLeft[k] + ((c->flags & TLF_SHOWN) ? c->size : 0);
+  }
+  m_offsets.valid = true;
 }
 
 BOOL CDrawTable::GetCellRectByIndex(int index, RECT* out) {
@@ -686,6 +725,11 @@ void CDrawTable::GetCellTextRect(RECT* inOut, int index, CDC* dc) {
 
 void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
   if (m_rcLayout.IsRectEmpty()) return;
+  KeepLineOffsets();
+  struct DropOffsets {
+    ST_LineOffsets& offsets;
+    ~DropOffsets() { offsets.valid = false; }
+  } drop{m_offsets};
   DCScope scope(pDC);
   if (m_hFont != nullptr) pDC->SelectObject(m_hFont);
   pDC->SetBkMode(TRANSPARENT);
@@ -714,6 +758,8 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
   for (int row = m_nScrollRow; row < m_nRowsUsed; ++row) {
     CRect cell;
     if (!GetCellRect(0, row, &cell)) break;
+    // Every cell of a row shares its top and bottom: a row the clip misses has nothing to paint.
+    if (cell.bottom <= clipRect.top || cell.top >= clipRect.bottom) continue;
     for (int col = std::min(m_nScrollCol, m_nCols); col < m_nCols; ++col) {
       const auto* column = static_cast<const ST_TableLine*>(m_cols[col]);
       if (m_bShownOnly && !(column->flags & TLF_SHOWN)) continue;

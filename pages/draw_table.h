@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/market_records.h"
 #include "core/table_line.h"
@@ -231,6 +232,21 @@ class CDrawTable : public CDrawObj {
   BOOL HasNameColumn(int* col) const;
   // Empty highlight times and a cleared grid as large as the cells.
   void ClearChangeTimes();
+  // The height of rows 0..j-1 of group g, and the width of columns [from, to) (only the shown
+  // ones when shownOnly): from the offsets while a paint keeps them, else summed from the lines.
+  int RowsHeight(int g, int j) const;
+  int ColumnsWidth(int from, int to, bool shownOnly) const;
+
+  // Running sums of the row slots' heights and of the columns' widths, kept only while Draw runs
+  // (nothing resizes a line then), so that placing each cell costs no walk from the table's top.
+  struct ST_LineOffsets {
+    bool valid = false;
+    std::vector<int> rowTop;     // slot s: heights of slots 0..s-1
+    std::vector<int> colLeft;    // column i: widths of columns 0..i-1
+    std::vector<int> shownLeft;  // column i: widths of the shown columns among 0..i-1
+  };
+  void KeepLineOffsets();
+  ST_LineOffsets m_offsets;
 
   ST_TextWidths m_widths{};
 
