@@ -13,12 +13,15 @@
 #include "core/menu_items.h"
 #include "core/quote_session.h"
 #include "core/quote_store.h"
+#include "market/block_files.h"
 #include "market/report_hooks.h"
+#include "market/report_lists.h"
 #include "market/report_sort.h"
 #include "market/report_wire.h"
 #include "pages/multi_contracts.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/wm.h"
 
 ST_ReportHooks g_reportHooks;
@@ -116,6 +119,24 @@ void CReportPageView::BuildRowList() {
       key.market = m;
       m_serverKeys.assign(1, key);
     }
+  } else if (kind == REPORT_KIND_LIST) {
+    const ST_MenuItemRec* item = MenuItem();
+    if (item == nullptr) return;
+    ST_RowListBuild list;
+    BuildDefinedRows(*item, &list);
+    m_rows = std::move(list.rows);
+    m_serverKeys = std::move(list.keys);
+    int id = 0;
+    if (item->kind == 'Z' && ParseBlockId(item->parameter, &id)) {
+      m_nBlockId = id;
+      m_strBlockName = item->text;
+      m_bUserBlock = 1;
+      m_nRowsChanged = 0;
+    }
+    if (!list.damagedBlock.IsEmpty()) {
+      m_nRowsChanged = -1;
+      AfxMessageBox(BlockFileDamagedText(list.damagedBlock));
+    }
   } else if (kind == REPORT_KIND_CONTRACT) {
     ST_BlkItem row;
     std::memcpy(&row, &m_pageDesc.key, sizeof row);
@@ -150,7 +171,7 @@ void CReportPageView::OnInitialUpdate() {
   CRect client;
   GetLogicalClientRect(&client);
   m_byViewKind = VIEW_KIND_REPORT;
-  if (const ST_MenuItemRec* item = FindMenuItemById(MenuItemId())) {
+  if (const ST_MenuItemRec* item = MenuItem()) {
     if (item->key == MENU_BLOCK_OPTIONS) m_byViewKind = VIEW_KIND_OPTIONS;
     if (item->key == MENU_BLOCK_COMBINATIONS) m_byViewKind = VIEW_KIND_COMBINATIONS;
   }
@@ -441,6 +462,11 @@ void CReportPageView::OnCompositeFieldLink() {
   if (CWnd* frame = PageMainFrame(this)) frame->PostMessage(UM_ACTION, ACT_COMPOSITE_DLG, 0);
 }
 
+const ST_MenuItemRec* CReportPageView::MenuItem() const {
+  const int key = MenuItemId();
+  return key != 0 ? FindMenuItemRec(static_cast<int>(static_cast<uint32_t>(key) & ~MENU_KEY_FLAG)) : nullptr;
+}
+
 int CReportPageView::MenuItemId() const {
   if ((m_pageDesc.param & REPORT_KIND_MASK) == REPORT_KIND_CONTRACT) return 0;
   int32_t id;
@@ -449,7 +475,7 @@ int CReportPageView::MenuItemId() const {
 }
 
 void CReportPageView::OnSelectListMenu(UINT id) {
-  const ST_MenuItemRec* item = FindMenuItemById(MenuItemId());
+  const ST_MenuItemRec* item = MenuItem();
   const bool options = id == ID_SELECT_OPTION_MENU;
   if (item == nullptr || item->key != (options ? MENU_BLOCK_OPTIONS : MENU_BLOCK_COMBINATIONS)) return;
   unsigned exchange = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/menu_items.h"
 #include "market/report_table.h"
 #include "pages/base_page_view.h"
 #include "pages/list_page_state.h"
@@ -72,8 +73,10 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void OnSortCommand(UINT id);
   void OnBigOrderFields();
   void OnCompositeFields();
-  // The id of the menu item that defines the page, from the descriptor's key; 0 for one contract.
+  // The key of the menu item that defines the page, from the descriptor's key; 0 for one contract.
   int MenuItemId() const;
+  // The menu item that defines the page, NULL when it is gone.
+  const ST_MenuItemRec* MenuItem() const;
   int Rows() const { return static_cast<int>(m_rows.size()); }
 
   CString m_strBlockName;

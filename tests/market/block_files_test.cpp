@@ -19,16 +19,9 @@
 #include "core/menu_items.h"
 #include "market/block_files.h"
 #include "platform/afx/atomic_file.h"
-#include "sim/block_samples.h"
-#include "sim/market_model.h"
-#include "sim/market_packets.h"
-#include "tests/support/temp_dir.h"
+#include "tests/market/sim_tables_fixture.h"
 
 namespace {
-
-constexpr int32_t kTradingDate = 20261218;
-constexpr int32_t kDataTime = 1797556200;  // 2026-12-18 09:10 in Shanghai
-time_t FixedNow() { return kDataTime; }
 
 std::string Bytes(const std::string& path) {
   std::string s;
@@ -44,36 +37,9 @@ ST_BlkItem Record(const std::string& bytes, size_t i) {
   return r;
 }
 
-class BlockFiles : public ::testing::Test {
+class BlockFiles : public SimTables {
  protected:
-  void SetUp() override {
-    SetClock(FixedNow);
-    SetAppDir(dir_.Path().c_str());
-    BuildAppPaths(dir_.Path().c_str(), "shuohe");
-    ASSERT_TRUE(init_.ProcInitData(EncodeZqInit(market_).data(), EncodeZqInit(market_).size()));
-    ASSERT_TRUE(init_.ProcInitData(EncodeQhInit(market_).data(), EncodeQhInit(market_).size()));
-    ASSERT_EQ(WriteSimBlockFiles(market_, dir_.Path().string()), 6);
-  }
-  void TearDown() override {
-    FreeInitDataTables();
-    SetClock(nullptr);
-  }
-  // The simulator's contracts of a variety by instrument id letters, nearest month first.
-  std::vector<std::string> VarietyCodes(uint8_t market, const char* letters) const {
-    std::vector<std::string> codes;
-    const size_t n = std::strlen(letters);
-    for (const SimContract& c : market_.Contracts())
-      if (c.market == market && c.kind == 0x01 && std::strncmp(c.id, letters, n) == 0 && c.id[n] >= '0' && c.id[n] <= '9')
-        codes.emplace_back(c.code, 6);
-    std::sort(codes.begin(), codes.end());
-    return codes;
-  }
   std::string Path(int id) const { return static_cast<LPCSTR>(BlockFilePath(id)); }
-
-  TempDir dir_{"block_files_"};
-  CSimMarket market_{1, kTradingDate, kDataTime};
-  CInitDataHost host_;
-  CInitData init_{&host_};
 };
 
 TEST_F(BlockFiles, SampleBlockReadsResolvedAndWritesBackMerged) {

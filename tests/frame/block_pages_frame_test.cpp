@@ -1,0 +1,125 @@
+// Watch lists in the running frame: the block pages of 自选板块 and the block tree of 行情报价 open
+// with the rows of the files the simulator writes, and a damaged block file is refused and kept.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/code_tables.h"
+#include "frame/main_frame.h"
+#include "market/block_files.h"
+#include "market/report_page_view.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_pump.h"
+#include "sim/block_samples.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+class BlockPagesInFrame : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    RegisterReportPage();
+    WriteWorkingFolder();
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "BlkAttr.cfg"}) {
+      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
+    ASSERT_EQ(WriteSimBlockFiles(service_->Market(), dir_), 6);
+  }
+  void Open() {
+    frame_ = OpenDocument();
+    ASSERT_NE(frame_, nullptr);
+    frame_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    SetPageViewClass(PAGE_REPORT, nullptr);
+    TerminalFixture::TearDown();
+  }
+  CReportPageView* Report() { return dynamic_cast<CReportPageView*>(frame_->GetActiveView()); }
+  // The command of an item, found by the texts of its menus from the menu bar down (a hot key
+  // after a tab ignored); 0 when none.
+  UINT CommandOf(std::initializer_list<const char*> path) {
+    CMenu* menu = frame_->GetMenu();
+    const char* const* text = path.begin();
+    while (menu != nullptr && text != path.end()) {
+      int found = -1;
+      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
+        CString item;
+        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
+        const int tab = item.Find('\t');
+        if ((tab < 0 ? item : item.Left(tab)) == *text) found = i;
+      }
+      if (found < 0) return 0;
+      if (++text == path.end()) return menu->GetMenuItemID(found);
+      menu = menu->GetSubMenu(found);
+    }
+    return 0;
+  }
+  CReportPageView* OpenPage(std::initializer_list<const char*> path) {
+    const UINT command = CommandOf(path);
+    EXPECT_NE(command, 0u) << *(path.end() - 1);
+    if (command == 0) return nullptr;
+    frame_->SendMessage(WM_COMMAND, command, 0);
+    return Report();
+  }
+  size_t Records(int id) const { return ReadFile("blk/" + std::to_string(id) + ".blk").size() / 10; }
+
+  CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BlockPagesInFrame, BlockPagesOpenWithTheRowsOfTheirFiles) {
+  Open();
+  struct Case {
+    std::initializer_list<const char*> path;
+    int block;
+    bool userBlock;
+  };
+  const Case cases[] = {
+      {{"行情报价", "自选板块", "我的自选"}, 5000, true},
+      {{"行情报价", "自选板块", "关注股"}, 5001, true},
+      {{"行情报价", "行业板块", "金融"}, 501, true},
+      {{"行情报价", "行业板块", "制造业", "电子"}, 512, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*(c.path.end() - 1));
+    CReportPageView* page = OpenPage(c.path);
+    ASSERT_NE(page, nullptr);
+    std::vector<ST_BlkItem> rows;
+    ReadBlockFile(&rows, BlockFilePath(c.block), FALSE);
+    ASSERT_GE(rows.size(), Records(c.block));
+    ASSERT_EQ(page->m_rows.size(), rows.size());
+    EXPECT_EQ(std::memcmp(page->m_rows.data(), rows.data(), rows.size() * sizeof(ST_BlkItem)), 0);
+    EXPECT_EQ(page->m_nBlockId, c.block);
+    EXPECT_EQ(page->m_nRowsChanged, 0);
+  }
+  // 制造业 总汇: both blocks of the subtree, read-only.
+  CReportPageView* tree = OpenPage({"行情报价", "行业板块", "制造业", "制造业 总汇"});
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->m_rows.size(), Records(511) + Records(512));
+  EXPECT_EQ(tree->m_nRowsChanged, -1);
+}
+
+TEST_F(BlockPagesInFrame, ADamagedBlockFileIsToldOnceAndKeptByteForByte) {
+  const std::string damaged = ReadFile("blk/5001.blk") + "xyz";
+  WriteFile("blk/5001.blk", damaged);
+  Open();
+  asked_.clear();
+  CReportPageView* page = OpenPage({"行情报价", "自选板块", "关注股"});
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->m_rows.empty());
+  EXPECT_EQ(page->m_nRowsChanged, -1);
+  int told = 0;
+  for (const auto& a : asked_)
+    if (a.kind == AnswerKind::kMessageBox && a.text.find("5001.blk") != std::string::npos) ++told;
+  EXPECT_EQ(told, 1);
+  CloseMainFrame();
+  EXPECT_EQ(ReadFile("blk/5001.blk"), damaged);
+}
