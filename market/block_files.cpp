@@ -13,11 +13,10 @@
 #include "core/display_names.h"
 #include "core/ini_helpers.h"
 #include "core/menu_items.h"
-#include "core/messages.h"
+#include "market/report_hooks.h"
 #include "market/report_lists.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/ui/answerer.h"
-#include "platform/ui/win_app.h"
 
 namespace {
 
@@ -266,7 +265,7 @@ BlockWriteResult AppendToBlock(UINT commandId, const ST_BlkItem* row, int blockI
     errno = err;
     return BlockWriteResult::kFailed;
   }
-  if (CWnd* frame = AfxGetMainWnd()) frame->PostMessage(UM_ACTION, ACT_BLOCK_CHANGED, blockId);
+  if (g_reportHooks.blockChanged != nullptr) g_reportHooks.blockChanged(blockId);
   return BlockWriteResult::kWritten;
 }
 

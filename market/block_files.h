@@ -18,6 +18,8 @@ constexpr UINT ID_ADD_ALL_CONTRACTS = 34948;
 constexpr UINT ID_ADD_TO_USER_BLOCK_FIRST = 33800;  // 33799 + n: the n-th block of [UserBlock], n from 1
 constexpr UINT ID_ADD_TO_USER_BLOCK_LAST = 33890;
 constexpr char kUserBlockSection[] = "UserBlock";
+inline constexpr char kNoFreeBlockId[] = "自选板数目已满, 无法再生成新的自选板!";
+inline constexpr char kBlockNameTaken[] = "已有同名自选板, 产生失败!";
 
 enum class BlockFileState : uint8_t { kMissing, kRead, kDamaged };
 enum class BlockWriteResult : uint8_t { kWritten, kUnchanged, kDamaged, kFailed };
@@ -46,7 +48,7 @@ BlockWriteResult WriteBlockFile(const ST_BlkItem* rows, int count, const char* p
 // The same, without the rows an entry for all contracts of their variety covers.
 BlockWriteResult WriteBlockFileMerged(const ST_BlkItem* rows, int count, const char* path);
 // Adds the row to block blockId unless an equal entry is there; commandId 34935-34948 turns a
-// contract with relative months into that relative entry. kWritten posts ACT_BLOCK_CHANGED.
+// contract with relative months into that relative entry. kWritten tells the frame.
 BlockWriteResult AppendToBlock(UINT commandId, const ST_BlkItem* row, int blockId);
 // The add-to-block commands: 34934-34948 add to the main block, 33800-33890 to a [UserBlock] block;
 // a refused or failed write is told to the user.

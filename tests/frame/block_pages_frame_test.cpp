@@ -2,6 +2,7 @@
 // with the rows of the files the simulator writes, and a damaged block file is refused and kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,9 +11,11 @@
 #include "core/code_tables.h"
 #include "frame/main_frame.h"
 #include "market/block_files.h"
+#include "market/block_name_dlg.h"
 #include "market/report_page_view.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
+#include "res/block_ids.h"
 #include "sim/block_samples.h"
 #include "terminal_fixture.h"
 
@@ -122,4 +125,86 @@ TEST_F(BlockPagesInFrame, ADamagedBlockFileIsToldOnceAndKeptByteForByte) {
   EXPECT_EQ(told, 1);
   CloseMainFrame();
   EXPECT_EQ(ReadFile("blk/5001.blk"), damaged);
+}
+
+// Delete on 我的自选, 板块保存, and the next start shows the row gone; the file keeps every other
+// entry, the relative ones still relative.
+TEST_F(BlockPagesInFrame, ADeletedRowIsSavedAndStaysGoneAfterARestart) {
+  Open();
+  CReportPageView* page = OpenPage({"行情报价", "自选板块", "我的自选"});
+  ASSERT_NE(page, nullptr);
+  const size_t before = page->m_rows.size();
+  const std::string removed(page->m_rows[1].code, 6);
+  page->SetSelectedRow(1);
+  page->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+  ASSERT_EQ(page->m_rows.size(), before - 1);
+  EXPECT_EQ(page->m_nRowsChanged, 1);
+  frame_->SendMessage(WM_COMMAND, ID_BLOCK_SAVE, 0);
+  EXPECT_EQ(page->m_nRowsChanged, 0);
+  EXPECT_EQ(Records(5000), 13u);
+  const std::string bytes = ReadFile("blk/5000.blk");
+  int relative = 0;
+  for (size_t i = 0; i < bytes.size(); i += 10) {
+    EXPECT_NE(bytes.substr(i + 1, 6), removed);
+    if (bytes[i + 9] != 0) ++relative;
+  }
+  EXPECT_EQ(relative, 3) << "C1, the main contract and all contracts of a variety";
+
+  CloseMainFrame();
+  Open();
+  page = OpenPage({"行情报价", "自选板块", "我的自选"});
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->m_rows.size(), before - 1);
+}
+
+// 加入主自选板 from another block's page writes the entry once; an append to the main block while
+// 我的自选 is open shows the new row there.
+TEST_F(BlockPagesInFrame, AddingToTheMainBlockReloadsItsOpenPage) {
+  Open();
+  CReportPageView* other = OpenPage({"行情报价", "自选板块", "关注股"});
+  ASSERT_NE(other, nullptr);
+  other->SetSelectedRow(0);
+  ASSERT_GE(other->m_rows.size(), 2u);
+  const ST_BlkItem next = other->m_rows[1];
+  frame_->SendMessage(WM_COMMAND, ID_ADD_TO_BLOCK, 0);
+  frame_->SendMessage(WM_COMMAND, ID_ADD_TO_BLOCK, 0);
+  EXPECT_EQ(Records(5000), 15u);
+
+  CReportPageView* mine = OpenPage({"行情报价", "自选板块", "我的自选"});
+  ASSERT_NE(mine, nullptr);
+  const size_t shown = mine->m_rows.size();
+  ASSERT_EQ(AppendToBlock(ID_ADD_TO_BLOCK, &next, MAIN_BLOCK_ID), BlockWriteResult::kWritten);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Report() != nullptr && Report()->m_rows.size() == shown + 1; }, kWaitMs));
+  const std::vector<ST_BlkItem>& rows = Report()->m_rows;
+  EXPECT_NE(std::find_if(rows.begin(), rows.end(), [&](const ST_BlkItem& r) { return std::memcmp(&r, &next, 7) == 0; }), rows.end());
+}
+
+// 生成空白默认自选板 names a new block with an empty file and lists it in 自选板块; a name in use
+// or one that cannot be a key is refused.
+TEST_F(BlockPagesInFrame, ANewBlankBlockIsNamedListedAndItsIdSavedAtOnce) {
+  Open();
+  std::vector<std::string> names = {"a=b", " 新板 ", "新板"};
+  size_t next = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked_.push_back({r.kind, static_cast<const char*>(r.text), static_cast<const char*>(r.caption),
+                      r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u, CRect()});
+    if (r.kind != AnswerKind::kDialog) return IDOK;
+    r.dialog->SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), next < names.size() ? names[next++].c_str() : "");
+    return IDOK;
+  });
+  frame_->SendMessage(WM_COMMAND, ID_NEW_BLANK_BLOCK, 0);
+  ASSERT_EQ(next, 2u);
+  int refused = 0;
+  for (const auto& a : asked_) refused += a.kind == AnswerKind::kMessageBox && a.text == kBlockNameRefused;
+  EXPECT_EQ(refused, 1);
+  EXPECT_NE(CommandOf({"行情报价", "自选板块", "新板"}), 0u);
+  EXPECT_TRUE(Exists("blk/5002.blk"));
+  EXPECT_EQ(Records(5002), 0u);
+  EXPECT_NE(ReadFile("BlkAttr.cfg").find("NewBlkId=5003"), std::string::npos) << "saved before the exit";
+
+  asked_.clear();
+  frame_->SendMessage(WM_COMMAND, ID_NEW_BLANK_BLOCK, 0);
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_EQ(asked_.back().text, kBlockNameTaken);
+  EXPECT_FALSE(Exists("blk/5003.blk"));
 }

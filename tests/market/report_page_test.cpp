@@ -556,7 +556,7 @@ TEST_F(ReportMouse, ARightClickOnARowOpensTheReportMenuWithOnlyTheCommandsThePag
   ASSERT_EQ(menus_, 1);
   EXPECT_EQ(first, "加入主自选板");
   EXPECT_EQ(bigOrderState & MF_GRAYED, 0u) << "the page shows and hides the big-order fields";
-  EXPECT_EQ(addToMainState & MF_GRAYED, MF_GRAYED) << "nothing adds to a watch list yet";
+  EXPECT_EQ(addToMainState & MF_GRAYED, 0u) << "the page adds its row to the main watch list";
   EXPECT_EQ(sortState, 0xFFFFFFFFu) << "sorting belongs to the header's menu";
 }
 
