@@ -208,3 +208,18 @@ TEST_F(BlockPagesInFrame, ANewBlankBlockIsNamedListedAndItsIdSavedAtOnce) {
   EXPECT_EQ(asked_.back().text, kBlockNameTaken);
   EXPECT_FALSE(Exists("blk/5003.blk"));
 }
+
+// 期货期权: the options of copper after their underlying, and the copper calendar spread.
+TEST_F(BlockPagesInFrame, TheOptionAndSpreadListsOpenWithRows) {
+  Open();
+  CReportPageView* options = OpenPage({"行情报价", "期货期权", "期权T型报价"});
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(options->m_rows.size(), 21u);
+  EXPECT_EQ(g_pQhContracts[options->m_rows[0].index].kindFlags & QH_KIND_OPTION_LIKE, 0);
+  for (size_t i = 1; i < options->m_rows.size(); ++i)
+    EXPECT_EQ(std::strncmp(g_pQhContracts[options->m_rows[i].index].instrumentId, "cu", 2), 0) << i;
+  CReportPageView* spreads = OpenPage({"行情报价", "期货期权", "期货品种合约"});
+  ASSERT_NE(spreads, nullptr);
+  ASSERT_EQ(spreads->m_rows.size(), 1u);
+  EXPECT_EQ(std::strncmp(g_pQhContracts[spreads->m_rows[0].index].instrumentId, "SP cu", 5), 0);
+}

@@ -168,9 +168,14 @@ TEST_F(ReportLists, OptionSeriesGiveTheUnderlyingThenCallPutPairs) {
   const std::vector<ST_BlkItem> all = Build('L', "30 cu").rows;
   EXPECT_EQ(all.size(), 21u);
   EXPECT_TRUE(Build('L', "30").rows.empty());
-  EXPECT_EQ(Build('K', "31").rows.size(), 1u);
-  EXPECT_EQ(Build('M', "31 m2701").rows.size(), 1u);
-  EXPECT_TRUE(Build('M', "31 cu").rows.empty());
+  struct Spreads {
+    char kind;
+    const char* argument;
+    size_t rows;
+  };
+  const Spreads spreads[] = {{'K', "31", 1}, {'K', "35", 1}, {'K', "36", 0}, {'M', "31 m2701", 1},
+                             {'M', "30 cu", 1}, {'M', "31 cu", 0},   {'M', "35 IF2612", 1}};
+  for (const Spreads& c : spreads) EXPECT_EQ(Build(c.kind, c.argument).rows.size(), c.rows) << c.kind << " " << c.argument;
 }
 
 TEST_F(ReportLists, ListsCombineLinesAndBlocksAndDropKeysTheyCannotRank) {
