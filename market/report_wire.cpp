@@ -111,7 +111,7 @@ const char* ReadRankingReply(const uint8_t* packet, size_t size, std::vector<ST_
   // keeps them relative.
   std::vector<std::pair<int32_t, uint8_t>> selectors;
   for (const ST_BlkItem& r : *rows)
-    if (r.selector != 0 && IsQhMarket(r.market)) selectors.emplace_back(r.index, r.selector);
+    if (r.selector != 0 && IsQhMarket(r.market)) selectors.emplace_back(int32_t{r.index}, uint8_t{r.selector});
   std::vector<ST_BlkItem> out;
   out.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {

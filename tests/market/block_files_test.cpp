@@ -53,7 +53,7 @@ TEST_F(BlockFiles, SampleBlockReadsResolvedAndWritesBackMerged) {
   // Every row holds a current table index, also the stock stored without a number.
   for (const ST_BlkItem& r : rows) {
     const ST_CodeRec* table = r.market < 0x30 ? g_pZqCodes : g_pQhCodes;
-    ASSERT_GE(r.index, 0);
+    ASSERT_GE(int{r.index}, 0);
     EXPECT_EQ(std::memcmp(&table[r.index], &r, 7), 0) << std::string(r.code, 6);
   }
   // The entry for all contracts of 'm' stands for its listed contracts, the first keeping 255.
@@ -63,14 +63,14 @@ TEST_F(BlockFiles, SampleBlockReadsResolvedAndWritesBackMerged) {
   for (size_t i = 0; i < m.size(); ++i) {
     const ST_BlkItem& r = rows[13 + i];
     EXPECT_EQ(std::string(r.code, 6), m[i]);
-    EXPECT_EQ(r.selector, i == 0 ? 255 : 0);
+    EXPECT_EQ(int{r.selector}, i == 0 ? 255 : 0);
   }
-  EXPECT_EQ(rows[11].selector, 1);
-  EXPECT_EQ(rows[12].selector, 240);
+  EXPECT_EQ(int{rows[11].selector}, 1);
+  EXPECT_EQ(int{rows[12].selector}, 240);
 
   std::vector<ST_BlkItem> single;
   EXPECT_EQ(ReadBlockFile(&single, Path(MAIN_BLOCK_ID).c_str(), TRUE), 14);
-  EXPECT_EQ(single[13].selector, 255);
+  EXPECT_EQ(int{single[13].selector}, 255);
 
   const std::string copy = dir_.File("copy.blk");
   ASSERT_EQ(WriteBlockFileMerged(rows.data(), n, copy.c_str()), BlockWriteResult::kWritten);
@@ -79,13 +79,13 @@ TEST_F(BlockFiles, SampleBlockReadsResolvedAndWritesBackMerged) {
   for (size_t i = 0; i < 14; ++i) {
     ST_BlkItem a = Record(original, i), b = Record(merged, i);
     if (i == 10) {  // stored without a number: written back with the stock's own
-      EXPECT_EQ(a.index, -1);
-      EXPECT_EQ(b.index, g_pZqCodes[rows[10].index].number);
+      EXPECT_EQ(int{a.index}, -1);
+      EXPECT_EQ(int{b.index}, int{g_pZqCodes[rows[10].index].number});
       a.index = b.index;
     }
     if (a.selector == 240) {  // the main contract of today
       EXPECT_EQ(std::memcmp(&a, &b, 4), 0);
-      EXPECT_EQ(b.selector, 240);
+      EXPECT_EQ(int{b.selector}, 240);
       continue;
     }
     EXPECT_EQ(std::memcmp(&a, &b, 10), 0) << i;
@@ -172,12 +172,12 @@ TEST_F(BlockFiles, AppendKeepsOneEntryPerContractAndSelector) {
   for (const Step& s : steps) EXPECT_EQ(AppendToBlock(s.command, s.row, block), s.result) << s.command;
   const std::string bytes = Bytes(Path(block));
   ASSERT_EQ(bytes.size(), 40u);
-  EXPECT_EQ(Record(bytes, 0).index, g_pZqCodes[stock.index].number);
+  EXPECT_EQ(int{Record(bytes, 0).index}, int{g_pZqCodes[stock.index].number});
   const ST_BlkItem c3 = Record(bytes, 1);
-  EXPECT_EQ(c3.selector, 3);
+  EXPECT_EQ(int{c3.selector}, 3);
   EXPECT_EQ(std::string(c3.code, 6), cu[2]);
-  EXPECT_EQ(Record(bytes, 2).selector, 0);
-  EXPECT_EQ(Record(bytes, 3).selector, 255);
+  EXPECT_EQ(int{Record(bytes, 2).selector}, 0);
+  EXPECT_EQ(int{Record(bytes, 3).selector}, 255);
 
   // 加入自选板 n: the n-th [UserBlock] entry after the first.
   std::ofstream(static_cast<LPCSTR>(g_strBlkAttrCfg)) << "[UserBlock]\nA=5000\nB=5101\n";
