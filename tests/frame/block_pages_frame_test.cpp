@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/code_tables.h"
+#include "core/messages.h"
 #include "frame/main_frame.h"
 #include "market/block_files.h"
 #include "market/block_name_dlg.h"
@@ -222,4 +223,27 @@ TEST_F(BlockPagesInFrame, TheOptionAndSpreadListsOpenWithRows) {
   ASSERT_NE(spreads, nullptr);
   ASSERT_EQ(spreads->m_rows.size(), 1u);
   EXPECT_EQ(std::strncmp(g_pQhContracts[spreads->m_rows[0].index].instrumentId, "SP cu", 5), 0);
+}
+
+// '\' after a copper contract in the wizard lists its options after it; with 期权报价类T排列 on
+// ([Setup] Opt_T) each call stands beside the put of its strike.
+TEST_F(BlockPagesInFrame, TheWizardsOptionKeyListsCallsBesidePutsWithTheTArrangement) {
+  WriteFile("viDadevi.cfg", "[Setup]\r\nOpt_T=1\r\n");
+  Open();
+  int cu = -1;
+  for (int i = 0; i < g_nQhCodes && cu < 0; ++i)
+    if (std::strncmp(g_pQhContracts[i].instrumentId, "cu2612", 7) == 0) cu = i;
+  ASSERT_GE(cu, 0);
+  frame_->m_codeWizard.m_nChosenKey = CODE_ID_QH + cu;
+  frame_->SendMessage(UM_UI_REQUEST, UIR_OPTION_KEY, '\\');
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Report() != nullptr && Report()->m_rows.size() == 11; }, kWaitMs));
+  const std::vector<ST_BlkItem>& rows = Report()->m_rows;
+  EXPECT_EQ(int{rows[0].index}, cu);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const char* id = g_pQhContracts[rows[i].index].instrumentId;
+    EXPECT_EQ(id[6], i % 2 == 1 ? 'C' : 'P') << id;
+    if (i % 2 == 0) {
+      EXPECT_STREQ(id + 7, g_pQhContracts[rows[i - 1].index].instrumentId + 7) << "the strike of the call before";
+    }
+  }
 }
