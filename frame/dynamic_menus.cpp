@@ -1,6 +1,7 @@
 // CMainFrame::BuildMenus and the commands of what it builds: the quote, ranking, watch-list, trade
 // and colour-style menus from Menu.Cfg, BlkIdSys.cfg, BlkAttr.cfg and MenuTrade.Cfg, their
 // records, and the wizard rows of the watch-list items, the hot keys and the shortcut codes.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include "core/ini_helpers.h"
 #include "core/menu_items.h"
 #include "frame/main_frame.h"
+#include "market/block_files.h"
+#include "market/block_name_dlg.h"
+#include "market/report_page_view.h"
+#include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
@@ -365,6 +370,44 @@ void CMainFrame::RebuildBlockMenu() {
   FillBlockMenu();
   RegisterBlockCodes();
   DrawMenuBar();
+}
+
+void CMainFrame::OnNewBlankBlock() {
+  CBlockNameDlg dlg(CString(), this);
+  if (dlg.DoModal() != IDOK || dlg.m_strName.IsEmpty()) return;
+  CStringArray names;
+  ReadUserBlocks(&names, nullptr);
+  for (int i = 0; i < names.GetSize(); ++i) {
+    if (names[i] == dlg.m_strName) {
+      MessageBox(kBlockNameTaken, nullptr, MB_OK);
+      return;
+    }
+  }
+  const int id = TakeNewBlockId();
+  if (id == 0) {
+    MessageBox(kNoFreeBlockId, nullptr, MB_OK);
+    return;
+  }
+  const CString path = BlockFilePath(id);
+  if (WriteBlockFile(nullptr, 0, path) != BlockWriteResult::kWritten) {
+    MessageBox(WriteFailureText(static_cast<LPCSTR>(path), errno).c_str(), nullptr, MB_OK);
+    return;
+  }
+  CString value;
+  value.Format("%d", id);
+  WriteIniString(kUserBlockSection, dlg.m_strName, value, g_strBlkAttrCfg);
+  RebuildBlockMenu();
+}
+
+void CMainFrame::ReloadBlockPages(int blockId) {
+  for (int i = 0;; ++i) {
+    CWnd* view = GetPageView(i);
+    if (view == nullptr) return;
+    auto* page = dynamic_cast<CReportPageView*>(view);
+    if (page == nullptr || (page->m_pageDesc.param & REPORT_KIND_MASK) == REPORT_KIND_CONTRACT) continue;
+    const ST_MenuItemRec* item = page->MenuItem();
+    if (item != nullptr && item->key == blockId) page->ReloadRows();
+  }
 }
 
 void CMainFrame::RegisterBlockCodes() {

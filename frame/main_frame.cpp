@@ -3,6 +3,7 @@
 #include "pages/contract_input_dlg.h"
 #include "pages/multi_contracts.h"
 #include "formula/tech_obj_former.h"
+#include "res/block_ids.h"
 #include "res/search_ids.h"
 #include "res/trade_bar_ids.h"
 
@@ -88,6 +89,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_QUOTE_DISCONNECT, OnDisconnect)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
   ON_COMMAND(ID_HELP_ABOUT, OnHelpAbout)
+  ON_COMMAND(ID_NEW_BLANK_BLOCK, OnNewBlankBlock)
   ON_COMMAND(ID_CUSTOM_PERIOD, OnCustomPeriod)
   ON_COMMAND(ID_MAXIMIZE_PANE, OnMaximizePane)
   ON_UPDATE_COMMAND_UI(ID_MAXIMIZE_PANE, OnUpdateMaximizePane)
@@ -512,8 +514,7 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
     case ACT_RESUBSCRIBE: RebuildSubscriptions(); [[fallthrough]];
     case ACT_RESUBSCRIBE_SEND: SendPushSubscription(2); break;
     case ACT_COMPOSITE_DLG: ActionCompositeDlg(); break;
-    // A block change reloads the quote report pages that show it; no page of the document shows a block.
-    case ACT_BLOCK_CHANGED: break;
+    case ACT_BLOCK_CHANGED: ReloadBlockPages(static_cast<int>(lParam)); break;
     // The grids' notices to their owners reach the frame too; they are not for it.
     case ACT_GRID_SORTED:
     case ACT_GRID_LBUTTON: break;

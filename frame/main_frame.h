@@ -82,6 +82,10 @@ class CMainFrame : public CFrameWnd {
   void OnDesktopProgram(UINT id);
   // After blocks were added, renamed or deleted: 自选板块 and its wizard rows from BlkAttr.cfg again.
   void RebuildBlockMenu();
+  // 生成空白默认自选板: a named block with an empty file.
+  void OnNewBlankBlock();
+  // ACT_BLOCK_CHANGED: the report pages showing the block read it again.
+  void ReloadBlockPages(int blockId);
   // The wizard rows of the watch-list items, and of the hot keys with the six shortcut codes.
   void RegisterBlockCodes();
   void RegisterHotKeyCodes();

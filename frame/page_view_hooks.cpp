@@ -2,9 +2,11 @@
 
 #include "chart/chart_request.h"
 
+#include "core/messages.h"
 #include "frame/frame_session.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
+#include "market/block_files.h"
 #include "market/quote_order.h"
 #include "market/report_hooks.h"
 #include "pages/base_page_view.h"
@@ -36,6 +38,22 @@ int16_t NextEvenSequence() {
   return g_nReqSeq;
 }
 
+BOOL UserBlockName(int i, CString* name) {
+  CStringArray names;
+  ReadUserBlocks(&names, nullptr);
+  if (i < 0 || i >= names.GetSize()) return FALSE;
+  *name = names[i];
+  return TRUE;
+}
+
+void RebuildFrameBlockMenu() {
+  if (g_pMainFrame != nullptr) g_pMainFrame->RebuildBlockMenu();
+}
+
+void PostBlockChanged(int blockId) {
+  if (g_pMainFrame != nullptr) g_pMainFrame->PostMessage(UM_ACTION, ACT_BLOCK_CHANGED, blockId);
+}
+
 void ResetFrameCodeInput() {
   if (g_pMainFrame != nullptr) g_pMainFrame->ResetCodeInput();
 }
@@ -53,9 +71,12 @@ void InstallPageViewHooks() {
   g_pageViewHooks.redrawPaneTree = RedrawPaneTree;
   g_pageViewHooks.screenLogPixels = ScreenLogPixels;
   g_pageViewHooks.hintPopup = FrameHintPopup;
+  g_pageViewHooks.userBlockName = UserBlockName;
   g_reportHooks.sendViewRequest = SendReportRequest;
   g_reportHooks.nextRequestTag = NextRequestTag;
   g_reportHooks.resetCodeInput = ResetFrameCodeInput;
+  g_reportHooks.rebuildBlockMenu = RebuildFrameBlockMenu;
+  g_reportHooks.blockChanged = PostBlockChanged;
   g_chartPageHooks.sendViewRequest = SendReportRequest;
   g_chartPageHooks.nextEvenSequence = NextEvenSequence;
   SetTableHooks(&kTableHooks);

@@ -1,5 +1,6 @@
 // What the report page asks of the frame: sending a request stamped for the page, the program's
-// request tags, forgetting the keyboard wizard's pick and opening a stock's company information;
+// request tags, forgetting the keyboard wizard's pick, opening a stock's company information,
+// rebuilding the block menu and hearing of a changed block;
 // installed by the frame, any member may be NULL.
 #pragma once
 
@@ -14,6 +15,10 @@ struct ST_ReportHooks {
   int16_t (*nextRequestTag)() = nullptr;
   void (*resetCodeInput)() = nullptr;
   void (*openCompanyInfo)(const ST_ContractKey& key, CWnd* view) = nullptr;
+  // After a block was named or renamed: the frame's block menu from BlkAttr.cfg again.
+  void (*rebuildBlockMenu)() = nullptr;
+  // A block file gained an entry: the frame posts itself ACT_BLOCK_CHANGED for it.
+  void (*blockChanged)(int blockId) = nullptr;
 };
 extern ST_ReportHooks g_reportHooks;
 

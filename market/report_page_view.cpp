@@ -1,6 +1,7 @@
 #include "market/report_page_view.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -13,12 +14,17 @@
 #include "core/menu_items.h"
 #include "core/quote_session.h"
 #include "core/quote_store.h"
+#include "platform/afx/atomic_file.h"
+#include "market/block_files.h"
+#include "market/block_name_dlg.h"
 #include "market/report_hooks.h"
+#include "market/report_lists.h"
 #include "market/report_sort.h"
 #include "market/report_wire.h"
 #include "pages/multi_contracts.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/wm.h"
 
 ST_ReportHooks g_reportHooks;
@@ -38,6 +44,12 @@ BEGIN_MESSAGE_MAP(CReportPageView, CBasePageView)
   ON_COMMAND_RANGE(ID_SELECT_OPTION_MENU, ID_SELECT_OPTION_MENU, OnSelectListMenu)
   ON_COMMAND_RANGE(ID_SELECT_COMB_MENU, ID_SELECT_COMB_MENU, OnSelectListMenu)
   ON_MESSAGE(UM_BIGORDER_CHANGED, OnBigOrderChanged)
+  ON_COMMAND(ID_BLOCK_SAVE, OnBlockSave)
+  ON_UPDATE_COMMAND_UI(ID_BLOCK_SAVE, OnUpdateBlockSave)
+  ON_COMMAND(ID_BLOCK_SAVE_AS, OnBlockSaveAs)
+  ON_UPDATE_COMMAND_UI(ID_BLOCK_SAVE_AS, OnUpdateBlockSaveAs)
+  ON_COMMAND_RANGE(ID_ADD_TO_BLOCK, ID_ADD_ALL_CONTRACTS, OnAddToBlock)
+  ON_COMMAND_RANGE(ID_ADD_TO_USER_BLOCK_FIRST, ID_ADD_TO_USER_BLOCK_LAST, OnAddToBlock)
 END_MESSAGE_MAP()
 
 namespace {
@@ -116,6 +128,24 @@ void CReportPageView::BuildRowList() {
       key.market = m;
       m_serverKeys.assign(1, key);
     }
+  } else if (kind == REPORT_KIND_LIST) {
+    const ST_MenuItemRec* item = MenuItem();
+    if (item == nullptr) return;
+    ST_RowListBuild list;
+    BuildDefinedRows(*item, &list);
+    m_rows = std::move(list.rows);
+    m_serverKeys = std::move(list.keys);
+    int id = 0;
+    if (item->kind == 'Z' && ParseBlockId(item->parameter, &id)) {
+      m_nBlockId = id;
+      m_strBlockName = item->text;
+      m_bUserBlock = 1;
+      m_nRowsChanged = 0;
+    }
+    if (!list.damagedBlock.IsEmpty()) {
+      m_nRowsChanged = -1;
+      AfxMessageBox(BlockFileDamagedText(list.damagedBlock));
+    }
   } else if (kind == REPORT_KIND_CONTRACT) {
     ST_BlkItem row;
     std::memcpy(&row, &m_pageDesc.key, sizeof row);
@@ -150,7 +180,7 @@ void CReportPageView::OnInitialUpdate() {
   CRect client;
   GetLogicalClientRect(&client);
   m_byViewKind = VIEW_KIND_REPORT;
-  if (const ST_MenuItemRec* item = FindMenuItemById(MenuItemId())) {
+  if (const ST_MenuItemRec* item = MenuItem()) {
     if (item->key == MENU_BLOCK_OPTIONS) m_byViewKind = VIEW_KIND_OPTIONS;
     if (item->key == MENU_BLOCK_COMBINATIONS) m_byViewKind = VIEW_KIND_COMBINATIONS;
   }
@@ -441,6 +471,11 @@ void CReportPageView::OnCompositeFieldLink() {
   if (CWnd* frame = PageMainFrame(this)) frame->PostMessage(UM_ACTION, ACT_COMPOSITE_DLG, 0);
 }
 
+const ST_MenuItemRec* CReportPageView::MenuItem() const {
+  const int key = MenuItemId();
+  return key != 0 ? FindMenuItemRec(static_cast<int>(static_cast<uint32_t>(key) & ~MENU_KEY_FLAG)) : nullptr;
+}
+
 int CReportPageView::MenuItemId() const {
   if ((m_pageDesc.param & REPORT_KIND_MASK) == REPORT_KIND_CONTRACT) return 0;
   int32_t id;
@@ -449,7 +484,7 @@ int CReportPageView::MenuItemId() const {
 }
 
 void CReportPageView::OnSelectListMenu(UINT id) {
-  const ST_MenuItemRec* item = FindMenuItemById(MenuItemId());
+  const ST_MenuItemRec* item = MenuItem();
   const bool options = id == ID_SELECT_OPTION_MENU;
   if (item == nullptr || item->key != (options ? MENU_BLOCK_OPTIONS : MENU_BLOCK_COMBINATIONS)) return;
   unsigned exchange = 0;
@@ -686,3 +721,72 @@ void CReportPageView::SetSelectedRow(int row) {
 }
 
 int CReportPageView::GetTableRowCount() const { return m_pTable != nullptr ? m_pTable->m_nRowsUsed : 0; }
+
+// ---- blocks ----
+
+void CReportPageView::ReloadRows() {
+  m_rows.clear();
+  m_serverKeys.clear();
+  BuildRowList();
+  m_nTopRow = 0;
+  if (m_bySort & SORT_LOCAL) SortRows();
+  if (m_pTable == nullptr) return;
+  RequestData();
+  m_pTable->Remeasure(this);
+  Invalidate(FALSE);
+}
+
+bool CReportPageView::TakeBlockForName(const CString& name) {
+  const int id = TakeNewBlockId();
+  if (id == 0) {
+    AfxMessageBox(kNoFreeBlockId);
+    return false;
+  }
+  CString value;
+  value.Format("%d", id);
+  WriteIniString(kUserBlockSection, name, value, g_strBlkAttrCfg);
+  m_nBlockId = id;
+  m_strBlockName = name;
+  m_bUserBlock = 1;
+  if (g_reportHooks.rebuildBlockMenu != nullptr) g_reportHooks.rebuildBlockMenu();
+  m_strTitle = name;
+  UpdateFrameTitle();
+  return true;
+}
+
+void CReportPageView::WriteBlock() {
+  const CString path = BlockFilePath(m_nBlockId);
+  switch (WriteBlockFileMerged(m_rows.data(), Rows(), path)) {
+    case BlockWriteResult::kWritten: m_nRowsChanged = 0; break;
+    case BlockWriteResult::kDamaged: AfxMessageBox(BlockFileDamagedText(path)); break;
+    case BlockWriteResult::kFailed: AfxMessageBox(WriteFailureText(static_cast<LPCSTR>(path), errno).c_str()); break;
+    case BlockWriteResult::kUnchanged: break;
+  }
+}
+
+void CReportPageView::SaveBlock() {
+  if ((m_nRowsChanged != 1 && m_nRowsChanged != 2) || m_rows.empty()) return;
+  if ((m_pageDesc.param & REPORT_KIND_MASK) == REPORT_KIND_CONTRACT) {
+    CBlockNameDlg dlg(m_strBlockName, this);
+    if (dlg.DoModal() != IDOK) return;
+    if ((dlg.m_strName != m_strBlockName || m_nBlockId == 0) && !TakeBlockForName(dlg.m_strName)) return;
+  } else if (!m_bUserBlock || MenuItem() == nullptr) {
+    return;
+  }
+  WriteBlock();
+}
+
+void CReportPageView::OnBlockSaveAs() {
+  if (m_nRowsChanged == -1 || m_rows.empty()) return;
+  CBlockNameDlg dlg(m_strBlockName, this);
+  if (dlg.DoModal() != IDOK || dlg.m_strName == m_strBlockName) return;
+  if (TakeBlockForName(dlg.m_strName)) WriteBlock();
+}
+
+void CReportPageView::OnAddToBlock(UINT id) {
+  if (const ST_BlkItem* row = SelectedRow()) AddRowToBlockCommand(id, row);
+}
+
+void CReportPageView::OnUpdateBlockSave(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nRowsChanged > 0); }
+
+void CReportPageView::OnUpdateBlockSaveAs(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nRowsChanged >= 0); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/menu_items.h"
 #include "market/report_table.h"
 #include "pages/base_page_view.h"
 #include "pages/list_page_state.h"
@@ -21,6 +22,8 @@ constexpr UINT ID_SELECT_CONTRACT_A = 34998;
 constexpr UINT ID_SELECT_CONTRACT_B = 34999;
 constexpr UINT ID_SELECT_OPTION_MENU = 33169;
 constexpr UINT ID_SELECT_COMB_MENU = 35407;
+constexpr UINT ID_BLOCK_SAVE = 33170;
+constexpr UINT ID_BLOCK_SAVE_AS = 34931;
 constexpr BYTE VIEW_KIND_REPORT = 4;
 constexpr BYTE VIEW_KIND_OPTIONS = 24;
 constexpr BYTE VIEW_KIND_COMBINATIONS = 25;
@@ -60,6 +63,10 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void OnInsertReply(const uint8_t* packet, size_t size) override;
 
   void BuildRowList();
+  // The rows again from the page's definition (after its block file changed), shown from the top.
+  void ReloadRows();
+  // 板块保存: the changed rows into the page's block; a single-contract page asks for a name first.
+  virtual void SaveBlock();
   int16_t GetDefaultTitleSet() const;
   int GetVisibleCount();
   int ShowVisibleRows();
@@ -72,8 +79,10 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void OnSortCommand(UINT id);
   void OnBigOrderFields();
   void OnCompositeFields();
-  // The id of the menu item that defines the page, from the descriptor's key; 0 for one contract.
+  // The key of the menu item that defines the page, from the descriptor's key; 0 for one contract.
   int MenuItemId() const;
+  // The menu item that defines the page, NULL when it is gone.
+  const ST_MenuItemRec* MenuItem() const;
   int Rows() const { return static_cast<int>(m_rows.size()); }
 
   CString m_strBlockName;
@@ -104,6 +113,11 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void OnSelectListMenu(UINT id);
   void OnSortCommandRange(UINT id) { OnSortCommand(id); }
   void OnUpdateCancelSort(CCmdUI* pCmdUI);
+  void OnBlockSave() { SaveBlock(); }
+  void OnBlockSaveAs();
+  void OnAddToBlock(UINT id);
+  void OnUpdateBlockSave(CCmdUI* pCmdUI);
+  void OnUpdateBlockSaveAs(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -116,6 +130,9 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void ShowRowsFromTop(int count);
   BOOL OnReturn(int row);
   void ApplySortMark();
+  // A new block id for name: written to [UserBlock], the block menu rebuilt, the page titled so.
+  bool TakeBlockForName(const CString& name);
+  void WriteBlock();
   // The selected row inside the list, NULL when none.
   const ST_BlkItem* SelectedRow() const;
   // The futures-table index of the selected row when it is a contract with relative months, or -1.

@@ -107,6 +107,11 @@ const char* ReadRankingReply(const uint8_t* packet, size_t size, std::vector<ST_
   const int n = LoadLE<int16_t>(packet + 10);
   if (n <= 0) return "ranking reply without keys";
   if (REQ_HEAD_SIZE + WIRE_KEY_SIZE * static_cast<size_t>(n) > size) return "ranking reply counts keys past its end";
+  // Relative and all-contract rows stay so when the server reorders them, so that a saved block
+  // keeps them relative.
+  std::vector<std::pair<int32_t, uint8_t>> selectors;
+  for (const ST_BlkItem& r : *rows)
+    if (r.selector != 0 && IsQhMarket(r.market)) selectors.emplace_back(int32_t{r.index}, uint8_t{r.selector});
   std::vector<ST_BlkItem> out;
   out.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -115,6 +120,8 @@ const char* ReadRankingReply(const uint8_t* packet, size_t size, std::vector<ST_
       const int32_t index = LoadLE<int32_t>(k + 1);
       if (g_pQhCodes == nullptr || index < 0 || index >= g_nQhCodes) continue;
       out.push_back(RowOfRecord(g_pQhCodes[index], index));
+      for (const auto& [at, selector] : selectors)
+        if (at == index) out.back().selector = selector;
     } else {
       ST_ContractKey key{};
       key.market = k[0];

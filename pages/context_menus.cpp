@@ -23,7 +23,8 @@ constexpr UINT ID_NEWS_SUPPLEMENT = 33003;
 constexpr UINT ID_ADD_TO_MAIN_BLOCK = 34934;
 constexpr UINT ID_ADD_RELATIVE_FIRST = 34935;  // C1..C12, then 34947 the main contract
 constexpr UINT ID_ADD_ALL_CONTRACTS = 34948;
-constexpr UINT ID_ADD_TO_BLOCK_BASE = 33799;   // + the watch-list block's number, from 1
+constexpr UINT ID_ADD_TO_BLOCK_BASE = 33799;
+constexpr UINT ID_NEW_BLANK_BLOCK = 34932;    // the frame's, 生成空白默认自选板   // + the watch-list block's number, from 1
 constexpr UINT ID_SELECT_OPTION_MENU = 33169;
 constexpr UINT ID_SELECT_COMB_MENU = 35407;
 
@@ -68,6 +69,7 @@ const MenuLine kWatchListLines[] = {
     {ID_ADD_RELATIVE_FIRST + 9, "C10"}, {ID_ADD_RELATIVE_FIRST + 10, "C11"}, {ID_ADD_RELATIVE_FIRST + 11, "C12"},
     {ID_ADD_RELATIVE_FIRST + 12, "主力合约"},
     kPopupEnd,
+    {ID_NEW_BLANK_BLOCK, "新建空白自选板"},
 };
 
 template <size_t N>

@@ -1,5 +1,6 @@
 #include "platform/ui/menu.h"
 #include "res/alert_ids.h"
+#include "res/block_ids.h"
 #include "res/color_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
@@ -63,6 +64,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_ALERT_SWITCH, "预警开关"},
     {MF_STRING, ID_ALERT_SETTINGS, "预警设置"},
     {MF_STRING, ID_ALERT_LIST, "预警列表"},
+    {MF_STRING, ID_NEW_BLANK_BLOCK, "生成空白默认自选板"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "大单"},
     {MF_END, 0, nullptr},

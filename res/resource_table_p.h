@@ -63,3 +63,4 @@ extern const DialogTemplate kTradeFourValuesDialog;
 extern const DialogTemplate kTradeSoftKeypadDialog;
 // The trade panel (trade_bar_dialog.cpp).
 extern const DialogTemplate kTradeBarDialog;
+extern const DialogTemplate kBlockNameDialog;

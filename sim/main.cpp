@@ -1,4 +1,5 @@
 #include "chart/bar_calendar.h"
+#include "sim/block_samples.h"
 #include "sim/chart_service.h"
 #include "sim/ctp_front.h"
 #include "sim/gateway_server.h"
@@ -63,6 +64,7 @@ const char kOperatorNotice[] = "主站将于今晚22:00至22:30停机维护, 届
 void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N [SERVER OPTION]...]... [--quote-account USER:PASSWORD]...\n"
             "       shuohe-sim [--seed S] --write-history DIR\n"
+            "       shuohe-sim [--seed S] --write-blocks DIR\n"
             "         [--gateway-port N]\n"
             "         [--redirect-port N [--redirect-answer BYTES] [--redirect-split] [--redirect-mute]]\n"
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
@@ -97,7 +99,9 @@ void Usage() {
             "  writes stalled for 10000 ms).\n"
             "  --write-history writes the day files of the indices, the first A shares of each market and\n"
             "  the futures contracts, ending 30 days before the trading day, into DIR/data/ (the terminal's\n"
-            "  data directory), and exits.");
+            "  data directory), and exits.\n"
+            "  --write-blocks writes the sample watch lists of the market into DIR/blk/ (files that exist\n"
+            "  stay as they are), and exits.");
 }
 
 // What one quote server of the process differs in.
@@ -116,6 +120,7 @@ struct SimSettings {
   int gatewayPort = -1;
   unsigned long seed = 1;
   std::string historyDir;
+  std::string blocksDir;
   QuoteServerOptions quote;
   QuoteServiceOptions service = [] {
     QuoteServiceOptions o;
@@ -291,6 +296,11 @@ const SimOption kOptions[] = {
        s.historyDir = v;
        return true;
      }},
+    {"--write-blocks", true,
+     [](SimSettings& s, const char* v) {
+       s.blocksDir = v;
+       return true;
+     }},
     {"--seed", true,
      [](SimSettings& s, const char* v) {
        s.seed = std::strtoul(v, nullptr, 10);
@@ -374,9 +384,9 @@ int ParseCommandLine(int argc, char** argv, SimSettings& s) {
 int main(int argc, char** argv) {
   SimSettings settings;
   if (const int code = ParseCommandLine(argc, argv, settings); code >= 0) return code;
-  auto& [quoteFlags, gatewayPort, seed, historyDir, quote, service, marketMinute, withholdInit, gatewayOptions,
-         quoteAccounts, ctpPort, ctpDropEvery, ctpOptions, ctpAccounts, ctpFaults, redirectPort, redirectorOptions] =
-      settings;
+  auto& [quoteFlags, gatewayPort, seed, historyDir, blocksDir, quote, service, marketMinute, withholdInit,
+         gatewayOptions, quoteAccounts, ctpPort, ctpDropEvery, ctpOptions, ctpAccounts, ctpFaults, redirectPort,
+         redirectorOptions] = settings;
   if (!historyDir.empty()) {
     const CSimMarket market(static_cast<uint32_t>(seed), service.tradingDate, service.dataTime);
     const int32_t d = service.tradingDate;
@@ -386,6 +396,12 @@ int main(int argc, char** argv) {
                                            c.year * 10000 + c.month * 100 + c.mday);
     std::printf("shuohe-sim: %d day files in %s/data\n", files, historyDir.c_str());
     return files > 0 ? 0 : 1;
+  }
+  if (!blocksDir.empty()) {
+    const CSimMarket market(static_cast<uint32_t>(seed), service.tradingDate, service.dataTime);
+    const int files = WriteSimBlockFiles(market, blocksDir);
+    std::printf("shuohe-sim: %d block files in %s/blk\n", files, blocksDir.c_str());
+    return 0;
   }
   if (quoteFlags.empty()) {
     Usage();

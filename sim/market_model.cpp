@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "sim/market_hours.h"
 
@@ -358,18 +359,32 @@ void CSimMarket::BuildFutures() {
       }
     }
   }
-  // Two spreads, one of them with an id longer than the 24-byte field.
-  const struct {
+  // Two spreads, one of them with an id longer than the 24-byte field, then calendar spreads of the
+  // nearest two months of copper, sugar and the index futures.
+  struct Spread {
     uint8_t market;
-    const char* id;
-  } spreads[] = {{'1', "SP m2701&m2705"}, {'2', "SPC SR701&SR705&SR709&CF7"}};
+    std::string id;
+  };
+  std::vector<Spread> spreads = {{'1', "SP m2701&m2705"}, {'2', "SPC SR701&SR705&SR709&CF7"}};
+  for (const char* letters : {"cu", "SR", "IF"}) {
+    std::vector<std::string> months;
+    for (const Listed& l : listed) {
+      const VarietySpec& spec = kVarieties[l.spec];
+      if (std::strcmp(spec.letters, letters) != 0 || months.size() == 2) continue;
+      char id[16];
+      if (spec.market == '2') std::snprintf(id, sizeof id, "%s%d%02d", letters, l.year % 10, l.month);
+      else std::snprintf(id, sizeof id, "%s%02d%02d", letters, l.year % 100, l.month);
+      months.emplace_back(id);
+      if (months.size() == 2) spreads.push_back({spec.market, (spec.market == '2' ? "SPD " : "SP ") + months[0] + "&" + months[1]});
+    }
+  }
   for (const auto& [market, id] : spreads) {
     SimContract c;
     c.market = market;
     c.type = 4;
     c.kind = 0x40 | 0x04;
     c.tick = 1;
-    std::snprintf(c.id, sizeof c.id, "%s", id);
+    std::snprintf(c.id, sizeof c.id, "%s", id.c_str());
     std::snprintf(c.code, sizeof c.code, "S%04d", static_cast<int>(m_contracts.size() % 10000));
     c.code[5] = 'S';
     CopyPadded(c.abbr, 4, "ZH");

@@ -198,6 +198,41 @@ class KeyIndex {
   std::unordered_map<uint64_t, int> stocks_;
 };
 
+// A list key's text: printable characters up to the first zero, zeros after it, and either a '?'
+// or at least two characters, which no contract's index key of this market spells.
+bool IsListText(const uint8_t* k, char text[7]) {
+  int n = 0;
+  while (n < 6 && k[n] != 0) {
+    if (k[n] < 0x21 || k[n] > 0x7E) return false;
+    text[n] = static_cast<char>(k[n]);
+    ++n;
+  }
+  for (int i = n; i < 6; ++i)
+    if (k[i] != 0) return false;
+  text[n] = 0;
+  return n >= 2 || std::strchr(text, '?') != nullptr;
+}
+
+// The rows of a list key: market 0 with a code prefix (stocks), or a futures market with a code
+// pattern whose '?' matches any character.
+void AddListRows(const CSimMarket& m, uint8_t market, const char* text, std::vector<int>* rows) {
+  const size_t n = std::strlen(text);
+  auto matches = [&](const char* code) {
+    for (size_t i = 0; i < n; ++i)
+      if (text[i] != '?' && text[i] != code[i]) return false;
+    return true;
+  };
+  if (market == 0) {
+    for (size_t s = 0; s < m.Stocks().size(); ++s)
+      if (matches(m.Stocks()[s].code)) rows->push_back(SIM_ROW_STOCK + static_cast<int>(s));
+  } else if (market >= kFirstQhMarket) {
+    for (size_t c = 0; c < m.Contracts().size(); ++c) {
+      const SimContract& k = m.Contracts()[c];
+      if (k.market == market && k.kind == 0x01 && matches(k.code)) rows->push_back(SIM_ROW_CONTRACT + static_cast<int>(c));
+    }
+  }
+}
+
 SimPacket QuotesOf(const CSimMarket& m, std::vector<int>::const_iterator first, std::vector<int>::const_iterator last) {
   std::vector<int> stocks, contracts;
   for (auto it = first; it != last; ++it) {
@@ -333,7 +368,11 @@ std::vector<int> RankList(const CSimMarket& m, const uint8_t* keys, int nKeys, u
   static const uint8_t kZero[6] = {};
   for (int i = 0; i < nKeys; ++i) {
     const uint8_t* k = keys + kKey * static_cast<size_t>(i);
-    if (std::memcmp(k + 1, kZero, 6) != 0) {
+    char text[7] = {};
+    const bool listMarket = k[0] == 0 || k[0] >= kFirstQhMarket;
+    if (listMarket && std::memcmp(k + 1, kZero, 6) != 0 && IsListText(k + 1, text)) {
+      AddListRows(m, k[0], text, &rows);
+    } else if (std::memcmp(k + 1, kZero, 6) != 0) {
       int row = index.Find(k);
       if (row >= 0) rows.push_back(row);
     } else if (k[0] < 0x10) {

@@ -556,7 +556,7 @@ TEST_F(ReportMouse, ARightClickOnARowOpensTheReportMenuWithOnlyTheCommandsThePag
   ASSERT_EQ(menus_, 1);
   EXPECT_EQ(first, "加入主自选板");
   EXPECT_EQ(bigOrderState & MF_GRAYED, 0u) << "the page shows and hides the big-order fields";
-  EXPECT_EQ(addToMainState & MF_GRAYED, MF_GRAYED) << "nothing adds to a watch list yet";
+  EXPECT_EQ(addToMainState & MF_GRAYED, 0u) << "the page adds its row to the main watch list";
   EXPECT_EQ(sortState, 0xFFFFFFFFu) << "sorting belongs to the header's menu";
 }
 
@@ -707,11 +707,14 @@ TEST_F(ReportPage, AnOptionsOrCombinationsPageMakesItsListTheExchangesMenu) {
       {34203, ID_SELECT_OPTION_MENU, VIEW_KIND_OPTIONS, "_ShOpt", "Opt", ""},
       {34204, ID_SELECT_OPTION_MENU, VIEW_KIND_REPORT, "_ShOpt", "Opt", ""},
   };
+  const std::vector<ST_MenuItemRec> items = g_menuItemRecs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    int32_t id = c.item;
+    // The descriptor holds the item's key, which two of the items share: one item at a time.
+    const ST_MenuItemRec item = *std::find_if(items.begin(), items.end(), [&](const ST_MenuItemRec& r) { return r.id == c.item; });
+    g_menuItemRecs = {item};
     ST_ContractKey key{};
-    std::memcpy(key.code, &id, sizeof id);
+    std::memcpy(key.code, &item.key, sizeof item.key);
     page_ = new CReportPageView;
     ST_PageDesc d = FreshPageDesc();
     d.type = PAGE_REPORT;

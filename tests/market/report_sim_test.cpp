@@ -2,6 +2,7 @@
 // loaded from the server's own initial data and its pushed quotes applied as the session would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -12,12 +13,14 @@
 #include "core/init_data.h"
 #include "core/quote_columns.h"
 #include "core/quote_store.h"
+#include "market/report_lists.h"
 #include "market/report_sort.h"
 #include "market/report_wire.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd.h"
+#include "sim/block_samples.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
 #include "sim/report_service.h"
@@ -211,6 +214,38 @@ TEST_F(ReportSim, ServerRankingEqualsALocalSortOfTheSameQuotes) {
               << "market " << int(list.market) << " field " << int(field) << " sort " << int(sort) << " rank " << i;
       }
     }
+  }
+}
+
+// A list page's keys (a code prefix, a futures code pattern, a block's rows with the futures by
+// index) bring back exactly its rows, in the order a local sort gives them.
+TEST_F(ReportSim, ListKeysRankTheListsOwnRows) {
+  StepTheMarket(20);
+  ASSERT_EQ(WriteSimBlockFiles(service_->Market(), dir_.Path().string()), 6);
+  ST_RowListBuild list;
+  AddListEntries('d', "6000", true, &list);
+  AddListEntries('P', "30 117??", true, &list);
+  AddListEntries('Z', "5001", true, &list);
+  ASSERT_GT(list.rows.size(), 25u);
+  ASSERT_FALSE(list.unkeyedRows);
+  for (uint8_t field : {FIELD_LAST, FIELD_CHANGE_PERCENT, FIELD_VOLUME}) {
+    client_.replies.clear();
+    Send(BuildRowRequest(list.rows.data(), 0, static_cast<int>(list.rows.size()), true, false, 3));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+    client_.replies.clear();
+    Send(BuildRankingRequest(field, SORT_DESCENDING | SORT_SERVER, false, 9, 0, 30, list.keys.data(), static_cast<int>(list.keys.size())));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty() && IsRankingType(LoadLE<uint16_t>(client_.replies.back().data())); }, kWaitMs));
+    std::vector<ST_BlkItem> ranked = list.rows;
+    ASSERT_EQ(ReadRankingReply(client_.replies.back().data(), client_.replies.back().size(), &ranked), nullptr);
+    ASSERT_EQ(ranked.size(), list.rows.size()) << "field " << int(field);
+    std::vector<ST_BlkItem> local = list.rows;
+    SortReportRows(local.data(), static_cast<int>(local.size()), field, SORT_DESCENDING | SORT_SERVER);
+    for (size_t i = 0; i < local.size(); ++i)
+      ASSERT_NEAR(static_cast<double>(GetSortValue(&ranked[i], field)), static_cast<double>(GetSortValue(&local[i], field)), 1e-9)
+          << "field " << int(field) << " rank " << i;
+    // The block's entry for all contracts of a variety stays one after the server reordered it.
+    const auto all = [](const ST_BlkItem& r) { return r.selector == SEL_ALL; };
+    EXPECT_EQ(std::count_if(ranked.begin(), ranked.end(), all), std::count_if(list.rows.begin(), list.rows.end(), all));
   }
 }
 

@@ -1,0 +1,249 @@
+// Watch lists in the running frame: the block pages of 自选板块 and the block tree of 行情报价 open
+// with the rows of the files the simulator writes, and a damaged block file is refused and kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/code_tables.h"
+#include "core/messages.h"
+#include "frame/main_frame.h"
+#include "market/block_files.h"
+#include "market/block_name_dlg.h"
+#include "market/report_page_view.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_pump.h"
+#include "res/block_ids.h"
+#include "sim/block_samples.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+class BlockPagesInFrame : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    RegisterReportPage();
+    WriteWorkingFolder();
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "BlkAttr.cfg"}) {
+      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
+    ASSERT_EQ(WriteSimBlockFiles(service_->Market(), dir_), 6);
+  }
+  void Open() {
+    frame_ = OpenDocument();
+    ASSERT_NE(frame_, nullptr);
+    frame_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    SetPageViewClass(PAGE_REPORT, nullptr);
+    TerminalFixture::TearDown();
+  }
+  CReportPageView* Report() { return dynamic_cast<CReportPageView*>(frame_->GetActiveView()); }
+  // The command of an item, found by the texts of its menus from the menu bar down (a hot key
+  // after a tab ignored); 0 when none.
+  UINT CommandOf(std::initializer_list<const char*> path) {
+    CMenu* menu = frame_->GetMenu();
+    const char* const* text = path.begin();
+    while (menu != nullptr && text != path.end()) {
+      int found = -1;
+      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
+        CString item;
+        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
+        const int tab = item.Find('\t');
+        if ((tab < 0 ? item : item.Left(tab)) == *text) found = i;
+      }
+      if (found < 0) return 0;
+      if (++text == path.end()) return menu->GetMenuItemID(found);
+      menu = menu->GetSubMenu(found);
+    }
+    return 0;
+  }
+  CReportPageView* OpenPage(std::initializer_list<const char*> path) {
+    const UINT command = CommandOf(path);
+    EXPECT_NE(command, 0u) << *(path.end() - 1);
+    if (command == 0) return nullptr;
+    frame_->SendMessage(WM_COMMAND, command, 0);
+    return Report();
+  }
+  size_t Records(int id) const { return ReadFile("blk/" + std::to_string(id) + ".blk").size() / 10; }
+
+  CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BlockPagesInFrame, BlockPagesOpenWithTheRowsOfTheirFiles) {
+  Open();
+  struct Case {
+    std::initializer_list<const char*> path;
+    int block;
+    bool userBlock;
+  };
+  const Case cases[] = {
+      {{"行情报价", "自选板块", "我的自选"}, 5000, true},
+      {{"行情报价", "自选板块", "关注股"}, 5001, true},
+      {{"行情报价", "行业板块", "金融"}, 501, true},
+      {{"行情报价", "行业板块", "制造业", "电子"}, 512, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*(c.path.end() - 1));
+    CReportPageView* page = OpenPage(c.path);
+    ASSERT_NE(page, nullptr);
+    std::vector<ST_BlkItem> rows;
+    ReadBlockFile(&rows, BlockFilePath(c.block), FALSE);
+    ASSERT_GE(rows.size(), Records(c.block));
+    ASSERT_EQ(page->m_rows.size(), rows.size());
+    EXPECT_EQ(std::memcmp(page->m_rows.data(), rows.data(), rows.size() * sizeof(ST_BlkItem)), 0);
+    EXPECT_EQ(page->m_nBlockId, c.block);
+    EXPECT_EQ(page->m_nRowsChanged, 0);
+  }
+  // 制造业 总汇: both blocks of the subtree, read-only.
+  CReportPageView* tree = OpenPage({"行情报价", "行业板块", "制造业", "制造业 总汇"});
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->m_rows.size(), Records(511) + Records(512));
+  EXPECT_EQ(tree->m_nRowsChanged, -1);
+}
+
+TEST_F(BlockPagesInFrame, ADamagedBlockFileIsToldOnceAndKeptByteForByte) {
+  const std::string damaged = ReadFile("blk/5001.blk") + "xyz";
+  WriteFile("blk/5001.blk", damaged);
+  Open();
+  asked_.clear();
+  CReportPageView* page = OpenPage({"行情报价", "自选板块", "关注股"});
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->m_rows.empty());
+  EXPECT_EQ(page->m_nRowsChanged, -1);
+  int told = 0;
+  for (const auto& a : asked_)
+    if (a.kind == AnswerKind::kMessageBox && a.text.find("5001.blk") != std::string::npos) ++told;
+  EXPECT_EQ(told, 1);
+  CloseMainFrame();
+  EXPECT_EQ(ReadFile("blk/5001.blk"), damaged);
+}
+
+// Delete on 我的自选, 板块保存, and the next start shows the row gone; the file keeps every other
+// entry, the relative ones still relative.
+TEST_F(BlockPagesInFrame, ADeletedRowIsSavedAndStaysGoneAfterARestart) {
+  Open();
+  CReportPageView* page = OpenPage({"行情报价", "自选板块", "我的自选"});
+  ASSERT_NE(page, nullptr);
+  const size_t before = page->m_rows.size();
+  const std::string removed(page->m_rows[1].code, 6);
+  page->SetSelectedRow(1);
+  page->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+  ASSERT_EQ(page->m_rows.size(), before - 1);
+  EXPECT_EQ(page->m_nRowsChanged, 1);
+  frame_->SendMessage(WM_COMMAND, ID_BLOCK_SAVE, 0);
+  EXPECT_EQ(page->m_nRowsChanged, 0);
+  EXPECT_EQ(Records(5000), 13u);
+  const std::string bytes = ReadFile("blk/5000.blk");
+  int relative = 0;
+  for (size_t i = 0; i < bytes.size(); i += 10) {
+    EXPECT_NE(bytes.substr(i + 1, 6), removed);
+    if (bytes[i + 9] != 0) ++relative;
+  }
+  EXPECT_EQ(relative, 3) << "C1, the main contract and all contracts of a variety";
+
+  CloseMainFrame();
+  Open();
+  page = OpenPage({"行情报价", "自选板块", "我的自选"});
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->m_rows.size(), before - 1);
+}
+
+// 加入主自选板 from another block's page writes the entry once; an append to the main block while
+// 我的自选 is open shows the new row there.
+TEST_F(BlockPagesInFrame, AddingToTheMainBlockReloadsItsOpenPage) {
+  Open();
+  CReportPageView* other = OpenPage({"行情报价", "自选板块", "关注股"});
+  ASSERT_NE(other, nullptr);
+  other->SetSelectedRow(0);
+  ASSERT_GE(other->m_rows.size(), 2u);
+  const ST_BlkItem next = other->m_rows[1];
+  frame_->SendMessage(WM_COMMAND, ID_ADD_TO_BLOCK, 0);
+  frame_->SendMessage(WM_COMMAND, ID_ADD_TO_BLOCK, 0);
+  EXPECT_EQ(Records(5000), 15u);
+
+  CReportPageView* mine = OpenPage({"行情报价", "自选板块", "我的自选"});
+  ASSERT_NE(mine, nullptr);
+  const size_t shown = mine->m_rows.size();
+  ASSERT_EQ(AppendToBlock(ID_ADD_TO_BLOCK, &next, MAIN_BLOCK_ID), BlockWriteResult::kWritten);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Report() != nullptr && Report()->m_rows.size() == shown + 1; }, kWaitMs));
+  const std::vector<ST_BlkItem>& rows = Report()->m_rows;
+  EXPECT_NE(std::find_if(rows.begin(), rows.end(), [&](const ST_BlkItem& r) { return std::memcmp(&r, &next, 7) == 0; }), rows.end());
+}
+
+// 生成空白默认自选板 names a new block with an empty file and lists it in 自选板块; a name in use
+// or one that cannot be a key is refused.
+TEST_F(BlockPagesInFrame, ANewBlankBlockIsNamedListedAndItsIdSavedAtOnce) {
+  Open();
+  std::vector<std::string> names = {"a=b", " 新板 ", "新板"};
+  size_t next = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked_.push_back({r.kind, static_cast<const char*>(r.text), static_cast<const char*>(r.caption),
+                      r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u, CRect()});
+    if (r.kind != AnswerKind::kDialog) return IDOK;
+    r.dialog->SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), next < names.size() ? names[next++].c_str() : "");
+    return IDOK;
+  });
+  frame_->SendMessage(WM_COMMAND, ID_NEW_BLANK_BLOCK, 0);
+  ASSERT_EQ(next, 2u);
+  int refused = 0;
+  for (const auto& a : asked_) refused += a.kind == AnswerKind::kMessageBox && a.text == kBlockNameRefused;
+  EXPECT_EQ(refused, 1);
+  EXPECT_NE(CommandOf({"行情报价", "自选板块", "新板"}), 0u);
+  EXPECT_TRUE(Exists("blk/5002.blk"));
+  EXPECT_EQ(Records(5002), 0u);
+  EXPECT_NE(ReadFile("BlkAttr.cfg").find("NewBlkId=5003"), std::string::npos) << "saved before the exit";
+
+  asked_.clear();
+  frame_->SendMessage(WM_COMMAND, ID_NEW_BLANK_BLOCK, 0);
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_EQ(asked_.back().text, kBlockNameTaken);
+  EXPECT_FALSE(Exists("blk/5003.blk"));
+}
+
+// 期货期权: the options of copper after their underlying, and the copper calendar spread.
+TEST_F(BlockPagesInFrame, TheOptionAndSpreadListsOpenWithRows) {
+  Open();
+  CReportPageView* options = OpenPage({"行情报价", "期货期权", "期权T型报价"});
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(options->m_rows.size(), 21u);
+  EXPECT_EQ(g_pQhContracts[options->m_rows[0].index].kindFlags & QH_KIND_OPTION_LIKE, 0);
+  for (size_t i = 1; i < options->m_rows.size(); ++i)
+    EXPECT_EQ(std::strncmp(g_pQhContracts[options->m_rows[i].index].instrumentId, "cu", 2), 0) << i;
+  CReportPageView* spreads = OpenPage({"行情报价", "期货期权", "期货品种合约"});
+  ASSERT_NE(spreads, nullptr);
+  ASSERT_EQ(spreads->m_rows.size(), 1u);
+  EXPECT_EQ(std::strncmp(g_pQhContracts[spreads->m_rows[0].index].instrumentId, "SP cu", 5), 0);
+}
+
+// '\' after a copper contract in the wizard lists its options after it; with 期权报价类T排列 on
+// ([Setup] Opt_T) each call stands beside the put of its strike.
+TEST_F(BlockPagesInFrame, TheWizardsOptionKeyListsCallsBesidePutsWithTheTArrangement) {
+  WriteFile("viDadevi.cfg", "[Setup]\r\nOpt_T=1\r\n");
+  Open();
+  int cu = -1;
+  for (int i = 0; i < g_nQhCodes && cu < 0; ++i)
+    if (std::strncmp(g_pQhContracts[i].instrumentId, "cu2612", 7) == 0) cu = i;
+  ASSERT_GE(cu, 0);
+  frame_->m_codeWizard.m_nChosenKey = CODE_ID_QH + cu;
+  frame_->SendMessage(UM_UI_REQUEST, UIR_OPTION_KEY, '\\');
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Report() != nullptr && Report()->m_rows.size() == 11; }, kWaitMs));
+  const std::vector<ST_BlkItem>& rows = Report()->m_rows;
+  EXPECT_EQ(int{rows[0].index}, cu);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const char* id = g_pQhContracts[rows[i].index].instrumentId;
+    EXPECT_EQ(id[6], i % 2 == 1 ? 'C' : 'P') << id;
+    if (i % 2 == 0) {
+      EXPECT_STREQ(id + 7, g_pQhContracts[rows[i - 1].index].instrumentId + 7) << "the strike of the call before";
+    }
+  }
+}
