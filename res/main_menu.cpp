@@ -1,6 +1,7 @@
 #include "platform/ui/menu.h"
 #include "res/alert_ids.h"
 #include "res/color_ids.h"
+#include "res/former_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 
@@ -37,6 +38,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_ALERT_SWITCH, "预警开关"},
     {MF_STRING, ID_ALERT_SETTINGS, "预警设置"},
     {MF_STRING, ID_ALERT_LIST, "预警列表"},
+    {MF_STRING, ID_FORMER_MANAGE, "公式管理"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "大单"},
     {MF_END, 0, nullptr},

@@ -61,3 +61,6 @@ extern const DialogTemplate kTradeFourValuesDialog;
 extern const DialogTemplate kTradeSoftKeypadDialog;
 // The trade panel (trade_bar_dialog.cpp).
 extern const DialogTemplate kTradeBarDialog;
+// The formula editor and its source popup (former_dialogs.cpp).
+extern const DialogTemplate kFormerEditDialog;
+extern const MenuTemplate kFormerEditMenu;

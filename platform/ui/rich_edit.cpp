@@ -6,6 +6,7 @@
 #include "platform/ui/wnd_p.h"
 
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
@@ -50,6 +51,41 @@ void CRichEditCtrl::ReplaceSel(LPCSTR lpszNewText, BOOL) {
   const QTextCharFormat format = c.charFormat();
   c.insertText(GbkToQString(lpszNewText).replace(QLatin1String("\r\n"), QLatin1String("\n")), format);
   e->setTextCursor(c);
+}
+
+void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const {
+  nStartChar = nEndChar = 0;
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return;
+  const QString text = e->toPlainText();
+  const QTextCursor c = e->textCursor();
+  nStartChar = QStringToGbk(text.left(c.selectionStart())).GetLength();
+  nEndChar = QStringToGbk(text.left(c.selectionEnd())).GetLength();
+}
+
+BOOL CRichEditCtrl::GetModify() const {
+  QTextEdit* e = EditOf(this);
+  return e != nullptr && e->document()->isModified();
+}
+
+void CRichEditCtrl::SetModify(BOOL bModified) {
+  if (QTextEdit* e = EditOf(this)) e->document()->setModified(bModified != FALSE);
+}
+
+void CRichEditCtrl::Cut() {
+  if (QTextEdit* e = EditOf(this)) e->cut();
+}
+
+void CRichEditCtrl::Copy() {
+  if (QTextEdit* e = EditOf(this)) e->copy();
+}
+
+void CRichEditCtrl::Paste() {
+  if (QTextEdit* e = EditOf(this)) e->paste();
+}
+
+void CRichEditCtrl::Undo() {
+  if (QTextEdit* e = EditOf(this)) e->undo();
 }
 
 BOOL CRichEditCtrl::SetSelectionCharFormat(CHARFORMAT& cf) {

@@ -25,6 +25,15 @@ class CRichEditCtrl : public CWnd {
   // Byte positions of the GBK text; (0, -1) selects all.
   void SetSel(long nStartChar, long nEndChar);
   void ReplaceSel(LPCSTR lpszNewText, BOOL bCanUndo = FALSE);
+  // The selection's byte positions.
+  void GetSel(long& nStartChar, long& nEndChar) const;
+  // Whether the text was changed since the flag was last cleared (typing and ReplaceSel set it).
+  BOOL GetModify() const;
+  void SetModify(BOOL bModified = TRUE);
+  void Cut();
+  void Copy();
+  void Paste();
+  void Undo();
   // The selection's colour, which text typed or replaced into it then takes.
   BOOL SetSelectionCharFormat(CHARFORMAT& cf);
   // The colour of the character at byte position nChar; CLR_INVALID past the end.
