@@ -176,6 +176,7 @@ BOOL CFormerEditDlg::OnInitDialog() {
       if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
   FillHeaderTexts();
   CDialog::OnInitDialog();
+  m_source.SetEventMask(ENM_MOUSEEVENTS);
   // The insertion of function templates comes with the function chooser.
   if (CWnd* insert = GetDlgItem(IDC_FORMER_INSERT_FUNC)) insert->EnableWindow(FALSE);
   if (m_edit.record >= 0) {

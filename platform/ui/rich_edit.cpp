@@ -129,6 +129,24 @@ COLORREF CRichEditCtrl::SetBackgroundColor(BOOL bSysColor, COLORREF cr) {
   return RGB(before.red(), before.green(), before.blue());
 }
 
+DWORD CRichEditCtrl::SetEventMask(DWORD dwEventMask) {
+  const DWORD before = m_dwEventMask;
+  m_dwEventMask = dwEventMask;
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return before;
+  QObject::disconnect(e, &QWidget::customContextMenuRequested, nullptr, nullptr);
+  if (!(dwEventMask & ENM_MOUSEEVENTS)) {
+    e->setContextMenuPolicy(Qt::DefaultContextMenu);
+    return before;
+  }
+  e->setContextMenuPolicy(Qt::CustomContextMenu);
+  const HWND self = GetSafeHwnd();
+  QObject::connect(e, &QWidget::customContextMenuRequested, e, [self](const QPoint& at) {
+    if (CWnd* wnd = CWnd::FromHandle(self)) wnd->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(at.x()), static_cast<WORD>(at.y())));
+  });
+  return before;
+}
+
 BOOL CRichEditCtrl::SetReadOnly(BOOL bReadOnly) {
   QTextEdit* e = EditOf(this);
   if (e == nullptr) return FALSE;

@@ -5,6 +5,7 @@
 
 constexpr DWORD CFM_COLOR = 0x40000000;
 constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
+constexpr DWORD ENM_MOUSEEVENTS = 0x00020000;
 
 struct CHARFORMAT {
   UINT cbSize;
@@ -40,4 +41,10 @@ class CRichEditCtrl : public CWnd {
   COLORREF GetCharColor(long nChar) const;
   COLORREF SetBackgroundColor(BOOL bSysColor, COLORREF cr);
   BOOL SetReadOnly(BOOL bReadOnly = TRUE);
+  // ENM_MOUSEEVENTS: a right click reaches the control's own WM_RBUTTONUP in place of the standard
+  // edit menu. Returns the mask before.
+  DWORD SetEventMask(DWORD dwEventMask);
+
+ private:
+  DWORD m_dwEventMask = 0;
 };

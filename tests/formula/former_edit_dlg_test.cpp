@@ -8,6 +8,9 @@
 
 #include "platform/afx/atomic_file.h"
 #include "platform/ui/answerer.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
 #include "res/former_ids.h"
 #include "res/resource_table.h"
 #include "tests/support/temp_dir.h"
@@ -234,6 +237,37 @@ TEST_F(FormerEditDlgTest, InsertedTextGoesWhereTheCaretWasLeft) {
     EXPECT_EQ(start, c.after);
     EXPECT_EQ(end, c.after);
   }
+}
+
+// A right click opens the editor's own popup, whose entries act on the source.
+TEST_F(FormerEditDlgTest, TheSourcePopupCutsAndUndoes) {
+  CFormerEditDlg dlg(&store_, &categories_, 14, -1, nullptr);
+  std::vector<std::string> texts;
+  UINT chosen = 0;
+  std::vector<UINT> offered;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kPopupMenu) {
+      for (int i = 0; i < int(r.menu->GetMenuItemCount()); ++i) offered.push_back(r.menu->GetMenuItemID(i));
+      return int(chosen);
+    }
+    CFormerEditDlg& d = *static_cast<CFormerEditDlg*>(r.dialog);
+    auto* source = static_cast<CRichEditCtrl*>(d.GetDlgItem(IDC_FORMER_SOURCE));
+    Type(d, IDC_FORMER_SOURCE, "AB");
+    for (UINT command : {ID_FORMER_EDIT_CUT, ID_FORMER_EDIT_UNDO}) {
+      source->SetSel(0, -1);
+      chosen = command;
+      emit WidgetOf(source)->customContextMenuRequested(QPoint(4, 4));
+      PumpMessages();  // the chosen command is posted
+      texts.push_back(Text(d, IDC_FORMER_SOURCE));
+    }
+    return IDCANCEL;
+  });
+  dlg.DoModal();
+  SetAnswerer(nullptr);
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "AB"}));
+  ASSERT_GE(offered.size(), 4u);
+  EXPECT_EQ(offered[0], ID_FORMER_EDIT_CUT);
+  EXPECT_EQ(offered[3], ID_FORMER_EDIT_UNDO);
 }
 
 TEST_F(FormerEditDlgTest, ASystemFormulaEditedSaysItLastsThisRun) {
