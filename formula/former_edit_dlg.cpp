@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formula/insert_function_dlg.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window_macros.h"
 #include "res/former_ids.h"
@@ -78,11 +79,16 @@ void CFormerRichEdit::InsertText(const char* text) {
 BEGIN_MESSAGE_MAP(CFormerEditDlg, CDialog)
   ON_BN_CLICKED(IDC_FORMER_TEST, OnTest)
   ON_BN_CLICKED(IDC_FORMER_NOTES, OnUsageNotes)
+  ON_BN_CLICKED(IDC_FORMER_INSERT_FUNC, OnInsertFunction)
 END_MESSAGE_MAP()
 
 CFormerEditDlg::CFormerEditDlg(CFormerStore* store, const FormerCategoryTable* categories, uint8_t kind, int record,
-                               CWnd* pParent)
-    : CDialog(IDD_FORMER_EDIT, pParent), m_pStore(store), m_pCategories(categories) {
+                               CWnd* pParent, const FunctionHelp* help, std::string explainFile)
+    : CDialog(IDD_FORMER_EDIT, pParent),
+      m_pStore(store),
+      m_pCategories(categories),
+      m_pHelp(help),
+      m_explainFile(std::move(explainFile)) {
   ResetFormerBody(&m_edit.header);
   const ST_FormerIdx* r = store != nullptr ? store->Record(record) : nullptr;
   m_edit.record = r != nullptr ? record : -1;
@@ -177,8 +183,7 @@ BOOL CFormerEditDlg::OnInitDialog() {
   FillHeaderTexts();
   CDialog::OnInitDialog();
   m_source.SetEventMask(ENM_MOUSEEVENTS);
-  // The insertion of function templates comes with the function chooser.
-  if (CWnd* insert = GetDlgItem(IDC_FORMER_INSERT_FUNC)) insert->EnableWindow(FALSE);
+  if (CWnd* insert = GetDlgItem(IDC_FORMER_INSERT_FUNC)) insert->EnableWindow(m_pHelp != nullptr && !m_pHelp->functions.empty());
   if (m_edit.record >= 0) {
     const std::string name = static_cast<const char*>(m_strName);
     std::string text;
@@ -274,6 +279,17 @@ void CFormerEditDlg::OnTest() {
 void CFormerEditDlg::OnUsageNotes() {
   m_bNotesMode = true;
   SetMessages("用法注释", m_edit.notes.c_str());
+}
+
+void CFormerEditDlg::OnInsertFunction() {
+  if (m_pHelp == nullptr) return;
+  CInsertFunctionDlg dlg(m_pHelp, m_explainFile, this);
+  if (dlg.DoModal() != IDOK || dlg.m_nFunctionId < 0) return;
+  for (const FormerFunction& f : m_pHelp->functions) {
+    if (f.id != dlg.m_nFunctionId) continue;
+    m_source.InsertText(f.insertText.c_str());
+    return;
+  }
 }
 
 void CFormerEditDlg::OnOK() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "formula/categories.h"
+#include "formula/function_help.h"
 #include "formula/store.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/rich_edit.h"
@@ -32,9 +33,10 @@ class CFormerRichEdit : public CRichEditCtrl {
 class CFormerEditDlg : public CDialog {
  public:
   // record: the formula's index in the store, -1 for a new formula of the given kind (30 for 0). The
-  // dialog holds the index, never the record: a save replaces the store's records.
+  // dialog holds the index, never the record: a save replaces the store's records. help and
+  // explainFile (FmFunExplain.Cfg) serve 插入函数, which is grey without functions.
   CFormerEditDlg(CFormerStore* store, const FormerCategoryTable* categories, uint8_t kind, int record,
-                 CWnd* pParent);
+                 CWnd* pParent, const FunctionHelp* help = nullptr, std::string explainFile = {});
 
   // Takes the controls into the edit; 0 when the source was changed since it was loaded or stored, 100 when not.
   int ReadHeader();
@@ -52,6 +54,7 @@ class CFormerEditDlg : public CDialog {
   void DoDataExchange(CDataExchange* pDX) override;
   void OnTest();
   void OnUsageNotes();
+  void OnInsertFunction();
 
  private:
   void FillKinds();
@@ -60,6 +63,8 @@ class CFormerEditDlg : public CDialog {
 
   CFormerStore* m_pStore;
   const FormerCategoryTable* m_pCategories;
+  const FunctionHelp* m_pHelp;
+  std::string m_explainFile;
   CFormerRichEdit m_source;
   CString m_strName, m_strDesc, m_strAxis, m_strDivisions, m_strDecimals;
   int m_nReversed = 0, m_nProtected = 0, m_nOverlay = 0;

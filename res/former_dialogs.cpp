@@ -81,6 +81,16 @@ const DlgItemTemplate kFormerEditItems[] = {
     {IDC_FORMER_MESSAGES, DlgClass::kRichEdit, "", kText, 8, 298, 464, 40},
 };
 
+const DlgItemTemplate kInsertFunctionItems[] = {
+    {0xFFFF, DlgClass::kStatic, "函数类型", SS_LEFT, 8, 6, 60, 8},
+    {IDC_FUNCTION_TYPES, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 8, 16, 70, 150},
+    {0xFFFF, DlgClass::kStatic, "函数名称", SS_LEFT, 84, 6, 60, 8},
+    {IDC_FUNCTION_NAMES, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 84, 16, 150, 150},
+    {IDC_FUNCTION_EXPLAIN, DlgClass::kRichEdit, "", ES_MULTILINE | ES_READONLY | WS_VSCROLL, 240, 16, 150, 150},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确定", BS_DEFPUSHBUTTON, 240, 170, 40, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", 0, 286, 170, 40, 14},
+};
+
 // One popup: the menu is shown by its first submenu.
 const MenuItemTemplate kFormerEditMenuItems[] = {
     {MF_POPUP, 0, "编辑"},
@@ -96,5 +106,8 @@ const MenuItemTemplate kFormerEditMenuItems[] = {
 const DialogTemplate kFormerEditDialog = {
     IDD_FORMER_EDIT, "指标公式编辑器", WS_POPUP | WS_CAPTION | WS_SYSMENU, 480, 344, kFormerEditItems,
     static_cast<int>(sizeof kFormerEditItems / sizeof kFormerEditItems[0])};
+const DialogTemplate kInsertFunctionDialog = {
+    IDD_INSERT_FUNCTION, "插入函数", WS_POPUP | WS_CAPTION | WS_SYSMENU, 398, 176, kInsertFunctionItems,
+    static_cast<int>(sizeof kInsertFunctionItems / sizeof kInsertFunctionItems[0])};
 const MenuTemplate kFormerEditMenu = {IDR_FORMER_EDIT_MENU, kFormerEditMenuItems,
                                       static_cast<int>(sizeof kFormerEditMenuItems / sizeof kFormerEditMenuItems[0])};

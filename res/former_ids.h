@@ -1,4 +1,5 @@
-// Resource ids of the formula dialogs: the formula editor, its edit popup and the frame's command.
+// Resource ids of the formula dialogs: the formula editor, its edit popup, the insert-function dialog
+// and the frame's command.
 #pragma once
 
 #include "platform/afx/types.h"
@@ -28,6 +29,12 @@ constexpr UINT IDC_FORMER_OVERLAY_FIRST = 1252;  // 不叠加, 蜡烛线, 美国
 constexpr UINT IDC_FORMER_MESSAGES_CAPTION = 1289;
 constexpr UINT IDC_FORMER_AXIS_LABEL = 1305;
 constexpr UINT IDC_FORMER_DIVISIONS_LABEL = 1306;
+
+// The insert-function dialog.
+constexpr UINT IDD_INSERT_FUNCTION = 291;
+constexpr UINT IDC_FUNCTION_TYPES = 1006;
+constexpr UINT IDC_FUNCTION_NAMES = 1007;
+constexpr UINT IDC_FUNCTION_EXPLAIN = 1292;
 
 // The source editor's popup.
 constexpr UINT ID_FORMER_EDIT_CUT = 0xE123;

@@ -61,6 +61,7 @@ extern const DialogTemplate kTradeFourValuesDialog;
 extern const DialogTemplate kTradeSoftKeypadDialog;
 // The trade panel (trade_bar_dialog.cpp).
 extern const DialogTemplate kTradeBarDialog;
-// The formula editor and its source popup (former_dialogs.cpp).
+// The formula editor, its source popup and the insert-function dialog (former_dialogs.cpp).
 extern const DialogTemplate kFormerEditDialog;
+extern const DialogTemplate kInsertFunctionDialog;
 extern const MenuTemplate kFormerEditMenu;

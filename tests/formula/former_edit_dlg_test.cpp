@@ -1,5 +1,8 @@
 #include "formula/former_edit_dlg.h"
 
+#include "formula/function_table.h"
+#include "formula/insert_function_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -236,6 +239,64 @@ TEST_F(FormerEditDlgTest, InsertedTextGoesWhereTheCaretWasLeft) {
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(start, c.after);
     EXPECT_EQ(end, c.after);
+  }
+}
+
+// 插入函数 lists the functions of a type with their explanations; the one chosen goes in at the caret.
+TEST_F(FormerEditDlgTest, InsertFunctionPicksByTypeAndInsertsTheTemplate) {
+  FunctionHelp help;
+  for (const char* t : FormerFunctionTypes()) help.types.emplace_back(t);
+  for (const FormerFunctionRow& r : FormerFunctionRows()) help.functions.push_back({r.id, r.type, r.insertText, r.name, r.description});
+  const std::string explain = (temp_.Path() / "FmFunExplain.Cfg").string();
+  const std::string text = FunctionExplainText();
+  ASSERT_TRUE(WriteFileAtomic(explain, text.data(), text.size()));
+  for (bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "with explanations" : "without FmFunExplain.Cfg");
+    CFormerEditDlg dlg(&store_, &categories_, 14, -1, nullptr, &help, withFile ? explain : temp_.Path().string() + "/none");
+    std::vector<std::string> names, explained;
+    std::string source;
+    long caret = -1, end = -1;
+    int round = 0;
+    SetAnswerer([&](const AnswerRequest& r) {
+      if (r.kind != AnswerKind::kDialog) return IDOK;
+      CDialog& d = *r.dialog;
+      if (d.m_nIDTemplate == IDD_INSERT_FUNCTION) {
+        auto* types = static_cast<CListBox*>(d.GetDlgItem(IDC_FUNCTION_TYPES));
+        auto* list = static_cast<CListBox*>(d.GetDlgItem(IDC_FUNCTION_NAMES));
+        explained.push_back(Text(static_cast<CFormerEditDlg&>(d), IDC_FUNCTION_EXPLAIN));
+        types->SetCurSel(5);  // 数学函数
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FUNCTION_TYPES, LBN_SELCHANGE), LPARAM(types->GetSafeHwnd()));
+        for (int i = 0; i < list->GetCount(); ++i) {
+          CString s;
+          list->GetText(i, s);
+          names.emplace_back(static_cast<const char*>(s));
+        }
+        list->SetCurSel(list->GetCount() - 1);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FUNCTION_NAMES, LBN_SELCHANGE), LPARAM(list->GetSafeHwnd()));
+        explained.push_back(Text(static_cast<CFormerEditDlg&>(d), IDC_FUNCTION_EXPLAIN));
+        return IDOK;
+      }
+      auto& e = *static_cast<CFormerEditDlg*>(r.dialog);
+      if (round++ == 0) {
+        Type(e, IDC_FORMER_SOURCE, "A:=;");
+        auto* src = static_cast<CFormerRichEdit*>(e.GetDlgItem(IDC_FORMER_SOURCE));
+        src->m_nSelStart = src->m_nSelEnd = 3;
+        return int(IDC_FORMER_INSERT_FUNC);
+      }
+      source = Text(e, IDC_FORMER_SOURCE);
+      static_cast<CRichEditCtrl*>(e.GetDlgItem(IDC_FORMER_SOURCE))->GetSel(caret, end);
+      return IDCANCEL;
+    });
+    dlg.DoModal();
+    SetAnswerer(nullptr);
+    ASSERT_EQ(names.size(), 14u) << "the mathematical functions";
+    EXPECT_EQ(names[0], "MAX             较大值");
+    EXPECT_EQ(names.back(), "POW             乘幂");
+    ASSERT_EQ(explained.size(), 2u);
+    EXPECT_EQ(explained[0], withFile ? "MA(X,N): X在最近N个周期的简单算术平均。\r\n例: MA(CLOSE,5) 为五日收盘均价。\r\n" : "");
+    EXPECT_EQ(explained[1], withFile ? "POW(A,B): A的B次幂。\r\n例: POW(CLOSE,2)。\r\n" : "");
+    EXPECT_EQ(source, "A:=POW(A,B);");
+    EXPECT_EQ(caret, 7) << "right after the (";
   }
 }
 

@@ -1,5 +1,5 @@
-// 设置 › 公式管理 in the running terminal: a formula written, tested by line, fixed and stored, and
-// still there after a restart.
+// 设置 › 公式管理 in the running terminal: a function inserted, a formula written, tested by line,
+// fixed and stored, and still there after a restart.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +19,7 @@ class FormerEditFrame : public TerminalFixture {
     TerminalFixture::SetUp();
     WriteWorkingFolder();
     const std::string generated = std::string(SHUOHE_BINARY_DIR) + "/dist/";
-    for (const char* name : {"former.idx", "former.con", "former.cfg"})
+    for (const char* name : {"former.idx", "former.con", "former.cfg", "FormFun.cfg", "FmFunExplain.Cfg"})
       std::filesystem::copy_file(generated + name, dir_ + name, std::filesystem::copy_options::overwrite_existing);
   }
   void TearDown() override {
@@ -50,10 +50,17 @@ TEST_F(FormerEditFrame, AFormulaWrittenTestedAndStoredSurvivesARestart) {
   int round = 0;
   SetAnswerer([&](const AnswerRequest& r) {
     if (r.kind != AnswerKind::kDialog) return IDOK;
-    EXPECT_EQ(r.dialog->m_nIDTemplate, IDD_FORMER_EDIT);
     CDialog& d = *r.dialog;
+    if (d.m_nIDTemplate == IDD_INSERT_FUNCTION) {
+      seen.push_back(Text(d, IDC_FUNCTION_EXPLAIN).substr(0, 7));
+      return IDOK;  // the first function of all
+    }
+    EXPECT_EQ(d.m_nIDTemplate, IDD_FORMER_EDIT);
     switch (round++) {
       case 0:
+        return int(IDC_FORMER_INSERT_FUNC);
+      case 1:
+        seen.push_back(Text(d, IDC_FORMER_SOURCE));
         d.SetDlgItemText(IDC_FORMER_NAME, "MYMA");
         d.SetDlgItemText(IDC_FORMER_DESC, "my average");
         d.SetDlgItemText(IDC_FORMER_PARAM_FIRST, "N");
@@ -62,11 +69,11 @@ TEST_F(FormerEditFrame, AFormulaWrittenTestedAndStoredSurvivesARestart) {
         d.SetDlgItemText(IDC_FORMER_PARAM_FIRST + 3, "5");
         Type(d, IDC_FORMER_SOURCE, "M1:=MA(C,N);\r\nM2:=M1*2;\r\nX:=Q+M2;");
         return int(IDC_FORMER_TEST);
-      case 1:
+      case 2:
         seen.push_back(Text(d, IDC_FORMER_MESSAGES));
         Type(d, IDC_FORMER_SOURCE, "M1:=MA(C,N);\r\nM2:=M1*2;\r\nM2+1;");
         return int(IDC_FORMER_TEST);
-      case 2:
+      case 3:
         seen.push_back(Text(d, IDC_FORMER_MESSAGES));
         return IDOK;
       default:
@@ -75,7 +82,8 @@ TEST_F(FormerEditFrame, AFormulaWrittenTestedAndStoredSurvivesARestart) {
   });
   frame->SendMessage(WM_COMMAND, ID_FORMER_MANAGE, 0);
   SetAnswerer(nullptr);
-  EXPECT_EQ(seen, (std::vector<std::string>{"错误,行号 3 : 使用未赋值变量\r\n", "测试通过!"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"MA(X,N)", "MA(X,N)", "错误,行号 3 : 使用未赋值变量\r\n", "测试通过!"}))
+      << "插入函数 explains and inserts from the generated help";
   ASSERT_EQ(frame->m_pFormerStore->Count(), before + 1);
 
   CloseMainFrame();
