@@ -257,10 +257,8 @@ int CFormerEditDlg::ReadHeader() {
 
 int CFormerEditDlg::Compile() {
   m_edit.compiled = CompileFormer(m_edit.header, m_edit.source, m_edit.kind);
-  if (!m_bQuiet) {
-    m_strMessage = m_edit.compiled.text.c_str();
-    SetMessages("编译结果", m_strMessage);
-  }
+  m_strMessage = m_edit.compiled.text.c_str();
+  SetMessages("编译结果", m_strMessage);
   return m_edit.compiled.result;
 }
 

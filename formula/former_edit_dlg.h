@@ -47,7 +47,6 @@ class CFormerEditDlg : public CDialog {
   FormerEdit m_edit;
   CString m_strMessage;    // what the message box shows after a test
   bool m_bNotesMode = false;  // the message box holds the usage notes for editing
-  bool m_bQuiet = false;      // compile messages are not written
 
  protected:
   BOOL OnInitDialog() override;
