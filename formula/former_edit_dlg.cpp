@@ -227,21 +227,27 @@ int CFormerEditDlg::ReadHeader() {
     p.fDefault = std::strtof(m_astrParamValue[i][2], nullptr);
     p.fValue = m_astrParamName[i].IsEmpty() ? FLT_MAX : p.fDefault;
   }
+  // The header is packed: the numbers are read into aligned places first.
   const char* axis = m_strAxis;
+  float values[7];
+  std::memcpy(values, h.afAxis, sizeof values);
   h.nAxisCount = h.nRefLineCount = 0;
   if (axis[0] == '#') {
     const int count = std::atoi(axis + 1);
     h.nAxisCount = uint8_t(count < 0 || count > 7 ? 0 : count);
     char mark[48];
-    std::sscanf(axis, "%47s%f%f", mark, &h.afAxis[0], &h.afAxis[1]);
+    std::sscanf(axis, "%47s%f%f", mark, &values[0], &values[1]);
   } else if (axis[0] != '\0') {
-    float* a = h.afAxis;
+    float* a = values;
     const int n = std::sscanf(axis, "%f%f%f%f%f%f%f", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6]);
     h.nRefLineCount = uint8_t(n > 0 ? n : 0);
   }
-  float* d = h.afDiv;
+  std::memcpy(h.afAxis, values, sizeof values);
+  float d[4];
+  std::memcpy(d, h.afDiv, sizeof d);
   const int divisions = std::sscanf(m_strDivisions, "%f%f%f%f", &d[0], &d[1], &d[2], &d[3]);
   h.nDivCount = uint8_t(divisions > 0 ? divisions : 0);
+  std::memcpy(h.afDiv, d, sizeof d);
   if (auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_FORMER_KIND)); combo != nullptr && combo->GetCurSel() >= 0)
     m_edit.kind = uint8_t(combo->GetItemData(combo->GetCurSel()));
   m_edit.name = static_cast<const char*>(m_strName);

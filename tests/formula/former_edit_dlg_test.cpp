@@ -164,14 +164,15 @@ TEST_F(FormerEditDlgTest, HeaderTextsBecomeTheAxisReferenceLinesAndDivisions) {
     const ST_FormerBody& h = dlg.m_edit.header;
     EXPECT_EQ(h.nAxisCount, c.axisCount);
     EXPECT_EQ(h.nRefLineCount, c.refCount);
+    const float first = h.afAxis[0], second = h.afAxis[1], unused = h.aParams[0].fValue, named = h.aParams[1].fValue;
     if (c.axisCount || c.refCount || c.axis[0] == '#') {
-      EXPECT_EQ(h.afAxis[0], c.first);
-      EXPECT_EQ(h.afAxis[1], c.second);
+      EXPECT_EQ(first, c.first);
+      EXPECT_EQ(second, c.second);
     }
     EXPECT_EQ(h.nDivCount, c.divCount);
     EXPECT_EQ(h.cDecimals, c.decimalsByte);
-    EXPECT_EQ(h.aParams[0].fValue, FLT_MAX) << "an unnamed slot is unused";
-    EXPECT_EQ(h.aParams[1].fValue, 7.5f) << "a named slot starts at its default";
+    EXPECT_EQ(unused, FLT_MAX) << "an unnamed slot is unused";
+    EXPECT_EQ(named, 7.5f) << "a named slot starts at its default";
   }
 }
 

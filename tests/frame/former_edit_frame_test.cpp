@@ -93,7 +93,8 @@ TEST_F(FormerEditFrame, AFormulaWrittenTestedAndStoredSurvivesARestart) {
   ASSERT_EQ(index, before);
   EXPECT_STREQ(frame->m_pFormerStore->Record(index)->szDesc, "my average");
   ASSERT_NE(frame->m_pFormerStore->GetFormerImage(index), nullptr);
-  EXPECT_EQ(frame->m_pFormerStore->GetFormerImage(index)->Header().aParams[0].fDefault, 5.0f);
+  const float stored = frame->m_pFormerStore->GetFormerImage(index)->Header().aParams[0].fDefault;
+  EXPECT_EQ(stored, 5.0f);
   EXPECT_EQ(ReadFile("former/MYMA.sr"), "M1:=MA(C,N);\r\nM2:=M1*2;\r\nM2+1;");
 }
 
