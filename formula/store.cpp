@@ -257,6 +257,21 @@ void CFormerStore::WriteFormerText(const std::string& path, const std::string& b
   if (onWriteFailed) onWriteFailed(text);
 }
 
+void CFormerStore::DropOldTexts(const std::string& from, const std::string& to) {
+  if (!IsSafeFileName(from)) return;
+  std::error_code ec;
+  std::filesystem::remove(SourcePath(from), ec);
+  std::filesystem::rename(NotesPath(from), NotesPath(to), ec);
+}
+
+bool CFormerStore::CopySource(const std::string& from, const std::string& to) {
+  std::string bytes;
+  if (!IsSafeFileName(from) || !ReadWholeFile(SourcePath(from), bytes)) return false;
+  if (WriteFileAtomic(SourcePath(to), bytes.data(), bytes.size())) return true;
+  Fail(50, 960, "公式源文件改名失败!");
+  return false;
+}
+
 void CFormerStore::MoveTexts(const std::string& from, const std::string& to) {
   // The old name comes from former.idx: one that would lead out of the folder names no text of ours.
   if (!IsSafeFileName(from)) return;
@@ -289,17 +304,33 @@ int CFormerStore::StoreFormerImage(const FormerEdit& edit, const FormerImage& im
   e.stored = image;
   e.sound = true;
   e.live.reset();
-  if (!Commit(next)) return -1;
-  if (!oldName.empty() && oldName != edit.name) MoveTexts(oldName, edit.name);
-  WriteFormerText(SourcePath(edit.name), edit.source, edit.protect);
+  // The source goes first, so that a stored image always has its source beside it; a failed commit
+  // puts back what the file held.
+  const std::string source = SourcePath(edit.name);
+  std::string before;
+  const bool existed = ReadWholeFile(source, before);
+  WriteFormerText(source, edit.source, edit.protect);
+  if (!Commit(next)) {
+    std::error_code ec;
+    if (existed) WriteFileAtomic(source, before.data(), before.size());
+    else std::filesystem::remove(source, ec);
+    return -1;
+  }
+  if (!oldName.empty() && oldName != edit.name) DropOldTexts(oldName, edit.name);
   return i;
 }
 
-bool CFormerStore::WriteFormerParamBlock(int index, const ST_FormerBody& header) {
+bool CFormerStore::WriteParamBlock(int index, const ST_FormerBody& header) {
   if (index < 0 || index >= Count() || !records_[size_t(index)].sound) return false;
   Entries next = records_;
   std::memcpy(next[size_t(index)].stored.block.data(), &header, FORMER_PARAM_BLOCK + 1);
   return Commit(next);
+}
+
+bool CFormerStore::WriteFormerParamBlock(int index, const ST_FormerBody& header) {
+  if (!WriteParamBlock(index, header)) return false;
+  if (onFormulaChanged) onFormulaChanged(FieldText(records_[size_t(index)].idx.szName, 9));
+  return true;
 }
 
 int CFormerStore::SaveFormer(FormerEdit& edit, int how) {
@@ -312,7 +343,7 @@ int CFormerStore::SaveFormer(FormerEdit& edit, int how) {
       if (IsSystemFormula(edit.record)) {
         const Entry& e = records_[size_t(edit.record)];
         if (e.sound && std::memcmp(e.stored.block.data(), edit.compiled.image.block.data(), FORMER_PARAM_BLOCK + 1) != 0 &&
-            !WriteFormerParamBlock(edit.record, edit.compiled.image.Header()))
+            !WriteParamBlock(edit.record, edit.compiled.image.Header()))
           return FORMER_SAVE_FILE_ERROR;
         records_[size_t(edit.record)].live = std::make_shared<FormerImage>(edit.compiled.image);
       } else if (StoreFormerImage(edit, edit.compiled.image) < 0) {
@@ -347,8 +378,16 @@ int CFormerStore::SaveFormer(FormerEdit& edit, int how) {
         std::memcpy(e.stored.block.data() + shown, newHeader + shown, FORMER_DISPLAY_HEADER - shown);
         write = true;
       }
-      if (write && !Commit(next)) return FORMER_SAVE_FILE_ERROR;
-      if (renamed) MoveTexts(oldName, edit.name);
+      // A renamed formula's source is copied to its new name before the record changes.
+      const bool copied = renamed && CopySource(oldName, edit.name);
+      if (write && !Commit(next)) {
+        std::error_code ec;
+        if (copied) std::filesystem::remove(SourcePath(edit.name), ec);
+        return FORMER_SAVE_FILE_ERROR;
+      }
+      if (copied) DropOldTexts(oldName, edit.name);
+      else if (renamed) MoveTexts(oldName, edit.name);
+      if (write && how != FORMER_FROM_IMPORT && onFormulaChanged) onFormulaChanged(edit.name);
     }
   }
   if (edit.notes != edit.notesLoaded && IsSafeFileName(edit.name)) {

@@ -79,7 +79,8 @@ class CFormerStore {
   int SaveFormer(FormerEdit& edit, int how);
   // Stores a compiled image under the editor's record (or a new one); the record's index or -1.
   int StoreFormerImage(const FormerEdit& edit, const FormerImage& image);
-  // Writes the first 253 bytes of header (parameters and shown-line limit) over the stored image.
+  // Writes the first 253 bytes of header (parameters and shown-line limit) over the stored image and
+  // tells onFormulaChanged.
   bool WriteFormerParamBlock(int index, const ST_FormerBody& header);
 
   std::string SourcePath(std::string_view name) const;
@@ -89,7 +90,7 @@ class CFormerStore {
   // "<name> 指标用法注释", the title of the usage notes' window.
   static std::string NotesTitle(std::string_view name);
 
-  // Called with a formula's name after its image was stored or replaced (not during an import).
+  // Called with a formula's name after its image or header was stored or replaced (not during an import).
   std::function<void(const std::string&)> onFormulaChanged;
   // Told the user's message when a formula's text or notes could not be written.
   std::function<void(const std::string&)> onWriteFailed;
@@ -119,6 +120,11 @@ class CFormerStore {
   void Fail(int level, int place, const char* text);
   void WriteFormerText(const std::string& path, const std::string& bytes, bool scrambled);
   void MoveTexts(const std::string& from, const std::string& to);
+  // After a rename whose new source is written: the old source goes, the notes move.
+  void DropOldTexts(const std::string& from, const std::string& to);
+  // Writes the source of from under the name to; false when there is none or it failed.
+  bool CopySource(const std::string& from, const std::string& to);
+  bool WriteParamBlock(int index, const ST_FormerBody& header);
 
   std::string dir_;
   bool loaded_ = false;

@@ -4,6 +4,7 @@
 #include "pages/multi_contracts.h"
 #include "formula/tech_obj_former.h"
 #include "res/block_ids.h"
+#include "res/former_ids.h"
 #include "res/search_ids.h"
 #include "res/trade_bar_ids.h"
 
@@ -91,6 +92,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_HELP_ABOUT, OnHelpAbout)
   ON_COMMAND(ID_NEW_BLANK_BLOCK, OnNewBlankBlock)
   ON_COMMAND(ID_CUSTOM_PERIOD, OnCustomPeriod)
+  ON_COMMAND(ID_FORMER_MANAGE, OnFormerManage)
   ON_COMMAND(ID_MAXIMIZE_PANE, OnMaximizePane)
   ON_UPDATE_COMMAND_UI(ID_MAXIMIZE_PANE, OnUpdateMaximizePane)
   ON_COMMAND(ID_SCREEN_SAVE, OnSaveScreen)

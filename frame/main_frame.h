@@ -187,6 +187,8 @@ class CMainFrame : public CFrameWnd {
   void OnAppExit();
   void OnHelpAbout();
   void OnCustomPeriod();
+  // 设置 › 公式管理: a new formula in the formula editor.
+  void OnFormerManage();
   // F11: the active view over the whole pane area, or back into its pane.
   void OnMaximizePane();
   void OnUpdateMaximizePane(CCmdUI* pCmdUI);

@@ -38,5 +38,6 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kCodeSearchDialog, &kColorSchemeDialog,
                                                     &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,
-                                                    &kBlockNameDialog};
+                                                    &kBlockNameDialog,
+                                                    &kFormerEditDialog, &kInsertFunctionDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

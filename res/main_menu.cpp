@@ -2,6 +2,7 @@
 #include "res/alert_ids.h"
 #include "res/block_ids.h"
 #include "res/color_ids.h"
+#include "res/former_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 #include "res/settings_ids.h"
@@ -65,6 +66,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_ALERT_SETTINGS, "预警设置"},
     {MF_STRING, ID_ALERT_LIST, "预警列表"},
     {MF_STRING, ID_NEW_BLANK_BLOCK, "生成空白默认自选板"},
+    {MF_STRING, ID_FORMER_MANAGE, "公式管理"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "大单"},
     {MF_END, 0, nullptr},

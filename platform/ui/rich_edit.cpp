@@ -6,6 +6,7 @@
 #include "platform/ui/wnd_p.h"
 
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
@@ -52,6 +53,41 @@ void CRichEditCtrl::ReplaceSel(LPCSTR lpszNewText, BOOL) {
   e->setTextCursor(c);
 }
 
+void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const {
+  nStartChar = nEndChar = 0;
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return;
+  const QString text = e->toPlainText();
+  const QTextCursor c = e->textCursor();
+  nStartChar = QStringToGbk(text.left(c.selectionStart())).GetLength();
+  nEndChar = QStringToGbk(text.left(c.selectionEnd())).GetLength();
+}
+
+BOOL CRichEditCtrl::GetModify() const {
+  QTextEdit* e = EditOf(this);
+  return e != nullptr && e->document()->isModified();
+}
+
+void CRichEditCtrl::SetModify(BOOL bModified) {
+  if (QTextEdit* e = EditOf(this)) e->document()->setModified(bModified != FALSE);
+}
+
+void CRichEditCtrl::Cut() {
+  if (QTextEdit* e = EditOf(this)) e->cut();
+}
+
+void CRichEditCtrl::Copy() {
+  if (QTextEdit* e = EditOf(this)) e->copy();
+}
+
+void CRichEditCtrl::Paste() {
+  if (QTextEdit* e = EditOf(this)) e->paste();
+}
+
+void CRichEditCtrl::Undo() {
+  if (QTextEdit* e = EditOf(this)) e->undo();
+}
+
 BOOL CRichEditCtrl::SetSelectionCharFormat(CHARFORMAT& cf) {
   QTextEdit* e = EditOf(this);
   if (e == nullptr || !(cf.dwMask & CFM_COLOR)) return FALSE;
@@ -91,6 +127,24 @@ COLORREF CRichEditCtrl::SetBackgroundColor(BOOL bSysColor, COLORREF cr) {
   p.setColor(QPalette::Disabled, QPalette::Base, q);
   e->setPalette(p);
   return RGB(before.red(), before.green(), before.blue());
+}
+
+DWORD CRichEditCtrl::SetEventMask(DWORD dwEventMask) {
+  const DWORD before = m_dwEventMask;
+  m_dwEventMask = dwEventMask;
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return before;
+  QObject::disconnect(e, &QWidget::customContextMenuRequested, nullptr, nullptr);
+  if (!(dwEventMask & ENM_MOUSEEVENTS)) {
+    e->setContextMenuPolicy(Qt::DefaultContextMenu);
+    return before;
+  }
+  e->setContextMenuPolicy(Qt::CustomContextMenu);
+  const HWND self = GetSafeHwnd();
+  QObject::connect(e, &QWidget::customContextMenuRequested, e, [self](const QPoint& at) {
+    if (CWnd* wnd = CWnd::FromHandle(self)) wnd->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(at.x()), static_cast<WORD>(at.y())));
+  });
+  return before;
 }
 
 BOOL CRichEditCtrl::SetReadOnly(BOOL bReadOnly) {

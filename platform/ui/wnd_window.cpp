@@ -20,12 +20,11 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-const char kHandleProperty[] = "shuohe_hwnd";
 
 CRect ToCRect(const QRect& r) { return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
 QRect ToQRectFrom(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
@@ -59,15 +58,22 @@ PaintEventScope::~PaintEventScope() {
 
 bool IsBeingPainted(QWidget* w, const QRect& rect) { return w == g_paintedWidget && g_paintedRect.contains(rect); }
 
+namespace {
+// The handle of every widget that has one. A dialog's control lookups ask for each child's, so it is
+// a table rather than a widget property, which Qt finds by name through the class's meta-object.
+std::unordered_map<const QWidget*, HWND> g_widgetHandles;
+}  // namespace
+
 void SetWidgetHandle(QWidget* w, HWND h) {
-  if (w) w->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(h));
+  if (w == nullptr) return;
+  if (g_widgetHandles.insert_or_assign(w, h).second)
+    QObject::connect(w, &QObject::destroyed, [w] { g_widgetHandles.erase(w); });
 }
 
 CWnd* WndOfWidget(const QWidget* w) {
   if (w == nullptr) return nullptr;
-  QVariant v = w->property(kHandleProperty);
-  if (!v.isValid()) return nullptr;
-  return CWnd::FromHandle(static_cast<HWND>(v.toULongLong()));
+  const auto found = g_widgetHandles.find(w);
+  return found == g_widgetHandles.end() ? nullptr : CWnd::FromHandle(found->second);
 }
 
 CWnd* WndAtOrAbove(const QWidget* w) {
@@ -553,11 +559,15 @@ BOOL CWnd::IsWindowEnabled() const {
 CWnd* CWnd::GetDlgItem(int nID) const {
   QWidget* client = ClientWidgetOf(this);
   if (client == nullptr) return nullptr;
-  const QList<QWidget*> children = client->findChildren<QWidget*>();
-  for (QWidget* child : children) {
-    CWnd* wnd = WndOfWidget(child);
-    if (wnd && wnd != this && wnd->m_pImpl && wnd->m_pImpl->id == static_cast<UINT>(nID) && WndAtOrAbove(child->parentWidget()) == this) {
-      return wnd;
+  // A dialog's controls are direct children; the deep walk, through every control's own inner
+  // widgets, is only for a control placed inside another widget.
+  for (Qt::FindChildOptions depth : {Qt::FindDirectChildrenOnly, Qt::FindChildrenRecursively}) {
+    const QList<QWidget*> children = client->findChildren<QWidget*>(QString(), depth);
+    for (QWidget* child : children) {
+      CWnd* wnd = WndOfWidget(child);
+      if (wnd && wnd != this && wnd->m_pImpl && wnd->m_pImpl->id == static_cast<UINT>(nID) && WndAtOrAbove(child->parentWidget()) == this) {
+        return wnd;
+      }
     }
   }
   return nullptr;

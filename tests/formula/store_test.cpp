@@ -263,7 +263,7 @@ TEST_F(FormerStoreTest, AnImageTakenBeforeASaveStaysReadableAndTheHolderIsToldTo
 
   ma.source = "MA(C,N)+1;";
   ASSERT_EQ(store.SaveFormer(ma, FORMER_SOURCE_CHANGED), 0);
-  EXPECT_EQ(changed, (std::vector<std::string>{"VOL", "MA"}));
+  EXPECT_EQ(changed, (std::vector<std::string>{"VOL", "MA", "MA"})) << "the parameter save is told too";
   EXPECT_EQ(DumpFormerImage(*held), before);
   EXPECT_EQ(DumpFormerImage(*store.GetFormerImage(store.FindFormer("MA"))), Compiled(ma));
 }
@@ -435,6 +435,8 @@ TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole)
     // Runs the writer in a child that stops itself after step k; blocked: a folder stands where
     // former.idx goes, so the writer has to put the old files back, and is taken away before the
     // restart. The files a restart finds, and whether the writer ran to its end.
+    const std::string name = c.record < 0 ? "NEW" : "F" + std::to_string(c.record);
+    std::string source;  // the changed formula's source file after the last run
     auto run = [&](int k, bool blocked, bool* finished) -> Files {
       reset();
       log_.clear();
@@ -446,7 +448,7 @@ TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole)
           if (fs::exists(dir_ / "former.idx")) fs::rename(dir_ / "former.idx", dir_ / "idx.keep");
           fs::create_directories(dir_ / "former.idx" / "x");
         }
-        FormerEdit e = Edit(c.record < 0 ? "NEW" : "F" + std::to_string(c.record), c.source, c.record);
+        FormerEdit e = Edit(name, c.source, c.record);
         g_killAtStep = k;
         ::_exit(store.SaveFormer(e, FORMER_SOURCE_CHANGED) == 0 ? 0 : 1);
       }
@@ -467,6 +469,7 @@ TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole)
         const std::string name = f.path().filename().string();
         EXPECT_TRUE(name == "former.idx" || name == "former.con" || name == "former") << k << " leaves " << name;
       }
+      source = Read("former/" + name + ".sr");
       return {Read("former.idx"), Read("former.con")};
     };
     reset();
@@ -483,6 +486,10 @@ TEST_F(FormerStoreTest, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewStoreWhole)
         ASSERT_LT(k, 400) << "the writer never finished";
         after.push_back(run(k, blocked, &finished));
         EXPECT_TRUE(after.back() == old || after.back() == fresh) << "stopped after step " << k;
+        // A stored image has its source beside it.
+        if (after.back() == fresh) {
+          EXPECT_EQ(source, c.source) << "stopped after step " << k;
+        }
       }
       // Stopped before its intent was recorded the writer changed nothing; after it, the change
       // holds, unless the writer had begun to put the old files back.

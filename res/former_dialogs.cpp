@@ -1,0 +1,113 @@
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/wm.h"
+#include "res/former_ids.h"
+#include "res/resource_table_p.h"
+
+namespace {
+
+constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP;
+constexpr DWORD kText = ES_MULTILINE | WS_VSCROLL | WS_TABSTOP;
+
+const DlgItemTemplate kFormerEditItems[] = {
+    {0xFFFF, DlgClass::kStatic, "名称", SS_LEFT, 8, 8, 28, 8},
+    {IDC_FORMER_NAME, DlgClass::kEdit, "", kEdit, 40, 6, 60, 12},
+    {0xFFFF, DlgClass::kStatic, "类别", SS_LEFT, 110, 8, 24, 8},
+    {IDC_FORMER_KIND, DlgClass::kComboBox, "", CBS_DROPDOWNLIST | WS_TABSTOP, 136, 6, 80, 100},
+    {0xFFFF, DlgClass::kStatic, "描述", SS_LEFT, 224, 8, 24, 8},
+    {IDC_FORMER_DESC, DlgClass::kEdit, "", kEdit, 250, 6, 120, 12},
+    {IDC_FORMER_PROTECT, DlgClass::kCheckBox, "加密", BS_AUTOCHECKBOX | WS_TABSTOP, 380, 7, 40, 10},
+    {IDC_FORMER_OVERLAY_LABEL, DlgClass::kStatic, "叠加图型指标:", SS_LEFT, 8, 26, 58, 8},
+    {IDC_FORMER_OVERLAY_FIRST, DlgClass::kRadio, "不叠加", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 68, 25, 40, 10},
+    {IDC_FORMER_OVERLAY_FIRST + 1, DlgClass::kRadio, "蜡烛线", BS_AUTORADIOBUTTON, 110, 25, 40, 10},
+    {IDC_FORMER_OVERLAY_FIRST + 2, DlgClass::kRadio, "美国线", BS_AUTORADIOBUTTON, 152, 25, 40, 10},
+    {IDC_FORMER_REVERSED, DlgClass::kCheckBox, "纵向反转显示", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 200, 25, 64, 10},
+    {IDC_FORMER_DECIMALS_LABEL, DlgClass::kStatic, "纵向刻度小数位数(P同价格,空自动)", SS_LEFT, 280, 26, 148, 8},
+    {IDC_FORMER_DECIMALS, DlgClass::kEdit, "", kEdit, 432, 24, 20, 12},
+    {IDC_FORMER_AXIS_LABEL, DlgClass::kStatic, "坐标线,最多7条  (可:#条数 最小 最大刻度)", SS_LEFT, 8, 44, 170, 8},
+    {IDC_FORMER_AXIS, DlgClass::kEdit, "", kEdit, 180, 42, 150, 12},
+    {IDC_FORMER_DIVISIONS_LABEL, DlgClass::kStatic, "额外Y轴分界,最多4条(空自动,空格隔开,上同)", SS_LEFT, 8, 60, 170, 8},
+    {IDC_FORMER_DIVISIONS, DlgClass::kEdit, "", kEdit, 180, 58, 150, 12},
+    {0xFFFF, DlgClass::kStatic, "参数ID", SS_LEFT, 20, 80, 50, 8},
+    {0xFFFF, DlgClass::kStatic, "最小", SS_LEFT, 74, 80, 40, 8},
+    {0xFFFF, DlgClass::kStatic, "最大", SS_LEFT, 118, 80, 40, 8},
+    {0xFFFF, DlgClass::kStatic, "缺省", SS_LEFT, 162, 80, 40, 8},
+    {0xFFFF, DlgClass::kStatic, "注释", SS_LEFT, 206, 80, 70, 8},
+    {0xFFFF, DlgClass::kStatic, "①", SS_LEFT, 8, 92, 10, 8},
+    {1213, DlgClass::kEdit, "", kEdit, 20, 90, 50, 12},
+    {1214, DlgClass::kEdit, "", kEdit, 74, 90, 40, 12},
+    {1215, DlgClass::kEdit, "", kEdit, 118, 90, 40, 12},
+    {1216, DlgClass::kEdit, "", kEdit, 162, 90, 40, 12},
+    {1217, DlgClass::kEdit, "", kEdit, 206, 90, 70, 12},
+    {0xFFFF, DlgClass::kStatic, "②", SS_LEFT, 8, 106, 10, 8},
+    {1218, DlgClass::kEdit, "", kEdit, 20, 104, 50, 12},
+    {1219, DlgClass::kEdit, "", kEdit, 74, 104, 40, 12},
+    {1220, DlgClass::kEdit, "", kEdit, 118, 104, 40, 12},
+    {1221, DlgClass::kEdit, "", kEdit, 162, 104, 40, 12},
+    {1222, DlgClass::kEdit, "", kEdit, 206, 104, 70, 12},
+    {0xFFFF, DlgClass::kStatic, "③", SS_LEFT, 8, 120, 10, 8},
+    {1223, DlgClass::kEdit, "", kEdit, 20, 118, 50, 12},
+    {1224, DlgClass::kEdit, "", kEdit, 74, 118, 40, 12},
+    {1225, DlgClass::kEdit, "", kEdit, 118, 118, 40, 12},
+    {1226, DlgClass::kEdit, "", kEdit, 162, 118, 40, 12},
+    {1227, DlgClass::kEdit, "", kEdit, 206, 118, 70, 12},
+    {0xFFFF, DlgClass::kStatic, "④", SS_LEFT, 8, 134, 10, 8},
+    {1228, DlgClass::kEdit, "", kEdit, 20, 132, 50, 12},
+    {1229, DlgClass::kEdit, "", kEdit, 74, 132, 40, 12},
+    {1230, DlgClass::kEdit, "", kEdit, 118, 132, 40, 12},
+    {1231, DlgClass::kEdit, "", kEdit, 162, 132, 40, 12},
+    {1232, DlgClass::kEdit, "", kEdit, 206, 132, 70, 12},
+    {0xFFFF, DlgClass::kStatic, "⑤", SS_LEFT, 8, 148, 10, 8},
+    {1233, DlgClass::kEdit, "", kEdit, 20, 146, 50, 12},
+    {1234, DlgClass::kEdit, "", kEdit, 74, 146, 40, 12},
+    {1235, DlgClass::kEdit, "", kEdit, 118, 146, 40, 12},
+    {1236, DlgClass::kEdit, "", kEdit, 162, 146, 40, 12},
+    {1237, DlgClass::kEdit, "", kEdit, 206, 146, 70, 12},
+    {0xFFFF, DlgClass::kStatic, "⑥", SS_LEFT, 8, 162, 10, 8},
+    {1238, DlgClass::kEdit, "", kEdit, 20, 160, 50, 12},
+    {1239, DlgClass::kEdit, "", kEdit, 74, 160, 40, 12},
+    {1240, DlgClass::kEdit, "", kEdit, 118, 160, 40, 12},
+    {1241, DlgClass::kEdit, "", kEdit, 162, 160, 40, 12},
+    {1242, DlgClass::kEdit, "", kEdit, 206, 160, 70, 12},
+    {IDC_FORMER_INSERT_FUNC, DlgClass::kButton, "插入函数", WS_TABSTOP, 290, 90, 56, 14},
+    {IDC_FORMER_TEST, DlgClass::kButton, "测试公式", WS_TABSTOP, 290, 108, 56, 14},
+    {IDC_FORMER_NOTES, DlgClass::kButton, "用法注释", WS_TABSTOP, 290, 126, 56, 14},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 290, 160, 56, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", WS_TABSTOP, 352, 160, 56, 14},
+    {IDC_FORMER_SOURCE, DlgClass::kRichEdit, "", kText, 8, 178, 464, 96},
+    {0xFFFF, DlgClass::kStatic, "公式源代码↑", SS_LEFT, 8, 276, 60, 8},
+    {IDC_FORMER_MESSAGES_CAPTION, DlgClass::kStatic, "提示信息", SS_LEFT, 8, 288, 60, 8},
+    {IDC_FORMER_MESSAGES, DlgClass::kRichEdit, "", kText, 8, 298, 464, 40},
+};
+
+const DlgItemTemplate kInsertFunctionItems[] = {
+    {0xFFFF, DlgClass::kStatic, "函数类型", SS_LEFT, 8, 6, 60, 8},
+    {IDC_FUNCTION_TYPES, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 8, 16, 70, 150},
+    {0xFFFF, DlgClass::kStatic, "函数名称", SS_LEFT, 84, 6, 60, 8},
+    {IDC_FUNCTION_NAMES, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 84, 16, 150, 150},
+    {IDC_FUNCTION_EXPLAIN, DlgClass::kRichEdit, "", ES_MULTILINE | ES_READONLY | WS_VSCROLL, 240, 16, 150, 150},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确定", BS_DEFPUSHBUTTON, 240, 170, 40, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", 0, 286, 170, 40, 14},
+};
+
+// One popup: the menu is shown by its first submenu.
+const MenuItemTemplate kFormerEditMenuItems[] = {
+    {MF_POPUP, 0, "编辑"},
+    {MF_STRING, ID_FORMER_EDIT_CUT, "剪切(&T)"},
+    {MF_STRING, ID_FORMER_EDIT_COPY, "复制(&C)"},
+    {MF_STRING, ID_FORMER_EDIT_PASTE, "粘贴(&P)"},
+    {MF_STRING, ID_FORMER_EDIT_UNDO, "撤消(&U)"},
+    {MF_END, 0, nullptr},
+};
+
+}  // namespace
+
+const DialogTemplate kFormerEditDialog = {
+    IDD_FORMER_EDIT, "指标公式编辑器", WS_POPUP | WS_CAPTION | WS_SYSMENU, 480, 344, kFormerEditItems,
+    static_cast<int>(sizeof kFormerEditItems / sizeof kFormerEditItems[0])};
+const DialogTemplate kInsertFunctionDialog = {
+    IDD_INSERT_FUNCTION, "插入函数", WS_POPUP | WS_CAPTION | WS_SYSMENU, 398, 176, kInsertFunctionItems,
+    static_cast<int>(sizeof kInsertFunctionItems / sizeof kInsertFunctionItems[0])};
+const MenuTemplate kFormerEditMenu = {IDR_FORMER_EDIT_MENU, kFormerEditMenuItems,
+                                      static_cast<int>(sizeof kFormerEditMenuItems / sizeof kFormerEditMenuItems[0])};

@@ -1,0 +1,43 @@
+// Resource ids of the formula dialogs: the formula editor, its edit popup, the insert-function dialog
+// and the frame's command.
+#pragma once
+
+#include "platform/afx/types.h"
+
+constexpr UINT IDD_FORMER_EDIT = 263;
+constexpr UINT IDR_FORMER_EDIT_MENU = 325;
+constexpr UINT ID_FORMER_MANAGE = 33185;  // 设置 › 公式管理
+
+constexpr UINT IDC_FORMER_PROTECT = 1132;    // 加密
+constexpr UINT IDC_FORMER_REVERSED = 1134;   // 纵向反转显示
+constexpr UINT IDC_FORMER_INSERT_FUNC = 1007;
+constexpr UINT IDC_FORMER_TEST = 1008;
+constexpr UINT IDC_FORMER_NOTES = 1011;
+constexpr UINT IDC_FORMER_OVERLAY_LABEL = 1110;
+constexpr UINT IDC_FORMER_DECIMALS_LABEL = 1111;
+constexpr UINT IDC_FORMER_NAME = 1209;
+constexpr UINT IDC_FORMER_KIND = 1211;
+constexpr UINT IDC_FORMER_DESC = 1212;
+// Parameter row i: name 1213+5i, minimum +1, maximum +2, default +3, note +4.
+constexpr UINT IDC_FORMER_PARAM_FIRST = 1213;
+constexpr UINT IDC_FORMER_AXIS = 1243;
+constexpr UINT IDC_FORMER_DECIMALS = 1244;
+constexpr UINT IDC_FORMER_DIVISIONS = 1245;
+constexpr UINT IDC_FORMER_MESSAGES = 1250;
+constexpr UINT IDC_FORMER_SOURCE = 1251;
+constexpr UINT IDC_FORMER_OVERLAY_FIRST = 1252;  // 不叠加, 蜡烛线, 美国线
+constexpr UINT IDC_FORMER_MESSAGES_CAPTION = 1289;
+constexpr UINT IDC_FORMER_AXIS_LABEL = 1305;
+constexpr UINT IDC_FORMER_DIVISIONS_LABEL = 1306;
+
+// The insert-function dialog.
+constexpr UINT IDD_INSERT_FUNCTION = 291;
+constexpr UINT IDC_FUNCTION_TYPES = 1006;
+constexpr UINT IDC_FUNCTION_NAMES = 1007;
+constexpr UINT IDC_FUNCTION_EXPLAIN = 1292;
+
+// The source editor's popup.
+constexpr UINT ID_FORMER_EDIT_CUT = 0xE123;
+constexpr UINT ID_FORMER_EDIT_COPY = 0xE122;
+constexpr UINT ID_FORMER_EDIT_PASTE = 0xE125;
+constexpr UINT ID_FORMER_EDIT_UNDO = 0xE12B;
