@@ -67,6 +67,8 @@ void Usage() {
             "         [--malformed-every SECONDS] [--push-unsubscribed] [--chart-delay MS]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
             "         [--outbox-cap BYTES] [--send-stall MS]\n"
+            "         [--news-interval SECONDS] [--news-titles N] [--news-count-past-packet]\n"
+            "         [--news-ids-out-of-order] [--news-late-text]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test); N = 0 picks a free port.\n"
             "  Each --quote-port starts one more quote server; the server options after it are its own:\n"
             "    --capacity N (users it takes, 0 unlimited) --users N (users it reports, default those\n"
@@ -193,6 +195,16 @@ int main(int argc, char** argv) {
       quote.minVersion = std::atoi(argv[++i]);
     } else if (arg == "--push-interval" && hasValue) {
       service.pushIntervalMs = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--news-interval" && hasValue) {
+      service.newsIntervalMs = std::max(0, std::atoi(argv[++i])) * 1000;
+    } else if (arg == "--news-titles" && hasValue) {
+      service.news.titles = std::clamp(std::atoi(argv[++i]), 0, 100000);
+    } else if (arg == "--news-count-past-packet") {
+      service.news.countPastPacket = true;
+    } else if (arg == "--news-ids-out-of-order") {
+      service.news.idsOutOfOrder = true;
+    } else if (arg == "--news-late-text") {
+      service.news.lateText = true;
     } else if (arg == "--chart-delay" && hasValue) {
       service.chartDelayMs = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--push-unsubscribed") {
