@@ -11,6 +11,7 @@
 #include "chart/kline_page_view.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "market/news_page_view.h"
 #include "market/report_page_view.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
@@ -51,6 +52,7 @@ CClientApp::CClientApp() : CWinApp(kAppTitle), m_strProfileName(std::string(prog
 BOOL CClientApp::InitInstance() {
   InstallStartupProbe();
   RegisterReportPage();
+  RegisterNewsPage();
   RegisterChartPages();
   LoadResources();
   std::string dir = CurrentDirectory();

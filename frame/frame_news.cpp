@@ -10,6 +10,7 @@
 #include "core/quote_session.h"
 #include "frame/main_frame.h"
 #include "frame/sys_message.h"
+#include "market/news_page_view.h"
 #include "market/news_store.h"
 #include "pages/page_desc.h"
 #include "platform/afx/atomic_file.h"
@@ -24,6 +25,14 @@ constexpr const char kNewsMenuText[] = "财经信息";
 
 bool NewsTypeInItem(int16_t type, int item) { return IsNewsTypeInMenuItem(type, item); }
 
+BOOL RequestNewsTextHook(uint32_t id, CWnd* view) {
+  return g_pMainFrame != nullptr ? g_pMainFrame->RequestNewsText(id, view) : FALSE;
+}
+
+void NewsDropped(void* frame, const ST_NewsTitle* first, int n) {
+  static_cast<CMainFrame*>(frame)->NotifyNewsDropped(first, n);
+}
+
 }  // namespace
 
 void CMainFrame::InitNews() {
@@ -37,6 +46,7 @@ void CMainFrame::InitNews() {
   m_pInfoDlg = std::make_unique<CRichMsgDlg>("", "", RICHMSG_SIZE_LARGE, this);
   if (!m_pInfoDlg->Create(IDD_RICHMSG, this)) m_pInfoDlg.reset();
   g_pfnIsNewsTypeInMenuItem = NewsTypeInItem;
+  g_pfnRequestNewsText = RequestNewsTextHook;
   g_newsTypeLists.clear();
   std::string text;
   if (!ReadWholeFile(static_cast<const char*>(g_strAppDir + "Newsfl.cfg"), text)) {
@@ -73,8 +83,17 @@ void CMainFrame::InitNews() {
 }
 
 void CMainFrame::OnNewsTitles(const ST_CommEvent* event) {
-  const NewsMerge merged = MergeNewsTitles(event->pData, static_cast<size_t>(event->nReceived), g_serverVersions.nServerDay, nullptr, nullptr);
+  const NewsMerge merged =
+      MergeNewsTitles(event->pData, static_cast<size_t>(event->nReceived), g_serverVersions.nServerDay, NewsDropped, this);
   if (merged == NewsMerge::kBad) LogBadInput("news titles", "count past the packet", static_cast<size_t>(event->nReceived));
+  if (merged != NewsMerge::kMerged) return;
+  for (int i = 0; CWnd* view = GetPageView(i); ++i)
+    if (view->IsKindOf(RUNTIME_CLASS(CNewsPageView))) view->SendMessage(UM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(event));
+}
+
+void CMainFrame::NotifyNewsDropped(const ST_NewsTitle* first, int n) {
+  for (int i = 0; CWnd* view = GetPageView(i); ++i)
+    if (auto* page = dynamic_cast<CNewsPageView*>(view)) page->OnNewsDropped(first, n);
 }
 
 BOOL CMainFrame::RequestNewsText(uint32_t id, CWnd* view) {
@@ -86,6 +105,7 @@ BOOL CMainFrame::RequestNewsText(uint32_t id, CWnd* view) {
   g_curNewsItem = g_pNewsTitles[index];
   FormatNewsCaption(g_szNewsCaption, g_curNewsItem);
   g_nNewsTextTag = ++g_nReqSeq;
+  if (auto* page = dynamic_cast<CBasePageView*>(view)) page->m_nReqTag2 = g_nNewsTextTag;
   uint8_t request[NEWS_TEXT_REQUEST_SIZE];
   BuildNewsTextRequest(request, g_curNewsItem, g_serverVersions.nServerDay, g_nNewsTextTag);
   m_session.SendViewRequest(request, NEWS_TEXT_REQUEST_SIZE, view);

@@ -16,6 +16,7 @@
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
 #include "pages/code_search_dlg.h"
+#include "pages/grid_ctrl_news.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
@@ -92,6 +93,8 @@ class CMainFrame : public CFrameWnd {
   // Makes the title the current news item and asks its text; FALSE (with the message) when the
   // store no longer holds it. The view, when given, keeps the request's tag.
   BOOL RequestNewsText(uint32_t id, CWnd* view);
+  // The n oldest titles from first on leave the table: every news page deletes their rows.
+  void NotifyNewsDropped(const ST_NewsTitle* first, int n);
   // Commands 33999-34099: the news page of a category.
   void OnNewsCategory(UINT id);
   void OnUpdateNewsCategory(CCmdUI* pCmdUI);

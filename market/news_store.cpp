@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -36,7 +37,8 @@ int SortTitles(ST_NewsTitle* t, int n) {
   int kept = 0;
   for (int i = 0; i < n; ++i)
     if (t[i].newsId != 0) t[kept++] = t[i];
-  std::stable_sort(t, t + kept, ById);
+  // Packets come in order; only a disordered one pays for the sort's buffer.
+  if (!std::is_sorted(t, t + kept, ById)) std::stable_sort(t, t + kept, ById);
   int out = 0;
   for (int i = 0; i < kept; ++i) {
     if (i + 1 < kept && t[i + 1].newsId == t[i].newsId) continue;
@@ -78,21 +80,31 @@ struct Rc4 {
     for (int k = 0; k < 256; ++k) s[k] = static_cast<uint8_t>(k);
     uint8_t jj = 0;
     for (int k = 0; k < 256; ++k) {
-      jj = static_cast<uint8_t>(jj + s[k] + static_cast<uint8_t>(key[k % 8]));
-      std::swap(s[k], s[jj]);
+      jj = static_cast<uint8_t>(jj + s[k] + static_cast<uint8_t>(key[k & 7]));
+      const uint8_t t = s[k];
+      s[k] = s[jj];
+      s[jj] = t;
     }
   }
   uint8_t Next() {
     i = static_cast<uint8_t>(i + 1);
-    j = static_cast<uint8_t>(j + s[i]);
-    std::swap(s[i], s[j]);
-    return s[static_cast<uint8_t>(s[i] + s[j])];
+    const uint8_t si = s[i];
+    j = static_cast<uint8_t>(j + si);
+    const uint8_t sj = s[j];
+    s[i] = sj;
+    s[j] = si;
+    return s[static_cast<uint8_t>(si + sj)];
   }
 };
 
 // Bytes that never change and that nothing changes into: the end of a text, the blank and the
 // control codes a text carries.
-bool IsKeptByte(uint8_t b) { return b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20; }
+constexpr std::array<bool, 256> kKeptBytes = [] {
+  std::array<bool, 256> kept{};
+  for (uint8_t b : {0x00, 0x09, 0x0A, 0x0D, 0x20}) kept[b] = true;
+  return kept;
+}();
+bool IsKeptByte(uint8_t b) { return kKeptBytes[b]; }
 
 }  // namespace
 

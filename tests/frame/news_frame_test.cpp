@@ -1,11 +1,13 @@
 // The news store in the running frame against the simulated quote server: the catch-up after login,
 // pushed titles, texts by locator and by id, stale and hostile packets, and a restart.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/frame_settings.h"
 #include "core/quote_session.h"
 #include "frame/main_frame.h"
+#include "market/news_page_view.h"
 #include "market/news_store.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/menu.h"
@@ -116,6 +118,48 @@ TEST_F(NewsFrame, CatchUpPushesTextsAndARestart) {
   EXPECT_EQ(TitleOf(sim[8004].id), sim[8004].title);
   ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x6A10) == 2; }, kWaitMs));
   EXPECT_EQ(service_->LastRequestTime(0x6A10), static_cast<int32_t>(sim[8004].id));
+}
+
+TEST_F(NewsFrame, NewsPagesListTheirCategoryNewestFirstAndOpenTheArticle) {
+  RegisterNewsPage();
+  std::vector<SimNewsTitle> sim = service_->NewsTitles();
+  WriteFolder(sim[5000].id);
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_nNewsTitles == 2999; }, kWaitMs));
+  auto page = [&] { return dynamic_cast<CNewsPageView*>(frame->GetActiveView()); };
+
+  frame->SendMessage(WM_COMMAND, NEWS_ALL_COMMAND, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page() != nullptr; }, kWaitMs));
+  CNewsPageView* all = page();
+  EXPECT_EQ(all->m_grid.GetRowCount(), NEWS_PAGE_ROWS);
+  EXPECT_EQ(all->m_grid.GetRowKey(0), sim.back().id) << "newest first";
+  EXPECT_EQ(all->m_strTitle, "全部财经信息");
+
+  service_->PushNews(2);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return all->m_grid.GetRowCount() == NEWS_PAGE_ROWS + 2; }, kWaitMs));
+  sim = service_->NewsTitles();
+  EXPECT_EQ(all->m_grid.GetRowKey(0), sim.back().id) << "a push lands on top";
+
+  // Enter opens the selected row's article; 后条 the next one down.
+  all->m_grid.SelectRow(1, FALSE, TRUE);
+  all->SendMessage(UM_GRID_ENTER, 0, 0);
+  EXPECT_TRUE(ShowsText(frame, TextOf(sim[sim.size() - 2])));
+  all->SendMessage(UM_NEWS_GOTO, 0, NEWS_GOTO_NEXT);
+  const uint32_t next = all->m_grid.GetRowKey(2);
+  EXPECT_EQ(all->m_grid.GetSelectedRow(), 2);
+  const auto shown = std::find_if(sim.begin(), sim.end(), [&](const SimNewsTitle& t) { return t.id == next; });
+  ASSERT_NE(shown, sim.end());
+  EXPECT_TRUE(ShowsText(frame, TextOf(*shown)));
+
+  // A category lists only its types, under the group's name.
+  frame->SendMessage(WM_COMMAND, NEWS_ALL_COMMAND + 1, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page() != nullptr && page() != all; }, kWaitMs));
+  CNewsPageView* first = page();
+  EXPECT_EQ(first->m_strTitle, "公司公告-沪市公告");
+  ASSERT_GT(first->m_grid.GetRowCount(), 0);
+  for (int r = 0; r < first->m_grid.GetRowCount(); ++r)
+    ASSERT_EQ(g_pNewsTitles[FindNewsById(first->m_grid.GetRowKey(r))].type, 1);
 }
 
 }  // namespace
