@@ -16,7 +16,7 @@
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/bytes.h"
 #include "platform/afx/profile.h"
-#include "res/message_ids.h"
+#include "res/info_ids.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ void CMainFrame::InitNews() {
     case NewsOpen::kNoView: MessageBox("建立财经信息文件视图失败", nullptr, MB_OK); break;
     case NewsOpen::kOk: break;
   }
-  m_pInfoDlg = std::make_unique<CRichMsgDlg>("", "", RICHMSG_SIZE_LARGE, this);
-  if (!m_pInfoDlg->Create(IDD_RICHMSG, this)) m_pInfoDlg.reset();
+  m_pInfoDlg = std::make_unique<CInfoDlg>(this);
+  if (!m_pInfoDlg->Create(IDD_INFO, this)) m_pInfoDlg.reset();
   g_pfnIsNewsTypeInMenuItem = NewsTypeInItem;
   g_pfnRequestNewsText = RequestNewsTextHook;
   g_newsTypeLists.clear();
@@ -123,11 +123,11 @@ void CMainFrame::OnNewsText(const ST_CommEvent* event) {
   g_nNewsTextTag = 0;
   m_strNewsText = text.c_str();
   if (m_pInfoDlg == nullptr) return;
-  m_pInfoDlg->m_strText = m_strNewsText;
-  m_pInfoDlg->SetWindowText(g_szNewsCaption);
-  m_pInfoDlg->SetDlgItemText(IDC_RICHMSG_TEXT, m_strNewsText);
-  m_pInfoDlg->ShowWindow(SW_SHOW);
-  if (CWnd* browser = m_pInfoDlg->GetDlgItem(IDC_RICHMSG_TEXT)) browser->SetFocus();
+  // The reply goes to the window that asked, while it exists.
+  const auto requester = static_cast<HWND>(LoadLE<uint32_t>(event->pData + 4));
+  CWnd* owner = requester != 0 && ::IsWindow(requester) ? CWnd::FromHandle(requester) : this;
+  m_pInfoDlg->ShowNewsText(g_szNewsCaption, m_strNewsText, static_cast<BYTE>(g_curNewsItem.flags & 0x18), owner);
+  if (CWnd* browser = m_pInfoDlg->Browser()) browser->SetFocus();
 }
 
 void CMainFrame::OnNewsCategory(UINT id) {

@@ -15,6 +15,7 @@
 #include "frame/info_status_bar.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
+#include "market/info_dlg.h"
 #include "pages/code_search_dlg.h"
 #include "pages/grid_ctrl_news.h"
 #include "platform/afx/collections.h"
@@ -101,7 +102,7 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateNewsSupplement(CCmdUI* pCmdUI);
   CMenu* m_pNewsMenu = nullptr;
   // The information window and the text it shows last.
-  std::unique_ptr<CRichMsgDlg> m_pInfoDlg;
+  std::unique_ptr<CInfoDlg> m_pInfoDlg;
   CString m_strNewsText;
   int m_nNextMenuId = DYNAMIC_MENU_FIRST;
   int m_nNextBlockMenuId = BLOCK_MENU_FIRST;

@@ -37,5 +37,6 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kAlertListDialog, &kAlertSettingsDialog, &kAlertPriceDialog,
                                                     &kCodeSearchDialog, &kColorSchemeDialog,
                                                     &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
-                                                    &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog};
+                                                    &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,
+                                                    &kInfoDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

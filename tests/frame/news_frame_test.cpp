@@ -90,6 +90,18 @@ TEST_F(NewsFrame, CatchUpPushesTextsAndARestart) {
   ASSERT_TRUE(frame->RequestNewsText(sim[8003].id, nullptr));
   EXPECT_TRUE(ShowsText(frame, TextOf(sim[8003])));
   EXPECT_EQ(service_->Requests(0x0A04), 1);
+  EXPECT_TRUE(frame->m_pInfoDlg->IsWindowVisible());
+  const std::string page(frame->m_pInfoDlg->Browser()->GetPlainText());
+  EXPECT_NE(page.find(sim[8003].title.substr(12)), std::string::npos) << "the heading";
+  EXPECT_EQ(page.find("document.title"), std::string::npos) << "no script text";
+  // An HTML article: its link stays a link, its script is left out.
+  const auto html = std::find_if(sim.begin() + 4000, sim.end(), [](const SimNewsTitle& t) { return (t.flags & 0x10) != 0; });
+  ASSERT_NE(html, sim.end());
+  ASSERT_TRUE(frame->RequestNewsText(html->id, nullptr));
+  EXPECT_TRUE(ShowsText(frame, TextOf(*html)));
+  const std::string htmlPage(frame->m_pInfoDlg->Browser()->GetPlainText());
+  EXPECT_NE(htmlPage.find("原文"), std::string::npos);
+  EXPECT_EQ(htmlPage.find("document.title"), std::string::npos);
   g_pNewsTitles[FindNewsById(sim[4500].id)].serverDay = static_cast<int16_t>(g_serverVersions.nServerDay - 1);
   ASSERT_TRUE(frame->RequestNewsText(sim[4500].id, nullptr));
   EXPECT_TRUE(ShowsText(frame, TextOf(sim[4500])));
@@ -103,7 +115,7 @@ TEST_F(NewsFrame, CatchUpPushesTextsAndARestart) {
   ASSERT_TRUE(frame->RequestNewsText(sim[4600].id, nullptr));
   ASSERT_TRUE(frame->RequestNewsText(sim[4700].id, nullptr));
   EXPECT_TRUE(ShowsText(frame, TextOf(sim[4700])));
-  ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x0A04) == 3; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x0A04) == 4; }, kWaitMs));
   PumpMessagesUntil([] { return false; }, 300);
   EXPECT_EQ(std::string(frame->m_strNewsText), TextOf(sim[4700]));
   EXPECT_FALSE(frame->RequestNewsText(12345, nullptr)) << "an id the store does not hold";
@@ -154,7 +166,8 @@ TEST_F(NewsFrame, NewsPagesListTheirCategoryNewestFirstAndOpenTheArticle) {
 
   // A category lists only its types, under the group's name.
   frame->SendMessage(WM_COMMAND, NEWS_ALL_COMMAND + 1, 0);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return page() != nullptr && page() != all; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page() != nullptr && page()->Category() == 1; }, kWaitMs))
+      << (void*)page() << " " << (void*)all << " " << (page() ? page()->Category() : -1);
   CNewsPageView* first = page();
   EXPECT_EQ(first->m_strTitle, "公司公告-沪市公告");
   ASSERT_GT(first->m_grid.GetRowCount(), 0);
