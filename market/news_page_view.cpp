@@ -31,6 +31,10 @@ namespace {
 
 constexpr int kRowHeightBase = 17;
 constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+// Colour keys: 表格数值, the page background and 表格分隔线 of InitColor.cfg; the followed category
+// and the two flag colours where a scheme names them.
+constexpr uint32_t kNewsTextColour = 17, kNewsFollowedColour = 130, kNewsFlag2Colour = 138, kNewsFlag4Colour = 139;
+constexpr uint32_t kPageBackColour = 1, kGridLineColour = 23;
 
 // The page title of a category from the "财经信息" popup: a group's item is "group-item".
 CString CategoryTitle(CWnd* main, int category) {
@@ -86,13 +90,18 @@ void CNewsPageView::OnInitialUpdate() {
   UpdateFrameTitle();
 }
 
+// From the colour scheme by key; a key the scheme lacks keeps the list readable on the page colour.
 void CNewsPageView::SetNewsColours() {
-  m_grid.m_crNews[0] = g_sysControl.GetColorAt(131);
-  m_grid.m_crNews[1] = g_sysControl.GetColorAt(130);
-  m_grid.m_crNews[2] = g_sysControl.GetColorAt(138);
-  m_grid.m_crNews[3] = g_sysControl.GetColorAt(139);
-  m_grid.m_crBack = g_sysControl.GetColorAt(87);
-  m_grid.m_crGridLine = g_sysControl.GetColorAt(97);
+  auto scheme = [](uint32_t key, COLORREF fallback) {
+    const COLORREF c = GetSchemeColor(key);
+    return c == SCHEME_NO_COLOR ? fallback : c;
+  };
+  m_grid.m_crNews[0] = scheme(kNewsTextColour, RGB(220, 220, 220));
+  m_grid.m_crNews[1] = scheme(kNewsFollowedColour, RGB(255, 255, 0));
+  m_grid.m_crNews[2] = scheme(kNewsFlag2Colour, RGB(255, 60, 60));
+  m_grid.m_crNews[3] = scheme(kNewsFlag4Colour, RGB(0, 230, 230));
+  m_grid.m_crBack = scheme(kPageBackColour, RGB(0, 0, 0));
+  m_grid.m_crGridLine = scheme(kGridLineColour, RGB(64, 64, 64));
 }
 
 int CNewsPageView::FillRows(int max) {

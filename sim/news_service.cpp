@@ -51,7 +51,8 @@ CSimNews::CSimNews(uint32_t seed, const CSimMarket& market, int32_t now, SimNews
   for (const SimStock& s : market.Stocks())
     if (s.code[0] >= '0' && s.code[0] <= '9' && s.code[1] != 'A')
       stocks_.push_back(Fixed(s.name, sizeof s.name) + "(" + Fixed(s.code, sizeof s.code) + ")");
-  for (const SimContract& c : market.Contracts()) contracts_.push_back(Fixed(c.name, sizeof c.name));
+  for (const SimContract& c : market.Contracts())
+    if (c.name[0] != 0) contracts_.push_back(Fixed(c.name, sizeof c.name));
   if (stocks_.empty()) stocks_.push_back("模拟股份(600000)");
   if (contracts_.empty()) contracts_.push_back("沪铜");
   nextId_ = 1000000;
