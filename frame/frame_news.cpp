@@ -21,6 +21,7 @@
 namespace {
 
 constexpr UINT kNewsMenuPosition = 1;
+constexpr char kSettingsMenuText[] = "设置";
 constexpr const char kNewsMenuText[] = "财经信息";
 
 bool NewsTypeInItem(int16_t type, int item) { return IsNewsTypeInMenuItem(type, item); }
@@ -47,6 +48,7 @@ void CMainFrame::InitNews() {
   if (!m_pInfoDlg->Create(IDD_INFO, this)) m_pInfoDlg.reset();
   g_pfnIsNewsTypeInMenuItem = NewsTypeInItem;
   g_pfnRequestNewsText = RequestNewsTextHook;
+  AddNewsFontMenu();
   g_newsTypeLists.clear();
   std::string text;
   if (!ReadWholeFile(static_cast<const char*>(g_strAppDir + "Newsfl.cfg"), text)) {
@@ -80,6 +82,39 @@ void CMainFrame::InitNews() {
   m_pNewsMenu->AppendMenu(MF_STRING, NEWS_SUPPLEMENT_COMMAND, "财经信息标题补充");
   const int care = static_cast<int>(GetPrivateProfileInt("Setup", "NewsTypeCare", 0, g_strCfgFile));
   g_nNewsHighlightItem = care < 0 || care > static_cast<int>(g_newsTypeLists.size()) ? 0 : static_cast<int16_t>(care);
+}
+
+// 设置 › 文字资讯字体设置 › 1号字 .. 6号字, the size of the information window's articles.
+void CMainFrame::AddNewsFontMenu() {
+  CMenu* bar = GetMenu();
+  if (bar == nullptr) return;
+  for (int i = 0; i < bar->GetMenuItemCount(); ++i) {
+    CString text;
+    bar->GetMenuString(i, text, MF_BYPOSITION);
+    CMenu* settings = bar->GetSubMenu(i);
+    if (text != kSettingsMenuText || settings == nullptr || settings->GetMenuState(ID_NEWS_FONT_FIRST, MF_BYCOMMAND) != 0xFFFFFFFF)
+      continue;
+    CMenu popup;
+    popup.CreatePopupMenu();
+    for (UINT id = ID_NEWS_FONT_FIRST; id <= ID_NEWS_FONT_LAST; ++id) {
+      CString item;
+      item.Format("%u号字", id - ID_NEWS_FONT_FIRST + 1);
+      popup.AppendMenu(MF_STRING, id, item);
+    }
+    settings->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()), "文字资讯字体设置");
+    return;
+  }
+}
+
+void CMainFrame::OnNewsFont(UINT id) {
+  const int size = static_cast<int>(id - ID_NEWS_FONT_FIRST) + 1;
+  if (size == g_nNewsFont) return;
+  g_nNewsFont = size;
+  if (m_pInfoDlg != nullptr) m_pInfoDlg->ShowWindow(SW_HIDE);
+}
+
+void CMainFrame::OnUpdateNewsFont(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(static_cast<int>(pCmdUI->m_nID - ID_NEWS_FONT_FIRST) + 1 == g_nNewsFont);
 }
 
 void CMainFrame::OnNewsTitles(const ST_CommEvent* event) {

@@ -3,6 +3,7 @@
 #include "pages/contract_input_dlg.h"
 #include "pages/multi_contracts.h"
 #include "formula/tech_obj_former.h"
+#include "res/info_ids.h"
 #include "res/search_ids.h"
 #include "res/trade_bar_ids.h"
 
@@ -125,6 +126,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND_RANGE(NEWS_ALL_COMMAND, NEWS_ALL_COMMAND + NEWS_MAX_CATEGORIES, OnNewsCategory)
   ON_UPDATE_COMMAND_UI_RANGE(NEWS_ALL_COMMAND, NEWS_ALL_COMMAND + NEWS_MAX_CATEGORIES, OnUpdateNewsCategory)
   ON_UPDATE_COMMAND_UI(NEWS_SUPPLEMENT_COMMAND, OnUpdateNewsSupplement)
+  ON_COMMAND_RANGE(ID_NEWS_FONT_FIRST, ID_NEWS_FONT_LAST, OnNewsFont)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_NEWS_FONT_FIRST, ID_NEWS_FONT_LAST, OnUpdateNewsFont)
 END_MESSAGE_MAP()
 
 static_assert(ID_QUOTE_CONNECT == ID_QUOTE_CONNECT_MENU && ID_QUOTE_DISCONNECT == ID_QUOTE_DISCONNECT_MENU);

@@ -100,6 +100,10 @@ class CMainFrame : public CFrameWnd {
   void OnNewsCategory(UINT id);
   void OnUpdateNewsCategory(CCmdUI* pCmdUI);
   void OnUpdateNewsSupplement(CCmdUI* pCmdUI);
+  // Commands 35353-35358: the articles' text size 1 to 6.
+  void AddNewsFontMenu();
+  void OnNewsFont(UINT id);
+  void OnUpdateNewsFont(CCmdUI* pCmdUI);
   CMenu* m_pNewsMenu = nullptr;
   // The information window and the text it shows last.
   std::unique_ptr<CInfoDlg> m_pInfoDlg;

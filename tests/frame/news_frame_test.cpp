@@ -12,6 +12,7 @@
 #include "platform/afx/profile.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
+#include "res/info_ids.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -20,6 +21,7 @@ class NewsFrame : public TerminalFixture {
  protected:
   void TearDown() override {
     CloseMainFrame();
+    g_nNewsFont = 3;
     TerminalFixture::TearDown();
   }
   // The working folder, its profile holding the newest id a previous run knew.
@@ -119,6 +121,12 @@ TEST_F(NewsFrame, CatchUpPushesTextsAndARestart) {
   PumpMessagesUntil([] { return false; }, 300);
   EXPECT_EQ(std::string(frame->m_strNewsText), TextOf(sim[4700]));
   EXPECT_FALSE(frame->RequestNewsText(12345, nullptr)) << "an id the store does not hold";
+
+  // 设置 › 文字资讯字体设置 sets the articles' size and hides the window until the next article.
+  frame->SendMessage(WM_COMMAND, ID_NEWS_FONT_FIRST + 4, 0);
+  EXPECT_EQ(g_nNewsFont, 5);
+  EXPECT_FALSE(frame->m_pInfoDlg->IsWindowVisible());
+  EXPECT_NE(frame->GetMenu()->GetMenuState(ID_NEWS_FONT_FIRST + 4, MF_BYCOMMAND), 0xFFFFFFFFu) << "the item is in the menu";
 
   // A restart keeps the titles (the newest 3,000 are loaded) and asks for those after the last push.
   CloseMainFrame();
