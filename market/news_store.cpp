@@ -318,8 +318,11 @@ void BuildNewsTextRequest(uint8_t* out, const ST_NewsTitle& title, int16_t today
   StoreLE<uint16_t>(out, fromToday ? PKT_NEWS_TEXT_TODAY : PKT_NEWS_TEXT_BY_ID);
   StoreLE<int16_t>(out + 8, tag);
   StoreLE<int16_t>(out + 10, 1);
-  StoreLE<uint32_t>(out + 13, fromToday ? title.textLocator : title.newsId);
-  StoreLE<int16_t>(out + 17, fromToday ? title.textLocator2 : title.type);
+  // Copies: the record is packed.
+  const uint32_t key = fromToday ? uint32_t{title.textLocator} : uint32_t{title.newsId};
+  const int16_t key2 = fromToday ? int16_t{title.textLocator2} : int16_t{title.type};
+  StoreLE<uint32_t>(out + 13, key);
+  StoreLE<int16_t>(out + 17, key2);
 }
 
 bool ReadNewsTextReply(const uint8_t* packet, size_t length, int16_t tag, const ST_NewsTitle& title, std::string* text) {

@@ -65,7 +65,7 @@ TEST_F(NewsFrame, CatchUpPushesTextsAndARestart) {
   ASSERT_TRUE(PumpMessagesUntil([] { return g_nNewsTitles == 4000; }, kWaitMs))
       << g_nNewsTitles;
   EXPECT_EQ(service_->LastRequestTime(0x6A10), static_cast<int32_t>(known));
-  EXPECT_EQ(g_pNewsTitles[0].newsId, sim[4000].id);
+  EXPECT_EQ(+g_pNewsTitles[0].newsId, sim[4000].id);
   EXPECT_EQ(NewestId(), sim.back().id);
   EXPECT_EQ(TitleOf(sim[5000].id), sim[5000].title) << "titles arrive descrambled";
 
@@ -81,7 +81,7 @@ TEST_F(NewsFrame, CatchUpPushesTextsAndARestart) {
   EXPECT_EQ(g_nNewsTitles, 4003);
   EXPECT_EQ(FindNewsById(sim[8000].id), -1);
   EXPECT_EQ(FindNewsById(sim[8001].id), -1);
-  for (int i = 1; i < g_nNewsTitles; ++i) ASSERT_LT(g_pNewsTitles[i - 1].newsId, g_pNewsTitles[i].newsId);
+  for (int i = 1; i < g_nNewsTitles; ++i) ASSERT_LT(+g_pNewsTitles[i - 1].newsId, +g_pNewsTitles[i].newsId);
   EXPECT_EQ(NewestId(), sim[8004].id);
   EXPECT_EQ(TitleOf(sim[8004].id), sim[8004].title);
   EXPECT_EQ(g_dwFirstPushedNewsId, sim[8002].id);
@@ -180,7 +180,7 @@ TEST_F(NewsFrame, NewsPagesListTheirCategoryNewestFirstAndOpenTheArticle) {
   EXPECT_EQ(first->m_strTitle, "公司公告-沪市公告");
   ASSERT_GT(first->m_grid.GetRowCount(), 0);
   for (int r = 0; r < first->m_grid.GetRowCount(); ++r)
-    ASSERT_EQ(g_pNewsTitles[FindNewsById(first->m_grid.GetRowKey(r))].type, 1);
+    ASSERT_EQ(+g_pNewsTitles[FindNewsById(first->m_grid.GetRowKey(r))].type, 1);
 }
 
 }  // namespace

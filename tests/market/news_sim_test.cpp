@@ -46,7 +46,7 @@ TEST_F(NewsSim, CatchUpIsBoundedAndSupplementKeepsToItsCategoryAndHours) {
   std::vector<uint8_t> req = CatchUp(0, 0);
   EXPECT_EQ(MergeAll(news_.Answer(req.data(), req.size())), 25);
   EXPECT_EQ(g_nNewsTitles, 5000);
-  EXPECT_EQ(g_pNewsTitles[0].newsId, sim[3000].id) << "the newest 5,000";
+  EXPECT_EQ(+g_pNewsTitles[0].newsId, sim[3000].id) << "the newest 5,000";
 
   g_nNewsTitles = 0;
   req = CatchUp(sim[100].id, sim[150].id);
@@ -61,8 +61,8 @@ TEST_F(NewsSim, CatchUpIsBoundedAndSupplementKeepsToItsCategoryAndHours) {
   for (int i = 0; i < g_nNewsTitles; ++i) {
     const ST_NewsTitle& t = g_pNewsTitles[i];
     ASSERT_TRUE(t.type == 3 || t.type == 4) << t.type;
-    ASSERT_GE(t.time, 1797264000);  // 2026-12-15 00:00 in Shanghai
-    ASSERT_LT(t.time, 1797436800);  // 2026-12-17 00:00
+    ASSERT_GE(+t.time, 1797264000);  // 2026-12-15 00:00 in Shanghai
+    ASSERT_LT(+t.time, 1797436800);  // 2026-12-17 00:00
   }
 }
 

@@ -42,14 +42,14 @@ std::vector<Title> Ids(uint32_t first, int n, uint32_t step = 1) {
 
 std::vector<uint32_t> TableIds() {
   std::vector<uint32_t> ids;
-  for (int i = 0; i < g_nNewsTitles; ++i) ids.push_back(g_pNewsTitles[i].newsId);
+  for (int i = 0; i < g_nNewsTitles; ++i) ids.push_back(+g_pNewsTitles[i].newsId);
   return ids;
 }
 
 struct Dropped {
   std::vector<std::pair<uint32_t, uint32_t>> ranges;
   static void Note(void* self, const ST_NewsTitle* first, int n) {
-    static_cast<Dropped*>(self)->ranges.emplace_back(first[0].newsId, first[n - 1].newsId);
+    static_cast<Dropped*>(self)->ranges.emplace_back(+first[0].newsId, +first[n - 1].newsId);
   }
 };
 
@@ -160,9 +160,9 @@ TEST_F(NewsStore, MergesPacketsIntoAnOrderedBoundedTable) {
       const int i = FindNewsById(id);
       if (id == 0 || c.result == NewsMerge::kIgnored || id < c.oldest) continue;
       ASSERT_GE(i, 0) << id;
-      EXPECT_EQ(g_pNewsTitles[i].type, 2) << "the packet's title replaces the stored one";
+      EXPECT_EQ(+g_pNewsTitles[i].type, 2) << "the packet's title replaces the stored one";
       EXPECT_STREQ(g_pNewsTitles[i].title, "new");
-      EXPECT_EQ(g_pNewsTitles[i].serverDay, 7);
+      EXPECT_EQ(+g_pNewsTitles[i].serverDay, 7);
     }
   }
 }
@@ -180,8 +180,8 @@ TEST_F(NewsStore, RefusesCountsPastThePacketAndKeepsTheNewestOfAnOversizedOne) {
 
   EXPECT_EQ(Merge(TitlePacket(Ids(1000, 6000))), NewsMerge::kMerged);
   EXPECT_EQ(g_nNewsTitles, NEWS_CAPACITY);
-  EXPECT_EQ(g_pNewsTitles[0].newsId, 2000u);
-  EXPECT_EQ(g_pNewsTitles[NEWS_CAPACITY - 1].newsId, 6999u);
+  EXPECT_EQ(+g_pNewsTitles[0].newsId, 2000u);
+  EXPECT_EQ(+g_pNewsTitles[NEWS_CAPACITY - 1].newsId, 6999u);
   EXPECT_EQ(g_dwFirstPushedNewsId, 2000u);
   EXPECT_EQ(g_dwLastPushedNewsId, 6999u);
 }
@@ -203,13 +203,13 @@ TEST_F(NewsStore, NewsFileRoundTripAndDamage) {
   ASSERT_EQ(OpenNewsStore(file), NewsOpen::kOk);
   EXPECT_EQ(g_nNewsTitles, 3000);
   EXPECT_EQ(g_nNewsFileOffset, 103);
-  EXPECT_EQ(g_pNewsTitles[0].newsId, 2u);
+  EXPECT_EQ(+g_pNewsTitles[0].newsId, 2u);
   ASSERT_EQ(Merge(TitlePacket(Ids(3002, 2))), NewsMerge::kMerged);
   ASSERT_TRUE(SaveNewsFile(file));
   ASSERT_EQ(OpenNewsStore(file), NewsOpen::kOk);
   EXPECT_EQ(g_nNewsFileOffset, 103 * 3);
-  EXPECT_EQ(g_pNewsTitles[0].newsId, 4u) << "the file kept its first records and took the new ones";
-  EXPECT_EQ(g_pNewsTitles[g_nNewsTitles - 1].newsId, 3003u);
+  EXPECT_EQ(+g_pNewsTitles[0].newsId, 4u) << "the file kept its first records and took the new ones";
+  EXPECT_EQ(+g_pNewsTitles[g_nNewsTitles - 1].newsId, 3003u);
 
   struct Damage {
     const char* what;
