@@ -14,6 +14,7 @@
 #include "chart/kline_page_view.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "market/news_page_view.h"
 #include "market/report_page_view.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
@@ -71,6 +72,7 @@ BOOL CClientApp::InitInstance() {
   SetProfileRefusedHandler(TellRefusedProfile);
   InstallStartupProbe();
   RegisterReportPage();
+  RegisterNewsPage();
   RegisterChartPages();
   LoadResources();
   std::string dir = CurrentDirectory();

@@ -13,12 +13,14 @@
 #include "core/code_search_rows.h"
 #include "core/common_utils.h"
 #include "core/ini_helpers.h"
+#include "core/frame_settings.h"
 #include "core/menu_items.h"
 #include "frame/main_frame.h"
 #include "market/block_files.h"
 #include "market/block_name_dlg.h"
 #include "market/report_page_view.h"
 #include "platform/afx/atomic_file.h"
+#include "market/news_store.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
@@ -505,6 +507,16 @@ void CMainFrame::OnDesktopProgram(UINT id) {
 }
 
 void CMainFrame::SaveNewsAndBlockIds() {
+  const uint32_t newsNum = NewsNumAtClose(g_dwNewsNum);
+  if (newsNum != g_dwNewsNum || g_pNewsTitles != nullptr) {
+    g_dwNewsNum = newsNum;
+    CString value;
+    value.Format("%u", g_dwNewsNum);
+    WriteIniString("System", "NewsNum", value, g_strProfile);
+  }
+  // A file that cannot be written stays as it was.
+  if (g_pNewsTitles != nullptr) SaveNewsFile(static_cast<const char*>(g_strAppDir + "news.dat"));
+  CloseNewsStore();
   if (g_nNewBlkId != g_nNewBlkIdAtLoad) {
     CString value;
     value.Format("%d", g_nNewBlkId);

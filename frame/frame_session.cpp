@@ -1,8 +1,10 @@
 #include "frame/frame_session.h"
 
+#include "core/frame_settings.h"
 #include "frame/addr_redirector.h"
 #include "frame/connection_settings.h"
 #include "frame/main_frame.h"
+#include "market/news_store.h"
 #include "frame/page_doc.h"
 #include "frame/quote_login_dlg.h"
 #include "platform/afx/profile.h"
@@ -127,6 +129,19 @@ void CFrameSession::LayoutCarePz(int stocks) { m_pFrame->LayoutCarePz(stocks != 
 void CFrameSession::SendPushSubscription(int mode) { m_pFrame->SendPushSubscription(mode); }
 
 void CFrameSession::AddWizardCommandRows() { m_pFrame->AddWizardCommandRows(); }
+
+void CFrameSession::CloseNewsPushRange() {
+  if (g_dwLastPushedNewsId > g_dwNewsNum) g_dwNewsNum = g_dwLastPushedNewsId;
+  g_dwFirstPushedNewsId = g_dwLastPushedNewsId = 0;
+}
+
+void CFrameSession::OnNewsTitles(const ST_CommEvent* event) { m_pFrame->OnNewsTitles(event); }
+
+void CFrameSession::OnNewsText(const ST_CommEvent* event) { m_pFrame->OnNewsText(event); }
+
+HWND CFrameSession::GetInfoWindow() const {
+  return m_pFrame->m_pInfoDlg != nullptr ? m_pFrame->m_pInfoDlg->GetSafeHwnd() : 0;
+}
 
 void CFrameSession::FatalError(const char* text) {
   ShowMessageBox(text, "");

@@ -45,6 +45,11 @@ class CFrameSession : public CQuoteSession {
   void LayoutCarePz(int stocks) override;
   void SendPushSubscription(int mode) override;
   void AddWizardCommandRows() override;
+  // The news store is the frame's; a lost connection ends the range of titles pushed over it.
+  void CloseNewsPushRange() override;
+  void OnNewsTitles(const ST_CommEvent* event) override;
+  void OnNewsText(const ST_CommEvent* event) override;
+  HWND GetInfoWindow() const override;
   void OnTimer(UINT_PTR nIDEvent);
 
  private:

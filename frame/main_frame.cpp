@@ -5,6 +5,7 @@
 #include "formula/tech_obj_former.h"
 #include "res/block_ids.h"
 #include "res/former_ids.h"
+#include "res/info_ids.h"
 #include "res/search_ids.h"
 #include "res/trade_bar_ids.h"
 
@@ -20,6 +21,7 @@
 #include "frame/page_doc.h"
 #include "frame/sys_message.h"
 #include "frame/price_alerts.h"
+#include "market/news_store.h"
 #include "platform/afx/bytes.h"
 #include "platform/afx/clock.h"
 #include "platform/afx/path.h"
@@ -151,6 +153,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_COLOR_LOAD, OnColorLoad)
   ON_COMMAND_RANGE(COLOR_STYLE_FIRST, COLOR_STYLE_LAST, OnColorStyle)
   ON_COMMAND(ID_START_SCREEN_CHOOSE, OnChooseStartScreen)
+  ON_COMMAND_RANGE(NEWS_ALL_COMMAND, NEWS_ALL_COMMAND + NEWS_MAX_CATEGORIES, OnNewsCategory)
+  ON_UPDATE_COMMAND_UI_RANGE(NEWS_ALL_COMMAND, NEWS_ALL_COMMAND + NEWS_MAX_CATEGORIES, OnUpdateNewsCategory)
+  ON_UPDATE_COMMAND_UI(NEWS_SUPPLEMENT_COMMAND, OnUpdateNewsSupplement)
+  ON_COMMAND_RANGE(ID_NEWS_FONT_FIRST, ID_NEWS_FONT_LAST, OnNewsFont)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_NEWS_FONT_FIRST, ID_NEWS_FONT_LAST, OnUpdateNewsFont)
 END_MESSAGE_MAP()
 
 static_assert(ID_QUOTE_CONNECT == ID_QUOTE_CONNECT_MENU && ID_QUOTE_DISCONNECT == ID_QUOTE_DISCONNECT_MENU);
@@ -273,6 +280,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!RvDllInit(g_strProfile)) return -1;
 
   ReadNewsSettings();
+  InitNews();
   LoadFormulas();
   LoadChartLayouts(g_strAppDir);
   g_pfnHistMessage = [](const char* text) { ShowSysMessage(text, nullptr, 0); };
@@ -433,6 +441,7 @@ void CMainFrame::OnClose() {
     dlg = nullptr;
   }
   if (IsWindow(m_hintPopup.GetSafeHwnd())) m_hintPopup.DestroyWindow();
+  if (m_pInfoDlg != nullptr && IsWindow(m_pInfoDlg->GetSafeHwnd())) m_pInfoDlg->DestroyWindow();
   m_session.DestroySessionWindows();
   RvCloseAll(m_session.GetSafeHwnd());
 }
@@ -555,6 +564,8 @@ void CMainFrame::ActionNewsCatchUp() {
   StoreLE<uint16_t>(request, PKT_NEWS_CATCHUP);
   StoreLE<int16_t>(request + 8, ++g_nReqSeq);
   StoreLE<int16_t>(request + 10, 2);
+  StoreLE<uint32_t>(request + 13, g_dwNewsNum);
+  StoreLE<uint32_t>(request + 20, g_dwFirstPushedNewsId);
   m_session.SendRawRequest(request, NEWS_CATCHUP_SIZE);
 }
 

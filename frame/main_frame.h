@@ -15,7 +15,9 @@
 #include "frame/info_status_bar.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
+#include "market/info_dlg.h"
 #include "pages/code_search_dlg.h"
+#include "pages/grid_ctrl_news.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/frame.h"
@@ -89,8 +91,31 @@ class CMainFrame : public CFrameWnd {
   // The wizard rows of the watch-list items, and of the hot keys with the six shortcut codes.
   void RegisterBlockCodes();
   void RegisterHotKeyCodes();
-  // At the end: NewBlkId when it changed; the records are released.
+  // At the end: NewsNum, news.dat and NewBlkId when it changed; the store and the records are released.
   void SaveNewsAndBlockIds();
+  // The news store (frame_news.cpp): the table, the information window, the "财经信息" popup from
+  // Newsfl.cfg and the followed category.
+  void InitNews();
+  // Title packets merged into the store; text replies shown in the information window.
+  void OnNewsTitles(const ST_CommEvent* event);
+  void OnNewsText(const ST_CommEvent* event);
+  // Makes the title the current news item and asks its text; FALSE (with the message) when the
+  // store no longer holds it. The view, when given, keeps the request's tag.
+  BOOL RequestNewsText(uint32_t id, CWnd* view);
+  // The n oldest titles from first on leave the table: every news page deletes their rows.
+  void NotifyNewsDropped(const ST_NewsTitle* first, int n);
+  // Commands 33999-34099: the news page of a category.
+  void OnNewsCategory(UINT id);
+  void OnUpdateNewsCategory(CCmdUI* pCmdUI);
+  void OnUpdateNewsSupplement(CCmdUI* pCmdUI);
+  // Commands 35353-35358: the articles' text size 1 to 6.
+  void AddNewsFontMenu();
+  void OnNewsFont(UINT id);
+  void OnUpdateNewsFont(CCmdUI* pCmdUI);
+  CMenu* m_pNewsMenu = nullptr;
+  // The information window and the text it shows last.
+  std::unique_ptr<CInfoDlg> m_pInfoDlg;
+  CString m_strNewsText;
   int m_nNextMenuId = DYNAMIC_MENU_FIRST;
   int m_nNextBlockMenuId = BLOCK_MENU_FIRST;
   CMenu* m_pQuoteMenu = nullptr;  // 行情报价

@@ -43,24 +43,25 @@ bool CGridCtrl::NewsTextOf(int row, int logicalCol, CString* text, COLORREF* col
   if (g_pNewsTitles == nullptr || g_nNewsTitles <= 0) return false;
   const int n = g_nNewsTitles;
   const uint32_t key = GetRowKey(row);
-  auto idAt = [](int i) { return static_cast<int32_t>(g_pNewsTitles[i].newsId); };
-  const int32_t want = static_cast<int32_t>(key);
+  // Ids compare unsigned, as the table is ordered.
+  auto idAt = [](int i) { return g_pNewsTitles[i].newsId; };
+  const uint32_t want = key;
   int found = -1;
   int lo = 0, hi = n - 1;
   int c = m_nNewsCursor;
   if (c >= 0 && c < n) {
-    int32_t id = idAt(c);
+    uint32_t id = idAt(c);
     if (id == want) {
       found = c;
     } else if (id < want) {
       if (c + 1 >= n) return false;
-      int32_t next = idAt(c + 1);
+      uint32_t next = idAt(c + 1);
       if (next == want) found = c + 1;
       else if (want < next) return false;  // the news has left the table
       else lo = c + 2;
     } else {
       if (c - 1 < 0) return false;
-      int32_t prev = idAt(c - 1);
+      uint32_t prev = idAt(c - 1);
       if (prev == want) found = c - 1;
       else if (want > prev) return false;
       else hi = c - 2;
@@ -68,7 +69,7 @@ bool CGridCtrl::NewsTextOf(int row, int logicalCol, CString* text, COLORREF* col
   }
   while (found < 0 && lo <= hi) {
     int mid = lo + (hi - lo) / 2;
-    int32_t id = idAt(mid);
+    uint32_t id = idAt(mid);
     if (id == want) found = mid;
     else if (id < want) lo = mid + 1;
     else hi = mid - 1;

@@ -33,6 +33,8 @@ extern const MenuTemplate kMainFrameMenu;
 extern const DialogTemplate kRichMsgDialog;
 extern const DialogTemplate kHintPopupDialog;
 extern const DialogTemplate kAboutDialog;
+// The information window (info_dialog.cpp).
+extern const DialogTemplate kInfoDialog;
 // The connect progress window and the followed-variety pane's menu (session_windows.cpp).
 extern const DialogTemplate kConnectProgressDialog;
 extern const MenuTemplate kCarePzMenu;

@@ -75,6 +75,8 @@ void Usage() {
             "         [--malformed-every SECONDS] [--push-unsubscribed] [--chart-delay MS]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
             "         [--outbox-cap BYTES] [--send-stall MS]\n"
+            "         [--news-interval SECONDS] [--news-titles N] [--news-count-past-packet]\n"
+            "         [--news-ids-out-of-order] [--news-late-text]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test); N = 0 picks a free port.\n"
             "  Each --quote-port starts one more quote server; the server options after it are its own:\n"
             "    --capacity N (users it takes, 0 unlimited) --users N (users it reports, default those\n"
@@ -307,6 +309,31 @@ const SimOption kOptions[] = {
        return true;
      }},
     {"--market-time", true, [](SimSettings& s, const char* v) { return ParseMarketTime(v, &s.marketMinute); }},
+    {"--news-interval", true,
+     [](SimSettings& s, const char* v) {
+       s.service.newsIntervalMs = std::max(0, std::atoi(v)) * 1000;
+       return true;
+     }},
+    {"--news-titles", true,
+     [](SimSettings& s, const char* v) {
+       s.service.news.titles = std::clamp(std::atoi(v), 0, 100000);
+       return true;
+     }},
+    {"--news-count-past-packet", false,
+     [](SimSettings& s, const char*) {
+       s.service.news.countPastPacket = true;
+       return true;
+     }},
+    {"--news-ids-out-of-order", false,
+     [](SimSettings& s, const char*) {
+       s.service.news.idsOutOfOrder = true;
+       return true;
+     }},
+    {"--news-late-text", false,
+     [](SimSettings& s, const char*) {
+       s.service.news.lateText = true;
+       return true;
+     }},
     {"--server-day", true,
      [](SimSettings& s, const char* v) {
        s.quote.serverDay = static_cast<int16_t>(std::atoi(v));

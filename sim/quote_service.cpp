@@ -6,6 +6,7 @@
 #include <chrono>
 #include <utility>
 #include <cstring>
+#include <ctime>
 
 #include "platform/afx/bytes.h"
 #include "sim/chart_service.h"
@@ -20,6 +21,7 @@ constexpr uint16_t kQhInit = 0x8101;
 constexpr uint16_t kSubscribe = 0x340;
 constexpr uint16_t kNotice = 0xC00;
 constexpr uint16_t kReleasePanes = 0x5000;
+constexpr uint16_t kNewsCatchUp = 0x6A10;
 constexpr size_t kReqHead = 12;
 constexpr size_t kInitRequest = 19;
 constexpr size_t kWireKey = 7;
@@ -105,7 +107,8 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
 
 QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
     : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime),
-      chart_(std::make_unique<CSimChartService>(options.seed)) {
+      chart_(std::make_unique<CSimChartService>(options.seed)),
+      news_(std::make_unique<CSimNews>(options.seed, market_, options.dataTime, options.news)) {
   if (options_.marketClock) {
     market_.UseMarketClock(options_.marketClockOffset);
     chart_->SeedToday(market_);
@@ -130,7 +133,7 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     if (size >= 4) windowIds_[type] = LoadLE<uint16_t>(p + 2);
     if (requestOrder_.size() == kKeptRecords) requestOrder_.erase(requestOrder_.begin());
     requestOrder_.push_back(type);
-    if (size >= kInitRequest && (type == kZqInitFull || type == kZqInitSince || type == kQhInit)) {
+    if (size >= kInitRequest && (type == kZqInitFull || type == kZqInitSince || type == kQhInit || type == kNewsCatchUp)) {
       requestTimes_[type] = LoadLE<int32_t>(p + 13);
     }
   }
@@ -157,6 +160,15 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     if (replies.empty()) {
       timerWake_.notify_all();
       return;
+    }
+    for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
+    return;
+  }
+  if (CSimNews::IsNewsRequest(type)) {
+    std::vector<SimPacket> replies;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      replies = news_->Answer(p, size);
     }
     for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
     return;
@@ -379,6 +391,8 @@ void QuoteService::TimerLoop() {
   auto nextPush = start + std::chrono::milliseconds(options_.pushIntervalMs);
   auto nextDrop = start + std::chrono::seconds(options_.dropEverySeconds);
   auto nextBad = start + std::chrono::seconds(options_.malformedEverySeconds);
+  auto nextNews = start + std::chrono::milliseconds(options_.newsIntervalMs);
+  uint32_t newsCount = options_.seed;
   int badKind = 0;
   std::unique_lock<std::mutex> lock(timerMutex_);
   while (!timersStop_) {
@@ -386,6 +400,7 @@ void QuoteService::TimerLoop() {
     if (options_.pushIntervalMs > 0) next = std::min(next, nextPush);
     if (options_.dropEverySeconds > 0) next = std::min(next, nextDrop);
     if (options_.malformedEverySeconds > 0) next = std::min(next, nextBad);
+    if (options_.newsIntervalMs > 0) next = std::min(next, nextNews);
     if (options_.chartDelayMs > 0) {
       std::lock_guard<std::mutex> held(mutex_);
       for (const HeldReply& r : heldChart_) next = std::min(next, r.due);
@@ -399,6 +414,11 @@ void QuoteService::TimerLoop() {
       nextPush += std::chrono::milliseconds(options_.pushIntervalMs);
       if (nextPush < now) nextPush = now + std::chrono::milliseconds(options_.pushIntervalMs);
     }
+    if (options_.newsIntervalMs > 0 && now >= nextNews) {
+      newsCount = newsCount * 1103515245u + 12345u;
+      PushNews(1 + static_cast<int>((newsCount >> 16) % 5));
+      nextNews = now + std::chrono::milliseconds(options_.newsIntervalMs);
+    }
     if (options_.dropEverySeconds > 0 && now >= nextDrop) {
       server_.DropAll();
       nextDrop = now + std::chrono::seconds(options_.dropEverySeconds);
@@ -410,6 +430,26 @@ void QuoteService::TimerLoop() {
     }
     lock.lock();
   }
+}
+
+int QuoteService::PushNews(int count) {
+  SimPacket p;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    p = news_->Push(count, static_cast<int32_t>(std::time(nullptr)));
+  }
+  SendToAll(p, false);
+  return static_cast<int>(server_.LoggedInClients().size());
+}
+
+void QuoteService::SetNewsOptions(const SimNewsOptions& options) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  news_->Options() = options;
+}
+
+std::vector<SimNewsTitle> QuoteService::NewsTitles() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return news_->Titles();
 }
 
 void QuoteService::SetChartFault(SimChartFault f) {

@@ -18,6 +18,7 @@
 #include "sim/chart_fault.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
+#include "sim/news_service.h"
 #include "sim/quote_server.h"
 
 struct QuoteServiceOptions {
@@ -38,6 +39,9 @@ struct QuoteServiceOptions {
   // The market runs on exchange time marketClockOffset seconds ahead of wall time, inside its hours.
   bool marketClock = false;
   int64_t marketClockOffset = 0;
+  // 1-5 news titles pushed to every logged-in client this often (StartTimers); 0 none.
+  int newsIntervalMs = 0;
+  SimNewsOptions news;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.
@@ -98,13 +102,20 @@ class QuoteService {
   int ReleaseChartReplies();
   static constexpr size_t kMaxHeldReplies = 64;
 
+  // Pushes count new news titles to every logged-in client; the clients reached.
+  int PushNews(int count);
+  // The news switches for the answers that follow, and a copy of the titles as they stand.
+  void SetNewsOptions(const SimNewsOptions& options);
+  std::vector<SimNewsTitle> NewsTitles() const;
+
   // Runs the periodic pushes and faults of the options on a thread of their own.
   void StartTimers();
   void StopTimers();
 
   // What clients asked.
   int Requests(uint16_t type) const;
-  int32_t LastRequestTime(uint16_t type) const;  // the int32 at offset 13 of an initial-data request
+  // The int32 at offset 13 of an initial-data request (its time) or a news catch-up (the newest id held).
+  int32_t LastRequestTime(uint16_t type) const;
   // The window id (the requesting pane's number) of the last request of the type, -1 before one.
   int32_t LastWindowId(uint16_t type) const;
   SimSubscription LastSubscription() const;
@@ -166,6 +177,7 @@ class QuoteService {
   int refusedReleases_ = 0;
   std::vector<uint16_t> requestOrder_;
   std::unique_ptr<CSimChartService> chart_;
+  std::unique_ptr<CSimNews> news_;
   struct HeldReply {
     int client;
     SimPacket packet;

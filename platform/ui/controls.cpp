@@ -2,6 +2,7 @@
 
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/wnd_p.h"
+#include "platform/ui/text_browser_p.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -361,6 +362,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       e->setPalette(p);
       return e;
     }
+    case DlgClass::kBrowser: return MakeTextBrowserWidget(parent);
     case DlgClass::kDateTime: {
       auto* d = new QDateEdit(QDate::currentDate(), parent);
       d->setCalendarPopup(true);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/date_time_ctrl.h"
 #include "platform/ui/rich_edit.h"
+#include "platform/ui/text_browser.h"
 
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/resource.h"
@@ -50,6 +51,7 @@ CWnd* NewWrapper(DlgClass cls) {
     case DlgClass::kSlider: return new CSliderCtrl;
     case DlgClass::kRichEdit: return new CRichEditCtrl;
     case DlgClass::kDateTime: return new CDateTimeCtrl;
+    case DlgClass::kBrowser: return new CTextBrowser;
   }
   return new CWnd;
 }

@@ -1,0 +1,18 @@
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "res/info_ids.h"
+#include "res/resource_table_p.h"
+
+namespace {
+
+// The page fills the window; the hidden buttons take Enter and Esc.
+const DlgItemTemplate kInfoItems[] = {
+    {IDC_INFO_BROWSER, DlgClass::kBrowser, "", WS_TABSTOP | WS_VSCROLL, 0, 0, 346, 242},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确定", BS_DEFPUSHBUTTON, 0, 0, 0, 0},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", 0, 0, 0, 0, 0},
+};
+
+}  // namespace
+
+const DialogTemplate kInfoDialog = {IDD_INFO, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
+                                    346, 242, kInfoItems, static_cast<int>(sizeof kInfoItems / sizeof kInfoItems[0])};
