@@ -133,7 +133,7 @@ bool CTradeFiles::Flush(int64_t now) {
 void CTradeFiles::LoadTradeFiles(int32_t day) {
   if (day == 0) return;
   m_nFileDate = day;
-  ResetTradeLists(*store_);
+  ResetTradeLists();
   for (int k = 0; k < TRADE_FILE_KINDS; ++k) {
     const auto kind = static_cast<TradeFile>(k);
     std::string bytes;
@@ -165,6 +165,17 @@ void CTradeFiles::LoadTradeFiles(int32_t day) {
     store_->m_nPositionCount = store_->m_arrPosition.GetSize();
   }
   store_->RebuildCtpIndexes();
+}
+
+void CTradeFiles::ResetTradeLists() {
+  ::ResetTradeLists(*store_);
+  m_nFileDateSaved = m_nFileDate;
+}
+
+bool CTradeFiles::CheckTradingDay() {
+  if (m_nFileDate == m_nFileDateSaved) return false;
+  ResetTradeLists();
+  return true;
 }
 
 void ResetTradeLists(CTradeStore& store) {

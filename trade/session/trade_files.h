@@ -37,6 +37,10 @@ class CTradeFiles {
   // missing file leaves its list empty. Indexes inside the records stay unchecked here: every use
   // checks them.
   void LoadTradeFiles(int32_t day);
+  // Empties the lists a day starts without; they now belong to the day held.
+  void ResetTradeLists();
+  // Resets the lists when they belong to another day than the one held; true when it did.
+  bool CheckTradingDay();
   // Whether a list differs from its file.
   bool Changed(TradeFile kind) const;
 

@@ -112,16 +112,20 @@ CTradeBar::CTradeBar() {
   m_dSplitRatio = g_dListsRatio;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   m_tDayStart = static_cast<int32_t>(LocalMidnight(now));
-  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+  ResetExchangeStates();
   CalcSessionWindows(m_tDayStart);
-  SetExchangeOpenedHook([](void* bar, char exchange) { static_cast<CTradeBar*>(bar)->SendParkedOrders(exchange); },
-                        this);
+  ST_ExchangeStatusHooks hooks;
+  hooks.context = this;
+  hooks.opened = [](void* bar, char exchange) { static_cast<CTradeBar*>(bar)->SendParkedOrders(exchange); };
+  hooks.told = [](void* bar, const char* text) { static_cast<CTradeBar*>(bar)->m_ring.AddMessage(text, TRADE_MSG_BLUE, 1); };
+  hooks.belowTrading = [](void* bar) { static_cast<CTradeBar*>(bar)->CheckTradingDay(); };
+  SetExchangeStatusHooks(hooks);
   m_sfit.SetOrderDesk(&m_orders);
 }
 
 CTradeBar::~CTradeBar() {
   for (int i = 0; i < m_arrAccount.GetSize(); ++i) ReleaseTradeAccount(m_arrAccount[i]);
-  SetExchangeOpenedHook(nullptr, nullptr);
+  SetExchangeStatusHooks({});
   g_bTradeBarReady = 0;
   SetTradeBarWindowOpen(false);
 }
@@ -715,6 +719,12 @@ void CTradeBar::OnAccountTradingDay(ST_TradeAccount& account) {
   }
   if (account.marginRatios == nullptr || account.marginRatios->IsEmpty())
     ReadMarginRatios(static_cast<const char*>(g_strTradeDir2), account);
+}
+
+void CTradeBar::CheckTradingDay() {
+  if (!m_files.CheckTradingDay()) return;
+  WatchActiveCodes(255);
+  if (m_queryList.exists && g_nTradeTab >= 0) m_notify.PostRefresh(g_nTradeTab);
 }
 
 void CTradeBar::ReleaseTradeAccount(ST_TradeAccount& account) {

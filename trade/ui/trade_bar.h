@@ -153,6 +153,8 @@ class CTradeBar : public CSizingDialogBar,
   // ratios (kept in their file).
   void ReleaseTradeAccount(ST_TradeAccount& account);
   CTradeFiles& Files() { return m_files; }
+  // The lists of another trading day than the files' make way (an exchange state below trading).
+  void CheckTradingDay();
 
   // Members in the panel's own order; the record arrays and their locks are the store's.
   CColorButton m_btnSell;

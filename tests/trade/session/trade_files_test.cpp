@@ -143,6 +143,22 @@ TEST(TradeFiles, OnlyChangedListsAreWrittenAndAFailedWriteIsTriedAgain) {
   EXPECT_FALSE(fs::exists(files.PathOf(TradeFile::Ymd)));
 }
 
+TEST(TradeFiles, ListsOfAnotherDayMakeWayAtTheCheck) {
+  TempDir dir;
+  CTradeStore store;
+  CTradeFiles files(&store, Folder(dir));
+  files.LoadTradeFiles(kDay);
+  Fill(store);
+  EXPECT_FALSE(files.CheckTradingDay());
+  EXPECT_EQ(store.m_arrOrder.GetSize(), 3);
+  files.m_nFileDate = kDay + 1;
+  EXPECT_TRUE(files.CheckTradingDay());
+  EXPECT_EQ(store.m_arrOrder.GetSize(), 0);
+  EXPECT_EQ(store.m_arrTrade.GetSize(), 0);
+  EXPECT_EQ(store.m_arrPosition.GetSize(), 1);
+  EXPECT_FALSE(files.CheckTradingDay());
+}
+
 TEST(TradeFiles, DamagedFilesLoadWholeRecordsAndTheirIndexesHarmNothing) {
   TempDir dir;
   const std::string day = Folder(dir) + std::to_string(kDay);
