@@ -713,6 +713,8 @@ void CTradeBar::OnAccountTradingDay(ST_TradeAccount& account) {
   if (account.tradingDay != 0 && account.tradingDay != m_files.FileDate()) {
     // The day held so far keeps what it gathered before the lists make way for the new one.
     m_files.SaveTradeFiles();
+    std::error_code ec;
+    std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir), ec);
     m_files.LoadTradeFiles(account.tradingDay);
     WatchActiveCodes(255);
     for (int kind : {TRADE_TAB_POSITIONS, TRADE_TAB_ORDERS, TRADE_TAB_TRADES}) m_notify.PostRefresh(kind);
