@@ -41,6 +41,15 @@ const char* ExchangeStateName(int state) {
   }
 }
 
+void StoreExchangeState(int exchange, int state) {
+  if (exchange < 0 || exchange >= EXCHANGE_COUNT) return;
+  if (state <= EXCHANGE_TRADING && g_hooks.belowTrading != nullptr) g_hooks.belowTrading(g_hooks.context);
+  if (g_abExchangeState[exchange] == static_cast<uint8_t>(state)) return;
+  g_changeTime[exchange] = static_cast<int64_t>(CurrentTime());
+  g_abExchangeState[exchange] = static_cast<uint8_t>(state);
+  if (Opens(state) && g_hooks.opened != nullptr) g_hooks.opened(g_hooks.context, kExchangeCodes[exchange]);
+}
+
 void OnExchangeStatus(int exchange, int state, int origin) {
   if (exchange < 0 || exchange >= EXCHANGE_COUNT) return;
   const uint8_t stored = g_abExchangeState[exchange];

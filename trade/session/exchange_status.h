@@ -39,5 +39,10 @@ void ResetExchangeStates();
 // 10 s of its opening.
 void OnExchangeStatus(int exchange, int state, int origin);
 
+// A state as a connect's list of all states gives it: stored whatever the hour or the time since
+// the last change, told to no one; an opening still sends the parked orders, and a state of
+// trading or below makes the lists check their trading day first.
+void StoreExchangeState(int exchange, int state);
+
 // The state's name, or "" for a state without one.
 const char* ExchangeStateName(int state);

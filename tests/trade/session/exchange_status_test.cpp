@@ -64,6 +64,21 @@ TEST(ExchangeStatus, ChangesHoldByTheHourTheOriginAndTheTimeSinceTheLast) {
   }
   OnExchangeStatus(5, 8, 0);
   OnExchangeStatus(-1, 8, 0);
+
+  // A connect's list of states holds at night and within the gaps, and tells nothing.
+  g_now = day + 2 * 86400 + 23 * 3600;
+  g_told = "<none>";
+  g_opened.clear();
+  g_belowTrading = 0;
+  StoreExchangeState(0, 9);
+  StoreExchangeState(1, 4);
+  StoreExchangeState(1, 4);
+  EXPECT_EQ(+g_abExchangeState[0], 9);
+  EXPECT_EQ(+g_abExchangeState[1], 4);
+  EXPECT_EQ(g_told, "<none>");
+  EXPECT_EQ(g_opened, "1");
+  EXPECT_EQ(g_belowTrading, 2);
+  StoreExchangeState(7, 8);
   SetClock(nullptr);
   SetExchangeStatusHooks({});
   ResetExchangeStates();
