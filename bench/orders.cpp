@@ -1,9 +1,12 @@
 // Orders on their way out and back: a gateway report into 10,000 orders, a burst of order and
 // trade answers, the desk's send to bytes queued, and the simulated engine's insert among
-// 10,000 working orders.
+// 10,000 working orders, and the day files of 50,000 orders and 20,000 fills saved and loaded.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/ui/message_pump.h"
@@ -15,6 +18,7 @@
 #include "trade/session/gateway_session.h"
 #include "trade/session/gateway_wire.h"
 #include "trade/session/order_desk.h"
+#include "trade/session/trade_files.h"
 
 namespace {
 
@@ -280,5 +284,76 @@ void BM_PositionProfits(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PositionProfits)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+constexpr int kDayOrders = 50000;
+constexpr int kDayTrades = 20000;
+constexpr int32_t kFileDay = 20260105;
+
+std::string BenchFolder() {
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/bench_trade_files_" +
+                             std::to_string(::getpid()) + "/";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void FillDay(CTradeStore& store) {
+  for (int i = 0; i < kDayOrders; ++i) {
+    ST_WtOrder o;
+    o.accountId = 7;
+    o.exchange = '0';
+    o.orderNo = 1000 + i;
+    store.AddOrder(o);
+  }
+  for (int i = 0; i < kDayTrades; ++i) {
+    ST_CjTrade t;
+    t.accountId = 7;
+    t.exchange = '0';
+    t.tradeNo = i + 1;
+    t.orderNo = 1000 + i;
+    store.AddTrade(t);
+  }
+}
+
+// Every list changed since the last save: all written. Arg 1: nothing changed, nothing written.
+void BM_SaveTradeFiles(benchmark::State& state) {
+  const std::string folder = BenchFolder();
+  CTradeStore store;
+  FillDay(store);
+  CTradeFiles files(&store, folder);
+  files.m_nFileDate = kFileDay;
+  files.SaveTradeFiles();
+  int32_t n = 0;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      state.PauseTiming();
+      store.m_arrOrder[0].qty = ++n;
+      store.m_arrTrade[0].qty = n;
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(files.SaveTradeFiles());
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SaveTradeFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTradeFiles(benchmark::State& state) {
+  const std::string folder = BenchFolder();
+  {
+    CTradeStore store;
+    FillDay(store);
+    CTradeFiles files(&store, folder);
+    files.m_nFileDate = kFileDay;
+    files.SaveTradeFiles();
+  }
+  CTradeStore store;
+  CTradeFiles files(&store, folder);
+  for (auto _ : state) files.LoadTradeFiles(kFileDay);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_LoadTradeFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/ui/answerer.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shell.h"
+#include "res/trade_bar_ids.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ constexpr UINT ID_QUICK_ORDER_VEZ = 33179;
 constexpr UINT ID_QUICK_ORDER_EXTERNAL = 33180;
 constexpr UINT ID_QUICK_ORDER_OFF = 33181;
 constexpr UINT ID_FLASH_ORDER = 35337;
-constexpr UINT ID_IGNORE_ORDER_REFRESH = 35336;
 constexpr UINT ID_EXTERNAL_PROGRAM_SETUP = 35338;
 
 // The wizard's fixed shortcut codes, keyed 0x10000000 + 1263 + the code's number.

@@ -106,6 +106,10 @@ void CMainFrame::InsertTradeMenu() {
   DrawMenuBar();
 }
 
+void CMainFrame::OnIgnoreOrderRefresh() { g_bWtCjRefreshOff = g_bWtCjRefreshOff ? 0 : 1; }
+
+void CMainFrame::OnUpdateIgnoreOrderRefresh(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_bWtCjRefreshOff ? 1 : 0); }
+
 void CMainFrame::OnTradeCommand() {
   if (m_session.m_init.m_bNoZqData) {
     MessageBox("您必须先登录行情, 然后才能登录交易!", nullptr, MB_OK);

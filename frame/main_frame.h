@@ -246,6 +246,9 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnBeep(WPARAM wParam, LPARAM lParam);
   // The trading entry 35339 (frame_trade.cpp): creates, shows, hides the panel or starts a login.
   void OnTradeCommand();
+  // 35336 忽略委托、成交刷新: the panel asks for no orders and no fills while it is checked.
+  void OnIgnoreOrderRefresh();
+  void OnUpdateIgnoreOrderRefresh(CCmdUI* pCmdUI);
   // UM_UI_REQUEST codes 1-3 of the trade panel; FALSE for any other code.
   BOOL HandleTradeUiRequest(WPARAM wParam, LPARAM lParam);
   // ACT_TRADEBAR: lParam 0 hides the panel, other values show it, ACT_TRADEBAR_FOCUS focuses it too.

@@ -27,3 +27,4 @@ constexpr UINT IDC_TB_FILTER_FIRST = 1404;   // 1404 "全部", 1405 "可撤", 14
 constexpr UINT IDC_TB_FILTER_LAST = 1406;
 
 constexpr UINT ID_TRADE_PANEL = 35339;  // the trading entry of the trade menu
+constexpr UINT ID_IGNORE_ORDER_REFRESH = 35336;  // 忽略委托、成交刷新

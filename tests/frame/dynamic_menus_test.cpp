@@ -2,6 +2,8 @@
 // the keyboard-wizard rows they add.
 #include <sys/stat.h>
 
+#include <QMenu>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "core/code_search_rows.h"
 #include "core/code_tables.h"
+#include "core/frame_settings.h"
 #include "core/market_records.h"
 #include "core/menu_items.h"
 #include "core/messages.h"
@@ -22,6 +25,8 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/shell.h"
+#include "platform/ui/wnd_p.h"
+#include "res/trade_bar_ids.h"
 #include "platform/ui/wm.h"
 #include "terminal_fixture.h"
 
@@ -169,6 +174,29 @@ TEST_F(DynamicMenus, CategoriesAndRankingsFollowStock) {
   EXPECT_EQ(all->key, 303);
   EXPECT_STREQ(all->parameter, "1");
   EXPECT_EQ(Items(PopupOf({"沪深排行", "量比"})).size(), 3u);
+}
+
+// 忽略委托、成交刷新 toggles the switch the panel's order and fill queries obey, checked while on.
+TEST_F(DynamicMenus, IgnoringOrderRefreshesTogglesAndShowsChecked) {
+  Open({"[Stock]\n沪市=1\n", kBlockIds, "", ""});
+  QMenu* trade = nullptr;
+  for (QMenu* m : WidgetOf(frame_)->findChildren<QMenu*>())
+    if (m->title() == QString::fromUtf16(u"交易")) trade = m;
+  ASSERT_NE(trade, nullptr);
+  auto checked = [&] {
+    emit trade->aboutToShow();
+    const UINT state = PopupOf({"交易"})->GetMenuState(ID_IGNORE_ORDER_REFRESH, MF_BYCOMMAND);
+    EXPECT_NE(state, 0xFFFFFFFFu);
+    return (state & MF_CHECKED) != 0;
+  };
+  g_bWtCjRefreshOff = 0;
+  EXPECT_FALSE(checked());
+  frame_->SendMessage(WM_COMMAND, ID_IGNORE_ORDER_REFRESH, 0);
+  EXPECT_EQ(g_bWtCjRefreshOff, 1);
+  EXPECT_TRUE(checked());
+  frame_->SendMessage(WM_COMMAND, ID_IGNORE_ORDER_REFRESH, 0);
+  EXPECT_EQ(g_bWtCjRefreshOff, 0);
+  EXPECT_FALSE(checked());
 }
 
 // The bar keeps its order with the inserted menus; the trade menu follows the external switch.

@@ -27,6 +27,7 @@
 #include "res/trade_bar_ids.h"
 #include "res/trade_ids.h"
 #include "terminal_fixture.h"
+#include "trade/session/exchange_status.h"
 #include "trade/ui/quote_refresh.h"
 #include "trade/ui/trade_notify.h"
 #include "trade/ui/ta_base_cfg.h"
@@ -369,6 +370,22 @@ TEST_F(TradePanel, TheSplitterDragsAndANearEdgeReleaseKeepsIt) {
   // Away from the gap nothing is dragged.
   Mouse(*bar, WM_LBUTTONDOWN, gap + 40, 100);
   EXPECT_EQ(bar->m_nDragMode, 0);
+}
+
+TEST_F(TradePanel, AnExchangesNewStateIsToldInBlueWithABeep) {
+  WriteTradeFolder();
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  ResetExchangeStates();
+  g_beeps.clear();
+  OnExchangeStatus(1, EXCHANGE_TRADING, EXCHANGE_BY_BACKEND);
+  CString line;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    bar->m_richMsg.GetWindowText(line);
+    return line.Find("大商所 节开盘") >= 0 && !g_beeps.empty();
+  }, kWaitMs));
+  EXPECT_EQ(bar->m_richMsg.GetCharColor(12), TRADE_MSG_COLOR_BLUE);
+  ResetExchangeStates();
 }
 
 TEST_F(TradePanel, TheMessageLineShowsTheNewestRingEntryInItsColour) {

@@ -126,7 +126,7 @@ void CGatewaySession::OnStatus(ST_TradeAccount& account, const uint8_t* packet, 
     case GW_STATUS_STATES: {
       const int64_t now = CGatewayConnection::Now();
       for (int i = 0; i < kGwExchangeCount; ++i) {
-        if (status.states[i] != 0) OnExchangeStatus(i, status.states[i], 0);
+        if (status.states[i] != 0) StoreExchangeState(i, status.states[i]);
         const int64_t ahead = static_cast<int64_t>(status.clocks[i]) - now;
         if (status.clocks[i] != 0 && ahead < GW_CLOCK_AHEAD_MAX) g_clockOffset[i] = static_cast<int32_t>(ahead);
       }

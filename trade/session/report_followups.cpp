@@ -79,8 +79,9 @@ void ReissueRemainder(CTradeStore& store, int index, COrderDesk* desk) {
   CSingleLock lock(&store.m_mutexOrder, TRUE);
   if (index < 0 || index >= store.m_arrOrder.GetSize()) return;
   const ST_WtOrder cancelled = store.m_arrOrder[index];
+  // Loaded records may hold any hands: a negative fill count is no remainder.
+  if (cancelled.filledQty < 0 || cancelled.filledQty >= cancelled.qty) return;
   const int32_t remaining = cancelled.qty - cancelled.filledQty;
-  if (remaining < 1) return;
   const int at = AppendFollowUp(store, cancelled, desk, cancelled.flags, cancelled.repricePrice, remaining);
   if (index < store.m_arrOrder.GetSize()) store.m_arrOrder[index].followUp = static_cast<int16_t>(at);
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/common_utils.h"
 #include "core/frame_settings.h"
 #include "core/messages.h"
 #include "core/trade_link_state.h"
@@ -111,15 +112,20 @@ CTradeBar::CTradeBar() {
   m_dSplitRatio = g_dListsRatio;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   m_tDayStart = static_cast<int32_t>(LocalMidnight(now));
-  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+  ResetExchangeStates();
   CalcSessionWindows(m_tDayStart);
-  SetExchangeOpenedHook([](void* bar, char exchange) { static_cast<CTradeBar*>(bar)->SendParkedOrders(exchange); },
-                        this);
+  ST_ExchangeStatusHooks hooks;
+  hooks.context = this;
+  hooks.opened = [](void* bar, char exchange) { static_cast<CTradeBar*>(bar)->SendParkedOrders(exchange); };
+  hooks.told = [](void* bar, const char* text) { static_cast<CTradeBar*>(bar)->m_ring.AddMessage(text, TRADE_MSG_BLUE, 1); };
+  hooks.belowTrading = [](void* bar) { static_cast<CTradeBar*>(bar)->CheckTradingDay(); };
+  SetExchangeStatusHooks(hooks);
   m_sfit.SetOrderDesk(&m_orders);
 }
 
 CTradeBar::~CTradeBar() {
-  SetExchangeOpenedHook(nullptr, nullptr);
+  for (int i = 0; i < m_arrAccount.GetSize(); ++i) ReleaseTradeAccount(m_arrAccount[i]);
+  SetExchangeStatusHooks({});
   g_bTradeBarReady = 0;
   SetTradeBarWindowOpen(false);
 }
@@ -134,6 +140,7 @@ BOOL CTradeBar::OnInitDialog() {
   SetWindowText("交易管理");
   m_strIni = g_strTradeIni;
   m_strMsgLog = g_strTradeDir2 + "TradeMsg.Log";
+  m_files.SetFolder(static_cast<const char*>(g_strTradeDir));
   m_btnBuy.SubclassDlgItem(IDC_TB_ONECLICK_BUY, this);
   m_btnSell.SubclassDlgItem(IDC_TB_ONECLICK_SELL, this);
   m_richMsg.SubclassDlgItem(IDC_TB_MESSAGE, this);
@@ -201,6 +208,8 @@ int CTradeBar::OnBarClose() {
   // A fresh working folder has no trade folder until a CTP flow makes one.
   std::error_code ec;
   std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir2), ec);
+  if (m_files.FileDate() != 0) std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir), ec);
+  m_files.SaveTradeFiles();
   if (!m_ring.Save(m_strMsgLog)) MessageBox(WriteFailureText(static_cast<const char*>(m_strMsgLog), errno).c_str(), nullptr, MB_OK);
   g_nTradeTab = -1;
   m_bLogoutSent = 0;
@@ -442,6 +451,7 @@ void CTradeBar::OnTimer(UINT_PTR nIDEvent) {
     m_nLabelledCount = AccountCount();
     ShowNextAccount(false);
   }
+  m_files.Flush(static_cast<int64_t>(CurrentTime()));
   if (g_tradeBarHooks.periodic != nullptr) g_tradeBarHooks.periodic(this);
 }
 
@@ -697,6 +707,35 @@ void CTradeBar::OnAccountLoginFailed(ST_TradeAccount& account, int cancelled) {
 void CTradeBar::OnAccountLoggedIn(ST_TradeAccount& account) {
   m_login.OnAccountLoggedIn(account);
   ShowNextAccount(false);
+}
+
+void CTradeBar::OnAccountTradingDay(ST_TradeAccount& account) {
+  if (account.tradingDay != 0 && account.tradingDay != m_files.FileDate()) {
+    // The day held so far keeps what it gathered before the lists make way for the new one.
+    m_files.SaveTradeFiles();
+    std::error_code ec;
+    std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir), ec);
+    m_files.LoadTradeFiles(account.tradingDay);
+    WatchActiveCodes(255);
+    for (int kind : {TRADE_TAB_POSITIONS, TRADE_TAB_ORDERS, TRADE_TAB_TRADES}) m_notify.PostRefresh(kind);
+  }
+  if (account.marginRatios == nullptr || account.marginRatios->IsEmpty())
+    ReadMarginRatios(static_cast<const char*>(g_strTradeDir2), account);
+}
+
+void CTradeBar::CheckTradingDay() {
+  if (!m_files.CheckTradingDay()) return;
+  WatchActiveCodes(255);
+  if (m_queryList.exists && g_nTradeTab >= 0) m_notify.PostRefresh(g_nTradeTab);
+}
+
+void CTradeBar::ReleaseTradeAccount(ST_TradeAccount& account) {
+  m_sfit.Release(account);
+  std::error_code ec;
+  std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir2), ec);
+  WriteMarginRatios(static_cast<const char*>(g_strTradeDir2), account);
+  delete account.marginRatios;
+  account.marginRatios = nullptr;
 }
 
 void CTradeBar::OnPositionsChanged(ST_TradeAccount&) { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }

@@ -9,6 +9,7 @@
 #include "platform/ui/rich_edit.h"
 #include "trade/session/accounts.h"
 #include "trade/session/order_desk.h"
+#include "trade/session/trade_files.h"
 #include "trade/session/trade_records.h"
 #include "trade/session/trade_store.h"
 #include "trade/ui/color_button.h"
@@ -145,6 +146,15 @@ class CTradeBar : public CSizingDialogBar,
   CTradeStore* Store() override { return this; }
   COrderDesk* Desk() override { return &m_orders; }
   void ReleaseSession(ST_TradeAccount& account) override { m_sfit.Release(account); }
+  // Loads the day's files when the account brings a trading day other than the one held, and the
+  // account's margin ratios of that day.
+  void OnAccountTradingDay(ST_TradeAccount& account) override;
+  // What an account owns goes as its record does: the CTP session (its state kept), the margin
+  // ratios (kept in their file).
+  void ReleaseTradeAccount(ST_TradeAccount& account);
+  CTradeFiles& Files() { return m_files; }
+  // The lists of another trading day than the files' make way (an exchange state below trading).
+  void CheckTradingDay();
 
   // Members in the panel's own order; the record arrays and their locks are the store's.
   CColorButton m_btnSell;
@@ -210,6 +220,7 @@ class CTradeBar : public CSizingDialogBar,
   // After the ring, the notifications and the records: its sessions go first.
   CSfitWindowPanel m_sfit{this, this, &m_ring, &m_notify};
   COrderDesk m_orders{this, this};
+  CTradeFiles m_files{this, std::string()};
   // OrderDeskListener.
   void AddOrderMessage(const std::string& text, uint8_t type) override;
   void PostFrameText(const std::string& text) override;

@@ -185,6 +185,7 @@ void CTradeLogin::ShowLoginText(const char* text) {
 
 void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
   account.loginResult |= ACC_LOGIN_OK;
+  host_->OnAccountTradingDay(account);
   g_nTradeLinkState = 1;
   g_nTradeState = 1;
   g_bTradeLoggedIn = 1;

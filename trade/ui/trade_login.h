@@ -47,6 +47,8 @@ class TradeLoginHost {
   virtual COrderDesk* Desk() { return nullptr; }
   // A list kind's refresh.
   virtual void PostRefresh(int /*kind*/) {}
+  // A logged-in account's trading day is known: the day's records come from its files.
+  virtual void OnAccountTradingDay(ST_TradeAccount& /*account*/) {}
 };
 
 // The gateway sessions' listener: it shows what they tell and owns the links they give up.

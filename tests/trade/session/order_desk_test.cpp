@@ -165,10 +165,12 @@ TEST_F(OrderDeskTest, OrdersGoOutAreParkedOrFailAsTheirExchangeAndLinkSay) {
   PumpMessagesUntil([] { return false; }, 100);
   EXPECT_EQ(panel.Count(GW_RSP_ORDER_INSERT | 1) + panel.Count(GW_RSP_ORDER_INSERT), 3);
   // The exchange's opening releases it, as the panel installs the hook.
-  SetExchangeOpenedHook([](void* d, char exchange) { static_cast<COrderDesk*>(d)->SendParkedOrders(exchange); },
-                        &desk);
+  ST_ExchangeStatusHooks hooks;
+  hooks.context = &desk;
+  hooks.opened = [](void* d, char exchange) { static_cast<COrderDesk*>(d)->SendParkedOrders(exchange); };
+  SetExchangeStatusHooks(hooks);
   OnExchangeStatus(2, 8, 0);
-  SetExchangeOpenedHook(nullptr, nullptr);
+  SetExchangeStatusHooks({});
   ASSERT_TRUE(WaitAnswers(4));
   EXPECT_EQ(+At(3).status, WT_ST_SENT);
 }
