@@ -64,6 +64,13 @@ char StatusAt(char exchange, int second) {
   return second < 8 * 3600 + 55 * 60 ? '0' : '6';
 }
 
+// The broker and investor of a record the front answers an account with.
+template <class R>
+void FillInvestor(const CtpAccount& a, R& r) {
+  PutField(r.BrokerID, a.brokerId.c_str());
+  PutField(r.InvestorID, a.userId.c_str());
+}
+
 }  // namespace
 
 struct SimCtpFront::Book {
@@ -323,169 +330,195 @@ void SimCtpFront::Serve(std::shared_ptr<Session> session) {
 }
 
 bool SimCtpFront::Handle(Session& s, const ctp::Frame& f, size_t, size_t at) {
-  const uint8_t* record = f.payload.data() + at;
-  const int32_t id = f.payload.size() >= 4 ? LoadLE<int32_t>(f.payload.data()) : 0;
-  switch (f.type) {
-    case ctp::kHeartbeat: Write(s, ctp::EncodeFrame(ctp::kHeartbeat, nullptr, 0)); return true;
-    case ctp::kReqAuthenticate: {
-      ++m_authAttempts;
-      const auto req = LoadLE<CThostFtdcReqAuthenticateField>(record);
-      const std::string user = ctp::FieldText(req.UserID);
-      const CtpAccount* a = nullptr;
-      for (const auto& acc : m_options.accounts)
-        if (acc.userId == user && acc.brokerId == ctp::FieldText(req.BrokerID)) a = &acc;
-      CThostFtdcRspAuthenticateField rsp{};
-      std::memcpy(rsp.BrokerID, req.BrokerID, sizeof rsp.BrokerID);
-      std::memcpy(rsp.UserID, req.UserID, sizeof rsp.UserID);
-      std::memcpy(rsp.UserProductInfo, req.UserProductInfo, sizeof rsp.UserProductInfo);
-      std::memcpy(rsp.AppID, req.AppID, sizeof rsp.AppID);
-      const bool ok = a && a->authCode == ctp::FieldText(req.AuthCode) && a->appId == ctp::FieldText(req.AppID);
-      if (ok) s.authenticated = user;
-      Answer(s, ctp::kRspAuthenticate, id, ok ? 0 : kErrAuthFailed, "客户端认证失败", &rsp, 1, sizeof rsp);
-      return true;
-    }
-    case ctp::kLoginFirst: {
-      const auto req = LoadLE<CThostFtdcReqUserLoginField>(f.payload.data() + 4);
-      const size_t head = 4 + sizeof req;
-      Login(s, id, req, std::string(reinterpret_cast<const char*>(f.payload.data()) + head, f.payload.size() - head));
-      return true;
-    }
-    case ctp::kClientFinal: {
-      if (!s.scram || id != s.loginId || s.pending == nullptr) return false;
-      std::string serverFinal;
-      const std::string text(reinterpret_cast<const char*>(f.payload.data()) + 4, f.payload.size() - 4);
-      const auto check = s.scram->TakeClientFinal(text, serverFinal);
-      s.scram.reset();
-      if (s.updating) {
-        // The new verifier follows at once; the answer waits for it.
-        s.updateProven = check == ScramServer::Check::kProven;
-        s.updateServerFinal = serverFinal;
-        return true;
-      }
-      const CtpAccount* a = s.pending;
-      s.pending = nullptr;
-      if (check != ScramServer::Check::kProven) {
-        Answer(s, ctp::kRspUserLogin, id, kErrBadLogin, "用户名或密码错误", nullptr, 0, 0);
-        return true;
-      }
-      Write(s, ctp::EncodeText(ctp::kServerFinal, id, serverFinal));
-      if (a->loginError) {
-        const char* text = a->loginError == 140 ? "首次登录必须修改密码" : a->loginError == 141 ? "密码已过期, 请修改密码"
-                                                                                                 : "密码强度不够, 请修改密码";
-        Answer(s, ctp::kRspUserLogin, id, a->loginError, text, nullptr, 0, 0);
-        return true;
-      }
-      CThostFtdcRspUserLoginField rsp{};
-      PutField(rsp.TradingDay, std::to_string(m_options.tradingDay).c_str());
-      PutField(rsp.LoginTime, Now("%H:%M:%S").c_str());
-      PutField(rsp.BrokerID, a->brokerId.c_str());
-      PutField(rsp.UserID, a->userId.c_str());
-      rsp.FrontID = m_options.frontId;
-      rsp.SessionID = s.sessionId;
-      {
-        std::lock_guard lock(m_mutex);
-        s.book = m_books[a->userId].get();
-        PutField(rsp.MaxOrderRef, std::to_string(s.book->maxOrderRef).c_str());
-      }
-      ++m_logins;
-      Answer(s, ctp::kRspUserLogin, id, 0, "", &rsp, 1, sizeof rsp);
-      return true;
-    }
-    case ctp::kPasswordFirst: {
-      const auto req = LoadLE<CThostFtdcUserPasswordUpdateField>(f.payload.data() + 4);
-      const size_t head = 4 + sizeof req;
-      const std::string clientFirst(reinterpret_cast<const char*>(f.payload.data()) + head, f.payload.size() - head);
-      const std::string user = ctp::FieldText(req.UserID);
-      auto scram = std::make_unique<ScramServer>();
-      std::string nonce;
-      if (s.book == nullptr || s.scram || user != s.book->account->userId || scram->TakeClientFirst(clientFirst) != nullptr ||
-          scram->User() != user || !MakeScramNonce(nonce)) {
-        Answer(s, ctp::kRspUserPasswordUpdate, id, kErrNotLoggedIn, "修改密码请求无效", nullptr, 0, 0);
-        return s.book != nullptr;
-      }
-      std::string serverFirst;
-      {
-        std::lock_guard lock(m_mutex);
-        serverFirst = scram->ServerFirst(m_verifiers[user], nonce);
-      }
-      Write(s, ctp::EncodeText(ctp::kServerFirst, id, serverFirst));
-      s.scram = std::move(scram);
-      s.loginId = id;
-      s.pending = s.book->account;
-      s.updating = true;
-      s.updateProven = false;
-      s.update = req;
-      return true;
-    }
-    case ctp::kPasswordVerifier: {
-      const auto body = LoadLE<ctp::NewVerifierBody>(f.payload.data());
-      if (!s.updating || s.scram || body.requestId != s.loginId) return false;
-      s.updating = false;
-      s.pending = nullptr;
-      if (!s.updateProven) {
-        Answer(s, ctp::kRspUserPasswordUpdate, body.requestId, kErrOldPassword, "原口令不匹配", &s.update, 1,
-               sizeof s.update);
-        return true;
-      }
-      ScramVerifier v;
-      v.salt.assign(reinterpret_cast<const char*>(body.salt), sizeof body.salt);
-      v.iterations = body.iterations;
-      std::memcpy(v.storedKey, body.storedKey, sizeof v.storedKey);
-      std::memcpy(v.serverKey, body.serverKey, sizeof v.serverKey);
-      {
-        std::lock_guard lock(m_mutex);
-        m_verifiers[s.book->account->userId] = v;
-      }
-      Write(s, ctp::EncodeText(ctp::kServerFinal, body.requestId, s.updateServerFinal));
-      Answer(s, ctp::kRspUserPasswordUpdate, body.requestId, 0, "", &s.update, 1, sizeof s.update);
-      return true;
-    }
-    case ctp::kReqTradingAccountPasswordUpdate: {
-      auto req = LoadLE<CThostFtdcTradingAccountPasswordUpdateField>(record);
-      if (s.book == nullptr) {
-        Answer(s, ctp::kRspTradingAccountPasswordUpdate, id, kErrNotLoggedIn, "未登录", nullptr, 0, 0);
-        return true;
-      }
-      bool ok;
-      {
-        std::lock_guard lock(m_mutex);
-        std::string& fund = m_fundPasswords[s.book->account->userId];
-        ok = fund == ctp::FieldText(req.OldPassword);
-        if (ok) fund = ctp::FieldText(req.NewPassword);
-      }
-      std::memset(req.OldPassword, 0, sizeof req.OldPassword);
-      std::memset(req.NewPassword, 0, sizeof req.NewPassword);
-      Answer(s, ctp::kRspTradingAccountPasswordUpdate, id, ok ? 0 : kErrOldPassword, "原资金密码不匹配", &req, 1, sizeof req);
-      return true;
-    }
-    case ctp::kSubscribe: {
-      if (s.book == nullptr) return false;
-      const auto sub = LoadLE<ctp::SubscribeBody>(f.payload.data());
-      std::lock_guard lock(m_mutex);
-      const bool priv = sub.topic == ctp::kTopicPrivate;
-      const auto& flow = priv ? s.book->flow : m_publicFlow;
-      const size_t from = sub.tradingDay == m_options.tradingDay ? static_cast<size_t>(std::max(0, int32_t{sub.lastSequence})) : 0;
-      for (size_t i = from; i < flow.size(); ++i)
-        Write(s, ctp::EncodePush(flow[i].first, static_cast<int32_t>(i + 1), flow[i].second.data(), flow[i].second.size()));
-      (priv ? s.subscribedPrivate : s.subscribedPublic) = true;
-      return true;
-    }
-    case ctp::kReqOrderInsert:
-    case ctp::kReqOrderAction:
-      if (s.book == nullptr) {
-        Answer(s, f.type + 0x0100, id, kErrNotLoggedIn, "未登录", nullptr, 0, 0);
-        return true;
-      }
-      if (f.type == ctp::kReqOrderInsert)
-        Insert(s, id, LoadLE<CThostFtdcInputOrderField>(record));
-      else
-        Cancel(s, id, LoadLE<CThostFtdcInputOrderActionField>(record));
-      return !s.dropped;
-    default:
-      if ((f.type & 0xFF00) != 0x0100) return false;  // only requests remain
-      Query(s, f.type, id, record);
-      return true;
+  // The frames a session may send, each its handler; false ends the session.
+  static const struct {
+    uint16_t type;
+    bool (SimCtpFront::*handler)(const Incoming&);
+  } kHandlers[] = {
+      {ctp::kHeartbeat, &SimCtpFront::OnHeartbeat},
+      {ctp::kReqAuthenticate, &SimCtpFront::OnAuthenticate},
+      {ctp::kLoginFirst, &SimCtpFront::OnLoginFirst},
+      {ctp::kClientFinal, &SimCtpFront::OnClientFinal},
+      {ctp::kPasswordFirst, &SimCtpFront::OnPasswordFirst},
+      {ctp::kPasswordVerifier, &SimCtpFront::OnPasswordVerifier},
+      {ctp::kReqTradingAccountPasswordUpdate, &SimCtpFront::OnTradingAccountPasswordUpdate},
+      {ctp::kSubscribe, &SimCtpFront::OnSubscribe},
+      {ctp::kReqOrderInsert, &SimCtpFront::OnOrderRequest},
+      {ctp::kReqOrderAction, &SimCtpFront::OnOrderRequest},
+  };
+  const Incoming r{s, f, f.payload.size() >= 4 ? LoadLE<int32_t>(f.payload.data()) : 0, f.payload.data() + at};
+  for (const auto& h : kHandlers)
+    if (h.type == f.type) return (this->*h.handler)(r);
+  if ((f.type & 0xFF00) != 0x0100) return false;  // only requests remain
+  Query(s, f.type, r.id, r.record);
+  return true;
+}
+
+bool SimCtpFront::OnHeartbeat(const Incoming& r) {
+  Write(r.s, ctp::EncodeFrame(ctp::kHeartbeat, nullptr, 0));
+  return true;
+}
+
+bool SimCtpFront::OnAuthenticate(const Incoming& r) {
+  ++m_authAttempts;
+  const auto req = LoadLE<CThostFtdcReqAuthenticateField>(r.record);
+  const std::string user = ctp::FieldText(req.UserID);
+  const CtpAccount* a = nullptr;
+  for (const auto& acc : m_options.accounts)
+    if (acc.userId == user && acc.brokerId == ctp::FieldText(req.BrokerID)) a = &acc;
+  CThostFtdcRspAuthenticateField rsp{};
+  std::memcpy(rsp.BrokerID, req.BrokerID, sizeof rsp.BrokerID);
+  std::memcpy(rsp.UserID, req.UserID, sizeof rsp.UserID);
+  std::memcpy(rsp.UserProductInfo, req.UserProductInfo, sizeof rsp.UserProductInfo);
+  std::memcpy(rsp.AppID, req.AppID, sizeof rsp.AppID);
+  const bool ok = a && a->authCode == ctp::FieldText(req.AuthCode) && a->appId == ctp::FieldText(req.AppID);
+  if (ok) r.s.authenticated = user;
+  Answer(r.s, ctp::kRspAuthenticate, r.id, ok ? 0 : kErrAuthFailed, "客户端认证失败", &rsp, 1, sizeof rsp);
+  return true;
+}
+
+bool SimCtpFront::OnLoginFirst(const Incoming& r) {
+  const auto req = LoadLE<CThostFtdcReqUserLoginField>(r.f.payload.data() + 4);
+  const size_t head = 4 + sizeof req;
+  Login(r.s, r.id, req, std::string(reinterpret_cast<const char*>(r.f.payload.data()) + head, r.f.payload.size() - head));
+  return true;
+}
+
+bool SimCtpFront::OnClientFinal(const Incoming& r) {
+  if (!r.s.scram || r.id != r.s.loginId || r.s.pending == nullptr) return false;
+  std::string serverFinal;
+  const std::string text(reinterpret_cast<const char*>(r.f.payload.data()) + 4, r.f.payload.size() - 4);
+  const auto check = r.s.scram->TakeClientFinal(text, serverFinal);
+  r.s.scram.reset();
+  if (r.s.updating) {
+    // The new verifier follows at once; the answer waits for it.
+    r.s.updateProven = check == ScramServer::Check::kProven;
+    r.s.updateServerFinal = serverFinal;
+    return true;
   }
+  const CtpAccount* a = r.s.pending;
+  r.s.pending = nullptr;
+  if (check != ScramServer::Check::kProven) {
+    Answer(r.s, ctp::kRspUserLogin, r.id, kErrBadLogin, "用户名或密码错误", nullptr, 0, 0);
+    return true;
+  }
+  Write(r.s, ctp::EncodeText(ctp::kServerFinal, r.id, serverFinal));
+  if (a->loginError) {
+    const char* text = a->loginError == 140 ? "首次登录必须修改密码" : a->loginError == 141 ? "密码已过期, 请修改密码"
+                                                                                             : "密码强度不够, 请修改密码";
+    Answer(r.s, ctp::kRspUserLogin, r.id, a->loginError, text, nullptr, 0, 0);
+    return true;
+  }
+  CThostFtdcRspUserLoginField rsp{};
+  PutField(rsp.TradingDay, std::to_string(m_options.tradingDay).c_str());
+  PutField(rsp.LoginTime, Now("%H:%M:%S").c_str());
+  PutField(rsp.BrokerID, a->brokerId.c_str());
+  PutField(rsp.UserID, a->userId.c_str());
+  rsp.FrontID = m_options.frontId;
+  rsp.SessionID = r.s.sessionId;
+  {
+    std::lock_guard lock(m_mutex);
+    r.s.book = m_books[a->userId].get();
+    PutField(rsp.MaxOrderRef, std::to_string(r.s.book->maxOrderRef).c_str());
+  }
+  ++m_logins;
+  Answer(r.s, ctp::kRspUserLogin, r.id, 0, "", &rsp, 1, sizeof rsp);
+  return true;
+}
+
+bool SimCtpFront::OnPasswordFirst(const Incoming& r) {
+  const auto req = LoadLE<CThostFtdcUserPasswordUpdateField>(r.f.payload.data() + 4);
+  const size_t head = 4 + sizeof req;
+  const std::string clientFirst(reinterpret_cast<const char*>(r.f.payload.data()) + head, r.f.payload.size() - head);
+  const std::string user = ctp::FieldText(req.UserID);
+  auto scram = std::make_unique<ScramServer>();
+  std::string nonce;
+  if (r.s.book == nullptr || r.s.scram || user != r.s.book->account->userId || scram->TakeClientFirst(clientFirst) != nullptr ||
+      scram->User() != user || !MakeScramNonce(nonce)) {
+    Answer(r.s, ctp::kRspUserPasswordUpdate, r.id, kErrNotLoggedIn, "修改密码请求无效", nullptr, 0, 0);
+    return r.s.book != nullptr;
+  }
+  std::string serverFirst;
+  {
+    std::lock_guard lock(m_mutex);
+    serverFirst = scram->ServerFirst(m_verifiers[user], nonce);
+  }
+  Write(r.s, ctp::EncodeText(ctp::kServerFirst, r.id, serverFirst));
+  r.s.scram = std::move(scram);
+  r.s.loginId = r.id;
+  r.s.pending = r.s.book->account;
+  r.s.updating = true;
+  r.s.updateProven = false;
+  r.s.update = req;
+  return true;
+}
+
+bool SimCtpFront::OnPasswordVerifier(const Incoming& r) {
+  const auto body = LoadLE<ctp::NewVerifierBody>(r.f.payload.data());
+  if (!r.s.updating || r.s.scram || body.requestId != r.s.loginId) return false;
+  r.s.updating = false;
+  r.s.pending = nullptr;
+  if (!r.s.updateProven) {
+    Answer(r.s, ctp::kRspUserPasswordUpdate, body.requestId, kErrOldPassword, "原口令不匹配", &r.s.update, 1,
+           sizeof r.s.update);
+    return true;
+  }
+  ScramVerifier v;
+  v.salt.assign(reinterpret_cast<const char*>(body.salt), sizeof body.salt);
+  v.iterations = body.iterations;
+  std::memcpy(v.storedKey, body.storedKey, sizeof v.storedKey);
+  std::memcpy(v.serverKey, body.serverKey, sizeof v.serverKey);
+  {
+    std::lock_guard lock(m_mutex);
+    m_verifiers[r.s.book->account->userId] = v;
+  }
+  Write(r.s, ctp::EncodeText(ctp::kServerFinal, body.requestId, r.s.updateServerFinal));
+  Answer(r.s, ctp::kRspUserPasswordUpdate, body.requestId, 0, "", &r.s.update, 1, sizeof r.s.update);
+  return true;
+}
+
+bool SimCtpFront::OnTradingAccountPasswordUpdate(const Incoming& r) {
+  auto req = LoadLE<CThostFtdcTradingAccountPasswordUpdateField>(r.record);
+  if (r.s.book == nullptr) {
+    Answer(r.s, ctp::kRspTradingAccountPasswordUpdate, r.id, kErrNotLoggedIn, "未登录", nullptr, 0, 0);
+    return true;
+  }
+  bool ok;
+  {
+    std::lock_guard lock(m_mutex);
+    std::string& fund = m_fundPasswords[r.s.book->account->userId];
+    ok = fund == ctp::FieldText(req.OldPassword);
+    if (ok) fund = ctp::FieldText(req.NewPassword);
+  }
+  std::memset(req.OldPassword, 0, sizeof req.OldPassword);
+  std::memset(req.NewPassword, 0, sizeof req.NewPassword);
+  Answer(r.s, ctp::kRspTradingAccountPasswordUpdate, r.id, ok ? 0 : kErrOldPassword, "原资金密码不匹配", &req, 1, sizeof req);
+  return true;
+}
+
+bool SimCtpFront::OnSubscribe(const Incoming& r) {
+  if (r.s.book == nullptr) return false;
+  const auto sub = LoadLE<ctp::SubscribeBody>(r.f.payload.data());
+  std::lock_guard lock(m_mutex);
+  const bool priv = sub.topic == ctp::kTopicPrivate;
+  const auto& flow = priv ? r.s.book->flow : m_publicFlow;
+  const size_t from = sub.tradingDay == m_options.tradingDay ? static_cast<size_t>(std::max(0, int32_t{sub.lastSequence})) : 0;
+  for (size_t i = from; i < flow.size(); ++i)
+    Write(r.s, ctp::EncodePush(flow[i].first, static_cast<int32_t>(i + 1), flow[i].second.data(), flow[i].second.size()));
+  (priv ? r.s.subscribedPrivate : r.s.subscribedPublic) = true;
+  return true;
+}
+
+bool SimCtpFront::OnOrderRequest(const Incoming& r) {
+  if (r.s.book == nullptr) {
+    Answer(r.s, r.f.type + 0x0100, r.id, kErrNotLoggedIn, "未登录", nullptr, 0, 0);
+    return true;
+  }
+  if (r.f.type == ctp::kReqOrderInsert)
+    Insert(r.s, r.id, LoadLE<CThostFtdcInputOrderField>(r.record));
+  else
+    Cancel(r.s, r.id, LoadLE<CThostFtdcInputOrderActionField>(r.record));
+  return !r.s.dropped;
 }
 
 void SimCtpFront::Login(Session& s, int32_t id, const CThostFtdcReqUserLoginField& req, const std::string& clientFirst) {
@@ -725,6 +758,8 @@ std::vector<CThostFtdcInvestorPositionField> SimCtpFront::PositionsOf(const Book
   return out;
 }
 
+// The requests of a logged-in account: each its handler, and whether the handler runs under the
+// books' lock.
 void SimCtpFront::Query(Session& s, uint16_t type, int32_t id, const uint8_t* record) {
   const uint16_t rsp = type + 0x0100;
   if (s.book == nullptr) {
@@ -742,312 +777,341 @@ void SimCtpFront::Query(Session& s, uint16_t type, int32_t id, const uint8_t* re
     }
     s.queries.push_back(now);
   }
-  const CtpAccount& a = *s.book->account;
-  auto fillInvestor = [&](auto& r) {
-    PutField(r.BrokerID, a.brokerId.c_str());
-    PutField(r.InvestorID, a.userId.c_str());
+  static const struct {
+    uint16_t type;
+    bool locked;
+    void (SimCtpFront::*handler)(const Request&);
+  } kHandlers[] = {
+      {ctp::kReqQrySettlementInfo, false, &SimCtpFront::OnQrySettlementInfo},
+      {ctp::kReqSettlementInfoConfirm, false, &SimCtpFront::OnSettlementInfoConfirm},
+      {ctp::kReqQryInvestor, false, &SimCtpFront::OnQryInvestor},
+      {ctp::kReqQryTradingCode, false, &SimCtpFront::OnQryTradingCode},
+      {ctp::kReqQryTradingAccount, false, &SimCtpFront::OnQryTradingAccount},
+      {ctp::kReqQryInvestorPosition, false, &SimCtpFront::OnQryInvestorPosition},
+      {ctp::kReqQryInstrumentMarginRate, false, &SimCtpFront::OnQryInstrumentMarginRate},
+      {ctp::kReqQryOrder, false, &SimCtpFront::OnQryOrder},
+      {ctp::kReqQryTrade, false, &SimCtpFront::OnQryTrade},
+      {ctp::kReqQryNotice, false, &SimCtpFront::OnQryNotice},
+      {ctp::kReqQryTradingNotice, false, &SimCtpFront::OnQryTradingNotice},
+      {ctp::kReqQueryCFMMCTradingAccountToken, false, &SimCtpFront::OnQueryCFMMCTradingAccountToken},
+      {ctp::kReqExecOrderInsert, true, &SimCtpFront::OnExecOrderInsert},
+      {ctp::kReqExecOrderAction, true, &SimCtpFront::OnExecOrderAction},
+      {ctp::kReqForQuoteInsert, true, &SimCtpFront::OnForQuoteInsert},
+      {ctp::kReqOptionSelfCloseInsert, true, &SimCtpFront::OnOptionSelfCloseInsert},
+      {ctp::kReqOptionSelfCloseAction, true, &SimCtpFront::OnOptionSelfCloseAction},
+      {ctp::kReqQryOptionSelfClose, true, &SimCtpFront::OnQryOptionSelfClose},
+      {ctp::kReqQryContractBank, true, &SimCtpFront::OnQryContractBank},
+      {ctp::kReqQryAccountregister, true, &SimCtpFront::OnQryAccountregister},
+      {ctp::kReqQueryBankAccountMoneyByFuture, true, &SimCtpFront::OnQueryBankAccountMoneyByFuture},
+      {ctp::kReqQryTransferSerial, true, &SimCtpFront::OnQryTransferSerial},
+      {ctp::kReqFromBankToFutureByFuture, true, &SimCtpFront::OnTransfer},
+      {ctp::kReqFromFutureToBankByFuture, true, &SimCtpFront::OnTransfer},
   };
-  switch (type) {
-    case ctp::kReqQrySettlementInfo: {
-      const std::string text = StatementOf(a.userId);
-      std::vector<CThostFtdcSettlementInfoField> parts;
-      for (size_t pos = 0; pos < text.size(); pos += m_options.statementChunk) {
-        CThostFtdcSettlementInfoField r{};
-        PutField(r.TradingDay, std::to_string(m_options.tradingDay).c_str());
-        r.SettlementID = 1;
-        fillInvestor(r);
-        r.SequenceNo = static_cast<int32_t>(parts.size() + 1);
-        const size_t n = std::min(m_options.statementChunk, text.size() - pos);
-        std::memcpy(r.Content, text.data() + pos, n);
-        parts.push_back(r);
-      }
-      Answer(s, rsp, id, 0, "", parts.data(), parts.size(), sizeof(CThostFtdcSettlementInfoField));
+  const Request q{s, type, rsp, id, record, *s.book->account, *s.book};
+  for (const auto& h : kHandlers) {
+    if (h.type != type) continue;
+    if (!h.locked) {
+      (this->*h.handler)(q);
       return;
     }
-    case ctp::kReqSettlementInfoConfirm: {
-      ++m_confirms;
-      CThostFtdcSettlementInfoConfirmField r{};
-      fillInvestor(r);
-      PutField(r.ConfirmDate, std::to_string(m_options.tradingDay).c_str());
-      PutField(r.ConfirmTime, Now("%H:%M:%S").c_str());
-      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
-      return;
-    }
-    case ctp::kReqQryInvestor: {
-      CThostFtdcInvestorField r{};
-      PutField(r.InvestorID, a.userId.c_str());
-      PutField(r.BrokerID, a.brokerId.c_str());
-      PutField(r.InvestorName, a.name.c_str());
-      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
-      return;
-    }
-    case ctp::kReqQryTradingCode: {
-      CThostFtdcTradingCodeField r[5] = {};
-      for (int i = 0; i < 5; ++i) {
-        PutField(r[i].InvestorID, a.userId.c_str());
-        PutField(r[i].BrokerID, a.brokerId.c_str());
-        PutField(r[i].ExchangeID, ExchangeName(kExchangeCodes[i]));
-        PutField(r[i].ClientID, ("8" + a.userId.substr(a.userId.size() > 6 ? a.userId.size() - 6 : 0)).c_str());
-      }
-      Answer(s, rsp, id, 0, "", r, 5, sizeof r[0]);
-      return;
-    }
-    case ctp::kReqQryTradingAccount: {
-      CThostFtdcTradingAccountField r{};
-      PutField(r.BrokerID, a.brokerId.c_str());
-      PutField(r.AccountID, a.userId.c_str());
-      PutField(r.CurrencyID, "CNY");
-      std::lock_guard lock(m_mutex);
-      const EngineFunds f = s.book->engine->Funds();
-      r.CurrMargin = f.margin;
-      r.FrozenMargin = f.frozenMargin;
-      r.PreBalance = f.balance;
-      r.CloseProfit = f.closeProfit;
-      r.PositionProfit = f.positionProfit;
-      r.Available = f.available;
-      r.WithdrawQuota = r.Available;
-      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
-      return;
-    }
-    case ctp::kReqQryInvestorPosition: {
-      std::lock_guard lock(m_mutex);
-      const auto v = PositionsOf(*s.book);
-      Answer(s, rsp, id, 0, "", v.data(), v.size(), sizeof(CThostFtdcInvestorPositionField));
-      return;
-    }
-    case ctp::kReqQryInstrumentMarginRate: {
-      const auto req = LoadLE<CThostFtdcQryInstrumentMarginRateField>(record);
-      const std::string instrument = ctp::FieldText(req.InstrumentID);
-      CThostFtdcInstrumentMarginRateField r{};
-      const GatewayQuote* known = m_quotes.FindInstrument(instrument);
-      std::memcpy(r.InstrumentID, req.InstrumentID, sizeof r.InstrumentID);
-      r.InstrumentID[sizeof r.InstrumentID - 1] = 0;
-      fillInvestor(r);
-      r.HedgeFlag = req.HedgeFlag;
-      r.LongMarginRatioByMoney = known ? known->marginRatio : 0;
-      Answer(s, rsp, id, 0, "", &r, known ? 1 : 0, sizeof r);
-      return;
-    }
-    case ctp::kReqQryOrder: {
-      std::lock_guard lock(m_mutex);
-      const auto& v = s.book->orders;
-      Answer(s, rsp, id, 0, "", v.data(), v.size(), sizeof(CThostFtdcOrderField));
-      return;
-    }
-    case ctp::kReqQryTrade: {
-      std::lock_guard lock(m_mutex);
-      const auto& v = s.book->trades;
-      Answer(s, rsp, id, 0, "", v.data(), v.size(), sizeof(CThostFtdcTradeField));
-      return;
-    }
-    case ctp::kReqQryNotice: {
-      CThostFtdcNoticeField r{};
-      PutField(r.BrokerID, a.brokerId.c_str());
-      PutField(r.Content, "模拟期货公司提示: 请注意交易风险, 理性投资。");
-      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
-      return;
-    }
-    case ctp::kReqQryTradingNotice: {
-      CThostFtdcTradingNoticeInfoField r{};
-      fillInvestor(r);
-      PutField(r.SendTime, Now("%H:%M:%S").c_str());
-      PutField(r.FieldContent, "您的账户今日无追加保证金通知。");
-      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
-      return;
-    }
-    case ctp::kReqQueryCFMMCTradingAccountToken: {
-      CThostFtdcQueryCFMMCTradingAccountTokenField r{};
-      fillInvestor(r);
-      Answer(s, rsp, id, 0, "", &r, 1, sizeof r);
-      CThostFtdcCFMMCTradingAccountTokenField t{};
-      PutField(t.BrokerID, a.brokerId.c_str());
-      PutField(t.ParticipantID, (a.brokerId + "_01").c_str());
-      PutField(t.AccountID, a.userId.c_str());
-      t.KeyID = 7;
-      PutField(t.Token, "T0K3NSIM");
-      Write(s, ctp::EncodePush(ctp::kRtnCFMMCTradingAccountToken, 0, &t, sizeof t));
-      return;
-    }
-    default:
-      OptionOrBank(s, type, id, record);
-      return;
+    std::lock_guard lock(m_mutex);
+    (this->*h.handler)(q);
+    return;
   }
+  Answer(s, rsp, id, kErrNotLoggedIn, "不支持的请求", nullptr, 0, 0);
 }
 
-void SimCtpFront::OptionOrBank(Session& s, uint16_t type, int32_t id, const uint8_t* record) {
-  const uint16_t rsp = type + 0x0100;
-  const CtpAccount& a = *s.book->account;
-  const Bytes ack = BytesOfLE(id);
+// An account's private return of a request it took: the return into its flow, the acknowledgement,
+// then the pushes. Caller holds m_mutex.
+void SimCtpFront::TakePrivate(const Request& q, uint16_t push, const void* record, size_t size) {
   std::vector<Bytes> pushes;
-  std::lock_guard lock(m_mutex);
-  Book& book = *s.book;
-  auto takePrivate = [&](uint16_t push, const auto& r) {
-    PushPrivate(book, push, &r, sizeof r, &pushes);
-    Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
-    SendPrivate(book, pushes);
-  };
-  switch (type) {
-    case ctp::kReqExecOrderInsert: {
-      const auto in = LoadLE<CThostFtdcInputExecOrderField>(record);
-      if (in.Volume <= 0 || in.InstrumentID[0] == 0) {
-        Answer(s, rsp, id, kErrBadVolume, "执行宣告数量错误", &in, 1, sizeof in);
-        return;
-      }
-      CThostFtdcExecOrderField e{};
-      std::memcpy(e.BrokerID, in.BrokerID, sizeof e.BrokerID);
-      std::memcpy(e.InvestorID, in.InvestorID, sizeof e.InvestorID);
-      std::memcpy(e.InstrumentID, in.InstrumentID, sizeof e.InstrumentID);
-      std::memcpy(e.ExecOrderRef, in.ExecOrderRef, sizeof e.ExecOrderRef);
-      e.Volume = in.Volume;
-      e.OffsetFlag = in.OffsetFlag;
-      e.HedgeFlag = in.HedgeFlag;
-      e.ActionType = in.ActionType;
-      e.ExecResult = 'n';
-      PutField(e.ExecOrderLocalID, std::to_string(book.execOrders.size() + 1).c_str());
-      PutField(e.ExecOrderSysID, std::to_string(m_nextOrderSys++).c_str());
-      PutField(e.InsertDate, std::to_string(m_options.tradingDay).c_str());
-      PutField(e.InsertTime, Now("%H:%M:%S").c_str());
-      e.FrontID = m_options.frontId;
-      e.SessionID = s.sessionId;
-      PutField(e.StatusMsg, "等待执行");
-      book.execOrders.push_back(e);
-      takePrivate(ctp::kRtnExecOrder, e);
-      return;
-    }
-    case ctp::kReqExecOrderAction: {
-      const auto in = LoadLE<CThostFtdcInputExecOrderActionField>(record);
-      for (auto& e : book.execOrders) {
-        if (e.FrontID != in.FrontID || e.SessionID != in.SessionID ||
-            std::atoi(e.ExecOrderRef) != std::atoi(ctp::FieldText(in.ExecOrderRef).c_str()) || e.ExecResult == 'c')
-          continue;
-        e.ExecResult = 'c';
-        PutField(e.CancelTime, Now("%H:%M:%S").c_str());
-        PutField(e.StatusMsg, "已经撤消");
-        takePrivate(ctp::kRtnExecOrder, e);
-        return;
-      }
-      Answer(s, rsp, id, kErrCannotCancel, "执行宣告不可撤", &in, 1, sizeof in);
-      return;
-    }
-    case ctp::kReqForQuoteInsert:
-      Write(s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
-      return;
-    case ctp::kReqOptionSelfCloseInsert: {
-      const auto in = LoadLE<CThostFtdcInputOptionSelfCloseField>(record);
-      if (in.Volume <= 0) {
-        Answer(s, rsp, id, kErrBadVolume, "自对冲数量错误", &in, 1, sizeof in);
-        return;
-      }
-      CThostFtdcOptionSelfCloseField c{};
-      std::memcpy(c.BrokerID, in.BrokerID, sizeof c.BrokerID);
-      std::memcpy(c.InvestorID, in.InvestorID, sizeof c.InvestorID);
-      std::memcpy(c.InstrumentID, in.InstrumentID, sizeof c.InstrumentID);
-      std::memcpy(c.OptionSelfCloseRef, in.OptionSelfCloseRef, sizeof c.OptionSelfCloseRef);
-      c.Volume = in.Volume;
-      c.HedgeFlag = in.HedgeFlag;
-      c.OptSelfCloseFlag = in.OptSelfCloseFlag;
-      c.OrderSubmitStatus = '3';
-      c.ExecResult = 'n';
-      c.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
-      c.FrontID = m_options.frontId;
-      c.SessionID = s.sessionId;
-      PutField(c.InsertTime, Now("%H:%M:%S").c_str());
-      PutField(c.StatusMsg, "已经接受");
-      book.selfCloses.push_back(c);
-      takePrivate(ctp::kRtnOptionSelfClose, c);
-      return;
-    }
-    case ctp::kReqOptionSelfCloseAction: {
-      const auto in = LoadLE<CThostFtdcInputOptionSelfCloseActionField>(record);
-      for (auto& c : book.selfCloses) {
-        if (c.FrontID != in.FrontID || c.SessionID != in.SessionID ||
-            ctp::FieldText(c.OptionSelfCloseRef) != ctp::FieldText(in.OptionSelfCloseRef) || c.ExecResult == 'c')
-          continue;
-        c.ExecResult = 'c';
-        c.OrderSubmitStatus = '1';
-        PutField(c.CancelTime, Now("%H:%M:%S").c_str());
-        PutField(c.StatusMsg, "已经撤消");
-        takePrivate(ctp::kRtnOptionSelfClose, c);
-        return;
-      }
-      Answer(s, rsp, id, kErrCannotCancel, "自对冲申请不可撤", &in, 1, sizeof in);
-      return;
-    }
-    case ctp::kReqQryOptionSelfClose:
-      Answer(s, rsp, id, 0, "", book.selfCloses.data(), book.selfCloses.size(), sizeof(CThostFtdcOptionSelfCloseField));
-      return;
-    case ctp::kReqQryContractBank: {
-      CThostFtdcContractBankField banks[2] = {};
-      for (auto& b : banks) PutField(b.BrokerID, a.brokerId.c_str());
-      PutField(banks[0].BankID, "1");
-      PutField(banks[0].BankBrchID, "0000");
-      PutField(banks[0].BankName, "模拟工商银行");
-      PutField(banks[1].BankID, "2");
-      PutField(banks[1].BankBrchID, "0000");
-      PutField(banks[1].BankName, "模拟建设银行(停用)");
-      Answer(s, rsp, id, 0, "", banks, 2, sizeof banks[0]);
-      return;
-    }
-    case ctp::kReqQryAccountregister: {
-      const auto in = LoadLE<CThostFtdcQryAccountregisterField>(record);
-      CThostFtdcAccountregisterField r{};
-      PutField(r.BrokerID, a.brokerId.c_str());
-      PutField(r.AccountID, a.userId.c_str());
-      PutField(r.BankID, "1");
-      PutField(r.BankAccount, "6222020000112233");
-      PutField(r.CurrencyID, "CNY");
-      Answer(s, rsp, id, 0, "", &r, ctp::FieldText(in.BankID) == "1" ? 1 : 0, sizeof r);
-      return;
-    }
-    case ctp::kReqQueryBankAccountMoneyByFuture: {
-      auto in = LoadLE<CThostFtdcReqQueryAccountField>(record);
-      std::memset(in.Password, 0, sizeof in.Password);
-      std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
-      Answer(s, rsp, id, 0, "", &in, 1, sizeof in);
-      CThostFtdcNotifyQueryAccountField n{};
-      std::memcpy(n.BankAccount, in.BankAccount, sizeof n.BankAccount);
-      n.BankUseAmount = n.BankFetchAmount = 88000.0;
-      std::memcpy(n.CurrencyID, in.CurrencyID, sizeof n.CurrencyID);
-      Write(s, ctp::EncodePush(ctp::kRtnQueryBankBalanceByFuture, 0, &n, sizeof n));
-      return;
-    }
-    case ctp::kReqQryTransferSerial:
-      Answer(s, rsp, id, 0, "", book.transfers.data(), book.transfers.size(), sizeof(CThostFtdcTransferSerialField));
-      return;
-    case ctp::kReqFromBankToFutureByFuture:
-    case ctp::kReqFromFutureToBankByFuture: {
-      auto in = LoadLE<CThostFtdcReqTransferField>(record);
-      std::memset(in.Password, 0, sizeof in.Password);
-      std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
-      Answer(s, rsp, id, 0, "", &in, 1, sizeof in);
-      CThostFtdcRspTransferField r{};
-      std::memcpy(r.BankAccount, in.BankAccount, sizeof r.BankAccount);
-      r.TradeAmount = in.TradeAmount;
-      std::memcpy(r.CurrencyID, in.CurrencyID, sizeof r.CurrencyID);
-      if (!(in.TradeAmount > 0)) {
-        r.ErrorID = 1;
-        PutField(r.ErrorMsg, "转帐金额错误");
-      } else {
-        CThostFtdcTransferSerialField t{};
-        std::memcpy(t.BankAccount, in.BankAccount, sizeof t.BankAccount);
-        t.FutureSerial = static_cast<int32_t>(book.transfers.size() + 1);
-        std::memcpy(t.TradeCode, in.TradeCode, sizeof t.TradeCode);
-        t.TradeAmount = in.TradeAmount;
-        std::memcpy(t.CurrencyID, in.CurrencyID, sizeof t.CurrencyID);
-        PutField(t.TradingDay, std::to_string(m_options.tradingDay).c_str());
-        PutField(t.TradeTime, Now("%H:%M:%S").c_str());
-        PutField(t.ErrorMsg, "正确");
-        book.transfers.push_back(t);
-      }
-      const uint16_t push = type == ctp::kReqFromBankToFutureByFuture ? ctp::kRtnFromBankToFutureByFuture
-                                                                     : ctp::kRtnFromFutureToBankByFuture;
-      Write(s, ctp::EncodePush(push, 0, &r, sizeof r));
-      return;
-    }
-    default:
-      Answer(s, rsp, id, kErrNotLoggedIn, "不支持的请求", nullptr, 0, 0);
-      return;
+  PushPrivate(q.book, push, record, size, &pushes);
+  Acknowledge(q);
+  SendPrivate(q.book, pushes);
+}
+
+void SimCtpFront::Acknowledge(const Request& q) {
+  const Bytes ack = BytesOfLE(q.id);
+  Write(q.s, ctp::EncodeFrame(ctp::kAck, ack.data(), ack.size()));
+}
+
+void SimCtpFront::OnQrySettlementInfo(const Request& q) {
+  const std::string text = StatementOf(q.a.userId);
+  std::vector<CThostFtdcSettlementInfoField> parts;
+  for (size_t pos = 0; pos < text.size(); pos += m_options.statementChunk) {
+    CThostFtdcSettlementInfoField r{};
+    PutField(r.TradingDay, std::to_string(m_options.tradingDay).c_str());
+    r.SettlementID = 1;
+    FillInvestor(q.a, r);
+    r.SequenceNo = static_cast<int32_t>(parts.size() + 1);
+    const size_t n = std::min(m_options.statementChunk, text.size() - pos);
+    std::memcpy(r.Content, text.data() + pos, n);
+    parts.push_back(r);
   }
+  Answer(q.s, q.rsp, q.id, 0, "", parts.data(), parts.size(), sizeof(CThostFtdcSettlementInfoField));
+}
+
+void SimCtpFront::OnSettlementInfoConfirm(const Request& q) {
+  ++m_confirms;
+  CThostFtdcSettlementInfoConfirmField r{};
+  FillInvestor(q.a, r);
+  PutField(r.ConfirmDate, std::to_string(m_options.tradingDay).c_str());
+  PutField(r.ConfirmTime, Now("%H:%M:%S").c_str());
+  Answer(q.s, q.rsp, q.id, 0, "", &r, 1, sizeof r);
+}
+
+void SimCtpFront::OnQryInvestor(const Request& q) {
+  CThostFtdcInvestorField r{};
+  PutField(r.InvestorID, q.a.userId.c_str());
+  PutField(r.BrokerID, q.a.brokerId.c_str());
+  PutField(r.InvestorName, q.a.name.c_str());
+  Answer(q.s, q.rsp, q.id, 0, "", &r, 1, sizeof r);
+}
+
+void SimCtpFront::OnQryTradingCode(const Request& q) {
+  CThostFtdcTradingCodeField r[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    PutField(r[i].InvestorID, q.a.userId.c_str());
+    PutField(r[i].BrokerID, q.a.brokerId.c_str());
+    PutField(r[i].ExchangeID, ExchangeName(kExchangeCodes[i]));
+    PutField(r[i].ClientID, ("8" + q.a.userId.substr(q.a.userId.size() > 6 ? q.a.userId.size() - 6 : 0)).c_str());
+  }
+  Answer(q.s, q.rsp, q.id, 0, "", r, 5, sizeof r[0]);
+}
+
+void SimCtpFront::OnQryTradingAccount(const Request& q) {
+  CThostFtdcTradingAccountField r{};
+  PutField(r.BrokerID, q.a.brokerId.c_str());
+  PutField(r.AccountID, q.a.userId.c_str());
+  PutField(r.CurrencyID, "CNY");
+  std::lock_guard lock(m_mutex);
+  const EngineFunds f = q.s.book->engine->Funds();
+  r.CurrMargin = f.margin;
+  r.FrozenMargin = f.frozenMargin;
+  r.PreBalance = f.balance;
+  r.CloseProfit = f.closeProfit;
+  r.PositionProfit = f.positionProfit;
+  r.Available = f.available;
+  r.WithdrawQuota = r.Available;
+  Answer(q.s, q.rsp, q.id, 0, "", &r, 1, sizeof r);
+}
+
+void SimCtpFront::OnQryInvestorPosition(const Request& q) {
+  std::lock_guard lock(m_mutex);
+  const auto v = PositionsOf(*q.s.book);
+  Answer(q.s, q.rsp, q.id, 0, "", v.data(), v.size(), sizeof(CThostFtdcInvestorPositionField));
+}
+
+void SimCtpFront::OnQryInstrumentMarginRate(const Request& q) {
+  const auto req = LoadLE<CThostFtdcQryInstrumentMarginRateField>(q.record);
+  const std::string instrument = ctp::FieldText(req.InstrumentID);
+  CThostFtdcInstrumentMarginRateField r{};
+  const GatewayQuote* known = m_quotes.FindInstrument(instrument);
+  std::memcpy(r.InstrumentID, req.InstrumentID, sizeof r.InstrumentID);
+  r.InstrumentID[sizeof r.InstrumentID - 1] = 0;
+  FillInvestor(q.a, r);
+  r.HedgeFlag = req.HedgeFlag;
+  r.LongMarginRatioByMoney = known ? known->marginRatio : 0;
+  Answer(q.s, q.rsp, q.id, 0, "", &r, known ? 1 : 0, sizeof r);
+}
+
+void SimCtpFront::OnQryOrder(const Request& q) {
+  std::lock_guard lock(m_mutex);
+  const auto& v = q.s.book->orders;
+  Answer(q.s, q.rsp, q.id, 0, "", v.data(), v.size(), sizeof(CThostFtdcOrderField));
+}
+
+void SimCtpFront::OnQryTrade(const Request& q) {
+  std::lock_guard lock(m_mutex);
+  const auto& v = q.s.book->trades;
+  Answer(q.s, q.rsp, q.id, 0, "", v.data(), v.size(), sizeof(CThostFtdcTradeField));
+}
+
+void SimCtpFront::OnQryNotice(const Request& q) {
+  CThostFtdcNoticeField r{};
+  PutField(r.BrokerID, q.a.brokerId.c_str());
+  PutField(r.Content, "模拟期货公司提示: 请注意交易风险, 理性投资。");
+  Answer(q.s, q.rsp, q.id, 0, "", &r, 1, sizeof r);
+}
+
+void SimCtpFront::OnQryTradingNotice(const Request& q) {
+  CThostFtdcTradingNoticeInfoField r{};
+  FillInvestor(q.a, r);
+  PutField(r.SendTime, Now("%H:%M:%S").c_str());
+  PutField(r.FieldContent, "您的账户今日无追加保证金通知。");
+  Answer(q.s, q.rsp, q.id, 0, "", &r, 1, sizeof r);
+}
+
+void SimCtpFront::OnQueryCFMMCTradingAccountToken(const Request& q) {
+  CThostFtdcQueryCFMMCTradingAccountTokenField r{};
+  FillInvestor(q.a, r);
+  Answer(q.s, q.rsp, q.id, 0, "", &r, 1, sizeof r);
+  CThostFtdcCFMMCTradingAccountTokenField t{};
+  PutField(t.BrokerID, q.a.brokerId.c_str());
+  PutField(t.ParticipantID, (q.a.brokerId + "_01").c_str());
+  PutField(t.AccountID, q.a.userId.c_str());
+  t.KeyID = 7;
+  PutField(t.Token, "T0K3NSIM");
+  Write(q.s, ctp::EncodePush(ctp::kRtnCFMMCTradingAccountToken, 0, &t, sizeof t));
+}
+
+void SimCtpFront::OnExecOrderInsert(const Request& q) {
+  const auto in = LoadLE<CThostFtdcInputExecOrderField>(q.record);
+  if (in.Volume <= 0 || in.InstrumentID[0] == 0) {
+    Answer(q.s, q.rsp, q.id, kErrBadVolume, "执行宣告数量错误", &in, 1, sizeof in);
+    return;
+  }
+  CThostFtdcExecOrderField e{};
+  std::memcpy(e.BrokerID, in.BrokerID, sizeof e.BrokerID);
+  std::memcpy(e.InvestorID, in.InvestorID, sizeof e.InvestorID);
+  std::memcpy(e.InstrumentID, in.InstrumentID, sizeof e.InstrumentID);
+  std::memcpy(e.ExecOrderRef, in.ExecOrderRef, sizeof e.ExecOrderRef);
+  e.Volume = in.Volume;
+  e.OffsetFlag = in.OffsetFlag;
+  e.HedgeFlag = in.HedgeFlag;
+  e.ActionType = in.ActionType;
+  e.ExecResult = 'n';
+  PutField(e.ExecOrderLocalID, std::to_string(q.book.execOrders.size() + 1).c_str());
+  PutField(e.ExecOrderSysID, std::to_string(m_nextOrderSys++).c_str());
+  PutField(e.InsertDate, std::to_string(m_options.tradingDay).c_str());
+  PutField(e.InsertTime, Now("%H:%M:%S").c_str());
+  e.FrontID = m_options.frontId;
+  e.SessionID = q.s.sessionId;
+  PutField(e.StatusMsg, "等待执行");
+  q.book.execOrders.push_back(e);
+  TakePrivate(q, ctp::kRtnExecOrder, &e, sizeof e);
+}
+
+void SimCtpFront::OnExecOrderAction(const Request& q) {
+  const auto in = LoadLE<CThostFtdcInputExecOrderActionField>(q.record);
+  for (auto& e : q.book.execOrders) {
+    if (e.FrontID != in.FrontID || e.SessionID != in.SessionID ||
+        std::atoi(e.ExecOrderRef) != std::atoi(ctp::FieldText(in.ExecOrderRef).c_str()) || e.ExecResult == 'c')
+      continue;
+    e.ExecResult = 'c';
+    PutField(e.CancelTime, Now("%H:%M:%S").c_str());
+    PutField(e.StatusMsg, "已经撤消");
+    TakePrivate(q, ctp::kRtnExecOrder, &e, sizeof e);
+    return;
+  }
+  Answer(q.s, q.rsp, q.id, kErrCannotCancel, "执行宣告不可撤", &in, 1, sizeof in);
+}
+
+void SimCtpFront::OnForQuoteInsert(const Request& q) {
+  Acknowledge(q);
+}
+
+void SimCtpFront::OnOptionSelfCloseInsert(const Request& q) {
+  const auto in = LoadLE<CThostFtdcInputOptionSelfCloseField>(q.record);
+  if (in.Volume <= 0) {
+    Answer(q.s, q.rsp, q.id, kErrBadVolume, "自对冲数量错误", &in, 1, sizeof in);
+    return;
+  }
+  CThostFtdcOptionSelfCloseField c{};
+  std::memcpy(c.BrokerID, in.BrokerID, sizeof c.BrokerID);
+  std::memcpy(c.InvestorID, in.InvestorID, sizeof c.InvestorID);
+  std::memcpy(c.InstrumentID, in.InstrumentID, sizeof c.InstrumentID);
+  std::memcpy(c.OptionSelfCloseRef, in.OptionSelfCloseRef, sizeof c.OptionSelfCloseRef);
+  c.Volume = in.Volume;
+  c.HedgeFlag = in.HedgeFlag;
+  c.OptSelfCloseFlag = in.OptSelfCloseFlag;
+  c.OrderSubmitStatus = '3';
+  c.ExecResult = 'n';
+  c.SequenceNo = static_cast<int32_t>(q.book.flow.size() + 1);
+  c.FrontID = m_options.frontId;
+  c.SessionID = q.s.sessionId;
+  PutField(c.InsertTime, Now("%H:%M:%S").c_str());
+  PutField(c.StatusMsg, "已经接受");
+  q.book.selfCloses.push_back(c);
+  TakePrivate(q, ctp::kRtnOptionSelfClose, &c, sizeof c);
+}
+
+void SimCtpFront::OnOptionSelfCloseAction(const Request& q) {
+  const auto in = LoadLE<CThostFtdcInputOptionSelfCloseActionField>(q.record);
+  for (auto& c : q.book.selfCloses) {
+    if (c.FrontID != in.FrontID || c.SessionID != in.SessionID ||
+        ctp::FieldText(c.OptionSelfCloseRef) != ctp::FieldText(in.OptionSelfCloseRef) || c.ExecResult == 'c')
+      continue;
+    c.ExecResult = 'c';
+    c.OrderSubmitStatus = '1';
+    PutField(c.CancelTime, Now("%H:%M:%S").c_str());
+    PutField(c.StatusMsg, "已经撤消");
+    TakePrivate(q, ctp::kRtnOptionSelfClose, &c, sizeof c);
+    return;
+  }
+  Answer(q.s, q.rsp, q.id, kErrCannotCancel, "自对冲申请不可撤", &in, 1, sizeof in);
+}
+
+void SimCtpFront::OnQryOptionSelfClose(const Request& q) {
+  Answer(q.s, q.rsp, q.id, 0, "", q.book.selfCloses.data(), q.book.selfCloses.size(), sizeof(CThostFtdcOptionSelfCloseField));
+}
+
+void SimCtpFront::OnQryContractBank(const Request& q) {
+  CThostFtdcContractBankField banks[2] = {};
+  for (auto& b : banks) PutField(b.BrokerID, q.a.brokerId.c_str());
+  PutField(banks[0].BankID, "1");
+  PutField(banks[0].BankBrchID, "0000");
+  PutField(banks[0].BankName, "模拟工商银行");
+  PutField(banks[1].BankID, "2");
+  PutField(banks[1].BankBrchID, "0000");
+  PutField(banks[1].BankName, "模拟建设银行(停用)");
+  Answer(q.s, q.rsp, q.id, 0, "", banks, 2, sizeof banks[0]);
+}
+
+void SimCtpFront::OnQryAccountregister(const Request& q) {
+  const auto in = LoadLE<CThostFtdcQryAccountregisterField>(q.record);
+  CThostFtdcAccountregisterField r{};
+  PutField(r.BrokerID, q.a.brokerId.c_str());
+  PutField(r.AccountID, q.a.userId.c_str());
+  PutField(r.BankID, "1");
+  PutField(r.BankAccount, "6222020000112233");
+  PutField(r.CurrencyID, "CNY");
+  Answer(q.s, q.rsp, q.id, 0, "", &r, ctp::FieldText(in.BankID) == "1" ? 1 : 0, sizeof r);
+}
+
+void SimCtpFront::OnQueryBankAccountMoneyByFuture(const Request& q) {
+  auto in = LoadLE<CThostFtdcReqQueryAccountField>(q.record);
+  std::memset(in.Password, 0, sizeof in.Password);
+  std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
+  Answer(q.s, q.rsp, q.id, 0, "", &in, 1, sizeof in);
+  CThostFtdcNotifyQueryAccountField n{};
+  std::memcpy(n.BankAccount, in.BankAccount, sizeof n.BankAccount);
+  n.BankUseAmount = n.BankFetchAmount = 88000.0;
+  std::memcpy(n.CurrencyID, in.CurrencyID, sizeof n.CurrencyID);
+  Write(q.s, ctp::EncodePush(ctp::kRtnQueryBankBalanceByFuture, 0, &n, sizeof n));
+}
+
+void SimCtpFront::OnQryTransferSerial(const Request& q) {
+  Answer(q.s, q.rsp, q.id, 0, "", q.book.transfers.data(), q.book.transfers.size(), sizeof(CThostFtdcTransferSerialField));
+}
+
+void SimCtpFront::OnTransfer(const Request& q) {
+  auto in = LoadLE<CThostFtdcReqTransferField>(q.record);
+  std::memset(in.Password, 0, sizeof in.Password);
+  std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
+  Answer(q.s, q.rsp, q.id, 0, "", &in, 1, sizeof in);
+  CThostFtdcRspTransferField r{};
+  std::memcpy(r.BankAccount, in.BankAccount, sizeof r.BankAccount);
+  r.TradeAmount = in.TradeAmount;
+  std::memcpy(r.CurrencyID, in.CurrencyID, sizeof r.CurrencyID);
+  if (!(in.TradeAmount > 0)) {
+    r.ErrorID = 1;
+    PutField(r.ErrorMsg, "转帐金额错误");
+  } else {
+    CThostFtdcTransferSerialField t{};
+    std::memcpy(t.BankAccount, in.BankAccount, sizeof t.BankAccount);
+    t.FutureSerial = static_cast<int32_t>(q.book.transfers.size() + 1);
+    std::memcpy(t.TradeCode, in.TradeCode, sizeof t.TradeCode);
+    t.TradeAmount = in.TradeAmount;
+    std::memcpy(t.CurrencyID, in.CurrencyID, sizeof t.CurrencyID);
+    PutField(t.TradingDay, std::to_string(m_options.tradingDay).c_str());
+    PutField(t.TradeTime, Now("%H:%M:%S").c_str());
+    PutField(t.ErrorMsg, "正确");
+    q.book.transfers.push_back(t);
+  }
+  const uint16_t push =
+      q.type == ctp::kReqFromBankToFutureByFuture ? ctp::kRtnFromBankToFutureByFuture : ctp::kRtnFromFutureToBankByFuture;
+  Write(q.s, ctp::EncodePush(push, 0, &r, sizeof r));
 }
 
 }  // namespace sim

@@ -107,6 +107,22 @@ class SimCtpFront {
   void Accept(int fd);
   void Serve(std::shared_ptr<Session> s);
   bool Handle(Session& s, const ctp::Frame& f, size_t items, size_t at);
+  // A frame a session sent, as its handler reads it: the request id and the record after it.
+  struct Incoming {
+    Session& s;
+    const ctp::Frame& f;
+    int32_t id;
+    const uint8_t* record;
+  };
+  bool OnHeartbeat(const Incoming& r);
+  bool OnAuthenticate(const Incoming& r);
+  bool OnLoginFirst(const Incoming& r);
+  bool OnClientFinal(const Incoming& r);
+  bool OnPasswordFirst(const Incoming& r);
+  bool OnPasswordVerifier(const Incoming& r);
+  bool OnTradingAccountPasswordUpdate(const Incoming& r);
+  bool OnSubscribe(const Incoming& r);
+  bool OnOrderRequest(const Incoming& r);
   void Write(Session& s, const ctp::Bytes& bytes);
   void Answer(Session& s, uint16_t type, int32_t id, int32_t error, const char* text, const void* records,
               size_t count, size_t size);
@@ -120,8 +136,41 @@ class SimCtpFront {
   void Login(Session& s, int32_t id, const CThostFtdcReqUserLoginField& req, const std::string& clientFirst);
   void Insert(Session& s, int32_t id, const CThostFtdcInputOrderField& in);
   void Cancel(Session& s, int32_t id, const CThostFtdcInputOrderActionField& in);
+  // A logged-in account's request as its handler reads it.
+  struct Request {
+    Session& s;
+    uint16_t type, rsp;
+    int32_t id;
+    const uint8_t* record;
+    const CtpAccount& a;
+    Book& book;
+  };
   void Query(Session& s, uint16_t type, int32_t id, const uint8_t* record);
-  void OptionOrBank(Session& s, uint16_t type, int32_t id, const uint8_t* record);
+  void TakePrivate(const Request& q, uint16_t push, const void* record, size_t size);
+  void Acknowledge(const Request& q);
+  void OnQrySettlementInfo(const Request& q);
+  void OnSettlementInfoConfirm(const Request& q);
+  void OnQryInvestor(const Request& q);
+  void OnQryTradingCode(const Request& q);
+  void OnQryTradingAccount(const Request& q);
+  void OnQryInvestorPosition(const Request& q);
+  void OnQryInstrumentMarginRate(const Request& q);
+  void OnQryOrder(const Request& q);
+  void OnQryTrade(const Request& q);
+  void OnQryNotice(const Request& q);
+  void OnQryTradingNotice(const Request& q);
+  void OnQueryCFMMCTradingAccountToken(const Request& q);
+  void OnExecOrderInsert(const Request& q);
+  void OnExecOrderAction(const Request& q);
+  void OnForQuoteInsert(const Request& q);
+  void OnOptionSelfCloseInsert(const Request& q);
+  void OnOptionSelfCloseAction(const Request& q);
+  void OnQryOptionSelfClose(const Request& q);
+  void OnQryContractBank(const Request& q);
+  void OnQryAccountregister(const Request& q);
+  void OnQueryBankAccountMoneyByFuture(const Request& q);
+  void OnQryTransferSerial(const Request& q);
+  void OnTransfer(const Request& q);
   std::string Now(const char* format) const;
 
   CtpFrontOptions m_options;
