@@ -127,6 +127,11 @@ void CTechTu::AddBars(const ST_KLine* bars, int count, CBasePageView* view) {
   if (count <= 0) return;
   const int before = m_nBarCount;
   MergeBars(bars, count);
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    BuildDaySlots();
+    Recompute(view, TRUE, 0);
+    return;
+  }
   if (HasLongHis()) {
     Recompute(view, TRUE, 0);
     return;
