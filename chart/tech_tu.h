@@ -165,6 +165,8 @@ class CTechTu : public CDrawObj {
   void FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous) const;
   // Today's minute bars into their slots; older bars stay as they came.
   void BuildDaySlots();
+  // The live minute into its slot (a new day lays the slots again); false when it has none.
+  bool PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index);
 
   BYTE m_byChartFlags = 0;
   BYTE m_bySelector = 0;

@@ -226,6 +226,7 @@ bool CTechTu::UpdateLiveBar(int* index, CBasePageView* view) {
       m_longHis.writeFrom = std::min(m_longHis.writeFrom, m_longHis.Count() - 1);
     }
   }
+  if (m_nDaysWanted > 0 && m_pSession != nullptr && !m_bars.empty()) return PlaceLiveMinute(bar, opened, index);
   if (opened || m_bars.empty()) {
     m_bars.push_back(bar);
     m_pBars = m_bars.data();

@@ -5,6 +5,14 @@
 
 #include "chart/bar_calendar.h"
 #include "chart/tech_tu.h"
+#include "core/common_utils.h"
+
+namespace {
+
+// How far ahead of the clock a quote's time may lie and still count.
+constexpr int32_t kLiveAheadSeconds = 600;
+
+}  // namespace
 
 int32_t CTechTu::SlotTime(int32_t base, int slot) const {
   const ST_JyTime& s = *m_pSession;
@@ -104,4 +112,37 @@ void CTechTu::BuildDaySlots() {
   m_nBarCount = static_cast<int>(m_bars.size());
   m_nDaysLaidOut = 1;
   m_nSlotsPerScreen = perDay;
+}
+
+bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
+  const int perDay = SlotsPerDay();
+  const int slot = SlotOf(bar.time);
+  // A quote dated far ahead of the clock, or a minute off the axis, has no slot.
+  if (slot < 0 || slot >= perDay || bar.time > CurrentTime() + kLiveAheadSeconds) return false;
+  const int filled = m_nBarCount - m_nFirstShownBar;
+  const bool newDay = filled <= 0 || TrendDayOf(bar.time) > TrendDayOf(m_bars.back().time);
+  if (newDay) {
+    m_bars.push_back(bar);
+    BuildDaySlots();
+  } else if (slot < filled - 1) {
+    return false;
+  } else if (slot == filled - 1) {
+    ST_KLine& last = m_bars.back();
+    if (opened) {
+      last.high = std::max(last.high, bar.high);
+      last.low = std::min(last.low, bar.low);
+      last.close = bar.close;
+      last.volume += bar.volume;
+      last.extra = (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? bar.extra : last.extra + bar.extra;
+    } else {
+      last = bar;
+    }
+  } else {
+    FillSlots(m_bars, m_nFirstShownBar + slot, &m_bars.back());
+    m_bars.push_back(bar);
+  }
+  m_pBars = m_bars.data();
+  m_nBarCount = static_cast<int>(m_bars.size());
+  *index = m_nBarCount - 1;
+  return true;
 }

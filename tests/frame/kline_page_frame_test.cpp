@@ -183,6 +183,7 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheTrendWhoseMinutesLieOnTheSessionAx
   EXPECT_EQ(opened.days, 1);
   EXPECT_EQ(opened.slotsPerDay, 240) << "the stock session of JyTime.cfg";
   EXPECT_EQ(PaneIndicators(page), (std::vector<std::string>{"FenShiTu", "VOLFS", "MACD"}));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x0913) == 1; }, kWaitMs)) << "the first 1-minute request";
   ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > 0; }, kWaitMs)) << "the server's minutes";
   const KLineProbe filled = ProbeKLine(page);
   const int today = filled.bars - filled.firstShown;
