@@ -14,6 +14,7 @@
 #include "core/code_tables.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
@@ -190,6 +191,20 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheTrendWhoseMinutesLieOnTheSessionAx
   EXPECT_GT(today, 0);
   EXPECT_LE(today, filled.slotsPerDay) << "today's minutes on its slots, no more";
   KeepPicture(page, "27-trend.png");
+  // The price pane keeps its trend line: MA into it is refused with a word to the user.
+  std::vector<std::string> told;
+  SetAnswerer([&told](const AnswerRequest& r) {
+    told.emplace_back(static_cast<const char*>(r.text));
+    return IDOK;
+  });
+  const POINT inPrice = PointInPane(page, 0);
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inPrice.x, inPrice.y));
+  page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inPrice.x, inPrice.y));
+  ASSERT_EQ(SelectedPane(page), 0);
+  page->SendMessage(WM_COMMAND, 33030, 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(told, std::vector<std::string>{"分时走势主图不能更换指标!"});
+  EXPECT_EQ(PaneIndicators(page)[0], "FenShiTu");
 
   frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
   ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_KLINE; }, kWaitMs));
