@@ -62,7 +62,7 @@ TEST_F(TrendSlots, StockMinutesTakeTheirSlotsAndTheGapsFlatFillers) {
 
 TEST_F(TrendSlots, ANightDayPutsTheNightBeforeTheDayAndKeepsOffAxisMinutesOut) {
   const ST_JyTime* night = &g_pNightTimes[0];
-  ASSERT_GT(night->nightLength, 0);
+  ASSERT_GT(+night->nightLength, 0);
   Lay(night, {Minute(21, 5, 1001, 5, 17), Minute(5, 30, 1009, 9), Minute(9, 1, 1002, 3)});
   bool inBreak = false;
   const int daySlot = night->nightLength + SessionMinuteToIndex(9 * 60 + 1, *night, &inBreak);
