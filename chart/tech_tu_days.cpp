@@ -66,13 +66,15 @@ int32_t CTechTu::TrendDayOf(int32_t t) const {
 }
 
 void CTechTu::FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous) const {
-  const int32_t price = previous != nullptr ? previous->close : m_nPriceBase;
-  const int32_t last = previous != nullptr && (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? previous->extra : 0;
+  // previous may lie in out, which grows below.
+  const ST_KLine before = previous != nullptr ? *previous : ST_KLine{};
+  const int32_t price = previous != nullptr ? before.close : m_nPriceBase;
+  const int32_t last = previous != nullptr && (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? before.extra : 0;
   const size_t dayStart = static_cast<size_t>(m_nFirstShownBar);
   while (static_cast<int>(out.size()) < upTo) {
     ST_KLine f{};
     const int slot = static_cast<int>(out.size() - dayStart);
-    f.time = m_pSession->kind == 'N' || previous == nullptr ? (previous != nullptr ? previous->time : m_nDayBase) : SlotTime(m_nDayBase, slot);
+    f.time = m_pSession->kind == 'N' || previous == nullptr ? (previous != nullptr ? before.time : m_nDayBase) : SlotTime(m_nDayBase, slot);
     f.open = f.high = f.low = f.close = price;
     f.extra = last;
     out.push_back(f);
