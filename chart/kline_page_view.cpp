@@ -5,6 +5,7 @@
 
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
+#include "chart/trend_page_view.h"
 #include "core/code_tables.h"
 #include "core/frame_settings.h"
 #include "core/page_types.h"
@@ -83,7 +84,7 @@ void CTechAnalisysPageView::OnInitialUpdate() {
   }
   const int period = GetStartPeriod();
   SetRequestType(period);
-  m_pChart = new CTechTu(this, &m_key, period, m_byContractFlags, m_byRelSelector);
+  m_pChart = new CTechTu(this, &m_key, period, m_byContractFlags, m_byRelSelector, ChartDays());
   m_pChart->m_pReqState = &m_nReqState;
   m_req.count = static_cast<int16_t>(-kDefaultAsk);
   m_pChart->RegisterDrawObjs(this);
@@ -336,6 +337,7 @@ BOOL OverlayOn() { return CTechTu::s_bOverlay; }
 void RegisterChartPages() {
   SetPageViewClass(PAGE_KLINE, RUNTIME_CLASS(CTechAnalisysPageView));
   SetPageViewClass(PAGE_QH_KLINE, RUNTIME_CLASS(CQhTechAnalisysPageView));
+  SetPageViewClass(PAGE_TREND, RUNTIME_CLASS(CTechZoushiView));
   g_pagePaneHooks.chartCommand = ChartCommand;
   g_pagePaneHooks.indicatorOverlayOn = OverlayOn;
 }

@@ -27,7 +27,9 @@ class CTechAnalisysPageView : public CBasePageView {
   void RequestData() override;
   BOOL LayoutPanes() override;
 
-  int GetStartPeriod();
+  virtual int GetStartPeriod();
+  // The days of a trend chart; 0 for a K-line chart.
+  virtual int ChartDays() const { return 0; }
   void SetRequestType(int period);
   void CreateSidePanes();
   void ResetRequestState();

@@ -6,6 +6,7 @@
 
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
+#include "chart/trade_session.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/sys_control.h"
@@ -43,7 +44,7 @@ CString VarietyPrefix(const char* name, size_t size) {
 
 CTechTu::CTechTu() { InitMembers(); }
 
-CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYTE chartFlags, int selector) {
+CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYTE chartFlags, int selector, int days) {
   InitMembers();
   // The scale until a contract is installed.
   m_nPriceDivisor = 1000;
@@ -52,8 +53,17 @@ CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYT
   m_bySelector = static_cast<BYTE>(selector > 0 && selector <= 8 ? selector : 0);
   if (key != nullptr) m_key = *key;
   m_nPeriod = period;
-  m_layout = SelectLayout(LayoutKey(), false);
-  CreatePanes(view, kDefaultKLineIndicators, static_cast<int>(std::size(kDefaultKLineIndicators)));
+  if (days > 0 && period == PERIOD_MIN1 && key != nullptr) {
+    m_pSession = IsQhMarket(key->market) ? FindTradeSession(*key) : g_nJyTimes > 0 ? &g_pJyTimes[0] : nullptr;
+    // A night contract shows one day, night part first.
+    m_nDaysWanted = m_pSession != nullptr && m_pSession->kind == 'N' ? 1 : std::clamp(days, 1, 5);
+  }
+  m_layout = SelectLayout(LayoutKey(), m_nDaysWanted > 0);
+  if (m_nDaysWanted > 0) {
+    CreatePanes(view, kDefaultTrendIndicators, static_cast<int>(std::size(kDefaultTrendIndicators)));
+  } else {
+    CreatePanes(view, kDefaultKLineIndicators, static_cast<int>(std::size(kDefaultKLineIndicators)));
+  }
   m_pTimeLabel = new CTitleStrip(CRect(0, 0, 90, 17), "", m_pAxisFont, DT_RIGHT);
   m_pValueLabel = new CTitleStrip(CRect(0, 0, 64, 17), "", m_pAxisFont, DT_RIGHT);
   SetPeriod(period, key, view, FALSE);
@@ -189,7 +199,7 @@ void CTechTu::RememberCurrentLayout(CBasePageView* view) {
   ST_ChartLayout current{};
   StoreLayout(current, heights.data(), static_cast<int>(heights.size()), client.Height(),
               std::vector<ST_ChartIndEntry>(buf, buf + count));
-  const int slot = RememberLayout(LAYOUT_KLINE, LayoutKey(), m_layout, current, false, static_cast<int32_t>(CurrentTime()));
+  const int slot = RememberLayout(LayoutStoreFor(m_nDaysWanted > 0, m_nPeriod), LayoutKey(), m_layout, current, false, static_cast<int32_t>(CurrentTime()));
   if (slot >= 0) {
     m_layout.hasLayout = true;
     m_layout.layout = current;
@@ -206,11 +216,15 @@ int CTechTu::SetPeriod(int period, const ST_ContractKey* key, CBasePageView* vie
   m_nPeriod = period >= 0 && period < PERIOD_COUNT ? period : PERIOD_DAY;
   if (view != nullptr) m_nCustomMin = static_cast<uint16_t>((static_cast<uint32_t>(view->m_pageDesc.param) >> 16) & 0xFFFF);
   char title[32] = {};
-  std::snprintf(title, sizeof title, kPeriods[m_nPeriod].title, m_nCustomMin > 0 ? m_nCustomMin : 1);
+  if (m_nDaysWanted > 0 && m_nPeriod == PERIOD_MIN1) {
+    std::snprintf(title, sizeof title, m_nDaysWanted >= 2 ? "%d天分时" : " 分时图", m_nDaysWanted);
+  } else {
+    std::snprintf(title, sizeof title, kPeriods[m_nPeriod].title, m_nCustomMin > 0 ? m_nCustomMin : 1);
+  }
   m_strPeriodTitle = title;
   if ((m_nPeriod == PERIOD_WEEK || m_nPeriod == PERIOD_MONTH) && m_byChartFlags == 0) m_nVolDivisor = 10;
   if (relayout) {
-    m_layout = SelectLayout(LayoutKey(), false);
+    m_layout = SelectLayout(LayoutKey(), m_nDaysWanted > 0);
     if (m_layout.hasLayout) {
       for (CTechGraph* pane : m_panes) pane->ApplySavedEntries(m_layout.layout.entries);
     }

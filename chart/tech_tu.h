@@ -64,14 +64,19 @@ struct ST_DrawingKey {
 static_assert(sizeof(ST_DrawingKey) == 28);
 #pragma pack(pop)
 
+// The slot of a minute of the day on a night record's axis: the night part first, then the day
+// part; -1 outside both windows. inBreak is set inside a break and after a part's close.
+int NightSlotOf(const ST_JyTime& rec, int minuteOfDay, bool* inBreak);
+
 class CTechTu : public CDrawObj {
   DECLARE_DYNAMIC(CTechTu)
 
  public:
   // Members only: the panes' tests and the subclasses start here.
   CTechTu();
-  // A K-line chart of the contract in the period, panes from the default list.
-  CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYTE chartFlags, int selector);
+  // A K-line chart of the contract in the period, panes from the default list; days > 0 in the
+  // 1-minute period makes a trend of that many days on the contract's session axis.
+  CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYTE chartFlags, int selector, int days = 0);
   ~CTechTu() override;
 
   // ---- what the panes read ----
@@ -148,6 +153,21 @@ class CTechTu : public CDrawObj {
   int FirstVisibleBar() const;
   int LastVisibleBar() const;
 
+  // ---- the trend's day axis ----
+  // The time of a slot of the day that starts at base.
+  int32_t SlotTime(int32_t base, int slot) const;
+  int SlotsPerDay() const;
+  // The slot of a time on the session axis; -1 outside the session's windows.
+  int SlotOf(int32_t t) const;
+  // The local day a time trades for: a night counts with the following day.
+  int32_t TrendDayOf(int32_t t) const;
+  // Flat bars at the previous close (or the price base) up to index upTo of out.
+  void FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous) const;
+  // Today's minute bars into their slots; older bars stay as they came.
+  void BuildDaySlots();
+  // The live minute into its slot (a new day lays the slots again); false when it has none.
+  bool PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index);
+
   BYTE m_byChartFlags = 0;
   BYTE m_bySelector = 0;
   int32_t m_nPriceDivisor = 1;
@@ -171,6 +191,7 @@ class CTechTu : public CDrawObj {
   int m_nFirstShownBar = 0;
   int m_nSlotsPerScreen = 0;
   const ST_JyTime* m_pSession = nullptr;
+  int32_t m_nDayBase = 0;  // midnight of the shown day
   int32_t m_nPriceBase = 0;
   int m_nSelectedPane = 0;
   BYTE m_bCursorShown = 0;

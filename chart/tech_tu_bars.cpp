@@ -127,6 +127,11 @@ void CTechTu::AddBars(const ST_KLine* bars, int count, CBasePageView* view) {
   if (count <= 0) return;
   const int before = m_nBarCount;
   MergeBars(bars, count);
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    BuildDaySlots();
+    Recompute(view, TRUE, 0);
+    return;
+  }
   if (HasLongHis()) {
     Recompute(view, TRUE, 0);
     return;
@@ -221,6 +226,7 @@ bool CTechTu::UpdateLiveBar(int* index, CBasePageView* view) {
       m_longHis.writeFrom = std::min(m_longHis.writeFrom, m_longHis.Count() - 1);
     }
   }
+  if (m_nDaysWanted > 0 && m_pSession != nullptr && !m_bars.empty()) return PlaceLiveMinute(bar, opened, index);
   if (opened || m_bars.empty()) {
     m_bars.push_back(bar);
     m_pBars = m_bars.data();

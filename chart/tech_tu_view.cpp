@@ -11,6 +11,7 @@
 #include "pages/base_page_view.h"
 #include "pages/dc_scope.h"
 #include "pages/draw_title.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/wm.h"
@@ -368,6 +369,11 @@ void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
   const size_t target = m_nSelectedPane >= 0 && static_cast<size_t>(m_nSelectedPane) < m_panes.size()
                             ? static_cast<size_t>(m_nSelectedPane) : m_panes.size() - 1;
   CTechGraph* pane = m_panes[target];
+  const bool changesIndicator = (id >= 33008 && id <= 33034);
+  if (changesIndicator && target == 0 && m_nDaysWanted > 0) {
+    AfxMessageBox("分时走势主图不能更换指标!");
+    return;
+  }
   CTechAnalysisObj* ind = nullptr;
   if ((id >= 33008 && id <= 33028) || (id >= 33032 && id <= 33034)) {
     ind = pane->CreateIndicatorById(static_cast<int>(id - 33007), m_byChartFlags);

@@ -32,7 +32,7 @@ ST_QhHq* g_pQhHq = nullptr;
 
 const ST_CodeRec* g_pSelectedCode = nullptr;
 // A fresh start opens a contract on its day K-line.
-int g_nKPeriod = PERIOD_DAY;
+int g_nKPeriod = PERIOD_TREND;
 int g_nCodeInputMode = 0;
 int g_nCodeInputSel = -1;
 uint8_t g_bKeepPagePeriod = 0;

@@ -22,6 +22,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_APP_EXIT, "退出[&X]"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "技术分析"},
+    {MF_STRING, ID_PERIOD_MENU_FIRST + 1, "分时走势"},
     {MF_STRING, ID_PERIOD_MENU_FIRST + 4, "多分钟"},
     {MF_STRING, ID_PERIOD_MENU_FIRST + 5, "1分钟"},
     {MF_STRING, ID_PERIOD_MENU_FIRST + 6, "3分钟"},

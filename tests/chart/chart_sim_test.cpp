@@ -12,11 +12,14 @@
 #include "chart/bar_calendar.h"
 #include "chart/hist_files.h"
 #include "chart/live_bar.h"
+#include "chart/tech_tu.h"
+#include "chart/trade_session.h"
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/init_data.h"
 #include "core/quote_store.h"
+#include "core/trading_hours.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/message_pump.h"
@@ -89,6 +92,14 @@ class ChartSim : public ::testing::Test {
     QuoteServiceOptions options;
     options.pushUnsubscribed = true;
     options.chartDelayMs = chartDelayMs_;
+    if (clockMinute_ >= 0) {
+      const time_t now = std::time(nullptr);
+      const int64_t start = MarketClockStart(clockMinute_, now) + 10;
+      options.marketClock = true;
+      options.marketClockOffset = start - now;
+      options.tradingDate = TradingDateAt(start);
+      options.dataTime = static_cast<int32_t>(start);
+    }
     service_ = std::make_unique<QuoteService>(*server_, options);
     if (chartDelayMs_ > 0) service_->StartTimers();
     ASSERT_TRUE(server_->Start());
@@ -140,6 +151,7 @@ class ChartSim : public ::testing::Test {
   }
 
   int chartDelayMs_ = 0;
+  int clockMinute_ = -1;  // a market clock from that minute of the day
   TempDir dir_{"chart_sim_"};
   std::unique_ptr<QuoteServer> server_;
   std::unique_ptr<QuoteService> service_;
@@ -410,6 +422,68 @@ TEST_F(ChartSimDelayed, ChartRepliesWaitTheDelay) {
   const Bytes p = Ask(ChartRequest(0x0993, 30, 10, stockKey_));
   EXPECT_EQ(Count(p), 10);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+}
+
+class ChartSimClocked : public ChartSim {
+ protected:
+  ChartSimClocked() { clockMinute_ = 600; }
+};
+
+// The trend chart lays a 1-minute reply on the contract's session axis and places the pushed
+// minutes in their slots: after the pushes its last slot is the last slot of a fresh reply.
+TEST_F(ChartSimClocked, PushedMinutesOfATrendEndOnTheSlotOfAFreshReply) {
+  LoadTradingHours(SHUOHE_SOURCE_DIR "/dist/");
+  ASSERT_GT(g_nJyTimes, 0);
+  const struct {
+    const char* what;
+    bool futures;
+    uint16_t type;
+  } cases[] = {{"stock", false, 0x0913}, {"night futures", true, 0x8913}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ST_ContractKey key{};
+    std::memcpy(&key, c.futures ? static_cast<const void*>(&g_pQhCodes[contract_]) : &g_pZqCodes[stock_], 7);
+    key.index = static_cast<int16_t>(c.futures ? contract_ : stock_);
+    const uint8_t* wire = c.futures ? qhKey_ : stockKey_;
+    const auto trendOf = [&](const Bytes& reply, CTechTu& chart) {
+      chart.m_byChartFlags = c.futures ? CHART_FLAGS_OPEN_INTEREST : 0;
+      chart.m_nPeriod = PERIOD_MIN1;
+      chart.m_pSession = c.futures ? FindTradeSession(key) : &g_pJyTimes[0];
+      chart.m_nDaysWanted = 1;
+      chart.SetContract(&key, nullptr);
+      ASSERT_GE(reply.size(), 12u);
+      ASSERT_TRUE(chart.TakeBarReply(LoadLE<uint16_t>(reply.data()), reply.data() + 12, reply.size() - 12, Count(reply), nullptr));
+    };
+    CTechTu live;
+    trendOf(Ask(ChartRequest(c.type, 60, 2000, wire)), live);
+    ASSERT_NE(live.m_pSession, nullptr);
+    EXPECT_EQ(live.m_pSession->kind == 'N', c.futures) << "copper trades at night";
+    ASSERT_GT(live.m_nBarCount, live.m_nFirstShownBar) << "today has traded up to the clock";
+    EXPECT_LE(live.m_nBarCount - live.m_nFirstShownBar, live.SlotsPerDay());
+    int moved = 0;
+    for (int i = 0; i < 40; ++i) {
+      Push(1);
+      int index = -1;
+      if (live.UpdateLiveBar(&index, nullptr)) ++moved;
+    }
+    EXPECT_GT(moved, 0) << "the pushes traded the contract";
+    CTechTu fresh;
+    trendOf(Ask(ChartRequest(c.type, 62, 2000, wire)), fresh);
+    ASSERT_GT(fresh.m_nBarCount, 0);
+    EXPECT_EQ(live.m_nBarCount - live.m_nFirstShownBar, fresh.m_nBarCount - fresh.m_nFirstShownBar) << "the same slot";
+    // 10:00 is slot 30 of the stock day (09:30 is 0); the night part comes before the day's.
+    bool inBreak = false;
+    const int expected = c.futures ? fresh.m_pSession->nightLength + SessionMinuteToIndex(600, *fresh.m_pSession, &inBreak) : 30;
+    EXPECT_EQ(fresh.m_nBarCount - fresh.m_nFirstShownBar - 1, expected);
+    const ST_KLine& a = live.m_pBars[live.m_nBarCount - 1];
+    const ST_KLine& b = fresh.m_pBars[fresh.m_nBarCount - 1];
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_EQ(a.open, b.open);
+    EXPECT_EQ(a.high, b.high);
+    EXPECT_EQ(a.low, b.low);
+    EXPECT_EQ(a.close, b.close);
+    EXPECT_EQ(a.volume, b.volume);
+  }
 }
 
 // The day files written for the demo are what the charts read, and the server's days merge into

@@ -14,6 +14,7 @@
 #include "core/code_tables.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
+#include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
@@ -35,7 +36,7 @@ class KLineInFrame : public TerminalFixture {
     WriteWorkingFolder();
     WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=7 42 3 8\n股票=7 42 3 8 43 9 4 5 6 10\n");
     // The shipped files, the colours among them, so that each indicator line has its own.
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr"}) {
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"}) {
       std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
       WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
     }
@@ -51,6 +52,7 @@ class KLineInFrame : public TerminalFixture {
     SetPageViewClass(PAGE_REPORT, nullptr);
     SetPageViewClass(PAGE_KLINE, nullptr);
     SetPageViewClass(PAGE_QH_KLINE, nullptr);
+    SetPageViewClass(PAGE_TREND, nullptr);
     TerminalFixture::TearDown();
   }
   UINT CommandOf(std::initializer_list<const char*> path) {
@@ -160,6 +162,58 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheDayChartWhoseBarsArrivePushesMoveA
   EXPECT_EQ(ProbeKLine(page).cursor, ProbeKLine(page).bars - filled.bars) << "the cursor stays on its bar";
 }
 
+// 分时走势 chosen (the period a fresh start has), Enter on a report row opens the trend page on the
+// stock's session axis; F5 goes to the K-line page and back.
+TEST_F(KLineInFrame, EnterOnAReportRowOpensTheTrendWhoseMinutesLieOnTheSessionAxisAndF5TogglesTheKLine) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  const UINT trend = CommandOf({"技术分析", "分时走势"});
+  ASSERT_EQ(trend, 32978u);
+  report->SendMessage(WM_COMMAND, trend, 0);
+  EXPECT_EQ(g_nKPeriod, 1);
+  report->SetSelectedRow(0);
+  const ST_BlkItem row = report->m_rows[0];
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  EXPECT_EQ(page->m_pageDesc.type, PAGE_TREND);
+  EXPECT_EQ(std::memcmp(&page->m_key, &row, 7), 0);
+  const KLineProbe opened = ProbeKLine(page);
+  EXPECT_EQ(opened.period, 5);
+  EXPECT_EQ(opened.days, 1);
+  EXPECT_EQ(opened.slotsPerDay, 240) << "the stock session of JyTime.cfg";
+  EXPECT_EQ(PaneIndicators(page), (std::vector<std::string>{"FenShiTu", "VOLFS", "MACD"}));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x0913) == 1; }, kWaitMs)) << "the first 1-minute request";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > 0; }, kWaitMs)) << "the server's minutes";
+  const KLineProbe filled = ProbeKLine(page);
+  const int today = filled.bars - filled.firstShown;
+  EXPECT_GT(today, 0);
+  EXPECT_LE(today, filled.slotsPerDay) << "today's minutes on its slots, no more";
+  KeepPicture(page, "27-trend.png");
+  // The price pane keeps its trend line: MA into it is refused with a word to the user.
+  std::vector<std::string> told;
+  SetAnswerer([&told](const AnswerRequest& r) {
+    told.emplace_back(static_cast<const char*>(r.text));
+    return IDOK;
+  });
+  const POINT inPrice = PointInPane(page, 0);
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inPrice.x, inPrice.y));
+  page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inPrice.x, inPrice.y));
+  ASSERT_EQ(SelectedPane(page), 0);
+  page->SendMessage(WM_COMMAND, 33030, 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(told, std::vector<std::string>{"分时走势主图不能更换指标!"});
+  EXPECT_EQ(PaneIndicators(page)[0], "FenShiTu");
+
+  frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_KLINE; }, kWaitMs));
+  EXPECT_EQ(ProbeKLine(Chart()).days, 0);
+  frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_TREND; }, kWaitMs));
+  EXPECT_EQ(ProbeKLine(Chart()).days, 1);
+}
+
 // The layout is kept in the working folder when the frame closes and read when it opens.
 TEST_F(KLineInFrame, APaneIndicatorChangedOnTheChartIsThereAgainAfterARestart) {
   const size_t shippedBytes = ReadFile("DudPanhou.dat").size();
@@ -254,8 +308,9 @@ TEST_F(KLineInFrame, AMainContractChartIsTitledWithItsVarietyWhenTheNameStartsWi
       << "the title strip names the variety";
 }
 
-// Before any period is chosen, a report row opens on the day K-line, by Enter or a double click.
-TEST_F(KLineInFrame, AFreshStartOpensAReportRowOnTheDayChart) {
+// Before any period is chosen, a report row opens on the trend page, by Enter or a double click.
+TEST_F(KLineInFrame, AFreshStartOpensAReportRowOnTheTrend) {
+  g_nKPeriod = 1;  // the period of a fresh start
   const struct {
     const char* what;
     UINT message;
@@ -273,8 +328,8 @@ TEST_F(KLineInFrame, AFreshStartOpensAReportRowOnTheDayChart) {
     const LPARAM at = way.message == WM_KEYDOWN ? 0 : MAKELPARAM(static_cast<WORD>(cell.left + 2), static_cast<WORD>(cell.top + 2));
     report->SendMessage(way.message, way.key, at);
     ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
-    EXPECT_EQ(Chart()->m_pageDesc.type, PAGE_KLINE);
+    EXPECT_EQ(Chart()->m_pageDesc.type, PAGE_TREND);
     EXPECT_EQ(std::memcmp(&Chart()->m_key, &row, 7), 0);
-    EXPECT_EQ(ProbeKLine(Chart()).period, 12);
+    EXPECT_EQ(ProbeKLine(Chart()).period, 5);
   }
 }

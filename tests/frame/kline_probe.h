@@ -18,6 +18,10 @@ struct KLineProbe {
   int cursor;
   int32_t lastClose;
   int32_t lastTime;
+  // Trend charts: days asked for, the first bar of the shown day and the slots of a day.
+  int days;
+  int firstShown;
+  int slotsPerDay;
 };
 KLineProbe ProbeKLine(CTechAnalisysPageView* page);
 // The indicators of each pane, top to bottom, their names joined by spaces.

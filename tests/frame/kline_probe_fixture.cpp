@@ -14,6 +14,9 @@ KLineProbe ProbeKLine(CTechAnalisysPageView* page) {
   p.panes = static_cast<int>(c->m_panes.size());
   p.bars = c->m_nBarCount;
   p.cursor = c->m_nCursor;
+  p.days = c->m_nDaysWanted;
+  p.firstShown = c->m_nFirstShownBar;
+  p.slotsPerDay = c->SlotsPerDay();
   if (c->m_nBarCount > 0) {
     p.lastClose = c->m_pBars[c->m_nBarCount - 1].close;
     p.lastTime = c->m_pBars[c->m_nBarCount - 1].time;

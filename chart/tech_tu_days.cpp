@@ -1,0 +1,150 @@
+// The trend chart's day axis: every trading minute of the contract's session has a slot, so a day
+// always takes the same width; minutes without trades become flat filler bars.
+#include <algorithm>
+#include <vector>
+
+#include "chart/bar_calendar.h"
+#include "chart/tech_tu.h"
+#include "core/common_utils.h"
+
+namespace {
+
+// How far ahead of the clock a quote's time may lie and still count.
+constexpr int32_t kLiveAheadSeconds = 600;
+
+}  // namespace
+
+int32_t CTechTu::SlotTime(int32_t base, int slot) const {
+  const ST_JyTime& s = *m_pSession;
+  if (s.lastMinute == 0) return base + slot * 60;
+  if (slot >= s.tradingMinutes - 1) return base + s.lastMinute * 60;
+  int minute = s.openMinute + slot;
+  for (int i = 2; i >= 0; --i) {
+    if (s.breaks[i].start == 0 || slot <= s.breaks[i].indexBefore) continue;
+    for (int j = 0; j <= i; ++j) minute += s.breaks[j].length;
+    break;
+  }
+  return base + minute * 60;
+}
+
+int NightSlotOf(const ST_JyTime& s, int minuteOfDay, bool* inBreak) {
+  *inBreak = false;
+  const int nightOpen = s.nightOpen;
+  const int nightClose = s.nightClose;
+  const int sinceOpen = (minuteOfDay - nightOpen + 1440) % 1440;
+  const int nightSpan = (nightClose - nightOpen + 1440) % 1440;
+  const bool evening = minuteOfDay >= s.nightWindows[0] * 60 || minuteOfDay <= s.nightWindows[1] * 60;
+  if (evening) {
+    if (minuteOfDay < nightOpen && minuteOfDay >= s.nightWindows[0] * 60) return 0;
+    if (sinceOpen >= nightSpan) {
+      *inBreak = true;
+      return std::max(s.nightLength - 1, 0);
+    }
+    return std::min(sinceOpen, std::max(s.nightLength - 1, 0));
+  }
+  if (minuteOfDay < s.nightWindows[2] * 60 || minuteOfDay > s.nightWindows[3] * 60) return -1;
+  return SessionMinuteToIndex(minuteOfDay, s, inBreak) + s.nightLength;
+}
+
+int CTechTu::SlotsPerDay() const {
+  if (m_pSession == nullptr) return 0;
+  return m_pSession->tradingMinutes + (m_pSession->kind == 'N' ? m_pSession->nightLength : 0);
+}
+
+int CTechTu::SlotOf(int32_t t) const {
+  const BarDay d = LocalBarDay(t);
+  bool inBreak = false;
+  if (m_pSession->kind == 'N') return NightSlotOf(*m_pSession, d.second / 60, &inBreak);
+  return SessionMinuteToIndex(d.second / 60, *m_pSession, &inBreak);
+}
+
+int32_t CTechTu::TrendDayOf(int32_t t) const {
+  const BarDay d = LocalBarDay(t);
+  // A night belongs to the next trading day: evening minutes count with the following morning.
+  if (m_pSession->kind == 'N' && d.second >= m_pSession->nightWindows[0] * 3600) return d.day + 1;
+  return d.day;
+}
+
+void CTechTu::FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous) const {
+  // previous may lie in out, which grows below.
+  const ST_KLine before = previous != nullptr ? *previous : ST_KLine{};
+  const int32_t price = previous != nullptr ? before.close : m_nPriceBase;
+  const int32_t last = previous != nullptr && (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? before.extra : 0;
+  const size_t dayStart = static_cast<size_t>(m_nFirstShownBar);
+  while (static_cast<int>(out.size()) < upTo) {
+    ST_KLine f{};
+    const int slot = static_cast<int>(out.size() - dayStart);
+    f.time = m_pSession->kind == 'N' || previous == nullptr ? (previous != nullptr ? before.time : m_nDayBase) : SlotTime(m_nDayBase, slot);
+    f.open = f.high = f.low = f.close = price;
+    f.extra = last;
+    out.push_back(f);
+  }
+}
+
+void CTechTu::BuildDaySlots() {
+  const int perDay = SlotsPerDay();
+  if (perDay <= 0 || m_bars.empty()) return;
+  const int32_t today = TrendDayOf(m_bars.back().time);
+  auto first = m_bars.end();
+  while (first != m_bars.begin() && TrendDayOf((first - 1)->time) == today) --first;
+  m_nDayBase = m_bars.back().time - LocalBarDay(m_bars.back().time).second;
+  std::vector<ST_KLine> laid(m_bars.begin(), first);
+  const size_t start = laid.size();
+  m_nFirstShownBar = static_cast<int>(start);
+  laid.reserve(start + static_cast<size_t>(perDay));
+  for (auto it = first; it != m_bars.end(); ++it) {
+    const int slot = SlotOf(it->time);
+    if (slot < 0 || slot >= perDay) continue;
+    const int filled = static_cast<int>(laid.size() - start);
+    if (slot < filled - 1) continue;
+    if (slot == filled - 1) {
+      ST_KLine& b = laid.back();
+      b.high = std::max(b.high, it->high);
+      b.low = std::min(b.low, it->low);
+      b.close = it->close;
+      b.volume += it->volume;
+      b.extra = (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? it->extra : b.extra + it->extra;
+      continue;
+    }
+    FillSlots(laid, static_cast<int>(start) + slot, laid.size() > start ? &laid.back() : nullptr);
+    laid.push_back(*it);
+  }
+  m_bars = std::move(laid);
+  m_pBars = m_bars.data();
+  m_nBarCount = static_cast<int>(m_bars.size());
+  m_nDaysLaidOut = 1;
+  m_nSlotsPerScreen = perDay;
+}
+
+bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
+  const int perDay = SlotsPerDay();
+  const int slot = SlotOf(bar.time);
+  // A quote dated far ahead of the clock, or a minute off the axis, has no slot.
+  if (slot < 0 || slot >= perDay || bar.time > CurrentTime() + kLiveAheadSeconds) return false;
+  const int filled = m_nBarCount - m_nFirstShownBar;
+  const bool newDay = filled <= 0 || TrendDayOf(bar.time) > TrendDayOf(m_bars.back().time);
+  if (newDay) {
+    m_bars.push_back(bar);
+    BuildDaySlots();
+  } else if (slot < filled - 1) {
+    return false;
+  } else if (slot == filled - 1) {
+    ST_KLine& last = m_bars.back();
+    if (opened) {
+      last.high = std::max(last.high, bar.high);
+      last.low = std::min(last.low, bar.low);
+      last.close = bar.close;
+      last.volume += bar.volume;
+      last.extra = (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? bar.extra : last.extra + bar.extra;
+    } else {
+      last = bar;
+    }
+  } else {
+    FillSlots(m_bars, m_nFirstShownBar + slot, &m_bars.back());
+    m_bars.push_back(bar);
+  }
+  m_pBars = m_bars.data();
+  m_nBarCount = static_cast<int>(m_bars.size());
+  *index = m_nBarCount - 1;
+  return true;
+}

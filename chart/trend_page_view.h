@@ -1,0 +1,20 @@
+// The trend page (96): one contract's 1-minute bars of the last days on its session axis, asked
+// for as the futures K-line page asks, with no local history.
+#pragma once
+
+#include "chart/kline_page_view.h"
+
+// The day count new trend pages show, 1 to 5.
+extern int g_nTrendDays;
+
+class CTechZoushiView : public CQhTechAnalisysPageView {
+  DECLARE_DYNCREATE(CTechZoushiView)
+
+ public:
+  CTechZoushiView();
+  int GetStartPeriod() override;
+  int ChartDays() const override;
+
+ protected:
+  bool PrepareContract() override;
+};

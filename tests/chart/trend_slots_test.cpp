@@ -1,0 +1,80 @@
+// The trend's session axis: minutes into slots, breaks, filler bars and the night part first.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chart/tech_tu.h"
+#include "core/trading_hours.h"
+#include "local_time.h"
+
+namespace {
+
+ST_KLine Minute(int hour, int minute, int32_t close, int32_t volume, int day = 18) {
+  return {LocalTime(2026, 12, day, hour, minute), close, close, close, close, volume, 0};
+}
+
+class TrendSlots : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadTradingHours(SHUOHE_SOURCE_DIR "/dist/"); }
+  // A one-day trend of the record laid from the bars.
+  void Lay(const ST_JyTime* session, const std::vector<ST_KLine>& bars) {
+    chart_.m_pSession = session;
+    chart_.m_nDaysWanted = 1;
+    chart_.m_nPriceBase = 1000;
+    chart_.MergeBars(bars.data(), static_cast<int>(bars.size()));
+    chart_.BuildDaySlots();
+  }
+  int Slot(int bar) const { return bar - chart_.m_nFirstShownBar; }
+  CTechTu chart_;
+};
+
+TEST_F(TrendSlots, StockMinutesTakeTheirSlotsAndTheGapsFlatFillers) {
+  ASSERT_GT(g_nJyTimes, 0);
+  const ST_JyTime* stock = &g_pJyTimes[0];
+  bool inBreak = false;
+  const int lunch = SessionMinuteToIndex(11 * 60 + 31, *stock, &inBreak);
+  ASSERT_TRUE(inBreak);
+  const int afternoon = SessionMinuteToIndex(13 * 60 + 1, *stock, &inBreak);
+  EXPECT_FALSE(inBreak);
+  EXPECT_GT(afternoon, lunch) << "13:01 comes after the break";
+  Lay(stock, {Minute(15, 0, 900, 1, 17), Minute(9, 30, 1001, 5), Minute(10, 0, 1010, 7), Minute(10, 11, 1020, 3),
+              Minute(11, 29, 1030, 2), Minute(11, 31, 1040, 4), Minute(13, 1, 1050, 6)});
+  EXPECT_EQ(chart_.m_nFirstShownBar, 1) << "yesterday's minute stays as it came";
+  EXPECT_EQ(chart_.m_nDaysLaidOut, 1);
+  EXPECT_EQ(chart_.m_nSlotsPerScreen, chart_.SlotsPerDay());
+  const ST_KLine* b = chart_.m_pBars;
+  const int first = chart_.m_nFirstShownBar;
+  EXPECT_EQ(b[first].close, 1001);
+  // No trades from 10:01 to 10:10: ten flat bars at the 10:00 close, each at its slot's time.
+  for (int s = 31; s <= 40; ++s) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(b[first + s].volume, 0);
+    EXPECT_EQ(b[first + s].open, 1010);
+    EXPECT_EQ(b[first + s].close, 1010);
+    EXPECT_EQ(b[first + s].time, LocalTime(2026, 12, 18, 10, s - 30));
+  }
+  EXPECT_EQ(b[first + 41].close, 1020);
+  EXPECT_EQ(b[first + lunch].close, 1040) << "11:31 lies in the break's slot";
+  EXPECT_EQ(Slot(chart_.m_nBarCount - 1), afternoon);
+  for (int s = lunch + 1; s < afternoon; ++s) EXPECT_EQ(b[first + s].close, 1040) << "filled across the break";
+  EXPECT_EQ(b[chart_.m_nBarCount - 1].close, 1050);
+}
+
+TEST_F(TrendSlots, ANightDayPutsTheNightBeforeTheDayAndKeepsOffAxisMinutesOut) {
+  const ST_JyTime* night = &g_pNightTimes[0];
+  ASSERT_GT(+night->nightLength, 0);
+  Lay(night, {Minute(21, 5, 1001, 5, 17), Minute(5, 30, 1009, 9), Minute(9, 1, 1002, 3)});
+  bool inBreak = false;
+  const int daySlot = night->nightLength + SessionMinuteToIndex(9 * 60 + 1, *night, &inBreak);
+  EXPECT_EQ(NightSlotOf(*night, 5 * 60 + 30, &inBreak), -1) << "between the windows";
+  EXPECT_EQ(chart_.m_nFirstShownBar, 0) << "the evening belongs to the next day";
+  ASSERT_EQ(chart_.m_nBarCount, daySlot + 1);
+  const ST_KLine* b = chart_.m_pBars;
+  EXPECT_EQ(b[0].close, 1000) << "the price base before the first trade";
+  EXPECT_EQ(b[5].close, 1001) << "21:05 is the night's sixth minute";
+  for (int s = 6; s < daySlot; ++s) ASSERT_EQ(b[s].close, 1001) << s;
+  EXPECT_EQ(b[daySlot].close, 1002);
+  for (int s = 0; s <= daySlot; ++s) ASSERT_NE(b[s].close, 1009) << "05:30 has no slot";
+}
+
+}  // namespace
