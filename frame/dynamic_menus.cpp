@@ -6,6 +6,7 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "frame/main_frame.h"
 #include "market/block_files.h"
 #include "market/block_name_dlg.h"
+#include "market/block_set_dlg.h"
 #include "market/report_page_view.h"
 #include "platform/afx/atomic_file.h"
 #include "market/news_store.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/answerer.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shell.h"
+#include "res/block_ids.h"
 #include "res/trade_bar_ids.h"
 
 namespace {
@@ -399,6 +402,18 @@ void CMainFrame::OnNewBlankBlock() {
   value.Format("%d", id);
   WriteIniString(kUserBlockSection, dlg.m_strName, value, g_strBlkAttrCfg);
   RebuildBlockMenu();
+}
+
+void CMainFrame::OnBlockSet(UINT nID) {
+  CWnd*& open = m_pModeless[MODELESS_BLOCK];
+  if (open != nullptr) {
+    open->ShowWindow(SW_SHOW);
+    return;
+  }
+  auto dlg = std::make_unique<CBlockSetDlg>(static_cast<BYTE>(nID == ID_BLOCK_SET_USER ? 1 : 0), this);
+  if (!dlg->Create(IDD_BLOCK_SET, this)) return;
+  dlg->ShowWindow(SW_SHOW);
+  open = dlg.release();
 }
 
 void CMainFrame::ReloadBlockPages(int blockId) {

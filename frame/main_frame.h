@@ -86,6 +86,7 @@ class CMainFrame : public CFrameWnd {
   void RebuildBlockMenu();
   // 生成空白默认自选板: a named block with an empty file.
   void OnNewBlankBlock();
+  void OnBlockSet(UINT nID);
   // ACT_BLOCK_CHANGED: the report pages showing the block read it again.
   void ReloadBlockPages(int blockId);
   // The wizard rows of the watch-list items, and of the hot keys with the six shortcut codes.

@@ -14,7 +14,22 @@ const DlgItemTemplate kBlockNameItems[] = {
     {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", WS_TABSTOP, 100, 46, 50, 14},
 };
 
+const DlgItemTemplate kBlockSetItems[] = {
+    {IDC_BLOCK_SET_COMBO, DlgClass::kComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 8, 8, 110, 120},
+    {IDC_BLOCK_SET_LIST, DlgClass::kListBox, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 8, 26, 110, 150},
+    {IDC_BLOCK_NAME, DlgClass::kEdit, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 126, 8, 70, 13},
+    {IDC_BLOCK_SET_CREATE, DlgClass::kButton, "新建确认", WS_TABSTOP, 200, 8, 50, 14},
+    {IDC_BLOCK_SET_RENAME, DlgClass::kButton, "板块改名", WS_TABSTOP, 126, 30, 124, 14},
+    {IDC_BLOCK_SET_CLEAR, DlgClass::kButton, "清空当前板块", WS_TABSTOP, 126, 50, 124, 14},
+    {IDC_BLOCK_SET_DELETE, DlgClass::kButton, "删除当前板块", WS_TABSTOP, 126, 70, 124, 14},
+    {IDC_BLOCK_SET_SAVE, DlgClass::kButton, "保存当前板块", WS_TABSTOP, 126, 90, 124, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "返回", WS_TABSTOP, 126, 162, 124, 14},
+};
+
 }  // namespace
 
 const DialogTemplate kBlockNameDialog = {IDD_BLOCK_NAME, "板块名称", WS_POPUP | WS_CAPTION | WS_SYSMENU, 166, 66,
                                          kBlockNameItems, static_cast<int>(sizeof kBlockNameItems / sizeof kBlockNameItems[0])};
+
+const DialogTemplate kBlockSetDialog = {IDD_BLOCK_SET, "板块设定", WS_POPUP | WS_CAPTION | WS_SYSMENU, 258, 184,
+                                        kBlockSetItems, static_cast<int>(sizeof kBlockSetItems / sizeof kBlockSetItems[0])};

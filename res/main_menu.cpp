@@ -67,6 +67,8 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_ALERT_SETTINGS, "预警设置"},
     {MF_STRING, ID_ALERT_LIST, "预警列表"},
     {MF_STRING, ID_NEW_BLANK_BLOCK, "生成空白默认自选板"},
+    {MF_STRING, ID_BLOCK_SET_USER, "自选板块设定"},
+    {MF_STRING, ID_BLOCK_SET_ADMIN, "板块设置(管理员)"},
     {MF_STRING, ID_FORMER_MANAGE, "公式管理"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "大单"},

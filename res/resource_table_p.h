@@ -66,6 +66,7 @@ extern const DialogTemplate kTradeSoftKeypadDialog;
 // The trade panel (trade_bar_dialog.cpp).
 extern const DialogTemplate kTradeBarDialog;
 extern const DialogTemplate kBlockNameDialog;
+extern const DialogTemplate kBlockSetDialog;
 // The formula editor, its source popup and the insert-function dialog (former_dialogs.cpp).
 extern const DialogTemplate kFormerEditDialog;
 extern const DialogTemplate kInsertFunctionDialog;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,10 +14,13 @@
 #include "frame/main_frame.h"
 #include "market/block_files.h"
 #include "market/block_name_dlg.h"
+#include "market/block_set_dlg.h"
 #include "market/report_page_view.h"
+#include "pages/code_search_dlg.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "res/block_ids.h"
+#include "res/search_ids.h"
 #include "sim/block_samples.h"
 #include "terminal_fixture.h"
 
@@ -246,4 +250,102 @@ TEST_F(BlockPagesInFrame, TheWizardsOptionKeyListsCallsBesidePutsWithTheTArrange
       EXPECT_STREQ(id + 7, g_pQhContracts[rows[i - 1].index].instrumentId + 7) << "the strike of the call before";
     }
   }
+}
+
+// 自选板块设定: a block is created, given two contracts typed in the wizard, loses one, is renamed
+// and deleted; each step leaves the block file and BlkAttr.cfg as the dialog shows them.
+TEST_F(BlockPagesInFrame, TheBlockSettingsDialogCreatesEditsRenamesAndDeletesABlock) {
+  Open();
+  std::string rename = "改名板";
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked_.push_back({r.kind, static_cast<const char*>(r.text), static_cast<const char*>(r.caption),
+                      r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u, CRect()});
+    if (r.kind == AnswerKind::kDialog) r.dialog->SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), rename.c_str());
+    return (r.type & 0xF) == MB_YESNO || (r.type & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+  });
+  const UINT command = CommandOf({"设置", "自选板块设定"});
+  ASSERT_EQ(command, ID_BLOCK_SET_USER);
+  frame_->SendMessage(WM_COMMAND, command, 0);
+  auto* dlg = dynamic_cast<CBlockSetDlg*>(frame_->m_pModeless[MODELESS_BLOCK]);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NE(dlg->m_pPopup, nullptr);
+  auto* combo = dynamic_cast<CComboBox*>(dlg->GetDlgItem(static_cast<int>(IDC_BLOCK_SET_COMBO)));
+  auto* list = dynamic_cast<CListBox*>(dlg->GetDlgItem(static_cast<int>(IDC_BLOCK_SET_LIST)));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(list, nullptr);
+  const int blocks = combo->GetCount();
+  auto click = [&](UINT id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+  auto attr = [&] { return ReadFile("BlkAttr.cfg"); };
+
+  dlg->SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), "新板");
+  click(IDC_BLOCK_SET_CREATE);
+  ASSERT_EQ(combo->GetCount(), blocks + 1);
+  const int id = std::atoi(dlg->m_strCurBlockId);
+  ASSERT_GE(id, 5002);
+  EXPECT_EQ(attr().find("新板="), std::string::npos) << "written only when saved";
+
+  for (int key : {CODE_ID_ZQ + 0, CODE_ID_QH + 0}) {
+    dlg->m_pPopup->m_nChosenKey = key;
+    dlg->SendMessage(WM_COMMAND, ID_CODE_CHOSEN, 0);
+  }
+  ASSERT_EQ(list->GetCount(), 2);
+  click(IDC_BLOCK_SET_SAVE);
+  EXPECT_FALSE(dlg->m_bChanged);
+  const std::string file = "blk/" + std::to_string(id) + ".blk";
+  ASSERT_EQ(ReadFile(file).size(), 20u);
+  EXPECT_EQ(ReadFile(file).substr(11, 6), std::string(g_pQhCodes[0].code, 6));
+  EXPECT_NE(attr().find("新板=" + std::to_string(id)), std::string::npos);
+  EXPECT_NE(CommandOf({"行情报价", "自选板块", "新板"}), 0u);
+
+  list->SetCurSel(0);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BLOCK_SET_LIST, LBN_DBLCLK), 0);
+  ASSERT_EQ(list->GetCount(), 1);
+  click(IDC_BLOCK_SET_SAVE);
+  ASSERT_EQ(ReadFile(file).size(), 10u);
+  EXPECT_EQ(ReadFile(file).substr(1, 6), std::string(g_pQhCodes[0].code, 6));
+
+  click(IDC_BLOCK_SET_RENAME);
+  CString shown;
+  combo->GetLBText(combo->GetCurSel(), shown);
+  EXPECT_EQ(std::string(shown), rename);
+  EXPECT_EQ(attr().find("新板="), std::string::npos);
+  EXPECT_NE(attr().find(rename + "=" + std::to_string(id)), std::string::npos);
+  EXPECT_EQ(CommandOf({"行情报价", "自选板块", "新板"}), 0u);
+  EXPECT_NE(CommandOf({"行情报价", "自选板块", rename.c_str()}), 0u);
+
+  click(IDC_BLOCK_SET_DELETE);
+  EXPECT_EQ(combo->GetCount(), blocks);
+  EXPECT_EQ(attr().find(rename + "="), std::string::npos);
+  EXPECT_FALSE(Exists(file));
+  EXPECT_EQ(CommandOf({"行情报价", "自选板块", rename.c_str()}), 0u);
+
+  // 返回 with a new block unsaved: the answer Yes saves it, and the frame lets the dialog go.
+  dlg->SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), "末板");
+  click(IDC_BLOCK_SET_CREATE);
+  click(static_cast<UINT>(IDCANCEL));
+  EXPECT_NE(attr().find("末板=" + std::string(dlg->m_strCurBlockId)), std::string::npos);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_BLOCK] == nullptr; }, kWaitMs));
+}
+
+// A block named after a reserved section loses its key and file, never the section.
+TEST_F(BlockPagesInFrame, DeletingABlockNamedLikeAReservedSectionKeepsTheSection) {
+  std::string attr = ReadFile("BlkAttr.cfg");
+  const size_t section = attr.find('\n', attr.find("[UserBlock]"));
+  ASSERT_NE(section, std::string::npos);
+  WriteFile("BlkAttr.cfg", attr.insert(section + 1, "System=5007\r\n"));
+  WriteFile("blk/5007.blk", "");
+  Open();
+  SetAnswerer([&](const AnswerRequest&) { return IDYES; });
+  frame_->SendMessage(WM_COMMAND, ID_BLOCK_SET_ADMIN, 0);
+  auto* dlg = dynamic_cast<CBlockSetDlg*>(frame_->m_pModeless[MODELESS_BLOCK]);
+  ASSERT_NE(dlg, nullptr);
+  auto* combo = dynamic_cast<CComboBox*>(dlg->GetDlgItem(static_cast<int>(IDC_BLOCK_SET_COMBO)));
+  const int at = combo->FindStringExact(-1, "System");
+  ASSERT_GE(at, 0);
+  combo->SetCurSel(at);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BLOCK_SET_COMBO, CBN_SELCHANGE), 0);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BLOCK_SET_DELETE, BN_CLICKED), 0);
+  EXPECT_EQ(combo->FindStringExact(-1, "System"), -1);
+  EXPECT_FALSE(Exists("blk/5007.blk"));
+  EXPECT_NE(ReadFile("BlkAttr.cfg").find("[System]"), std::string::npos);
 }
