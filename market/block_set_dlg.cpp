@@ -267,11 +267,7 @@ void CBlockSetDlg::OnDelete() {
   if (AfxMessageBox(name + "将被删除!", MB_YESNO) != IDYES) return;
   WriteIniString(kUserBlockSection, name, nullptr, g_strBlkAttrCfg);
   if (!IsReservedBlkAttrSection(name)) WriteIniString(name, nullptr, nullptr, g_strBlkAttrCfg);
-  int id = 0;
-  if (ParseBlockId(m_strCurBlockId, &id)) {
-    std::error_code ec;
-    std::filesystem::remove(static_cast<LPCSTR>(BlockFilePath(id)), ec);
-  }
+  // The block's file stays; a new block never takes the id of a file that exists.
   m_bChanged = false;
   FillCombo();
   RebuildMenu();

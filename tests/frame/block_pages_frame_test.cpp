@@ -316,7 +316,7 @@ TEST_F(BlockPagesInFrame, TheBlockSettingsDialogCreatesEditsRenamesAndDeletesABl
   click(IDC_BLOCK_SET_DELETE);
   EXPECT_EQ(combo->GetCount(), blocks);
   EXPECT_EQ(attr().find(rename + "="), std::string::npos);
-  EXPECT_FALSE(Exists(file));
+  EXPECT_TRUE(Exists(file)) << "a deleted block keeps its file";
   EXPECT_EQ(CommandOf({"行情报价", "自选板块", rename.c_str()}), 0u);
 
   // 返回 with a new block unsaved: the answer Yes saves it, and the frame lets the dialog go.
@@ -327,7 +327,7 @@ TEST_F(BlockPagesInFrame, TheBlockSettingsDialogCreatesEditsRenamesAndDeletesABl
   ASSERT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_BLOCK] == nullptr; }, kWaitMs));
 }
 
-// A block named after a reserved section loses its key and file, never the section.
+// A block named after a reserved section loses its key, never the section.
 TEST_F(BlockPagesInFrame, DeletingABlockNamedLikeAReservedSectionKeepsTheSection) {
   std::string attr = ReadFile("BlkAttr.cfg");
   const size_t section = attr.find('\n', attr.find("[UserBlock]"));
@@ -346,6 +346,6 @@ TEST_F(BlockPagesInFrame, DeletingABlockNamedLikeAReservedSectionKeepsTheSection
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BLOCK_SET_COMBO, CBN_SELCHANGE), 0);
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BLOCK_SET_DELETE, BN_CLICKED), 0);
   EXPECT_EQ(combo->FindStringExact(-1, "System"), -1);
-  EXPECT_FALSE(Exists("blk/5007.blk"));
+  EXPECT_TRUE(Exists("blk/5007.blk"));
   EXPECT_NE(ReadFile("BlkAttr.cfg").find("[System]"), std::string::npos);
 }
