@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/stream_pieces.h"
+#include "tests/support/stream_split.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/stream_pieces.h"
+#include "tests/support/stream_split.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "trade/session/gateway_cipher.h"
 #include "gateway_frames_fixture.h"
-#include "tests/support/stream_pieces.h"
+#include "tests/support/stream_split.h"
 #include "trade/session/gateway_wire.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gateway_frames_fixture.h"
-#include "tests/support/stream_pieces.h"
+#include "tests/support/stream_split.h"
 #include "trade/session/gateway_wire.h"
 
 namespace {
