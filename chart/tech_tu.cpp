@@ -215,13 +215,13 @@ int CTechTu::SetPeriod(int period, const ST_ContractKey* key, CBasePageView* vie
   m_nVolDivisor = 1;
   m_nPeriod = period >= 0 && period < PERIOD_COUNT ? period : PERIOD_DAY;
   if (view != nullptr) m_nCustomMin = static_cast<uint16_t>((static_cast<uint32_t>(view->m_pageDesc.param) >> 16) & 0xFFFF);
-  char title[32] = {};
   if (m_nDaysWanted > 0 && m_nPeriod == PERIOD_MIN1) {
-    std::snprintf(title, sizeof title, m_nDaysWanted >= 2 ? "%d天分时" : " 分时图", m_nDaysWanted);
+    SetDaysTitle();
   } else {
+    char title[32] = {};
     std::snprintf(title, sizeof title, kPeriods[m_nPeriod].title, m_nCustomMin > 0 ? m_nCustomMin : 1);
+    m_strPeriodTitle = title;
   }
-  m_strPeriodTitle = title;
   if ((m_nPeriod == PERIOD_WEEK || m_nPeriod == PERIOD_MONTH) && m_byChartFlags == 0) m_nVolDivisor = 10;
   if (relayout) {
     m_layout = SelectLayout(LayoutKey(), m_nDaysWanted > 0);

@@ -162,9 +162,15 @@ class CTechTu : public CDrawObj {
   // The local day a time trades for: a night counts with the following day.
   int32_t TrendDayOf(int32_t t) const;
   // Flat bars at the previous close (or the price base) up to index upTo of out.
-  void FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous) const;
+  void FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous, size_t dayStart, int32_t dayBase) const;
   // Today's minute bars into their slots; older bars stay as they came.
   void BuildDaySlots();
+  // The index of today's first slot.
+  int TodayStart() const;
+  // Lays the days wanted out again from the bars held; WidenDays returns the bars still to ask for.
+  void RelayoutDays(CBasePageView* view);
+  int WidenDays(CBasePageView* view);
+  void SetDaysTitle();
   // The live minute into its slot (a new day lays the slots again); false when it has none.
   bool PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index);
 

@@ -1,9 +1,11 @@
 // The trend chart's day axis: every trading minute of the contract's session has a slot, so a day
 // always takes the same width; minutes without trades become flat filler bars.
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "chart/bar_calendar.h"
+#include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/common_utils.h"
 
@@ -65,34 +67,56 @@ int32_t CTechTu::TrendDayOf(int32_t t) const {
   return d.day;
 }
 
-void CTechTu::FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous) const {
+void CTechTu::FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous, size_t dayStart, int32_t dayBase) const {
   // previous may lie in out, which grows below.
   const ST_KLine before = previous != nullptr ? *previous : ST_KLine{};
   const int32_t price = previous != nullptr ? before.close : m_nPriceBase;
   const int32_t last = previous != nullptr && (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? before.extra : 0;
-  const size_t dayStart = static_cast<size_t>(m_nFirstShownBar);
   while (static_cast<int>(out.size()) < upTo) {
     ST_KLine f{};
     const int slot = static_cast<int>(out.size() - dayStart);
-    f.time = m_pSession->kind == 'N' || previous == nullptr ? (previous != nullptr ? before.time : m_nDayBase) : SlotTime(m_nDayBase, slot);
+    f.time = m_pSession->kind == 'N' || previous == nullptr ? (previous != nullptr ? before.time : dayBase) : SlotTime(dayBase, slot);
     f.open = f.high = f.low = f.close = price;
     f.extra = last;
     out.push_back(f);
   }
 }
 
+int CTechTu::TodayStart() const { return m_nFirstShownBar + std::max(m_nDaysLaidOut - 1, 0) * SlotsPerDay(); }
+
 void CTechTu::BuildDaySlots() {
   const int perDay = SlotsPerDay();
   if (perDay <= 0 || m_bars.empty()) return;
-  const int32_t today = TrendDayOf(m_bars.back().time);
+  // Walk back over the days wanted; older bars stay as they came, for a later widening.
+  const int wanted = std::max(m_nDaysWanted, 1);
   auto first = m_bars.end();
-  while (first != m_bars.begin() && TrendDayOf((first - 1)->time) == today) --first;
-  m_nDayBase = m_bars.back().time - LocalBarDay(m_bars.back().time).second;
+  int days = 0;
+  int32_t day = 0;
+  while (first != m_bars.begin()) {
+    const int32_t d = TrendDayOf((first - 1)->time);
+    if (days == 0 || d != day) {
+      if (days == wanted) break;
+      ++days;
+      day = d;
+    }
+    --first;
+  }
   std::vector<ST_KLine> laid(m_bars.begin(), first);
-  const size_t start = laid.size();
-  m_nFirstShownBar = static_cast<int>(start);
-  laid.reserve(start + static_cast<size_t>(perDay));
+  m_nFirstShownBar = static_cast<int>(laid.size());
+  laid.reserve(laid.size() + static_cast<size_t>(days) * static_cast<size_t>(perDay));
+  size_t start = laid.size();
+  int32_t base = 0;
+  int dayIndex = -1;
   for (auto it = first; it != m_bars.end(); ++it) {
+    const int32_t d = TrendDayOf(it->time);
+    if (dayIndex < 0 || d != day) {
+      // A past day keeps its whole width, flat after its last trade.
+      if (dayIndex >= 0) FillSlots(laid, static_cast<int>(start) + perDay, laid.size() > static_cast<size_t>(m_nFirstShownBar) ? &laid.back() : nullptr, start, base);
+      ++dayIndex;
+      day = d;
+      start = static_cast<size_t>(m_nFirstShownBar) + static_cast<size_t>(dayIndex) * static_cast<size_t>(perDay);
+      base = it->time - LocalBarDay(it->time).second;
+    }
     const int slot = SlotOf(it->time);
     if (slot < 0 || slot >= perDay) continue;
     const int filled = static_cast<int>(laid.size() - start);
@@ -106,14 +130,33 @@ void CTechTu::BuildDaySlots() {
       b.extra = (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? it->extra : b.extra + it->extra;
       continue;
     }
-    FillSlots(laid, static_cast<int>(start) + slot, laid.size() > start ? &laid.back() : nullptr);
+    FillSlots(laid, static_cast<int>(start) + slot, laid.size() > static_cast<size_t>(m_nFirstShownBar) ? &laid.back() : nullptr, start, base);
     laid.push_back(*it);
   }
+  m_nDayBase = m_bars.back().time - LocalBarDay(m_bars.back().time).second;
   m_bars = std::move(laid);
   m_pBars = m_bars.data();
   m_nBarCount = static_cast<int>(m_bars.size());
-  m_nDaysLaidOut = 1;
-  m_nSlotsPerScreen = perDay;
+  m_nDaysLaidOut = days;
+  m_nSlotsPerScreen = days * perDay;
+}
+
+void CTechTu::RelayoutDays(CBasePageView* view) {
+  BuildDaySlots();
+  SetDaysTitle();
+  for (CTechGraph* pane : m_panes) pane->SetBarWidth(m_fBarWidth, view);
+  Recompute(view, TRUE, 0);
+}
+
+int CTechTu::WidenDays(CBasePageView* view) {
+  RelayoutDays(view);
+  return m_nDaysLaidOut < m_nDaysWanted ? (m_nDaysWanted - m_nDaysLaidOut) * SlotsPerDay() : 0;
+}
+
+void CTechTu::SetDaysTitle() {
+  char title[32] = {};
+  std::snprintf(title, sizeof title, m_nDaysWanted >= 2 ? "%d天分时" : " 分时图", m_nDaysWanted);
+  m_strPeriodTitle = title;
 }
 
 bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
@@ -121,7 +164,8 @@ bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
   const int slot = SlotOf(bar.time);
   // A quote dated far ahead of the clock, or a minute off the axis, has no slot.
   if (slot < 0 || slot >= perDay || bar.time > CurrentTime() + kLiveAheadSeconds) return false;
-  const int filled = m_nBarCount - m_nFirstShownBar;
+  const int today = TodayStart();
+  const int filled = m_nBarCount - today;
   const bool newDay = filled <= 0 || TrendDayOf(bar.time) > TrendDayOf(m_bars.back().time);
   if (newDay) {
     m_bars.push_back(bar);
@@ -140,7 +184,7 @@ bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
       last = bar;
     }
   } else {
-    FillSlots(m_bars, m_nFirstShownBar + slot, &m_bars.back());
+    FillSlots(m_bars, today + slot, &m_bars.back(), static_cast<size_t>(today), m_nDayBase);
     m_bars.push_back(bar);
   }
   m_pBars = m_bars.data();

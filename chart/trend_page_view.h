@@ -14,7 +14,13 @@ class CTechZoushiView : public CQhTechAnalisysPageView {
   CTechZoushiView();
   int GetStartPeriod() override;
   int ChartDays() const override;
+  BOOL PreTranslateKey(UINT vk, UINT repeat, UINT flags) override;
+  // 35342 + n - 1 shows n days here and on every trend opened after.
+  void OnDaysCommand(UINT nID);
+  void OnUpdateDays(CCmdUI* pCmdUI);
 
  protected:
   bool PrepareContract() override;
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -60,6 +60,9 @@ constexpr UINT ID_DRAW_TOOL_LAST = 32941;
 // The page views' switch-kind commands (UM_SWITCH_PAGE_KIND); the period commands are the others.
 constexpr UINT ID_PAGE_KIND_TICK = 32977;
 constexpr UINT ID_PAGE_KIND_TREND = 32978;
+// The trend's day counts, 当日分时图 .. 最近5日.
+constexpr UINT ID_TREND_DAYS_FIRST = 35342;
+constexpr UINT ID_TREND_DAYS_LAST = 35346;
 
 // The custom period dialog of the charts.
 constexpr UINT IDD_CUSTOM_PERIOD = 1096;

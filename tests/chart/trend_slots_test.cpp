@@ -78,3 +78,38 @@ TEST_F(TrendSlots, ANightDayPutsTheNightBeforeTheDayAndKeepsOffAxisMinutesOut) {
 }
 
 }  // namespace
+
+// The last days wanted lie side by side, each past day its whole width, flat after its last trade;
+// older days stay as they came, and laying the result out again for fewer days keeps today.
+TEST_F(TrendSlots, PastDaysTakeWholeDaysAndOlderMinutesStayForAWiderLayout) {
+  const ST_JyTime* stock = &g_pJyTimes[0];
+  const std::vector<ST_KLine> bars = {Minute(10, 0, 800, 1, 15), Minute(9, 31, 900, 2, 16), Minute(14, 0, 910, 2, 16),
+                                      Minute(9, 30, 950, 3, 17), Minute(9, 31, 1001, 5, 18), Minute(9, 40, 1010, 7, 18)};
+  struct Case {
+    int wanted, laidOut, firstShown;
+  } cases[] = {{1, 1, 4}, {2, 2, 3}, {3, 3, 1}, {5, 4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    chart_ = CTechTu();
+    Lay(stock, bars);
+    chart_.m_nDaysWanted = c.wanted;
+    chart_.BuildDaySlots();
+    const int perDay = chart_.SlotsPerDay();
+    EXPECT_EQ(chart_.m_nDaysLaidOut, c.laidOut);
+    EXPECT_EQ(chart_.m_nFirstShownBar, c.firstShown);
+    EXPECT_EQ(chart_.m_nSlotsPerScreen, c.laidOut * perDay);
+    const int today = chart_.TodayStart();
+    EXPECT_EQ(today, c.firstShown + (c.laidOut - 1) * perDay);
+    EXPECT_EQ(chart_.m_nBarCount - today, 11) << "today 9:30 .. 9:40";
+    EXPECT_EQ(chart_.m_pBars[today + 1].close, 1001);
+    if (c.laidOut >= 2) {
+      const ST_KLine& close17 = chart_.m_pBars[today - 1];
+      EXPECT_EQ(close17.close, 950) << "the 17th flat to its end";
+      EXPECT_EQ(close17.time, chart_.SlotTime(LocalTime(2026, 12, 17, 0, 0), perDay - 1)) << "at the 17th's closing slot";
+    }
+    chart_.m_nDaysWanted = 1;
+    chart_.BuildDaySlots();
+    EXPECT_EQ(chart_.m_nBarCount - chart_.m_nFirstShownBar, 11) << "narrowed back to today";
+    EXPECT_EQ(chart_.m_pBars[chart_.m_nBarCount - 1].close, 1010);
+  }
+}

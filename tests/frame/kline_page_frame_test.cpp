@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "chart/kline_page_view.h"
+#include "chart/tech_tu.h"
+#include "chart/trend_page_view.h"
 #include "core/code_tables.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
@@ -53,6 +55,7 @@ class KLineInFrame : public TerminalFixture {
     SetPageViewClass(PAGE_KLINE, nullptr);
     SetPageViewClass(PAGE_QH_KLINE, nullptr);
     SetPageViewClass(PAGE_TREND, nullptr);
+    g_nTrendDays = 1;
     TerminalFixture::TearDown();
   }
   UINT CommandOf(std::initializer_list<const char*> path) {
@@ -212,6 +215,45 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheTrendWhoseMinutesLieOnTheSessionAx
   frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
   ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_TREND; }, kWaitMs));
   EXPECT_EQ(ProbeKLine(Chart()).days, 1);
+
+  // 最近3日 lays the server's last three days side by side on the session slots, past days whole;
+  // the menu's check follows the day count, Down widens by a day, and off a trend the counts are grey.
+  page = Chart();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > 0; }, kWaitMs));
+  auto state = [this](UINT id) {
+    frame_->UpdateMenuBarNow();
+    return frame_->GetMenu()->GetMenuState(id, MF_BYCOMMAND);
+  };
+  const UINT one = CommandOf({"技术分析", "当日分时图"});
+  const UINT three = CommandOf({"技术分析", "最近3日"});
+  ASSERT_EQ(one, 35342u);
+  EXPECT_NE(state(one) & MF_CHECKED, 0u);
+  page->SendMessage(WM_COMMAND, three, 0);
+  EXPECT_EQ(g_nTrendDays, 3);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_pChart->m_nDaysLaidOut == 3; }, kWaitMs)) << "the older minutes asked for";
+  const KLineProbe wide = ProbeKLine(page);
+  EXPECT_EQ(wide.days, 3);
+  EXPECT_EQ(page->m_pChart->m_nSlotsPerScreen, 3 * 240);
+  EXPECT_GT(wide.bars - wide.firstShown, 2 * 240) << "two whole past days before today's minutes";
+  EXPECT_LE(wide.bars - wide.firstShown, 3 * 240);
+  for (int d = 0; d < 2; ++d) {
+    const ST_KLine& open = page->m_pChart->m_pBars[wide.firstShown + d * 240];
+    const ST_KLine& next = page->m_pChart->m_pBars[wide.firstShown + (d + 1) * 240];
+    EXPECT_LT(open.time / 86400, next.time / 86400) << "day " << d << " ends before the next begins";
+  }
+  EXPECT_STREQ(static_cast<const char*>(page->m_pChart->m_strPeriodTitle), "3天分时");
+  EXPECT_NE(state(three) & MF_CHECKED, 0u);
+  EXPECT_EQ(state(one) & MF_CHECKED, 0u);
+  page->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(g_nTrendDays, 4);
+  EXPECT_EQ(ProbeKLine(page).days, 4);
+  page->SendMessage(WM_COMMAND, one, 0);
+  EXPECT_EQ(page->m_pChart->m_nDaysLaidOut, 1);
+  EXPECT_STREQ(static_cast<const char*>(page->m_pChart->m_strPeriodTitle), " 分时图");
+  EXPECT_LE(ProbeKLine(page).bars - ProbeKLine(page).firstShown, 240) << "back to today alone";
+  frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_KLINE; }, kWaitMs));
+  EXPECT_NE(state(three) & MF_GRAYED, 0u);
 }
 
 // The layout is kept in the working folder when the frame closes and read when it opens.
