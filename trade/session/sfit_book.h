@@ -77,6 +77,11 @@ class SfitBook : public SfitPanel {
   // The desk that sends what the returns bring about (reissued and reverse orders); none: kept only.
   void SetOrderDesk(COrderDesk* desk) { desk_ = desk; }
 
+ protected:
+  // The lock under which the API threads write an account's login fields; the window thread takes
+  // it too when it writes them.
+  CRankedMutex* AccountLock() const { return &store_->m_mutexAccount; }
+
  private:
   struct Failure {
     uint16_t accountId;

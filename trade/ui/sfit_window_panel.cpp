@@ -236,6 +236,7 @@ void CSfitWindowPanel::OnAccountUpdate(const AccountUpdate& u) {
     ST_TradeAccount* a = host_->AccountAt(i);
     if (a == nullptr || a->session == nullptr || a->broker != u.broker) continue;
     if (u.userId != std::string(a->userId, strnlen(a->userId, sizeof a->userId))) continue;
+    CSingleLock lock(u.kind != kLoginStep ? AccountLock() : nullptr, TRUE);
     if (u.kind == kAccountName) {
       const size_t n = GbkSafeLength(u.text.c_str(), sizeof a->name - 1);
       std::memset(a->name, 0, sizeof a->name);

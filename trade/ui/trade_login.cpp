@@ -37,6 +37,13 @@ CTradeLogin* g_pExitLogin = nullptr;
 
 CString FieldText(const char* field, size_t size) { return CString(field, static_cast<int>(strnlen(field, size))); }
 
+// The account lock of the host's store, under which the API threads write an account's login fields;
+// none when the host keeps no store.
+CSyncObject* AccountLockOf(TradeLoginHost* host) {
+  CTradeStore* store = host->Store();
+  return store != nullptr ? &store->m_mutexAccount : nullptr;
+}
+
 CGatewayConnection* ConnectionOf(const ST_TradeAccount& account) {
   return account.gateway != nullptr ? account.gateway->Connection() : nullptr;
 }
@@ -184,7 +191,10 @@ void CTradeLogin::ShowLoginText(const char* text) {
 }
 
 void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
-  account.loginResult |= ACC_LOGIN_OK;
+  {
+    CSingleLock lock(AccountLockOf(host_), TRUE);
+    account.loginResult |= ACC_LOGIN_OK;
+  }
   host_->OnAccountTradingDay(account);
   g_nTradeLinkState = 1;
   g_nTradeState = 1;
@@ -199,9 +209,12 @@ void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
 }
 
 int CTradeLogin::OnAccountLoginFailed(ST_TradeAccount& account, bool quiet) {
-  account.state = ACC_STATE_LOGIN_FAILED;
+  {
+    CSingleLock lock(AccountLockOf(host_), TRUE);
+    account.state = ACC_STATE_LOGIN_FAILED;
+    account.loginResult |= ACC_LOGIN_FAILED;
+  }
   if (g_nTradeState == 0) g_nTradeState = ACC_STATE_LOGIN_FAILED;
-  account.loginResult |= ACC_LOGIN_FAILED;
   const int result = host_->AccountCount() == 1 ? LOGIN_FAILED_ONLY : LOGIN_FAILED_ONE;
   if (!quiet) {
     CString text = FieldText(account.userId, sizeof account.userId);
