@@ -93,3 +93,7 @@ class CTradeStore {
   std::unordered_map<std::string, int> tradeIndex_;  // account, exchange, TradeID or numbers
   std::vector<std::string> tradeIds_;                // parallel to m_arrTrade; empty when unknown
 };
+
+// A store's account lock, none without a store: what the window thread takes when it writes an
+// account's login fields, which the CTP threads write under that lock.
+inline CSyncObject* AccountLockOf(CTradeStore* store) { return store != nullptr ? &store->m_mutexAccount : nullptr; }

@@ -37,13 +37,6 @@ CTradeLogin* g_pExitLogin = nullptr;
 
 CString FieldText(const char* field, size_t size) { return CString(field, static_cast<int>(strnlen(field, size))); }
 
-// The account lock of the host's store, under which the API threads write an account's login fields;
-// none when the host keeps no store.
-CSyncObject* AccountLockOf(TradeLoginHost* host) {
-  CTradeStore* store = host->Store();
-  return store != nullptr ? &store->m_mutexAccount : nullptr;
-}
-
 CGatewayConnection* ConnectionOf(const ST_TradeAccount& account) {
   return account.gateway != nullptr ? account.gateway->Connection() : nullptr;
 }
@@ -192,7 +185,7 @@ void CTradeLogin::ShowLoginText(const char* text) {
 
 void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
   {
-    CSingleLock lock(AccountLockOf(host_), TRUE);
+    CSingleLock lock(AccountLockOf(host_->Store()), TRUE);
     account.loginResult |= ACC_LOGIN_OK;
   }
   host_->OnAccountTradingDay(account);
@@ -210,7 +203,7 @@ void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
 
 int CTradeLogin::OnAccountLoginFailed(ST_TradeAccount& account, bool quiet) {
   {
-    CSingleLock lock(AccountLockOf(host_), TRUE);
+    CSingleLock lock(AccountLockOf(host_->Store()), TRUE);
     account.state = ACC_STATE_LOGIN_FAILED;
     account.loginResult |= ACC_LOGIN_FAILED;
   }

@@ -148,7 +148,10 @@ void CTradeNotify::OnStatement(const ST_TradeStatement* block) {
   if (a->group == 0) {
     confirmed = host_->AskStatementConfirm(*a, block->text);
     if (!confirmed) {
-      a->state = ACC_STATE_LOGIN_FAILED;
+      {
+        CSingleLock lock(AccountLockOf(host_->Store()), TRUE);
+        a->state = ACC_STATE_LOGIN_FAILED;
+      }
       if (g_nTradeState == 0) g_nTradeState = ACC_STATE_LOGIN_FAILED;
     }
   }
@@ -194,7 +197,10 @@ void CTradeNotify::OnDisconnected(uint16_t accountId) {
   for (int i = 0; i < n; ++i) {
     ST_TradeAccount* a = host_->AccountAt(i);
     if (a == nullptr) continue;
-    if (a->accountId == accountId) a->loginResult = ACC_LOGIN_FAILED;
+    if (a->accountId == accountId) {
+      CSingleLock lock(AccountLockOf(host_->Store()), TRUE);
+      a->loginResult = ACC_LOGIN_FAILED;
+    }
     anyIn = anyIn || (a->loginResult & ACC_LOGIN_OK) != 0;
   }
   if (n <= 1 || !anyIn) {

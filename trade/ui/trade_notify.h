@@ -9,6 +9,7 @@
 #include "platform/afx/cstring.h"
 #include "trade/session/accounts.h"
 #include "trade/session/gateway_connection.h"
+#include "trade/session/trade_store.h"
 #include "trade/ui/trade_messages.h"
 
 constexpr int TRADE_LIST_KINDS = 8;
@@ -57,6 +58,9 @@ struct ST_GwKeptPacket {
 // What the notifications need of the panel; the panel implements it.
 class TradeNotifyHost : public TradeMsgHost {
  public:
+  // The store whose account lock the CTP threads write an account's login fields under; none in a
+  // host without one.
+  virtual CTradeStore* Store() { return nullptr; }
   virtual int CurrentTab() const = 0;
   // Redraws the list of that kind on the shown tab (not forced).
   virtual void RefreshList(int kind) = 0;
