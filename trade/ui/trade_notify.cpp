@@ -194,14 +194,14 @@ void CTradeNotify::OnDisconnected(uint16_t accountId) {
   ring_->AddMessage(kDisconnectedText, TRADE_MSG_RED, 1);
   const int n = host_->AccountCount();
   bool anyIn = false;
-  for (int i = 0; i < n; ++i) {
-    ST_TradeAccount* a = host_->AccountAt(i);
-    if (a == nullptr) continue;
-    if (a->accountId == accountId) {
-      CSingleLock lock(AccountLockOf(host_->Store()), TRUE);
-      a->loginResult = ACC_LOGIN_FAILED;
+  {
+    CSingleLock lock(AccountLockOf(host_->Store()), TRUE);
+    for (int i = 0; i < n; ++i) {
+      ST_TradeAccount* a = host_->AccountAt(i);
+      if (a == nullptr) continue;
+      if (a->accountId == accountId) a->loginResult = ACC_LOGIN_FAILED;
+      anyIn = anyIn || (a->loginResult & ACC_LOGIN_OK) != 0;
     }
-    anyIn = anyIn || (a->loginResult & ACC_LOGIN_OK) != 0;
   }
   if (n <= 1 || !anyIn) {
     g_bTradeLoggedIn = 0;
