@@ -44,6 +44,8 @@ void CTechZoushiView::OnDaysCommand(UINT nID) {
 }
 
 void CTechZoushiView::OnUpdateDays(CCmdUI* pCmdUI) {
+  // Entries another page left grey come back on a trend page.
+  pCmdUI->Enable(TRUE);
   pCmdUI->SetCheck(static_cast<int>(pCmdUI->m_nID - ID_TREND_DAYS_FIRST) + 1 == std::clamp(g_nTrendDays, 1, 5) ? 1 : 0);
 }
 

@@ -254,6 +254,10 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheTrendWhoseMinutesLieOnTheSessionAx
   frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
   ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_KLINE; }, kWaitMs));
   EXPECT_NE(state(three) & MF_GRAYED, 0u);
+  frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_TREND; }, kWaitMs));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return (state(three) & MF_GRAYED) == 0; }, kWaitMs))
+      << "the trend takes the entries the K-line page left grey";
 }
 
 // The layout is kept in the working folder when the frame closes and read when it opens.
