@@ -3,6 +3,8 @@
 // queries, the statement is confirmed once, a drop is told and the session logs in again.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,16 @@
 
 namespace {
 
+// Closed states are not told in the late evening, so the run takes a time zone in which it is midday.
+void RunAtMidday() {
+  const time_t now = time(nullptr);
+  tm utc{};
+  gmtime_r(&now, &utc);
+  const std::string zone = "UTC" + std::to_string(utc.tm_hour - 12);
+  setenv("TZ", zone.c_str(), 1);
+  tzset();
+}
+
 bool RingHas(const CTradeMsgRing& ring, const std::string& part) {
   for (int i = 0; i < ring.Size(); ++i)
     if (std::string(ring.Entry(i).text).find(part) != std::string::npos) return true;
@@ -47,6 +59,7 @@ class SfitLogin : public TerminalFixture {
     settings.reconnectDelayMs = 50;
     settings.queriesPerSecond = 1000;
     SetCtpApiSettings(settings);
+    RunAtMidday();
     if (!front_.Start(0)) return Failed("the front did not start");
     WriteWorkingFolder();
     // The gateway broker comes first: the login box must be turned to the CTP one.
