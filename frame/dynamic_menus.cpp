@@ -21,6 +21,7 @@
 #include "market/block_name_dlg.h"
 #include "market/block_set_dlg.h"
 #include "market/report_page_view.h"
+#include "pages/grid_ctrl_news.h"
 #include "platform/afx/atomic_file.h"
 #include "market/news_store.h"
 #include "platform/afx/path.h"
@@ -528,6 +529,11 @@ void CMainFrame::SaveNewsAndBlockIds() {
     CString value;
     value.Format("%u", g_dwNewsNum);
     WriteIniString("System", "NewsNum", value, g_strProfile);
+  }
+  if (g_nNewsHighlightItem != static_cast<int>(GetPrivateProfileInt("Setup", "NewsTypeCare", 0, g_strCfgFile))) {
+    CString value;
+    value.Format("%d", g_nNewsHighlightItem);
+    WriteIniString("Setup", "NewsTypeCare", value, g_strCfgFile);
   }
   // A file that cannot be written stays as it was.
   if (g_pNewsTitles != nullptr) SaveNewsFile(static_cast<const char*>(g_strAppDir + "news.dat"));

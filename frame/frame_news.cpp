@@ -9,9 +9,11 @@
 #include "core/page_types.h"
 #include "core/quote_session.h"
 #include "frame/main_frame.h"
+#include "frame/news_care_dlg.h"
 #include "frame/sys_message.h"
 #include "market/news_page_view.h"
 #include "market/news_store.h"
+#include "market/news_supply_dlg.h"
 #include "pages/page_desc.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/bytes.h"
@@ -180,4 +182,41 @@ void CMainFrame::OnUpdateNewsCategory(CCmdUI* pCmdUI) {
   pCmdUI->Enable(pCmdUI->m_nID - NEWS_ALL_COMMAND <= g_newsTypeLists.size() && GetPageViewClass(&page) != nullptr);
 }
 
-void CMainFrame::OnUpdateNewsSupplement(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+// The popup leaves the frame's menu bar while the dialog shows it in its own, and comes back after.
+INT_PTR CMainFrame::RunWithNewsMenuLent(CDialog& dlg) {
+  CMenu* bar = GetMenu();
+  CString second;
+  if (bar != nullptr) bar->GetMenuString(kNewsMenuPosition, second, MF_BYPOSITION);
+  const bool lent = m_pNewsMenu != nullptr && second == kNewsMenuText && bar->GetSubMenu(kNewsMenuPosition) == m_pNewsMenu;
+  if (lent) {
+    bar->RemoveMenu(kNewsMenuPosition, MF_BYPOSITION);
+    DrawMenuBar();
+  }
+  const INT_PTR result = dlg.DoModal();
+  if (lent) {
+    bar->InsertMenu(kNewsMenuPosition, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(m_pNewsMenu->GetSafeHmenu()),
+                    kNewsMenuText);
+    DrawMenuBar();
+  }
+  return result;
+}
+
+void CMainFrame::OnNewsSupplement() {
+  CNewsSupplyDlg dlg(m_pNewsMenu, this);
+  if (RunWithNewsMenuLent(dlg) != IDOK) return;
+  if (!IsNewsSupplySpanValid(dlg.m_nNow, dlg.m_nStart, dlg.m_nEnd)) {
+    MessageBox("时间输入有误!", nullptr, MB_OK);
+    return;
+  }
+  uint8_t request[NEWS_SUPPLEMENT_SIZE];
+  BuildNewsSupplementRequest(request, static_cast<int16_t>(dlg.m_nCategory), dlg.m_nStart, dlg.m_nEnd);
+  StoreLE<int16_t>(request + 8, ++g_nReqSeq);
+  m_session.SendRawRequest(request, NEWS_SUPPLEMENT_SIZE);
+}
+
+void CMainFrame::OnNewsCareCommand() {
+  const int16_t before = g_nNewsHighlightItem;
+  CNewsCareDlg dlg(m_pNewsMenu, static_cast<int>(g_newsTypeLists.size()) + 1, this);
+  RunWithNewsMenuLent(dlg);
+  if (g_nNewsHighlightItem != before) RefreshAllViews();
+}

@@ -108,7 +108,10 @@ class CMainFrame : public CFrameWnd {
   // Commands 33999-34099: the news page of a category.
   void OnNewsCategory(UINT id);
   void OnUpdateNewsCategory(CCmdUI* pCmdUI);
-  void OnUpdateNewsSupplement(CCmdUI* pCmdUI);
+  // 33003 信息标题补充 and 35321 选择关注信息类别: dialogs that borrow the 财经信息 popup.
+  void OnNewsSupplement();
+  void OnNewsCareCommand();
+  INT_PTR RunWithNewsMenuLent(CDialog& dlg);
   // Commands 35353-35358: the articles' text size 1 to 6.
   void AddNewsFontMenu();
   void OnNewsFont(UINT id);
@@ -286,6 +289,7 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateSwitch(CCmdUI* pCmdUI);
   void OnUpdateIndexBar(CCmdUI* pCmdUI);
   void OnMaxRowsSetting();
+  void OnSpacingSetting();
   void OnGridStyle(UINT nID);
   void OnUpdateGridStyle(CCmdUI* pCmdUI);
   void OnOddEvenBack();

@@ -12,7 +12,10 @@
 #include "core/sys_control.h"
 #include "frame/main_frame.h"
 #include "frame/proxy_set_dlg.h"
+#include "frame/spacing_dlg.h"
 #include "pages/base_page_view.h"
+#include "pages/draw_table.h"
+#include "pages/page_desc.h"
 #include "platform/afx/path.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/file_dialog.h"
@@ -120,6 +123,32 @@ void CMainFrame::OnMaxRowsSetting() {
   if (dlg.m_nValue < kMinRowsPerPage || dlg.m_nValue > kMaxRowsPerPage || dlg.m_nValue == g_nMaxRowsPerPage) return;
   g_nMaxRowsPerPage = dlg.m_nValue;
   WriteIniString("Setup", "最大行数", IntText(g_nMaxRowsPerPage), g_strCfgFile);
+}
+
+// The views adapt to the differences while they re-lay out; both go back to 0 after.
+void CMainFrame::OnSpacingSetting() {
+  CSpacingDlg dlg(this);
+  dlg.m_nRowSpacing = g_nExtraRowSpacing;
+  dlg.m_nColumnSpacing = g_nColSpacing;
+  if (dlg.DoModal() != IDOK) return;
+  g_nRowSpacingDelta = dlg.m_nRowSpacing - g_nExtraRowSpacing;
+  g_nColSpacingDelta = dlg.m_nColumnSpacing - g_nColSpacing;
+  if (g_nRowSpacingDelta == 0 && g_nColSpacingDelta == 0) return;
+  if (g_nRowSpacingDelta != 0) {
+    g_nExtraRowSpacing = dlg.m_nRowSpacing;
+    WriteIniString(kSetupSection, "行间隔", IntText(g_nExtraRowSpacing), g_strCfgFile);
+  }
+  if (g_nColSpacingDelta != 0) {
+    g_nColSpacing = dlg.m_nColumnSpacing;
+    WriteIniString(kSetupSection, "ColSpace", IntText(g_nColSpacing), g_strCfgFile);
+  }
+  for (int i = 0;; ++i) {
+    auto* view = dynamic_cast<CBasePageView*>(GetPageView(i));
+    if (view == nullptr) break;
+    const ST_PageDesc& page = view->m_pageDesc;
+    if (!IsNotListPage(&page) || page.type == PAGE_NEWS || page.type == PAGE_DADAN) view->ApplySpacing();
+  }
+  g_nRowSpacingDelta = g_nColSpacingDelta = 0;
 }
 
 void CMainFrame::OnGridStyle(UINT nID) {

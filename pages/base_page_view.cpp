@@ -207,6 +207,11 @@ void CBasePageView::ApplyGridLines(BOOL repaint) {
   if (repaint) Invalidate(TRUE);
 }
 
+void CBasePageView::ApplySpacing() {
+  RecalcLayout();
+  Invalidate(TRUE);
+}
+
 BOOL CBasePageView::PreCreateWindow(CREATESTRUCT& cs) {
   cs.style &= ~WS_BORDER;
   return CScrollView::PreCreateWindow(cs);

@@ -157,6 +157,8 @@ class CBasePageView : public CScrollView, public CPaneHost {
   int CalcRowsPerPage(int left, int top, int right, int bottom);
   // List pages give the grid-line option to their table.
   void ApplyGridLines(BOOL repaint);
+  // The panes laid out again while the spacing differences are set, which list tables add to their lines.
+  void ApplySpacing();
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;

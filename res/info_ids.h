@@ -8,3 +8,11 @@ constexpr UINT IDC_INFO_BROWSER = 1367;
 // 设置 › 文字资讯字体设置: 1号字 to 6号字.
 constexpr UINT ID_NEWS_FONT_FIRST = 35353;
 constexpr UINT ID_NEWS_FONT_LAST = 35358;
+// The news dialogs: the category edit both show, the supplement's dates and hours, their menu bar.
+constexpr UINT IDC_NEWS_CATEGORY = 1185;
+constexpr UINT IDD_NEWS_SUPPLY = 235;
+constexpr UINT IDC_NEWS_SUPPLY_START_DATE = 1362;
+constexpr UINT IDC_NEWS_SUPPLY_START_HOUR = 1162;
+constexpr UINT IDC_NEWS_SUPPLY_END_DATE = 1364;
+constexpr UINT IDC_NEWS_SUPPLY_END_HOUR = 1164;
+constexpr UINT IDR_NEWS_DIALOG_MENU = 249;

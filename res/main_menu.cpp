@@ -59,6 +59,8 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_INDEX_BAR, "沪深证券指数条"},
     {MF_STRING, ID_AXIS_WITH_MA, "K线坐标考虑均线"},
     {MF_STRING, ID_MAX_ROWS, "报价表最大行数设置"},
+    {MF_STRING, ID_SPACING, "报价/列表间隔设置"},
+    {MF_STRING, ID_NEWS_CARE, "选择关注信息类别"},
     {MF_POPUP, 0, "技术分析右栏行情"},
     {MF_STRING, ID_SIDE_PANEL_FIRST, "取消"},
     {MF_STRING, ID_SIDE_PANEL_FIRST + 1, "显示"},

@@ -35,6 +35,12 @@ extern const DialogTemplate kHintPopupDialog;
 extern const DialogTemplate kAboutDialog;
 // The information window (info_dialog.cpp).
 extern const DialogTemplate kInfoDialog;
+// The news-title supplement dialog and the menu bar it and the followed-news dialog show (news_supply_dialog.cpp).
+extern const DialogTemplate kNewsSupplyDialog;
+extern const MenuTemplate kNewsDialogMenu;
+// The spacing and followed-news dialogs (settings_dialogs.cpp).
+extern const DialogTemplate kSpacingDialog;
+extern const DialogTemplate kNewsCareDialog;
 // The connect progress window and the followed-variety pane's menu (session_windows.cpp).
 extern const DialogTemplate kConnectProgressDialog;
 extern const MenuTemplate kCarePzMenu;

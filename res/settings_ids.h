@@ -20,3 +20,11 @@ constexpr UINT ID_SIDE_PANEL_FIRST = 33150;    // 取消, 显示, 突出买卖�
 constexpr UINT ID_SIDE_PANEL_LAST = 33152;
 constexpr UINT ID_SOUND_OFF = 35389;           // 提示音关闭
 constexpr UINT ID_DRAW_BAR_TOGGLE = 33201;     // the main tool bar's drawing-tools button
+constexpr UINT ID_SPACING = 33128;             // 报价/列表间隔设置
+constexpr UINT ID_NEWS_CARE = 35321;           // 选择关注信息类别
+
+// The spacing and followed-news dialogs.
+constexpr UINT IDD_SPACING = 240;
+constexpr UINT IDC_SPACING_ROW = 1166;
+constexpr UINT IDC_SPACING_COLUMN = 1167;
+constexpr UINT IDD_NEWS_CARE = 312;

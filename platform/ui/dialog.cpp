@@ -5,6 +5,7 @@
 #include "platform/ui/text_browser.h"
 
 #include "platform/ui/gbk_p.h"
+#include "platform/ui/menu_p.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/wnd_p.h"
 
@@ -14,6 +15,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 
@@ -278,6 +281,18 @@ BOOL CDialog::Build(CWnd* pParentWnd) {
   CRect rect(0, 0, UnitsToX(t->cx), UnitsToY(t->cy));
   if (popup) rect = PlaceOnOwner(WidgetOf(pParentWnd), rect.Size());
   if (!WndAccess::Attach(this, w, 0, t->style & ~WS_VISIBLE, rect, 0, t->caption, nullptr)) return FALSE;
+  m_menu.DestroyMenu();
+  if (t->menu != 0 && m_menu.LoadMenu(t->menu)) {
+    // The bar lies above the client area, which keeps the template's size, as on Windows.
+    auto* bar = new QMenuBar(w);
+    bar->setObjectName(QStringLiteral("dialogMenuBar"));
+    bar->setNativeMenuBar(false);
+    FillMenuBar(bar, m_menu.GetSafeHmenu(), m_hWnd);
+    const int height = bar->sizeHint().height();
+    bar->setGeometry(0, 0, w->width(), height);
+    bar->show();
+    w->resize(w->width(), w->height() + height);
+  }
   CreateTemplateControls(*t, this, m_controls);
   m_bEnded = false;
   m_nModalResult = -1;
@@ -340,6 +355,14 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
   const DialogTemplate* t = FindDialogTemplate(nIDTemplate);
   if (t && (t->style & WS_VISIBLE)) ShowWindow(SW_SHOW);
   return TRUE;
+}
+
+void CDialog::DrawMenuBar() {
+  QMenuBar* bar = DialogMenuBar(WidgetOf(this));
+  if (bar == nullptr) return;
+  for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+  bar->clear();
+  if (m_menu.GetSafeHmenu() != nullptr) FillMenuBar(bar, m_menu.GetSafeHmenu(), m_hWnd);
 }
 
 BOOL CDialog::OnInitDialog() {

@@ -3,6 +3,7 @@
 
 #include "platform/ui/answerer.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/wnd.h"
 
 #include <memory>
@@ -76,6 +77,10 @@ class CDialog : public CWnd {
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
   // Dialog units to pixels.
   void MapDialogRect(LPRECT lpRect) const;
+  // The menu bar of a template that names one (NULL otherwise); DrawMenuBar shows changes made to it.
+  // A popup lent to it must be taken back before the dialog ends, or it goes with the dialog's menu.
+  CMenu* GetMenu() { return m_menu.GetSafeHmenu() ? &m_menu : nullptr; }
+  void DrawMenuBar();
 
   UINT m_nIDTemplate = 0;
   CWnd* m_pParentWnd = nullptr;
@@ -97,6 +102,7 @@ class CDialog : public CWnd {
  private:
   // The windows made for the template's controls (DDX_Control moves a control to a member).
   std::vector<std::unique_ptr<CWnd>> m_controls;
+  CMenu m_menu;
   BOOL Build(CWnd* pParentWnd);
   DECLARE_MESSAGE_MAP()
 };

@@ -348,25 +348,7 @@ void CFrameWnd::DrawMenuBar() {
   }
   bar->show();
   HWND h = m_hWnd;
-  for (const MenuItemData& item : menu->items) {
-    if (item.flags & MF_SEPARATOR) continue;
-    if (item.popup == nullptr) {
-      QAction* action = bar->addAction(GbkToQString(item.text));
-      action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-      action->setData(QVariant::fromValue<uint>(item.id));
-      UINT id = item.id;
-      QObject::connect(action, &QAction::triggered, action, [id, h] { ::SendMessage(h, WM_COMMAND, id, 0); });
-      continue;
-    }
-    QMenu* qmenu = bar->addMenu(GbkToQString(item.text));
-    qmenu->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-    HMENU popup = item.popup;
-    FillQMenu(qmenu, popup, h, h);
-    QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, popup, h] {
-      UpdateMenuTree(popup, CWnd::FromHandle(h));
-      FillQMenu(qmenu, popup, h, h);
-    });
-  }
+  FillMenuBar(bar, menu, h);
   UpdateMenuBarNow();
   // A top menu cannot be opened to update itself: while no menu is open the bar asks again, a few
   // times a second at most, whether each has anything enabled to open.

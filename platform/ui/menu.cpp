@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <cstring>
 
@@ -149,6 +150,28 @@ void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate) {
     UINT id = item.id;
     QObject::connect(action, &QAction::triggered, action, [id, hCommand] {
       if (hCommand != 0) ::SendMessage(hCommand, WM_COMMAND, id, 0);
+    });
+  }
+}
+
+void FillMenuBar(QMenuBar* bar, HMENU menu, HWND h) {
+  for (const MenuItemData& item : menu->items) {
+    if (item.flags & MF_SEPARATOR) continue;
+    if (item.popup == nullptr) {
+      QAction* action = bar->addAction(GbkToQString(item.text));
+      action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+      action->setData(QVariant::fromValue<uint>(item.id));
+      UINT id = item.id;
+      QObject::connect(action, &QAction::triggered, action, [id, h] { ::SendMessage(h, WM_COMMAND, id, 0); });
+      continue;
+    }
+    QMenu* qmenu = bar->addMenu(GbkToQString(item.text));
+    qmenu->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+    HMENU popup = item.popup;
+    FillQMenu(qmenu, popup, h, h);
+    QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, popup, h] {
+      UpdateMenuTree(popup, CWnd::FromHandle(h));
+      FillQMenu(qmenu, popup, h, h);
     });
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QMenu;
+class QMenuBar;
 
 struct MenuItemData {
   UINT flags;
@@ -45,3 +46,5 @@ bool UpdateMenuTree(HMENU menu, CCmdTarget* target);
 // Fills qmenu with menu's items; a chosen item sends WM_COMMAND to the window hCommand (none for
 // 0), and each popup runs its update handlers through hUpdate and refills itself before it opens.
 void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate);
+// Adds menu's items to an empty bar: commands and popups of the window h, as FillQMenu fills them.
+void FillMenuBar(QMenuBar* bar, HMENU menu, HWND h);

@@ -25,6 +25,7 @@ struct DialogTemplate {
   short cx, cy;
   const DlgItemTemplate* items;
   int count;
+  UINT menu = 0;  // the menu table shown as the dialog's menu bar, 0 for none
 };
 
 // A flat menu table: an MF_POPUP entry opens a popup that runs to its MF_END entry.

@@ -15,6 +15,7 @@
 class QKeyEvent;
 struct IconData;
 class QKeyEvent;
+class QMenuBar;
 class QScrollBar;
 
 // One scroll bar's state; the Qt bar shows it. A window's own bars are made when first shown.
@@ -79,9 +80,11 @@ struct WndAccess {
 QWidget* WidgetOf(const CWnd* wnd);
 QWidget* ClientWidgetOf(const CWnd* wnd);
 CWnd* WndOfWidget(const QWidget* w);
-// Where a window's client coordinates live in its widget: all of it, except that a frame's menu
-// bar and status bar lie outside, as the menu does on Windows.
+// Where a window's client coordinates live in its widget: all of it, except that a frame's or a
+// dialog's menu bar and a frame's status bar lie outside, as the menu does on Windows.
 QRect ClientAreaOf(QWidget* w);
+// The menu bar a dialog shows at its top, if it has one.
+QMenuBar* DialogMenuBar(QWidget* w);
 // The nearest window at or above w.
 CWnd* WndAtOrAbove(const QWidget* w);
 void SetWidgetHandle(QWidget* w, HWND h);

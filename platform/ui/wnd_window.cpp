@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QScreen>
@@ -93,6 +94,7 @@ QRect ClientAreaOf(QWidget* w) {
   if (main == nullptr) {
     // A window's own scroll bars lie outside its client area.
     QRect r = w->rect();
+    if (QMenuBar* bar = DialogMenuBar(w)) r.setTop(bar->geometry().bottom() + 1);
     CWnd* wnd = WndOfWidget(w);
     if (wnd && wnd->m_pImpl && WidgetOf(wnd) == w) {
       if (wnd->m_pImpl->scroll[SB_VERT].shown) r.setRight(r.right() - kScrollBarSize);
@@ -108,6 +110,10 @@ QRect ClientAreaOf(QWidget* w) {
   auto* status = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
   if (status != nullptr && !status->isHidden()) bottom = status->geometry().top();
   return QRect(0, top, main->width(), std::max(0, bottom - top));
+}
+
+QMenuBar* DialogMenuBar(QWidget* w) {
+  return w == nullptr ? nullptr : w->findChild<QMenuBar*>(QStringLiteral("dialogMenuBar"), Qt::FindDirectChildrenOnly);
 }
 
 namespace {

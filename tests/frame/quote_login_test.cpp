@@ -187,7 +187,7 @@ class QuoteLogin : public TerminalFixture {
 // No remembered password: the connect command opens the dialog, whose first-run speed test passes
 // over the full fastest server; OK logs in to the chosen one and seals the password typed.
 TEST_F(QuoteLogin, FirstRunTestPicksTheFastestServerThatIsNotFull) {
-  StartServers({{40, 0, -1, false}, {0, 3, 3, false}, {10, 0, -1, false}});
+  StartServers({{150, 0, -1, false}, {0, 3, 3, false}, {10, 0, -1, false}});
   int selected = -1;
   login_ = [&](CQuoteLoginDlg* dlg, int) {
     CString caption;

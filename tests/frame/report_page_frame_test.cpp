@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/code_tables.h"
+#include "core/frame_settings.h"
 #include "core/quote_columns.h"
 #include "core/quote_store.h"
 #include "core/sys_control.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
 #include "res/search_ids.h"
+#include "res/settings_ids.h"
 #include "sim/market_packets.h"
 #include "terminal_fixture.h"
 
@@ -464,4 +466,48 @@ TEST_F(ReportInFrame, EveryValueFitsItsCellWithRoomBeforeTheNext) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+TEST_F(ReportInFrame, SpacingWidensTheRowsAndIsWritten) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  CDrawTable* table = page->m_pTable;
+  ASSERT_TRUE(table != nullptr && table->m_bListTable && table->m_rows.GetSize() >= 1);
+  auto rowHeight = [table] { return static_cast<ST_TableLine*>(table->m_rows[0])->size; };
+  auto columnWidth = [table] { return static_cast<ST_TableLine*>(table->m_cols[0])->min; };
+  g_nExtraRowSpacing = 0;
+  g_nColSpacing = 0;
+  std::vector<std::pair<const char*, const char*>> typed;  // row and column spacing, each OK
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kMessageBox) {
+      asked_.push_back({r.kind, static_cast<const char*>(r.text), "", 0, {}});
+      return IDOK;
+    }
+    if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_SPACING || typed.empty()) return IDCANCEL;
+    r.dialog->SetDlgItemText(static_cast<int>(IDC_SPACING_ROW), typed.front().first);
+    r.dialog->SetDlgItemText(static_cast<int>(IDC_SPACING_COLUMN), typed.front().second);
+    typed.erase(typed.begin());
+    return IDOK;
+  });
+  typed = {{"2", "3"}};
+  frame_->SendMessage(WM_COMMAND, ID_SPACING, 0);
+  const int row = rowHeight(), column = columnWidth();
+  // A column spacing of 81 keeps the dialog open with the range's message; 80 is taken.
+  asked_.clear();
+  typed = {{"8", "81"}, {"8", "80"}};
+  frame_->SendMessage(WM_COMMAND, ID_SPACING, 0);
+  EXPECT_TRUE(typed.empty());
+  EXPECT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(g_nExtraRowSpacing, 8);
+  EXPECT_EQ(g_nColSpacing, 80);
+  EXPECT_EQ(g_nRowSpacingDelta, 0);
+  EXPECT_EQ(g_nColSpacingDelta, 0);
+  EXPECT_EQ(rowHeight(), row + 6);
+  EXPECT_GE(columnWidth(), column + 77);
+  const std::string cfg = ReadFile("viDadevi.cfg");
+  EXPECT_NE(cfg.find("ColSpace=80"), std::string::npos);
+  EXPECT_NE(cfg.find("行间隔=8"), std::string::npos);
+  g_nExtraRowSpacing = 0;
+  g_nColSpacing = 0;
 }
