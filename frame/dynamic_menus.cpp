@@ -456,6 +456,22 @@ void CMainFrame::RegisterHotKeyCodes() {
   for (const ShortcutCode& s : kShortcutCodes) AddWizardRow(kShortcutKeyBase + std::atoi(s.code), s.code, "", s.text);
 }
 
+void CMainFrame::SetHotKeyCode(int binding, const CString& hotKey, const CString& name) {
+  const int command = MenuKeyToCommand(binding);
+  if (command == 0) return;
+  const int32_t key = WIZKEY_COMMAND_BASE + command;
+  if (binding >= USER_BLOCK_ID_FIRST && binding <= USER_BLOCK_ID_LAST) {
+    const int row = g_codeSearchRows.FindKey(key);
+    if (row < 0) return;
+    const ST_CodeSearchRow block = g_codeSearchRows.Row(row);
+    g_codeSearchRows.RemoveKeys(key, key);
+    AddWizardRow(key, block.text[0], hotKey, block.text[2]);
+    return;
+  }
+  g_codeSearchRows.RemoveKeys(key, key);
+  AddWizardRow(key, hotKey, "", name);
+}
+
 bool CMainFrame::DynamicMenuPage(UINT id, ST_PageDesc* out) const {
   const int c = static_cast<int>(id);
   if (c < DYNAMIC_MENU_FIRST || c >= m_nNextBlockMenuId || (c >= m_nNextMenuId && c < BLOCK_MENU_FIRST)) return false;

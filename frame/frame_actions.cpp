@@ -44,6 +44,9 @@ void CMainFrame::InstallHooks() {
   InstallFormerCapitalSource(ReadFormerCapital);
   InstallPageViewHooks();
   InstallTradeHooks();
+  g_pagePaneHooks.setPrintPreviewMode = [](BOOL on) {
+    if (g_pMainFrame != nullptr) g_pMainFrame->SetPrintPreviewMode(on);
+  };
   AddQuoteRefreshObserver(OnQuotesApplied, this);
   AddQuoteRefreshObserver(OnAlertsQuotesApplied, this);
 }

@@ -124,6 +124,7 @@ void CMainFrame::OnNewsTitles(const ST_CommEvent* event) {
       MergeNewsTitles(event->pData, static_cast<size_t>(event->nReceived), g_serverVersions.nServerDay, NewsDropped, this);
   if (merged == NewsMerge::kBad) LogBadInput("news titles", "count past the packet", static_cast<size_t>(event->nReceived));
   if (merged != NewsMerge::kMerged) return;
+  if (event->nReceived >= 2 && LoadLE<uint16_t>(event->pData) == PKT_NEWS_PUSH) ShowPushedTitle();
   for (int i = 0; CWnd* view = GetPageView(i); ++i)
     if (view->IsKindOf(RUNTIME_CLASS(CNewsPageView))) view->SendMessage(UM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(event));
 }
@@ -184,20 +185,9 @@ void CMainFrame::OnUpdateNewsCategory(CCmdUI* pCmdUI) {
 
 // The popup leaves the frame's menu bar while the dialog shows it in its own, and comes back after.
 INT_PTR CMainFrame::RunWithNewsMenuLent(CDialog& dlg) {
-  CMenu* bar = GetMenu();
-  CString second;
-  if (bar != nullptr) bar->GetMenuString(kNewsMenuPosition, second, MF_BYPOSITION);
-  const bool lent = m_pNewsMenu != nullptr && second == kNewsMenuText && bar->GetSubMenu(kNewsMenuPosition) == m_pNewsMenu;
-  if (lent) {
-    bar->RemoveMenu(kNewsMenuPosition, MF_BYPOSITION);
-    DrawMenuBar();
-  }
+  const std::vector<ST_LentPopup> lent = TakePopups({kNewsMenuText});
   const INT_PTR result = dlg.DoModal();
-  if (lent) {
-    bar->InsertMenu(kNewsMenuPosition, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(m_pNewsMenu->GetSafeHmenu()),
-                    kNewsMenuText);
-    DrawMenuBar();
-  }
+  GivePopupsBack(lent);
   return result;
 }
 

@@ -130,6 +130,8 @@ void CFrameSession::SendPushSubscription(int mode) { m_pFrame->SendPushSubscript
 
 void CFrameSession::AddWizardCommandRows() { m_pFrame->AddWizardCommandRows(); }
 
+void CFrameSession::StepNewsLine() { m_pFrame->StepTabNewsLine(); }
+
 void CFrameSession::CloseNewsPushRange() {
   if (g_dwLastPushedNewsId > g_dwNewsNum) g_dwNewsNum = g_dwLastPushedNewsId;
   g_dwFirstPushedNewsId = g_dwLastPushedNewsId = 0;

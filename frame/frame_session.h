@@ -47,6 +47,7 @@ class CFrameSession : public CQuoteSession {
   void AddWizardCommandRows() override;
   // The news store is the frame's; a lost connection ends the range of titles pushed over it.
   void CloseNewsPushRange() override;
+  void StepNewsLine() override;
   void OnNewsTitles(const ST_CommEvent* event) override;
   void OnNewsText(const ST_CommEvent* event) override;
   HWND GetInfoWindow() const override;

@@ -55,6 +55,7 @@
 #include "res/alert_ids.h"
 #include "res/color_ids.h"
 #include "res/settings_ids.h"
+#include "res/tab_bar_ids.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 int g_nLogPixelsX = 96;
@@ -146,6 +147,12 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_INDEX_BAR, OnUpdateIndexBar)
   ON_COMMAND(ID_MAX_ROWS, OnMaxRowsSetting)
   ON_COMMAND(ID_SPACING, OnSpacingSetting)
+  ON_COMMAND(ID_STYLE_CHOICE, OnStyleChoice)
+  ON_COMMAND(ID_TAB_BAR_TOGGLE, OnTabBarToggle)
+  ON_UPDATE_COMMAND_UI(ID_TAB_BAR_TOGGLE, OnUpdateTabBarToggle)
+  ON_COMMAND(ID_HOT_KEY_EDIT, OnHotKeyEdit)
+  ON_COMMAND_RANGE(ID_TAB_INSERT, ID_TAB_INSERT, OnTabMenuCommand)
+  ON_COMMAND_RANGE(ID_TAB_APPEND, ID_TAB_EDIT, OnTabMenuCommand)
   ON_COMMAND(ID_NEWS_CARE, OnNewsCareCommand)
   ON_COMMAND_RANGE(ID_GRID_FIRST, ID_GRID_LAST, OnGridStyle)
   ON_UPDATE_COMMAND_UI_RANGE(ID_GRID_FIRST, ID_GRID_LAST, OnUpdateGridStyle)
@@ -259,6 +266,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
   LoadSchemeTable();
   ReadIniSectionValues("Scr", &m_arrPredefScreens, g_strBlkAttrCfg);
+  ChooseStyle(true);
   LoadTaBaseCfg(g_strAppDir + "TaBaseCfg.dat");
   ReadProxySettings();
   BuildCrcTable();
@@ -282,6 +290,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LoadTitleSets(MainSettingsFile());
   BuildMenus();
   InsertTradeMenu();
+  CreateTabBars();
+  ShowTabBar();
 
   if (!RvDllInit(g_strProfile)) return -1;
 
@@ -437,6 +447,7 @@ void CMainFrame::OnClose() {
   if (!CloseTradePanel()) return;
   if (IsWindow(m_wndTradeBar.GetSafeHwnd()) && WaitForTradeGateways()) return;
   ReleaseAllCtpSessions();
+  SaveTabs();
   m_session.KillTimer(TIMER_FRAME);
   m_session.m_nReconnect = RECONNECT_MANUAL;
   for (CWnd*& dlg : m_pModeless) {

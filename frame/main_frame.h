@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "formula/categories.h"
 #include "formula/function_help.h"
@@ -15,6 +17,7 @@
 #include "frame/info_status_bar.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
+#include "frame/tab_dialog_bar.h"
 #include "market/info_dlg.h"
 #include "pages/code_search_dlg.h"
 #include "pages/grid_ctrl_news.h"
@@ -29,6 +32,13 @@
 
 class CPredictAlertListDlg;
 struct ST_AlertHit;
+
+// A popup of the menu bar lent to a dialog: where it stood and under what text.
+struct ST_LentPopup {
+  CMenu* popup;
+  CString text;
+  UINT position;
+};
 
 class CMainFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CMainFrame)
@@ -112,6 +122,37 @@ class CMainFrame : public CFrameWnd {
   void OnNewsSupplement();
   void OnNewsCareCommand();
   INT_PTR RunWithNewsMenuLent(CDialog& dlg);
+  // The named popups taken off the menu bar, in the order they stood, and put back where they were.
+  std::vector<ST_LentPopup> TakePopups(std::initializer_list<const char*> names);
+  void GivePopupsBack(const std::vector<ST_LentPopup>& lent);
+
+  // The tab bar below the menu (frame_tabs.cpp).
+  void CreateTabBars();
+  void ShowTabBar();
+  void LoadTabs();
+  void SaveTabs();
+  // The style dialog and the switch of the tab set; with onlyWhenUnset only on a first start.
+  void ChooseStyle(bool onlyWhenUnset);
+  void OnStyleChoice();
+  void SetPrintPreviewMode(BOOL on);
+  void OnTabClick();
+  void OnTabRightClick();
+  void OnTabMenuCommand(UINT id);
+  void EditTab(int tab);
+  int TabUnderCursor();
+  void OnHotKeyEdit();
+  void OnTabBarToggle();
+  void OnUpdateTabBarToggle(CCmdUI* pCmdUI);
+  void StepTabNewsLine();
+  void ShowPushedTitle();
+  // The keyboard wizard's entry of a hot key given to a menu item (a user block's own entry).
+  void SetHotKeyCode(int binding, const CString& hotKey, const CString& name);
+  CTabDialogBar m_wndTabBar;
+  BYTE m_bTabBar = 0;         // [Setup] VqTab: the tab bar shows
+  BYTE m_bTabsChanged = 0;    // the style switch rewrote the tabs
+  int m_nTabHit = -1;         // the tab under the last right click, -1 none
+  BYTE m_bTabsEdited = 0;
+  BYTE m_nQuickOrderBar = 0;  // [Setup] KsxdBar, 0-2
   // Commands 35353-35358: the articles' text size 1 to 6.
   void AddNewsFontMenu();
   void OnNewsFont(UINT id);

@@ -1,7 +1,7 @@
 #include "frame/news_care_dlg.h"
 
-#include "market/news_menu_lend.h"
 #include "market/news_store.h"
+#include "pages/lent_popup.h"
 #include "pages/grid_ctrl_news.h"
 #include "platform/ui/menu.h"
 #include "res/info_ids.h"
@@ -21,10 +21,12 @@ END_MESSAGE_MAP()
 CNewsCareDlg::CNewsCareDlg(CMenu* newsMenu, int categories, CWnd* pParent)
     : CDialog(IDD_NEWS_CARE, pParent), m_nCount(categories), m_pNewsMenu(newsMenu) {}
 
-CNewsCareDlg::~CNewsCareDlg() { TakeBackNewsMenu(this, m_pNewsMenu); }
+CNewsCareDlg::~CNewsCareDlg() { TakeBackPopup(this, m_pNewsMenu); }
 
 BOOL CNewsCareDlg::OnInitDialog() {
-  LendNewsMenu(this, m_pNewsMenu, {NEWS_ALL_COMMAND, NEWS_SUPPLEMENT_COMMAND});
+  LendPopup(this, m_pNewsMenu, 0, kLentMenuText);
+  if (m_pNewsMenu != nullptr)
+    for (unsigned id : {NEWS_ALL_COMMAND, NEWS_SUPPLEMENT_COMMAND}) m_pNewsMenu->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
   if (m_pNewsMenu != nullptr && g_nNewsHighlightItem >= 1 && g_nNewsHighlightItem < m_nCount)
     m_pNewsMenu->GetMenuString(NEWS_ALL_COMMAND + static_cast<UINT>(g_nNewsHighlightItem), m_strCategory, MF_BYCOMMAND);
   return CDialog::OnInitDialog();
@@ -42,11 +44,11 @@ void CNewsCareDlg::OnCategory(UINT id) {
 void CNewsCareDlg::OnOK() {
   const int index = static_cast<int>(m_nCommand) - static_cast<int>(NEWS_ALL_COMMAND);
   if (m_nCommand != 0 && index < m_nCount) g_nNewsHighlightItem = static_cast<int16_t>(index);
-  TakeBackNewsMenu(this, m_pNewsMenu);
+  TakeBackPopup(this, m_pNewsMenu);
   EndDialog(IDOK);
 }
 
 void CNewsCareDlg::OnCancel() {
-  TakeBackNewsMenu(this, m_pNewsMenu);
+  TakeBackPopup(this, m_pNewsMenu);
   CDialog::OnCancel();
 }

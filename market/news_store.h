@@ -26,6 +26,8 @@ constexpr int NEWS_SUPPLEMENT_SIZE = 26;
 constexpr int NEWS_MAX_CATEGORIES = 100;
 constexpr unsigned NEWS_ALL_COMMAND = 33999;
 constexpr unsigned NEWS_SUPPLEMENT_COMMAND = 33003;
+// What the 财经信息 popup is called while a dialog borrows it.
+constexpr char kLentMenuText[] = "财经信息分类菜单";
 
 constexpr uint16_t PKT_NEWS_PUSH = 0x0A01;
 constexpr uint16_t PKT_NEWS_TITLES = 0x0A02;

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "market/news_menu_lend.h"
 #include "market/news_store.h"
+#include "pages/lent_popup.h"
 #include "platform/ui/date_time_ctrl.h"
 #include "platform/ui/menu.h"
 #include "res/info_ids.h"
@@ -23,10 +23,13 @@ END_MESSAGE_MAP()
 
 CNewsSupplyDlg::CNewsSupplyDlg(CMenu* newsMenu, CWnd* pParent) : CDialog(IDD_NEWS_SUPPLY, pParent), m_pNewsMenu(newsMenu) {}
 
-CNewsSupplyDlg::~CNewsSupplyDlg() { TakeBackNewsMenu(this, m_pNewsMenu); }
+CNewsSupplyDlg::~CNewsSupplyDlg() { TakeBackPopup(this, m_pNewsMenu); }
 
 BOOL CNewsSupplyDlg::OnInitDialog() {
-  LendNewsMenu(this, m_pNewsMenu, {NEWS_ALL_COMMAND, kFirstCategory, kFirstCategory + 1, NEWS_SUPPLEMENT_COMMAND});
+  LendPopup(this, m_pNewsMenu, 0, kLentMenuText);
+  if (m_pNewsMenu != nullptr)
+    for (unsigned id : {NEWS_ALL_COMMAND, kFirstCategory, kFirstCategory + 1, NEWS_SUPPLEMENT_COMMAND})
+      m_pNewsMenu->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
   const CTime now = CTime::GetCurrentTime();
   m_nNow = NumberOf(now, "%y%m%d%H");
   m_timeStart = m_timeEnd = now - CTimeSpan(86400);
@@ -62,12 +65,12 @@ void CNewsSupplyDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
   m_nStart = NumberOf(m_timeStart, "%y%m%d") * 100 + m_nStartHour;
   m_nEnd = NumberOf(m_timeEnd, "%y%m%d") * 100 + m_nEndHour;
-  TakeBackNewsMenu(this, m_pNewsMenu);
+  TakeBackPopup(this, m_pNewsMenu);
   EndDialog(IDOK);
 }
 
 void CNewsSupplyDlg::OnCancel() {
-  TakeBackNewsMenu(this, m_pNewsMenu);
+  TakeBackPopup(this, m_pNewsMenu);
   CDialog::OnCancel();
 }
 

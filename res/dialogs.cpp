@@ -41,5 +41,5 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
-                                                    &kNewsSupplyDialog, &kSpacingDialog, &kNewsCareDialog};
+                                                    &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -6,6 +6,7 @@
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 #include "res/settings_ids.h"
+#include "res/tab_bar_ids.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_MAX_ROWS, "报价表最大行数设置"},
     {MF_STRING, ID_SPACING, "报价/列表间隔设置"},
     {MF_STRING, ID_NEWS_CARE, "选择关注信息类别"},
+    {MF_STRING, ID_STYLE_CHOICE, "证券或期货风格"},
+    {MF_STRING, ID_TAB_BAR_TOGGLE, "选项卡"},
+    {MF_STRING, ID_HOT_KEY_EDIT, "快捷键设置"},
     {MF_POPUP, 0, "技术分析右栏行情"},
     {MF_STRING, ID_SIDE_PANEL_FIRST, "取消"},
     {MF_STRING, ID_SIDE_PANEL_FIRST + 1, "显示"},

@@ -38,6 +38,11 @@ extern const DialogTemplate kInfoDialog;
 // The news-title supplement dialog and the menu bar it and the followed-news dialog show (news_supply_dialog.cpp).
 extern const DialogTemplate kNewsSupplyDialog;
 extern const MenuTemplate kNewsDialogMenu;
+// The tab bar, its tab editor and menu, and the style choice (tab_bar_dialogs.cpp).
+extern const DialogTemplate kTabBarDialog;
+extern const DialogTemplate kTabItemDialog;
+extern const DialogTemplate kStyleDialog;
+extern const MenuTemplate kTabBarMenu;
 // The spacing and followed-news dialogs (settings_dialogs.cpp).
 extern const DialogTemplate kSpacingDialog;
 extern const DialogTemplate kNewsCareDialog;

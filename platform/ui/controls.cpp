@@ -328,6 +328,11 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
         NMHDR hdr{};
         Notify(tab, &hdr, NM_CLICK);
       });
+      tab->setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(tab, &QWidget::customContextMenuRequested, tab, [tab] {
+        NMHDR hdr{};
+        Notify(tab, &hdr, NM_RCLICK);
+      });
       return tab;
     }
     case DlgClass::kSpin: {
@@ -951,11 +956,48 @@ BOOL CTabCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nI
   return CreateControl(this, DlgClass::kTabCtrl, nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
-int CTabCtrl::InsertItem(int nItem, LPCSTR lpszItem) {
+int CTabCtrl::InsertItem(int nItem, LPCSTR lpszItem) { return InsertItem(nItem, lpszItem, 0); }
+
+int CTabCtrl::InsertItem(int nItem, LPCSTR lpszItem, LPARAM lParam) {
   auto* tab = As<QTabBar>(this);
   if (tab == nullptr || nItem < 0) return -1;
   QSignalBlocker block(tab);
-  return tab->insertTab(std::min(nItem, tab->count()), GbkToQString(lpszItem));
+  const int at = tab->insertTab(std::min(nItem, tab->count()), GbkToQString(lpszItem));
+  tab->setTabData(at, QVariant::fromValue<qlonglong>(lParam));
+  return at;
+}
+
+BOOL CTabCtrl::SetItem(int nItem, LPCSTR lpszItem, LPARAM lParam) {
+  auto* tab = As<QTabBar>(this);
+  if (tab == nullptr || nItem < 0 || nItem >= tab->count()) return FALSE;
+  tab->setTabText(nItem, GbkToQString(lpszItem));
+  tab->setTabData(nItem, QVariant::fromValue<qlonglong>(lParam));
+  return TRUE;
+}
+
+CString CTabCtrl::GetItemText(int nItem) const {
+  auto* tab = As<QTabBar>(this);
+  if (tab == nullptr || nItem < 0 || nItem >= tab->count()) return CString();
+  return QStringToGbk(tab->tabText(nItem));
+}
+
+LPARAM CTabCtrl::GetItemData(int nItem) const {
+  auto* tab = As<QTabBar>(this);
+  if (tab == nullptr || nItem < 0 || nItem >= tab->count()) return 0;
+  return static_cast<LPARAM>(tab->tabData(nItem).toLongLong());
+}
+
+BOOL CTabCtrl::GetItemRect(int nItem, LPRECT lpRect) const {
+  auto* tab = As<QTabBar>(this);
+  if (tab == nullptr || lpRect == nullptr || nItem < 0 || nItem >= tab->count()) return FALSE;
+  const QRect r = tab->tabRect(nItem);
+  *lpRect = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+  return TRUE;
+}
+
+int CTabCtrl::HitTest(CPoint point) const {
+  auto* tab = As<QTabBar>(this);
+  return tab ? tab->tabAt(QPoint(point.x, point.y)) : -1;
 }
 
 BOOL CTabCtrl::DeleteItem(int nItem) {

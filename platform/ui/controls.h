@@ -226,6 +226,15 @@ class CTabCtrl : public CWnd {
  public:
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   int InsertItem(int nItem, LPCSTR lpszItem);
+  // A tab with a value of the caller's kept beside it.
+  int InsertItem(int nItem, LPCSTR lpszItem, LPARAM lParam);
+  BOOL SetItem(int nItem, LPCSTR lpszItem, LPARAM lParam);
+  CString GetItemText(int nItem) const;
+  LPARAM GetItemData(int nItem) const;
+  // The tab's rectangle in the control's client coordinates.
+  BOOL GetItemRect(int nItem, LPRECT lpRect) const;
+  // The tab at a point of the client area, -1 for none.
+  int HitTest(CPoint point) const;
   BOOL DeleteItem(int nItem);
   BOOL DeleteAllItems();
   int GetItemCount() const;

@@ -160,8 +160,9 @@ class ScreenFiles : public TerminalFixture {
     frame_->Session().SendRawRequest(marker, sizeof marker);
     ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(kSyncMarker) > before; }, kWaitMs));
   }
+  // The style was chosen before (Tab), so a start asks nothing of it.
   void CopyPresets(const std::string& blkAttr) {
-    WriteFile("BlkAttr.cfg", blkAttr);
+    WriteFile("BlkAttr.cfg", "[System]\r\nTab=0\r\n" + blkAttr);
     for (const char* name : {"Screen1.scr", "Screen2H.scr", "Screen2V.scr", "Screen3.scr", "Screen4.scr"}) {
       std::filesystem::copy_file(std::string(SHUOHE_BINARY_DIR) + "/dist/" + name, dir_ + name,
                                  std::filesystem::copy_options::overwrite_existing);
@@ -493,7 +494,7 @@ TEST_F(ScreenFiles, APredefinedNameThatIsNoFileNameOfTheFolderIsNotOpened) {
   CopyPresets(DistBlkAttr());
   std::filesystem::create_directory(dir_ + "sub");
   std::filesystem::copy_file(dir_ + "Screen4.scr", dir_ + "sub/inner.scr");
-  WriteFile("BlkAttr.cfg", "[Scr]\r\na=sub/inner.scr\r\nb=..\r\n");
+  WriteFile("BlkAttr.cfg", "[System]\r\nTab=0\r\n[Scr]\r\na=sub/inner.scr\r\nb=..\r\n");
   ASSERT_NO_FATAL_FAILURE(Open());
   for (UINT command : {ID_SCREEN_PRESET_FIRST, ID_SCREEN_PRESET_FIRST + 1, ID_SCREEN_PRESET_LAST}) {
     frame_->SendMessage(WM_COMMAND, command);

@@ -60,6 +60,8 @@ void TerminalFixture::WriteWorkingFolder(const std::string& cfgSetup) {
                               "\r\nUID=guest\r\nManualPwd=0\r\n");
   WriteFile("viDadevi.cfg", "[Setup]\r\n" + cfgSetup);
   WriteFile("DiDerav.ini", "[System]\r\nOnekeyHot=123479\r\n");
+  // The style was chosen before, so a start asks nothing of it.
+  WriteFile("BlkAttr.cfg", "[System]\r\nTab=0\r\n");
   WriteFile("former.cfg", "[总类]\r\n");
   WriteFile("Newsfl.cfg", "#公司公告 *\r\n沪市公告 1\r\n深市公告 2\r\n#-\r\n#大盘评论 5\r\n");
   ASSERT_TRUE(WriteEnterPassword(dir_ + "Enter.dat", kEnterQuoteSlot, "guest"));

@@ -1,0 +1,10 @@
+#include "frame/style_dlg.h"
+
+#include "res/tab_bar_ids.h"
+
+CStyleDlg::CStyleDlg(CWnd* pParent) : CDialog(IDD_STYLE, pParent) {}
+
+void CStyleDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Radio(pDX, IDC_STYLE_FUTURES_TABS, m_nTabStyle);
+  DDX_Radio(pDX, IDC_STYLE_ONE_WINDOW, m_nWindowStyle);
+}
