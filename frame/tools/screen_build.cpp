@@ -36,12 +36,6 @@ class ScreenWriter {
 };
 
 // The current sizes of the lines, the gaps of 5 pixels between them left out.
-ScreenWriter Single() {
-  ScreenWriter w;
-  w.Pane();
-  return w;
-}
-
 ScreenWriter SideBySide() {
   ScreenWriter w;
   w.Split(true, {497, 498});
@@ -99,13 +93,14 @@ ScreenWriter Start() {
   return w;
 }
 
+// 单窗口 is the start screen's report: a first start in the single-window style opens it.
 struct Preset {
   const char* file;
   ScreenWriter (*build)();
 };
 
 const Preset kPresets[] = {
-    {"Screen1.scr", Single}, {"Screen2H.scr", SideBySide}, {"Screen2V.scr", Stacked},
+    {"Screen1.scr", Start}, {"Screen2H.scr", SideBySide}, {"Screen2V.scr", Stacked},
     {"Screen3.scr", Three},  {"Screen4.scr", Four}, {SCR_START_SCREEN, Start},
 };
 
