@@ -5,12 +5,17 @@
 #include "core/common_utils.h"
 #include "core/frame_clock.h"
 #include "core/frame_settings.h"
+#include "core/messages.h"
+#include "market/info_dlg_print.h"
 #include "platform/afx/atomic_file.h"
+#include "platform/ui/print.h"
 #include "platform/ui/wm.h"
 #include "res/info_ids.h"
 
 BEGIN_MESSAGE_MAP(CInfoDlg, CDialog)
   ON_WM_SIZE()
+  ON_COMMAND(ID_INFO_PRINT, OnPrint)
+  ON_COMMAND_RANGE(ID_INFO_PREVIOUS, ID_INFO_NEXT, OnPage)
 END_MESSAGE_MAP()
 
 namespace {
@@ -153,6 +158,19 @@ void CInfoDlg::OnOK() { ShowWindow(SW_HIDE); }
 void CInfoDlg::OnCancel() {
   ShowWindow(SW_HIDE);
   if (m_pOwner != nullptr && IsWindow(m_pOwner->GetSafeHwnd())) m_pOwner->SetFocus();
+}
+
+void CInfoDlg::OnPrint() {
+  CString title;
+  GetWindowText(title);
+  // Plain articles wrap at the paper's width; the others keep their lines.
+  const bool wrap = m_byKind == 0;
+  int pos = 0;
+  PrintDocument(this, [&](CDC* dc, const CRect& area, int page) { return PrintInfoPage(dc, area, page, title, m_strText, wrap, &pos); });
+}
+
+void CInfoDlg::OnPage(UINT id) {
+  if (m_pOwner != nullptr && IsWindow(m_pOwner->GetSafeHwnd())) m_pOwner->PostMessage(UM_NEWS_GOTO, 0, static_cast<LPARAM>(id));
 }
 
 void CInfoDlg::OnSize(UINT, int cx, int cy) {

@@ -44,5 +44,9 @@ class CInfoDlg : public CDialog {
   void OnOK() override;
   void OnCancel() override;
   void OnSize(UINT nType, int cx, int cy);
+  // 打印: the title and the text on the printer.
+  void OnPrint();
+  // 前条, 后条: the owner's previous or next article.
+  void OnPage(UINT id);
   DECLARE_MESSAGE_MAP()
 };

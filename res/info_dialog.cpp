@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 #include "res/info_ids.h"
 #include "res/resource_table_p.h"
 
@@ -12,7 +13,15 @@ const DlgItemTemplate kInfoItems[] = {
     {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", 0, 0, 0, 0, 0},
 };
 
+const MenuItemTemplate kInfoMenuItems[] = {
+    {MF_STRING, ID_INFO_PRINT, "打印"},
+    {MF_STRING, ID_INFO_PREVIOUS, "前条"},
+    {MF_STRING, ID_INFO_NEXT, "后条"},
+};
+
 }  // namespace
 
 const DialogTemplate kInfoDialog = {IDD_INFO, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
-                                    346, 242, kInfoItems, static_cast<int>(sizeof kInfoItems / sizeof kInfoItems[0])};
+                                    346, 242, kInfoItems, static_cast<int>(sizeof kInfoItems / sizeof kInfoItems[0]),
+                                    IDR_INFO_MENU};
+const MenuTemplate kInfoMenu = {IDR_INFO_MENU, kInfoMenuItems, static_cast<int>(sizeof kInfoMenuItems / sizeof kInfoMenuItems[0])};

@@ -5,6 +5,11 @@
 
 constexpr UINT IDD_INFO = 233;
 constexpr UINT IDC_INFO_BROWSER = 1367;
+// Its menu bar: 打印, 前条, 后条.
+constexpr UINT IDR_INFO_MENU = 234;
+constexpr UINT ID_INFO_PRINT = 57608;
+constexpr UINT ID_INFO_PREVIOUS = 32999;
+constexpr UINT ID_INFO_NEXT = 33000;
 // 设置 › 文字资讯字体设置: 1号字 to 6号字.
 constexpr UINT ID_NEWS_FONT_FIRST = 35353;
 constexpr UINT ID_NEWS_FONT_LAST = 35358;

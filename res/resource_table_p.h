@@ -35,6 +35,7 @@ extern const DialogTemplate kHintPopupDialog;
 extern const DialogTemplate kAboutDialog;
 // The information window (info_dialog.cpp).
 extern const DialogTemplate kInfoDialog;
+extern const MenuTemplate kInfoMenu;
 // The news-title supplement dialog and the menu bar it and the followed-news dialog show (news_supply_dialog.cpp).
 extern const DialogTemplate kNewsSupplyDialog;
 extern const MenuTemplate kNewsDialogMenu;

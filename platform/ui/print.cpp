@@ -123,35 +123,69 @@ void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
 
 void CView::OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT, CPreviewView*) { OnEndPrinting(pDC, pInfo); }
 
-BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
-  if (pInfo == nullptr) return FALSE;
-  pInfo->m_pTarget = std::make_unique<PrintTarget>();
+namespace {
+
+// The printer the person (or the answerer) chooses for a job of owner; false when cancelled.
+bool ChoosePrinter(CPrintInfo* pInfo, CWnd* owner) {
   QPrinter& printer = pInfo->m_pTarget->printer;
-  printer.setResolution(kPrintDpi);
-  if (pInfo->m_bPreview) return TRUE;
-  if (pInfo->m_bDirect) return TRUE;
   if (HasAnswerer()) {
     CString file;
     if (Ask(AnswerRequest{AnswerKind::kPrint, CString(), CString(), 0, nullptr, nullptr, &file}) != IDOK) {
       pInfo->m_pTarget.reset();
-      return FALSE;
+      return false;
     }
     if (!file.IsEmpty()) {
       printer.setOutputFormat(QPrinter::PdfFormat);
       printer.setOutputFileName(QString::fromLocal8Bit(ResolvePath(static_cast<LPCSTR>(file)).c_str()));
     }
-    return TRUE;
+    return true;
   }
-  QPrintDialog dialog(&printer, WidgetOf(this));
+  QPrintDialog dialog(&printer, WidgetOf(owner));
   if (pInfo->GetMaxPage() != 0xFFFF) dialog.setMinMax(static_cast<int>(pInfo->GetMinPage()), static_cast<int>(pInfo->GetMaxPage()));
   if (dialog.exec() != QDialog::Accepted) {
     pInfo->m_pTarget.reset();
-    return FALSE;
+    return false;
   }
   if (dialog.printRange() == QAbstractPrintDialog::PageRange) {
-    pInfo->m_nFromPage = static_cast<UINT>(std::max(dialog.fromPage(), static_cast<int>(pInfo->GetMinPage())));
-    pInfo->m_nToPage = static_cast<UINT>(std::min(dialog.toPage(), static_cast<int>(pInfo->GetMaxPage())));
+    pInfo->SetPageRange(static_cast<UINT>(std::max(dialog.fromPage(), static_cast<int>(pInfo->GetMinPage()))),
+                        static_cast<UINT>(std::min(dialog.toPage(), static_cast<int>(pInfo->GetMaxPage()))));
   }
+  return true;
+}
+
+}  // namespace
+
+BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
+  if (pInfo == nullptr) return FALSE;
+  pInfo->m_pTarget = std::make_unique<PrintTarget>();
+  pInfo->m_pTarget->printer.setResolution(kPrintDpi);
+  if (pInfo->m_bPreview || pInfo->m_bDirect) return TRUE;
+  return ChoosePrinter(pInfo, this) ? TRUE : FALSE;
+}
+
+BOOL PrintDocument(CWnd* owner, const std::function<BOOL(CDC* dc, const CRect& area, int page)>& drawPage) {
+  CPrintInfo info;
+  info.m_pTarget = std::make_unique<PrintTarget>();
+  info.m_pTarget->printer.setResolution(kPrintDpi);
+  if (!ChoosePrinter(&info, owner)) return FALSE;
+  QPrinter& printer = info.m_pTarget->printer;
+  CPrinterDC dc(printer);
+  QPainter painter;
+  const bool open = painter.begin(&printer);
+  // A page count far past any text is only a bound on a page drawer that never ends.
+  constexpr int kMostPages = 10000;
+  BOOL more = TRUE;
+  for (int page = 1; more && page <= kMostPages; ++page) {
+    dc.StartPage();
+    const int saved = dc.SaveDC();
+    more = drawPage(&dc, CRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)), page);
+    if (open) {
+      if (page > 1) printer.newPage();
+      painter.drawImage(0, 0, dc.Page());
+    }
+    dc.RestoreDC(saved);
+  }
+  if (open) painter.end();
   return TRUE;
 }
 

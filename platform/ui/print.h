@@ -4,6 +4,7 @@
 #include "platform/afx/cstring.h"
 #include "platform/afx/geometry.h"
 
+#include <functional>
 #include <memory>
 
 struct PrintTarget;
@@ -23,6 +24,11 @@ class CPrintInfo {
   UINT GetMaxPage() const { return m_nMaxPage; }
   UINT GetFromPage() const { return m_nFromPage; }
   UINT GetToPage() const { return m_nToPage; }
+  // The pages the print dialog narrowed the job to.
+  void SetPageRange(UINT from, UINT to) {
+    m_nFromPage = from;
+    m_nToPage = to;
+  }
 
   BOOL m_bPreview = FALSE;
   BOOL m_bDirect = FALSE;  // print without the print dialog
@@ -43,3 +49,11 @@ class CPrintInfo {
   UINT m_nFromPage = 1;
   UINT m_nToPage = 0xFFFF;
 };
+
+class CDC;
+class CWnd;
+
+// A print job of a window that is not a view: the print dialog (the answerer in tests), then
+// drawPage for pages 1, 2, ... on a printer DC, given the printable area in device units, while it
+// answers TRUE for a page to follow. FALSE when the job was cancelled.
+BOOL PrintDocument(CWnd* owner, const std::function<BOOL(CDC* dc, const CRect& area, int page)>& drawPage);

@@ -1,8 +1,12 @@
 // The dialogs that lend the 财经信息 popup to their own menu bar, the title supplement and the
 // followed category, run from the frame's commands against the simulator.
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "frame/main_frame.h"
+#include "market/info_dlg.h"
 #include "market/news_store.h"
 #include "market/news_supply_dlg.h"
 #include "pages/grid_ctrl_news.h"
@@ -11,6 +15,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "res/info_ids.h"
+#include "tests/support/temp_dir.h"
 #include "res/settings_ids.h"
 #include "terminal_fixture.h"
 
@@ -155,6 +160,54 @@ TEST_F(NewsDialogs, TheFollowedCategoryIsPickedFromTheLentPopupAndWrittenAtClose
   g_nNewsHighlightItem = 0;
   ASSERT_NE(OpenDocument(), nullptr);
   EXPECT_EQ(g_nNewsHighlightItem, 3);
+}
+
+// Keeps the messages that reach it, as a news page would get them.
+class OwnerWindow : public CWnd {
+ public:
+  std::vector<std::pair<UINT, LPARAM>> got;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == UM_NEWS_GOTO) got.emplace_back(message, lParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(NewsDialogs, TheInformationWindowPrintsItsTextAndPagesThroughItsOwner) {
+  CMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  CInfoDlg* info = frame->m_pInfoDlg.get();
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->GetMenu(), nullptr);
+  EXPECT_EQ(MenuText(info->GetMenu(), 0) + MenuText(info->GetMenu(), 1) + MenuText(info->GetMenu(), 2), "打印前条后条");
+  OwnerWindow owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0));
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "第" + std::to_string(i) + "行 沪深两市今日成交放大, 板块轮动加快。\r\n";
+  info->ShowNewsText("12-27 10:00沪深要闻: 今日综述", text.c_str(), 0, &owner);
+
+  // 后条 and 前条 go to the owner as the news page's paging.
+  info->SendMessage(WM_COMMAND, ID_INFO_NEXT, 0);
+  info->SendMessage(WM_COMMAND, ID_INFO_PREVIOUS, 0);
+  PumpMessagesUntil([&] { return owner.got.size() == 2; }, kWaitMs);
+  const std::vector<std::pair<UINT, LPARAM>> paged{{UM_NEWS_GOTO, ID_INFO_NEXT}, {UM_NEWS_GOTO, ID_INFO_PREVIOUS}};
+  EXPECT_EQ(owner.got, paged);
+
+  // 打印 puts the title and every line on pages of the printer the answerer names.
+  TempDir out("info-print-");
+  const std::string pdf = out.File("info.pdf");
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kPrint) *r.fileName = pdf.c_str();
+    return IDOK;
+  });
+  info->SendMessage(WM_COMMAND, ID_INFO_PRINT, 0);
+  std::ifstream file(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  size_t pages = 0;
+  for (size_t at = bytes.find("/Type /Page\n"); at != std::string::npos; at = bytes.find("/Type /Page\n", at + 1)) ++pages;
+  EXPECT_GE(pages, 2u) << "120 lines do not fit one page";
+  owner.DestroyWindow();
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "market/info_dlg.h"
+#include "market/info_dlg_print.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
+#include "platform/ui/dc.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -60,3 +63,25 @@ TEST(NewsArticleHtml, ActiveElementsAreLeftOutAndBannersInlined) {
 }
 
 }  // namespace
+
+TEST(InfoPrint, LinesWrapWithoutSplittingACharacterOrBreakOnlyAtLineEnds) {
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  const CString text = "中文字符测试\r\nab\r\n\r\nlast";
+  const int twoCharacters = dc.GetTextExtent("中文", 4).cx;
+  struct Case {
+    bool wrap;
+    int width;
+    std::vector<CString> lines;
+  } const cases[] = {
+      {true, twoCharacters, {"中文", "字符", "测试", "ab", "", "last"}},
+      {true, 1, {"中", "文", "字", "符", "测", "试", "a", "b", "", "l", "a", "s", "t"}},
+      {false, 1, {"中文字符测试", "ab", "", "last"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CString> got;
+    CString line;
+    for (int pos = 0; NextPrintLine(&dc, text, &pos, c.width, c.wrap, &line);) got.push_back(line);
+    EXPECT_EQ(got, c.lines) << c.wrap << " " << c.width;
+  }
+}
