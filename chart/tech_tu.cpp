@@ -11,7 +11,9 @@
 #include "core/common_utils.h"
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
+#include "pages/cursor_info_table.h"
 #include "pages/draw_title.h"
+#include "pages/header_tables.h"
 #include "platform/afx/bytes.h"
 
 IMPLEMENT_DYNAMIC(CTechTu, CDrawObj)
@@ -66,6 +68,7 @@ CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYT
   }
   m_pTimeLabel = new CTitleStrip(CRect(0, 0, 90, 17), "", m_pAxisFont, DT_RIGHT);
   m_pValueLabel = new CTitleStrip(CRect(0, 0, 64, 17), "", m_pAxisFont, DT_RIGHT);
+  CreateBoxes(view);
   SetPeriod(period, key, view, FALSE);
 }
 
@@ -82,6 +85,8 @@ CTechTu::~CTechTu() {
     DeletePanes();
     delete m_pTimeLabel;
     delete m_pValueLabel;
+    delete m_pDataBox;
+    delete m_pTitleBox;
   }
 }
 
@@ -178,6 +183,8 @@ void CTechTu::RegisterDrawObjs(CBasePageView* view) {
   if (view == nullptr) return;
   for (CTechGraph* pane : m_panes) view->AddPane(pane);
   view->AddPane(this);
+  if (m_pTitleBox != nullptr) view->AddPane(m_pTitleBox);
+  if (m_pDataBox != nullptr) view->AddPane(m_pDataBox);
   if (m_pTimeLabel != nullptr) view->AddPane(m_pTimeLabel);
   if (m_pValueLabel != nullptr) view->AddPane(m_pValueLabel);
   m_bOwnsObjects = 0;
@@ -300,6 +307,7 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
     pane->m_pBars = nullptr;
     pane->m_nFirstBar = 0;
   }
+  SetBoxesContract(view);
   m_bFirstLoad = 0;
   SetCursor(-1, view, -1);
   m_nDayVol = m_nDayAmount = 0;

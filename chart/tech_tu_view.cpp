@@ -80,6 +80,7 @@ void CTechTu::LayoutSubObjects(CBasePageView* view) {
   const CRect& last = cells.back();
   m_rcTimeAxis = CRect(last.left, last.bottom, last.right, last.bottom + CHART_TIME_AXIS - 1);
   SetPaneBarWidths(nullptr);
+  PlaceBoxes();
 }
 
 void CTechTu::SetPaneBarWidths(CBasePageView* view) {
@@ -132,7 +133,7 @@ void CTechTu::DrawTitleBar(CDC* pDC) {
   pDC->SetBkMode(TRANSPARENT);
   pDC->SetTextColor(GetSchemeColor(kTitleText));
   CString text = m_strPeriodTitle;
-  if (!m_strTitle.IsEmpty()) text += "  " + m_strTitle;
+  if (!m_strTitle.IsEmpty() && !TitleStripNamesContract()) text += "  " + m_strTitle;
   pDC->TextOut(band.left + 2, band.top + 1, text);
 }
 
@@ -257,6 +258,7 @@ void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
     }
   }
   if (m_pValueLabel != nullptr && bar < 0) m_pValueLabel->SetVisible(0, view);
+  UpdateDataBox(view);
   Invalidate(view);
 }
 
