@@ -3,7 +3,6 @@
 // follows the cursor, and the K-line page adds the small trend that 35004 exchanges for the trades.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -25,8 +24,6 @@
 #include "pages/panel_widths.h"
 #include "pages/quote_panel_table.h"
 #include "pages/tick_list_table.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/gdi.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
 #include "sim/market_hours.h"
@@ -99,37 +96,7 @@ class SidePanesInFrame : public TerminalFixture {
     frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);
     ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
   }
-  UINT CommandOf(std::initializer_list<const char*> path) {
-    CMenu* menu = frame_->GetMenu();
-    const char* const* text = path.begin();
-    while (menu != nullptr && text != path.end()) {
-      int found = -1;
-      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
-        CString item;
-        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
-        if (item == *text) found = i;
-      }
-      if (found < 0) return 0;
-      if (++text == path.end()) return menu->GetMenuItemID(found);
-      menu = menu->GetSubMenu(found);
-    }
-    return 0;
-  }
   CTechAnalisysPageView* Chart() { return dynamic_cast<CTechAnalisysPageView*>(frame_->GetActiveView()); }
-  void KeepPicture(CTechAnalisysPageView* page, const char* name) {
-    const char* shots = std::getenv("SHUOHE_SHOT_DIR");
-    if (shots == nullptr) return;
-    CRect client;
-    page->GetClientRect(&client);
-    CDC dc;
-    CBitmap picture;
-    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()));
-    dc.SelectObject(&picture);
-    dc.FillSolidRect(&client, RGB(0, 0, 0));
-    page->DrawPanes(&dc, &client);
-    EXPECT_TRUE(picture.SaveAsPng((std::string(shots) + "/" + name).c_str()));
-  }
   CMainFrame* frame_ = nullptr;
 };
 
@@ -137,7 +104,7 @@ class SidePanesInFrame : public TerminalFixture {
 
 TEST_F(SidePanesInFrame, EnterOnAStockRowOpensTheTrendWithItsSideColumnAndTheValueBoxFollowsTheCursor) {
   OpenFrame();
-  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"行情报价", "沪深分类股", "上证A股"}), 0);
   auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
   ASSERT_NE(report, nullptr);
   report->SendMessage(WM_COMMAND, ID_PERIOD_TREND, 0);
@@ -200,7 +167,7 @@ TEST_F(SidePanesInFrame, EnterOnAStockRowOpensTheTrendWithItsSideColumnAndTheVal
   const int at = page->m_pChart->m_nCursor;
   EXPECT_EQ(BoxValues(box)[0], codeOf(at));
   EXPECT_NE(BoxValues(box)[1], "") << "the price";
-  KeepPicture(page, "27-trend-side.png");
+  KeepPagePicture(page, "27-trend-side.png");
   page->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
   ASSERT_EQ(page->m_pChart->m_nCursor, at + 1);
   EXPECT_EQ(BoxValues(box)[0], codeOf(at + 1));
@@ -224,7 +191,7 @@ TEST_F(SidePanesInFrame, EnterOnAStockRowOpensTheTrendWithItsSideColumnAndTheVal
   ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_pChart->m_nBarCount > 0; }, kWaitMs));
   page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_TRUE(page->m_pChart->m_pDataBox->IsVisible());
-  KeepPicture(page, "27-kline-side.png");
+  KeepPagePicture(page, "27-kline-side.png");
   page->SendMessage(WM_COMMAND, ID_SWITCH_SMALL_PANE, 0);
   EXPECT_GT(small->m_position.Height(), 0);
 }
