@@ -59,6 +59,7 @@ CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYT
     m_pSession = IsQhMarket(key->market) ? FindTradeSession(*key) : g_nJyTimes > 0 ? &g_pJyTimes[0] : nullptr;
     // A night contract shows one day, night part first.
     m_nDaysWanted = m_pSession != nullptr && m_pSession->kind == 'N' ? 1 : std::clamp(days, 1, 5);
+    CalcMargins();
   }
   m_layout = SelectLayout(LayoutKey(), m_nDaysWanted > 0);
   if (m_nDaysWanted > 0) {

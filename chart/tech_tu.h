@@ -39,6 +39,7 @@ constexpr int CHART_MARGIN_LEFT = 64;
 constexpr int CHART_MARGIN_TOP = 14;
 constexpr int CHART_MARGIN_RIGHT = 2;
 constexpr int CHART_MARGIN_RIGHT_WIDE = 64;
+constexpr int CHART_MARGIN_RIGHT_DAYS = 45;  // a trend's percentages beside its price axis
 constexpr int CHART_TIME_AXIS = 20;
 constexpr float CHART_DEFAULT_BAR_WIDTH = 6;
 constexpr float CHART_MAX_BAR_WIDTH = 100;

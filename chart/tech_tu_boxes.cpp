@@ -60,7 +60,9 @@ void CTechTu::PlaceBoxes() {
   const CRect top = m_panes.empty() ? m_rcPaneArea : CRect(m_panes[0]->m_position);
   if (m_pDataBox != nullptr) {
     const int left = top.left + m_rcMargins.left + kBoxInset;
-    const CRect box(left, top.top + kBoxInset, left + kBoxWidth, top.top + kBoxInset + 1);
+    // Below the pane's indicator titles, which it would cover.
+    const int y = top.top + m_rcMargins.top + kBoxInset;
+    const CRect box(left, y, left + kBoxWidth, y + 1);
     m_pDataBox->Resize(&box);
   }
   if (m_pTitleBox != nullptr) {

@@ -39,7 +39,8 @@ struct tm LocalTm(int32_t t) {
 }  // namespace
 
 void CTechTu::CalcMargins() {
-  m_rcMargins = CRect(CHART_MARGIN_LEFT, CHART_MARGIN_TOP, m_bWideRight ? CHART_MARGIN_RIGHT_WIDE : CHART_MARGIN_RIGHT, 0);
+  const int right = m_bWideRight ? CHART_MARGIN_RIGHT_WIDE : m_nDaysWanted > 0 ? CHART_MARGIN_RIGHT_DAYS : CHART_MARGIN_RIGHT;
+  m_rcMargins = CRect(CHART_MARGIN_LEFT, CHART_MARGIN_TOP, right, 0);
   m_rcPaneArea = CRect(m_position.left, m_position.top + m_nTextHeight, m_position.right, m_position.bottom - CHART_TIME_AXIS);
 }
 
