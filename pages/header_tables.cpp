@@ -84,19 +84,6 @@ CString ContractCodeText(const ST_ContractKey& key, BYTE relSelector) {
 
 CContractTitleTable::CContractTitleTable(const RECT& position) : CDrawTable(position) { m_bNoRefresh = 1; }
 
-void CContractTitleTable::Build(CBasePageView* view) {
-  CTableLineArray cols, rows;
-  auto* name = new ST_TableLine;
-  name->InitTitled(0, "123456789", 0x8200, 0, kHeaderColour, kHeaderColour);
-  cols.Add(name);
-  auto* code = new ST_TableLine;
-  code->InitTitled(0, "12345678901", 0x8200, 0, 23, kHeaderColour);
-  cols.Add(code);
-  AddHeaderRow(&rows);
-  ST_TableSetup s{0, cols.GetSize(), 1, 1, GetSchemeFont(kTitleFontKey), PS_INSIDEFRAME, 1, 1, kFramePenColour, &cols, &rows, view};
-  Setup(&s);
-}
-
 void CContractTitleTable::DrawHeader(CBasePageView* view, const ST_ContractKey* key) {
   const bool optionLike = g_pCurContractInfo != nullptr && (g_pCurContractInfo->kindFlags & QH_KIND_OPTION_LIKE);
   CTableLineArray cols, rows;

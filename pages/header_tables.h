@@ -21,8 +21,7 @@ class CContractTitleTable : public CDrawTable {
 
  public:
   explicit CContractTitleTable(const RECT& position);
-  void Build(CBasePageView* view);
-  // Built again for the contract: the code column only for contracts that are not option-like.
+  // Built for the contract: the name, and the code column for contracts that are not option-like.
   void DrawHeader(CBasePageView* view, const ST_ContractKey* key);
   void SetContracts(const ST_ContractKey* keys, int count, CBasePageView* view) override;
 };

@@ -63,7 +63,6 @@ class CTickListTable : public CDrawTable {
 
  private:
   bool Futures() const { return m_nKeys > 0 && m_pKeys[0].market >= '0' && m_pKeys[0].market <= '?'; }
-  bool Stocks() const { return m_byFlags == 0; }
   // The trades of a reply body into the list.
   void TakeTicks(const BYTE* ticks, size_t size, CBasePageView* view);
   // Scrolls to the last rows, or repaints.

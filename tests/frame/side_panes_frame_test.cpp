@@ -15,12 +15,14 @@
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/display_names.h"
+#include "core/frame_settings.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
 #include "market/right_zoushi_obj.h"
 #include "pages/cursor_info_table.h"
 #include "pages/header_tables.h"
 #include "pages/page_commands.h"
+#include "pages/page_layout.h"
 #include "pages/panel_widths.h"
 #include "pages/quote_panel_table.h"
 #include "pages/tick_list_table.h"
@@ -174,6 +176,18 @@ TEST_F(SidePanesInFrame, EnterOnAStockRowOpensTheTrendWithItsSideColumnAndTheVal
   page->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(box->IsVisible());
 
+  // Hiding the side column shows the quote strip above the panes, with the contract's name first.
+  CQuoteStripTable* strip = page->m_pChart->m_pTitleBox;
+  ASSERT_NE(strip, nullptr);
+  EXPECT_FALSE(strip->IsShown());
+  page->SendMessage(WM_COMMAND, ID_TOGGLE_SIDE_PANEL, 0);
+  EXPECT_TRUE(strip->IsShown());
+  EXPECT_NE(Cell(strip, 0, 0).find(name), std::string::npos) << Cell(strip, 0, 0);
+  EXPECT_EQ(strip->m_nCols, 1 + 4) << "the name and the first set of [标题行情]";
+  KeepPagePicture(page, "27-trend-strip.png");
+  page->SendMessage(WM_COMMAND, ID_TOGGLE_SIDE_PANEL, 0);
+  EXPECT_FALSE(strip->IsShown());
+
   // F5: the K-line page adds the small trend; 35004 gives its place to the trades and back.
   frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
   ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_KLINE; }, kWaitMs));
@@ -194,6 +208,28 @@ TEST_F(SidePanesInFrame, EnterOnAStockRowOpensTheTrendWithItsSideColumnAndTheVal
   KeepPagePicture(page, "27-kline-side.png");
   page->SendMessage(WM_COMMAND, ID_SWITCH_SMALL_PANE, 0);
   EXPECT_GT(small->m_position.Height(), 0);
+}
+
+TEST_F(SidePanesInFrame, TheCompactSideModeHeadsTheColumnWithTheRightHqStrip) {
+  OpenFrame();
+  const int saved = g_bySidePanelMode;
+  g_bySidePanelMode = SIDE_PANEL_MODE_COMPACT;
+  frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, ID_PERIOD_TREND, 0);
+  report->SetSelectedRow(0);
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  ASSERT_FALSE(page->m_sidePanes.empty());
+  auto* strip = dynamic_cast<CQuoteStripTable*>(page->m_sidePanes[0]);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->m_nCols, 3) << "RightHq: 7 42 43";
+  EXPECT_TRUE(strip->IsShown());
+  EXPECT_EQ(SidePane<CQuotePanelTable>(page)->m_nRowsUsed, 4) << "the compact panel";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(strip, 0, 0).size() > 2; }, kWaitMs)) << "the last price";
+  g_bySidePanelMode = saved;
 }
 
 TEST_F(SidePanesInFrame, TheSideColumnWidthOfAFuturesContractIsRememberedInFormWid) {
