@@ -1,5 +1,6 @@
 // The chart's value box, filled from the bar under the cursor, and the quote strip above its panes.
 #include <algorithm>
+#include <cmath>
 
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
@@ -7,6 +8,7 @@
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/frame_settings.h"
+#include "core/init_data.h"
 #include "pages/base_page_view.h"
 #include "pages/cursor_info_table.h"
 #include "pages/header_tables.h"
@@ -25,6 +27,18 @@ constexpr int kBoxInset = 2;
 constexpr size_t kAverageLine = 1;
 
 bool PanelMode() { return g_bySidePanelMode == SIDE_PANEL_MODE_COMPACT; }
+
+// A stock bar's turnover in hundredths of a percent of its tradable shares (kept in ten thousands, so
+// that hands over them give the percentage); -1 without a finance record.
+int32_t TurnoverOf(const ST_ContractKey& key, int32_t volume) {
+  ST_ContractKey k = key;
+  const ST_CodeRec* rec = FindCodeRec(&k, true);
+  const ST_ZqFinance* finance = rec != nullptr ? FindZqFinance(rec) : nullptr;
+  if (finance == nullptr) return -1;
+  const double shares = DecodeZqFinance(*finance).f1;
+  if (!(shares > 0)) return -1;
+  return static_cast<int32_t>(std::lround(std::min(double(volume) / shares * 100, 1e9)));
+}
 
 }  // namespace
 
@@ -110,6 +124,6 @@ void CTechTu::UpdateDataBox(CBasePageView* view) {
   b.v[6] = bar.volume / divisor;
   b.v[7] = futures ? bar.extra : 0;
   b.v[8] = previous != nullptr ? previous->close : bar.open;
-  b.v[9] = futures ? (previous != nullptr ? bar.extra - previous->extra : 0) : -1;
+  b.v[9] = futures ? (previous != nullptr ? bar.extra - previous->extra : 0) : TurnoverOf(m_key, bar.volume);
   m_pDataBox->FillFromBar(b, view, nullptr);
 }

@@ -205,6 +205,9 @@ TEST_F(SidePanesInFrame, EnterOnAStockRowOpensTheTrendWithItsSideColumnAndTheVal
   ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_pChart->m_nBarCount > 0; }, kWaitMs));
   page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_TRUE(page->m_pChart->m_pDataBox->IsVisible());
+  const std::vector<std::string> day = BoxValues(page->m_pChart->m_pDataBox);
+  ASSERT_EQ(day.size(), 10u) << "a stock's day bar: its amount and turnover too";
+  EXPECT_EQ(day[0].size(), 8u) << "YYYYMMDD";
   KeepPagePicture(page, "27-kline-side.png");
   page->SendMessage(WM_COMMAND, ID_SWITCH_SMALL_PANE, 0);
   EXPECT_GT(small->m_position.Height(), 0);
