@@ -242,13 +242,13 @@ TEST_F(SidePanesInFrame, TheSideColumnWidthOfAFuturesContractIsRememberedInFormW
   g_panelWidths.clear();
   OpenFrame();
   ASSERT_EQ(g_panelWidths.size(), 1u) << "read at start-up";
-  EXPECT_EQ(g_panelWidths[0].width, 280);
+  EXPECT_EQ(int{g_panelWidths[0].width}, 280);
   g_panelWidths[0].width = 333;
   g_bPanelWidthsChanged = true;
   CloseMainFrame();
   frame_ = nullptr;
   ASSERT_TRUE(LoadPanelWidths(dir_ + "FormWid.dat"));
   ASSERT_EQ(g_panelWidths.size(), 1u);
-  EXPECT_EQ(g_panelWidths[0].width, 333) << "written at exit";
+  EXPECT_EQ(int{g_panelWidths[0].width}, 333) << "written at exit";
   g_panelWidths.clear();
 }

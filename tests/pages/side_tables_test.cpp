@@ -68,11 +68,11 @@ TEST(PanelWidths, MarketKindsFindOneEntryEach) {
   const ST_ContractKey copper = KeyOf('1'), index = KeyOf('5'), stock = KeyOf(0x11);
   EXPECT_EQ(FindPanelWidth(&copper, -1), nullptr);
   FindPanelWidth(&copper, 300);
-  EXPECT_EQ(FindPanelWidth(&index, -1)->width, 300) << "every futures byte is one kind";
+  EXPECT_EQ(int{FindPanelWidth(&index, -1)->width}, 300) << "every futures byte is one kind";
   FindPanelWidth(&index, 310);
   FindPanelWidth(&stock, 220);
   ASSERT_EQ(g_panelWidths.size(), 2u);
-  EXPECT_EQ(FindPanelWidth(&copper, -1)->width, 310);
+  EXPECT_EQ(int{FindPanelWidth(&copper, -1)->width}, 310);
   g_panelWidths.clear();
 }
 
@@ -85,8 +85,8 @@ TEST(PanelWidths, FileRoundTripAndDamagedFiles) {
   ASSERT_TRUE(LoadPanelWidths(path));
   ASSERT_EQ(g_panelWidths.size(), 2u);
   EXPECT_EQ(g_panelWidths[0].key.market, '1');
-  EXPECT_EQ(g_panelWidths[0].width, 300);
-  EXPECT_EQ(g_panelWidths[1].width, 180);
+  EXPECT_EQ(int{g_panelWidths[0].width}, 300);
+  EXPECT_EQ(int{g_panelWidths[1].width}, 180);
 
   const std::vector<ST_PanelWidth> good{{KeyOf('1'), 300}};
   const struct {
@@ -104,7 +104,7 @@ TEST(PanelWidths, FileRoundTripAndDamagedFiles) {
     WriteFile(path, d.bytes);
     EXPECT_TRUE(LoadPanelWidths(path)) << d.what;
     std::vector<int> widths;
-    for (const ST_PanelWidth& e : g_panelWidths) widths.push_back(e.width);
+    for (const ST_PanelWidth& e : g_panelWidths) widths.push_back(int{e.width});
     EXPECT_EQ(widths, d.widths) << d.what;
   }
   EXPECT_FALSE(LoadPanelWidths(dir.File("missing.dat")));
@@ -287,7 +287,7 @@ TEST_F(SideTables, AQuotePanelTakesTheWidthOfItsMarketKind) {
   EXPECT_EQ(view_.m_nSavedPanelWidth, 300);
   view_.m_nSavedPanelWidth = 40;
   panel->RememberWidth(&view_);
-  EXPECT_EQ(FindPanelWidth(&cu, -1)->width, 300) << "50 pixels or less are not remembered";
+  EXPECT_EQ(int{FindPanelWidth(&cu, -1)->width}, 300) << "50 pixels or less are not remembered";
   panel->SetContracts(&stock, 1, &view_);
   EXPECT_EQ(FindPanelWidth(&stock, -1), nullptr);
 }
