@@ -227,6 +227,48 @@ TEST_F(SideTables, ValueBoxRowsFollowTheKindAndTheContract) {
   EXPECT_EQ(values[9], "15.00") << "the amplitude";
 }
 
+TEST_F(SideTables, EveryRowSetFillsEachOfItsValueRows) {
+  const struct {
+    int kind;
+    BYTE flags;
+    int titles, valueRows;
+  } sets[] = {{CURSOR_ROWS_INDEX, 0, 4, 4},
+              {CURSOR_ROWS_TREND, 0, 5, 5},
+              {CURSOR_ROWS_TREND, CURSOR_QUOTE_OPEN_INTEREST, 6, 7},
+              {CURSOR_ROWS_KLINE, 0, 10, 10},
+              {CURSOR_ROWS_KLINE, CURSOR_QUOTE_OPEN_INTEREST, 9, 10},
+              {CURSOR_ROWS_TICK, 0, 4, 4},
+              {CURSOR_ROWS_TICK, CURSOR_QUOTE_OPEN_INTEREST, 7, 7},
+              {CURSOR_ROWS_TICK, CURSOR_QUOTE_BID_ASK, 4, 4},
+              {CURSOR_ROWS_COMPARISON, 0, 6, 15},
+              {CURSOR_ROWS_LEAD, 0, 5, 5},
+              {CURSOR_ROWS_INDEX_TREND, 0, 4, 6},
+              {CURSOR_ROWS_INDEX_TREND, CURSOR_QUOTE_OPEN_INTEREST, 5, 8}};
+  const ST_ContractKey key = ZqKey(ZQ_SH_STOCK);
+  for (const auto& set : sets) {
+    CCursorInfoTable box(CRect(0, 0, 150, 1));
+    box.m_byFlags = set.flags;
+    box.SetContract(&key);
+    box.BuildRows(nullptr, set.kind);
+    EXPECT_EQ(static_cast<int>(RowTitles(&box).size()), set.titles) << set.kind << " " << int(set.flags);
+    EXPECT_EQ(box.m_rows.GetSize() - set.titles, set.valueRows) << set.kind << " " << int(set.flags);
+    if (set.kind == CURSOR_ROWS_INDEX_TREND) {
+      box.FillFromTick(ST_CursorPoint{12271000, 1010, 1005, 1000, 40, 900}, nullptr, nullptr, TRUE);
+    } else {
+      ST_CursorBar bar{};
+      for (int i = 0; i < 15; ++i) bar.v[i] = 1000 + 10 * i;
+      bar.v[5] = 'S';
+      box.FillFromBar(bar, nullptr, nullptr);
+    }
+    for (int i = 0; i < box.m_rows.GetSize(); ++i) {
+      if (static_cast<const ST_TableLine*>(box.m_rows[i])->title[0] != '\0') continue;
+      CString text;
+      box.GetCellText(0, i, &text);
+      EXPECT_FALSE(text.IsEmpty()) << "set " << set.kind << " " << int(set.flags) << " value row " << i;
+    }
+  }
+}
+
 TEST_F(SideTables, AQuoteStripTakesItsNamedSet) {
   g_arrStripSetNames.Add("行情");
   g_arrStripSetIds.Add("7 42 999 x 16");
