@@ -412,3 +412,45 @@ TEST_F(SideTables, TheTickListKeepsTheLatestFortyTrades) {
   EXPECT_EQ(prices.back().substr(1), "10.40");
   EXPECT_EQ(prices.front().substr(1), "10.01");
 }
+
+TEST_F(SideTables, FuturesTradesKeepTheirDayAndAClickSwitchesTheLabelForTheOpenAndCloseColumns) {
+  auto* list = new CTickListTable(CRect(0, 0, 240, 300));
+  view_.AddPane(list);
+  list->Build(&view_);
+  const ST_ContractKey cu = QhKey(QH_CU);
+  list->SetContracts(&cu, 1, &view_);
+  ASSERT_EQ(list->m_nCols, 7) << "futures add 仓, the label, 开 and 平";
+  const int32_t now = 1767578400;  // 2026-01-05 10:00 in Shanghai
+  qhHq_[QH_CU].SetWord(HQ_WORD_TIME, now);
+  view_.m_nReqTag = 2;
+  auto tick = [](char side, int32_t price, int32_t volume, int32_t time, int32_t change) {
+    ST_ReplyTick t{};
+    t.head[0] = static_cast<uint8_t>(side);
+    t.price = price;
+    t.volume = volume;
+    t.time = time;
+    t.oiChange = change;
+    return t;
+  };
+  std::vector<ST_ReplyTick> ticks{tick('B', 70000, 5, now - 86400, 5), tick('B', 0, 5, now - 60, 5)};
+  for (int i = 0; i < 8; ++i) ticks.push_back(tick(i % 2 ? 'S' : 'B', 70010 + i, 10, now - 600 + 60 * i, i % 2 ? -4 : 10));
+  ticks.push_back(tick('B', 70100, 3, now - 3000, 0));  // the eleventh, earlier than the tenth
+  std::vector<BYTE> reply = Reply(0x0401, ticks);
+  StoreLE<int16_t>(reply.data() + 8, 2);
+  Deliver(list, reply);
+  EXPECT_EQ(list->m_nRowsUsed, 8) << "yesterday's trade, the one without price and the late eleventh dropped";
+  const std::vector<std::string> labels = Column(list, 4);
+  ASSERT_EQ(labels.size(), 8u);
+  EXPECT_EQ(labels[0], "双开");
+  EXPECT_EQ(labels[1], "多平") << "a sell of 10 closing 4";
+  EXPECT_EQ(Column(list, 5)[1], "3") << "(10 - 4) / 2 opened";
+  auto shown = [list](int col) { return (static_cast<const ST_TableLine*>(list->m_cols[col])->flags & TLF_SHOWN) != 0; };
+  EXPECT_TRUE(shown(4));
+  EXPECT_FALSE(shown(5));
+  const CPoint inside = list->m_position.CenterPoint();
+  EXPECT_EQ(list->HitTest(inside.x, inside.y, &view_, 1), 0);
+  EXPECT_FALSE(list->m_bLabelShown);
+  EXPECT_FALSE(shown(4));
+  EXPECT_TRUE(shown(5));
+  EXPECT_TRUE(shown(6));
+}
