@@ -124,6 +124,6 @@ void CTechTu::UpdateDataBox(CBasePageView* view) {
   b.v[6] = bar.volume / divisor;
   b.v[7] = futures ? bar.extra : 0;
   b.v[8] = previous != nullptr ? previous->close : bar.open;
-  b.v[9] = futures ? (previous != nullptr ? bar.extra - previous->extra : 0) : TurnoverOf(m_key, bar.volume);
+  b.v[9] = futures ? (previous != nullptr ? ClampedDifference(bar.extra, previous->extra) : 0) : TurnoverOf(m_key, bar.volume);
   m_pDataBox->FillFromBar(b, view, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/code_tables.h"
+#include "core/common_utils.h"
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
 #include "pages/formatters.h"
@@ -217,7 +218,7 @@ void CCursorInfoTable::FillFromBar(const ST_CursorBar& bar, CBasePageView* view,
     if (m_nKind == CURSOR_ROWS_KLINE) {
       for (int field : {2, 3, 4}) values.push_back(PriceText(*this, f[field], reference, divisor, decimals));
     } else {
-      values.push_back(f[1] > 0 ? MarkText(f[1] - reference, 0, divisor, decimals) : Text(kEmptyValueText));
+      values.push_back(f[1] > 0 ? MarkText(ClampedDifference(f[1], reference), 0, divisor, decimals) : Text(kEmptyValueText));
       if (m_nKind == CURSOR_ROWS_TREND) values.push_back(PriceText(*this, f[2], reference, divisor, decimals));
     }
     values.push_back(CountText(f[6]));
@@ -264,7 +265,7 @@ void CCursorInfoTable::FillFromTick(const ST_CursorPoint& point, CBasePageView* 
   if (Futures()) {
     values.push_back(CountText(point.openInterest));
     if (withOIChange) {
-      FormatChangeMark(point.openInterest - m_nBaseOI, 0, 1, 0, out, sizeof out);
+      FormatChangeMark(ClampedDifference(point.openInterest, m_nBaseOI), 0, 1, 0, out, sizeof out);
       values.emplace_back(out);
     } else {
       values.push_back(Text(" "));

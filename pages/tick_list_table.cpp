@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <ctime>
 
 #include "core/code_tables.h"
+#include "core/common_utils.h"
 #include "core/quote_session.h"
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
@@ -37,15 +39,6 @@ constexpr uint16_t kMinuteFlags = TICK_FLAG_SELL | TICK_FLAG_BUY;
 
 bool IsTickReply(uint16_t type) { return type == 0x0401 || type == 0x0403; }
 bool IsBarReplyWithTicks(uint16_t type) { return (type & 0x0900) == 0x0900 && (type & 0x0003) == 0x0003; }
-
-int32_t LocalMidnight(int32_t t) {
-  time_t when = t;
-  tm local{};
-  localtime_r(&when, &local);
-  local.tm_hour = local.tm_min = local.tm_sec = 0;
-  local.tm_isdst = -1;
-  return static_cast<int32_t>(mktime(&local));
-}
 
 }  // namespace
 
@@ -151,7 +144,7 @@ void CTickListTable::TakeTicks(const BYTE* data, size_t size, CBasePageView* vie
     if (FindCodeRec(&k, true) == nullptr || g_pQhHq == nullptr || k.index < 0 || k.index >= g_nQhCodes) return;
     const int32_t quoteTime = g_pQhHq[k.index].Word(HQ_WORD_TIME);
     if (quoteTime <= 0) return;
-    m_tDayStart = LocalMidnight(quoteTime);
+    m_tDayStart = static_cast<int32_t>(GetDayStart(quoteTime));
   }
   m_nRowsUsed = 0;
   m_nScrollRow = 0;
@@ -176,7 +169,10 @@ void CTickListTable::TakeTicks(const BYTE* data, size_t size, CBasePageView* vie
       const uint16_t minute = LoadLE<uint16_t>(r.head);
       t.time = minute;
       t.side = (minute & TICK_FLAG_SELL) ? '-' : (minute & TICK_FLAG_BUY) ? '+' : ' ';
-      t.volume = r.volume - base;
+      // Cumulative volumes from the server: a step beyond the int range is no trade.
+      const int64_t step = int64_t{r.volume} - base;
+      if (step > INT32_MAX || step < INT32_MIN) continue;
+      t.volume = static_cast<int32_t>(step);
       if (first == 1) {
         base = r.volume;
         if (t.volume <= 0) continue;
@@ -209,7 +205,7 @@ void CTickListTable::Refresh(CBasePageView* view) {
   if (futures) {
     const ST_QhHq& q = g_pQhHq[k.index];
     const int32_t oi = q.Word(QH_WORD_OPEN_INTEREST);
-    const int32_t change = m_nLastOI != 0 ? oi - m_nLastOI : 0;
+    const int32_t change = m_nLastOI != 0 ? ClampedDifference(oi, m_nLastOI) : 0;
     m_nLastOI = oi;
     if (!(marks & HQ_MARK_CHANGED)) return;
     t = {q.Word(HQ_WORD_TIME), q.Word(HQ_WORD_LAST), q.Word(HQ_WORD_LAST_VOLUME), change,
@@ -270,9 +266,9 @@ void CTickListTable::AppendTick(const ST_ListTick& tick, CDC* dc) {
     put(3, text);
     FormatOpenCloseLabel(side, tick.volume, tick.oiChange, text, sizeof text, false);
     put(kLabelColumn, text);
-    ::FormatValue(std::max((tick.volume + tick.oiChange) / 2, 0), 1, 0, text, sizeof text);
+    ::FormatValue(static_cast<int>(std::max<int64_t>((int64_t{tick.volume} + tick.oiChange) / 2, 0)), 1, 0, text, sizeof text);
     put(kOpenColumn, text);
-    ::FormatValue(std::max((tick.volume - tick.oiChange) / 2, 0), 1, 0, text, sizeof text);
+    ::FormatValue(static_cast<int>(std::max<int64_t>((int64_t{tick.volume} - tick.oiChange) / 2, 0)), 1, 0, text, sizeof text);
     put(kCloseColumn, text);
   }
   if (widened) Resize(&m_rcLayout);
