@@ -224,8 +224,7 @@ void CCursorInfoTable::FillFromBar(const ST_CursorBar& bar, CBasePageView* view,
     values.push_back(CountText(f[6]));
     if (futures && (m_nKind == CURSOR_ROWS_TREND || m_nKind == CURSOR_ROWS_KLINE)) {
       values.push_back(CountText(f[7]));
-      FormatChangeMark(f[9], 0, 1, 0, out, sizeof out);
-      values.emplace_back(out);
+      values.push_back(CountText(f[9]));
     }
     if (m_nKind == CURSOR_ROWS_KLINE) {
       if (!futures) {
@@ -265,8 +264,7 @@ void CCursorInfoTable::FillFromTick(const ST_CursorPoint& point, CBasePageView* 
   if (Futures()) {
     values.push_back(CountText(point.openInterest));
     if (withOIChange) {
-      FormatChangeMark(ClampedDifference(point.openInterest, m_nBaseOI), 0, 1, 0, out, sizeof out);
-      values.emplace_back(out);
+      values.push_back(CountText(ClampedDifference(point.openInterest, m_nBaseOI)));
     } else {
       values.push_back(Text(" "));
     }

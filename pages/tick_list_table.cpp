@@ -262,7 +262,8 @@ void CTickListTable::AppendTick(const ST_ListTick& tick, CDC* dc) {
   if (text[0] != '\0') text[0] = side;
   put(2, text);
   if (Futures()) {
-    FormatChangeMark(tick.oiChange, 0, 1, 0, text, sizeof text);
+    // The mark is the change's sign, shown as the column keeps it.
+    FormatPriceMark(tick.oiChange, 0, 1, 0, text, sizeof text);
     put(3, text);
     FormatOpenCloseLabel(side, tick.volume, tick.oiChange, text, sizeof text, false);
     put(kLabelColumn, text);
