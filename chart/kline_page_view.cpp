@@ -122,7 +122,7 @@ void CTechAnalisysPageView::CreateSidePanes() {
   AddPane(title);
   m_sidePanes.push_back(title);
   auto* trend = new CRightZoushiObj(CRect(0, kTitlePanelHeight, kSidePanelWidth, 200), this, &m_key);
-  AddPane(trend);
+  trend->AddToView(this);
   m_sidePanes.push_back(trend);
 }
 
@@ -210,7 +210,7 @@ void CTechAnalisysPageView::SetContract(const ST_ContractKey* key) {
   m_pageDesc.key = k;
   const int bars = m_pChart != nullptr ? m_pChart->SetContract(&m_key, this) : 0;
   for (CDrawObj* side : m_sidePanes) {
-    if (auto* trend = dynamic_cast<CRightZoushiObj*>(side)) trend->SetContract(&m_key, this);
+    if (auto* trend = dynamic_cast<CRightZoushiObj*>(side)) trend->SetContracts(&m_key, 1, this);
     if (auto* title = dynamic_cast<CDrawTitle*>(side)) title->SetText(m_pChart->m_strTitle, this);
   }
   if (bars <= 0) {
@@ -248,7 +248,7 @@ BOOL CTechAnalisysPageView::LayoutPanes() {
   for (size_t i = 0; i < m_sidePanes.size(); ++i) {
     const int h = i + 1 < m_sidePanes.size() ? m_sidePanes[i]->m_position.Height() : side.bottom - y;
     CRect r(side.left, y, side.right, std::min<int>(y + std::max(h, 0), side.bottom));
-    m_sidePanes[i]->m_position = r;
+    m_sidePanes[i]->MoveTo(&r, this);
     y = r.bottom;
   }
   if (m_nReqState != REQ_STATE_DONE) ReRequest(m_pChart->BarsNeeded(), FALSE, 0);

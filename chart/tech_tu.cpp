@@ -6,7 +6,7 @@
 
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
-#include "chart/trade_session.h"
+#include "core/trade_session.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/sys_control.h"

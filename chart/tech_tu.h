@@ -10,6 +10,7 @@
 #include "chart/hist_files.h"
 #include "chart/layout_files.h"
 #include "core/market_records.h"
+#include "core/trade_session.h"
 #include "core/trading_hours.h"
 #include "pages/draw_obj.h"
 #include "platform/afx/cstring.h"
@@ -63,10 +64,6 @@ struct ST_DrawingKey {
 };
 static_assert(sizeof(ST_DrawingKey) == 28);
 #pragma pack(pop)
-
-// The slot of a minute of the day on a night record's axis: the night part first, then the day
-// part; -1 outside both windows. inBreak is set inside a break and after a part's close.
-int NightSlotOf(const ST_JyTime& rec, int minuteOfDay, bool* inBreak);
 
 class CTechTu : public CDrawObj {
   DECLARE_DYNAMIC(CTechTu)
