@@ -139,6 +139,11 @@ class CTechTu : public CDrawObj {
   // The indicator-overlay switch (command 33096), program-wide.
   static BOOL s_bOverlay;
   BOOL OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) override;
+  // A bar's double click (and command 33097 with the cursor bar) asks for that day's trend.
+  void OnDoubleClick(int hit, CBasePageView* view) override;
+  // A stock K-line bar's day trend asked for, shown by the page's small trend; false when the
+  // chart has none to ask for.
+  bool SendDayTrendRequest(int bar, CBasePageView* view);
   void SetCursor(int bar, CBasePageView* view, int y);
   // direction > 0 in (Up), < 0 out (Down), 0 no change; the bars needed afterwards.
   int Zoom(int direction, CBasePageView* view);
