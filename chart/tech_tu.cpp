@@ -248,6 +248,7 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
     m_bHaveKey = 1;
   }
   m_nExchOffset = 0;
+  m_nLastDataTime = 0;
   m_bars.clear();
   m_pBars = nullptr;
   m_nBarCount = 0;

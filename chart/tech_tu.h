@@ -165,8 +165,12 @@ class CTechTu : public CDrawObj {
   int32_t TrendDayOf(int32_t t) const;
   // Flat bars at the previous close (or the price base) up to index upTo of out.
   void FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous, size_t dayStart, int32_t dayBase) const;
+  // The first bar of the days shown and the days laid out, from the bars and the last data time.
+  void FindDayWindow();
   // Today's minute bars into their slots; older bars stay as they came.
   void BuildDaySlots();
+  // A reply's or quote's time becomes the last data time when it is later and not far ahead.
+  void NoteDataTime(int32_t t);
   // The index of today's first slot.
   int TodayStart() const;
   // Lays the days wanted out again from the bars held; WidenDays returns the bars still to ask for.
@@ -200,6 +204,7 @@ class CTechTu : public CDrawObj {
   int m_nSlotsPerScreen = 0;
   const ST_JyTime* m_pSession = nullptr;
   int32_t m_nDayBase = 0;  // midnight of the shown day
+  int32_t m_nLastDataTime = 0;
   int32_t m_nPriceBase = 0;
   int m_nSelectedPane = 0;
   BYTE m_bCursorShown = 0;

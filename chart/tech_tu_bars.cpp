@@ -68,6 +68,7 @@ bool CTechTu::TakeBarReply(uint16_t type, const BYTE* body, size_t size, int n, 
     m_bHaveReply = 1;
     if (m_firstTicks.empty() && size > barBytes + kTail) m_firstTicks.assign(body + barBytes + kTail, body + size);
   }
+  if (tail && m_nDaysWanted > 0 && usable > 0) NoteDataTime(bars[static_cast<size_t>(usable - 1)].time);
   AddBars(bars.data(), usable, view);
   if (HasLongHis()) {
     m_nLastReplyCount = 0;
@@ -226,7 +227,10 @@ bool CTechTu::UpdateLiveBar(int* index, CBasePageView* view) {
       m_longHis.writeFrom = std::min(m_longHis.writeFrom, m_longHis.Count() - 1);
     }
   }
-  if (m_nDaysWanted > 0 && m_pSession != nullptr && !m_bars.empty()) return PlaceLiveMinute(bar, opened, index);
+  if (m_nDaysWanted > 0 && m_pSession != nullptr && !m_bars.empty()) {
+    NoteDataTime(bar.time);
+    return PlaceLiveMinute(bar, opened, index);
+  }
   if (opened || m_bars.empty()) {
     m_bars.push_back(bar);
     m_pBars = m_bars.data();

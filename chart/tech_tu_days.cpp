@@ -65,14 +65,22 @@ void CTechTu::FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* pr
 
 int CTechTu::TodayStart() const { return m_nFirstShownBar + std::max(m_nDaysLaidOut - 1, 0) * SlotsPerDay(); }
 
-void CTechTu::BuildDaySlots() {
-  const int perDay = SlotsPerDay();
-  if (perDay <= 0 || m_bars.empty()) return;
-  // Walk back over the days wanted; older bars stay as they came, for a later widening.
+void CTechTu::FindDayWindow() {
+  m_nFirstShownBar = 0;
+  m_nDaysLaidOut = 1;
+  if (m_bars.empty()) return;
+  // Walk back over the days wanted; older bars stay as they came, for a later widening. A night
+  // belongs to the following trading day, so after a day's close (17:00-19:59) the window is that
+  // day's and before the next morning (05:00-07:59) the night before's.
   const int wanted = std::max(m_nDaysWanted, 1);
-  auto first = m_bars.end();
   int days = 0;
   int32_t day = 0;
+  // The day the last data time trades for counts, though no bar of it came yet.
+  if (m_nLastDataTime > m_bars.back().time && TrendDayOf(m_nLastDataTime) > TrendDayOf(m_bars.back().time)) {
+    days = 1;
+    day = TrendDayOf(m_nLastDataTime);
+  }
+  auto first = m_bars.end();
   while (first != m_bars.begin()) {
     const int32_t d = TrendDayOf((first - 1)->time);
     if (days == 0 || d != day) {
@@ -82,11 +90,21 @@ void CTechTu::BuildDaySlots() {
     }
     --first;
   }
+  m_nFirstShownBar = static_cast<int>(first - m_bars.begin());
+  m_nDaysLaidOut = std::max(days, 1);
+}
+
+void CTechTu::BuildDaySlots() {
+  const int perDay = SlotsPerDay();
+  if (perDay <= 0 || m_bars.empty()) return;
+  FindDayWindow();
+  const auto first = m_bars.begin() + m_nFirstShownBar;
+  const int days = m_nDaysLaidOut;
   std::vector<ST_KLine> laid(m_bars.begin(), first);
-  m_nFirstShownBar = static_cast<int>(laid.size());
   laid.reserve(laid.size() + static_cast<size_t>(days) * static_cast<size_t>(perDay));
   size_t start = laid.size();
   int32_t base = 0;
+  int32_t day = 0;
   int dayIndex = -1;
   for (auto it = first; it != m_bars.end(); ++it) {
     const int32_t d = TrendDayOf(it->time);
@@ -114,12 +132,23 @@ void CTechTu::BuildDaySlots() {
     FillSlots(laid, static_cast<int>(start) + slot, laid.size() > static_cast<size_t>(m_nFirstShownBar) ? &laid.back() : nullptr, start, base);
     laid.push_back(*it);
   }
-  m_nDayBase = m_bars.back().time - LocalBarDay(m_bars.back().time).second;
+  int32_t last = m_bars.back().time;
+  // One day more laid out than filled: the last filled day is whole and the current one starts empty.
+  if (dayIndex + 2 == days && laid.size() > static_cast<size_t>(m_nFirstShownBar)) {
+    FillSlots(laid, static_cast<int>(start) + perDay, &laid.back(), start, base);
+    last = m_nLastDataTime;
+  }
+  m_nDayBase = last - LocalBarDay(last).second;
   m_bars = std::move(laid);
   m_pBars = m_bars.data();
   m_nBarCount = static_cast<int>(m_bars.size());
-  m_nDaysLaidOut = days;
   m_nSlotsPerScreen = days * perDay;
+}
+
+void CTechTu::NoteDataTime(int32_t t) {
+  // A time far ahead of the clock is no data time: it would lay out a day that has not begun.
+  if (t < 0 || t > CurrentTime() + kLiveAheadSeconds) return;
+  m_nLastDataTime = std::max(m_nLastDataTime, t);
 }
 
 void CTechTu::RelayoutDays(CBasePageView* view) {

@@ -327,6 +327,20 @@ BOOL CTechTu::OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) {
 }
 
 int CTechTu::Zoom(int direction, CBasePageView* view) {
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    // A trend zooms by days: out adds one (a night contract keeps its one), in takes one away.
+    if (direction < 0 && m_pSession->kind != 'N' && m_nDaysWanted < 5) {
+      ++m_nDaysWanted;
+      return WidenDays(view);
+    }
+    if (direction > 0 && m_nDaysWanted > 1) {
+      --m_nDaysWanted;
+      RelayoutDays(view);
+      return 0;
+    }
+    SetPaneBarWidths(view);
+    return 0;
+  }
   float w = m_fBarWidth;
   if (direction < 0) {
     float next = w * 0.8f;
@@ -356,6 +370,14 @@ int CTechTu::Zoom(int direction, CBasePageView* view) {
 }
 
 int CTechTu::BarsNeeded() {
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    // The days wanted whole and what the indicators look back, with ten spare minutes a day.
+    int lookback = 0;
+    for (CTechGraph* pane : m_panes) lookback = std::max(lookback, pane->MaxLookback());
+    int64_t need = int64_t{lookback} + int64_t{m_nDaysWanted} * SlotsPerDay() - m_nBarCount;
+    if (need > 0) need += 10 * m_nDaysWanted;
+    return static_cast<int>(std::clamp<int64_t>(need, 0, CHART_MAX_ASK));
+  }
   int need = 0;
   for (CTechGraph* pane : m_panes) need = std::max(need, pane->BarsNeeded());
   if (need >= 1 && need < 20) need = 200;
