@@ -31,7 +31,8 @@ int32_t CTechTu::SlotTime(int32_t base, int slot) const {
 
 int CTechTu::SlotsPerDay() const {
   if (m_pSession == nullptr) return 0;
-  return m_pSession->tradingMinutes + (m_pSession->kind == 'N' ? m_pSession->nightLength : 0);
+  // A night record's trading minutes count its night part too.
+  return m_pSession->tradingMinutes;
 }
 
 int CTechTu::SlotOf(int32_t t) const {

@@ -58,5 +58,6 @@ int NightSlotOf(const ST_JyTime& s, int minuteOfDay, bool* inBreak) {
     return std::min(sinceOpen, std::max(s.nightLength - 1, 0));
   }
   if (minuteOfDay < s.nightWindows[2] * 60 || minuteOfDay > s.nightWindows[3] * 60) return -1;
-  return SessionMinuteToIndex(minuteOfDay, s, inBreak) + s.nightLength;
+  // The day part's close is the axis's last slot: the record's minutes hold the night too.
+  return std::min(SessionMinuteToIndex(minuteOfDay, s, inBreak) + s.nightLength, std::max(s.tradingMinutes - 1, 0));
 }

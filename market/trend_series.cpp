@@ -32,7 +32,8 @@ bool TrendAxisFromMarketHead(uint8_t market, ST_TrendAxis* out) {
 
 ST_TrendAxis TrendAxisFromSession(const ST_JyTime& s) {
   ST_TrendAxis a;
-  a.points = s.tradingMinutes + (s.kind == 'N' ? s.nightLength : 0);
+  // A night record's trading minutes hold its night part.
+  a.points = s.tradingMinutes;
   a.morningPoints = a.points;
   return a;
 }

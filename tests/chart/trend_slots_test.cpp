@@ -76,6 +76,14 @@ TEST_F(TrendSlots, ANightDayPutsTheNightBeforeTheDayAndKeepsOffAxisMinutesOut) {
   for (int s = 6; s < daySlot; ++s) ASSERT_EQ(b[s].close, 1001) << s;
   EXPECT_EQ(b[daySlot].close, 1002);
   for (int s = 0; s <= daySlot; ++s) ASSERT_NE(b[s].close, 1009) << "05:30 has no slot";
+  // The axis is the night and the day once: the day's close is its last slot.
+  for (const ST_JyTime& r : g_pNightTimes) {
+    chart_.m_pSession = &r;
+    SCOPED_TRACE(r.nightLength);
+    EXPECT_EQ(chart_.SlotsPerDay(), r.nightLength + 225);
+    EXPECT_EQ(NightSlotOf(r, 15 * 60, &inBreak), chart_.SlotsPerDay() - 1);
+    EXPECT_EQ(NightSlotOf(r, 14 * 60 + 59, &inBreak), chart_.SlotsPerDay() - 1);
+  }
 }
 
 }  // namespace

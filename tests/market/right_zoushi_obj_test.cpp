@@ -205,7 +205,7 @@ TEST_F(SmallTrend, AFuturesQuoteTakesTheSlotOfItsTimeOnTheNightAxis) {
   ASSERT_NE(session, nullptr);
   ASSERT_EQ(session->kind, 'N') << "copper trades at night";
   CRightZoushiObj trend(CRect(0, 0, 200, 200), &view_, &key);
-  ASSERT_EQ(trend.m_series.m_axis.points, session->tradingMinutes + session->nightLength);
+  ASSERT_EQ(trend.m_series.m_axis.points, 240 + 225) << "the night to 01:00 and the day";
   Deliver(trend, FirstReply(0x8993, kBarTag, 0, {{70000, 10}}, 1), &view_);
   ASSERT_EQ(trend.m_series.m_nCount, 1);
   struct tm at {};
