@@ -133,6 +133,8 @@ class CTechTu : public CDrawObj {
   void Draw(CDC* pDC, const RECT* clip) override;
   virtual void DrawTitleBar(CDC* pDC);
   void DrawTimeAxis(CDC* pDC);
+  // A trend's axis: each day's session marks, its first labelled with its date.
+  void DrawDayAxis(CDC* pDC);
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
   // The technical-analysis commands the page hands its chart.
   void OnChartCommand(UINT id, CBasePageView* view);

@@ -129,7 +129,10 @@ void CTechTu::AddBars(const ST_KLine* bars, int count, CBasePageView* view) {
   const int before = m_nBarCount;
   MergeBars(bars, count);
   if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    const int slots = m_nSlotsPerScreen;
     BuildDaySlots();
+    // More days came than were laid out: the panes spread their columns over the wider screen.
+    if (m_nSlotsPerScreen != slots) SetPaneBarWidths(view);
     Recompute(view, TRUE, 0);
     return;
   }

@@ -1,13 +1,16 @@
 // The trend chart's day axis: every trading minute of the contract's session has a slot, so a day
 // always takes the same width; minutes without trades become flat filler bars.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "chart/bar_calendar.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/common_utils.h"
+#include "platform/ui/dc.h"
 
 namespace {
 
@@ -202,4 +205,50 @@ bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
   m_nBarCount = static_cast<int>(m_bars.size());
   *index = m_nBarCount - 1;
   return true;
+}
+
+void CTechTu::DrawDayAxis(CDC* pDC) {
+  const int perDay = SlotsPerDay();
+  if (perDay <= 0 || m_panes.empty()) return;
+  const CTechGraph* pane = m_panes.back();
+  const ST_JyTime& s = *m_pSession;
+  const bool night = s.kind == 'N';
+  const int y = m_rcTimeAxis.top + 3;
+  const int gap = pDC->GetTextExtent(" ", 1).cx;
+  int lastRight = INT32_MIN;
+  char text[32];
+  for (int d = 0; d < m_nDaysLaidOut; ++d) {
+    const int dayStart = m_nFirstShownBar + d * perDay;
+    // The day a laid-out day trades for: its first bar's, or for a day not begun the day base's.
+    const int32_t dayTime = dayStart < m_nBarCount ? m_pBars[dayStart].time : m_nDayBase;
+    const CivilDate date = CivilFromDay(TrendDayOf(dayTime));
+    const bool lastDay = d + 1 == m_nDaysLaidOut;
+    for (int k = 0; k < s.impCount && k < 10; ++k) {
+      const int slot = s.impIndexes[k];
+      const int minute = (s.impMinutes[k] % 1440 + 1440) % 1440;
+      // A day's closing mark is the next day's opening one; only the last day's is written, at the end.
+      const bool closing = slot >= perDay - 1;
+      if (closing && !lastDay) continue;
+      const int x = closing ? pane->m_rcPlot.right - 1 : pane->GetBarX(dayStart + slot);
+      if (x < 0) continue;
+      if (k == 0 && !night) {
+        if (d == 0 && m_nDaysLaidOut == 1) {
+          std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", date.month, date.mday, minute / 60, minute % 60);
+        } else {
+          std::snprintf(text, sizeof text, "%02d/%02d", date.month, date.mday);
+        }
+      } else {
+        std::snprintf(text, sizeof text, "%02d:%02d", minute / 60, minute % 60);
+      }
+      const int length = static_cast<int>(std::strlen(text));
+      const int width = pDC->GetTextExtent(text, length).cx;
+      int left = k == 0 ? x + 2 : closing ? x - width : x - width / 2;
+      left = std::max<int>(left, m_rcTimeAxis.left);
+      if (left + width > m_rcTimeAxis.right || left < lastRight + gap) continue;
+      pDC->MoveTo(x, m_rcTimeAxis.top);
+      pDC->LineTo(x, m_rcTimeAxis.top + 5);
+      pDC->TextOut(left, y, text, length);
+      lastRight = left + width;
+    }
+  }
 }

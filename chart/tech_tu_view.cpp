@@ -175,6 +175,10 @@ void CTechTu::DrawTimeAxis(CDC* pDC) {
   pDC->SelectObject(&pen);
   pDC->MoveTo(m_rcTimeAxis.left + m_rcMargins.left, m_rcTimeAxis.top);
   pDC->LineTo(m_rcTimeAxis.right - m_rcMargins.right, m_rcTimeAxis.top);
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    DrawDayAxis(pDC);
+    return;
+  }
   const int first = FirstVisibleBar(), last = LastVisibleBar();
   if (m_pBars == nullptr || last < first) return;
   const float width = std::max(pane->m_fBarSpacing, 1e-6f);

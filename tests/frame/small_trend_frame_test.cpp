@@ -3,10 +3,13 @@
 // double click, and Enter without a cursor going to the trend page and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "chart/kline_page_view.h"
 #include "chart/tech_graph.h"
@@ -18,6 +21,7 @@
 #include "market/trend_panes.h"
 #include "pages/base_page_view.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/recording_dc.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
 #include "terminal_fixture.h"
@@ -156,4 +160,45 @@ TEST_F(SmallTrendInFrame, EnterWithoutACursorAlternatesTheTrendPageAndBack) {
   ASSERT_TRUE(PumpMessagesUntil([this] { return dynamic_cast<CReportPageView*>(frame_->GetActiveView()) != nullptr; }, kWaitMs));
   EXPECT_EQ(g_nPageKeyCount, 0);
   EXPECT_EQ(service_->Requests(0x0F00), 0);
+}
+
+// The trend of three days writes each day's date at its first mark, the session's marks between and
+// the close at the end of the last day.
+TEST_F(SmallTrendInFrame, TheTrendPageLabelsEachDayAtItsSessionMarks) {
+  CTechAnalisysPageView* page = OpenDayChart();
+  ASSERT_NE(page, nullptr);
+  page->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_TREND; }, kWaitMs));
+  CTechAnalisysPageView* trendPage = Chart();
+  CTechTu* chart = trendPage->m_pChart;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return chart->m_nBarCount > 0; }, kWaitMs));
+  trendPage->SendMessage(WM_COMMAND, 35344, 0);  // 最近3日
+  ASSERT_TRUE(PumpMessagesUntil([&] { return chart->m_nDaysLaidOut == 3; }, kWaitMs));
+  EXPECT_EQ(chart->m_panes[0]->m_nVisible, 3 * chart->SlotsPerDay()) << "the panes show the three days the reply brought";
+  CRect client;
+  trendPage->GetClientRect(&client);
+  CRecordingDC dc;
+  trendPage->DrawPanes(&dc, &client);
+  std::vector<std::string> labels;
+  for (const DrawRecord& r : dc.Find(DrawOp::kText))
+    if (r.rect.top >= chart->m_rcTimeAxis.top && r.rect.top < chart->m_rcTimeAxis.bottom) labels.emplace_back(static_cast<const char*>(r.text));
+  const int perDay = chart->SlotsPerDay();
+  std::vector<std::string> dates;
+  for (int d = 0; d < 3; ++d) {
+    const int bar = chart->m_nFirstShownBar + d * perDay;
+    ASSERT_LT(bar, chart->m_nBarCount);
+    const int32_t code = chart->BarDateCode(bar);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d/%02d", code / 100 % 100, code % 100);
+    dates.emplace_back(text);
+  }
+  std::string all;
+  for (const std::string& l : labels) all += l + "|";
+  SCOPED_TRACE(all);
+  ASSERT_GE(labels.size(), 4u);
+  EXPECT_EQ(labels.front(), dates[0]);
+  EXPECT_NE(std::find(labels.begin(), labels.end(), dates[1]), labels.end());
+  EXPECT_NE(std::find(labels.begin(), labels.end(), dates[2]), labels.end());
+  EXPECT_EQ(labels.back(), "15:00") << "the last day's close at the end";
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "15:00"), 1);
 }
