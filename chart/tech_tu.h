@@ -233,6 +233,7 @@ class CTechTu : public CDrawObj {
   CFont* m_pAxisFont = nullptr;
   int m_nTextHeight = 14;
   int m_nLastReplyCount = 0;
+  int16_t m_nTakenTag = 0;  // the tag of the last bar reply taken
   int16_t m_nStamp = 0;
   BYTE m_bHaveReply = 0;
   BYTE m_bFirstLoad = 1;

@@ -33,7 +33,7 @@ void CTechTu::OnCommData(const ST_CommEvent* e, CBasePageView* view) {
   // merge bars of another kind.
   if (view != nullptr && ReplyTag(e->pData) != view->m_nReqTag) return;
   const int n = ReplyCount(e->pData);
-  TakeBarReply(type, e->pData + kHead, size - kHead, n, view);
+  if (TakeBarReply(type, e->pData + kHead, size - kHead, n, view)) m_nTakenTag = ReplyTag(e->pData);
 }
 
 bool CTechTu::TakeBarReply(uint16_t type, const BYTE* body, size_t size, int n, CBasePageView* view) {

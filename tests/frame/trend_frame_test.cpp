@@ -1,11 +1,13 @@
-// The small trend beside a stock's day chart in the running frame against the simulated quote
-// server: today's trend from the chart's first reply, a chosen day's by Enter, 历史小分时图 and a
-// double click, and Enter without a cursor going to the trend page and back.
+// The intraday trends in the running frame against the simulated quote server: the small trend
+// beside a stock's day chart (today's from the chart's first reply, a chosen day's by Enter,
+// 历史小分时图 and a double click), Enter without a cursor going to the trend page and back, the
+// trend page's day axis, and a chart reply lost on the way asked for again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +17,7 @@
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/code_tables.h"
+#include "core/common_utils.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
 #include "market/right_zoushi_obj.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/recording_dc.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
+#include "sim/chart_fault.h"
 #include "terminal_fixture.h"
 
 // The context menus of pages, built in code.
@@ -31,7 +35,7 @@ BOOL BuildContextMenu(UINT menuId, CMenu* menu);
 
 namespace {
 
-class SmallTrendInFrame : public TerminalFixture {
+class TrendsInFrame : public TerminalFixture {
  protected:
   void SetUp() override {
     TerminalFixture::SetUp();
@@ -52,6 +56,7 @@ class SmallTrendInFrame : public TerminalFixture {
     ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
   }
   void TearDown() override {
+    SetClock(nullptr);
     CloseMainFrame();
     SetPageViewClass(PAGE_REPORT, nullptr);
     SetPageViewClass(PAGE_KLINE, nullptr);
@@ -105,7 +110,7 @@ class SmallTrendInFrame : public TerminalFixture {
 
 // Enter with the cursor on a day bar, 历史小分时图 and a double click on a bar each ask for that day's
 // trend, which the small trend shows under its date while the chart's own request stays the view's.
-TEST_F(SmallTrendInFrame, EnterOnADayBarShowsThatDayInTheSmallTrendAsDo33097AndADoubleClick) {
+TEST_F(TrendsInFrame, EnterOnADayBarShowsThatDayInTheSmallTrendAsDo33097AndADoubleClick) {
   CTechAnalisysPageView* page = OpenDayChart();
   ASSERT_NE(page, nullptr);
   CTechTu* chart = page->m_pChart;
@@ -149,7 +154,7 @@ TEST_F(SmallTrendInFrame, EnterOnADayBarShowsThatDayInTheSmallTrendAsDo33097AndA
 
 // With no cursor Enter is F5 and Esc by turns: the day chart's goes to the trend page, whose next
 // Enter leaves it for the list the chart was opened from.
-TEST_F(SmallTrendInFrame, EnterWithoutACursorAlternatesTheTrendPageAndBack) {
+TEST_F(TrendsInFrame, EnterWithoutACursorAlternatesTheTrendPageAndBack) {
   CTechAnalisysPageView* page = OpenDayChart();
   ASSERT_NE(page, nullptr);
   ASSERT_LT(page->m_pChart->m_nCursor, 0);
@@ -164,7 +169,7 @@ TEST_F(SmallTrendInFrame, EnterWithoutACursorAlternatesTheTrendPageAndBack) {
 
 // The trend of three days writes each day's date at its first mark, the session's marks between and
 // the close at the end of the last day.
-TEST_F(SmallTrendInFrame, TheTrendPageLabelsEachDayAtItsSessionMarks) {
+TEST_F(TrendsInFrame, TheTrendPageLabelsEachDayAtItsSessionMarks) {
   CTechAnalisysPageView* page = OpenDayChart();
   ASSERT_NE(page, nullptr);
   page->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
@@ -201,4 +206,37 @@ TEST_F(SmallTrendInFrame, TheTrendPageLabelsEachDayAtItsSessionMarks) {
   EXPECT_NE(std::find(labels.begin(), labels.end(), dates[2]), labels.end());
   EXPECT_EQ(labels.back(), "15:00") << "the last day's close at the end";
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "15:00"), 1);
+}
+
+namespace {
+
+int64_t g_clockShift = 0;
+time_t ShiftedClock() { return time(nullptr) + g_clockShift; }
+
+}  // namespace
+
+// A first reply cut short is refused and the request stays out: ten seconds on, the page's tick
+// sends it again under a new sequence, and the chart fills.
+TEST_F(TrendsInFrame, ABarReplyLostOnTheWayIsAskedAgainAfterTenSeconds) {
+  g_clockShift = 0;
+  SetClock(ShiftedClock);
+  service_->SetChartFault(SimChartFault::kCut);
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, 32989, 0);  // 日线
+  report->SetSelectedRow(0);
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && service_->Requests(0x0993) == 1; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  PumpMessagesUntil([] { return false; }, 1500);
+  EXPECT_EQ(page->m_pChart->m_nBarCount, 0) << "the cut reply is refused";
+  EXPECT_EQ(page->m_bAwaiting, 1);
+  EXPECT_EQ(service_->Requests(0x0993), 1) << "not before ten seconds";
+  const int16_t lost = page->m_nReqTag;
+  g_clockShift = CHART_REASK_SECONDS;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_pChart->m_nBarCount > 0; }, kWaitMs));
+  EXPECT_EQ(service_->Requests(0x0993), 2) << "the same first request again";
+  EXPECT_NE(page->m_nReqTag, lost);
+  EXPECT_EQ(page->m_bAwaiting, 0);
 }
