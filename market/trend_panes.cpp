@@ -1,6 +1,7 @@
 #include "market/trend_panes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/sys_control.h"
@@ -79,7 +80,8 @@ void CStockPriceGraph::Update(const ST_TrendFeed& f, CBasePageView* view) {
     half = m_pAverage != nullptr ? MaxAbsDeviation(m_pAverage, first, count, m_nRef, oldHalf) : oldHalf;
     if (half < spread) half = static_cast<int>(std::min<int64_t>(spread, INT32_MAX / 2));
   }
-  half = std::max(half, minHalf);
+  // Doubled below: a hostile price must not overflow the range.
+  half = std::clamp(std::max(half, minHalf), 0, INT32_MAX / 2);
   if (half == oldHalf && m_nRef == oldRef) {
     InvalidatePoints(*this, first, count, view);
     return;
@@ -94,8 +96,8 @@ void CStockPriceGraph::Draw(CDC* pDC, const RECT* clip) {
   DrawGridPctLabels(pDC, clip, m_nRef, m_fYStep, m_nDivisor, m_nDecimals, GetSchemeColor(SCHEME_RISE),
                     GetSchemeColor(SCHEME_LEVEL), GetSchemeColor(SCHEME_FALL), FALSE, m_bRightLabels);
   const double span = (m_nDivisions / 2) * m_fYStep;
-  const int top = static_cast<int>(m_nRef + span + 0.5);
-  const int bottom = static_cast<int>(m_nRef - span + 0.5);
+  const int top = static_cast<int>(std::clamp(m_nRef + span + 0.5, -2e9, 2e9));
+  const int bottom = static_cast<int>(std::clamp(m_nRef - span + 0.5, -2e9, 2e9));
   m_fMax = static_cast<float>(top);
   m_fMin = static_cast<float>(bottom);
   if (m_pAverage != nullptr) DrawCurve(pDC, clip, m_nCurvePen, GetSchemeColor(kAverageCurve), m_pAverage, top, bottom, m_nFilled);
