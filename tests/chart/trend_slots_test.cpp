@@ -79,7 +79,7 @@ TEST_F(TrendSlots, ANightDayPutsTheNightBeforeTheDayAndKeepsOffAxisMinutesOut) {
   // The axis is the night and the day once: the day's close is its last slot.
   for (const ST_JyTime& r : g_pNightTimes) {
     chart_.m_pSession = &r;
-    SCOPED_TRACE(r.nightLength);
+    SCOPED_TRACE(+r.nightLength);
     EXPECT_EQ(chart_.SlotsPerDay(), r.nightLength + 225);
     EXPECT_EQ(NightSlotOf(r, 15 * 60, &inBreak), chart_.SlotsPerDay() - 1);
     EXPECT_EQ(NightSlotOf(r, 14 * 60 + 59, &inBreak), chart_.SlotsPerDay() - 1);
