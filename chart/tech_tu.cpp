@@ -250,6 +250,7 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
   m_nExchOffset = 0;
   m_nLastDataTime = 0;
   m_bars.clear();
+  m_minutes.clear();
   m_pBars = nullptr;
   m_nBarCount = 0;
   m_firstTicks.clear();

@@ -256,5 +256,9 @@ class CTechTu : public CDrawObj {
   void RepairPrices(ST_KLine* bars, int count, const ST_KLine* previous) const;
 
   std::vector<ST_KLine> m_bars;  // what m_pBars shows
+  // A trend's minute bars as they came, from which its slots are laid.
+  std::vector<ST_KLine> m_minutes;
+  // The live minute into m_minutes: a new one appended, else the last one updated.
+  void KeepLiveMinute(const ST_KLine& bar, bool opened);
   BYTE m_bOwnsObjects = 1;       // until the view takes the panes and labels
 };

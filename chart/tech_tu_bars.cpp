@@ -105,6 +105,17 @@ void CTechTu::MergeBars(const ST_KLine* bars, int count) {
   fresh.reserve(m_bars.empty() && !HasLongHis() ? size_t(count) + size_t(count) / 2 : size_t(count));
   fresh.assign(bars, bars + count);
   RepairPrices(fresh.data(), count, nullptr);
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    // A trend keeps the minutes as they came: older ones go in front, the slots are laid again.
+    if (m_minutes.empty()) {
+      m_minutes = std::move(fresh);
+      return;
+    }
+    const int32_t oldest = m_minutes.front().time;
+    const auto end = std::lower_bound(fresh.begin(), fresh.end(), oldest, [](const ST_KLine& b, int32_t t) { return b.time < t; });
+    m_minutes.insert(m_minutes.begin(), fresh.begin(), end);
+    return;
+  }
   if (HasLongHis()) {
     MergeLongHis(m_longHis, fresh.data(), count, m_byChartFlags);
     RebuildFromLongHis();
@@ -230,9 +241,14 @@ bool CTechTu::UpdateLiveBar(int* index, CBasePageView* view) {
       m_longHis.writeFrom = std::min(m_longHis.writeFrom, m_longHis.Count() - 1);
     }
   }
-  if (m_nDaysWanted > 0 && m_pSession != nullptr && !m_bars.empty()) {
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
     NoteDataTime(bar.time);
-    return PlaceLiveMinute(bar, opened, index);
+    if (!m_bars.empty()) return PlaceLiveMinute(bar, opened, index);
+    // The first minute of a trend that had none.
+    KeepLiveMinute(bar, true);
+    BuildDaySlots();
+    *index = m_nBarCount - 1;
+    return m_nBarCount > 0;
   }
   if (opened || m_bars.empty()) {
     m_bars.push_back(bar);

@@ -72,7 +72,7 @@ int CTechTu::TodayStart() const { return m_nFirstShownBar + std::max(m_nDaysLaid
 void CTechTu::FindDayWindow() {
   m_nFirstShownBar = 0;
   m_nDaysLaidOut = 1;
-  if (m_bars.empty()) return;
+  if (m_minutes.empty()) return;
   // Walk back over the days wanted; older bars stay as they came, for a later widening. A night
   // belongs to the following trading day, so after a day's close (17:00-19:59) the window is that
   // day's and before the next morning (05:00-07:59) the night before's.
@@ -80,12 +80,12 @@ void CTechTu::FindDayWindow() {
   int days = 0;
   int32_t day = 0;
   // The day the last data time trades for counts, though no bar of it came yet.
-  if (m_nLastDataTime > m_bars.back().time && TrendDayOf(m_nLastDataTime) > TrendDayOf(m_bars.back().time)) {
+  if (m_nLastDataTime > m_minutes.back().time && TrendDayOf(m_nLastDataTime) > TrendDayOf(m_minutes.back().time)) {
     days = 1;
     day = TrendDayOf(m_nLastDataTime);
   }
-  auto first = m_bars.end();
-  while (first != m_bars.begin()) {
+  auto first = m_minutes.end();
+  while (first != m_minutes.begin()) {
     const int32_t d = TrendDayOf((first - 1)->time);
     if (days == 0 || d != day) {
       if (days == wanted) break;
@@ -94,23 +94,23 @@ void CTechTu::FindDayWindow() {
     }
     --first;
   }
-  m_nFirstShownBar = static_cast<int>(first - m_bars.begin());
+  m_nFirstShownBar = static_cast<int>(first - m_minutes.begin());
   m_nDaysLaidOut = std::max(days, 1);
 }
 
 void CTechTu::BuildDaySlots() {
   const int perDay = SlotsPerDay();
-  if (perDay <= 0 || m_bars.empty()) return;
+  if (perDay <= 0 || m_minutes.empty()) return;
   FindDayWindow();
-  const auto first = m_bars.begin() + m_nFirstShownBar;
+  const auto first = m_minutes.begin() + m_nFirstShownBar;
   const int days = m_nDaysLaidOut;
-  std::vector<ST_KLine> laid(m_bars.begin(), first);
+  std::vector<ST_KLine> laid(m_minutes.begin(), first);
   laid.reserve(laid.size() + static_cast<size_t>(days) * static_cast<size_t>(perDay));
   size_t start = laid.size();
   int32_t base = 0;
   int32_t day = 0;
   int dayIndex = -1;
-  for (auto it = first; it != m_bars.end(); ++it) {
+  for (auto it = first; it != m_minutes.end(); ++it) {
     const int32_t d = TrendDayOf(it->time);
     if (dayIndex < 0 || d != day) {
       // A past day keeps its whole width, flat after its last trade.
@@ -136,7 +136,7 @@ void CTechTu::BuildDaySlots() {
     FillSlots(laid, static_cast<int>(start) + slot, laid.size() > static_cast<size_t>(m_nFirstShownBar) ? &laid.back() : nullptr, start, base);
     laid.push_back(*it);
   }
-  int32_t last = m_bars.back().time;
+  int32_t last = m_minutes.back().time;
   // One day more laid out than filled: the last filled day is whole and the current one starts empty.
   if (dayIndex + 2 == days && laid.size() > static_cast<size_t>(m_nFirstShownBar)) {
     FillSlots(laid, static_cast<int>(start) + perDay, &laid.back(), start, base);
@@ -164,13 +164,34 @@ void CTechTu::RelayoutDays(CBasePageView* view) {
 
 int CTechTu::WidenDays(CBasePageView* view) {
   RelayoutDays(view);
-  return m_nDaysLaidOut < m_nDaysWanted ? (m_nDaysWanted - m_nDaysLaidOut) * SlotsPerDay() : 0;
+  // What the days wanted lack, the oldest one's missing morning too: held older minutes ask nothing.
+  return BarsNeeded();
 }
 
 void CTechTu::SetDaysTitle() {
   char title[32] = {};
   std::snprintf(title, sizeof title, m_nDaysWanted >= 2 ? "%d天分时" : " 分时图", m_nDaysWanted);
   m_strPeriodTitle = title;
+}
+
+void CTechTu::KeepLiveMinute(const ST_KLine& bar, bool opened) {
+  // The minutes as they came take the live one too, so that a later layout keeps it.
+  if (m_minutes.empty() || (opened && bar.time > m_minutes.back().time)) {
+    m_minutes.push_back(bar);
+    return;
+  }
+  ST_KLine& last = m_minutes.back();
+  const int32_t time = last.time;
+  if (opened) {
+    last.high = std::max(last.high, bar.high);
+    last.low = std::min(last.low, bar.low);
+    last.close = bar.close;
+    last.volume += bar.volume;
+    last.extra = (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? bar.extra : last.extra + bar.extra;
+  } else {
+    last = bar;
+  }
+  last.time = time;
 }
 
 bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
@@ -181,11 +202,10 @@ bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
   const int today = TodayStart();
   const int filled = m_nBarCount - today;
   const bool newDay = filled <= 0 || TrendDayOf(bar.time) > TrendDayOf(m_bars.back().time);
+  if (!newDay && slot < filled - 1) return false;
+  KeepLiveMinute(bar, opened);
   if (newDay) {
-    m_bars.push_back(bar);
     BuildDaySlots();
-  } else if (slot < filled - 1) {
-    return false;
   } else if (slot == filled - 1) {
     ST_KLine& last = m_bars.back();
     if (opened) {

@@ -375,10 +375,11 @@ int CTechTu::Zoom(int direction, CBasePageView* view) {
 
 int CTechTu::BarsNeeded() {
   if (m_nDaysWanted > 0 && m_pSession != nullptr) {
-    // The days wanted whole and what the indicators look back, with ten spare minutes a day.
+    // The days wanted whole and what the indicators look back, against the minutes held (not the
+    // fillers laid between them), with ten spare minutes a day.
     int lookback = 0;
     for (CTechGraph* pane : m_panes) lookback = std::max(lookback, pane->MaxLookback());
-    int64_t need = int64_t{lookback} + int64_t{m_nDaysWanted} * SlotsPerDay() - m_nBarCount;
+    int64_t need = int64_t{lookback} + int64_t{m_nDaysWanted} * SlotsPerDay() - static_cast<int64_t>(m_minutes.size());
     if (need > 0) need += 10 * m_nDaysWanted;
     return static_cast<int>(std::clamp<int64_t>(need, 0, CHART_MAX_ASK));
   }

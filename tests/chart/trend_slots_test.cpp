@@ -1,6 +1,7 @@
 // The trend's session axis: minutes into slots, breaks, filler bars and the night part first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "chart/tech_tu.h"
@@ -183,15 +184,21 @@ TEST_F(TrendSlots, TheDayWindowFollowsTheLastDataTime) {
 // a night contract keeps its one. The bars it needs are its days whole, ten minutes a day spare.
 TEST_F(TrendSlots, ZoomAddsAndRemovesDaysAndTheBarsNeededCoverThem) {
   const ST_JyTime* stock = &g_pJyTimes[0];
-  Lay(stock, {Minute(9, 31, 900, 2, 16), Minute(9, 31, 1001, 5, 17), Minute(9, 40, 1010, 7, 17)});
+  Lay(stock, {Minute(14, 0, 900, 2, 16), Minute(9, 31, 1001, 5, 17), Minute(9, 40, 1010, 7, 17)});
   const int perDay = chart_.SlotsPerDay();
   ASSERT_EQ(chart_.m_nBarCount, 1 + 11);
-  EXPECT_EQ(chart_.BarsNeeded(), perDay - 12 + 10);
-  EXPECT_EQ(chart_.Zoom(-1, nullptr), 0) << "the 16th is held";
+  EXPECT_EQ(chart_.BarsNeeded(), perDay - 3 + 10) << "three minutes held, not the fillers between them";
+  EXPECT_EQ(chart_.Zoom(-1, nullptr), 2 * perDay - 3 + 20) << "the 16th's afternoon minute leaves its morning to ask for";
   EXPECT_EQ(chart_.m_nDaysWanted, 2);
   EXPECT_EQ(chart_.m_nDaysLaidOut, 2);
-  EXPECT_EQ(chart_.Zoom(-1, nullptr), perDay) << "a third day is asked for";
-  EXPECT_EQ(chart_.BarsNeeded(), 3 * perDay - (perDay + 11) + 30);
+  // The 16th's missing minutes come as older bars: its day is laid whole from them.
+  std::vector<ST_KLine> older;
+  for (int m = 0; m < 120; ++m) older.push_back(Minute(9, 30 + m / 2, 890, 1, 16 - (m % 2)));
+  std::sort(older.begin(), older.end(), [](const ST_KLine& a, const ST_KLine& b) { return a.time < b.time; });
+  chart_.AddBars(older.data(), static_cast<int>(older.size()), nullptr);
+  EXPECT_EQ(chart_.m_nDaysLaidOut, 2);
+  EXPECT_EQ(chart_.m_pBars[chart_.m_nFirstShownBar].close, 890) << "the 16th's morning, which came later";
+  EXPECT_EQ(chart_.Zoom(-1, nullptr), 3 * perDay - (3 + 120) + 30) << "a third day is asked for";
   for (int i = 0; i < 4; ++i) chart_.Zoom(-1, nullptr);
   EXPECT_EQ(chart_.m_nDaysWanted, 5);
   chart_.Zoom(1, nullptr);
