@@ -6,10 +6,10 @@
 
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
-#include "core/trade_session.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/sys_control.h"
+#include "core/trade_session.h"
 #include "pages/base_page_view.h"
 #include "pages/draw_title.h"
 #include "platform/afx/bytes.h"

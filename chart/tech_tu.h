@@ -206,7 +206,7 @@ class CTechTu : public CDrawObj {
   int m_nSlotsPerScreen = 0;
   const ST_JyTime* m_pSession = nullptr;
   int32_t m_nDayBase = 0;  // midnight of the shown day
-  int32_t m_nLastDataTime = 0;
+  int32_t m_nLastDataTime = 0;  // the latest time a reply or quote carried, not far ahead; 0 none
   int32_t m_nPriceBase = 0;
   int m_nSelectedPane = 0;
   BYTE m_bCursorShown = 0;
