@@ -1,5 +1,5 @@
-// The K-line pages' requests: the bar request and the information-index request that precedes the
-// first one of a stock day chart, with the frame services that send them.
+// The K-line pages' requests: the bar request, the information-index request that precedes the
+// first one of a stock day chart and a day's trend, with the frame services that send them.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,20 @@ struct ST_InfoIndexReq {
   uint8_t zero;
 };
 static_assert(sizeof(ST_InfoIndexReq) == 26);
+
+// One day's trend of a stock, answered as type 0x0F00 for the small trend.
+struct ST_DayTrendReq {
+  uint16_t type;
+  int16_t windowId;
+  uint32_t requester;
+  int16_t tag;
+  int16_t count;   // 2
+  uint8_t key[7];
+  int32_t date;    // YYYYMMDD
+  uint8_t zero[3];
+};
+static_assert(sizeof(ST_DayTrendReq) == 26);
+constexpr uint16_t DAY_TREND_REQ = 0x0F00;
 #pragma pack(pop)
 
 // The chart request's 7-byte key: stocks market and code; futures market, code index and, for
@@ -57,5 +71,9 @@ struct ST_ChartPageHooks {
   int32_t (*sendViewRequest)(void* request, int32_t length, CWnd* view) = nullptr;
   // The program's request counter moved on to its next even value.
   int16_t (*nextEvenSequence)() = nullptr;
+  // The program's request counter moved on by one.
+  int16_t (*nextRequestTag)() = nullptr;
+  // Whether the keyboard wizard holds typed characters, whose Enter is the wizard's.
+  bool (*codeBeingTyped)() = nullptr;
 };
 extern ST_ChartPageHooks g_chartPageHooks;

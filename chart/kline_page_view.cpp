@@ -7,6 +7,7 @@
 #include "chart/tech_tu.h"
 #include "chart/trend_page_view.h"
 #include "core/code_tables.h"
+#include "core/common_utils.h"
 #include "core/frame_settings.h"
 #include "core/page_types.h"
 #include "core/quote_session.h"
@@ -23,12 +24,15 @@ IMPLEMENT_DYNCREATE(CQhTechAnalisysPageView, CTechAnalisysPageView)
 BEGIN_MESSAGE_MAP(CTechAnalisysPageView, CBasePageView)
   ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnChartCommData)
   ON_COMMAND(ID_SWITCH_SMALL_PANE, OnSwitchSmallPane)
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 namespace {
 
 constexpr int kSidePanelWidth = 200;
 constexpr int kDefaultAsk = 200;
+constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT kTickMs = 1000;
 
 bool IsChartPeriod(int period) { return period >= PERIOD_CUSTOM_MIN && period <= PERIOD_CUSTOM_DAY; }
 
@@ -89,6 +93,7 @@ void CTechAnalisysPageView::OnInitialUpdate() {
   m_pChart->RegisterDrawObjs(this);
   CreateSidePanes();
   ResetRequestState();
+  if (GetSafeHwnd() != 0) SetTimer(kTickTimer, kTickMs);
 }
 
 int CTechAnalisysPageView::GetStartPeriod() {
@@ -174,6 +179,20 @@ void CTechAnalisysPageView::RequestData() {
   }
   m_bPending = 1;
   m_bAwaiting = 1;
+  m_nAskedAt = CurrentTime();
+  Send(&m_req, sizeof m_req);
+}
+
+void CTechAnalisysPageView::OnTimer(UINT_PTR id) {
+  if (id != kTickTimer || !m_bAwaiting || m_pChart == nullptr) return;
+  const int64_t now = CurrentTime();
+  // A clock set back starts the wait again.
+  if (now < m_nAskedAt) m_nAskedAt = now;
+  if (now - m_nAskedAt < CHART_REASK_SECONDS) return;
+  // The same request under a new sequence: a late answer to the old one is dropped.
+  m_req.seq = g_chartPageHooks.nextEvenSequence != nullptr ? g_chartPageHooks.nextEvenSequence() : static_cast<int16_t>((m_req.seq + 2) & ~1);
+  m_nReqTag = m_req.seq;
+  m_nAskedAt = now;
   Send(&m_req, sizeof m_req);
 }
 
@@ -268,7 +287,8 @@ LRESULT CTechAnalisysPageView::OnChartCommData(WPARAM wParam, LPARAM lParam) {
   const bool ours = e != nullptr && e->nKind == COMM_DATA && e->nState == COMM_STATE_COMPLETE && e->pData != nullptr &&
                     e->nTotal >= int(sizeof(ST_ReqHead)) && ReplyTag(e->pData) == m_nReqTag;
   const LRESULT r = CBasePageView::OnCommData(wParam, lParam);
-  if (ours) m_bAwaiting = 0;
+  // A reply the chart refused (cut short, say) leaves the request out, to be asked again.
+  if (ours && m_pChart != nullptr && m_pChart->m_nTakenTag == m_nReqTag) m_bAwaiting = 0;
   return r;
 }
 

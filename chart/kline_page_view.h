@@ -13,6 +13,8 @@ class CTechTu;
 
 // Which small pane the K-line pages show: the tick list, else the small trend.
 extern bool g_bSmallPaneTicks;
+// A bar request unanswered this long is sent again on the page's next tick.
+constexpr int CHART_REASK_SECONDS = 10;
 
 class CTechAnalisysPageView : public CBasePageView {
   DECLARE_DYNCREATE(CTechAnalisysPageView)
@@ -60,11 +62,15 @@ class CTechAnalisysPageView : public CBasePageView {
   BYTE m_bAwaiting = 0;
   // Requests sent, the information-index one included.
   int m_nRequestsSent = 0;
+  // When the request out was sent: unanswered for CHART_REASK_SECONDS it goes again.
+  int64_t m_nAskedAt = 0;
 
  protected:
   // What the page shows for its contract when it can: false stops the page.
   virtual bool PrepareContract();
   LRESULT OnChartCommData(WPARAM wParam, LPARAM lParam);
+  // The page's one-second tick: a bar request lost on the way is asked again.
+  void OnTimer(UINT_PTR id);
   void Send(void* request, int32_t length);
   int Period() const;
   DECLARE_MESSAGE_MAP()

@@ -44,16 +44,16 @@ void CTechAnalisysPageView::CreateSidePanes() {
   ticks->SetContracts(&m_key, 1, this);
   panes.push_back(ticks);
   for (CDrawObj* pane : panes) {
-    AddPane(pane);
+    // The small trend brings its price and volume graphs along.
+    if (auto* trend = dynamic_cast<CRightZoushiObj*>(pane)) trend->AddToView(this);
+    else AddPane(pane);
     m_sidePanes.push_back(pane);
   }
 }
 
 void CTechAnalisysPageView::SetSidePanesContract() {
   for (CDrawObj* side : m_sidePanes) {
-    if (auto* trend = dynamic_cast<CRightZoushiObj*>(side)) {
-      trend->SetContract(&m_key, this);
-    } else if (auto* title = dynamic_cast<CContractTitleTable*>(side)) {
+    if (auto* title = dynamic_cast<CContractTitleTable*>(side)) {
       title->DrawHeader(this, &m_key);
     } else if (auto* strip = dynamic_cast<CQuoteStripTable*>(side)) {
       strip->SetContract(&m_key, this);
@@ -89,7 +89,8 @@ void CTechAnalisysPageView::LayoutSidePanes() {
       // An empty layout rectangle keeps a table from drawing until it is laid out again.
       const CRect none(side.left, side.bottom, side.right, side.bottom);
       if (auto* table = dynamic_cast<CDrawTable*>(pane)) table->m_rcLayout = none;
-      pane->m_position = none;
+      if (auto* trend = dynamic_cast<CRightZoushiObj*>(pane)) trend->MoveTo(&none, this);
+      else pane->m_position = none;
       continue;
     }
     CRect r(side.left, y, side.right, std::max<int>(y, side.bottom));
@@ -108,7 +109,7 @@ void CTechAnalisysPageView::LayoutSidePanes() {
       table->MoveTo(&r, this);
       table->m_position.bottom = std::min<int>(table->m_position.bottom, side.bottom);
     } else {
-      pane->m_position = r;
+      pane->MoveTo(&r, this);
     }
     y = isSmall ? side.bottom : std::min<int>(pane->m_position.bottom, side.bottom);
   }

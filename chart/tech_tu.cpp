@@ -6,10 +6,10 @@
 
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
-#include "chart/trade_session.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/sys_control.h"
+#include "core/trade_session.h"
 #include "pages/base_page_view.h"
 #include "pages/cursor_info_table.h"
 #include "pages/draw_title.h"
@@ -256,7 +256,9 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
     m_bHaveKey = 1;
   }
   m_nExchOffset = 0;
+  m_nLastDataTime = 0;
   m_bars.clear();
+  m_minutes.clear();
   m_pBars = nullptr;
   m_nBarCount = 0;
   m_firstTicks.clear();

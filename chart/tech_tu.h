@@ -10,6 +10,7 @@
 #include "chart/hist_files.h"
 #include "chart/layout_files.h"
 #include "core/market_records.h"
+#include "core/trade_session.h"
 #include "core/trading_hours.h"
 #include "pages/draw_obj.h"
 #include "platform/afx/cstring.h"
@@ -66,10 +67,6 @@ struct ST_DrawingKey {
 };
 static_assert(sizeof(ST_DrawingKey) == 28);
 #pragma pack(pop)
-
-// The slot of a minute of the day on a night record's axis: the night part first, then the day
-// part; -1 outside both windows. inBreak is set inside a break and after a part's close.
-int NightSlotOf(const ST_JyTime& rec, int minuteOfDay, bool* inBreak);
 
 class CTechTu : public CDrawObj {
   DECLARE_DYNAMIC(CTechTu)
@@ -139,12 +136,19 @@ class CTechTu : public CDrawObj {
   void Draw(CDC* pDC, const RECT* clip) override;
   virtual void DrawTitleBar(CDC* pDC);
   void DrawTimeAxis(CDC* pDC);
+  // A trend's axis: each day's session marks, its first labelled with its date.
+  void DrawDayAxis(CDC* pDC);
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
   // The technical-analysis commands the page hands its chart.
   void OnChartCommand(UINT id, CBasePageView* view);
   // The indicator-overlay switch (command 33096), program-wide.
   static BOOL s_bOverlay;
   BOOL OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) override;
+  // A bar's double click (and command 33097 with the cursor bar) asks for that day's trend.
+  void OnDoubleClick(int hit, CBasePageView* view) override;
+  // A stock K-line bar's day trend asked for, shown by the page's small trend; false when the
+  // chart has none to ask for.
+  bool SendDayTrendRequest(int bar, CBasePageView* view);
   void SetCursor(int bar, CBasePageView* view, int y);
   // direction > 0 in (Up), < 0 out (Down), 0 no change; the bars needed afterwards.
   int Zoom(int direction, CBasePageView* view);
@@ -166,8 +170,12 @@ class CTechTu : public CDrawObj {
   int32_t TrendDayOf(int32_t t) const;
   // Flat bars at the previous close (or the price base) up to index upTo of out.
   void FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous, size_t dayStart, int32_t dayBase) const;
+  // The first bar of the days shown and the days laid out, from the bars and the last data time.
+  void FindDayWindow();
   // Today's minute bars into their slots; older bars stay as they came.
   void BuildDaySlots();
+  // A reply's or quote's time becomes the last data time when it is later and not far ahead.
+  void NoteDataTime(int32_t t);
   // The index of today's first slot.
   int TodayStart() const;
   // Lays the days wanted out again from the bars held; WidenDays returns the bars still to ask for.
@@ -211,6 +219,7 @@ class CTechTu : public CDrawObj {
   int m_nSlotsPerScreen = 0;
   const ST_JyTime* m_pSession = nullptr;
   int32_t m_nDayBase = 0;  // midnight of the shown day
+  int32_t m_nLastDataTime = 0;  // the latest time a reply or quote carried, not far ahead; 0 none
   int32_t m_nPriceBase = 0;
   int m_nSelectedPane = 0;
   BYTE m_bCursorShown = 0;
@@ -239,6 +248,7 @@ class CTechTu : public CDrawObj {
   CFont* m_pAxisFont = nullptr;
   int m_nTextHeight = 14;
   int m_nLastReplyCount = 0;
+  int16_t m_nTakenTag = 0;  // the tag of the last bar reply taken
   int16_t m_nStamp = 0;
   BYTE m_bHaveReply = 0;
   BYTE m_bFirstLoad = 1;
@@ -261,5 +271,9 @@ class CTechTu : public CDrawObj {
   void RepairPrices(ST_KLine* bars, int count, const ST_KLine* previous) const;
 
   std::vector<ST_KLine> m_bars;  // what m_pBars shows
+  // A trend's minute bars as they came, from which its slots are laid.
+  std::vector<ST_KLine> m_minutes;
+  // The live minute into m_minutes: a new one appended, else the last one updated.
+  void KeepLiveMinute(const ST_KLine& bar, bool opened);
   BYTE m_bOwnsObjects = 1;       // until the view takes the panes and labels
 };

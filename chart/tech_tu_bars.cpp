@@ -33,7 +33,7 @@ void CTechTu::OnCommData(const ST_CommEvent* e, CBasePageView* view) {
   // merge bars of another kind.
   if (view != nullptr && ReplyTag(e->pData) != view->m_nReqTag) return;
   const int n = ReplyCount(e->pData);
-  TakeBarReply(type, e->pData + kHead, size - kHead, n, view);
+  if (TakeBarReply(type, e->pData + kHead, size - kHead, n, view)) m_nTakenTag = ReplyTag(e->pData);
 }
 
 bool CTechTu::TakeBarReply(uint16_t type, const BYTE* body, size_t size, int n, CBasePageView* view) {
@@ -68,6 +68,7 @@ bool CTechTu::TakeBarReply(uint16_t type, const BYTE* body, size_t size, int n, 
     m_bHaveReply = 1;
     if (m_firstTicks.empty() && size > barBytes + kTail) m_firstTicks.assign(body + barBytes + kTail, body + size);
   }
+  if (tail && m_nDaysWanted > 0 && usable > 0) NoteDataTime(bars[static_cast<size_t>(usable - 1)].time);
   AddBars(bars.data(), usable, view);
   if (HasLongHis()) {
     m_nLastReplyCount = 0;
@@ -104,6 +105,17 @@ void CTechTu::MergeBars(const ST_KLine* bars, int count) {
   fresh.reserve(m_bars.empty() && !HasLongHis() ? size_t(count) + size_t(count) / 2 : size_t(count));
   fresh.assign(bars, bars + count);
   RepairPrices(fresh.data(), count, nullptr);
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    // A trend keeps the minutes as they came: older ones go in front, the slots are laid again.
+    if (m_minutes.empty()) {
+      m_minutes = std::move(fresh);
+      return;
+    }
+    const int32_t oldest = m_minutes.front().time;
+    const auto end = std::lower_bound(fresh.begin(), fresh.end(), oldest, [](const ST_KLine& b, int32_t t) { return b.time < t; });
+    m_minutes.insert(m_minutes.begin(), fresh.begin(), end);
+    return;
+  }
   if (HasLongHis()) {
     MergeLongHis(m_longHis, fresh.data(), count, m_byChartFlags);
     RebuildFromLongHis();
@@ -128,7 +140,10 @@ void CTechTu::AddBars(const ST_KLine* bars, int count, CBasePageView* view) {
   const int before = m_nBarCount;
   MergeBars(bars, count);
   if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    const int slots = m_nSlotsPerScreen;
     BuildDaySlots();
+    // More days came than were laid out: the panes spread their columns over the wider screen.
+    if (m_nSlotsPerScreen != slots) SetPaneBarWidths(view);
     Recompute(view, TRUE, 0);
     return;
   }
@@ -227,7 +242,15 @@ bool CTechTu::UpdateLiveBar(int* index, CBasePageView* view) {
       m_longHis.writeFrom = std::min(m_longHis.writeFrom, m_longHis.Count() - 1);
     }
   }
-  if (m_nDaysWanted > 0 && m_pSession != nullptr && !m_bars.empty()) return PlaceLiveMinute(bar, opened, index);
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    NoteDataTime(bar.time);
+    if (!m_bars.empty()) return PlaceLiveMinute(bar, opened, index);
+    // The first minute of a trend that had none.
+    KeepLiveMinute(bar, true);
+    BuildDaySlots();
+    *index = m_nBarCount - 1;
+    return m_nBarCount > 0;
+  }
   if (opened || m_bars.empty()) {
     m_bars.push_back(bar);
     m_pBars = m_bars.data();

@@ -1,13 +1,16 @@
 // The trend chart's day axis: every trading minute of the contract's session has a slot, so a day
 // always takes the same width; minutes without trades become flat filler bars.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "chart/bar_calendar.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/common_utils.h"
+#include "platform/ui/dc.h"
 
 namespace {
 
@@ -29,28 +32,10 @@ int32_t CTechTu::SlotTime(int32_t base, int slot) const {
   return base + minute * 60;
 }
 
-int NightSlotOf(const ST_JyTime& s, int minuteOfDay, bool* inBreak) {
-  *inBreak = false;
-  const int nightOpen = s.nightOpen;
-  const int nightClose = s.nightClose;
-  const int sinceOpen = (minuteOfDay - nightOpen + 1440) % 1440;
-  const int nightSpan = (nightClose - nightOpen + 1440) % 1440;
-  const bool evening = minuteOfDay >= s.nightWindows[0] * 60 || minuteOfDay <= s.nightWindows[1] * 60;
-  if (evening) {
-    if (minuteOfDay < nightOpen && minuteOfDay >= s.nightWindows[0] * 60) return 0;
-    if (sinceOpen >= nightSpan) {
-      *inBreak = true;
-      return std::max(s.nightLength - 1, 0);
-    }
-    return std::min(sinceOpen, std::max(s.nightLength - 1, 0));
-  }
-  if (minuteOfDay < s.nightWindows[2] * 60 || minuteOfDay > s.nightWindows[3] * 60) return -1;
-  return SessionMinuteToIndex(minuteOfDay, s, inBreak) + s.nightLength;
-}
-
 int CTechTu::SlotsPerDay() const {
   if (m_pSession == nullptr) return 0;
-  return m_pSession->tradingMinutes + (m_pSession->kind == 'N' ? m_pSession->nightLength : 0);
+  // A night record's trading minutes count its night part too.
+  return m_pSession->tradingMinutes;
 }
 
 int CTechTu::SlotOf(int32_t t) const {
@@ -84,15 +69,23 @@ void CTechTu::FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* pr
 
 int CTechTu::TodayStart() const { return m_nFirstShownBar + std::max(m_nDaysLaidOut - 1, 0) * SlotsPerDay(); }
 
-void CTechTu::BuildDaySlots() {
-  const int perDay = SlotsPerDay();
-  if (perDay <= 0 || m_bars.empty()) return;
-  // Walk back over the days wanted; older bars stay as they came, for a later widening.
+void CTechTu::FindDayWindow() {
+  m_nFirstShownBar = 0;
+  m_nDaysLaidOut = 1;
+  if (m_minutes.empty()) return;
+  // Walk back over the days wanted; older bars stay as they came, for a later widening. A night
+  // belongs to the following trading day, so after a day's close (17:00-19:59) the window is that
+  // day's and before the next morning (05:00-07:59) the night before's.
   const int wanted = std::max(m_nDaysWanted, 1);
-  auto first = m_bars.end();
   int days = 0;
   int32_t day = 0;
-  while (first != m_bars.begin()) {
+  // The day the last data time trades for counts, though no bar of it came yet.
+  if (m_nLastDataTime > m_minutes.back().time && TrendDayOf(m_nLastDataTime) > TrendDayOf(m_minutes.back().time)) {
+    days = 1;
+    day = TrendDayOf(m_nLastDataTime);
+  }
+  auto first = m_minutes.end();
+  while (first != m_minutes.begin()) {
     const int32_t d = TrendDayOf((first - 1)->time);
     if (days == 0 || d != day) {
       if (days == wanted) break;
@@ -101,13 +94,23 @@ void CTechTu::BuildDaySlots() {
     }
     --first;
   }
-  std::vector<ST_KLine> laid(m_bars.begin(), first);
-  m_nFirstShownBar = static_cast<int>(laid.size());
+  m_nFirstShownBar = static_cast<int>(first - m_minutes.begin());
+  m_nDaysLaidOut = std::max(days, 1);
+}
+
+void CTechTu::BuildDaySlots() {
+  const int perDay = SlotsPerDay();
+  if (perDay <= 0 || m_minutes.empty()) return;
+  FindDayWindow();
+  const auto first = m_minutes.begin() + m_nFirstShownBar;
+  const int days = m_nDaysLaidOut;
+  std::vector<ST_KLine> laid(m_minutes.begin(), first);
   laid.reserve(laid.size() + static_cast<size_t>(days) * static_cast<size_t>(perDay));
   size_t start = laid.size();
   int32_t base = 0;
+  int32_t day = 0;
   int dayIndex = -1;
-  for (auto it = first; it != m_bars.end(); ++it) {
+  for (auto it = first; it != m_minutes.end(); ++it) {
     const int32_t d = TrendDayOf(it->time);
     if (dayIndex < 0 || d != day) {
       // A past day keeps its whole width, flat after its last trade.
@@ -133,12 +136,23 @@ void CTechTu::BuildDaySlots() {
     FillSlots(laid, static_cast<int>(start) + slot, laid.size() > static_cast<size_t>(m_nFirstShownBar) ? &laid.back() : nullptr, start, base);
     laid.push_back(*it);
   }
-  m_nDayBase = m_bars.back().time - LocalBarDay(m_bars.back().time).second;
+  int32_t last = m_minutes.back().time;
+  // One day more laid out than filled: the last filled day is whole and the current one starts empty.
+  if (dayIndex + 2 == days && laid.size() > static_cast<size_t>(m_nFirstShownBar)) {
+    FillSlots(laid, static_cast<int>(start) + perDay, &laid.back(), start, base);
+    last = m_nLastDataTime;
+  }
+  m_nDayBase = last - LocalBarDay(last).second;
   m_bars = std::move(laid);
   m_pBars = m_bars.data();
   m_nBarCount = static_cast<int>(m_bars.size());
-  m_nDaysLaidOut = days;
   m_nSlotsPerScreen = days * perDay;
+}
+
+void CTechTu::NoteDataTime(int32_t t) {
+  // A time far ahead of the clock is no data time: it would lay out a day that has not begun.
+  if (t < 0 || t > CurrentTime() + kLiveAheadSeconds) return;
+  m_nLastDataTime = std::max(m_nLastDataTime, t);
 }
 
 void CTechTu::RelayoutDays(CBasePageView* view) {
@@ -150,13 +164,34 @@ void CTechTu::RelayoutDays(CBasePageView* view) {
 
 int CTechTu::WidenDays(CBasePageView* view) {
   RelayoutDays(view);
-  return m_nDaysLaidOut < m_nDaysWanted ? (m_nDaysWanted - m_nDaysLaidOut) * SlotsPerDay() : 0;
+  // What the days wanted lack, the oldest one's missing morning too: held older minutes ask nothing.
+  return BarsNeeded();
 }
 
 void CTechTu::SetDaysTitle() {
   char title[32] = {};
   std::snprintf(title, sizeof title, m_nDaysWanted >= 2 ? "%d天分时" : " 分时图", m_nDaysWanted);
   m_strPeriodTitle = title;
+}
+
+void CTechTu::KeepLiveMinute(const ST_KLine& bar, bool opened) {
+  // The minutes as they came take the live one too, so that a later layout keeps it.
+  if (m_minutes.empty() || (opened && bar.time > m_minutes.back().time)) {
+    m_minutes.push_back(bar);
+    return;
+  }
+  ST_KLine& last = m_minutes.back();
+  const int32_t time = last.time;
+  if (opened) {
+    last.high = std::max(last.high, bar.high);
+    last.low = std::min(last.low, bar.low);
+    last.close = bar.close;
+    last.volume += bar.volume;
+    last.extra = (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) ? bar.extra : last.extra + bar.extra;
+  } else {
+    last = bar;
+  }
+  last.time = time;
 }
 
 bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
@@ -167,11 +202,10 @@ bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
   const int today = TodayStart();
   const int filled = m_nBarCount - today;
   const bool newDay = filled <= 0 || TrendDayOf(bar.time) > TrendDayOf(m_bars.back().time);
+  if (!newDay && slot < filled - 1) return false;
+  KeepLiveMinute(bar, opened);
   if (newDay) {
-    m_bars.push_back(bar);
     BuildDaySlots();
-  } else if (slot < filled - 1) {
-    return false;
   } else if (slot == filled - 1) {
     ST_KLine& last = m_bars.back();
     if (opened) {
@@ -191,4 +225,50 @@ bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
   m_nBarCount = static_cast<int>(m_bars.size());
   *index = m_nBarCount - 1;
   return true;
+}
+
+void CTechTu::DrawDayAxis(CDC* pDC) {
+  const int perDay = SlotsPerDay();
+  if (perDay <= 0 || m_panes.empty()) return;
+  const CTechGraph* pane = m_panes.back();
+  const ST_JyTime& s = *m_pSession;
+  const bool night = s.kind == 'N';
+  const int y = m_rcTimeAxis.top + 3;
+  const int gap = pDC->GetTextExtent(" ", 1).cx;
+  int lastRight = INT32_MIN;
+  char text[32];
+  for (int d = 0; d < m_nDaysLaidOut; ++d) {
+    const int dayStart = m_nFirstShownBar + d * perDay;
+    // The day a laid-out day trades for: its first bar's, or for a day not begun the day base's.
+    const int32_t dayTime = dayStart < m_nBarCount ? m_pBars[dayStart].time : m_nDayBase;
+    const CivilDate date = CivilFromDay(TrendDayOf(dayTime));
+    const bool lastDay = d + 1 == m_nDaysLaidOut;
+    for (int k = 0; k < s.impCount && k < 10; ++k) {
+      const int slot = s.impIndexes[k];
+      const int minute = (s.impMinutes[k] % 1440 + 1440) % 1440;
+      // A day's closing mark is the next day's opening one; only the last day's is written, at the end.
+      const bool closing = slot >= perDay - 1;
+      if (closing && !lastDay) continue;
+      const int x = closing ? pane->m_rcPlot.right - 1 : pane->GetBarX(dayStart + slot);
+      if (x < 0) continue;
+      if (k == 0 && !night) {
+        if (d == 0 && m_nDaysLaidOut == 1) {
+          std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", date.month, date.mday, minute / 60, minute % 60);
+        } else {
+          std::snprintf(text, sizeof text, "%02d/%02d", date.month, date.mday);
+        }
+      } else {
+        std::snprintf(text, sizeof text, "%02d:%02d", minute / 60, minute % 60);
+      }
+      const int length = static_cast<int>(std::strlen(text));
+      const int width = pDC->GetTextExtent(text, length).cx;
+      int left = k == 0 ? x + 2 : closing ? x - width : x - width / 2;
+      left = std::max<int>(left, m_rcTimeAxis.left);
+      if (left + width > m_rcTimeAxis.right || left < lastRight + gap) continue;
+      pDC->MoveTo(x, m_rcTimeAxis.top);
+      pDC->LineTo(x, m_rcTimeAxis.top + 5);
+      pDC->TextOut(left, y, text, length);
+      lastRight = left + width;
+    }
+  }
 }

@@ -7,10 +7,13 @@
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
+#include "core/code_tables.h"
 #include "core/sys_control.h"
+#include "market/right_zoushi_obj.h"
 #include "pages/base_page_view.h"
 #include "pages/dc_scope.h"
 #include "pages/draw_title.h"
+#include "pages/page_commands.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
@@ -28,6 +31,7 @@ constexpr uint32_t kCursorColour = 39;
 constexpr double kMainPaneShare = 2.65;
 // Chart commands: the overlay switch, built-in indicators by number, MA and VOL by name.
 constexpr UINT kCmdOverlay = 33096;
+constexpr UINT kCmdDayTrend = 33097;  // 历史小分时图
 
 struct tm LocalTm(int32_t t) {
   const time_t v = t;
@@ -173,6 +177,10 @@ void CTechTu::DrawTimeAxis(CDC* pDC) {
   pDC->SelectObject(&pen);
   pDC->MoveTo(m_rcTimeAxis.left + m_rcMargins.left, m_rcTimeAxis.top);
   pDC->LineTo(m_rcTimeAxis.right - m_rcMargins.right, m_rcTimeAxis.top);
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    DrawDayAxis(pDC);
+    return;
+  }
   const int first = FirstVisibleBar(), last = LastVisibleBar();
   if (m_pBars == nullptr || last < first) return;
   const float width = std::max(pane->m_fBarSpacing, 1e-6f);
@@ -275,6 +283,15 @@ BOOL CTechTu::OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) {
   const int visible = std::max(1, m_panes[0]->VisibleBars());
   const int quarter = std::max(1, visible / 4);
   switch (static_cast<UINT>(vk)) {
+    case VK_RETURN:
+      if (shown) return SendDayTrendRequest(m_nCursor, view) ? TRUE : FALSE;
+      // A code being typed is the wizard's Enter; otherwise Enter goes to the trend and back.
+      if ((g_chartPageHooks.codeBeingTyped != nullptr && g_chartPageHooks.codeBeingTyped()) || view == nullptr ||
+          m_byKind == CHART_KIND_COMPARISON)
+        return FALSE;
+      view->PostMessage(WM_KEYDOWN, g_nPageKeyCount == 0 ? VK_F5 : VK_ESCAPE, PAGE_KEY_MARK);
+      g_nPageKeyCount = g_nPageKeyCount == 0 ? 1 : 0;
+      return TRUE;
     case VK_ESCAPE:
       if (!shown) return FALSE;
       SetCursor(-1, view, -1);
@@ -317,6 +334,20 @@ BOOL CTechTu::OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) {
 }
 
 int CTechTu::Zoom(int direction, CBasePageView* view) {
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    // A trend zooms by days: out adds one (a night contract keeps its one), in takes one away.
+    if (direction < 0 && m_pSession->kind != 'N' && m_nDaysWanted < 5) {
+      ++m_nDaysWanted;
+      return WidenDays(view);
+    }
+    if (direction > 0 && m_nDaysWanted > 1) {
+      --m_nDaysWanted;
+      RelayoutDays(view);
+      return 0;
+    }
+    SetPaneBarWidths(view);
+    return 0;
+  }
   float w = m_fBarWidth;
   if (direction < 0) {
     float next = w * 0.8f;
@@ -346,6 +377,15 @@ int CTechTu::Zoom(int direction, CBasePageView* view) {
 }
 
 int CTechTu::BarsNeeded() {
+  if (m_nDaysWanted > 0 && m_pSession != nullptr) {
+    // The days wanted whole and what the indicators look back, against the minutes held (not the
+    // fillers laid between them), with ten spare minutes a day.
+    int lookback = 0;
+    for (CTechGraph* pane : m_panes) lookback = std::max(lookback, pane->MaxLookback());
+    int64_t need = int64_t{lookback} + int64_t{m_nDaysWanted} * SlotsPerDay() - static_cast<int64_t>(m_minutes.size());
+    if (need > 0) need += 10 * m_nDaysWanted;
+    return static_cast<int>(std::clamp<int64_t>(need, 0, CHART_MAX_ASK));
+  }
   int need = 0;
   for (CTechGraph* pane : m_panes) need = std::max(need, pane->BarsNeeded());
   if (need >= 1 && need < 20) need = 200;
@@ -361,11 +401,39 @@ int CTechTu::HitTest(int x, int y, CBasePageView* view, int flags) {
   return bar > 0 ? 1 : CDrawObj::HitTest(x, y, view, flags);
 }
 
+void CTechTu::OnDoubleClick(int hit, CBasePageView* view) {
+  if (hit == 0 || m_nCursor < 1) return;
+  SendDayTrendRequest(m_nCursor, view);
+}
+
+bool CTechTu::SendDayTrendRequest(int bar, CBasePageView* view) {
+  if (m_byKind != CHART_KIND_KLINE || m_nDaysWanted > 0 || IsQhMarket(m_key.market)) return false;
+  const int32_t date = BarDateCode(bar);
+  if (date == 0 || g_chartPageHooks.sendViewRequest == nullptr || g_chartPageHooks.nextRequestTag == nullptr) return false;
+  ST_DayTrendReq req{};
+  req.type = DAY_TREND_REQ;
+  req.tag = g_chartPageHooks.nextRequestTag();
+  req.count = 2;
+  FillChartWireKey(req.key, m_key, false, 0);
+  req.date = date;
+  // The small trend keeps the tag: the view's stays its bar request's.
+  if (view != nullptr) {
+    for (CDrawObj* pane : view->m_panes)
+      if (auto* trend = dynamic_cast<CRightZoushiObj*>(pane)) trend->ExpectDayTrend(req.tag);
+  }
+  g_chartPageHooks.sendViewRequest(&req, sizeof req, view);
+  return true;
+}
+
 BOOL CTechTu::s_bOverlay = FALSE;
 
 void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
   if (id == kCmdOverlay) {
     s_bOverlay = !s_bOverlay;
+    return;
+  }
+  if (id == kCmdDayTrend) {
+    OnDoubleClick(m_nCursor, view);
     return;
   }
   if (m_panes.empty()) return;

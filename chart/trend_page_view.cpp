@@ -50,11 +50,10 @@ void CTechZoushiView::OnUpdateDays(CCmdUI* pCmdUI) {
 }
 
 BOOL CTechZoushiView::PreTranslateKey(UINT vk, UINT repeat, UINT flags) {
-  // Down widens the trend by a day, Up narrows it.
-  if (m_pChart != nullptr && m_pChart->m_nDaysWanted > 0 && (vk == VK_DOWN || vk == VK_UP)) {
-    const int days = std::clamp(m_pChart->m_nDaysWanted + (vk == VK_DOWN ? 1 : -1), 1, 5);
-    OnDaysCommand(ID_TREND_DAYS_FIRST + static_cast<UINT>(days - 1));
-    return TRUE;
-  }
-  return CQhTechAnalisysPageView::PreTranslateKey(vk, repeat, flags);
+  const BOOL handled = CQhTechAnalisysPageView::PreTranslateKey(vk, repeat, flags);
+  // Down widens the trend by a day and Up narrows it, for the trends opened after too.
+  if (handled && (vk == VK_DOWN || vk == VK_UP) && m_pChart != nullptr && m_pChart->m_nDaysWanted > 0 &&
+      m_pChart->m_pSession != nullptr && m_pChart->m_pSession->kind != 'N')
+    g_nTrendDays = m_pChart->m_nDaysWanted;
+  return handled;
 }

@@ -28,6 +28,8 @@ int32_t SendReportRequest(void* request, int32_t length, CWnd* view) {
 
 int16_t NextRequestTag() { return ++g_nReqSeq; }
 
+bool CodeBeingTyped() { return g_pMainFrame != nullptr && g_pMainFrame->m_nCodeLen > 0; }
+
 CHintPopup* FrameHintPopup() { return g_pMainFrame != nullptr ? &g_pMainFrame->m_hintPopup : nullptr; }
 
 // Chart requests take even sequences, so their replies never share a tag with the odd ones.
@@ -79,6 +81,8 @@ void InstallPageViewHooks() {
   g_reportHooks.blockChanged = PostBlockChanged;
   g_chartPageHooks.sendViewRequest = SendReportRequest;
   g_chartPageHooks.nextEvenSequence = NextEvenSequence;
+  g_chartPageHooks.nextRequestTag = NextRequestTag;
+  g_chartPageHooks.codeBeingTyped = CodeBeingTyped;
   SetTableHooks(&kTableHooks);
 }
 

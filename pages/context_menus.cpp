@@ -27,6 +27,7 @@ constexpr UINT ID_ADD_TO_BLOCK_BASE = 33799;
 constexpr UINT ID_NEW_BLANK_BLOCK = 34932;    // the frame's, 生成空白默认自选板   // + the watch-list block's number, from 1
 constexpr UINT ID_SELECT_OPTION_MENU = 33169;
 constexpr UINT ID_SELECT_COMB_MENU = 35407;
+constexpr UINT ID_DAY_TREND = 33097;
 
 // What every chart menu offers after its own lines.
 const MenuLine kIndicatorLines[] = {
@@ -189,6 +190,7 @@ BOOL BuildContextMenu(UINT menuId, CMenu* menu) {
       AppendLines(menu, kChartTypeLines);
       menu->AppendMenu(MF_SEPARATOR);
       AppendLines(menu, kIndicatorLines);
+      menu->AppendMenu(MF_STRING, ID_DAY_TREND, "历史小分时图");
       break;
   }
   return TRUE;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chart/bar_calendar.h"
-#include "chart/trade_session.h"
+#include "core/trade_session.h"
 #include "core/trading_hours.h"
 #include "sim/chart_service.h"
 #include "sim/market_model.h"

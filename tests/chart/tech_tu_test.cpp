@@ -730,3 +730,52 @@ TEST(AxisText, ANegativeZeroIsWrittenAsZero) {
     EXPECT_STREQ(text, c.text) << c.value;
   }
 }
+
+// Enter on a stock day bar asks for that day's trend: 26 bytes, type 0x0F00, the next request tag,
+// count 2, the stock's key at 12 and the bar's date at 19; the view keeps its bar request's tag. A
+// double click needs a bar after the first; 历史小分时图 asks for the cursor's bar; a futures chart
+// asks nothing.
+TEST_F(KLinePage, EnterOnAStockBarAsksForThatDaysTrendByteForByte) {
+  g_chartPageHooks.nextRequestTag = [] { return ++g_seq; };
+  Open(RUNTIME_CLASS(CTechAnalisysPageView), stock_);
+  Answer(30, BAR_REPLY_TAIL);
+  CTechTu* chart = page_->m_pChart;
+  ASSERT_EQ(chart->m_nBarCount, 30);
+  const int16_t barTag = page_->m_nReqTag;
+  const size_t before = g_sent.size();
+  chart->SetCursor(5, page_, -1);
+  page_->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_EQ(g_sent.size(), before + 1);
+  const std::vector<BYTE>& r = g_sent.back();
+  ASSERT_EQ(r.size(), 26u);
+  EXPECT_EQ(LoadLE<uint16_t>(r.data()), 0x0F00);
+  EXPECT_EQ(LoadLE<int16_t>(r.data() + 8), g_seq);
+  EXPECT_EQ(LoadLE<int16_t>(r.data() + 10), 2);
+  EXPECT_EQ(std::memcmp(r.data() + 12, "\x11" "600000", 7), 0);
+  EXPECT_EQ(LoadLE<int32_t>(r.data() + 19), chart->BarDateCode(5));
+  EXPECT_EQ(std::memcmp(r.data() + 23, "\0\0\0", 3), 0);
+  EXPECT_EQ(page_->m_nReqTag, barTag);
+
+  chart->SetCursor(0, page_, -1);
+  chart->OnDoubleClick(1, page_);
+  EXPECT_EQ(g_sent.size(), before + 1) << "a double click on the first bar";
+  chart->SetCursor(2, page_, -1);
+  chart->OnDoubleClick(1, page_);
+  ASSERT_EQ(g_sent.size(), before + 2);
+  EXPECT_EQ(LoadLE<int32_t>(g_sent.back().data() + 19), chart->BarDateCode(2));
+  chart->SetCursor(7, page_, -1);
+  chart->OnChartCommand(33097, page_);
+  ASSERT_EQ(g_sent.size(), before + 3);
+  EXPECT_EQ(LoadLE<int32_t>(g_sent.back().data() + 19), chart->BarDateCode(7));
+}
+
+TEST_F(KLinePage, AFuturesChartAsksForNoDaysTrend) {
+  g_chartPageHooks.nextRequestTag = [] { return ++g_seq; };
+  Open(RUNTIME_CLASS(CQhTechAnalisysPageView), futures_);
+  Answer(30, BAR_REPLY_TAIL);
+  const size_t before = g_sent.size();
+  page_->m_pChart->SetCursor(5, page_, -1);
+  EXPECT_FALSE(page_->m_pChart->SendDayTrendRequest(5, page_));
+  page_->m_pChart->OnChartCommand(33097, page_);
+  EXPECT_EQ(g_sent.size(), before);
+}

@@ -1,9 +1,11 @@
 // The trend's session axis: minutes into slots, breaks, filler bars and the night part first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "chart/tech_tu.h"
+#include "core/common_utils.h"
 #include "core/trading_hours.h"
 #include "local_time.h"
 
@@ -75,6 +77,14 @@ TEST_F(TrendSlots, ANightDayPutsTheNightBeforeTheDayAndKeepsOffAxisMinutesOut) {
   for (int s = 6; s < daySlot; ++s) ASSERT_EQ(b[s].close, 1001) << s;
   EXPECT_EQ(b[daySlot].close, 1002);
   for (int s = 0; s <= daySlot; ++s) ASSERT_NE(b[s].close, 1009) << "05:30 has no slot";
+  // The axis is the night and the day once: the day's close is its last slot.
+  for (const ST_JyTime& r : g_pNightTimes) {
+    chart_.m_pSession = &r;
+    SCOPED_TRACE(+r.nightLength);
+    EXPECT_EQ(chart_.SlotsPerDay(), r.nightLength + 225);
+    EXPECT_EQ(NightSlotOf(r, 15 * 60, &inBreak), chart_.SlotsPerDay() - 1);
+    EXPECT_EQ(NightSlotOf(r, 14 * 60 + 59, &inBreak), chart_.SlotsPerDay() - 1);
+  }
 }
 
 }  // namespace
@@ -112,4 +122,93 @@ TEST_F(TrendSlots, PastDaysTakeWholeDaysAndOlderMinutesStayForAWiderLayout) {
     EXPECT_EQ(chart_.m_nBarCount - chart_.m_nFirstShownBar, 11) << "narrowed back to today";
     EXPECT_EQ(chart_.m_pBars[chart_.m_nBarCount - 1].close, 1010);
   }
+}
+
+// The days shown follow the last data time: a night contract's window after its day close is that
+// day's, before the next morning the night before's; a day the data time has reached but no bar
+// has starts empty after the last filled day, made whole. A time far ahead is no data time.
+TEST_F(TrendSlots, TheDayWindowFollowsTheLastDataTime) {
+  const ST_JyTime* night = &g_pNightTimes[0];
+  const ST_JyTime* stock = &g_pJyTimes[0];
+  const std::vector<ST_KLine> nightBars = {Minute(21, 5, 990, 1, 15), Minute(9, 5, 995, 1, 16), Minute(21, 1, 1001, 5, 16),
+                                           Minute(9, 1, 1002, 3, 17), Minute(14, 59, 1003, 3, 17), Minute(21, 2, 1004, 2, 17),
+                                           Minute(0, 30, 1005, 2, 18)};
+  const std::vector<ST_KLine> stockBars = {Minute(9, 31, 900, 2, 16), Minute(14, 0, 910, 2, 17)};
+  struct Case {
+    const char* name;
+    const ST_JyTime* session;
+    const std::vector<ST_KLine>* bars;
+    int barsUsed;  // the bars given, from the first
+    int32_t dataTime;
+    int wanted;
+    int firstShown, laidOut, filledToday;
+  } cases[] = {
+      {"18:00 after the day close: that day with its night", night, &nightBars, 5, LocalTime(2026, 12, 17, 18, 0), 1, 2, 1, -1},
+      {"06:00: the night before", night, &nightBars, 7, LocalTime(2026, 12, 18, 6, 0), 1, 5, 1, -1},
+      {"pre-open: a new empty day", stock, &stockBars, 2, LocalTime(2026, 12, 18, 9, 20), 1, 2, 1, 0},
+      {"pre-open, two days: the 17th whole and the empty 18th", stock, &stockBars, 2, LocalTime(2026, 12, 18, 9, 20), 2, 1, 2, 0},
+      {"a data time before the last bar changes nothing", stock, &stockBars, 2, LocalTime(2026, 12, 17, 9, 40), 1, 1, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart_ = CTechTu();
+    chart_.m_pSession = c.session;
+    chart_.m_nDaysWanted = c.wanted;
+    chart_.m_nPriceBase = 1000;
+    chart_.m_nLastDataTime = c.dataTime;
+    chart_.MergeBars(c.bars->data(), c.barsUsed);
+    chart_.BuildDaySlots();
+    EXPECT_EQ(chart_.m_nFirstShownBar, c.firstShown);
+    EXPECT_EQ(chart_.m_nDaysLaidOut, c.laidOut);
+    const int filled = chart_.m_nBarCount - chart_.TodayStart();
+    if (c.filledToday >= 0) {
+      EXPECT_EQ(filled, c.filledToday);
+    } else {
+      EXPECT_GT(filled, 0);
+    }
+    if (c.laidOut == 2) {
+      EXPECT_EQ(chart_.m_pBars[chart_.TodayStart() - 1].close, 910) << "the 17th made whole";
+    }
+  }
+  chart_ = CTechTu();
+  const int32_t now = static_cast<int32_t>(CurrentTime());
+  chart_.NoteDataTime(now + 1200);
+  EXPECT_EQ(chart_.m_nLastDataTime, 0) << "twenty minutes ahead of the clock";
+  chart_.NoteDataTime(now + 300);
+  EXPECT_EQ(chart_.m_nLastDataTime, now + 300);
+  chart_.NoteDataTime(now - 60);
+  EXPECT_EQ(chart_.m_nLastDataTime, now + 300) << "only a later time";
+}
+
+// A trend zooms by days: Down adds one up to five and asks for what is not held, Up takes one away;
+// a night contract keeps its one. The bars it needs are its days whole, ten minutes a day spare.
+TEST_F(TrendSlots, ZoomAddsAndRemovesDaysAndTheBarsNeededCoverThem) {
+  const ST_JyTime* stock = &g_pJyTimes[0];
+  Lay(stock, {Minute(14, 0, 900, 2, 16), Minute(9, 31, 1001, 5, 17), Minute(9, 40, 1010, 7, 17)});
+  const int perDay = chart_.SlotsPerDay();
+  ASSERT_EQ(chart_.m_nBarCount, 1 + 11);
+  EXPECT_EQ(chart_.BarsNeeded(), perDay - 3 + 10) << "three minutes held, not the fillers between them";
+  EXPECT_EQ(chart_.Zoom(-1, nullptr), 2 * perDay - 3 + 20) << "the 16th's afternoon minute leaves its morning to ask for";
+  EXPECT_EQ(chart_.m_nDaysWanted, 2);
+  EXPECT_EQ(chart_.m_nDaysLaidOut, 2);
+  // The 16th's missing minutes come as older bars: its day is laid whole from them.
+  std::vector<ST_KLine> older;
+  for (int m = 0; m < 120; ++m) older.push_back(Minute(9, 30 + m / 2, 890, 1, 16 - (m % 2)));
+  std::sort(older.begin(), older.end(), [](const ST_KLine& a, const ST_KLine& b) { return a.time < b.time; });
+  chart_.AddBars(older.data(), static_cast<int>(older.size()), nullptr);
+  EXPECT_EQ(chart_.m_nDaysLaidOut, 2);
+  EXPECT_EQ(chart_.m_pBars[chart_.m_nFirstShownBar].close, 890) << "the 16th's morning, which came later";
+  EXPECT_EQ(chart_.Zoom(-1, nullptr), 3 * perDay - (3 + 120) + 30) << "a third day is asked for";
+  for (int i = 0; i < 4; ++i) chart_.Zoom(-1, nullptr);
+  EXPECT_EQ(chart_.m_nDaysWanted, 5);
+  chart_.Zoom(1, nullptr);
+  EXPECT_EQ(chart_.m_nDaysWanted, 4);
+  for (int i = 0; i < 5; ++i) chart_.Zoom(1, nullptr);
+  EXPECT_EQ(chart_.m_nDaysWanted, 1);
+  EXPECT_EQ(chart_.m_nBarCount - chart_.m_nFirstShownBar, 11);
+
+  chart_ = CTechTu();
+  Lay(&g_pNightTimes[0], {Minute(21, 5, 1001, 5, 17)});
+  EXPECT_EQ(chart_.Zoom(-1, nullptr), 0);
+  EXPECT_EQ(chart_.m_nDaysWanted, 1) << "a night contract shows one day";
 }

@@ -541,6 +541,46 @@ void TickListSeeds() {
   Seed("tick_list", "bar-count-past-the-packet", Pieces({cut}));
 }
 
+// The small trend's replies and pushes: a first reply with a trend block, another day's trend, a
+// block whose count passes its packet and pushes inside, at and past the day's axis.
+void SmallTrendSeeds() {
+  Bytes first(12 + 2 * 28 + 208, 0);
+  StoreLE<uint16_t>(first.data(), 0x0993);
+  StoreLE<int16_t>(first.data() + 8, 2);
+  StoreLE<int16_t>(first.data() + 10, 2);
+  StoreLE<int16_t>(first.data() + 12 + 56 + 8, 4);
+  for (int i = 0; i < 4; ++i) {
+    AppendLE<int32_t>(first, i == 2 ? 0 : 1000 + i);
+    AppendLE<int32_t>(first, i == 2 ? 0 : 100 * (i + 1));
+  }
+  Bytes day(20, 0);
+  StoreLE<uint16_t>(day.data(), 0x0F00);
+  StoreLE<int16_t>(day.data() + 8, 3);
+  StoreLE<int32_t>(day.data() + 10, 20261201);
+  StoreLE<int32_t>(day.data() + 14, 990);
+  StoreLE<int16_t>(day.data() + 18, 3);
+  for (int i = 0; i < 3; ++i) {
+    AppendLE<int32_t>(day, 1000 - i);
+    AppendLE<int32_t>(day, 50 * (i + 1));
+    day.resize(day.size() + 12, 0);
+  }
+  const auto push = [](int32_t time, int32_t price, int32_t volume) {
+    Bytes p;
+    AppendLE<int32_t>(p, time);
+    AppendLE<int32_t>(p, price);
+    AppendLE<int32_t>(p, volume);
+    AppendLE<int32_t>(p, volume / 100);
+    return p;
+  };
+  Seed("small_trend", "block-pushes", Pieces({first, push(3, 1005, 500), push(6, 1010, 700), push(241, 1020, 800)}));
+  Seed("small_trend", "block-day-push", Pieces({first, day, push(4, 1030, 900)}));
+  Bytes longer = first;
+  StoreLE<int16_t>(longer.data() + 12 + 56 + 8, 30000);
+  Bytes dayLonger = day;
+  StoreLE<int16_t>(dayLonger.data() + 18, -5);
+  Seed("small_trend", "counts-past-packets", Pieces({longer, dayLonger, push(-1, 0, -5)}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -558,5 +598,6 @@ int main(int argc, char** argv) {
   ScreenSeeds();
   RedirectSeeds();
   ChartSeeds();
+  SmallTrendSeeds();
   return 0;
 }

@@ -1,5 +1,6 @@
-#include "chart/trade_session.h"
+#include "core/trade_session.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -39,4 +40,24 @@ const ST_JyTime* FindTradeSession(const ST_ContractKey& key) {
     if (r.kind == 'P') return nullptr;
   }
   return nullptr;
+}
+
+int NightSlotOf(const ST_JyTime& s, int minuteOfDay, bool* inBreak) {
+  *inBreak = false;
+  const int nightOpen = s.nightOpen;
+  const int nightClose = s.nightClose;
+  const int sinceOpen = (minuteOfDay - nightOpen + 1440) % 1440;
+  const int nightSpan = (nightClose - nightOpen + 1440) % 1440;
+  const bool evening = minuteOfDay >= s.nightWindows[0] * 60 || minuteOfDay <= s.nightWindows[1] * 60;
+  if (evening) {
+    if (minuteOfDay < nightOpen && minuteOfDay >= s.nightWindows[0] * 60) return 0;
+    if (sinceOpen >= nightSpan) {
+      *inBreak = true;
+      return std::max(s.nightLength - 1, 0);
+    }
+    return std::min(sinceOpen, std::max(s.nightLength - 1, 0));
+  }
+  if (minuteOfDay < s.nightWindows[2] * 60 || minuteOfDay > s.nightWindows[3] * 60) return -1;
+  // The day part's close is the axis's last slot: the record's minutes hold the night too.
+  return std::min(SessionMinuteToIndex(minuteOfDay, s, inBreak) + s.nightLength, std::max(s.tradingMinutes - 1, 0));
 }

@@ -1,4 +1,4 @@
-#include "chart/trade_session.h"
+#include "core/trade_session.h"
 
 #include <gtest/gtest.h>
 
