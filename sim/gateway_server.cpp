@@ -218,7 +218,10 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
   };
   for (const auto& h : kHandlers) {
     if (h.code != in.code) continue;
-    if (own >= h.minLength) (this->*h.handler)(s, in);
+    if (own >= h.minLength) {
+      if ((in.code & 0xFC00) == 0x4000) ++m_queries[(in.code >> 8) & 0x3];
+      (this->*h.handler)(s, in);
+    }
     return;
   }
 }

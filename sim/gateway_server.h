@@ -64,6 +64,8 @@ class SimGateway {
   // The sequence number of the last GW_LOGIN's head, -1 before any.
   int LastLoginSeq() const { return m_lastLoginSeq; }
   int PacketsIn() const { return m_packetsIn; }
+  // The list queries taken: 0 funds, 1 positions, 2 orders, 3 trades.
+  int Queries(int kind) const { return kind >= 0 && kind < 4 ? m_queries[kind].load() : 0; }
   int ActiveSessions() const;
   std::string LastHello() const;
   const DropCounts& Drops() const { return m_drops; }
@@ -108,6 +110,7 @@ class SimGateway {
   std::string m_lastHello;
   std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0};
   std::atomic<int> m_lastLoginSeq{-1};
+  std::atomic<int> m_queries[4] = {};
   // The quotes and every session's book; after m_mutex when both are taken.
   std::mutex m_engineMutex;
   QuoteTable m_quotes;
