@@ -35,6 +35,15 @@ struct GatewayOptions {
   ClientLimits limits = {.idleTimeoutMs = 600000};
   // Every client hears a keep-alive this often, so that its watchdog sees a quiet link live.
   int keepAliveMs = 30000;
+  // Faults: an order's report goes ahead of its insert answer; the link drops right after an
+  // insert answer; insert answers and reports are withheld (the order still works in the book);
+  // every report and fill is sent twice.
+  bool reportBeforeAnswer = false;
+  bool dropAfterInsert = false;
+  bool withholdReports = false;
+  bool duplicateReports = false;
+  // Exchange state changes every client hears after its login: exchange index, EXCH_STATE.
+  std::vector<std::pair<uint8_t, uint8_t>> exchangeStates;
 };
 
 class SimGateway {
@@ -55,6 +64,8 @@ class SimGateway {
   void SendRaw(const Bytes& bytes);
   void SendKeepAlive() { SendRaw({0xFB}); }
   void DropClients();
+  // GW_STATUS_EXCHANGE to every client: the exchange (index 0-4) entered that state.
+  void SendExchangeState(uint8_t exchange, uint8_t state);
 
   // What the gateway has seen, for tests.
   int Connections() const { return m_connections; }
@@ -78,6 +89,8 @@ class SimGateway {
   void Handle(Session& s, const Bytes& packet);
   void Send(Session& s, const Bytes& packet);
   void Reply(Session& s, uint16_t code, uint16_t seq, uint16_t aux, int16_t count, const Bytes& body);
+  // An order or trade report, withheld or doubled as the fault switches say.
+  void SendReport(Session& s, uint16_t code, uint16_t seq, const Bytes& body);
   void Fail(Session& s, uint16_t code, uint16_t seq, const std::string& text);
   template <typename T>
   void SendList(Session& s, uint16_t code, uint16_t seq, const std::vector<T>& items);
