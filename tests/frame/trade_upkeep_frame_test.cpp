@@ -71,8 +71,10 @@ class TradeUpkeepFrame : public TerminalFixture {
 
   // Waits until the link has dropped and logged in again; the count of logins seen then.
   bool ComesBack(CTradeBar& panel, int logins) {
-    return PumpMessagesUntil([&] { return RingCount(panel.Ring(), "交易断线") >= 1; }, kWaitMs) &&
-           PumpMessagesUntil([&] { return RingCount(panel.Ring(), "交易登录成功") == logins; }, kWaitMs) &&
+    if (!PumpMessagesUntil([&] { return RingCount(panel.Ring(), "交易断线") >= 1; }, kWaitMs)) return false;
+    // The status bar's trading link shows the drop until the login comes again.
+    EXPECT_EQ(g_nTradeLinkState, 0);
+    return PumpMessagesUntil([&] { return RingCount(panel.Ring(), "交易登录成功") == logins; }, kWaitMs) &&
            gateway_.Logins() == logins && g_nTradeLinkState == 1;
   }
 
