@@ -100,6 +100,41 @@ TEST_F(TradeUpkeepFrame, ADroppedLinkComesBackLogsInAgainAndAsksItsListsAgain) {
   EXPECT_EQ(panel->AccountCount(), 1);
 }
 
+// A second account logged in through 多帐户: the label names the selected account, and a click on
+// it selects the next.
+TEST_F(TradeUpkeepFrame, TheAccountLabelNamesTheSelectedAccountAndAClickTakesTheNext) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CString label;
+  auto labelIs = [&](const char* name) {
+    return PumpMessagesUntil([&] {
+      panel->GetDlgItemText(static_cast<int>(IDC_TB_ACCOUNT), label);
+      return label == name;
+    }, kWaitMs);
+  };
+  ASSERT_TRUE(labelIs("LiSi"));
+  SetAnswerer([](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
+      r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("880001");
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), "111111");
+    }
+    return IDOK;
+  });
+  panel->SendMessage(WM_COMMAND, IDC_TB_FIRST_BUTTON, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingCount(panel->Ring(), "交易登录成功") == 2; }, kWaitMs));
+  ASSERT_EQ(panel->AccountCount(), 2);
+  EXPECT_TRUE(labelIs("LiSi"));
+  // The label tells its clicks to the panel.
+  CWnd* account = panel->GetDlgItem(static_cast<int>(IDC_TB_ACCOUNT));
+  ASSERT_NE(account, nullptr);
+  EXPECT_NE(account->GetStyle() & SS_NOTIFY, 0u);
+  panel->SendMessage(WM_COMMAND, IDC_TB_ACCOUNT, 0);
+  EXPECT_TRUE(labelIs("ZhangSan"));
+  EXPECT_EQ(g_nCurAccount, 1);
+  panel->SendMessage(WM_COMMAND, IDC_TB_ACCOUNT, 0);
+  EXPECT_TRUE(labelIs("LiSi"));
+}
+
 TEST_F(TradeUpkeepFrame, ALinkSilentForMoreThanNinetySecondsIsDroppedToldAndComesBack) {
   CTradeBar* panel = LogIn();
   ASSERT_NE(panel, nullptr);
