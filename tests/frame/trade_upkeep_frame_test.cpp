@@ -10,6 +10,7 @@
 
 #include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/frame_settings.h"
 #include "core/futures_varieties.h"
 #include "core/trade_link_state.h"
 #include "platform/ui/dialog.h"
@@ -98,6 +99,17 @@ TEST_F(TradeUpkeepFrame, ADroppedLinkComesBackLogsInAgainAndAsksItsListsAgain) {
   ASSERT_TRUE(ComesBack(*panel, 2));
   EXPECT_TRUE(PumpMessagesUntil([&] { return gateway_.Queries(2) > orders && gateway_.Queries(3) > trades; }, kWaitMs));
   EXPECT_EQ(panel->AccountCount(), 1);
+  // "忽略委托、成交刷新" (35336) leaves orders and trades unasked; funds still go.
+  PumpMessagesUntil([] { return false; }, 300);
+  const int funds = gateway_.Queries(0), ordersNow = gateway_.Queries(2), tradesNow = gateway_.Queries(3);
+  frame_->SendMessage(WM_COMMAND, ID_IGNORE_ORDER_REFRESH, 0);
+  ASSERT_NE(g_bWtCjRefreshOff, 0);
+  for (int kind : {TRADE_TAB_ORDERS, TRADE_TAB_TRADES, TRADE_TAB_FUNDS}) panel->QueryTradeData(kind, true, -1);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return gateway_.Queries(0) > funds; }, kWaitMs));
+  EXPECT_EQ(gateway_.Queries(2), ordersNow);
+  EXPECT_EQ(gateway_.Queries(3), tradesNow);
+  frame_->SendMessage(WM_COMMAND, ID_IGNORE_ORDER_REFRESH, 0);
+  EXPECT_EQ(g_bWtCjRefreshOff, 0);
 }
 
 // A second account logged in through 多帐户: the label names the selected account, and a click on
