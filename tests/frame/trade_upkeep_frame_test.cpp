@@ -205,7 +205,7 @@ TEST_F(TradeUpkeepFrame, APositionsPageShowsProfitsAtTheLivePriceEveryFiveSecond
     return panel->m_arrPosition.GetSize() == 1 && panel->m_arrPosition[0].longQty == 2;
   }, kWaitMs));
   const ST_ContractKey key = panel->m_arrPosition[0].key;
-  ASSERT_EQ(key.index, c.key.index);
+  ASSERT_EQ(+key.index, +c.key.index);
   int16_t decimals = 0;
   const int32_t unit = GetQhPriceUnit(key.index, &decimals);
   ASSERT_GT(unit, 0);

@@ -83,8 +83,11 @@ void FillArbitrageLeg(CTradeStore& store, const ST_WtOrder& o, COrderDesk* desk)
   if (!entry && !exit) return;
   t.legFlags[o.leg] |= ARB_LEG_HAS_FILLS;
   t.legOpenQty[o.leg] = o.openQty;
-  double* prices = entry ? t.entryFillPrice : t.exitFillPrice;
+  // The record is packed: its prices are copied, never reached through a pointer.
+  double prices[2];
+  std::memcpy(prices, entry ? t.entryFillPrice : t.exitFillPrice, sizeof prices);
   prices[o.leg] = o.fillPrice;
+  std::memcpy(entry ? t.entryFillPrice : t.exitFillPrice, prices, sizeof prices);
   const bool done = t.legOpenQty[0] == 0 && t.legOpenQty[1] == 0 && prices[0] != 0 && prices[1] != 0;
   if (entry && t.state == ARB_ST_ENTRY_ACKED && done) {
     t.entrySpread = prices[0] - prices[1];

@@ -357,7 +357,7 @@ TEST_F(GatewayAnswers, OpenableHandsSetTheMarginRatioOnlyWhenTheFundsGrew) {
   }
   // A market byte outside the futures markets names no contract.
   Feed(Reply(GW_RSP_MAX_VOLUME | GW_SUCCESS_BIT, 0, 0, ST_GwRspMaxVolumeBody{'A', 0, 5000.0, 9}));
-  EXPECT_EQ(a.quickOpenable[0], 0);  // as the answer with no hands left it
+  EXPECT_EQ(+a.quickOpenable[0], 0);  // as the answer with no hands left it
   g_pQhCodes = savedCodes;
   g_pQhContracts = savedContracts;
   g_nQhCodes = 0;

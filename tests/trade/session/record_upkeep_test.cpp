@@ -51,9 +51,9 @@ TEST_F(RecordUpkeep, AnOrderUnansweredForMoreThanTenSecondsTurnsUnconfirmedOnce)
   const std::vector<std::string> lines = MarkUnconfirmedOrders(store, 1011);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("委托超过10秒未确认: cu2601", 0), 0u) << lines[0];
-  EXPECT_EQ(store.m_arrOrder[late].status, WT_ST_UNCONFIRMED);
-  EXPECT_EQ(store.m_arrOrder[numbered].status, WT_ST_SENT);
-  EXPECT_EQ(store.m_arrOrder[young].status, WT_ST_SENT);
+  EXPECT_EQ(+store.m_arrOrder[late].status, WT_ST_UNCONFIRMED);
+  EXPECT_EQ(+store.m_arrOrder[numbered].status, WT_ST_SENT);
+  EXPECT_EQ(+store.m_arrOrder[young].status, WT_ST_SENT);
   EXPECT_EQ(MarkUnconfirmedOrders(store, 1012).size(), 1u);  // the young one, now late
   EXPECT_TRUE(MarkUnconfirmedOrders(store, 1100).empty());
 }
@@ -103,12 +103,12 @@ TEST_F(RecordUpkeep, AnOrderCopyIsANewOrderOfItsOwn) {
   const int at = SendOrderCopy(store, desk, image, store.m_arrAccount[0]);
   ASSERT_EQ(at, 0);
   const ST_WtOrder& o = store.m_arrOrder[at];
-  EXPECT_EQ(o.status, WT_ST_PARKED);
-  EXPECT_EQ(o.orderNo, 0);
-  EXPECT_EQ(o.filledQty, 0);
-  EXPECT_EQ(o.followUp, -1);
-  EXPECT_EQ(o.flagsB, 0);
-  EXPECT_EQ(o.qty, 3);
+  EXPECT_EQ(+o.status, WT_ST_PARKED);
+  EXPECT_EQ(+o.orderNo, 0);
+  EXPECT_EQ(+o.filledQty, 0);
+  EXPECT_EQ(+o.followUp, -1);
+  EXPECT_EQ(+o.flagsB, 0);
+  EXPECT_EQ(+o.qty, 3);
   EXPECT_DOUBLE_EQ(o.price, 72000);
 }
 
@@ -135,14 +135,14 @@ TEST_F(RecordUpkeep, ProtectiveOrdersTakeTheHandsOfTheirSideOrEndWhenItStaysMiss
   const int shortYoung = trigger(WT_SELL, TRIG_TRAILING, 105);
   const int noExits = trigger(0, TRIG_PRICE, 100);
   RelinkPositionTriggers(store, 7, 110);
-  EXPECT_EQ(store.m_arrTrigger[guardsLong].order.sendTime, 5);
-  EXPECT_EQ(store.m_arrTrigger[guardsLong].order.cancelTime, 2);
-  EXPECT_EQ(store.m_arrPosition[0].longTrigger, guardsLong + 1);
+  EXPECT_EQ(+store.m_arrTrigger[guardsLong].order.sendTime, 5);
+  EXPECT_EQ(+store.m_arrTrigger[guardsLong].order.cancelTime, 2);
+  EXPECT_EQ(+store.m_arrPosition[0].longTrigger, guardsLong + 1);
   EXPECT_EQ(store.m_arrTrigger[shortMissing].state & 0x40, 0x40);
-  EXPECT_EQ(store.m_arrTrigger[shortYoung].state, 0);
-  EXPECT_EQ(store.m_arrTrigger[noExits].order.sendTime, 0);
+  EXPECT_EQ(+store.m_arrTrigger[shortYoung].state, 0);
+  EXPECT_EQ(+store.m_arrTrigger[noExits].order.sendTime, 0);
   RelinkPositionTriggers(store, 8, 200);  // another account's relink ends nothing here
-  EXPECT_EQ(store.m_arrTrigger[shortYoung].state, 0);
+  EXPECT_EQ(+store.m_arrTrigger[shortYoung].state, 0);
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST(ReportFollowUps, AFilledConditionalOrderMovesItsRecordOnOnce) {
       EXPECT_DOUBLE_EQ(store.m_arrTrigger[0].exitFillPrice, 2805) << c.name;
     }
     if (c.state == TRIG_ST_ENTRY_ACKED) {
-      EXPECT_EQ(store.m_arrTrigger[0].order.filledQty, 4) << c.name;
+      EXPECT_EQ(+store.m_arrTrigger[0].order.filledQty, 4) << c.name;
     }
   }
 }

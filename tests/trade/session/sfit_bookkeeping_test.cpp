@@ -87,9 +87,9 @@ TEST_F(SfitBookkeeping, ClosingThreeOfFiveTakesTodaysHandsFirstExceptOnTheCloseT
     const int order = Order(c.exchange, WT_SELL | WT_CLOSE, 120, 3, WT_ST_FILLED);
     EXPECT_EQ(book_.UpdateOrderFromSfit(3, order, 3) & SFIT_BOOK_CLAMPED, 0) << c.name;
     const ST_CcPosition& p = store_.m_arrPosition[0];
-    EXPECT_EQ(p.longQty, c.longLeft) << c.name;
-    EXPECT_EQ(p.longToday, c.todayLeft) << c.name;
-    EXPECT_EQ(p.longFrozen, 0) << c.name;
+    EXPECT_EQ(+p.longQty, c.longLeft) << c.name;
+    EXPECT_EQ(+p.longToday, c.todayLeft) << c.name;
+    EXPECT_EQ(+p.longFrozen, 0) << c.name;
     const double released = 3 * 10 * 100 * 0.1;
     EXPECT_DOUBLE_EQ(Account().funds.closeProfit, c.profit) << c.name;
     EXPECT_DOUBLE_EQ(Account().funds.available, c.profit + released) << c.name;
@@ -109,8 +109,8 @@ TEST_F(SfitBookkeeping, AnOpeningOrderFreezesItsMarginOnceGivesBackTheRestAndIts
   store_.m_arrOrder[order].fillPrice = 101;
   book_.UpdateOrderFromSfit(3, order, 1);
   ASSERT_EQ(store_.m_arrPosition.GetSize(), 1);
-  EXPECT_EQ(store_.m_arrPosition[0].longQty, 1);
-  EXPECT_EQ(store_.m_arrPosition[0].longToday, 1);
+  EXPECT_EQ(+store_.m_arrPosition[0].longQty, 1);
+  EXPECT_EQ(+store_.m_arrPosition[0].longToday, 1);
   EXPECT_DOUBLE_EQ(store_.m_arrPosition[0].longHoldAvg, 101);
   EXPECT_DOUBLE_EQ(Account().funds.margin, 100);
   EXPECT_DOUBLE_EQ(Account().funds.frozenMargin, 100);
