@@ -3,12 +3,15 @@
 // 10,000 working orders, and the day files of 50,000 orders and 20,000 fills saved and loaded.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "core/code_tables.h"
+#include "core/futures_varieties.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd.h"
 #include "sim/gateway_server.h"
@@ -18,6 +21,7 @@
 #include "trade/session/gateway_session.h"
 #include "trade/session/gateway_wire.h"
 #include "trade/session/order_desk.h"
+#include "trade/session/record_upkeep.h"
 #include "trade/session/trade_files.h"
 
 namespace {
@@ -284,6 +288,58 @@ void BM_PositionProfits(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PositionProfits)->Unit(benchmark::kMicrosecond);
+
+// The panel's 5 s pass as the running program makes it: 2,000 positions over 200 contracts, each
+// looked up in the code table and recalculated at its live last price, which moved.
+void BM_RefreshPositionProfits(benchmark::State& state) {
+  constexpr int kContracts = 200;
+  std::vector<ST_CodeRec> codes(kContracts);
+  std::vector<ST_QhContract> contracts(kContracts);
+  std::vector<ST_QhHq> quotes(kContracts);
+  for (int i = 0; i < kContracts; ++i) {
+    codes[i] = {};
+    codes[i].market = '0';
+    std::snprintf(codes[i].code, sizeof codes[i].code, "C%04d", i);
+    contracts[i] = {};
+    contracts[i].varity = 0;
+    quotes[i] = {};
+  }
+  ST_CodeRec* savedCodes = g_pQhCodes;
+  ST_QhContract* savedContracts = g_pQhContracts;
+  ST_QhHq* savedQuotes = g_pQhHq;
+  const int32_t savedCount = g_nQhCodes;
+  const std::vector<ST_FutVarity> savedVarieties = g_futVarities;
+  g_pQhCodes = codes.data();
+  g_pQhContracts = contracts.data();
+  g_pQhHq = quotes.data();
+  g_nQhCodes = kContracts;
+  g_futVarities.assign(1, ST_FutVarity{});
+  g_futVarities[0].lotSize = 5;
+  CTradeStore store;
+  for (int i = 0; i < 2000; ++i) {
+    ST_CcPosition p;
+    p.accountId = 7;
+    std::memcpy(&p.key, &codes[i % kContracts], 7);
+    p.key.index = static_cast<int16_t>(i % kContracts);
+    p.longQty = 3;
+    p.longHoldAvg = p.longOpenAvg = 72000;
+    p.shortQty = 1;
+    p.shortHoldAvg = p.shortOpenAvg = 72100;
+    store.AddPosition(p);
+  }
+  int32_t price = 72000;
+  for (auto _ : state) {
+    price += 10;
+    for (ST_QhHq& q : quotes) q.SetWord(8, price);
+    benchmark::DoNotOptimize(RefreshPositionProfits(store));
+  }
+  g_pQhCodes = savedCodes;
+  g_pQhContracts = savedContracts;
+  g_pQhHq = savedQuotes;
+  g_nQhCodes = savedCount;
+  g_futVarities = savedVarieties;
+}
+BENCHMARK(BM_RefreshPositionProfits)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

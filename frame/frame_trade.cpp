@@ -43,6 +43,10 @@ void PageTookFocus() {
 
 void ShowTradePopup(const char* text, const char* title, int mode) { ShowSysMessage(text, title, mode); }
 
+void QueryTradeData(CTradeBar* bar, int kind, bool force, int account) { bar->QueryTradeData(kind, force, account); }
+
+void RunTradeUpkeep(CTradeBar* bar) { bar->RunUpkeep(); }
+
 // Statements and notices come as HTML; they are shown as plain text and nothing is loaded.
 // In the information window, which runs no script and fetches nothing; as plain text without it.
 void ShowTradeHtml(const char* title, const char* html, CWnd* owner) {
@@ -92,6 +96,8 @@ void CMainFrame::InstallTradeHooks() {
   g_pagePaneHooks.pageTookFocus = PageTookFocus;
   g_tradeBarHooks.showPopup = ShowTradePopup;
   g_tradeBarHooks.showHtml = ShowTradeHtml;
+  g_tradeBarHooks.queryTradeData = QueryTradeData;
+  g_tradeBarHooks.periodic = RunTradeUpkeep;
 }
 
 void CMainFrame::InsertTradeMenu() {

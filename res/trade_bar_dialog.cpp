@@ -28,7 +28,7 @@ const DlgItemTemplate kTradeBarItems[] = {
     {IDC_TB_LOTS, DlgClass::kEdit, "", ES_AUTOHSCROLL | ES_NUMBER | WS_TABSTOP, 458, 2, 20, 12},
     {IDC_TB_PRICE_SPIN, DlgClass::kSpin, "", 0, 426, 2, 8, 12},
     {IDC_TB_LOTS_SPIN, DlgClass::kSpin, "", 0, 478, 2, 8, 12},
-    {IDC_TB_ACCOUNT, DlgClass::kStatic, "", SS_LEFT, 526, 4, 70, 8},
+    {IDC_TB_ACCOUNT, DlgClass::kStatic, "", SS_LEFT | SS_NOTIFY, 526, 4, 70, 8},
     {IDC_TB_FILTER_FIRST, DlgClass::kRadio, "全部", kRadio | WS_GROUP, 120, 16, 30, 10},
     {IDC_TB_FILTER_FIRST + 1, DlgClass::kRadio, "可撤", kRadio, 152, 16, 30, 10},
     {IDC_TB_FILTER_FIRST + 2, DlgClass::kRadio, "不可撤", kRadio, 184, 16, 36, 10},

@@ -218,7 +218,10 @@ void SimGateway::Handle(Session& s, const Bytes& raw) {
   };
   for (const auto& h : kHandlers) {
     if (h.code != in.code) continue;
-    if (own >= h.minLength) (this->*h.handler)(s, in);
+    if (own >= h.minLength) {
+      if ((in.code & 0xFC00) == 0x4000) ++m_queries[(in.code >> 8) & 0x3];
+      (this->*h.handler)(s, in);
+    }
     return;
   }
 }
@@ -294,6 +297,14 @@ void SimGateway::OnLogin(Session& s, const Packet& in) {
   body2.insert(body2.end(), title.begin(), title.end());
   body2.insert(body2.end(), text.begin(), text.end());
   Reply(s, GW_NOTICE | GW_SUCCESS_BIT, 0, 0, 1, body2);
+  for (const auto& [exchange, state] : m_options.exchangeStates) {
+    Bytes change(8, 0);
+    Poke<uint16_t>(change, 0, static_cast<uint16_t>(static_cast<uint16_t>(GW_STATUS) | GW_STATUS_EXCHANGE));
+    Poke<uint32_t>(change, 2, static_cast<uint32_t>(change.size()));
+    change[6] = exchange;
+    change[7] = state;
+    Send(s, change);
+  }
 }
 
 namespace {
@@ -335,7 +346,7 @@ void SimGateway::Report(Session& s, const EngineEvents& events, uint16_t seq) {
       t.openQuantity = o->Open();
       t.status = o->state;
       s.trades.push_back(t);
-      Reply(s, GW_RTN_TRADE | GW_SUCCESS_BIT, 0, 0, 1, BytesOfLE(t));
+      SendReport(s, GW_RTN_TRADE | GW_SUCCESS_BIT, 0, BytesOfLE(t));
     }
     r.status = o->state;
     r.statusTime = Now();
@@ -344,8 +355,23 @@ void SimGateway::Report(Session& s, const EngineEvents& events, uint16_t seq) {
     r.openQuantity = o->IsWorking() ? o->Open() : 0;
     const bool cancelled = o->state == kCancelled || o->state == kPartCancelled;
     if (cancelled) r.cancelTime = r.statusTime;
-    Reply(s, (cancelled ? GW_RTN_ORDER_CANCELLED : GW_RTN_ORDER) | GW_SUCCESS_BIT, seq, 0, 1, BytesOfLE(r));
+    SendReport(s, (cancelled ? GW_RTN_ORDER_CANCELLED : GW_RTN_ORDER) | GW_SUCCESS_BIT, seq, BytesOfLE(r));
   }
+}
+
+void SimGateway::SendReport(Session& s, uint16_t code, uint16_t seq, const Bytes& body) {
+  if (m_options.withholdReports) return;
+  for (int n = m_options.duplicateReports ? 2 : 1; n > 0; --n) Reply(s, code, seq, 0, 1, body);
+}
+
+void SimGateway::SendExchangeState(uint8_t exchange, uint8_t state) {
+  Bytes status(8, 0);
+  Poke<uint16_t>(status, 0, static_cast<uint16_t>(static_cast<uint16_t>(GW_STATUS) | GW_STATUS_EXCHANGE));
+  Poke<uint32_t>(status, 2, static_cast<uint32_t>(status.size()));
+  status[6] = exchange;
+  status[7] = state;
+  std::lock_guard lock(m_mutex);
+  for (auto& s : m_sessions) Send(*s, status);
 }
 
 void SimGateway::OnOrderInsert(Session& s, const Packet& in) {
@@ -372,8 +398,16 @@ void SimGateway::OnOrderInsert(Session& s, const Packet& in) {
   o.exchangeOrderNo = 900000 + orderNo;
   s.reports.push_back(o);
   ST_GwRspOrderInsertBody ack{orderNo, kWorking, o.statusTime};
+  if (m_options.withholdReports) return;
+  if (m_options.reportBeforeAnswer) SendReport(s, GW_RTN_ORDER | GW_SUCCESS_BIT, in.seq, BytesOfLE(o));
   Reply(s, GW_RSP_ORDER_INSERT | GW_SUCCESS_BIT, in.seq, f.flags, 1, BytesOfLE(ack));
-  Reply(s, GW_RTN_ORDER | GW_SUCCESS_BIT, in.seq, 0, 1, BytesOfLE(o));
+  if (m_options.dropAfterInsert) {
+    LogDrop("gateway", "client dropped after an insert answer (fault switch)");
+    s.dropped = true;
+    ::shutdown(s.fd, SHUT_RDWR);
+    return;
+  }
+  if (!m_options.reportBeforeAnswer) SendReport(s, GW_RTN_ORDER | GW_SUCCESS_BIT, in.seq, BytesOfLE(o));
   Report(s, events, in.seq);
 }
 

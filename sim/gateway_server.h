@@ -35,6 +35,15 @@ struct GatewayOptions {
   ClientLimits limits = {.idleTimeoutMs = 600000};
   // Every client hears a keep-alive this often, so that its watchdog sees a quiet link live.
   int keepAliveMs = 30000;
+  // Faults: an order's report goes ahead of its insert answer; the link drops right after an
+  // insert answer; insert answers and reports are withheld (the order still works in the book);
+  // every report and fill is sent twice.
+  bool reportBeforeAnswer = false;
+  bool dropAfterInsert = false;
+  bool withholdReports = false;
+  bool duplicateReports = false;
+  // Exchange state changes every client hears after its login: exchange index, EXCH_STATE.
+  std::vector<std::pair<uint8_t, uint8_t>> exchangeStates;
 };
 
 class SimGateway {
@@ -55,6 +64,8 @@ class SimGateway {
   void SendRaw(const Bytes& bytes);
   void SendKeepAlive() { SendRaw({0xFB}); }
   void DropClients();
+  // GW_STATUS_EXCHANGE to every client: the exchange (index 0-4) entered that state.
+  void SendExchangeState(uint8_t exchange, uint8_t state);
 
   // What the gateway has seen, for tests.
   int Connections() const { return m_connections; }
@@ -64,6 +75,8 @@ class SimGateway {
   // The sequence number of the last GW_LOGIN's head, -1 before any.
   int LastLoginSeq() const { return m_lastLoginSeq; }
   int PacketsIn() const { return m_packetsIn; }
+  // The list queries taken: 0 funds, 1 positions, 2 orders, 3 trades.
+  int Queries(int kind) const { return kind >= 0 && kind < 4 ? m_queries[kind].load() : 0; }
   int ActiveSessions() const;
   std::string LastHello() const;
   const DropCounts& Drops() const { return m_drops; }
@@ -76,6 +89,8 @@ class SimGateway {
   void Handle(Session& s, const Bytes& packet);
   void Send(Session& s, const Bytes& packet);
   void Reply(Session& s, uint16_t code, uint16_t seq, uint16_t aux, int16_t count, const Bytes& body);
+  // An order or trade report, withheld or doubled as the fault switches say.
+  void SendReport(Session& s, uint16_t code, uint16_t seq, const Bytes& body);
   void Fail(Session& s, uint16_t code, uint16_t seq, const std::string& text);
   template <typename T>
   void SendList(Session& s, uint16_t code, uint16_t seq, const std::vector<T>& items);
@@ -108,6 +123,7 @@ class SimGateway {
   std::string m_lastHello;
   std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0};
   std::atomic<int> m_lastLoginSeq{-1};
+  std::atomic<int> m_queries[4] = {};
   // The quotes and every session's book; after m_mutex when both are taken.
   std::mutex m_engineMutex;
   QuoteTable m_quotes;

@@ -65,7 +65,8 @@ void Usage() {
   std::puts("usage: shuohe-sim [--quote-port N [SERVER OPTION]...]... [--quote-account USER:PASSWORD]...\n"
             "       shuohe-sim [--seed S] --write-history DIR\n"
             "       shuohe-sim [--seed S] --write-blocks DIR\n"
-            "         [--gateway-port N]\n"
+            "         [--gateway-port N [--gw-report-first] [--gw-drop-on-insert] [--gw-withhold] [--gw-duplicate]\n"
+            "          [--gw-exchange-state EXCHANGE:STATE]...]\n"
             "         [--redirect-port N [--redirect-answer BYTES] [--redirect-split] [--redirect-mute]]\n"
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
@@ -89,7 +90,9 @@ void Usage() {
             "  weekday on which that time has passed; only what is inside its trading hours trades.\n"
             "  SIGUSR1 sends a server notice to every logged-in client.\n"
             "  The trading gateway listens on 127.0.0.1:N (0 picks a free port); it knows two accounts,\n"
-            "  880001:111111 and 880002:222222.\n"
+            "  880001:111111 and 880002:222222. Its faults: an order's report before its insert answer,\n"
+            "  the link cut right after an insert answer, no insert answer and no reports, every report\n"
+            "  and fill twice; each login then hears the exchange (0-4) enter each STATE given.\n"
             "  The CTP front listens on 127.0.0.1:N (0 picks a free port); its accounts replace the two\n"
             "  built-in ones (9999:100001:111111 with an auth code, 9999:100002:222222 without). Its faults:\n"
             "  cut every link every SECONDS (and on SIGUSR2), cut a link right after it sends an order,\n"
@@ -251,6 +254,36 @@ const SimOption kOptions[] = {
     {"--gateway-port", true,
      [](SimSettings& s, const char* v) {
        s.gatewayPort = std::atoi(v);
+       return true;
+     }},
+    {"--gw-report-first", false,
+     [](SimSettings& s, const char*) {
+       s.gatewayOptions.reportBeforeAnswer = true;
+       return true;
+     }},
+    {"--gw-drop-on-insert", false,
+     [](SimSettings& s, const char*) {
+       s.gatewayOptions.dropAfterInsert = true;
+       return true;
+     }},
+    {"--gw-withhold", false,
+     [](SimSettings& s, const char*) {
+       s.gatewayOptions.withholdReports = true;
+       return true;
+     }},
+    {"--gw-duplicate", false,
+     [](SimSettings& s, const char*) {
+       s.gatewayOptions.duplicateReports = true;
+       return true;
+     }},
+    {"--gw-exchange-state", true,
+     [](SimSettings& s, const char* v) {
+       int exchange = -1, state = -1;
+       char tail = 0;
+       if (std::sscanf(v, "%d:%d%c", &exchange, &state, &tail) != 2 || exchange < 0 || exchange > 4 || state < 0 ||
+           state > 255)
+         return false;
+       s.gatewayOptions.exchangeStates.emplace_back(static_cast<uint8_t>(exchange), static_cast<uint8_t>(state));
        return true;
      }},
     {"--ctp-port", true,

@@ -257,6 +257,18 @@ void GatewaySeeds() {
   Bytes insert(9, 0);
   StoreLE<int32_t>(insert.data(), 42);
   insert[4] = 'a';
+  // A system cancel carries its reason after the report; list answers end with aux 0xFFFF.
+  const Bytes reason = Text("price beyond the limits");
+  Bytes cancelled(sizeof(ST_GwOrderReport), 0x31);
+  cancelled.insert(cancelled.end(), reason.begin(), reason.end());
+  auto listEnd = [](uint16_t code) {
+    Bytes p = Reply(code, {}, 0xFFFF);
+    StoreLE<int16_t>(p.data() + 10, -1);
+    return p;
+  };
+  Bytes linkDown(8, 0);
+  StoreLE<uint16_t>(linkDown.data(), static_cast<uint16_t>(static_cast<uint16_t>(GW_STATUS) | GW_STATUS_LINK_DOWN));
+  StoreLE<uint32_t>(linkDown.data() + 2, 8);
   const std::vector<std::pair<std::string, Bytes>> replies = {
       {"rsp-login", Reply(GW_RSP_LOGIN | GW_SUCCESS_BIT, login)},
       {"login-refused", Reply(GW_RSP_LOGIN, Text("bad password"), 0, 12)},
@@ -273,6 +285,14 @@ void GatewaySeeds() {
       {"funds", Reply(GW_RSP_QRY_FUNDS | GW_SUCCESS_BIT, Bytes(sizeof(ST_GwFundsRec), 0))},
       {"positions", Reply(GW_RSP_QRY_POSITIONS | GW_SUCCESS_BIT, Bytes(sizeof(ST_GwPositionRec), 0))},
       {"position-sides", Reply(GW_RSP_QRY_POSITIONS | GW_SUCCESS_BIT | GW_POSITION_SIDE_BIT, Bytes(sizeof(ST_GwPositionSide), 0))},
+      {"rtn-order-cancelled",
+       Reply(GW_RTN_ORDER_CANCELLED | GW_SUCCESS_BIT, cancelled, 0, static_cast<int16_t>(reason.size()))},
+      {"qry-orders", Reply(GW_RSP_QRY_ORDERS | GW_SUCCESS_BIT, Bytes(sizeof(ST_GwOrderReport), 0x33))},
+      {"qry-trades", Reply(GW_RSP_QRY_TRADES | GW_SUCCESS_BIT, Bytes(sizeof(ST_GwTradeReport), 0x34))},
+      {"qry-orders-end", listEnd(GW_RSP_QRY_ORDERS | GW_SUCCESS_BIT)},
+      {"qry-trades-end", listEnd(GW_RSP_QRY_TRADES | GW_SUCCESS_BIT)},
+      {"position-sides-end", listEnd(GW_RSP_QRY_POSITIONS | GW_SUCCESS_BIT | GW_POSITION_SIDE_BIT)},
+      {"status-link-down", linkDown},
   };
   Bytes all;
   for (const auto& [name, packet] : replies) {

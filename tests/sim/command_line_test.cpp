@@ -39,6 +39,11 @@ TEST(SimCommandLine, RefusedAndFinishedCommandLines) {
       {"--quote-port 0 --send-stall", 2},
       {"--quote-port 65535", 2},
       {"--gateway-port 0", 2},
+      {"--quote-port 0 --gw-exchange-state 5:8", 2},
+      {"--quote-port 0 --gw-exchange-state 1", 2},
+      {"--quote-port 0 --gw-exchange-state 1:8x", 2},
+      {"--quote-port 0 --gw-exchange-state 1:256", 2},
+      {"--quote-port 0 --gw-report-first --gw-drop-on-insert --gw-withhold --gw-duplicate --version", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ExitCode(c.args), c.code) << c.args;
 }

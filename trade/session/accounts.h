@@ -120,6 +120,7 @@ struct ST_TradeAccount : ST_TradeAccountRec {
   CGatewaySession* gateway = nullptr;         // gateway accounts
   CSfitSession* session = nullptr;           // CTP accounts
   CMarginRatioArray* marginRatios = nullptr; // created at the first successful login
+  int32_t removeAt = 0;                      // marked for removal at this time; 0 not marked
 
   bool IsCtp() const { return (brokerType & BROKER_CTP) != 0; }
 };

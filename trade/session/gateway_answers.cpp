@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/code_tables.h"
+#include "core/futures_varieties.h"
 #include "core/push_subscription.h"
 #include "platform/afx/cstring.h"
 #include "trade/session/gateway_session.h"
@@ -13,6 +14,13 @@
 #include "trade/session/report_followups.h"
 
 namespace {
+
+// The contract multiplier of a futures code-table index; 0 without a variety.
+int32_t MaxVolumeMultiplier(int16_t index) {
+  if (g_pQhContracts == nullptr) return 0;
+  const int16_t v = g_pQhContracts[index].varity;
+  return v >= 0 && static_cast<size_t>(v) < g_futVarities.size() ? g_futVarities[v].lotSize : 0;
+}
 
 constexpr int kListFunds = 0;
 constexpr int kListPositions = 1;
@@ -487,14 +495,34 @@ void CGatewaySession::OnFundsAnswer(ST_TradeAccount& account, CTradeStore&, cons
   listener_->PostGwRefresh(kListFunds);
 }
 
-void CGatewaySession::OnMaxVolumeAnswer(ST_TradeAccount& account, CTradeStore&, const Answer& in) {
+void CGatewaySession::OnMaxVolumeAnswer(ST_TradeAccount& account, CTradeStore& store, const Answer& in) {
   GwRspMaxVolume r;
   if (!in.Success() || !GwReadRspMaxVolume(in.packet, in.length, &r)) return;
   // Two quick slots only: a larger slot byte would write past them.
   if (r.quickSlot >= sizeof account.quickContract / sizeof account.quickContract[0]) return;
-  if (r.codeIndex < 0 || r.codeIndex >= g_nQhCodes) return;
+  if (r.market < '0' || r.market > '?' || r.codeIndex < 0 || r.codeIndex >= g_nQhCodes) return;
   account.quickContract[r.quickSlot] = r.codeIndex;
   account.quickOpenable[r.quickSlot] = r.hands;
+  const int32_t multiplier = MaxVolumeMultiplier(r.codeIndex);
+  if (r.hands > 0 && r.price > 0 && multiplier > 0 && g_pQhCodes != nullptr) {
+    // The hands the funds buy tell the margin per unit of contract value at these funds.
+    ST_MarginRatio m;
+    m.key.market = static_cast<uint8_t>(r.market);
+    std::memcpy(m.key.code, g_pQhCodes[r.codeIndex].code, sizeof m.key.code);
+    m.key.index = r.codeIndex;
+    const double available = account.funds.available;
+    m.ratio = available / r.price / multiplier / r.hands;
+    m.funds = available;
+    CSingleLock lock(&store.m_mutexAccount, TRUE);
+    if (account.marginRatios == nullptr) account.marginRatios = new CMarginRatioArray;
+    int at = -1;
+    if (FindMarginRatio(account.marginRatios, m.key, &at) == nullptr) {
+      account.marginRatios->Add(m);
+    } else if ((*account.marginRatios)[at].funds < available) {
+      (*account.marginRatios)[at].ratio = m.ratio;
+      (*account.marginRatios)[at].funds = available;
+    }
+  }
   listener_->OnGwMaxVolume(account, r.codeIndex);
 }
 

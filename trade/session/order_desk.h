@@ -71,6 +71,9 @@ class COrderDesk {
   // Set after every send or cancel; the panel's timer writes the order file when it is set.
   bool OrdersDirty() const { return ordersDirty_; }
   void ClearOrdersDirty() { ordersDirty_ = false; }
+  void MarkOrdersDirty() { ordersDirty_ = true; }
+  // A list kind's refresh, through the listener.
+  void PostRefresh(int kind) { listener_->PostRefresh(kind); }
 
  private:
   // The account of the order's id, or nullptr; the caller holds no record lock past it.

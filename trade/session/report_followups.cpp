@@ -73,6 +73,50 @@ void LinkTrigger(CTradeStore& store, const ST_WtOrder& o) {
   }
 }
 
+// A leg with nothing left open: its fill price, and the arbitrage record's next state once both
+// legs of the step are done.
+void FillArbitrageLeg(CTradeStore& store, const ST_WtOrder& o, COrderDesk* desk) {
+  if (o.originIndex < 0 || o.originIndex >= store.m_arrArbitrage.GetSize() || o.leg > 1) return;
+  ST_TaoliOrder& t = store.m_arrArbitrage[o.originIndex];
+  const bool entry = t.state == ARB_ST_ENTRY_SENT || t.state == ARB_ST_ENTRY_ACKED;
+  const bool exit = t.state == ARB_ST_EXIT_SENT || t.state == ARB_ST_EXIT_ACKED;
+  if (!entry && !exit) return;
+  t.legFlags[o.leg] |= ARB_LEG_HAS_FILLS;
+  t.legOpenQty[o.leg] = o.openQty;
+  // The record is packed: its prices are copied, never reached through a pointer.
+  double prices[2];
+  std::memcpy(prices, entry ? t.entryFillPrice : t.exitFillPrice, sizeof prices);
+  prices[o.leg] = o.fillPrice;
+  std::memcpy(entry ? t.entryFillPrice : t.exitFillPrice, prices, sizeof prices);
+  const bool done = t.legOpenQty[0] == 0 && t.legOpenQty[1] == 0 && prices[0] != 0 && prices[1] != 0;
+  if (entry && t.state == ARB_ST_ENTRY_ACKED && done) {
+    t.entrySpread = prices[0] - prices[1];
+    t.state = (t.conditions & TRIG_EXITS) == 0 ? ARB_ST_DONE_NO_EXITS : ARB_ST_MONITORING;
+  } else if (exit && t.state == ARB_ST_EXIT_ACKED && done) {
+    t.state = ARB_ST_EXITS_FILLED;
+  }
+  if (desk != nullptr) desk->PostRefresh(7);
+}
+
+// The conditional record that sent the order takes its fill; a step done moves the record on.
+void FillTrigger(CTradeStore& store, const ST_WtOrder& o, COrderDesk* desk) {
+  if (o.originIndex < 0 || o.originIndex >= store.m_arrTrigger.GetSize()) return;
+  ST_CfTrigger& t = store.m_arrTrigger[o.originIndex];
+  if (t.state == TRIG_ST_POSITION_EXIT_FIRED) return;
+  if (t.state == TRIG_ST_ENTRY_ACKED) {
+    t.order.openQty = o.openQty;
+    t.order.fillPrice = o.fillPrice;
+    t.order.filledQty = o.filledQty;
+    if (o.openQty == 0 && o.fillPrice != 0)
+      t.state = (t.order.conditions & TRIG_EXITS) == 0 ? (TRIG_ST_ENTRY_FILLED | TRIG_ST_COMPLETED) : TRIG_ST_ENTRY_FILLED;
+  } else if (t.state == TRIG_ST_EXIT_ACKED || t.state == TRIG_ST_MANUAL_ACKED) {
+    t.order.openQty = o.openQty;
+    t.exitFillPrice = o.fillPrice;
+    if (o.openQty == 0 && o.fillPrice != 0) t.state = static_cast<uint8_t>((t.state + 1) | TRIG_ST_COMPLETED);
+  }
+  if (desk != nullptr) desk->PostRefresh(5);
+}
+
 }  // namespace
 
 void ReissueRemainder(CTradeStore& store, int index, COrderDesk* desk) {
@@ -109,7 +153,14 @@ void ProcessTradeReport(CTradeStore& store, int index, COrderDesk* desk) {
   ST_WtOrder& o = store.m_arrOrder[index];
   if (o.flagsB & WT_B_FILL_FOLLOWUPS) return;
   o.flagsB |= WT_B_FILL_FOLLOWUPS;
-  if (o.origin & (WT_ORIGIN_ARBITRAGE | WT_ORIGIN_TRIGGER)) return;
+  if (o.origin & WT_ORIGIN_ARBITRAGE) {
+    FillArbitrageLeg(store, o, desk);
+    return;
+  }
+  if (o.origin & WT_ORIGIN_TRIGGER) {
+    FillTrigger(store, o, desk);
+    return;
+  }
   if (o.openQty != 0 || o.followUp >= 0) return;
   const ST_WtOrder filled = o;
   if (filled.originState == WT_FOLLOWUP_REVERSE) {

@@ -9,6 +9,7 @@
 #include "platform/ctp/ctp_wire.h"
 #include "trade/session/order_desk.h"
 #include "trade/session/report_followups.h"
+#include "trade/session/sfit_session.h"
 
 namespace {
 
@@ -236,12 +237,14 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
   const bool pushed = index < 0;
   const SfitOrderStatus status = SfitOrderStatusOf(in.OrderStatus, in.SequenceNo);
   std::string line;
+  int book = -1;  // the order whose hands and margin the account's own bookkeeping follows
   {
     CSingleLock lock(&store_->m_mutexOrder, TRUE);
     const int found = store_->FindCtpOrder(key.id, SfitNumber(in.OrderRef), in.FrontID, in.SessionID);
     if (found < 0) {
-      store_->AddOrder(NewSfitOrder(in, c, key, exchange, pushed, static_cast<int32_t>(Now())));
+      const int at = store_->AddOrder(NewSfitOrder(in, c, key, exchange, pushed, static_cast<int32_t>(Now())));
       ++orderChanges_;
+      if (pushed && in.SequenceNo > 0) book = at;
     } else {
       ST_WtOrder& o = store_->m_arrOrder[found];
       if (IsStaleReport(o, status.status, in.VolumeTraded)) return;
@@ -251,6 +254,7 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
       store_->IndexOrderAt(found);
       if (o.status != before || o.filledQty != filledBefore) {
         if (pushed) ++orderChanges_;
+        if (pushed && in.SequenceNo > 0 && o.filledQty == filledBefore) book = found;
         if (o.orderNo != 0) ProcessOrderReport(*store_, found, desk_);
         if (in.OrderStatus != 'a') {
           line = "报单回报: " + instrument + " " +
@@ -260,6 +264,7 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
     }
   }
   if (!line.empty()) Message(line, SFIT_MSG_PLAIN);
+  if (book >= 0) UpdateOrderFromSfit(key.id, book, 0);
   Notify(TN_REFRESH_LIST + 2, 0);
 }
 
@@ -304,6 +309,21 @@ void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdc
     if (at < store_->m_arrTrade.GetSize()) store_->m_arrTrade[at].orderOpenQty = openQty;
   }
   if (openQty == 0) ProcessTradeReport(*store_, order, desk_);
+  if (index >= 0) return;
+  UpdateOrderFromSfit(key.id, order, fill.qty);
+  if (openQty == 0) {
+    CSfitSession* session = nullptr;
+    {
+      CSingleLock lock(&store_->m_mutexAccount, TRUE);
+      const int i = store_->FindAccountOfUser(broker, userId);
+      if (i >= 0) session = store_->m_arrAccount[i].session;
+    }
+    // The front's positions replace the ones kept here once the order is done.
+    if (session != nullptr) session->Spi()->SendQryInvestorPosition();
+  } else {
+    Notify(TN_REFRESH_LIST + 1, 0);
+  }
+  Notify(TN_REFRESH_LIST + 2, 0);
 }
 
 void SfitBook::OnSfitInstrumentStatus(const CThostFtdcInstrumentStatusField& s, int64_t loginTime, int32_t) {

@@ -17,6 +17,10 @@
 
 class COrderDesk;
 
+// Results of UpdateOrderFromSfit.
+constexpr int SFIT_BOOK_CLAMPED = 0x01;    // a count had to stop at zero: the next position query corrects it
+constexpr int SFIT_BOOK_ASK_FUNDS = 0x02;  // the front's funds are asked again
+
 // AddMessage types of the message ring.
 constexpr int SFIT_MSG_PLAIN = 0;   // black, with a beep
 constexpr int SFIT_MSG_ALERT = 128;  // red, with a beep
@@ -71,6 +75,12 @@ class SfitBook : public SfitPanel {
                               int32_t tradingDay) override;
   void OnSfitSendFailed(uint8_t broker, const char* userId, int32_t orderRef, int32_t frontId, int32_t sessionId,
                         const char* reason) override;
+
+  // The account's own positions and funds after a return of the order at that index: hands < 1
+  // for a report without a new fill (hands frozen or released, margin frozen or given back), else
+  // the hands of a new fill. SFIT_BOOK_* bits. Takes the account, position and order locks, so the
+  // caller holds none of the record locks.
+  int UpdateOrderFromSfit(uint16_t accountId, int orderIndex, int hands);
 
   // The program clock (seconds); the system clock by default.
   void SetClock(int64_t (*clock)()) { clock_ = clock; }

@@ -313,14 +313,17 @@ void CTradeBar::MarkActive() {
 
 void CTradeBar::ShowNextAccount(bool next) {
   const int count = AccountCount();
-  if (count == 0) {
-    g_nCurAccount = 0;
-    SetDlgItemText(IDC_TB_ACCOUNT, "");
-    return;
-  }
   if (next && count > 1) ++g_nCurAccount;
+  UpdateAccountLabel();
+}
+
+void CTradeBar::UpdateAccountLabel() {
+  const int count = AccountCount();
   if (g_nCurAccount < 0 || g_nCurAccount >= count) g_nCurAccount = 0;
-  SetDlgItemText(IDC_TB_ACCOUNT, AccountDisplayName(m_arrAccount[g_nCurAccount]));
+  const CString text = count == 0 ? CString() : AccountDisplayName(m_arrAccount[g_nCurAccount]);
+  if (text == m_strAccountLabel) return;
+  m_strAccountLabel = text;
+  SetDlgItemText(IDC_TB_ACCOUNT, text);
 }
 
 int CTradeBar::HitTestSplitter(int x, int y) const { return HitTestTradeSplitter(x, y, m_nSplitX, Docked()); }
@@ -339,6 +342,7 @@ void CTradeBar::OnButtonCommand(UINT id) {
   switch (id) {
     case IDC_TB_FIRST_BUTTON:
       if ((tab == TRADE_TAB_FUNDS || tab == TRADE_TAB_TRADES) && m_bInitialised) m_login.Login();
+      else if (tab == TRADE_TAB_ORDERS || tab == TRADE_TAB_LISTS) CancelAllOrders(0, 0);
       break;
     case IDC_TB_REFRESH:
       if (tab >= TRADE_TAB_TRIGGERS) break;
@@ -446,11 +450,8 @@ void CTradeBar::OnSize(UINT, int, int) { Relayout(); }
 
 void CTradeBar::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != TIMER_TRADE_PANEL || m_bClosing) return;
-  // The account label follows the account array, which the login and the removals change.
-  if (AccountCount() != m_nLabelledCount) {
-    m_nLabelledCount = AccountCount();
-    ShowNextAccount(false);
-  }
+  // The label follows the selected account: logins, names that come later and removals change it.
+  UpdateAccountLabel();
   m_files.Flush(static_cast<int64_t>(CurrentTime()));
   if (g_tradeBarHooks.periodic != nullptr) g_tradeBarHooks.periodic(this);
 }
@@ -738,7 +739,12 @@ void CTradeBar::ReleaseTradeAccount(ST_TradeAccount& account) {
   account.marginRatios = nullptr;
 }
 
-void CTradeBar::OnPositionsChanged(ST_TradeAccount&) { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }
+void CTradeBar::OnPositionsChanged(ST_TradeAccount& account) { OnPositionsChanged(account.slot, account.accountId, false); }
+
+void CTradeBar::OnGwAccountReady(ST_TradeAccount& account) {
+  for (int i = 0; i < AccountCount(); ++i)
+    if (&m_arrAccount[i] == &account) QueryAllLists(i);
+}
 
 void CTradeBar::RepaintFrame() { Invalidate(FALSE); }
 

@@ -19,6 +19,7 @@
 #include "trade/ui/trade_login.h"
 #include "trade/ui/trade_messages.h"
 #include "trade/ui/trade_notify.h"
+#include "trade/ui/trade_upkeep.h"
 
 class CTradeBar;
 
@@ -156,6 +157,22 @@ class CTradeBar : public CSizingDialogBar,
   // The lists of another trading day than the files' make way (an exchange state below trading).
   void CheckTradingDay();
 
+  // Asks the back ends for list kind 0-4 (4: positions, then orders) of every account (-1) or of
+  // the account at that index; unless forced a kind asked within 2 s is held for the timer.
+  void QueryTradeData(int kind, bool force, int account);
+  // Orders, trades, positions and funds of the account at that index, forced.
+  void QueryAllLists(int account);
+  // The timer's upkeep, run on every fifth tick.
+  void RunUpkeep();
+  // Cancels every order that can be (of an account group, of a batch when not 0); how many.
+  int CancelAllOrders(int16_t group, int32_t batch);
+  // A copy of the order image sent for the account; its index.
+  int SendOrderCopy(const ST_WtOrder& image, ST_TradeAccount& account);
+  // Positions of the account changed: the lists, the order window, the protective orders.
+  void OnPositionsChanged(int contract, int account, bool skipTriggers);
+  void OnGwAccountReady(ST_TradeAccount& account) override;
+  const CQueryThrottle& Queries() const { return m_queries; }
+
   // Members in the panel's own order; the record arrays and their locks are the store's.
   CColorButton m_btnSell;
   CColorButton m_btnBuy;
@@ -206,6 +223,11 @@ class CTradeBar : public CSizingDialogBar,
 
  private:
   bool Docked() const { return !IsFloating(); }
+  void UpkeepAccounts(int32_t now);
+  // The account's link detached, its record released and taken out of the array.
+  void RemoveAccount(int index);
+  // Label 1403 names the selected account as it stands.
+  void UpdateAccountLabel();
   void ApplyOneClickShown(int tab);
   void EndDrag();
   void DrawTrackingLine(int x);
@@ -234,7 +256,10 @@ class CTradeBar : public CSizingDialogBar,
   static constexpr int kControls = 91;  // 1316-1406
   bool m_shown[kControls];
   int m_nDragStartY = 0;      // where a drag of the top edge began
-  int m_nLabelledCount = 0;  // accounts when label 1403 was last set
+  CString m_strAccountLabel;  // what label 1403 shows
+  CQueryThrottle m_queries;
+  int m_nUpkeepTicks = 0;
+  int32_t m_tLastProfitCalc = 0;
   double m_dSplitRatioLoaded = 0.5;
   CString m_strIni;
   CString m_strMsgLog;

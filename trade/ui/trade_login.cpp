@@ -235,6 +235,7 @@ LRESULT CTradeLogin::OnGwPacket(WPARAM wParam, LPARAM lParam) {
 void CTradeLogin::OnGwLoggedIn(ST_TradeAccount& account) {
   host_->RestoreFocus();
   OnAccountLoggedIn(account);
+  host_->OnGwAccountReady(account);
 }
 
 void CTradeLogin::OnGwLoginRefused(ST_TradeAccount& account, const char* text) {

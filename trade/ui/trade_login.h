@@ -49,6 +49,8 @@ class TradeLoginHost {
   virtual void PostRefresh(int /*kind*/) {}
   // A logged-in account's trading day is known: the day's records come from its files.
   virtual void OnAccountTradingDay(ST_TradeAccount& /*account*/) {}
+  // A gateway account logged in, first or again after its link came back: its lists are asked.
+  virtual void OnGwAccountReady(ST_TradeAccount& /*account*/) {}
 };
 
 // The gateway sessions' listener: it shows what they tell and owns the links they give up.
@@ -76,6 +78,9 @@ class CTradeLogin : public GatewaySessionListener {
   // UM_GW_CLOSED deletes it. Non-zero while detached links remain.
   int CloseAllGateways();
   int DetachedCount() const { return static_cast<int>(detached_.size()); }
+  // Ends the account's gateway session; its link is closed and kept until its UM_GW_CLOSED
+  // deletes it.
+  void DetachConnection(ST_TradeAccount& account);
 
   void OnAccountLoggedIn(ST_TradeAccount& account);
   // LOGIN_FAILED_ONE or LOGIN_FAILED_ONLY; quiet shows no text.
@@ -115,9 +120,6 @@ class CTradeLogin : public GatewaySessionListener {
   // A failed record made new for the next login: its session released, its link detached and
   // closed; the slot and the margin table stay.
   void ResetFailedAccount(ST_TradeAccount& account);
-  // Ends the account's gateway session; its link is closed and kept until its UM_GW_CLOSED
-  // deletes it.
-  void DetachConnection(ST_TradeAccount& account);
   // A login text: in the wait box while the panel is hidden and the box shown, else in the ring
   // in red; a beep either way.
   void ShowLoginText(const char* text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/code_tables.h"
+#include "core/futures_varieties.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd.h"
 #include "sim/gateway_server.h"
@@ -315,6 +316,52 @@ TEST_F(GatewayAnswers, DamagedAnswersOfEveryKindChangeOnlyWhatFits) {
   }
   EXPECT_LE(store.m_arrOrder.GetSize(), 3001);
   EXPECT_LE(session.KeptReports(), GW_KEPT_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+// The openable hands the gateway names give the margin per unit of value at the account's funds.
+TEST_F(GatewayAnswers, OpenableHandsSetTheMarginRatioOnlyWhenTheFundsGrew) {
+  ST_CodeRec codes[1] = {};
+  codes[0].market = '0';
+  std::memcpy(codes[0].code, "CU01", 4);
+  ST_QhContract contracts[1] = {};
+  contracts[0].varity = 0;
+  ST_CodeRec* savedCodes = g_pQhCodes;
+  ST_QhContract* savedContracts = g_pQhContracts;
+  const std::vector<ST_FutVarity> savedVarieties = g_futVarities;
+  g_pQhCodes = codes;
+  g_pQhContracts = contracts;
+  g_nQhCodes = 1;
+  g_futVarities.assign(1, ST_FutVarity{});
+  g_futVarities[0].lotSize = 10;
+  ST_TradeAccount& a = store.m_arrAccount[0];
+  const struct {
+    double available;
+    int32_t hands;
+    double ratio;  // afterwards
+  } steps[] = {
+      {100000, 4, 100000.0 / 5000 / 10 / 4},  // appended
+      {80000, 2, 100000.0 / 5000 / 10 / 4},   // fewer funds than the ratio was made from: kept
+      {120000, 3, 120000.0 / 5000 / 10 / 3},  // more: taken
+      {150000, 0, 120000.0 / 5000 / 10 / 3},  // no hands: nothing to tell
+  };
+  for (const auto& s : steps) {
+    a.funds.available = s.available;
+    Feed(Reply(GW_RSP_MAX_VOLUME | GW_SUCCESS_BIT, 0, 0, ST_GwRspMaxVolumeBody{'0', 0, 5000.0, s.hands}));
+    ASSERT_NE(a.marginRatios, nullptr);
+    ASSERT_EQ(a.marginRatios->GetSize(), 1);
+    EXPECT_DOUBLE_EQ((*a.marginRatios)[0].ratio, s.ratio) << s.available;
+  }
+  // A market byte outside the futures markets names no contract.
+  Feed(Reply(GW_RSP_MAX_VOLUME | GW_SUCCESS_BIT, 0, 0, ST_GwRspMaxVolumeBody{'A', 0, 5000.0, 9}));
+  EXPECT_EQ(+a.quickOpenable[0], 0);  // as the answer with no hands left it
+  g_pQhCodes = savedCodes;
+  g_pQhContracts = savedContracts;
+  g_nQhCodes = 0;
+  g_futVarities = savedVarieties;
 }
 
 }  // namespace

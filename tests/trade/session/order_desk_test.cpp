@@ -15,6 +15,7 @@
 #include "trade/session/exchange_status.h"
 #include "trade/session/gateway_session.h"
 #include "trade/session/gateway_wire.h"
+#include "trade/session/record_upkeep.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ class Panel : public CWnd, public GatewaySessionListener, public OrderDeskListen
 
 class OrderDeskTest : public ::testing::Test {
  protected:
+  explicit OrderDeskTest(sim::GatewayOptions options = {}) : gateway(std::move(options)) {}
   void SetUp() override {
     EnsureApplication();
     std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
@@ -277,6 +279,59 @@ TEST_F(OrderDeskTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
   desk.CancelOrder(At(resting), true);
   ASSERT_TRUE(PumpMessagesUntil([&] { return At(resting).status == WT_ST_CANCELLED; }, kWaitMs));
 }
+
+// The gateway's faults over loopback: what the session makes of a report ahead of its answer,
+// doubled reports, a link cut after the answer and answers that never come.
+struct GatewayFault {
+  const char* name;
+  bool sim::GatewayOptions::*fault;
+  char status;      // the order's, once the traffic settled
+  int filled;
+  int trades;       // fill records kept
+  bool linkUp;      // the link afterwards
+};
+
+void PrintTo(const GatewayFault& f, std::ostream* os) { *os << f.name; }
+
+class OrderDeskFaults : public OrderDeskTest, public ::testing::WithParamInterface<GatewayFault> {
+ protected:
+  OrderDeskFaults() : OrderDeskTest(OptionsOf(GetParam())) {}
+  static sim::GatewayOptions OptionsOf(const GatewayFault& f) {
+    sim::GatewayOptions o;
+    o.*f.fault = true;
+    return o;
+  }
+};
+
+TEST_P(OrderDeskFaults, OneOrderComesBackOnceWhateverTheGatewayDoes) {
+  const GatewayFault& f = GetParam();
+  panel.keepAnswers = true;
+  panel.desk = &desk;
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  const int index = Send('0', "cu2601", 0, 72010, 2);
+  ASSERT_EQ(index, 0);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return At(index).status == f.status && At(index).filledQty == f.filled; }, kWaitMs))
+      << At(index).status;
+  CGatewayConnection* c = panel.Account().gateway->Connection();
+  EXPECT_TRUE(PumpMessagesUntil([&] { return c->IsConnected() == f.linkUp; }, kWaitMs));
+  PumpMessagesUntil([] { return false; }, 100);
+  EXPECT_EQ(panel.store.m_arrOrder.GetSize(), 1);
+  EXPECT_EQ(panel.store.m_arrTrade.GetSize(), f.trades);
+  EXPECT_EQ(panel.Account().gateway->KeptReports(), 0u);
+  if (f.status == WT_ST_SENT) {
+    // Never answered: the panel's timer calls it unconfirmed after ten seconds.
+    EXPECT_EQ(MarkUnconfirmedOrders(panel.store, At(index).statusTime + UNCONFIRMED_ORDER_SECONDS + 1).size(), 1u);
+    EXPECT_EQ(At(index).status, WT_ST_UNCONFIRMED);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gateway, OrderDeskFaults,
+    ::testing::Values(GatewayFault{"ReportFirst", &sim::GatewayOptions::reportBeforeAnswer, WT_ST_FILLED, 2, 1, true},
+                      GatewayFault{"Duplicate", &sim::GatewayOptions::duplicateReports, WT_ST_FILLED, 2, 1, true},
+                      GatewayFault{"DropOnInsert", &sim::GatewayOptions::dropAfterInsert, WT_ST_QUEUED, 0, 0, false},
+                      GatewayFault{"Withhold", &sim::GatewayOptions::withholdReports, WT_ST_SENT, 0, 0, true}),
+    [](const ::testing::TestParamInfo<GatewayFault>& info) { return std::string(info.param.name); });
 
 TEST(OrderLine, FormatsEveryPartOfAnOrder) {
   ST_WtOrder o;

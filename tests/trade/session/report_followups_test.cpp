@@ -69,3 +69,84 @@ TEST(ReportFollowUps, AFilledOrderWithExitsLeavesOneProtectiveTrigger) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportFollowUps, BothLegsFilledMoveTheArbitrageRecordOnWithItsSpread) {
+  const struct {
+    const char* name;
+    uint8_t state, conditions;
+    uint8_t afterA, afterB;
+  } cases[] = {
+      {"entry with exits watched", ARB_ST_ENTRY_ACKED, TRIG_STOP_LOSS, ARB_ST_ENTRY_ACKED, ARB_ST_MONITORING},
+      {"entry without exits is done", ARB_ST_ENTRY_ACKED, 0, ARB_ST_ENTRY_ACKED, ARB_ST_DONE_NO_EXITS},
+      {"entry still unacknowledged waits", ARB_ST_ENTRY_SENT, 0, ARB_ST_ENTRY_SENT, ARB_ST_ENTRY_SENT},
+      {"exit done", ARB_ST_EXIT_ACKED, TRIG_STOP_LOSS, ARB_ST_EXIT_ACKED, ARB_ST_EXITS_FILLED},
+  };
+  for (const auto& c : cases) {
+    CTradeStore store;
+    ST_TaoliOrder t;
+    t.state = c.state;
+    t.conditions = c.conditions;
+    store.AddArbitrage(t);
+    for (uint8_t leg : {0, 1}) {
+      ST_WtOrder o = Filled(leg == 0 ? 0 : WT_SELL, 0);
+      o.origin = WT_ORIGIN_ARBITRAGE;
+      o.originIndex = 0;
+      o.leg = leg;
+      o.fillPrice = leg == 0 ? 2810 : 2790;
+      store.AddOrder(o);
+    }
+    ProcessTradeReport(store, 0);
+    EXPECT_EQ(+store.m_arrArbitrage[0].state, c.afterA) << c.name;
+    ProcessTradeReport(store, 1);
+    ProcessTradeReport(store, 1);
+    const ST_TaoliOrder& r = store.m_arrArbitrage[0];
+    EXPECT_EQ(+r.state, c.afterB) << c.name;
+    EXPECT_EQ(r.legFlags[0] & ARB_LEG_HAS_FILLS, ARB_LEG_HAS_FILLS) << c.name;
+    if (c.state == ARB_ST_ENTRY_ACKED) {
+      EXPECT_DOUBLE_EQ(r.entrySpread, 20) << c.name;
+    }
+    if (c.state == ARB_ST_EXIT_ACKED) {
+      EXPECT_DOUBLE_EQ(r.exitFillPrice[1], 2790) << c.name;
+    }
+  }
+}
+
+TEST(ReportFollowUps, AFilledConditionalOrderMovesItsRecordOnOnce) {
+  const struct {
+    const char* name;
+    uint8_t state, conditions;
+    uint8_t after;
+  } cases[] = {
+      {"entry filled, exits watched", TRIG_ST_ENTRY_ACKED, TRIG_TAKE_PROFIT, TRIG_ST_ENTRY_FILLED},
+      {"entry filled, nothing more", TRIG_ST_ENTRY_ACKED, 0, TRIG_ST_ENTRY_FILLED | TRIG_ST_COMPLETED},
+      {"exit filled", TRIG_ST_EXIT_ACKED, TRIG_STOP_LOSS, TRIG_ST_EXIT_FILLED | TRIG_ST_COMPLETED},
+      {"manual close filled", TRIG_ST_MANUAL_ACKED, TRIG_STOP_LOSS, TRIG_ST_MANUAL_FILLED | TRIG_ST_COMPLETED},
+      {"a fired position exit stays", TRIG_ST_POSITION_EXIT_FIRED, 0, TRIG_ST_POSITION_EXIT_FIRED},
+  };
+  for (const auto& c : cases) {
+    CTradeStore store;
+    ST_CfTrigger t;
+    CTradeStore::ClearTriggerOrder(t);
+    t.state = c.state;
+    t.order.conditions = c.conditions;
+    store.AddTrigger(t);
+    ST_WtOrder o = Filled(0, 0);
+    o.origin = WT_ORIGIN_TRIGGER;
+    o.originIndex = 0;
+    o.fillPrice = 2805;
+    store.AddOrder(o);
+    ProcessTradeReport(store, 0);
+    ProcessTradeReport(store, 0);
+    EXPECT_EQ(+store.m_arrTrigger[0].state, c.after) << c.name;
+    if (c.state == TRIG_ST_EXIT_ACKED) {
+      EXPECT_DOUBLE_EQ(store.m_arrTrigger[0].exitFillPrice, 2805) << c.name;
+    }
+    if (c.state == TRIG_ST_ENTRY_ACKED) {
+      EXPECT_EQ(+store.m_arrTrigger[0].order.filledQty, 4) << c.name;
+    }
+  }
+}
+
+}  // namespace

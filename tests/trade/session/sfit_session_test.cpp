@@ -20,6 +20,7 @@
 #include "platform/net/proxy_handshake.h"
 #include "sim/ctp_front.h"
 #include "tests/support/temp_dir.h"
+#include "trade/session/exchange_status.h"
 #include "trade/session/order_desk.h"
 #include "trade/session/sfit_book.h"
 
@@ -405,6 +406,86 @@ TEST(SfitFrontAddresses, SocksSuffixRidesOnEveryFrontAndHttpIsSkipped) {
   EXPECT_EQ(SfitFrontAddresses({"tcp://a:1"}), std::vector<std::string>{"tcp://a:1"});
   g_nProxyType = type;
   g_strProxyPwd = "";
+}
+
+}  // namespace
+
+namespace {
+
+// The orders of one account go out and come back over the CTP peer, the same table as the
+// gateway's: fills, parts, market orders per exchange, every refusal, closes of today's hands on
+// SHFE and DCE, and a cancel.
+TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  StartFront();
+  sim::GatewayQuote thin = sim::DefaultGatewayQuotes()[1];  // m2605, 3 hands on the ask
+  thin.askVolume = 3;
+  front_->SetQuotes({thin});
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  const struct {
+    const char* name;
+    char exchange;
+    const char* instrument;
+    uint8_t flags;
+    double price;
+    int qty;
+    char status;  // 0: refused, the order is gone and the ring says why
+    int filled;
+    const char* told;
+  } cases[] = {
+      {"a crossing buy fills", '0', "cu2601", 0, 72010, 2, WT_ST_FILLED, 2, ""},
+      {"more than the ask holds fills in part", '1', "m2605", 0, 2801, 5, WT_ST_PART_FILLED, 3, ""},
+      {"price 0 on DCE fills at the bid", '1', "m2605", WT_SELL | WT_CLOSE, 0, 1, WT_ST_FILLED, 1, ""},
+      {"price 0 on SHFE is refused", '0', "cu2601", WT_SELL | WT_CLOSE, 0, 1, 0, 0, "不支持市价"},
+      {"off the tick", '0', "cu2601", 0, 72005, 1, 0, 0, "最小变动价位"},
+      {"beyond the limits", '0', "cu2601", 0, 90000, 1, 0, 0, "涨跌停板"},
+      {"closing more than is held", '2', "SR601", WT_SELL | WT_CLOSE, 5500, 1, 0, 0, "可平仓位不足"},
+      {"funds short", '5', "IF2601", 0, 3800.2, 1000, 0, 0, "可用资金不足"},
+      {"close-today on SHFE takes today's hands", '0', "cu2601", WT_SELL | WT_CLOSE_TODAY, 72000, 1, WT_ST_FILLED, 1, ""},
+      {"close-today on DCE goes as a close", '1', "m2605", WT_SELL | WT_CLOSE_TODAY, 2800, 1, WT_ST_FILLED, 1, ""},
+      {"a buy below the ask rests", '0', "cu2601", 0, 71000, 1, WT_ST_QUEUED, 0, ""},
+  };
+  int resting = -1;
+  for (const auto& c : cases) {
+    ST_WtOrder o = Buy(c.instrument, c.price, c.qty);
+    o.exchange = c.exchange;
+    o.flags = c.flags;
+    std::string why;
+    const int index = Send(s, o, &why);
+    ASSERT_GE(index, 0) << c.name << ": " << why;
+    const int32_t ref = book_.Orders()[static_cast<size_t>(index)].orderRef;
+    if (c.status == 0) {
+      EXPECT_TRUE(Pump([&] { return RecordsOfRef(ref) == 0; })) << c.name;
+      EXPECT_TRUE(book_.RingHas(c.told)) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(Pump([&] {
+      for (const ST_WtOrder& r : book_.Orders())
+        if (r.orderRef == ref) return r.status == c.status && r.filledQty == c.filled;
+      return false;
+    })) << c.name;
+    if (c.exchange == '1' && (c.flags & WT_CLOSE_TODAY)) {
+      for (const ST_WtOrder& r : book_.Orders()) {
+        if (r.orderRef != ref) continue;
+        EXPECT_EQ(r.flags & (WT_CLOSE | WT_CLOSE_TODAY), WT_CLOSE) << c.name;
+      }
+    }
+    resting = index;
+  }
+  EXPECT_EQ(book_.Trades().size(), 5u);
+  ST_WtOrder rest = book_.Orders()[static_cast<size_t>(resting)];
+  {
+    CSingleLock accounts(&book_.store.m_mutexAccount, TRUE);
+    CSingleLock orders(&book_.store.m_mutexOrder, TRUE);
+    desk_.CancelOrder(book_.store.m_arrOrder[resting], true);
+  }
+  EXPECT_TRUE(Pump([&] {
+    for (const ST_WtOrder& r : book_.Orders())
+      if (r.orderRef == rest.orderRef) return r.status == WT_ST_CANCELLED;
+    return false;
+  }));
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
 }
 
 }  // namespace
