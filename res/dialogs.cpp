@@ -38,6 +38,8 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kCodeSearchDialog, &kColorSchemeDialog,
                                                     &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,
+                                                    &kTradePasswordDialog, &kOrderProgramsDialog, &kOrderProgramEditDialog,
+                                                    &kKeypadOrderDialog,
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog};

@@ -63,6 +63,11 @@ extern const DialogTemplate kTradeSettleDateDialog;
 extern const DialogTemplate kTradeInputValueDialog;
 extern const DialogTemplate kTradeFourValuesDialog;
 extern const DialogTemplate kTradeSoftKeypadDialog;
+// The password box, the order programs' list and editor, the keypad command panel (trade_small_dialogs.cpp).
+extern const DialogTemplate kTradePasswordDialog;
+extern const DialogTemplate kOrderProgramsDialog;
+extern const DialogTemplate kOrderProgramEditDialog;
+extern const DialogTemplate kKeypadOrderDialog;
 // The trade panel (trade_bar_dialog.cpp).
 extern const DialogTemplate kTradeBarDialog;
 extern const DialogTemplate kBlockNameDialog;
