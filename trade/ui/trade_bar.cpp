@@ -41,7 +41,6 @@ constexpr UINT kOneClickStrip[] = {IDC_TB_LOTS, IDC_TB_ONECLICK_NAME, IDC_TB_OVE
 constexpr UINT kOneClickOrderButtons[] = {IDC_TB_ONECLICK_BUY, IDC_TB_ONECLICK_SELL, IDC_TB_PRICE_MODE};
 constexpr UINT kSpins[] = {IDC_TB_PRICE_SPIN, IDC_TB_LOTS_SPIN};
 constexpr UINT ID_BANK_TRANSFER = 35378;
-constexpr UINT ID_TRADE_LOGOUT = 35369;
 constexpr int kMessageLogRecords = TRADE_MSG_RING_SIZE;
 
 int64_t LocalMidnight(int64_t now) {
