@@ -42,5 +42,6 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kKeypadOrderDialog,
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,
-                                                    &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog};
+                                                    &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
+                                                    &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -76,3 +76,14 @@ extern const DialogTemplate kBlockSetDialog;
 extern const DialogTemplate kFormerEditDialog;
 extern const DialogTemplate kInsertFunctionDialog;
 extern const MenuTemplate kFormerEditMenu;
+// The order windows, the trade lists and their menus (order_dialogs.cpp).
+extern const DialogTemplate kConfirmDialog;
+extern const DialogTemplate kOrderDialog;
+extern const DialogTemplate kOrderQtyFirstDialog;
+extern const DialogTemplate kOrderListDialog;
+extern const DialogTemplate kListViewDialog;
+extern const MenuTemplate kArbListMenuTemplate;
+extern const MenuTemplate kOrderListMenuTemplate;
+extern const MenuTemplate kTriggerListMenuTemplate;
+extern const MenuTemplate kListHeaderMenuTemplate;
+extern const MenuTemplate kPositionListMenuTemplate;
