@@ -16,6 +16,7 @@
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
 #include "res/trade_bar_ids.h"
+#include "trade/ui/trade_config_sheet.h"
 #include "trade/ui/trade_notify.h"
 
 namespace {
@@ -53,6 +54,16 @@ void ShowTradeHtml(const char* title, const char* html, CWnd* owner) {
   ShowSysMessage(HtmlToPlainText(html), title, kHtmlPopupMode, owner);
 }
 
+// 设置 on the panel: "下单设置", then what the panel shows of a changed option.
+bool OpenTradeSettings(CTradeBar* bar) {
+  const uint8_t risk = g_abTaBaseCfg[TRADE_OPTION_RISK];
+  CTradeConfigSheet sheet("下单设置", bar, 0);
+  if (sheet.DoModal() != IDOK) return false;
+  if (g_abTaBaseCfg[TRADE_OPTION_RISK] != risk && g_nTradeTab == TRADE_TAB_FUNDS && g_tradeBarHooks.queryTradeData != nullptr)
+    g_tradeBarHooks.queryTradeData(bar, TRADE_TAB_FUNDS, true, -1);
+  return true;
+}
+
 }  // namespace
 
 CString HtmlToPlainText(const char* html) {
@@ -88,6 +99,7 @@ CString HtmlToPlainText(const char* html) {
 }
 
 void CMainFrame::InstallTradeHooks() {
+  g_tradeBarHooks.openSettings = OpenTradeSettings;
   g_pfnFocusTradePanel = FocusTradePanel;
   g_pagePaneHooks.pageTookFocus = PageTookFocus;
   g_tradeBarHooks.showPopup = ShowTradePopup;
@@ -104,6 +116,11 @@ void CMainFrame::InsertTradeMenu() {
   const UINT position = static_cast<UINT>(count < kTradeMenuPosition ? count : kTradeMenuPosition);
   bar->InsertMenu(position, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(trade.Detach()), "交易");
   DrawMenuBar();
+}
+
+void CMainFrame::OnTradeSettings() {
+  CTradeConfigSheet sheet("朔禾vez设置", nullptr, 0);
+  sheet.DoModal();
 }
 
 void CMainFrame::OnIgnoreOrderRefresh() { g_bWtCjRefreshOff = g_bWtCjRefreshOff ? 0 : 1; }
@@ -137,6 +154,7 @@ void CMainFrame::OnTradeCommand() {
   GetPrivateProfileString("System", "Cof2ListsTrade", "", ratio, sizeof ratio, g_strTradeIni);
   const double value = std::atof(ratio);
   if (value > 0.1 && value < 0.9) g_dListsRatio = value;
+  ReadKeypadVariety(g_strTradeIni);
   g_nBarFrameMargin = g_nFrameBorderX;
   if (!bar.CreatePanel(this)) return;
   bar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);

@@ -82,6 +82,8 @@ class CMainFrame : public CFrameWnd {
   bool DynamicMenuPage(UINT id, ST_PageDesc* out) const;
   // Commands 33900-33910: the external program of the trade menu.
   void OnDesktopProgram(UINT id);
+  // 33182: the trade settings sheet "朔禾vez设置".
+  void OnTradeSettings();
   // 35338: the list of external programs edited; their menu items and MenuTrade.Cfg follow.
   void OnExternalProgramSetup();
   // The items 33900 onwards of the programs listed, at the end of the trade menu.

@@ -40,6 +40,7 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,
                                                     &kTradePasswordDialog, &kOrderProgramsDialog, &kOrderProgramEditDialog,
                                                     &kKeypadOrderDialog,
+                                                    &kTradeCfgBaseDialog, &kTradeCfgPzDialog, &kStopSetDialog,
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,

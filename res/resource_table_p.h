@@ -68,6 +68,10 @@ extern const DialogTemplate kTradePasswordDialog;
 extern const DialogTemplate kOrderProgramsDialog;
 extern const DialogTemplate kOrderProgramEditDialog;
 extern const DialogTemplate kKeypadOrderDialog;
+// The trade settings sheet's pages and the stop settings dialog (trade_settings_dialogs.cpp).
+extern const DialogTemplate kTradeCfgBaseDialog;
+extern const DialogTemplate kTradeCfgPzDialog;
+extern const DialogTemplate kStopSetDialog;
 // The trade panel (trade_bar_dialog.cpp).
 extern const DialogTemplate kTradeBarDialog;
 extern const DialogTemplate kBlockNameDialog;

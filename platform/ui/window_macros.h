@@ -80,6 +80,13 @@ constexpr UINT LBN_DBLCLK = 2;
      static_cast<ThisClass*>(t)->memberFxn();                                                    \
      return 0;                                                                                   \
    }},
+// void memberFxn(UINT nID) for a notification of any control of the range.
+#define ON_CONTROL_RANGE(code, id, idLast, memberFxn)                                            \
+  {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(idLast), nullptr, \
+   [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                          \
+     static_cast<ThisClass*>(t)->memberFxn(c.nID);                                               \
+     return 0;                                                                                   \
+   }},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
