@@ -11,6 +11,7 @@
 #include "frame/frame_trade.h"
 #include "frame/main_frame.h"
 #include "frame/sys_message.h"
+#include "market/quote_order.h"
 #include "pages/base_page_view.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
@@ -40,6 +41,18 @@ void PageTookFocus() {
   if (g_pMainFrame == nullptr || g_nTradeState != 1) return;
   HWND panel = g_pMainFrame->m_wndTradeBar.GetSafeHwnd();
   if (IsWindow(panel)) ::PostMessage(panel, UM_TRADE_NOTIFY, TN_REPAINT, 0);
+}
+
+bool TradePanelExists() {
+  return g_pMainFrame != nullptr && IsWindow(g_pMainFrame->m_wndTradeBar.GetSafeHwnd()) &&
+         g_pMainFrame->m_wndTradeBar.AccountCount() > 0;
+}
+
+// A quote's bid or ask: the order window on that contract, side and price.
+void OpenQuoteOrder(const ST_QuoteOrder& o) {
+  if (!TradePanelExists()) return;
+  g_pMainFrame->m_wndTradeBar.OpenOrderDlg(&o.key, o.side, o.instrument, o.price, o.quantity, o.offset,
+                                            o.speculation ? 1 : 0, nullptr, false);
 }
 
 void ShowTradePopup(const char* text, const char* title, int mode) { ShowSysMessage(text, title, mode); }
@@ -104,6 +117,8 @@ void CMainFrame::InstallTradeHooks() {
   g_pagePaneHooks.pageTookFocus = PageTookFocus;
   g_tradeBarHooks.showPopup = ShowTradePopup;
   g_tradeBarHooks.showHtml = ShowTradeHtml;
+  g_orderEntryHooks.tradePanelExists = TradePanelExists;
+  g_orderEntryHooks.openOrderDlg = OpenQuoteOrder;
 }
 
 void CMainFrame::InsertTradeMenu() {
@@ -126,6 +141,12 @@ void CMainFrame::OnTradeSettings() {
 void CMainFrame::OnIgnoreOrderRefresh() { g_bWtCjRefreshOff = g_bWtCjRefreshOff ? 0 : 1; }
 
 void CMainFrame::OnUpdateIgnoreOrderRefresh(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_bWtCjRefreshOff ? 1 : 0); }
+
+void CMainFrame::OnQuickOrderMode(UINT nID) { g_byQuickOrderMode = static_cast<int>(nID - (ID_QUICK_ORDER_FIRST - 1)); }
+
+void CMainFrame::OnUpdateQuickOrderMode(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(g_byQuickOrderMode == static_cast<int>(pCmdUI->m_nID - (ID_QUICK_ORDER_FIRST - 1)) ? 1 : 0);
+}
 
 void CMainFrame::OnTradeCommand() {
   if (m_session.m_init.m_bNoZqData) {

@@ -256,6 +256,9 @@ class CMainFrame : public CFrameWnd {
   // 35336 忽略委托、成交刷新: the panel asks for no orders and no fills while it is checked.
   void OnIgnoreOrderRefresh();
   void OnUpdateIgnoreOrderRefresh(CCmdUI* pCmdUI);
+  // 33179-33181: a double click on a quote opens the order window, the external program, nothing.
+  void OnQuickOrderMode(UINT nID);
+  void OnUpdateQuickOrderMode(CCmdUI* pCmdUI);
   // UM_UI_REQUEST codes 1-3 of the trade panel; FALSE for any other code.
   BOOL HandleTradeUiRequest(WPARAM wParam, LPARAM lParam);
   // ACT_TRADEBAR: lParam 0 hides the panel, other values show it, ACT_TRADEBAR_FOCUS focuses it too.

@@ -23,6 +23,7 @@
 #include "res/trade_bar_ids.h"
 #include "trade/session/exchange_status.h"
 #include "trade/ui/dlg_confirm.h"
+#include "trade/ui/dlg_order.h"
 #include "trade/ui/order_text.h"
 #include "trade/ui/quote_refresh.h"
 #include "trade/ui/ta_base_cfg.h"
@@ -100,6 +101,8 @@ BEGIN_MESSAGE_MAP(CTradeBar, CSizingDialogBar)
   ON_MESSAGE(UM_TRADE_NOTIFY, OnTradeNotify)
   ON_MESSAGE(UM_TRADE_REPLAY, OnTradeReplay)
   ON_MESSAGE(UM_TRADE_KEY, OnTradeKey)
+  ON_MESSAGE(UM_ACTION, OnAction)
+  ON_MESSAGE(UM_QUERY_MAX_VOLUME, OnQueryMaxVolume)
   ON_MESSAGE(UM_GW_PACKET, OnGwPacket)
   ON_MESSAGE(UM_GW_SENDPUMP, OnGwSendPump)
   ON_MESSAGE(UM_GW_CONNECTED, OnGwConnected)
@@ -125,6 +128,7 @@ CTradeBar::CTradeBar() {
 }
 
 CTradeBar::~CTradeBar() {
+  DestroyOrderDlg();
   for (int i = 0; i < m_arrAccount.GetSize(); ++i) ReleaseTradeAccount(m_arrAccount[i]);
   SetExchangeStatusHooks({});
   g_bTradeBarReady = 0;
@@ -629,6 +633,11 @@ LRESULT CTradeBar::OnTradeNotify(WPARAM wParam, LPARAM lParam) {
   return m_notify.OnTradeNotify(wParam, lParam);
 }
 
+LRESULT CTradeBar::OnAction(WPARAM wParam, LPARAM lParam) {
+  if ((wParam & ACT_CODE_MASK) == ACT_ORDER_SUBMIT) return OnOrderDlgNotify(wParam, lParam);
+  return 0;
+}
+
 LRESULT CTradeBar::OnTradeReplay(WPARAM wParam, LPARAM lParam) { return m_notify.OnTradeReplay(wParam, lParam); }
 
 LRESULT CTradeBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -739,11 +748,20 @@ void CTradeBar::ReleaseTradeAccount(ST_TradeAccount& account) {
   account.marginRatios = nullptr;
 }
 
-void CTradeBar::OnPositionsChanged(ST_TradeAccount&) { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }
+void CTradeBar::OnPositionsChanged(ST_TradeAccount& account) {
+  m_notify.PostRefresh(TRADE_TAB_POSITIONS);
+  if (m_pDlgOrder != nullptr && m_pDlgOrder->GetSafeHwnd() != 0)
+    m_pDlgOrder->PostMessage(UM_POSITION_CHANGED, static_cast<WPARAM>(account.accountId) << 16, 0);
+}
 
 void CTradeBar::RepaintFrame() { Invalidate(FALSE); }
 
-void CTradeBar::RecomputeClosable() { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }
+void CTradeBar::RecomputeClosable() {
+  m_notify.PostRefresh(TRADE_TAB_POSITIONS);
+  if (m_pDlgOrder == nullptr || m_pDlgOrder->GetSafeHwnd() == 0) return;
+  if (const ST_TradeAccount* a = AccountAt(m_pDlgOrder->m_nAccount))
+    m_pDlgOrder->PostMessage(UM_POSITION_CHANGED, static_cast<WPARAM>(a->accountId) << 16, 0);
+}
 
 void CTradeBar::AddOrderMessage(const std::string& text, uint8_t type) { m_ring.AddMessage(text.c_str(), type, 1); }
 
