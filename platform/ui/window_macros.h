@@ -103,3 +103,11 @@ constexpr UINT LBN_DBLCLK = 2;
      static_cast<ThisClass*>(t)->memberFxn(reinterpret_cast<NMHDR*>(c.lParam), &result);         \
      return result;                                                                              \
    }},
+// void memberFxn(UINT id, NMHDR* pNMHDR, LRESULT* pResult) for any control of the range.
+#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                             \
+  {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(idLast), nullptr, \
+   [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                          \
+     LRESULT result = 0;                                                                         \
+     static_cast<ThisClass*>(t)->memberFxn(c.nID, reinterpret_cast<NMHDR*>(c.lParam), &result);  \
+     return result;                                                                              \
+   }},

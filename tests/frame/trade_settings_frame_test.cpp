@@ -1,11 +1,14 @@
 // The trade settings in the real frame: the panel's 设置 opens "下单设置", OK keeps the options in
-// TaBaseCfg.dat and DiDerav.ini, and the next start reads them; the keypad command panel.
+// TaBaseCfg.dat and DiDerav.ini, and the next start reads them; the keypad command panel; the stop
+// settings of an order or a position become a protective conditional order.
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "core/code_tables.h"
 #include "core/frame_settings.h"
+#include "core/futures_varieties.h"
 #include "core/messages.h"
 #include "frame/main_frame.h"
 #include "platform/afx/profile.h"
@@ -15,7 +18,9 @@
 #include "res/trade_settings_ids.h"
 #include "res/trade_small_ids.h"
 #include "terminal_fixture.h"
+#include "trade/session/trade_codes.h"
 #include "trade/ui/keypad_order_dlg.h"
+#include "trade/ui/stop_set_dlg.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_config_sheet.h"
 
@@ -172,6 +177,229 @@ TEST_F(TradeSettingsFrame, TheKeypadPanelTurnsKeysAndButtonsIntoPanelCommands) {
   EXPECT_GT(asked_.size(), asked);
   EXPECT_EQ(asked_.back().dialogId, IDD_TRADE_LOGIN);
   keypad.DestroyWindow();
+}
+
+// A logged-in account of the panel and a futures contract of variety 0: tick 1, 10 stop points,
+// no take-profit or trailing points. The image is an opening buy filled at 3500.
+class StopSettings : public TradeSettingsFrame {
+ protected:
+  void SetUp() override {
+    TradeSettingsFrame::SetUp();
+    WriteTradeFolder();
+    bar_ = OpenPanel();
+    ASSERT_NE(bar_, nullptr);
+    ST_TradeAccount account;
+    account.accountId = 7;
+    std::strcpy(account.userId, "880001");
+    std::strcpy(account.name, "张三");
+    account.slot = static_cast<uint16_t>(bar_->AddAccount(account));
+    int i = 0;
+    while (i < g_nQhCodes && (g_pQhCodes[i].market < '0' || (g_pQhContracts[i].kindFlags & QH_KIND_OPTION))) ++i;
+    ASSERT_LT(i, g_nQhCodes);
+    ST_FutVarity v{};
+    v.market = g_pQhCodes[i].market;
+    v.priceTick = 1;
+    v.lotSize = 10;
+    v.stopLossPoints = 10;
+    savedVarities_ = g_futVarities;
+    g_futVarities = {v};
+    savedVarity_ = g_pQhContracts[i].varity;
+    g_pQhContracts[i].varity = 0;
+    index_ = i;
+    std::memcpy(&image_.key, &g_pQhCodes[i], 7);
+    image_.key.index = static_cast<int16_t>(i);
+    image_.slot = account.slot;
+    image_.accountId = 7;
+    std::strcpy(image_.instrument, "c2605");
+    image_.qty = 3;
+    image_.fillPrice = 3500;
+    image_.filledQty = 3;
+    image_.status = 'c';
+    g_nStopSetFlags = 0;
+  }
+  void TearDown() override {
+    if (index_ >= 0) g_pQhContracts[index_].varity = savedVarity_;
+    g_futVarities = savedVarities_;
+    g_nStopSetFlags = 0;
+    TradeSettingsFrame::TearDown();
+  }
+  // Runs the dialog through SetOrderStops with answer pressing its buttons.
+  int SetStops(bool forPosition, const std::function<int(CDlgStopSet&)>& answer) {
+    SetAnswerer([&](const AnswerRequest& r) {
+      if (r.kind != AnswerKind::kDialog) return Record(r);
+      auto* dlg = static_cast<CDlgStopSet*>(r.dialog);
+      dlg->ShowWindow(SW_SHOW);
+      return answer(*dlg);
+    });
+    const int result = bar_->SetOrderStops(&image_, forPosition);
+    SetAnswerer([this](const AnswerRequest& r) { return Record(r); });
+    return result;
+  }
+  static CString Text(CDlgStopSet& d, UINT id) {
+    CString text;
+    d.GetDlgItemText(static_cast<int>(id), text);
+    return text;
+  }
+  static bool Shown(CDlgStopSet& d, UINT id) { return d.GetDlgItem(static_cast<int>(id))->IsWindowVisible() != FALSE; }
+  static void Click(CDlgStopSet& d, UINT box) {
+    d.CheckDlgButton(static_cast<int>(box), d.IsDlgButtonChecked(static_cast<int>(box)) ? 0 : 1);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(box, BN_CLICKED), 0);
+  }
+
+  CTradeBar* bar_ = nullptr;
+  ST_WtOrder image_;
+  std::vector<ST_FutVarity> savedVarities_;
+  int16_t savedVarity_ = -1;
+  int index_ = -1;
+};
+
+// Checking a box fills its default from the fill price: stop-loss below a buy, take-profit above
+// it (20 ticks without points), the other way round for a sell.
+TEST_F(StopSettings, ABoxFillsItsDefaultFromTheFillPriceAndTheSide) {
+  struct Case {
+    bool sell;
+    const char* stop;
+    const char* take;
+    const char* trail;
+  } cases[] = {{false, "3490", "3520", "20"}, {true, "3510", "3480", "20"}};
+  for (const Case& c : cases) {
+    image_.flags = c.sell ? WT_SELL : 0;
+    SetStops(false, [&](CDlgStopSet& d) {
+      for (UINT id : {IDC_STOP_LOSS, IDC_STOP_PROFIT, IDC_STOP_TRAILING, IDC_STOP_TRIGGER, IDC_STOP_QUANTITY, IDC_STOP_REMOVE})
+        EXPECT_FALSE(Shown(d, id)) << id;
+      EXPECT_NE(Text(d, IDC_STOP_INFO).Find("c2605"), -1) << "the order's text";
+      EXPECT_EQ(Text(d, IDC_STOP_INFO_LABEL), CString("原开仓委托单"));
+      Click(d, IDC_STOP_LOSS_BOX);
+      Click(d, IDC_STOP_PROFIT_BOX);
+      Click(d, IDC_STOP_TRAILING_BOX);
+      EXPECT_TRUE(Shown(d, IDC_STOP_LOSS));
+      EXPECT_TRUE(Shown(d, IDC_STOP_LOSS_SPIN));
+      EXPECT_TRUE(Shown(d, IDC_STOP_TRAILING_LABEL));
+      EXPECT_EQ(Text(d, IDC_STOP_LOSS), CString(c.stop)) << c.sell;
+      EXPECT_EQ(Text(d, IDC_STOP_PROFIT), CString(c.take)) << c.sell;
+      EXPECT_EQ(Text(d, IDC_STOP_TRAILING), CString(c.trail));
+      Click(d, IDC_STOP_PROFIT_BOX);
+      EXPECT_FALSE(Shown(d, IDC_STOP_PROFIT));
+      return IDCANCEL;
+    });
+  }
+}
+
+// An order's stops become a conditional order in protective-exits state; the next new setting
+// starts with the boxes confirmed; the same image keeps its record.
+TEST_F(StopSettings, ConfirmedStopsBecomeAProtectiveRecordAndTheBoxesAreRemembered) {
+  EXPECT_EQ(SetStops(false, [](CDlgStopSet& d) {
+              Click(d, IDC_STOP_LOSS_BOX);
+              Click(d, IDC_STOP_PROFIT_BOX);
+              d.SetDlgItemText(static_cast<int>(IDC_STOP_PROFIT), "3550");
+              return IDOK;
+            }),
+            0);
+  ASSERT_EQ(bar_->m_arrTrigger.GetSize(), 1);
+  const ST_CfTrigger& t = bar_->m_arrTrigger[0];
+  EXPECT_EQ(t.state, TRIG_ST_ENTRY_FILLED);
+  EXPECT_EQ(t.mode, TRIG_MODE_CONDITIONAL);
+  EXPECT_EQ(t.triggerPrice, 0);
+  EXPECT_EQ(t.order.conditions, TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
+  EXPECT_EQ(t.order.stopLoss, 3490);
+  EXPECT_EQ(t.order.takeProfit, 3550);
+  EXPECT_EQ(image_.followUp, 0);
+  EXPECT_TRUE(image_.origin & WT_ORIGIN_FOLLOWUP_MADE);
+  EXPECT_EQ(g_nStopSetFlags, TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
+
+  // A new image opens with the boxes confirmed last.
+  ST_WtOrder linked = image_;
+  image_.followUp = -1;
+  image_.origin = 0;
+  SetStops(false, [](CDlgStopSet& d) {
+    EXPECT_TRUE(d.IsDlgButtonChecked(static_cast<int>(IDC_STOP_LOSS_BOX)));
+    EXPECT_TRUE(d.IsDlgButtonChecked(static_cast<int>(IDC_STOP_PROFIT_BOX)));
+    EXPECT_FALSE(d.IsDlgButtonChecked(static_cast<int>(IDC_STOP_TRAILING_BOX)));
+    EXPECT_EQ(Text(d, IDC_STOP_PROFIT), CString("3520"));
+    return IDCANCEL;
+  });
+  // The linked image shows its own values; a trailing stop watches alone; the record is reused.
+  image_ = linked;
+  EXPECT_EQ(SetStops(false, [](CDlgStopSet& d) {
+              EXPECT_EQ(Text(d, IDC_STOP_PROFIT), CString("3550"));
+              EXPECT_FALSE(Shown(d, IDC_STOP_REMOVE)) << "撤 消 is for a position's exits";
+              Click(d, IDC_STOP_TRAILING_BOX);
+              return IDOK;
+            }),
+            0);
+  EXPECT_EQ(bar_->m_arrTrigger.GetSize(), 1);
+  EXPECT_EQ(bar_->m_arrTrigger[0].order.conditions, TRIG_TRAILING);
+  EXPECT_EQ(bar_->m_arrTrigger[0].order.trailDistance, 20);
+  EXPECT_EQ(image_.conditions, TRIG_TRAILING | TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
+
+  // All boxes off: flags 0, remembered too.
+  SetStops(false, [](CDlgStopSet& d) {
+    for (UINT box : {IDC_STOP_LOSS_BOX, IDC_STOP_PROFIT_BOX, IDC_STOP_TRAILING_BOX})
+      if (d.IsDlgButtonChecked(static_cast<int>(box))) Click(d, box);
+    return IDOK;
+  });
+  EXPECT_EQ(g_nStopSetFlags, 0);
+  EXPECT_EQ(bar_->m_arrTrigger[0].order.conditions, 0);
+}
+
+TEST_F(StopSettings, APositionsExitsAreShownAndRemovedWithCheXiao) {
+  image_.cancelTime = 1;
+  EXPECT_EQ(SetStops(true, [](CDlgStopSet& d) {
+              EXPECT_EQ(Text(d, IDC_STOP_INFO_LABEL), CString("持仓信息"));
+              EXPECT_EQ(Text(d, IDC_STOP_INFO), CString("客户: 880001 张三\r\n合约: c2605\r\n持仓: 买、3手 其中今仓:1手\r\n"));
+              Click(d, IDC_STOP_LOSS_BOX);
+              return IDOK;
+            }),
+            0);
+  EXPECT_EQ(bar_->m_arrTrigger[0].mode, TRIG_MODE_POSITION_EXIT);
+  EXPECT_EQ(SetStops(true, [](CDlgStopSet& d) {
+              EXPECT_TRUE(Shown(d, IDC_STOP_REMOVE));
+              EXPECT_TRUE(d.IsDlgButtonChecked(static_cast<int>(IDC_STOP_LOSS_BOX)));
+              return static_cast<int>(IDC_STOP_REMOVE);
+            }),
+            -200);
+  EXPECT_TRUE(bar_->m_arrTrigger[0].state & TRIG_ST_CANCELLED);
+  EXPECT_EQ(SetStops(true, [](CDlgStopSet&) { return IDCANCEL; }), -100);
+  image_.accountId = 99;
+  EXPECT_EQ(SetStops(true, [](CDlgStopSet&) { return IDOK; }), -100) << "no such account";
+}
+
+// Left and Right step a price edit by one tick, never below 0; an image without a contract asks
+// for a quantity.
+TEST_F(StopSettings, ArrowsStepThePriceEditsAndAQuantityOfZeroIsRefused) {
+  SetStops(false, [](CDlgStopSet& d) {
+    Click(d, IDC_STOP_LOSS_BOX);
+    CWnd* edit = d.GetDlgItem(static_cast<int>(IDC_STOP_LOSS));
+    auto key = [&](UINT vk) {
+      MSG msg{};
+      msg.hwnd = edit->GetSafeHwnd();
+      msg.message = WM_KEYDOWN;
+      msg.wParam = vk;
+      EXPECT_TRUE(d.PreTranslateMessage(&msg));
+    };
+    key(VK_RIGHT);
+    key(VK_RIGHT);
+    EXPECT_EQ(Text(d, IDC_STOP_LOSS), CString("3492"));
+    key(VK_LEFT);
+    EXPECT_EQ(Text(d, IDC_STOP_LOSS), CString("3491"));
+    d.SetDlgItemText(static_cast<int>(IDC_STOP_LOSS), "0");
+    key(VK_LEFT);
+    EXPECT_EQ(Text(d, IDC_STOP_LOSS), CString("0"));
+    return IDCANCEL;
+  });
+  image_.key = ST_ContractKey{};
+  std::vector<std::string> told;
+  int rounds = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kMessageBox) {
+      told.emplace_back(r.text);
+      return IDOK;
+    }
+    return rounds++ == 0 ? IDOK : IDCANCEL;
+  });
+  EXPECT_EQ(bar_->SetOrderStops(&image_, false), -100);
+  EXPECT_EQ(told, std::vector<std::string>{"数量不能为0!"});
+  SetAnswerer([this](const AnswerRequest& r) { return Record(r); });
 }
 
 }  // namespace

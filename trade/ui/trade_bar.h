@@ -112,6 +112,9 @@ class CTradeBar : public CSizingDialogBar,
   int ConfirmOrder(const ST_WtOrder* order, ST_TradeAccount* account, int kind, bool reverse);
   // The order's text; with no account the batch's accounts are listed.
   void FormatOrderText(CString& out, const ST_WtOrder* order, ST_TradeAccount* account, bool reverse);
+  // The stop settings of an order or a position image as a protective conditional order: its index,
+  // -100 when nothing was done, -200 when the linked one was ended.
+  int SetOrderStops(ST_WtOrder* image, bool forPosition);
 
   // Order entry: the order window opened pre-filled (price in quote units), or on an order image,
   // or to modify conditional order n; nothing opens while no account is logged in.
