@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "core/app_paths.h"
 #include "core/common_utils.h"
@@ -134,9 +136,9 @@ void CTradeCfgBasePage::OnHotKeyChange(UINT nID) {
   const int slot = static_cast<int>(nID - IDC_CFG_HOTKEY_FIRST);
   CString text;
   GetDlgItemText(static_cast<int>(nID), text);
-  if (text.IsEmpty()) return;
-  while (g_strOnekeyHot.GetLength() < static_cast<int>(std::strlen(kDefaultHotKeys)))
-    g_strOnekeyHot += kDefaultHotKeys[g_strOnekeyHot.GetLength()];
+  if (text.IsEmpty() || (slot < g_strOnekeyHot.GetLength() && text[0] == g_strOnekeyHot[slot])) return;
+  // A key set past the end of a short list keeps the default keys before it.
+  while (g_strOnekeyHot.GetLength() <= slot) g_strOnekeyHot += kDefaultHotKeys[g_strOnekeyHot.GetLength()];
   if (text[0] >= '0' && text[0] <= '9') {
     g_strOnekeyHot.SetAt(slot, text[0]);
     return;

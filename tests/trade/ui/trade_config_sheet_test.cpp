@@ -231,6 +231,13 @@ TEST_F(TradeConfig, AHotKeyTakesADigitAtOnceAndRefusesOtherText) {
       IDCANCEL);
   EXPECT_EQ(shown, (std::vector<CString>{"3", "5", ""}));
   EXPECT_EQ(g_strOnekeyHot, CString("125479"));
+
+  // Opening the sheet over a short list changes nothing; a key past its end keeps the defaults before.
+  g_strOnekeyHot = "12";
+  Run([](CTradeConfigSheet&) {}, IDCANCEL);
+  EXPECT_EQ(g_strOnekeyHot, CString("12"));
+  Run([](CTradeConfigSheet& s) { s.m_pageBase.SetDlgItemText(static_cast<int>(IDC_CFG_HOTKEY_FIRST + 4), "8"); }, IDCANCEL);
+  EXPECT_EQ(g_strOnekeyHot, CString("12348"));
 }
 
 // A double-click edits a variety's four defaults; 5000 is ignored; the table goes to the file whole.
