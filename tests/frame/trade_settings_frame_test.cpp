@@ -17,6 +17,7 @@
 #include "res/trade_ids.h"
 #include "res/trade_settings_ids.h"
 #include "res/trade_small_ids.h"
+#include "sim/variety_file.h"
 #include "terminal_fixture.h"
 #include "trade/session/trade_codes.h"
 #include "trade/ui/keypad_order_dlg.h"
@@ -124,6 +125,41 @@ TEST_F(TradeSettingsFrame, SettingsOpensTheSheetAndItsOptionsComeBackAtTheNextSt
     EXPECT_TRUE(p.IsDlgButtonChecked(static_cast<int>(TradeOptionControl(13))));
     EXPECT_TRUE(p.IsDlgButtonChecked(static_cast<int>(IDC_CFG_RISK_SECOND)));
     EXPECT_EQ(p.GetDlgItemInt(static_cast<int>(IDC_CFG_GUAJIA_DOTS)), 4u);
+    return IDCANCEL;
+  });
+}
+
+// The simulator's trading varieties: every plain futures contract links to its own, and
+// 期货合约 lists them with their ticks and contract sizes.
+TEST_F(TradeSettingsFrame, TheSimulatedVarietiesLinkTheirContractsAndFillTheContractsPage) {
+  WriteTradeFolder();
+  const CSimMarket market = service_->Market();
+  const int written = WriteSimVarietyFile(market, dir_);
+  ASSERT_GT(written, 0);
+  EXPECT_EQ(WriteSimVarietyFile(market, dir_), 0) << "a file that exists stays";
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(static_cast<int>(g_futVarities.size()), written);
+  int linked = 0;
+  for (int i = 0; i < g_nQhCodes; ++i) {
+    const ST_QhContract& c = g_pQhContracts[i];
+    if (g_pQhCodes[i].market < '0' || g_pQhCodes[i].market > '5' || (c.kindFlags & QH_KIND_OPTION_LIKE) ||
+        !(c.varietyFlags & QH_VF_LISTED))
+      continue;
+    ASSERT_GE(c.varity, 0) << i;
+    const ST_FutVarity& v = g_futVarities[static_cast<size_t>(c.varity)];
+    EXPECT_EQ(std::memcmp(&v, &g_pQhCodes[i], 4), 0) << i;
+    EXPECT_EQ(std::strncmp(v.letters, c.instrumentId, std::strlen(v.letters)), 0) << c.instrumentId;
+    ++linked;
+  }
+  EXPECT_GT(linked, written);
+  PressSettings(bar, [&](CTradeConfigSheet& s) {
+    CListCtrl& list = s.m_pagePz.m_list;
+    EXPECT_EQ(list.GetItemCount(), written);
+    CString tick;
+    tick.Format("%.3f", g_futVarities[0].priceTick);
+    EXPECT_EQ(list.GetItemText(0, 2), tick);
+    EXPECT_GT(g_futVarities[0].priceTick, 0);
     return IDCANCEL;
   });
 }
