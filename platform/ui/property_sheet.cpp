@@ -65,10 +65,8 @@ INT_PTR CPropertySheet::DoModal() {
   MapDialogRect(&m_rcPage);
   m_pTemplate = &m_sheetTemplate;
   m_nActive = -1;
-  const INT_PTR result = CDialog::DoModal();
-  for (CPropertyPage* page : m_pages)
-    if (page->GetSafeHwnd() != 0) page->DestroyWindow();
-  return result;
+  // The pages go with the sheet, as its children.
+  return CDialog::DoModal();
 }
 
 BOOL CPropertySheet::OnInitDialog() {

@@ -157,9 +157,10 @@ TEST_F(TradeSettingsFrame, TheSimulatedVarietiesLinkTheirContractsAndFillTheCont
     CListCtrl& list = s.m_pagePz.m_list;
     EXPECT_EQ(list.GetItemCount(), written);
     CString tick;
-    tick.Format("%.3f", g_futVarities[0].priceTick);
+    const double first = g_futVarities[0].priceTick;  // a packed field, read by value
+    tick.Format("%.3f", first);
     EXPECT_EQ(list.GetItemText(0, 2), tick);
-    EXPECT_GT(g_futVarities[0].priceTick, 0);
+    EXPECT_GT(first, 0);
     return IDCANCEL;
   });
 }
@@ -333,14 +334,14 @@ TEST_F(StopSettings, ConfirmedStopsBecomeAProtectiveRecordAndTheBoxesAreRemember
             0);
   ASSERT_EQ(bar_->m_arrTrigger.GetSize(), 1);
   const ST_CfTrigger& t = bar_->m_arrTrigger[0];
-  EXPECT_EQ(t.state, TRIG_ST_ENTRY_FILLED);
-  EXPECT_EQ(t.mode, TRIG_MODE_CONDITIONAL);
-  EXPECT_EQ(t.triggerPrice, 0);
-  EXPECT_EQ(t.order.conditions, TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
-  EXPECT_EQ(t.order.stopLoss, 3490);
-  EXPECT_EQ(t.order.takeProfit, 3550);
-  EXPECT_EQ(image_.followUp, 0);
-  EXPECT_TRUE(image_.origin & WT_ORIGIN_FOLLOWUP_MADE);
+  EXPECT_EQ(+t.state, TRIG_ST_ENTRY_FILLED);
+  EXPECT_EQ(+t.mode, TRIG_MODE_CONDITIONAL);
+  EXPECT_EQ(+t.triggerPrice, 0);
+  EXPECT_EQ(+t.order.conditions, TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
+  EXPECT_EQ(+t.order.stopLoss, 3490);
+  EXPECT_EQ(+t.order.takeProfit, 3550);
+  EXPECT_EQ(+image_.followUp, 0);
+  EXPECT_TRUE(+image_.origin & WT_ORIGIN_FOLLOWUP_MADE);
   EXPECT_EQ(g_nStopSetFlags, TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
 
   // A new image opens with the boxes confirmed last.
@@ -364,9 +365,9 @@ TEST_F(StopSettings, ConfirmedStopsBecomeAProtectiveRecordAndTheBoxesAreRemember
             }),
             0);
   EXPECT_EQ(bar_->m_arrTrigger.GetSize(), 1);
-  EXPECT_EQ(bar_->m_arrTrigger[0].order.conditions, TRIG_TRAILING);
-  EXPECT_EQ(bar_->m_arrTrigger[0].order.trailDistance, 20);
-  EXPECT_EQ(image_.conditions, TRIG_TRAILING | TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
+  EXPECT_EQ(+bar_->m_arrTrigger[0].order.conditions, TRIG_TRAILING);
+  EXPECT_EQ(+bar_->m_arrTrigger[0].order.trailDistance, 20);
+  EXPECT_EQ(+image_.conditions, TRIG_TRAILING | TRIG_STOP_LOSS | TRIG_TAKE_PROFIT);
 
   // All boxes off: flags 0, remembered too.
   SetStops(false, [](CDlgStopSet& d) {
@@ -375,7 +376,7 @@ TEST_F(StopSettings, ConfirmedStopsBecomeAProtectiveRecordAndTheBoxesAreRemember
     return IDOK;
   });
   EXPECT_EQ(g_nStopSetFlags, 0);
-  EXPECT_EQ(bar_->m_arrTrigger[0].order.conditions, 0);
+  EXPECT_EQ(+bar_->m_arrTrigger[0].order.conditions, 0);
 }
 
 TEST_F(StopSettings, APositionsExitsAreShownAndRemovedWithCheXiao) {
@@ -387,14 +388,14 @@ TEST_F(StopSettings, APositionsExitsAreShownAndRemovedWithCheXiao) {
               return IDOK;
             }),
             0);
-  EXPECT_EQ(bar_->m_arrTrigger[0].mode, TRIG_MODE_POSITION_EXIT);
+  EXPECT_EQ(+bar_->m_arrTrigger[0].mode, TRIG_MODE_POSITION_EXIT);
   EXPECT_EQ(SetStops(true, [](CDlgStopSet& d) {
               EXPECT_TRUE(Shown(d, IDC_STOP_REMOVE));
               EXPECT_TRUE(d.IsDlgButtonChecked(static_cast<int>(IDC_STOP_LOSS_BOX)));
               return static_cast<int>(IDC_STOP_REMOVE);
             }),
             -200);
-  EXPECT_TRUE(bar_->m_arrTrigger[0].state & TRIG_ST_CANCELLED);
+  EXPECT_TRUE(+bar_->m_arrTrigger[0].state & TRIG_ST_CANCELLED);
   EXPECT_EQ(SetStops(true, [](CDlgStopSet&) { return IDCANCEL; }), -100);
   image_.accountId = 99;
   EXPECT_EQ(SetStops(true, [](CDlgStopSet&) { return IDOK; }), -100) << "no such account";

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <type_traits>
 
 #include "core/app_paths.h"
 #include "core/common_utils.h"
@@ -257,15 +256,16 @@ void CTradePzCfgPage::OnDblclkList(NMHDR* pNMHDR, LRESULT* pResult) {
   dlg.m_anValue[3] = v.trailingPoints;
   if (dlg.DoModal() != IDOK) return;
   bool changed = false;
-  auto take = [&](int value, auto& field) {
-    if (value < 0 || value > FUT_VARITY_MAX_DEFAULT || value == field) return;
-    field = static_cast<std::remove_reference_t<decltype(field)>>(value);
+  // The record is packed: its fields are read and written by value, never bound to a reference.
+  auto take = [&](int value, auto current) {
+    if (value < 0 || value > FUT_VARITY_MAX_DEFAULT || value == current) return current;
     changed = true;
+    return static_cast<decltype(current)>(value);
   };
-  take(dlg.m_anValue[0], v.defaultLots);
-  take(dlg.m_anValue[1], v.stopLossPoints);
-  take(dlg.m_anValue[2], v.takeProfitPoints);
-  take(dlg.m_anValue[3], v.trailingPoints);
+  v.defaultLots = take(dlg.m_anValue[0], v.defaultLots);
+  v.stopLossPoints = take(dlg.m_anValue[1], v.stopLossPoints);
+  v.takeProfitPoints = take(dlg.m_anValue[2], v.takeProfitPoints);
+  v.trailingPoints = take(dlg.m_anValue[3], v.trailingPoints);
   if (!changed) return;
   ShowRow(row);
   // The whole table goes out: a record written in place could land beyond a shorter file or over

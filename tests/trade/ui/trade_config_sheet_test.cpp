@@ -267,17 +267,17 @@ TEST_F(TradeConfig, AVarietysDefaultsAreEditedByDoubleClickAndTheTableIsWrittenW
   }, IDCANCEL);
   EXPECT_EQ(caption, CString("合约代码: sc"));
   const ST_FutVarity& v = g_futVarities[1];
-  EXPECT_EQ(v.defaultLots, 3);
-  EXPECT_EQ(v.stopLossPoints, 8);
-  EXPECT_EQ(v.takeProfitPoints, 12);
-  EXPECT_EQ(v.trailingPoints, 7);
+  EXPECT_EQ(+v.defaultLots, 3);
+  EXPECT_EQ(+v.stopLossPoints, 8);
+  EXPECT_EQ(+v.takeProfitPoints, 12);
+  EXPECT_EQ(+v.trailingPoints, 7);
   const std::string file = File(FUT_VARITY_FILE);
   ASSERT_EQ(file.size(), 2 * sizeof(ST_FutVarity));
   EXPECT_EQ(std::memcmp(file.data(), g_futVarities.data(), file.size()), 0);
   g_futVarities.clear();
   EXPECT_EQ(LoadFutVarities(), VarityLoad::Loaded);
   ASSERT_EQ(g_futVarities.size(), 2u);
-  EXPECT_EQ(g_futVarities[1].takeProfitPoints, 12);
+  EXPECT_EQ(+g_futVarities[1].takeProfitPoints, 12);
 }
 
 TEST_F(TradeConfig, TheKeypadVarietyIsReadOnlyWithAFuturesMarketByte) {
