@@ -20,8 +20,13 @@ int g_bWtCjRefreshOff = 0;
 int g_bOptT = 0;
 int g_nPositionDays = 888;
 int g_byQuickOrderMode = 0;
+int g_nOnekeyAutoDelSecs = 9;
 int g_nZhenzhouContrYyMm = 0;
 int g_nBidAsk2WtPrice = 1;
+int g_nPriceMaskDigits = 2;
+int g_nPriceMoreDots = 0;
+int g_nGuajiaMoreDots = 0;
+int g_nWtFocus = 0;
 int g_nShfeMarketTicks = 10;
 int g_nNewsFont = 3;
 uint32_t g_dwNewsNum = 0;
@@ -76,10 +81,16 @@ IntRow g_rows[] = {
     {Group::kDisplay, File::kCfg, "Setup", "WtCjRefreshOff", &g_bWtCjRefreshOff, 0, Check::kSwitch, 0, 0, 0, 0},
     {Group::kDisplay, File::kCfg, "Setup", "Opt_T", &g_bOptT, 0, Check::kSwitch, 0, 0, 0, 0},
     {Group::kDisplay, File::kCfg, "Setup", "持仓剩余天数", &g_nPositionDays, 888, Check::kRange, INT_MIN, 159, kKeep, 0},
+    // The settings page takes 1-100 seconds; anything else would leave it unable to close.
+    {Group::kTrade, File::kTradeIni, "System", "OnekeyWtAutoDelSecs", &g_nOnekeyAutoDelSecs, 9, Check::kRange, 1, 100, 9, 0},
     {Group::kTrade, File::kCfg, "Setup", "SelTradeWay", &g_byQuickOrderMode, kKeep, Check::kRange, 0, 2, 0, 0},
     {Group::kTrade, File::kProfile, "System", "ZhenzhouContrYyMm", &g_nZhenzhouContrYyMm, 0, Check::kAny, 0, 0, 0, 0},
     {Group::kTrade, File::kCfg, "Setup", "TaBidAsk2WtPrice", &g_nBidAsk2WtPrice, kKeep, Check::kRange, 0, 3, 1, 0},
     {Group::kTrade, File::kTradeIni, "System", "ShfeShijiaCaojiaDots", &g_nShfeMarketTicks, 10, Check::kRange, 1, 5000, 10, 0},
+    {Group::kTrade, File::kTradeIni, "System", "PriceMaskDigtals", &g_nPriceMaskDigits, 2, Check::kRange, 0, 9, 2, 0},
+    {Group::kTrade, File::kTradeIni, "System", "PriceMoreDots", &g_nPriceMoreDots, 0, Check::kRange, 0, 100, 0, 0},
+    {Group::kTrade, File::kTradeIni, "System", "GuajiaMoreDots", &g_nGuajiaMoreDots, 0, Check::kRange, 0, 100, 0, 0},
+    {Group::kTrade, File::kTradeIni, "System", "WtFocus", &g_nWtFocus, 0, Check::kRange, 0, 7, 0, 0},
     {Group::kNews, File::kCfg, "Setup", "NewsFont", &g_nNewsFont, kKeep, Check::kRange, 1, 6, 3, 0},
     {Group::kNews, File::kProfile, "System", "SysTechObjCnt", &g_nSysTechObjCnt, 0, Check::kAny, 0, 0, 0, 0},
     {Group::kTool, File::kProfile, "System", "工具画线", &g_bDrawToolBar, 1, Check::kAny, 0, 0, 0, 0},

@@ -17,9 +17,14 @@ extern int g_bWtCjRefreshOff;      // [Setup] WtCjRefreshOff
 extern int g_bOptT;                // [Setup] Opt_T
 extern int g_nPositionDays;        // [Setup] 持仓剩余天数
 extern int g_byQuickOrderMode;     // [Setup] SelTradeWay
+extern int g_nOnekeyAutoDelSecs;   // DiDerav.ini [System] OnekeyWtAutoDelSecs: an unfilled one-click order's seconds
 extern int g_nZhenzhouContrYyMm;   // profile [System] ZhenzhouContrYyMm
 extern int g_nBidAsk2WtPrice;      // [Setup] TaBidAsk2WtPrice
 extern int g_nShfeMarketTicks;     // DiDerav.ini [System] ShfeShijiaCaojiaDots
+extern int g_nPriceMaskDigits;     // DiDerav.ini [System] PriceMaskDigtals: price digits selected
+extern int g_nPriceMoreDots;       // DiDerav.ini [System] PriceMoreDots: ticks beyond the opposite price
+extern int g_nGuajiaMoreDots;      // DiDerav.ini [System] GuajiaMoreDots: ticks beyond the own-side price
+extern int g_nWtFocus;             // DiDerav.ini [System] WtFocus: the order window's first field
 extern int g_nNewsFont;            // [Setup] NewsFont
 extern uint32_t g_dwNewsNum;       // profile [System] NewsNum
 extern int g_nSysTechObjCnt;       // profile [System] SysTechObjCnt
@@ -48,7 +53,8 @@ void ReadStartupSwitches();
 
 // The groups in the order the frame's window creation reads them.
 void ReadDisplaySettings();   // 行间隔 .. 持仓剩余天数
-void ReadTradeSettings();     // SelTradeWay, ZhenzhouContrYyMm, TaBidAsk2WtPrice, OnekeyHot, ShfeShijiaCaojiaDots
+void ReadTradeSettings();     // SelTradeWay, ZhenzhouContrYyMm, TaBidAsk2WtPrice, OnekeyHot, ShfeShijiaCaojiaDots,
+                              // PriceMaskDigtals, PriceMoreDots, GuajiaMoreDots, WtFocus
 void ReadNewsSettings();      // NewsFont, PeriodFlex, NewsNum, SysTechObjCnt
 void ReadToolSettings();      // 工具画线, FenShiTuMa, 技分右栏行情, OncePassword, KsxdBar
 void ReadColorFileSetting();  // 颜色文件

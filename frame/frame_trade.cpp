@@ -11,11 +11,13 @@
 #include "frame/frame_trade.h"
 #include "frame/main_frame.h"
 #include "frame/sys_message.h"
+#include "market/quote_order.h"
 #include "pages/base_page_view.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
 #include "res/trade_bar_ids.h"
+#include "trade/ui/trade_config_sheet.h"
 #include "trade/ui/trade_notify.h"
 
 namespace {
@@ -41,6 +43,18 @@ void PageTookFocus() {
   if (IsWindow(panel)) ::PostMessage(panel, UM_TRADE_NOTIFY, TN_REPAINT, 0);
 }
 
+bool TradePanelExists() {
+  return g_pMainFrame != nullptr && IsWindow(g_pMainFrame->m_wndTradeBar.GetSafeHwnd()) &&
+         g_pMainFrame->m_wndTradeBar.AccountCount() > 0;
+}
+
+// A quote's bid or ask: the order window on that contract, side and price.
+void OpenQuoteOrder(const ST_QuoteOrder& o) {
+  if (!TradePanelExists()) return;
+  g_pMainFrame->m_wndTradeBar.OpenOrderDlg(&o.key, o.side, o.instrument, o.price, o.quantity, o.offset,
+                                            o.speculation ? 1 : 0, nullptr, false);
+}
+
 void ShowTradePopup(const char* text, const char* title, int mode) { ShowSysMessage(text, title, mode); }
 
 void QueryTradeData(CTradeBar* bar, int kind, bool force, int account) { bar->QueryTradeData(kind, force, account); }
@@ -55,6 +69,16 @@ void ShowTradeHtml(const char* title, const char* html, CWnd* owner) {
     return;
   }
   ShowSysMessage(HtmlToPlainText(html), title, kHtmlPopupMode, owner);
+}
+
+// 设置 on the panel: "下单设置", then what the panel shows of a changed option.
+bool OpenTradeSettings(CTradeBar* bar) {
+  const uint8_t risk = g_abTaBaseCfg[TRADE_OPTION_RISK];
+  CTradeConfigSheet sheet("下单设置", bar, 0);
+  if (sheet.DoModal() != IDOK) return false;
+  if (g_abTaBaseCfg[TRADE_OPTION_RISK] != risk && g_nTradeTab == TRADE_TAB_FUNDS && g_tradeBarHooks.queryTradeData != nullptr)
+    g_tradeBarHooks.queryTradeData(bar, TRADE_TAB_FUNDS, true, -1);
+  return true;
 }
 
 }  // namespace
@@ -92,12 +116,15 @@ CString HtmlToPlainText(const char* html) {
 }
 
 void CMainFrame::InstallTradeHooks() {
+  g_tradeBarHooks.openSettings = OpenTradeSettings;
   g_pfnFocusTradePanel = FocusTradePanel;
   g_pagePaneHooks.pageTookFocus = PageTookFocus;
   g_tradeBarHooks.showPopup = ShowTradePopup;
   g_tradeBarHooks.showHtml = ShowTradeHtml;
   g_tradeBarHooks.queryTradeData = QueryTradeData;
   g_tradeBarHooks.periodic = RunTradeUpkeep;
+  g_orderEntryHooks.tradePanelExists = TradePanelExists;
+  g_orderEntryHooks.openOrderDlg = OpenQuoteOrder;
 }
 
 void CMainFrame::InsertTradeMenu() {
@@ -112,9 +139,20 @@ void CMainFrame::InsertTradeMenu() {
   DrawMenuBar();
 }
 
+void CMainFrame::OnTradeSettings() {
+  CTradeConfigSheet sheet("朔禾vez设置", nullptr, 0);
+  sheet.DoModal();
+}
+
 void CMainFrame::OnIgnoreOrderRefresh() { g_bWtCjRefreshOff = g_bWtCjRefreshOff ? 0 : 1; }
 
 void CMainFrame::OnUpdateIgnoreOrderRefresh(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_bWtCjRefreshOff ? 1 : 0); }
+
+void CMainFrame::OnQuickOrderMode(UINT nID) { g_byQuickOrderMode = static_cast<int>(nID - (ID_QUICK_ORDER_FIRST - 1)); }
+
+void CMainFrame::OnUpdateQuickOrderMode(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(g_byQuickOrderMode == static_cast<int>(pCmdUI->m_nID - (ID_QUICK_ORDER_FIRST - 1)) ? 1 : 0);
+}
 
 void CMainFrame::OnTradeCommand() {
   if (m_session.m_init.m_bNoZqData) {
@@ -143,6 +181,7 @@ void CMainFrame::OnTradeCommand() {
   GetPrivateProfileString("System", "Cof2ListsTrade", "", ratio, sizeof ratio, g_strTradeIni);
   const double value = std::atof(ratio);
   if (value > 0.1 && value < 0.9) g_dListsRatio = value;
+  ReadKeypadVariety(g_strTradeIni);
   g_nBarFrameMargin = g_nFrameBorderX;
   if (!bar.CreatePanel(this)) return;
   bar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);

@@ -92,6 +92,12 @@ class CMainFrame : public CFrameWnd {
   bool DynamicMenuPage(UINT id, ST_PageDesc* out) const;
   // Commands 33900-33910: the external program of the trade menu.
   void OnDesktopProgram(UINT id);
+  // 33182: the trade settings sheet "朔禾vez设置".
+  void OnTradeSettings();
+  // 35338: the list of external programs edited; their menu items and MenuTrade.Cfg follow.
+  void OnExternalProgramSetup();
+  // The items 33900 onwards of the programs listed, at the end of the trade menu.
+  void AppendTradePrograms();
   // After blocks were added, renamed or deleted: 自选板块 and its wizard rows from BlkAttr.cfg again.
   void RebuildBlockMenu();
   // 生成空白默认自选板: a named block with an empty file.
@@ -294,6 +300,9 @@ class CMainFrame : public CFrameWnd {
   // 35336 忽略委托、成交刷新: the panel asks for no orders and no fills while it is checked.
   void OnIgnoreOrderRefresh();
   void OnUpdateIgnoreOrderRefresh(CCmdUI* pCmdUI);
+  // 33179-33181: a double click on a quote opens the order window, the external program, nothing.
+  void OnQuickOrderMode(UINT nID);
+  void OnUpdateQuickOrderMode(CCmdUI* pCmdUI);
   // UM_UI_REQUEST codes 1-3 of the trade panel; FALSE for any other code.
   BOOL HandleTradeUiRequest(WPARAM wParam, LPARAM lParam);
   // ACT_TRADEBAR: lParam 0 hides the panel, other values show it, ACT_TRADEBAR_FOCUS focuses it too.

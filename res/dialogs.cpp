@@ -38,8 +38,12 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kCodeSearchDialog, &kColorSchemeDialog,
                                                     &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,
+                                                    &kTradePasswordDialog, &kOrderProgramsDialog, &kOrderProgramEditDialog,
+                                                    &kKeypadOrderDialog,
+                                                    &kTradeCfgBaseDialog, &kTradeCfgPzDialog, &kStopSetDialog,
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
-                                                    &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog};
+                                                    &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog,
+                                                    &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

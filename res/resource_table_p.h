@@ -75,6 +75,15 @@ extern const DialogTemplate kTradeSettleDateDialog;
 extern const DialogTemplate kTradeInputValueDialog;
 extern const DialogTemplate kTradeFourValuesDialog;
 extern const DialogTemplate kTradeSoftKeypadDialog;
+// The password box, the order programs' list and editor, the keypad command panel (trade_small_dialogs.cpp).
+extern const DialogTemplate kTradePasswordDialog;
+extern const DialogTemplate kOrderProgramsDialog;
+extern const DialogTemplate kOrderProgramEditDialog;
+extern const DialogTemplate kKeypadOrderDialog;
+// The trade settings sheet's pages and the stop settings dialog (trade_settings_dialogs.cpp).
+extern const DialogTemplate kTradeCfgBaseDialog;
+extern const DialogTemplate kTradeCfgPzDialog;
+extern const DialogTemplate kStopSetDialog;
 // The trade panel (trade_bar_dialog.cpp).
 extern const DialogTemplate kTradeBarDialog;
 extern const DialogTemplate kBlockNameDialog;
@@ -83,3 +92,14 @@ extern const DialogTemplate kBlockSetDialog;
 extern const DialogTemplate kFormerEditDialog;
 extern const DialogTemplate kInsertFunctionDialog;
 extern const MenuTemplate kFormerEditMenu;
+// The order windows, the trade lists and their menus (order_dialogs.cpp).
+extern const DialogTemplate kConfirmDialog;
+extern const DialogTemplate kOrderDialog;
+extern const DialogTemplate kOrderQtyFirstDialog;
+extern const DialogTemplate kOrderListDialog;
+extern const DialogTemplate kListViewDialog;
+extern const MenuTemplate kArbListMenuTemplate;
+extern const MenuTemplate kOrderListMenuTemplate;
+extern const MenuTemplate kTriggerListMenuTemplate;
+extern const MenuTemplate kListHeaderMenuTemplate;
+extern const MenuTemplate kPositionListMenuTemplate;

@@ -1,5 +1,6 @@
 #include "chart/bar_calendar.h"
 #include "sim/block_samples.h"
+#include "sim/variety_file.h"
 #include "sim/chart_service.h"
 #include "sim/ctp_front.h"
 #include "sim/gateway_server.h"
@@ -105,8 +106,8 @@ void Usage() {
             "  --write-history writes the day files of the indices, the first A shares of each market and\n"
             "  the futures contracts, ending 30 days before the trading day, into DIR/data/ (the terminal's\n"
             "  data directory), and exits.\n"
-            "  --write-blocks writes the sample watch lists of the market into DIR/blk/ (files that exist\n"
-            "  stay as they are), and exits.");
+            "  --write-blocks writes the sample watch lists of the market into DIR/blk/ and its trading\n"
+            "  varieties into DIR/FutVarityCli.dat (files that exist stay as they are), and exits.");
 }
 
 // What one quote server of the process differs in.
@@ -461,6 +462,8 @@ int main(int argc, char** argv) {
     const CSimMarket market(static_cast<uint32_t>(seed), service.tradingDate, service.dataTime);
     const int files = WriteSimBlockFiles(market, blocksDir);
     std::printf("shuohe-sim: %d block files in %s/blk\n", files, blocksDir.c_str());
+    const int varieties = WriteSimVarietyFile(market, blocksDir);
+    std::printf("shuohe-sim: %d trading varieties in %s/FutVarityCli.dat\n", varieties, blocksDir.c_str());
     return 0;
   }
   if (quoteFlags.empty()) {

@@ -149,6 +149,22 @@ class StaticClickNotifier : public QObject {
   }
 };
 
+// An edit or a combo box tells its parent when it takes or loses the keyboard focus.
+class FocusNotifier : public QObject {
+ public:
+  FocusNotifier(QObject* parent, UINT in, UINT out) : QObject(parent), in_(in), out_(out) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) Command(static_cast<QWidget*>(watched), in_);
+    else if (event->type() == QEvent::FocusOut) Command(static_cast<QWidget*>(watched), out_);
+    return false;
+  }
+
+ private:
+  UINT in_, out_;
+};
+
 LRESULT Notify(QWidget* control, NMHDR* hdr, UINT code) {
   CWnd* parent = ParentOf(control);
   CWnd* self = WndOfWidget(control);
@@ -268,6 +284,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       if (style & ES_UPPERCASE) e->setValidator(new UpperCaseValidator(e));
       e->setAlignment((style & 0x3) == ES_CENTER ? Qt::AlignHCenter : (style & 0x3) == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
       QObject::connect(e, &QLineEdit::textChanged, e, [e] { Command(e, EN_CHANGE); });
+      e->installEventFilter(new FocusNotifier(e, EN_SETFOCUS, EN_KILLFOCUS));
       return e;
     }
     case DlgClass::kComboBox: {
@@ -275,6 +292,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       c->setEditable((style & 0x3) == CBS_DROPDOWN);
       QObject::connect(c, &QComboBox::activated, c, [c] { Command(c, CBN_SELCHANGE); });
       c->installEventFilter(new ComboCharForwarder(c));
+      c->installEventFilter(new FocusNotifier(c, CBN_SETFOCUS, CBN_KILLFOCUS));
       if (c->isEditable()) QObject::connect(c, &QComboBox::editTextChanged, c, [c] { Command(c, CBN_EDITCHANGE); });
       return c;
     }

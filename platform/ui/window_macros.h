@@ -12,6 +12,8 @@ constexpr UINT EN_KILLFOCUS = 0x0200;
 constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT CBN_DBLCLK = 2;
+constexpr UINT CBN_SETFOCUS = 3;
+constexpr UINT CBN_KILLFOCUS = 4;
 constexpr UINT CBN_EDITCHANGE = 5;
 constexpr UINT LBN_SELCHANGE = 1;
 constexpr UINT LBN_DBLCLK = 2;
@@ -80,6 +82,13 @@ constexpr UINT LBN_DBLCLK = 2;
      static_cast<ThisClass*>(t)->memberFxn();                                                    \
      return 0;                                                                                   \
    }},
+// void memberFxn(UINT nID) for a notification of any control of the range.
+#define ON_CONTROL_RANGE(code, id, idLast, memberFxn)                                            \
+  {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(idLast), nullptr, \
+   [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                          \
+     static_cast<ThisClass*>(t)->memberFxn(c.nID);                                               \
+     return 0;                                                                                   \
+   }},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
@@ -92,5 +101,13 @@ constexpr UINT LBN_DBLCLK = 2;
    [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                          \
      LRESULT result = 0;                                                                         \
      static_cast<ThisClass*>(t)->memberFxn(reinterpret_cast<NMHDR*>(c.lParam), &result);         \
+     return result;                                                                              \
+   }},
+// void memberFxn(UINT id, NMHDR* pNMHDR, LRESULT* pResult) for any control of the range.
+#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                             \
+  {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(idLast), nullptr, \
+   [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                          \
+     LRESULT result = 0;                                                                         \
+     static_cast<ThisClass*>(t)->memberFxn(c.nID, reinterpret_cast<NMHDR*>(c.lParam), &result);  \
      return result;                                                                              \
    }},

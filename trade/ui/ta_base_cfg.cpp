@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
+#include "trade/session/trade_records.h"
 
 uint8_t g_abTaBaseCfg[TA_BASE_CFG_SIZE] = {};
 
@@ -15,5 +17,11 @@ bool LoadTaBaseCfg(const char* path) {
   std::fclose(f);
   for (size_t i = 0; i < n; ++i)
     if (i != TA_BASE_CFG_FREE_BYTE && g_abTaBaseCfg[i] > 1) g_abTaBaseCfg[i] = 1;
+  if (g_abTaBaseCfg[TA_BASE_CFG_LARGE_ARRAYS]) {
+    g_nOrderGrowBy = ORDER_GROW_BY_LARGE;
+    g_nTradeGrowBy = TRADE_GROW_BY_LARGE;
+  }
   return true;
 }
+
+bool SaveTaBaseCfg(const char* path) { return WriteFileAtomic(ResolvePath(path), g_abTaBaseCfg, sizeof g_abTaBaseCfg); }

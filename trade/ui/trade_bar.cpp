@@ -22,6 +22,9 @@
 #include "platform/ui/window_macros.h"
 #include "res/trade_bar_ids.h"
 #include "trade/session/exchange_status.h"
+#include "trade/ui/dlg_confirm.h"
+#include "trade/ui/dlg_order.h"
+#include "trade/ui/order_text.h"
 #include "trade/ui/quote_refresh.h"
 #include "trade/ui/ta_base_cfg.h"
 
@@ -41,7 +44,6 @@ constexpr UINT kOneClickStrip[] = {IDC_TB_LOTS, IDC_TB_ONECLICK_NAME, IDC_TB_OVE
 constexpr UINT kOneClickOrderButtons[] = {IDC_TB_ONECLICK_BUY, IDC_TB_ONECLICK_SELL, IDC_TB_PRICE_MODE};
 constexpr UINT kSpins[] = {IDC_TB_PRICE_SPIN, IDC_TB_LOTS_SPIN};
 constexpr UINT ID_BANK_TRANSFER = 35378;
-constexpr UINT ID_TRADE_LOGOUT = 35369;
 constexpr int kMessageLogRecords = TRADE_MSG_RING_SIZE;
 
 int64_t LocalMidnight(int64_t now) {
@@ -99,6 +101,8 @@ BEGIN_MESSAGE_MAP(CTradeBar, CSizingDialogBar)
   ON_MESSAGE(UM_TRADE_NOTIFY, OnTradeNotify)
   ON_MESSAGE(UM_TRADE_REPLAY, OnTradeReplay)
   ON_MESSAGE(UM_TRADE_KEY, OnTradeKey)
+  ON_MESSAGE(UM_ACTION, OnAction)
+  ON_MESSAGE(UM_QUERY_MAX_VOLUME, OnQueryMaxVolume)
   ON_MESSAGE(UM_GW_PACKET, OnGwPacket)
   ON_MESSAGE(UM_GW_SENDPUMP, OnGwSendPump)
   ON_MESSAGE(UM_GW_CONNECTED, OnGwConnected)
@@ -124,6 +128,7 @@ CTradeBar::CTradeBar() {
 }
 
 CTradeBar::~CTradeBar() {
+  DestroyOrderDlg();
   for (int i = 0; i < m_arrAccount.GetSize(); ++i) ReleaseTradeAccount(m_arrAccount[i]);
   SetExchangeStatusHooks({});
   g_bTradeBarReady = 0;
@@ -629,6 +634,11 @@ LRESULT CTradeBar::OnTradeNotify(WPARAM wParam, LPARAM lParam) {
   return m_notify.OnTradeNotify(wParam, lParam);
 }
 
+LRESULT CTradeBar::OnAction(WPARAM wParam, LPARAM lParam) {
+  if ((wParam & ACT_CODE_MASK) == ACT_ORDER_SUBMIT) return OnOrderDlgNotify(wParam, lParam);
+  return 0;
+}
+
 LRESULT CTradeBar::OnTradeReplay(WPARAM wParam, LPARAM lParam) { return m_notify.OnTradeReplay(wParam, lParam); }
 
 LRESULT CTradeBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -748,7 +758,12 @@ void CTradeBar::OnGwAccountReady(ST_TradeAccount& account) {
 
 void CTradeBar::RepaintFrame() { Invalidate(FALSE); }
 
-void CTradeBar::RecomputeClosable() { m_notify.PostRefresh(TRADE_TAB_POSITIONS); }
+void CTradeBar::RecomputeClosable() {
+  m_notify.PostRefresh(TRADE_TAB_POSITIONS);
+  if (m_pDlgOrder == nullptr || m_pDlgOrder->GetSafeHwnd() == 0) return;
+  if (const ST_TradeAccount* a = AccountAt(m_pDlgOrder->m_nAccount))
+    m_pDlgOrder->PostMessage(UM_POSITION_CHANGED, static_cast<WPARAM>(a->accountId) << 16, 0);
+}
 
 void CTradeBar::AddOrderMessage(const std::string& text, uint8_t type) { m_ring.AddMessage(text.c_str(), type, 1); }
 
@@ -756,11 +771,38 @@ void CTradeBar::PostFrameText(const std::string& text) { m_ring.PostFrameText(te
 
 void CTradeBar::PostResubscribe() { ::PostMessage(FrameWindow(), UM_ACTION, ACT_RESUBSCRIBE_SEND, 0); }
 
-// The confirmation box: its one button is the OK of a two-button box.
-bool CTradeBar::Confirm(const char* caption, const std::string& text, const char* /*button*/) {
-  const bool confirmed = MessageBox(text.c_str(), caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+bool CTradeBar::Confirm(const char* caption, const std::string& text, const char* button) {
+  CDlgConfirm dlg(caption, text.c_str(), button, "", false, 0, this);
+  const bool confirmed = dlg.DoModal() == IDOK && dlg.m_nResult == 1;
   RestoreFocus();
   return confirmed;
+}
+
+int CTradeBar::ConfirmOrder(const ST_WtOrder* order, ST_TradeAccount* account, int kind, bool reverse) {
+  if (order == nullptr) return 0;
+  const char* caption = "朔禾下单确认";
+  const char* button = "确认";
+  switch (kind) {
+    case 1: caption = "朔禾一键下单确认"; break;
+    case 2: caption = "朔禾多帐户批量下单确认"; break;
+    case 4: caption = "朔禾未申报单撤单确认"; button = "撤单"; break;
+    case 5: caption = "委托发送确认(预埋单)"; button = "发送"; break;
+    default: break;
+  }
+  CString text;
+  FormatOrderText(text, order, account, reverse);
+  CDlgConfirm dlg(caption, text, button, "", false, 0, this);
+  const bool confirmed = dlg.DoModal() == IDOK && dlg.m_nResult == 1;
+  RestoreFocus();
+  return confirmed ? 1 : 0;
+}
+
+void CTradeBar::FormatOrderText(CString& out, const ST_WtOrder* order, ST_TradeAccount* account, bool reverse) {
+  if (order == nullptr) {
+    out.Empty();
+    return;
+  }
+  ::FormatOrderText(out, *order, account, reverse, m_arrAccount.GetData(), m_arrAccount.GetSize());
 }
 
 bool CTradeBar::TradeOption(int n) const { return n >= 0 && n < TA_BASE_CFG_SIZE && g_abTaBaseCfg[n] != 0; }

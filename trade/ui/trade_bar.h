@@ -22,6 +22,7 @@
 #include "trade/ui/trade_upkeep.h"
 
 class CTradeBar;
+class CDlgOrder;
 
 // What the panel leaves to the frame and to the parts built beside it. A null member does nothing.
 struct ST_TradeBarHooks {
@@ -107,6 +108,32 @@ class CTradeBar : public CSizingDialogBar,
   void WatchActiveCodes(int kind) { m_orders.WatchActiveCodes(kind); }
   int CheckLink(const ST_TradeAccount* account) { return m_orders.CheckLink(account); }
   COrderDesk& Orders() { return m_orders; }
+  // The modal confirmation of an order, captioned by kind (1 one-click, 2 batch, 4 cancel of an
+  // order parked at the exchange, 5 a parked order sent, else a plain order); 1 when confirmed.
+  int ConfirmOrder(const ST_WtOrder* order, ST_TradeAccount* account, int kind, bool reverse);
+  // The order's text; with no account the batch's accounts are listed.
+  void FormatOrderText(CString& out, const ST_WtOrder* order, ST_TradeAccount* account, bool reverse);
+  // The stop settings of an order or a position image as a protective conditional order: its index,
+  // -100 when nothing was done, -200 when the linked one was ended.
+  int SetOrderStops(ST_WtOrder* image, bool forPosition);
+
+  // Order entry: the order window opened pre-filled (price in quote units), or on an order image,
+  // or to modify conditional order n; nothing opens while no account is logged in.
+  void OpenOrderDlg(const ST_ContractKey* key, int direction, const char* contract, int32_t price, int quantity,
+                    int offset, int hedge, const ST_AccountKey* account, bool keepClosable);
+  int OpenOrderDlgWith(const ST_WtOrder& image, const ST_AccountKey* account, bool carry);
+  int EditTriggerOrder(int n);
+  // UM_ACTION from the order window: 2288 closed, 2288 + 0x1000 submitted.
+  LRESULT OnOrderDlgNotify(WPARAM wParam, LPARAM lParam);
+  void SubmitOrder(int account, int hands, uint8_t flags);
+  void FillOrderFromDlg(int hands, ST_WtOrder& order);
+  // 1 sent, 8 opened for editing, 0 refused.
+  int TriggerToOrder(int n, bool sendNow, const ST_AccountKey* account);
+  LRESULT OnQueryMaxVolume(WPARAM wParam, LPARAM lParam);
+  CDlgOrder* OrderDlg() const { return m_pDlgOrder; }
+  // The window's openable hands and funds changed (a gateway answer or a funds move).
+  void OnMaxVolume(ST_TradeAccount& account, int16_t codeIndex) override;
+  void OnFundsMoved(ST_TradeAccount& account) override;
 
   CTradeMsgRing& Ring() { return m_ring; }
   CTradeLogin& Login() { return m_login; }
@@ -185,7 +212,7 @@ class CTradeBar : public CSizingDialogBar,
   uint8_t m_nEntryMode = 1;
   uint8_t m_bKeypadMode = 0;
   int32_t m_nBrokerCount = 0;
-  CWnd* m_pDlgOrder = nullptr;
+  CDlgOrder* m_pDlgOrder = nullptr;
   CWnd* m_pDlgBankTransfer = nullptr;
   int32_t m_nBankIndex = -1;
   int32_t m_nBankCount = 0;
@@ -203,6 +230,7 @@ class CTradeBar : public CSizingDialogBar,
   LRESULT OnTradeNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnTradeReplay(WPARAM wParam, LPARAM lParam);
   LRESULT OnTradeKey(WPARAM wParam, LPARAM lParam);
+  LRESULT OnAction(WPARAM wParam, LPARAM lParam);
   LRESULT OnGwPacket(WPARAM wParam, LPARAM lParam) { return m_login.OnGwPacket(wParam, lParam); }
   LRESULT OnGwSendPump(WPARAM wParam, LPARAM lParam) { return m_login.OnGwSendPump(wParam, lParam); }
   LRESULT OnGwConnected(WPARAM wParam, LPARAM lParam) { return m_login.OnGwConnected(wParam, lParam); }
@@ -235,6 +263,16 @@ class CTradeBar : public CSizingDialogBar,
   void Show(UINT id, bool show);
   // Whether the panel shows control id itself (the panel may be hidden).
   bool IsShown(UINT id) const;
+  // Replaces an open order window (an arbitrage one stays and is shown): false when none may open.
+  bool ReleaseOrderDlg();
+  void DestroyOrderDlg();
+  // Creates and shows the window made by an opener; false when it could not be made.
+  bool ShowOrderDlg(CDlgOrder* dlg);
+  // The account of the window's account index, or nullptr.
+  ST_TradeAccount* OrderDlgAccount();
+  // A conditional order's close sent at once: on SHFE and INE beyond the opposite price within
+  // the limits, elsewhere 0 (a market order).
+  double TriggerOrderPrice(const ST_WtOrder& image) const;
 
   CTradeMsgRing m_ring{this};
   CTradeNotify m_notify{this, &m_ring};

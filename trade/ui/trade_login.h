@@ -51,6 +51,9 @@ class TradeLoginHost {
   virtual void OnAccountTradingDay(ST_TradeAccount& /*account*/) {}
   // A gateway account logged in, first or again after its link came back: its lists are asked.
   virtual void OnGwAccountReady(ST_TradeAccount& /*account*/) {}
+  // A gateway answer filled a quick slot's openable hands; the account's funds moved.
+  virtual void OnMaxVolume(ST_TradeAccount& /*account*/, int16_t /*codeIndex*/) {}
+  virtual void OnFundsMoved(ST_TradeAccount& /*account*/) {}
 };
 
 // The gateway sessions' listener: it shows what they tell and owns the links they give up.
@@ -112,6 +115,8 @@ class CTradeLogin : public GatewaySessionListener {
   void ShowGwNotice(const std::string& text) override { ring_->PostFrameText(text.c_str()); }
   void PostGwResubscribe() override;
   bool GwRiskAsEquityOverMargin() const override;
+  void OnGwMaxVolume(ST_TradeAccount& account, int16_t codeIndex) override { host_->OnMaxVolume(account, codeIndex); }
+  void OnGwFundsMoved(ST_TradeAccount& account) override { host_->OnFundsMoved(account); }
 
  private:
   int FindAccountOf(WPARAM wParam) const;
