@@ -54,6 +54,8 @@ void OpenQuoteOrder(const ST_QuoteOrder& o) {
                                             o.speculation ? 1 : 0, nullptr, false);
 }
 
+void RefreshTradeList(CTradeBar* bar, int kind) { bar->RefreshLists(kind); }
+
 void ShowTradePopup(const char* text, const char* title, int mode) { ShowSysMessage(text, title, mode); }
 
 // Statements and notices come as HTML; they are shown as plain text and nothing is loaded.
@@ -105,6 +107,7 @@ void CMainFrame::InstallTradeHooks() {
   g_pagePaneHooks.pageTookFocus = PageTookFocus;
   g_tradeBarHooks.showPopup = ShowTradePopup;
   g_tradeBarHooks.showHtml = ShowTradeHtml;
+  g_tradeBarHooks.refreshList = RefreshTradeList;
   g_orderEntryHooks.tradePanelExists = TradePanelExists;
   g_orderEntryHooks.openOrderDlg = OpenQuoteOrder;
 }
