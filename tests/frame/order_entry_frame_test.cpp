@@ -67,6 +67,9 @@ class OrderEntryInFrame : public TerminalFixture {
     CTradeBar& panel = frame->m_wndTradeBar;
     if (!PumpMessagesUntil([&] { return RingHas(panel.Ring(), "交易登录成功") && panel.AccountCount() == 1; }, kWaitMs))
       return nullptr;
+    // The day's lists are loaded once the account brings its trading day; orders come after that.
+    if (!PumpMessagesUntil([&] { return panel.m_arrAccount[0].tradingDay != 0 && panel.Files().FileDate() == panel.m_arrAccount[0].tradingDay; }, kWaitMs))
+      return nullptr;
     return &panel;
   }
 
@@ -264,6 +267,50 @@ TEST_F(OrderEntryInFrame, OrdersAndFillsShowInTheListsAndAWorkingOrderIsCancelle
   CString hands;
   close->GetDlgItemText(static_cast<int>(IDC_ORD_QTY), hands);
   EXPECT_STREQ(hands, "1");
+}
+
+// 预埋 keeps the order in the parked list; 发送 sends the ticked one once, and after a 撤销 of an
+// earlier record the mark does not move to the next one.
+TEST_F(OrderEntryInFrame, ATickedParkedOrderGoesOutOnceAndAMarkStaysWithItsRecord) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int32_t divisor = GetPriceDivisor(g_pQhContracts[key.index].decimals);
+  CString bid;
+  bid.Format("%g", static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_BID)) / divisor);
+  for (int hands : {1, 2, 3}) {
+    TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
+    CDlgOrder* dlg = panel->OrderDlg();
+    ASSERT_NE(dlg, nullptr);
+    dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), static_cast<UINT>(hands));
+    dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), bid);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_PARK, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  }
+  ASSERT_EQ(panel->m_arrParked.GetSize(), 3);
+  EXPECT_EQ(panel->m_arrOrder.GetSize(), 0) << "parked, nothing sent";
+  panel->SelectTab(TRADE_TAB_PARKED);
+  CDlgOrderList* list = panel->QueryListWnd();
+  ASSERT_NE(list, nullptr);
+  list->Refresh(TRUE);
+  ASSERT_EQ(list->Grid().GetRowCount(), 4);
+  // Newest first: row 3 is the 1-hand record, row 2 the 2-hand one. Tick the 2-hand record.
+  ASSERT_STREQ(list->Grid().GetCellText(2, 5), "2");
+  list->Grid().SetCheck(2, 0, TRUE);
+  panel->OnButtonCommand(IDC_TB_FIRST_BUTTON);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->m_arrOrder.GetSize() == 1; }, kWaitMs));
+  EXPECT_EQ(panel->m_arrOrder[0].qty, 2);
+  EXPECT_EQ(panel->m_arrParked.GetSize(), 3) << "the parked records stay";
+  EXPECT_FALSE(list->Grid().GetCheck(2, 0)) << "the rows are unticked";
+  // 撤销 of the oldest record moves the later ones down; 发送 again sends nothing.
+  list->Refresh(TRUE);
+  list->Grid().SelectRow(3, TRUE, TRUE);
+  panel->OnButtonCommand(IDC_TB_REFRESH);
+  ASSERT_EQ(panel->m_arrParked.GetSize(), 2);
+  panel->OnButtonCommand(IDC_TB_FIRST_BUTTON);
+  PumpMessagesUntil([] { return false; }, 200);
+  EXPECT_EQ(panel->m_arrOrder.GetSize(), 1) << "no record is sent twice, none by a shifted mark";
 }
 
 }  // namespace
