@@ -1,6 +1,7 @@
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/date_time_ctrl.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/rich_edit.h"
 #include "platform/ui/text_browser.h"
 
@@ -271,7 +272,12 @@ BOOL CDialog::Build(CWnd* pParentWnd) {
   m_pImpl->background = RGB(240, 240, 240);
   // A popup template without a caption is a borderless window, as on Windows.
   bool frameless = !(t->style & WS_CHILD) && (t->style & WS_CAPTION) != WS_CAPTION;
-  auto* w = new WndWidget(WidgetOf(pParentWnd), frameless ? Qt::Tool | Qt::FramelessWindowHint : Qt::Dialog);
+  // A child template lives inside its parent's window, as a page of a dialog bar does.
+  const bool childInParent = (t->style & WS_CHILD) && pParentWnd != nullptr && WidgetOf(pParentWnd) != nullptr &&
+                             dynamic_cast<CFrameWnd*>(pParentWnd) == nullptr;
+  auto* w = new WndWidget(WidgetOf(pParentWnd), childInParent ? Qt::Widget
+                                                : frameless   ? Qt::Tool | Qt::FramelessWindowHint
+                                                              : Qt::Dialog);
   const LOGFONT lf = DialogFont();
   w->setFont(ToQFont(lf));
   const bool popup = !(t->style & WS_CHILD);
