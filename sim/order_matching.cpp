@@ -43,8 +43,8 @@ std::vector<GatewayQuote> MarketQuotes(const CSimMarket& market) {
     q.multiplier = std::max(1, series[static_cast<size_t>(c.series)].lot);
     q.bidVolume = c.words[12];
     q.askVolume = c.words[18];
-    q.upperLimit = c.words[2] / divisor;
-    q.lowerLimit = c.words[3] / divisor;
+    q.upperLimit = c.words[19] / divisor;
+    q.lowerLimit = c.words[21] / divisor;
     out.push_back(q);
   }
   return out;

@@ -138,6 +138,13 @@ TEST_F(OrderEntryInFrame, AReportsAskOpensTheWindowAndItsOrderReachesTheGatewayA
   CString price;
   dlg->GetDlgItemText(static_cast<int>(IDC_ORD_PRICE), price);
   EXPECT_DOUBLE_EQ(std::atof(price), static_cast<double>(ask) / divisor) << "at the ask";
+  // The quote carries the day's limits, which the window shows.
+  CString up, down;
+  dlg->GetDlgItemText(static_cast<int>(IDC_ORD_LIMIT_UP), up);
+  dlg->GetDlgItemText(static_cast<int>(IDC_ORD_LIMIT_DOWN), down);
+  EXPECT_GT(std::atof(up), static_cast<double>(ask) / divisor);
+  EXPECT_GT(std::atof(down), 0);
+  EXPECT_LT(std::atof(down), static_cast<double>(ask) / divisor);
   // The gateway answers the openable hands into the window.
   EXPECT_TRUE(PumpMessagesUntil([&] { return dlg->m_nOpenable > 0; }, kWaitMs));
   CString openable;
