@@ -55,6 +55,8 @@ void OpenQuoteOrder(const ST_QuoteOrder& o) {
                                             o.speculation ? 1 : 0, nullptr, false);
 }
 
+void RefreshTradeList(CTradeBar* bar, int kind) { bar->RefreshLists(kind); }
+
 void ShowTradePopup(const char* text, const char* title, int mode) { ShowSysMessage(text, title, mode); }
 
 void QueryTradeData(CTradeBar* bar, int kind, bool force, int account) { bar->QueryTradeData(kind, force, account); }
@@ -123,6 +125,7 @@ void CMainFrame::InstallTradeHooks() {
   g_tradeBarHooks.showHtml = ShowTradeHtml;
   g_tradeBarHooks.queryTradeData = QueryTradeData;
   g_tradeBarHooks.periodic = RunTradeUpkeep;
+  g_tradeBarHooks.refreshList = RefreshTradeList;
   g_orderEntryHooks.tradePanelExists = TradePanelExists;
   g_orderEntryHooks.openOrderDlg = OpenQuoteOrder;
 }

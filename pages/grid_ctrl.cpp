@@ -440,16 +440,26 @@ int CGridCtrl::SetRow(int row, uint32_t key, const char* const* texts, int textC
   return row;
 }
 
+// Each cell takes its slot's text into the buffer it already has, so rows overwritten in place
+// allocate nothing once their texts have grown to size.
 int CGridCtrl::SetRowFromBlock(int row, uint32_t key, const char* block, int textColour, int backColour) {
   if (row < 0 || row >= GetRowCount() || block == nullptr) return -1;
-  std::vector<CString> texts(static_cast<size_t>(GetColumnCount()));
-  std::vector<const char*> pointers(texts.size());
-  for (size_t c = 0; c < texts.size(); ++c) {
+  ST_GridRowAttr& attr = RowAttr(row);
+  attr.key = key;
+  attr.textColor = static_cast<uint8_t>(textColour);
+  attr.backColor = static_cast<uint8_t>(backColour);
+  std::vector<CGridCell>& cells = m_rows[static_cast<size_t>(row)];
+  for (size_t c = 0; c < cells.size(); ++c) {
     const char* slot = block + c * kBlockSlot;
-    texts[c] = CString(slot, static_cast<int>(strnlen(slot, kBlockSlot)));
-    pointers[c] = texts[c];
+    if (strnlen(slot, kBlockSlot) < static_cast<size_t>(kBlockSlot)) cells[c].SetText(slot);
+    else cells[c].m_strText = CString(slot, kBlockSlot);
   }
-  return SetRow(row, key, pointers.data(), textColour, backColour, 0);
+  if (m_byDisplayMode == GDM_SEARCH) {
+    bool noCol1 = cells.size() < 2 || cells[1].m_strText.IsEmpty();
+    attr.searchFlags = static_cast<uint8_t>(noCol1 ? GRS_SKIPCOL1 : 0);
+  }
+  NoteRowTextChanged(row);
+  return row;
 }
 
 int CGridCtrl::SetCellTextByKey(int logicalCol, uint32_t key, LPCSTR text, int textColour, int backColour) {

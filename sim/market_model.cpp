@@ -284,6 +284,12 @@ void CSimMarket::BuildFutures() {
     c.words[26] = price;
     c.words[2] = price + price / 10;
     c.words[3] = price - price / 10;
+    // The exchanges' contracts carry the day's limits where the quote record keeps them; the other
+    // markets use those words for their second and third levels.
+    if (c.market <= '5') {
+      c.words[19] = c.words[2];
+      c.words[21] = c.words[3];
+    }
     c.words[1] = m_dataTime;
     // Series order: position of the month among the variety's listed months.
     int order1 = 1;
@@ -475,6 +481,8 @@ uint32_t CSimMarket::StepContract(int index, uint8_t* side) {
   SimContract& c = m_contracts.at(static_cast<size_t>(index));
   int32_t last = c.words[8];
   last += (static_cast<int>(Random(5)) - 2) * c.tick;
+  if (c.market <= '5' && c.words[19] > 0 && last > c.words[19]) last = c.words[19];
+  if (c.market <= '5' && c.words[21] > 0 && last < c.words[21]) last = c.words[21];
   if (last < c.tick) last = c.tick;
   int32_t volume = 1 + static_cast<int32_t>(Random(m_clocked ? 6 : 60));
   uint32_t mask = 0;

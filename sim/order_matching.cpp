@@ -29,6 +29,17 @@ std::vector<GatewayQuote> DefaultGatewayQuotes() {
           {'5', "IF2601", 3800.0, 3800.2, 0.2, 300}};
 }
 
+double ExchangeMarginRatio(char exchange) {
+  switch (exchange) {
+    case '0': return 0.10;  // SHFE
+    case '1': return 0.08;  // DCE
+    case '2': return 0.07;  // CZCE
+    case '3': return 0.12;  // INE
+    case '5': return 0.12;  // CFFEX
+    default: return 0.10;
+  }
+}
+
 std::vector<GatewayQuote> MarketQuotes(const CSimMarket& market) {
   std::vector<GatewayQuote> out;
   const auto& series = market.Series();
@@ -43,8 +54,9 @@ std::vector<GatewayQuote> MarketQuotes(const CSimMarket& market) {
     q.multiplier = std::max(1, series[static_cast<size_t>(c.series)].lot);
     q.bidVolume = c.words[12];
     q.askVolume = c.words[18];
-    q.upperLimit = c.words[2] / divisor;
-    q.lowerLimit = c.words[3] / divisor;
+    q.upperLimit = c.words[19] / divisor;
+    q.lowerLimit = c.words[21] / divisor;
+    q.marginRatio = ExchangeMarginRatio(q.exchange);
     out.push_back(q);
   }
   return out;

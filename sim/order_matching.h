@@ -31,8 +31,12 @@ struct GatewayQuote {
 // The fixed contracts of the peers when no market is given: one per exchange.
 std::vector<GatewayQuote> DefaultGatewayQuotes();
 
+// The margin per unit of contract value an exchange's contracts ask, near what the exchanges set.
+double ExchangeMarginRatio(char exchange);
+
 // Every futures contract of the market at its live best prices, volumes and limits, with its
-// variety's tick and contract size; the exchange code is the contract's market byte.
+// variety's tick, contract size and its exchange's margin ratio; the exchange code is the
+// contract's market byte.
 std::vector<GatewayQuote> MarketQuotes(const CSimMarket& market);
 
 // The quote table the engine trades on: the market's contracts, or a fixed list.

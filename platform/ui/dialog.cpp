@@ -1,6 +1,7 @@
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/date_time_ctrl.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/rich_edit.h"
 #include "platform/ui/text_browser.h"
 

@@ -19,6 +19,8 @@
 #include "tests/frame/terminal_fixture.h"
 #include "trade/session/exchange_status.h"
 #include "trade/ui/dlg_order.h"
+#include "trade/ui/dlg_order_list.h"
+#include "trade/ui/list_columns.h"
 #include "trade/ui/trade_bar.h"
 
 namespace {
@@ -65,6 +67,9 @@ class OrderEntryInFrame : public TerminalFixture {
     CTradeBar& panel = frame->m_wndTradeBar;
     if (!PumpMessagesUntil([&] { return RingHas(panel.Ring(), "交易登录成功") && panel.AccountCount() == 1; }, kWaitMs))
       return nullptr;
+    // The day's lists are loaded once the account brings its trading day; orders come after that.
+    if (!PumpMessagesUntil([&] { return panel.m_arrAccount[0].tradingDay != 0 && panel.Files().FileDate() == panel.m_arrAccount[0].tradingDay; }, kWaitMs))
+      return nullptr;
     return &panel;
   }
 
@@ -83,6 +88,35 @@ class OrderEntryInFrame : public TerminalFixture {
       }, kWaitMs);
     }
     return false;
+  }
+
+  // Buys hands of the contract at a price through the order window, as a person would.
+  static void Buy(CTradeBar* panel, const ST_ContractKey& key, int hands, const CString& price) {
+    TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
+    CDlgOrder* dlg = panel->OrderDlg();
+    ASSERT_NE(dlg, nullptr);
+    dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), static_cast<UINT>(hands));
+    dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), price);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  }
+
+  // The row of the list whose column col reads text, -1 none.
+  static int RowWith(CDlgOrderList* list, int col, const char* text) {
+    CGridCtrl& grid = list->Grid();
+    for (int r = 1; r < grid.GetRowCount(); ++r)
+      if (std::strcmp(grid.GetCellText(r, col), text) == 0) return r;
+    return -1;
+  }
+
+  static void DoubleClick(CDlgOrderList* list, int row, int col) {
+    NM_GRIDVIEW nm{};
+    nm.hdr.hwndFrom = list->Grid().GetSafeHwnd();
+    nm.hdr.idFrom = IDC_LIST_GRID;
+    nm.hdr.code = NM_DBLCLK;
+    nm.iRow = row;
+    nm.iColumn = col;
+    list->SendMessage(WM_NOTIFY, IDC_LIST_GRID, reinterpret_cast<LPARAM>(&nm));
   }
 
   std::unique_ptr<sim::SimGateway> gateway_;
@@ -104,6 +138,13 @@ TEST_F(OrderEntryInFrame, AReportsAskOpensTheWindowAndItsOrderReachesTheGatewayA
   CString price;
   dlg->GetDlgItemText(static_cast<int>(IDC_ORD_PRICE), price);
   EXPECT_DOUBLE_EQ(std::atof(price), static_cast<double>(ask) / divisor) << "at the ask";
+  // The quote carries the day's limits, which the window shows.
+  CString up, down;
+  dlg->GetDlgItemText(static_cast<int>(IDC_ORD_LIMIT_UP), up);
+  dlg->GetDlgItemText(static_cast<int>(IDC_ORD_LIMIT_DOWN), down);
+  EXPECT_GT(std::atof(up), static_cast<double>(ask) / divisor);
+  EXPECT_GT(std::atof(down), 0);
+  EXPECT_LT(std::atof(down), static_cast<double>(ask) / divisor);
   // The gateway answers the openable hands into the window.
   EXPECT_TRUE(PumpMessagesUntil([&] { return dlg->m_nOpenable > 0; }, kWaitMs));
   CString openable;
@@ -148,6 +189,135 @@ TEST_F(OrderEntryInFrame, AReportsAskOpensTheWindowAndItsOrderReachesTheGatewayA
   EXPECT_EQ(o.exchange, '1');
   EXPECT_EQ(o.accountId, panel->m_arrAccount[0].accountId);
   EXPECT_DOUBLE_EQ(o.price, static_cast<double>(ask) / divisor);
+}
+
+// The fill shows in 查委托, 查成交 and 查持仓; a working order is cancelled from the orders list by a
+// double click; the position's row opens the window to close it.
+TEST_F(OrderEntryInFrame, OrdersAndFillsShowInTheListsAndAWorkingOrderIsCancelledFromThem) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int32_t divisor = GetPriceDivisor(g_pQhContracts[key.index].decimals);
+  // The gateway trades on the market as it stood at its start: 20 ticks either side of the quote
+  // fill and work for sure.
+  char instrument[QH_INSTRUMENT_LEN + 1] = {};
+  std::memcpy(instrument, g_pQhContracts[key.index].instrumentId, QH_INSTRUMENT_LEN);
+  double tick = 0;
+  for (const sim::GatewayQuote& q : sim::MarketQuotes(service_->Market()))
+    if (q.instrument == instrument) tick = q.tick;
+  ASSERT_GT(tick, 0);
+  CString ask, low;
+  ask.Format("%g", static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_ASK)) / divisor + 20 * tick);
+  low.Format("%g", static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_BID)) / divisor - 20 * tick);
+  Buy(panel, key, 1, ask);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexTrade, TRUE);
+    return panel->m_arrTrade.GetSize() == 1;
+  }, kWaitMs)) << "the ask fills";
+  Buy(panel, key, 3, low);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    return panel->m_arrOrder.GetSize() == 2 && panel->m_arrOrder[1].status == WT_ST_QUEUED;
+  }, kWaitMs)) << "below the bid it works";
+
+  // 查委托: the fixed orders list, newest first.
+  panel->SelectTab(TRADE_TAB_ORDERS);
+  CDlgOrderList* orders = panel->OrderListWnd();
+  ASSERT_NE(orders, nullptr);
+  PumpMessages();
+  orders->Refresh(TRUE);
+  ASSERT_EQ(orders->Grid().GetRowCount(), 3);
+  CString number;
+  number.Format("%d", panel->m_arrOrder[1].orderNo);
+  const int working = RowWith(orders, 0, number);
+  EXPECT_EQ(working, 1) << "newest first";
+  EXPECT_EQ(orders->Grid().GetCellText(working, 2)[0], LIST_BLACK) << "a working order is black";
+  EXPECT_EQ(orders->Grid().GetCellText(2, 2)[0], LIST_BLUE) << "a filled one blue";
+  EXPECT_STREQ(orders->Grid().GetCellText(working, 6), "3");
+  EXPECT_TRUE(orders->IsWindowVisible());
+
+  // A double click cancels the working order.
+  DoubleClick(orders, working, 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    return panel->m_arrOrder[1].status == WT_ST_CANCELLED;
+  }, kWaitMs));
+  orders->Refresh(TRUE);
+  EXPECT_STREQ(orders->Grid().GetCellText(working, 2) + 1, WtStatusText(WT_ST_CANCELLED));
+
+  // 查成交.
+  panel->SelectTab(TRADE_TAB_TRADES);
+  CDlgOrderList* list = panel->QueryListWnd();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Kind(), TRADE_TAB_TRADES);
+  list->Refresh(TRUE);
+  ASSERT_EQ(list->Grid().GetRowCount(), 2);
+  EXPECT_STREQ(list->Grid().GetCellText(1, 5), "1");
+  number.Format("%d", panel->m_arrOrder[0].orderNo);
+  EXPECT_STREQ(list->Grid().GetCellText(1, 7), number);
+
+  // 查持仓: the long side, whose row opens the window to sell it back.
+  panel->SelectTab(TRADE_TAB_POSITIONS);
+  ASSERT_EQ(list->Kind(), TRADE_TAB_POSITIONS);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    list->Refresh(TRUE);
+    return list->Grid().GetRowCount() == 2;
+  }, kWaitMs));
+  EXPECT_STREQ(list->Grid().GetCellText(1, 2), "1");
+  EXPECT_EQ(list->Grid().GetCellText(1, 1)[0], LIST_RED);
+  DoubleClick(list, 1, 0);
+  CDlgOrder* close = panel->OrderDlg();
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->m_nDirection, 1) << "a long side closes by selling";
+  EXPECT_EQ(close->m_nOffset, 1) << "DCE closes, it has no close-today";
+  CString hands;
+  close->GetDlgItemText(static_cast<int>(IDC_ORD_QTY), hands);
+  EXPECT_STREQ(hands, "1");
+}
+
+// 预埋 keeps the order in the parked list; 发送 sends the ticked one once, and after a 撤销 of an
+// earlier record the mark does not move to the next one.
+TEST_F(OrderEntryInFrame, ATickedParkedOrderGoesOutOnceAndAMarkStaysWithItsRecord) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int32_t divisor = GetPriceDivisor(g_pQhContracts[key.index].decimals);
+  CString bid;
+  bid.Format("%g", static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_BID)) / divisor);
+  for (int hands : {1, 2, 3}) {
+    TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
+    CDlgOrder* dlg = panel->OrderDlg();
+    ASSERT_NE(dlg, nullptr);
+    dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), static_cast<UINT>(hands));
+    dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), bid);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_PARK, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  }
+  ASSERT_EQ(panel->m_arrParked.GetSize(), 3);
+  EXPECT_EQ(panel->m_arrOrder.GetSize(), 0) << "parked, nothing sent";
+  panel->SelectTab(TRADE_TAB_PARKED);
+  CDlgOrderList* list = panel->QueryListWnd();
+  ASSERT_NE(list, nullptr);
+  list->Refresh(TRUE);
+  ASSERT_EQ(list->Grid().GetRowCount(), 4);
+  // Newest first: row 3 is the 1-hand record, row 2 the 2-hand one. Tick the 2-hand record.
+  ASSERT_STREQ(list->Grid().GetCellText(2, 5), "2");
+  list->Grid().SetCheck(2, 0, TRUE);
+  panel->OnButtonCommand(IDC_TB_FIRST_BUTTON);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->m_arrOrder.GetSize() == 1; }, kWaitMs));
+  EXPECT_EQ(panel->m_arrOrder[0].qty, 2);
+  EXPECT_EQ(panel->m_arrParked.GetSize(), 3) << "the parked records stay";
+  EXPECT_FALSE(list->Grid().GetCheck(2, 0)) << "the rows are unticked";
+  // 撤销 of the oldest record moves the later ones down; 发送 again sends nothing.
+  list->Refresh(TRUE);
+  list->Grid().SelectRow(3, TRUE, TRUE);
+  panel->OnButtonCommand(IDC_TB_REFRESH);
+  ASSERT_EQ(panel->m_arrParked.GetSize(), 2);
+  panel->OnButtonCommand(IDC_TB_FIRST_BUTTON);
+  PumpMessagesUntil([] { return false; }, 200);
+  EXPECT_EQ(panel->m_arrOrder.GetSize(), 1) << "no record is sent twice, none by a shifted mark";
 }
 
 }  // namespace

@@ -133,3 +133,28 @@ TEST_F(Engine, MarginAndProfitsFollowEachContractsMultiplier) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every exchange contract of the market trades within its day's limits at its exchange's margin,
+// and the hands it can open follow the funds, the price, the multiplier and that margin.
+TEST(MarketQuotesTest, ContractsCarryLimitsAndTheirExchangesMarginAndOpenableHandsFollowThem) {
+  CSimMarket market(1, 20261218, 1797561000);
+  const std::vector<sim::GatewayQuote> quotes = sim::MarketQuotes(market);
+  ASSERT_FALSE(quotes.empty());
+  for (const sim::GatewayQuote& q : quotes) {
+    EXPECT_GT(q.upperLimit, q.ask) << q.instrument;
+    EXPECT_GT(q.lowerLimit, 0) << q.instrument;
+    EXPECT_LT(q.lowerLimit, q.bid) << q.instrument;
+    EXPECT_DOUBLE_EQ(q.marginRatio, sim::ExchangeMarginRatio(q.exchange));
+  }
+  EXPECT_LT(sim::ExchangeMarginRatio('2'), sim::ExchangeMarginRatio('5'));
+  const sim::QuoteTable table(quotes);
+  int32_t orderNo = 1, tradeNo = 1;
+  sim::OrderBook book(&table, 1000000, &orderNo, &tradeNo);
+  const sim::GatewayQuote& q = quotes.front();
+  const double perHand = q.ask * q.multiplier * q.marginRatio;
+  EXPECT_EQ(book.MaxOpenHands(q, q.ask), static_cast<int32_t>(book.Funds().available / perHand));
+}
+
+}  // namespace

@@ -20,10 +20,12 @@
 #include "platform/ui/message_map.h"
 #include "platform/ui/sys_colors.h"
 #include "platform/ui/window_macros.h"
+#include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
 #include "trade/session/exchange_status.h"
 #include "trade/ui/dlg_confirm.h"
 #include "trade/ui/dlg_order.h"
+#include "trade/ui/dlg_order_list.h"
 #include "trade/ui/order_text.h"
 #include "trade/ui/quote_refresh.h"
 #include "trade/ui/ta_base_cfg.h"
@@ -129,6 +131,11 @@ CTradeBar::CTradeBar() {
 
 CTradeBar::~CTradeBar() {
   DestroyOrderDlg();
+  for (CDlgOrderList* list : {m_pDlgQueryList, m_pDlgOrderList}) {
+    if (list == nullptr) continue;
+    if (list->GetSafeHwnd() != 0) list->DestroyWindow();
+    delete list;
+  }
   for (int i = 0; i < m_arrAccount.GetSize(); ++i) ReleaseTradeAccount(m_arrAccount[i]);
   SetExchangeStatusHooks({});
   g_bTradeBarReady = 0;
@@ -192,6 +199,12 @@ BOOL CTradeBar::OnInitDialog() {
   CheckDlgButton(IDC_TB_ONECLICK, g_bOneClick ? BST_CHECKED : BST_UNCHECKED);
   m_orderList.kind = TRADE_TAB_ORDERS;
   m_orderList.exists = true;
+  m_pDlgOrderList = new CDlgOrderList(this, TRADE_TAB_ORDERS, this);
+  if (!m_pDlgOrderList->CreateList()) {
+    delete m_pDlgOrderList;
+    m_pDlgOrderList = nullptr;
+  }
+  PlaceLists();
   m_nEntryMode = m_bKeypadMode ? 2 : 1;
   SetTradeBarWindowOpen(true);
   // The login box comes once the bar stands docked in its frame.
@@ -203,6 +216,8 @@ BOOL CTradeBar::OnInitDialog() {
 
 int CTradeBar::OnBarClose() {
   m_bClosing = 1;
+  // The order window gives the frame's code search back while the frame still has it.
+  DestroyOrderDlg();
   CRect client;
   GetClientRect(&client);
   if (client.Height() > TRADE_BAR_KEEP_HEIGHT) {
@@ -215,6 +230,8 @@ int CTradeBar::OnBarClose() {
   std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir2), ec);
   if (m_files.FileDate() != 0) std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir), ec);
   m_files.SaveTradeFiles();
+  for (CDlgOrderList* list : {m_pDlgQueryList, m_pDlgOrderList})
+    if (list != nullptr) list->StoreLayout();
   if (!m_ring.Save(m_strMsgLog)) MessageBox(WriteFailureText(static_cast<const char*>(m_strMsgLog), errno).c_str(), nullptr, MB_OK);
   g_nTradeTab = -1;
   m_bLogoutSent = 0;
@@ -301,6 +318,94 @@ void CTradeBar::CreateQueryList(int kind) {
   m_queryList.kind = kind;
   m_queryList.exists = true;
   m_queryList.visible = true;
+  if (m_pDlgQueryList != nullptr || m_hWnd == 0) return;
+  m_pDlgQueryList = new CDlgOrderList(this, kind, this);
+  if (!m_pDlgQueryList->CreateList()) {
+    delete m_pDlgQueryList;
+    m_pDlgQueryList = nullptr;
+  }
+}
+
+void CTradeBar::PlaceLists() {
+  const struct {
+    CDlgOrderList* wnd;
+    const ST_TradeListSlot* slot;
+  } lists[] = {{m_pDlgQueryList, &m_queryList}, {m_pDlgOrderList, &m_orderList}};
+  for (const auto& l : lists) {
+    if (l.wnd == nullptr || l.wnd->GetSafeHwnd() == 0) continue;
+    const int kind = l.slot->kind == TRADE_TAB_LISTS ? TRADE_TAB_POSITIONS : l.slot->kind;
+    if (kind >= 0 && l.wnd->Kind() != kind) l.wnd->SetKind(kind);
+    const bool shown = l.slot->visible && !l.slot->rect.IsRectEmpty();
+    if (shown) l.wnd->MoveWindow(&l.slot->rect);
+    l.wnd->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+  }
+}
+
+void CTradeBar::RefreshLists(int kind) {
+  for (CDlgOrderList* list : {m_pDlgQueryList, m_pDlgOrderList}) {
+    if (list == nullptr || list->GetSafeHwnd() == 0) continue;
+    if (list->Kind() == kind || (kind == TRADE_TAB_LISTS && list->Kind() == TRADE_TAB_POSITIONS)) list->Refresh(FALSE);
+  }
+}
+
+void CTradeBar::ShowOrderFilter() {
+  for (UINT id = IDC_TB_FILTER_FIRST; id <= IDC_TB_FILTER_LAST; ++id)
+    CheckDlgButton(static_cast<int>(id), id - IDC_TB_FILTER_FIRST == g_nOrderFilter ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool CTradeBar::OnListButton(UINT id, int tab) {
+  CDlgOrderList* list = m_pDlgQueryList;
+  if (list == nullptr) return false;
+  if (id == IDC_TB_FIRST_BUTTON) {
+    if (tab == TRADE_TAB_POSITIONS) list->ActOnSelection();
+    else if (tab == TRADE_TAB_TRIGGERS || tab == TRADE_TAB_ARBITRAGE) list->OnModifyCmd();
+    else if (tab == TRADE_TAB_PARKED) SendCheckedParked();
+    else return false;
+    return true;
+  }
+  if (id == IDC_TB_REFRESH && tab >= TRADE_TAB_TRIGGERS) {
+    list->OnCancelCmd();
+    return true;
+  }
+  if (tab == TRADE_TAB_TRIGGERS && (id == IDC_TB_THIRD_BUTTON || id == IDC_TB_FOURTH_BUTTON)) {
+    list->SendMessage(WM_COMMAND, id == IDC_TB_THIRD_BUTTON ? ID_LIST_MARKET_CLOSE : ID_LIST_MANUAL_CLOSE, 0);
+    return true;
+  }
+  return false;
+}
+
+void CTradeBar::SendCheckedParked() {
+  if (m_pDlgQueryList == nullptr) return;
+  m_pDlgQueryList->MarkCheckedParked();
+  if (g_abTaBaseCfg[3]) {
+    CDlgConfirm dlg("预埋委托单批量发送确认", "预埋单列表中打√的预埋委托单将被发送", "发送", "", false, 0, this);
+    if (dlg.DoModal() != IDOK || dlg.m_nResult != 1) return;
+  }
+  for (int i = 0;; ++i) {
+    ST_WtOrder order;
+    {
+      CSingleLock lock(&m_mutexOrder, TRUE);
+      if (i >= m_arrParked.GetSize()) break;
+      ST_WtOrder& parked = m_arrParked[i];
+      if ((parked.orderRef & 0xFFFF) == 0) continue;
+      // A mark sends its record once: it is cleared as the copy goes.
+      parked.orderRef = static_cast<int32_t>(static_cast<uint32_t>(parked.orderRef) & 0xFFFF0000u);
+      order = parked;
+    }
+    ST_AccountKey key{order.slot, order.accountId};
+    ST_TradeAccount* account = AccountAt(FindAccountIndex(m_arrAccount.GetData(), m_arrAccount.GetSize(), key));
+    if (account == nullptr) continue;
+    if (CheckLink(account) != LINK_OK) break;
+    order.flagsB = 0;
+    order.orderRef = 0;
+    CSingleLock lock(&m_mutexOrder, TRUE);
+    const int index = AddOrder(order);
+    SendOrder(m_arrOrder[index], *account);
+    lock.Unlock();
+    m_pDlgQueryList->ClearChecks();
+  }
+  m_notify.PostRefresh(TRADE_TAB_PARKED);
+  m_notify.PostRefresh(TRADE_TAB_ORDERS);
 }
 
 void CTradeBar::RestoreFocus() {
@@ -344,6 +449,7 @@ void CTradeBar::OnButtonRange(UINT id) { OnButtonCommand(id); }
 void CTradeBar::OnButtonCommand(UINT id) {
   RestoreFocus();
   const int tab = g_nTradeTab;
+  if (OnListButton(id, tab)) return;
   switch (id) {
     case IDC_TB_FIRST_BUTTON:
       if ((tab == TRADE_TAB_FUNDS || tab == TRADE_TAB_TRADES) && m_bInitialised) m_login.Login();
@@ -458,6 +564,8 @@ void CTradeBar::OnTimer(UINT_PTR nIDEvent) {
   // The label follows the selected account: logins, names that come later and removals change it.
   UpdateAccountLabel();
   m_files.Flush(static_cast<int64_t>(CurrentTime()));
+  for (CDlgOrderList* list : {m_pDlgQueryList, m_pDlgOrderList})
+    if (list != nullptr && list->GetSafeHwnd() != 0) list->OnTimerTick();
   if (g_tradeBarHooks.periodic != nullptr) g_tradeBarHooks.periodic(this);
 }
 
@@ -499,6 +607,7 @@ void CTradeBar::Relayout() {
   if (g_nTradeTab == TRADE_TAB_LISTS) m_nSplitX = out.splitX;
   m_queryList.rect = out.queryList;
   m_orderList.rect = out.orderList;
+  PlaceLists();
   for (int i = 0; i < TRADE_TOP_ROW; ++i) {
     CWnd* w = GetDlgItem(static_cast<int>(kTopRowIds[i]));
     if (w == nullptr) continue;

@@ -23,6 +23,7 @@
 
 class CTradeBar;
 class CDlgOrder;
+class CDlgOrderList;
 
 // What the panel leaves to the frame and to the parts built beside it. A null member does nothing.
 struct ST_TradeBarHooks {
@@ -142,6 +143,13 @@ class CTradeBar : public CSizingDialogBar,
   const ST_TradeBarLayout& Layout() const { return m_layout; }
   const ST_TradeListSlot& QueryList() const { return m_queryList; }
   const ST_TradeListSlot& OrderList() const { return m_orderList; }
+  // The list windows: the current tab's and the fixed orders list; nullptr before they exist.
+  CDlgOrderList* QueryListWnd() const { return m_pDlgQueryList; }
+  CDlgOrderList* OrderListWnd() const { return m_pDlgOrderList; }
+  // Refreshes the list windows showing kind k (the orders list on tabs 2 and 4, positions on 1 and 4).
+  void RefreshLists(int kind);
+  // The radio buttons 1404-1406 follow the orders filter.
+  void ShowOrderFilter();
   // The texts the message summary shows, newest first (the double-click's work).
   CString MessageSummary() const;
 
@@ -265,6 +273,12 @@ class CTradeBar : public CSizingDialogBar,
   bool IsShown(UINT id) const;
   // Replaces an open order window (an arbitrage one stays and is shown): false when none may open.
   bool ReleaseOrderDlg();
+  // The buttons 1390-1394 that act on the list of the tab; false for the others.
+  bool OnListButton(UINT id, int tab);
+  // The list windows take their places and show as the tab wants.
+  void PlaceLists();
+  // Parked orders ticked in the list go out in array order, each once.
+  void SendCheckedParked();
   void DestroyOrderDlg();
   // Creates and shows the window made by an opener; false when it could not be made.
   bool ShowOrderDlg(CDlgOrder* dlg);
@@ -290,6 +304,8 @@ class CTradeBar : public CSizingDialogBar,
   ST_TradeBarLayout m_layout{};
   ST_TradeListSlot m_queryList;
   ST_TradeListSlot m_orderList;
+  CDlgOrderList* m_pDlgQueryList = nullptr;
+  CDlgOrderList* m_pDlgOrderList = nullptr;
   static constexpr UINT kFirstControl = 1316;
   static constexpr int kControls = 91;  // 1316-1406
   bool m_shown[kControls];

@@ -2,6 +2,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd_p.h"
+#include "res/order_ids.h"
 #include "res/resource.h"
 #include "res/resource_table.h"
 
@@ -378,3 +379,43 @@ TEST(MessageBoxWidget, ButtonsCarryTheProgramsWordsAndAnswerTheirIds) {
 }
 
 }  // namespace
+
+namespace {
+
+class FocusLog : public CDialog {
+ public:
+  FocusLog() : CDialog(IDD_SAMPLE) {}
+  std::vector<std::pair<UINT, UINT>> heard;  // control, code
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) heard.push_back({LOWORD(wParam), HIWORD(wParam)});
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+// A child template opens inside the window it is made in, not as a window of its own; its edits and
+// combo boxes tell the dialog when they take and lose the focus.
+TEST_F(DialogTest, AChildTemplateLivesInItsParentAndFieldsTellTheirFocus) {
+  FocusLog owner;
+  ASSERT_TRUE(owner.Create(IDD_SAMPLE, nullptr));
+  owner.ShowWindow(SW_SHOW);
+  CDialog child(IDD_ORDER_LIST);
+  ASSERT_TRUE(child.Create(IDD_ORDER_LIST, &owner));
+  EXPECT_FALSE(WidgetOf(&child)->isWindow());
+  EXPECT_EQ(WidgetOf(&child)->parentWidget(), WidgetOf(&owner));
+  child.DestroyWindow();
+
+  QApplication::setActiveWindow(WidgetOf(&owner));
+  owner.GetDlgItem(IDC_SAMPLE_NAME)->SetFocus();
+  PumpMessages();
+  owner.GetDlgItem(IDC_SAMPLE_KIND)->SetFocus();
+  PumpMessages();
+  auto heard = [&](UINT id, UINT code) {
+    return std::find(owner.heard.begin(), owner.heard.end(), std::make_pair(id, code)) != owner.heard.end();
+  };
+  EXPECT_TRUE(heard(IDC_SAMPLE_NAME, EN_SETFOCUS));
+  EXPECT_TRUE(heard(IDC_SAMPLE_NAME, EN_KILLFOCUS));
+  EXPECT_TRUE(heard(IDC_SAMPLE_KIND, CBN_SETFOCUS));
+  owner.DestroyWindow();
+}
