@@ -54,6 +54,10 @@ void PostBlockChanged(int blockId) {
   if (g_pMainFrame != nullptr) g_pMainFrame->PostMessage(UM_ACTION, ACT_BLOCK_CHANGED, blockId);
 }
 
+void SetFrameCodeInput(const char* text) {
+  if (g_pMainFrame != nullptr) g_pMainFrame->SetCodeInputText(text);
+}
+
 void ResetFrameCodeInput() {
   if (g_pMainFrame != nullptr) g_pMainFrame->ResetCodeInput();
 }
@@ -77,6 +81,7 @@ void InstallPageViewHooks() {
   g_reportHooks.resetCodeInput = ResetFrameCodeInput;
   g_reportHooks.rebuildBlockMenu = RebuildFrameBlockMenu;
   g_reportHooks.blockChanged = PostBlockChanged;
+  g_reportHooks.setCodeInput = SetFrameCodeInput;
   g_chartPageHooks.sendViewRequest = SendReportRequest;
   g_chartPageHooks.nextEvenSequence = NextEvenSequence;
   SetTableHooks(&kTableHooks);
