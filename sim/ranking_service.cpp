@@ -4,16 +4,14 @@
 #include <cstring>
 #include <utility>
 
+#include "core/quote_fields.h"
 #include "platform/afx/bytes.h"
 #include "sim/report_service.h"
 
 namespace {
 
-// The server's field codes of the figures it ranks by.
-constexpr int16_t kChange = 253;
-constexpr int16_t kAmplitude = 242;
-constexpr int16_t kVolumeRatio = 247;
-constexpr int16_t kImbalance = 249;
+// The server's copy of the column file holds a column per field of the terminal, at its number.
+constexpr uint8_t Column(int field) { return static_cast<uint8_t>(field); }
 
 constexpr int kWordVolume = 9;
 constexpr int kWordAmount = 10;
@@ -51,20 +49,21 @@ bool OrderOf(uint16_t type, int kindBit, RankOrder* out) {
 }
 
 long double FigureOf(const CSimMarket& m, const CSimMinutePrices& minutes, int s, RankOrder::Figure f) {
-  const SimStock& k = m.Stocks()[static_cast<size_t>(s)];
   const int row = SIM_ROW_STOCK + s;
   switch (f) {
-    case RankOrder::kChangeToday: return SimFieldValue(m, row, kChange, 0);
+    case RankOrder::kChangeToday: return SimRankValue(m, row, Column(FIELD_CHANGE_PERCENT));
     case RankOrder::kChangeFive: {
+      const long double last = m.Stocks()[static_cast<size_t>(s)].words[8];
       const long double before = minutes.FiveMinutesAgo(m, s);
-      return k.words[8] != 0 && before != 0 ? (k.words[8] - before) / before : 0;
+      return last != 0 && before != 0 ? (last - before) / before : 0;
     }
-    case RankOrder::kAmplitudeToday: return SimFieldValue(m, row, kAmplitude, 0);
-    case RankOrder::kVolume: return k.words[kWordVolume];
-    case RankOrder::kVolumeRatioToday: return SimFieldValue(m, row, kVolumeRatio, 0);
-    case RankOrder::kMoneyFlow: return static_cast<long double>(k.bigAmount[1]) - k.bigAmount[0];
-    case RankOrder::kImbalanceToday: return SimFieldValue(m, row, kImbalance, 0);
-    case RankOrder::kAmount: return k.words[kWordAmount];
+    case RankOrder::kAmplitudeToday: return SimRankValue(m, row, Column(FIELD_AMPLITUDE));
+    case RankOrder::kVolume: return SimRankValue(m, row, Column(FIELD_VOLUME));
+    case RankOrder::kVolumeRatioToday: return SimRankValue(m, row, Column(FIELD_VOLUME_RATIO));
+    case RankOrder::kMoneyFlow:
+      return SimRankValue(m, row, Column(FIELD_BIG_BUY_AMOUNT)) - SimRankValue(m, row, Column(FIELD_BIG_SELL_AMOUNT));
+    case RankOrder::kImbalanceToday: return SimRankValue(m, row, Column(FIELD_ORDER_RATIO));
+    case RankOrder::kAmount: return SimRankValue(m, row, Column(FIELD_AMOUNT));
   }
   return 0;
 }
