@@ -16,12 +16,14 @@
 #include "market/block_name_dlg.h"
 #include "market/block_set_dlg.h"
 #include "market/report_page_view.h"
+#include "market/special_report_page_view.h"
 #include "pages/code_search_dlg.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "res/block_ids.h"
 #include "res/search_ids.h"
 #include "sim/block_samples.h"
+#include "sim/ranking_service.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -348,4 +350,108 @@ TEST_F(BlockPagesInFrame, DeletingABlockNamedLikeAReservedSectionKeepsTheSection
   EXPECT_EQ(combo->FindStringExact(-1, "System"), -1);
   EXPECT_TRUE(Exists("blk/5007.blk"));
   EXPECT_NE(ReadFile("BlkAttr.cfg").find("[System]"), std::string::npos);
+}
+
+namespace {
+
+class RankingPagesInFrame : public BlockPagesInFrame {
+ protected:
+  void SetUp() override {
+    BlockPagesInFrame::SetUp();
+    RegisterRankingPages();
+  }
+  void TearDown() override {
+    BlockPagesInFrame::TearDown();
+    SetPageViewClass(PAGE_RANKING, nullptr);
+    SetPageViewClass(PAGE_RANKING, nullptr, RANKING_NINE_PANELS);
+  }
+  // The simulator's names of a category's stocks in the order of a ranking, trailing blanks cut.
+  std::vector<std::string> RankedNames(uint8_t category, uint16_t type, int kind) {
+    const CSimMarket market = service_->Market();
+    std::vector<std::string> names;
+    for (int s : RankCategory(market, CSimMinutePrices(), category, type, kind)) {
+      std::string name(market.Stocks()[static_cast<size_t>(s)].name, 8);
+      name.erase(name.find_last_not_of(' ') + 1);
+      names.push_back(name);
+    }
+    return names;
+  }
+  static std::string Cell(const CDrawTable* table, int col, int row) {
+    CString text;
+    table->GetCellText(col, row, &text);
+    return static_cast<const char*>(text);
+  }
+};
+
+}  // namespace
+
+// 综合排名 › 上证A股 fills the nine panels from one request; End steps to the single ranking of the
+// change, whose pages, Tab and 加入主自选板 work on the server's windows.
+TEST_F(RankingPagesInFrame, TheNinePanelsFillAndEndReachesTheChangeRanking) {
+  Open();
+  frame_->SendMessage(WM_COMMAND, CommandOf({"沪深排行", "综合排名", "上证A股"}), 0);
+  auto* nine = dynamic_cast<CSpecialReportPageView11*>(frame_->GetActiveView());
+  ASSERT_NE(nine, nullptr);
+  EXPECT_EQ(nine->m_strTitle, "上证A股综合指标排名");
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    return std::all_of(std::begin(nine->m_panels), std::end(nine->m_panels), [](const CRankTable* p) { return p->m_nRowsUsed == 6; });
+  }, kWaitMs));
+  for (int i = 0; i < PANEL_KINDS; ++i) {
+    const CRankTable* panel = nine->m_panels[i];
+    SCOPED_TRACE(g_rankPanels[i].title);
+    EXPECT_EQ(panel->m_nKind, g_rankPanels[i].kind);
+    EXPECT_FALSE(Cell(panel, 1, 0).empty()) << "the last price from the live quotes";
+    if (panel->m_nKind == 4 || panel->m_nKind == 8) continue;
+    const std::vector<std::string> names = RankedNames(0x11, REQ_RANK_PANELS, panel->m_nKind);
+    for (int row = 0; row < 6; ++row) EXPECT_EQ(Cell(panel, 0, row), names[static_cast<size_t>(row)]) << row;
+  }
+  // Right from the last panel comes round to the first, the line kept.
+  for (int i = 0; i < PANEL_KINDS - 1; ++i) nine->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(nine->m_nFocus, 8);
+  nine->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(nine->m_nFocus, 0);
+  ASSERT_NE(nine->GetCurrentContract(), nullptr);
+  EXPECT_EQ(nine->m_panels[8]->m_nSelRow, -1);
+
+  nine->SendMessage(WM_KEYDOWN, VK_END, 0);
+  auto* single = dynamic_cast<CSpecialReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->m_pageDesc.param, 320);
+  EXPECT_EQ(single->m_strTitle, "上证A股涨跌幅排名");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows > 0; }, kWaitMs));
+  const int v = single->m_nVisRows, total = GetZqCategoryCount(0x11);
+  ASSERT_EQ(single->m_nRows, v);
+  const std::vector<std::string> change = RankedNames(0x11, 0x0801, 0);
+  for (int row = 0; row < v; ++row) ASSERT_NE(Cell(single->m_pTable, 0, row).find(change[static_cast<size_t>(row)]), std::string::npos) << row;
+
+  // Back from rank 0 to the last full page, which the server answers with the rest.
+  single->SendMessage(WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(single->m_nTopRow, v * ((total - 1) / v));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows == total - single->m_nTopRow; }, kWaitMs));
+  single->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(single->m_nTopRow, 0) << "paging past the last rank returns to the first";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows == v; }, kWaitMs));
+
+  // 加入主自选板: the selected rank's stock goes into 我的自选.
+  std::vector<ST_BlkItem> mine;
+  ReadBlockFile(&mine, BlockFilePath(MAIN_BLOCK_ID), FALSE);
+  const auto inMine = [&](const ST_ContractKey& k) {
+    return std::any_of(mine.begin(), mine.end(), [&](const ST_BlkItem& r) { return std::memcmp(&r, &k, 7) == 0; });
+  };
+  int row = 0;
+  while (row < single->m_nRows && inMine(single->m_pRows[static_cast<size_t>(row)])) ++row;
+  ASSERT_LT(row, single->m_nRows);
+  const size_t before = Records(MAIN_BLOCK_ID);
+  single->SetSelectedRow(row);
+  const ST_ContractKey added = single->m_pRows[static_cast<size_t>(row)];
+  single->SendMessage(WM_COMMAND, ID_ADD_TO_BLOCK, 0);
+  ASSERT_EQ(Records(MAIN_BLOCK_ID), before + 1);
+  ReadBlockFile(&mine, BlockFilePath(MAIN_BLOCK_ID), FALSE);
+  EXPECT_TRUE(inMine(added));
+
+  // Tab: the next category, the title kept.
+  single->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(single->m_pageDesc.key.market, 0x12);
+  EXPECT_EQ(single->m_strTitle, "上证A股涨跌幅排名");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows > 0 && single->m_pRows[0].market == 0x12; }, kWaitMs));
 }
