@@ -283,6 +283,7 @@ class CMainFrame : public CFrameWnd {
   void OnLinkSwitch();
   void OnAxisWithMa();
   void OnSoundOff();
+  void OnOptionTLayout();
   void OnUpdateSwitch(CCmdUI* pCmdUI);
   void OnUpdateIndexBar(CCmdUI* pCmdUI);
   void OnMaxRowsSetting();

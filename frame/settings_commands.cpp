@@ -41,6 +41,7 @@ const ToggleSetting kToggles[] = {
     {ID_LINK_SWITCH, &g_bLinkPages, "窗口联动", false},
     {ID_AXIS_WITH_MA, &g_bAxisWithMa, "坐标考虑均线", true},
     {ID_SOUND_OFF, &g_bSoundOff, nullptr, false},
+    {ID_OPTION_T_LAYOUT, &g_bOptT, "Opt_T", false},
 };
 
 const ToggleSetting* FindToggle(UINT id) {
@@ -95,6 +96,7 @@ void CMainFrame::OnDecimalUnderline() { ToggleSwitch(ID_DECIMAL_UNDERLINE); }
 void CMainFrame::OnLinkSwitch() { ToggleSwitch(ID_LINK_SWITCH); }
 void CMainFrame::OnAxisWithMa() { ToggleSwitch(ID_AXIS_WITH_MA); }
 void CMainFrame::OnSoundOff() { ToggleSwitch(ID_SOUND_OFF); }
+void CMainFrame::OnOptionTLayout() { ToggleSwitch(ID_OPTION_T_LAYOUT); }
 
 void CMainFrame::ToggleSwitch(UINT id) {
   const ToggleSetting* t = FindToggle(id);

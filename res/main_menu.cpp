@@ -65,6 +65,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_SIDE_PANEL_LAST, "突出买卖价"},
     {MF_END, 0, nullptr},
     {MF_STRING, ID_SOUND_OFF, "提示音关闭"},
+    {MF_STRING, ID_OPTION_T_LAYOUT, "期权报价类T排列"},
     {MF_STRING, ID_START_SCREEN_CHOOSE, "选择启动屏幕"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_CUSTOM_PERIOD, "自定义周期设置"},

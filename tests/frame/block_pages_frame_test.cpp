@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/code_tables.h"
+#include "core/frame_settings.h"
 #include "core/messages.h"
 #include "frame/main_frame.h"
 #include "market/block_files.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/message_pump.h"
 #include "res/block_ids.h"
 #include "res/search_ids.h"
+#include "res/settings_ids.h"
 #include "sim/block_samples.h"
 #include "sim/ranking_service.h"
 #include "terminal_fixture.h"
@@ -231,11 +233,16 @@ TEST_F(BlockPagesInFrame, TheOptionAndSpreadListsOpenWithRows) {
   EXPECT_EQ(std::strncmp(g_pQhContracts[spreads->m_rows[0].index].instrumentId, "SP cu", 5), 0);
 }
 
-// '\' after a copper contract in the wizard lists its options after it; with 期权报价类T排列 on
-// ([Setup] Opt_T) each call stands beside the put of its strike.
+// '\' after a copper contract in the wizard lists its options after it; with 设置 › 期权报价类T排列 turned
+// on ([Setup] Opt_T, kept at once) each call stands beside the put of its strike.
 TEST_F(BlockPagesInFrame, TheWizardsOptionKeyListsCallsBesidePutsWithTheTArrangement) {
-  WriteFile("viDadevi.cfg", "[Setup]\r\nOpt_T=1\r\n");
+  WriteFile("viDadevi.cfg", "[Setup]\r\nOpt_T=0\r\n");
   Open();
+  const UINT command = CommandOf({"设置", "期权报价类T排列"});
+  ASSERT_EQ(command, ID_OPTION_T_LAYOUT);
+  frame_->SendMessage(WM_COMMAND, command, 0);
+  EXPECT_EQ(g_bOptT, 1);
+  EXPECT_NE(ReadFile("viDadevi.cfg").find("Opt_T=1"), std::string::npos) << "kept at once";
   int cu = -1;
   for (int i = 0; i < g_nQhCodes && cu < 0; ++i)
     if (std::strncmp(g_pQhContracts[i].instrumentId, "cu2612", 7) == 0) cu = i;
