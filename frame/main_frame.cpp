@@ -55,6 +55,7 @@
 #include "res/alert_ids.h"
 #include "res/color_ids.h"
 #include "res/settings_ids.h"
+#include "res/title_ids.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 int g_nLogPixelsX = 96;
@@ -147,6 +148,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_OPTION_T_LAYOUT, OnUpdateSwitch)
   ON_UPDATE_COMMAND_UI(ID_INDEX_BAR, OnUpdateIndexBar)
   ON_COMMAND(ID_MAX_ROWS, OnMaxRowsSetting)
+  ON_COMMAND(ID_EDIT_COLUMN_SETS, OnEditColumnSets)
   ON_COMMAND_RANGE(ID_GRID_FIRST, ID_GRID_LAST, OnGridStyle)
   ON_UPDATE_COMMAND_UI_RANGE(ID_GRID_FIRST, ID_GRID_LAST, OnUpdateGridStyle)
   ON_COMMAND(ID_ODD_EVEN_BACK, OnOddEvenBack)
@@ -280,6 +282,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     PostMessage(WM_CLOSE);
   }
   LoadTitleSets(MainSettingsFile());
+  LoadBlkTitles(g_strBlkAttrCfg);
   BuildMenus();
   InsertTradeMenu();
 

@@ -287,6 +287,7 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateSwitch(CCmdUI* pCmdUI);
   void OnUpdateIndexBar(CCmdUI* pCmdUI);
   void OnMaxRowsSetting();
+  void OnEditColumnSets();
   void OnGridStyle(UINT nID);
   void OnUpdateGridStyle(CCmdUI* pCmdUI);
   void OnOddEvenBack();

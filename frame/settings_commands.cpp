@@ -12,6 +12,7 @@
 #include "core/sys_control.h"
 #include "frame/main_frame.h"
 #include "frame/proxy_set_dlg.h"
+#include "market/title_set_dlg.h"
 #include "pages/base_page_view.h"
 #include "platform/afx/path.h"
 #include "platform/comm/comm.h"
@@ -122,6 +123,11 @@ void CMainFrame::OnMaxRowsSetting() {
   if (dlg.m_nValue < kMinRowsPerPage || dlg.m_nValue > kMaxRowsPerPage || dlg.m_nValue == g_nMaxRowsPerPage) return;
   g_nMaxRowsPerPage = dlg.m_nValue;
   WriteIniString("Setup", "最大行数", IntText(g_nMaxRowsPerPage), g_strCfgFile);
+}
+
+void CMainFrame::OnEditColumnSets() {
+  CTitleSetDlg dlg(0, this);
+  dlg.DoModal();
 }
 
 void CMainFrame::OnGridStyle(UINT nID) {

@@ -6,6 +6,7 @@
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 #include "res/settings_ids.h"
+#include "res/title_ids.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_INDEX_BAR, "沪深证券指数条"},
     {MF_STRING, ID_AXIS_WITH_MA, "K线坐标考虑均线"},
     {MF_STRING, ID_MAX_ROWS, "报价表最大行数设置"},
+    {MF_STRING, ID_EDIT_COLUMN_SETS, "抬头设置"},
     {MF_POPUP, 0, "技术分析右栏行情"},
     {MF_STRING, ID_SIDE_PANEL_FIRST, "取消"},
     {MF_STRING, ID_SIDE_PANEL_FIRST + 1, "显示"},
