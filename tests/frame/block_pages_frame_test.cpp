@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -18,6 +19,14 @@
 #include "market/block_set_dlg.h"
 #include "market/report_page_view.h"
 #include "market/special_report_page_view.h"
+#include "market/title_set_dlg.h"
+#include "market/report_hooks.h"
+#include "pages/title_sets.h"
+#include "core/ini_helpers.h"
+#include "core/quote_fields.h"
+#include "pages/page_commands.h"
+#include "res/title_ids.h"
+#include "platform/ui/controls.h"
 #include "pages/code_search_dlg.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
@@ -461,4 +470,166 @@ TEST_F(RankingPagesInFrame, TheNinePanelsFillAndEndReachesTheChangeRanking) {
   EXPECT_EQ(single->m_pageDesc.key.market, 0x12);
   EXPECT_EQ(single->m_strTitle, "上证A股涨跌幅排名");
   ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows > 0 && single->m_pRows[0].market == 0x12; }, kWaitMs));
+}
+
+namespace {
+
+// The header commands of a block page with every dialog and question answered from a script.
+class HeaderSetsInFrame : public BlockPagesInFrame {
+ protected:
+  void SetUp() override {
+    BlockPagesInFrame::SetUp();
+    // The shipped column sets beside the test's own settings.
+    std::ifstream shipped(SHUOHE_SOURCE_DIR "/dist/viDadevi.cfg", std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(shipped), {});
+    const size_t from = text.find("[\xCC\xA7\xCD\xB7]");
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = text.find("\n[", from);
+    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "\r\n" + text.substr(from, to == std::string::npos ? to : to + 1 - from));
+    SetAnswerer([this](const AnswerRequest& r) { return Answer(r); });
+  }
+  void OpenMine() {
+    Open();
+    ASSERT_NE(g_reportHooks.showSysMessage, nullptr) << "installed by the frame";
+    g_reportHooks.showSysMessage = [](const char* text) { s_popups.push_back(text); };
+    page_ = OpenPage({"行情报价", "自选板块", "我的自选"});
+    ASSERT_NE(page_, nullptr);
+  }
+  int Answer(const AnswerRequest& r) {
+    const UINT id = r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u;
+    asked_.push_back({r.kind, static_cast<const char*>(r.text), static_cast<const char*>(r.caption), id, CRect()});
+    if (r.kind == AnswerKind::kDialog && id == IDD_TITLE_SAVE_AS) {
+      if (names_.empty()) return IDCANCEL;
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_TITLE_SAVE_AS_NAME), names_.front().c_str());
+      names_.erase(names_.begin());
+      return IDOK;
+    }
+    if (r.kind == AnswerKind::kDialog && id == IDD_TITLE_SET) {
+      if (editor_) editor_(dynamic_cast<CTitleSetDlg*>(r.dialog));
+      return IDOK;
+    }
+    return (r.type & 0xF) == MB_YESNO || (r.type & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+  }
+  // The questions and messages asked since the last call, in order.
+  std::vector<std::string> Told() {
+    std::vector<std::string> told;
+    for (const Asked& a : asked_)
+      if (a.kind == AnswerKind::kMessageBox) told.push_back(a.text);
+    for (const std::string& p : s_popups) told.push_back("popup: " + p);
+    asked_.clear();
+    s_popups.clear();
+    return told;
+  }
+  std::string Setting(const char* file, const char* section, const char* key) {
+    CString value;
+    ReadIniString(section, key, &value, (dir_ + file).c_str());
+    return static_cast<const char*>(value);
+  }
+  static void Pick(CTitleSetDlg* dlg, UINT list, int field) {
+    auto* box = dynamic_cast<CListBox*>(dlg->GetDlgItem(static_cast<int>(list)));
+    for (int i = 0; box != nullptr && i < box->GetCount(); ++i)
+      if (static_cast<int>(box->GetItemData(i)) == field) box->SetCurSel(i);
+  }
+  static void ChooseSet(CTitleSetDlg* dlg, int index) {
+    dynamic_cast<CComboBox*>(dlg->GetDlgItem(static_cast<int>(IDC_TITLE_SETS)))->SetCurSel(index);
+    dlg->OnSetChange();
+  }
+
+  static std::vector<std::string> s_popups;
+  CReportPageView* page_ = nullptr;
+  std::vector<std::string> names_;
+  std::function<void(CTitleSetDlg*)> editor_;
+};
+
+std::vector<std::string> HeaderSetsInFrame::s_popups;
+
+}  // namespace
+
+// 保存抬头 on a system set, 另存抬头 under a name in use and a new one, 抬头设置 adding a field to the
+// new set, a restart that gives 我的自选 its set back, 保存抬头 over it, 恢复缺省抬头, and the big-order
+// columns that lock every header command: the files and what the user is told at each step.
+TEST_F(HeaderSetsInFrame, AColumnSetIsSavedAsEditedRememberedAndRestored) {
+  OpenMine();
+  const int16_t stocks = page_->GetDefaultTitleSet();
+  ASSERT_EQ(page_->m_pTable->m_nTitleSet, stocks);
+  const int sets = g_titleSetNames.GetSize();
+  page_->SendMessage(WM_COMMAND, ID_SAVE_HEADER, 0);
+  EXPECT_EQ(Told(), std::vector<std::string>{"popup: 用户不能修改系统抬头,请另存抬头。"});
+
+  names_ = {"股票", "a=b", "我的列"};
+  page_->SendMessage(WM_COMMAND, ID_SAVE_HEADER_AS, 0);
+  EXPECT_EQ(Told(), (std::vector<std::string>{kTitleSaveAsTaken, kTitleSetNameRefused}));
+  ASSERT_EQ(g_titleSetNames.GetSize(), sets + 1);
+  EXPECT_EQ(Setting("viDadevi.cfg", "抬头", "我的列"), static_cast<const char*>(g_titleSetFields[stocks]));
+  EXPECT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5000"), std::to_string(sets));
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, stocks) << "the table keeps the set it had";
+
+  editor_ = [&](CTitleSetDlg* dlg) {
+    ASSERT_NE(dlg, nullptr);
+    ChooseSet(dlg, sets);
+    Pick(dlg, IDC_TITLE_AVAILABLE, FIELD_LIMIT_UP);
+    dlg->OnChoose();
+    dlg->OnChoose();
+    Pick(dlg, IDC_TITLE_CHOSEN, FIELD_LIMIT_UP);
+    dlg->OnUp();
+  };
+  page_->SendMessage(WM_COMMAND, ID_EDIT_HEADER, 0);
+  EXPECT_EQ(Told(), std::vector<std::string>{kTitleSetChangedOnOk}) << "the field added once, kept on OK";
+  const std::string edited = Setting("viDadevi.cfg", "抬头", "我的列");
+  const std::string stockIds = static_cast<const char*>(g_titleSetFields[stocks]);
+  const size_t lastBlank = stockIds.rfind(' ');
+  EXPECT_EQ(edited, stockIds.substr(0, lastBlank) + " 45" + stockIds.substr(lastBlank));
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, sets);
+  EXPECT_TRUE(HasColumnField(&page_->m_pTable->m_cols, FIELD_LIMIT_UP));
+
+  CloseMainFrame();
+  OpenMine();
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, sets) << "remembered for 我的自选 across a restart";
+  page_->SendMessage(WM_COMMAND, ID_SAVE_HEADER, 0);
+  EXPECT_EQ(Told(), std::vector<std::string>{"您将覆盖抬头：我的列"});
+
+  page_->SendMessage(WM_COMMAND, ID_RESTORE_DEFAULT_TITLE, 0);
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, stocks);
+  EXPECT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5000"), "");
+  EXPECT_EQ(FindBlkTitle(MAIN_BLOCK_ID), -1);
+  page_ = OpenPage({"行情报价", "自选板块", "我的自选"});
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, stocks) << "the default again in the same run";
+
+  page_->SendMessage(WM_COMMAND, ID_BIG_ORDER_FIELDS, 0);
+  Told();
+  for (UINT command : {ID_SAVE_HEADER, ID_SAVE_HEADER_AS, ID_EDIT_HEADER})
+    page_->SendMessage(WM_COMMAND, command, 0);
+  EXPECT_EQ(Told(), std::vector<std::string>(3, "用户不能改变大单抬头!"));
+}
+
+// 设置 › 抬头设置: a new set is added empty, a system set cannot be deleted, and deleting a user set
+// renumbers the pages that remembered the sets after it.
+TEST_F(HeaderSetsInFrame, TheEditorAddsAndDeletesSetsAndRenumbersTheRememberedOnes) {
+  OpenMine();
+  const int sets = g_titleSetNames.GetSize();
+  names_ = {"甲"};
+  page_->SendMessage(WM_COMMAND, ID_SAVE_HEADER_AS, 0);
+  names_ = {"乙"};
+  OpenPage({"行情报价", "自选板块", "关注股"})->SendMessage(WM_COMMAND, ID_SAVE_HEADER_AS, 0);
+  ASSERT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5001"), std::to_string(sets + 1));
+  Told();
+
+  editor_ = [&](CTitleSetDlg* dlg) {
+    dlg->SetDlgItemText(static_cast<int>(IDC_TITLE_NEW_NAME), "甲");
+    dlg->OnAdd();
+    dlg->SetDlgItemText(static_cast<int>(IDC_TITLE_NEW_NAME), "丙");
+    dlg->OnAdd();
+    ChooseSet(dlg, 2);
+    dlg->OnDelete();
+    ChooseSet(dlg, sets);
+    dlg->OnDelete();
+  };
+  frame_->SendMessage(WM_COMMAND, CommandOf({"设置", "抬头设置"}), 0);
+  EXPECT_EQ(Told(), (std::vector<std::string>{kTitleSetNameTaken, kTitleSetAddQuestion, kTitleSetSystem, "甲将被删除!"}));
+  EXPECT_EQ(Setting("viDadevi.cfg", "抬头", "丙"), "") << "written as one blank";
+  EXPECT_NE(ReadFile("viDadevi.cfg").find("丙= "), std::string::npos);
+  EXPECT_EQ(ReadFile("viDadevi.cfg").find("甲="), std::string::npos);
+  EXPECT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5000"), "") << "its set is gone";
+  EXPECT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5001"), std::to_string(sets)) << "乙 moved up";
+  EXPECT_EQ(g_titleSetNames[sets], "乙");
 }
