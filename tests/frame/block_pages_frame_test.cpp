@@ -633,3 +633,68 @@ TEST_F(HeaderSetsInFrame, TheEditorAddsAndDeletesSetsAndRenumbersTheRememberedOn
   EXPECT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5001"), std::to_string(sets)) << "乙 moved up";
   EXPECT_EQ(g_titleSetNames[sets], "乙");
 }
+
+// 自选板块设定: 新建确认 is grey while the name is empty; the selector edit takes a relative month,
+// 240 or 25 (completed to 255) only for an entry of a variety with relative months, refuses other
+// texts, and the saved file carries what the list shows.
+TEST_F(BlockPagesInFrame, TheSelectorEditGivesAFuturesEntryItsRelativeMonth) {
+  Open();
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked_.push_back({r.kind, static_cast<const char*>(r.text), static_cast<const char*>(r.caption), 0u, CRect()});
+    return (r.type & 0xF) == MB_YESNO || (r.type & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+  });
+  frame_->SendMessage(WM_COMMAND, ID_BLOCK_SET_USER, 0);
+  auto* dlg = dynamic_cast<CBlockSetDlg*>(frame_->m_pModeless[MODELESS_BLOCK]);
+  ASSERT_NE(dlg, nullptr);
+  auto* list = dynamic_cast<CListBox*>(dlg->GetDlgItem(static_cast<int>(IDC_BLOCK_SET_LIST)));
+  CWnd* create = dlg->GetDlgItem(static_cast<int>(IDC_BLOCK_SET_CREATE));
+  CWnd* selector = dlg->GetDlgItem(static_cast<int>(IDC_BLOCK_SET_SELECTOR));
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(selector, nullptr);
+  EXPECT_FALSE(create->IsWindowEnabled());
+  dlg->SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), "新");
+  EXPECT_TRUE(create->IsWindowEnabled());
+  dlg->SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), "");
+  EXPECT_FALSE(create->IsWindowEnabled());
+
+  // 我的自选, the first block: a stock and a futures entry of a listed variety.
+  int stock = -1, futures = -1;
+  for (size_t i = 0; i < dlg->m_rows.size(); ++i) {
+    const ST_BlkItem& r = dlg->m_rows[i];
+    if (stock < 0 && !IsQhMarket(r.market)) stock = static_cast<int>(i);
+    if (futures < 0 && IsQhMarket(r.market) && r.index >= 0 && (g_pQhContracts[r.index].varietyFlags & QH_VF_LISTED))
+      futures = static_cast<int>(i);
+  }
+  ASSERT_GE(stock, 0);
+  ASSERT_GE(futures, 0);
+  list->SetCurSel(stock);
+  dlg->OnListSelChange();
+  EXPECT_FALSE(selector->IsWindowEnabled()) << "a stock has no relative months";
+  list->SetCurSel(futures);
+  dlg->OnListSelChange();
+  EXPECT_TRUE(selector->IsWindowEnabled());
+  const struct {
+    const char* typed;
+    const char* shown;
+    uint8_t stored;
+  } cases[] = {{"3", "3", 3}, {"24", "24", 24}, {"240", "240", 240}, {"25", "255", 255}, {"26", "", 0},
+               {"7", "7", 7},  {"0", "", 0},    {"abc", "", 0},      {"", "", 0},       {"12", "12", 12}};
+  for (const auto& c : cases) {
+    dlg->SetDlgItemText(static_cast<int>(IDC_BLOCK_SET_SELECTOR), c.typed);
+    CString shown, item;
+    dlg->GetDlgItemText(static_cast<int>(IDC_BLOCK_SET_SELECTOR), shown);
+    EXPECT_EQ(std::string(shown), c.shown) << c.typed;
+    EXPECT_EQ(dlg->m_rows[static_cast<size_t>(futures)].selector, c.stored) << c.typed;
+    list->GetText(futures, item);
+    const std::string text(item);
+    if (c.stored != 0) EXPECT_EQ(text.substr(text.size() - std::strlen(c.shown) - 2), std::string("  ") + c.shown) << c.typed;
+    else EXPECT_EQ(text.find("  "), std::string::npos) << c.typed;
+  }
+  EXPECT_EQ(list->GetCurSel(), futures) << "the item keeps its place";
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BLOCK_SET_SAVE, BN_CLICKED), 0);
+  const std::string saved = ReadFile("blk/5000.blk");
+  // One record an entry, in list order: entries for all contracts stay single in the dialog.
+  const size_t record = static_cast<size_t>(futures);
+  ASSERT_EQ(saved.size(), dlg->m_rows.size() * 10);
+  EXPECT_EQ(static_cast<uint8_t>(saved[record * 10 + 9]), 12) << "the selector byte of the entry";
+}
