@@ -12,6 +12,7 @@
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/dc.h"
+#include "pages/page_commands.h"
 #include "platform/ui/wm.h"
 
 const ST_RankPanel g_rankPanels[PANEL_KINDS] = {
@@ -24,6 +25,9 @@ IMPLEMENT_DYNCREATE(CSpecialReportPageView, CBasePageView)
 BEGIN_MESSAGE_MAP(CSpecialReportPageView, CBasePageView)
   ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnRankCommData)
   ON_COMMAND(ID_ADD_TO_BLOCK, OnAddToMainBlock)
+  ON_UPDATE_COMMAND_UI(ID_SAVE_HEADER, OnUpdateHeaderCommand)
+  ON_UPDATE_COMMAND_UI(ID_SAVE_HEADER_AS, OnUpdateHeaderCommand)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_HEADER, OnUpdateHeaderCommand)
 END_MESSAGE_MAP()
 
 IMPLEMENT_DYNCREATE(CSpecialReportPageView11, CBasePageView)

@@ -44,6 +44,8 @@ class CSpecialReportPageView : public CBasePageView, public CListPageState {
  protected:
   LRESULT OnRankCommData(WPARAM wParam, LPARAM lParam);
   void OnAddToMainBlock();
+  // The ranking's columns are the server's: the header commands are grey.
+  void OnUpdateHeaderCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
   DECLARE_MESSAGE_MAP()
 };
 
