@@ -21,7 +21,7 @@
 #include "core/sys_control.h"
 #include "market/ranking_wire.h"
 #include "platform/afx/bytes.h"
-#include "market/special_report_page_view.h"
+#include "market/ranking_pages.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"

@@ -18,7 +18,7 @@
 #include "market/block_name_dlg.h"
 #include "market/block_set_dlg.h"
 #include "market/report_page_view.h"
-#include "market/special_report_page_view.h"
+#include "market/ranking_pages.h"
 #include "market/title_set_dlg.h"
 #include "market/report_hooks.h"
 #include "pages/title_sets.h"

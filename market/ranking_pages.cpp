@@ -1,4 +1,4 @@
-#include "market/special_report_page_view.h"
+#include "market/ranking_pages.h"
 
 #include <algorithm>
 #include <cstring>
