@@ -284,17 +284,19 @@ BOOL CSpecialReportPageView11::LayoutPanes() {
 void CSpecialReportPageView11::DrawPageContent(CDC* pDC) {
   CPen pen(PS_SOLID, 1, GetSchemeColor(kFramePen));
   CPen* oldPen = pDC->SelectObject(&pen);
-  CGdiObject* oldBrush = pDC->SelectStockObject(NULL_BRUSH);
   pDC->SetTextColor(GetSchemeColor(g_bReportPlain ? kTextPlain : kTextTitle));
   pDC->SetBkMode(TRANSPARENT);
   for (int i = 0; i < PANEL_KINDS; ++i) {
     CRect r = m_rcTitles[i];
     if (r.IsRectEmpty()) continue;
-    pDC->Rectangle(&r);
+    pDC->MoveTo(r.left, r.top);
+    pDC->LineTo(r.right - 1, r.top);
+    pDC->LineTo(r.right - 1, r.bottom - 1);
+    pDC->LineTo(r.left, r.bottom - 1);
+    pDC->LineTo(r.left, r.top);
     pDC->DrawText(g_rankPanels[i].title, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   pDC->SelectObject(oldPen);
-  if (oldBrush != nullptr) pDC->SelectObject(static_cast<CBrush*>(oldBrush));
 }
 
 void CSpecialReportPageView11::TickTables(int now) {
