@@ -698,3 +698,31 @@ TEST_F(BlockPagesInFrame, TheSelectorEditGivesAFuturesEntryItsRelativeMonth) {
   ASSERT_EQ(saved.size(), dlg->m_rows.size() * 10);
   EXPECT_EQ(static_cast<uint8_t>(saved[record * 10 + 9]), 12) << "the selector byte of the entry";
 }
+
+// A window shorter than asked shortens the known ranking; empty windows send the page to its last
+// window and ask again, which ends once the ranking is known to be empty, the top row never below 0.
+TEST_F(RankingPagesInFrame, ShortAndEmptyWindowsShortenTheRankingAndEnd) {
+  Open();
+  frame_->SendMessage(WM_COMMAND, CommandOf({"沪深排行", "综合排名", "上证A股"}), 0);
+  service_->SetRankFault(SimRankFault::kShortWindow);
+  frame_->GetActiveView()->SendMessage(WM_KEYDOWN, VK_END, 0);
+  auto* single = dynamic_cast<CSpecialReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(single, nullptr);
+  const int v = single->m_nVisRows, total = GetZqCategoryCount(0x11);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows > 0; }, kWaitMs));
+  EXPECT_EQ(single->m_nRows, v / 2);
+  EXPECT_EQ(single->m_nTotal, total - (v - v / 2));
+
+  service_->SetRankFault(SimRankFault::kEmptyWindow);
+  const int before = service_->Requests(0x0801);
+  single->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nTotal == 0; }, kWaitMs));
+  PumpMessages();
+  EXPECT_EQ(single->m_nTopRow, 0);
+  const int asked = service_->Requests(0x0801) - before;
+  EXPECT_GT(asked, 1) << "the last window asked again";
+  EXPECT_LE(asked, total / std::max(v, 1) + 2) << "one request a window at most";
+  single->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  PumpMessages();
+  EXPECT_EQ(service_->Requests(0x0801) - before, asked) << "nothing is asked of an empty ranking";
+}
