@@ -133,16 +133,22 @@ void CTitleSetDlg::MarkChanged() {
 
 void CTitleSetDlg::OnChoose() {
   auto* available = dynamic_cast<CListBox*>(GetDlgItem(static_cast<int>(IDC_TITLE_AVAILABLE)));
-  if (available == nullptr || m_nCurrent < 0) return;
-  const int sel = available->GetCurSel();
-  if (sel < 0) return;
-  const int field = static_cast<int>(available->GetItemData(sel));
-  if (std::find(m_fields.begin(), m_fields.end(), field) != m_fields.end()) return;
-  if (static_cast<int>(m_fields.size()) >= TITLE_SET_MAX_FIELDS) {
-    AfxMessageBox(kTitleSetTooMany);
-    return;
+  if (available == nullptr || m_nCurrent < 0 || available->GetCount() <= 0) return;
+  std::vector<int> picked(static_cast<size_t>(available->GetCount()));
+  const int n = available->GetSelItems(static_cast<int>(picked.size()), picked.data());
+  bool added = false;
+  // In list order, up to the first field the set already has.
+  for (int i = 0; i < n; ++i) {
+    const int field = static_cast<int>(available->GetItemData(picked[static_cast<size_t>(i)]));
+    if (std::find(m_fields.begin(), m_fields.end(), field) != m_fields.end()) break;
+    if (static_cast<int>(m_fields.size()) >= TITLE_SET_MAX_FIELDS) {
+      AfxMessageBox(kTitleSetTooMany);
+      break;
+    }
+    m_fields.push_back(field);
+    added = true;
   }
-  m_fields.push_back(field);
+  if (!added) return;
   ShowFields(static_cast<int>(m_fields.size()) - 1);
   MarkChanged();
 }

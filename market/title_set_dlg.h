@@ -29,6 +29,7 @@ class CTitleSetDlg : public CDialog {
   // Asks to keep a changed set; ends with the chosen set in m_nResult.
   void OnOK() override;
 
+  // Appends the selected available fields in list order, stopping at the first the set has.
   void OnChoose();
   void OnRemove();
   void OnUp();

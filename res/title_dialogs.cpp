@@ -7,7 +7,8 @@ namespace {
 
 const DlgItemTemplate kTitleSetItems[] = {
     {IDC_TITLE_SETS, DlgClass::kComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 8, 8, 110, 120},
-    {IDC_TITLE_AVAILABLE, DlgClass::kListBox, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 8, 26, 100, 170},
+    {IDC_TITLE_AVAILABLE, DlgClass::kListBox, "", LBS_NOTIFY | LBS_EXTENDEDSEL | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 8, 26,
+     100, 170},
     {IDC_TITLE_CHOOSE, DlgClass::kButton, "  选中->", WS_TABSTOP, 114, 60, 50, 14},
     {IDC_TITLE_REMOVE, DlgClass::kButton, "<-移出  ", WS_TABSTOP, 114, 80, 50, 14},
     {IDC_TITLE_UP, DlgClass::kButton, "前移", WS_TABSTOP, 114, 110, 50, 14},

@@ -525,10 +525,16 @@ class HeaderSetsInFrame : public BlockPagesInFrame {
     ReadIniString(section, key, &value, (dir_ + file).c_str());
     return static_cast<const char*>(value);
   }
-  static void Pick(CTitleSetDlg* dlg, UINT list, int field) {
+  // Selects the items of the fields, alone.
+  static void Pick(CTitleSetDlg* dlg, UINT list, std::initializer_list<int> fields) {
     auto* box = dynamic_cast<CListBox*>(dlg->GetDlgItem(static_cast<int>(list)));
-    for (int i = 0; box != nullptr && i < box->GetCount(); ++i)
-      if (static_cast<int>(box->GetItemData(i)) == field) box->SetCurSel(i);
+    ASSERT_NE(box, nullptr);
+    if (list == IDC_TITLE_AVAILABLE) box->SetSel(-1, FALSE);
+    for (int i = 0; i < box->GetCount(); ++i) {
+      if (std::find(fields.begin(), fields.end(), static_cast<int>(box->GetItemData(i))) == fields.end()) continue;
+      if (list == IDC_TITLE_AVAILABLE) box->SetSel(i);
+      else box->SetCurSel(i);
+    }
   }
   static void ChooseSet(CTitleSetDlg* dlg, int index) {
     dynamic_cast<CComboBox*>(dlg->GetDlgItem(static_cast<int>(IDC_TITLE_SETS)))->SetCurSel(index);
@@ -567,10 +573,13 @@ TEST_F(HeaderSetsInFrame, AColumnSetIsSavedAsEditedRememberedAndRestored) {
   editor_ = [&](CTitleSetDlg* dlg) {
     ASSERT_NE(dlg, nullptr);
     ChooseSet(dlg, sets);
-    Pick(dlg, IDC_TITLE_AVAILABLE, FIELD_LIMIT_UP);
+    Pick(dlg, IDC_TITLE_AVAILABLE, {FIELD_LAST, FIELD_LIMIT_DOWN});
+    dlg->OnChoose();
+    EXPECT_FALSE(dlg->m_bChanged) << "the first picked is in the set already: none is added";
+    Pick(dlg, IDC_TITLE_AVAILABLE, {FIELD_LIMIT_UP});
     dlg->OnChoose();
     dlg->OnChoose();
-    Pick(dlg, IDC_TITLE_CHOSEN, FIELD_LIMIT_UP);
+    Pick(dlg, IDC_TITLE_CHOSEN, {FIELD_LIMIT_UP});
     dlg->OnUp();
   };
   page_->SendMessage(WM_COMMAND, ID_EDIT_HEADER, 0);
