@@ -16,6 +16,7 @@
 #include "frame/page_doc.h"
 #include "market/news_page_view.h"
 #include "market/report_page_view.h"
+#include "market/ranking_pages.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
@@ -73,6 +74,7 @@ BOOL CClientApp::InitInstance() {
   InstallStartupProbe();
   RegisterReportPage();
   RegisterNewsPage();
+  RegisterRankingPages();
   RegisterChartPages();
   LoadResources();
   std::string dir = CurrentDirectory();

@@ -22,6 +22,7 @@
 #include "market/block_set_dlg.h"
 #include "market/report_page_view.h"
 #include "pages/grid_ctrl_news.h"
+#include "pages/title_sets.h"
 #include "platform/afx/atomic_file.h"
 #include "market/news_store.h"
 #include "platform/afx/path.h"
@@ -525,6 +526,8 @@ bool CMainFrame::DynamicMenuPage(UINT id, ST_PageDesc* out) const {
   out->key.market = page.marketFromParameter ? static_cast<uint8_t>(std::atoi(rec->parameter)) : m_curPage.key.market;
   const int32_t key = rec->key;
   std::memcpy(out->key.code, &key, sizeof key);
+  const int remembered = FindBlkTitle(key);
+  if (remembered >= 0 && remembered < g_titleSetNames.GetSize()) out->sidePanel = static_cast<int16_t>(remembered);
   return true;
 }
 

@@ -58,6 +58,7 @@
 #include "res/color_ids.h"
 #include "res/settings_ids.h"
 #include "res/tab_bar_ids.h"
+#include "res/title_ids.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 int g_nLogPixelsX = 96;
@@ -146,10 +147,12 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_LINK_SWITCH, OnLinkSwitch)
   ON_COMMAND(ID_AXIS_WITH_MA, OnAxisWithMa)
   ON_COMMAND(ID_SOUND_OFF, OnSoundOff)
+  ON_COMMAND(ID_OPTION_T_LAYOUT, OnOptionTLayout)
   ON_UPDATE_COMMAND_UI(ID_DECIMAL_UNDERLINE, OnUpdateSwitch)
   ON_UPDATE_COMMAND_UI(ID_LINK_SWITCH, OnUpdateSwitch)
   ON_UPDATE_COMMAND_UI(ID_AXIS_WITH_MA, OnUpdateSwitch)
   ON_UPDATE_COMMAND_UI(ID_SOUND_OFF, OnUpdateSwitch)
+  ON_UPDATE_COMMAND_UI(ID_OPTION_T_LAYOUT, OnUpdateSwitch)
   ON_UPDATE_COMMAND_UI(ID_INDEX_BAR, OnUpdateIndexBar)
   ON_COMMAND(ID_MAX_ROWS, OnMaxRowsSetting)
   ON_COMMAND(ID_SPACING, OnSpacingSetting)
@@ -160,6 +163,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND_RANGE(ID_TAB_INSERT, ID_TAB_INSERT, OnTabMenuCommand)
   ON_COMMAND_RANGE(ID_TAB_APPEND, ID_TAB_EDIT, OnTabMenuCommand)
   ON_COMMAND(ID_NEWS_CARE, OnNewsCareCommand)
+  ON_COMMAND(ID_EDIT_COLUMN_SETS, OnEditColumnSets)
   ON_COMMAND_RANGE(ID_GRID_FIRST, ID_GRID_LAST, OnGridStyle)
   ON_UPDATE_COMMAND_UI_RANGE(ID_GRID_FIRST, ID_GRID_LAST, OnUpdateGridStyle)
   ON_COMMAND(ID_ODD_EVEN_BACK, OnOddEvenBack)
@@ -298,6 +302,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LoadTitleSets(MainSettingsFile());
   LoadStripSets(MainSettingsFile());
   LoadPanelWidths(static_cast<const char*>(g_strAppDir + kPanelWidthsFile));
+  LoadBlkTitles(g_strBlkAttrCfg);
   BuildMenus();
   InsertTradeMenu();
   CreateTabBars();

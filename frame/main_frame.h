@@ -336,10 +336,12 @@ class CMainFrame : public CFrameWnd {
   void OnLinkSwitch();
   void OnAxisWithMa();
   void OnSoundOff();
+  void OnOptionTLayout();
   void OnUpdateSwitch(CCmdUI* pCmdUI);
   void OnUpdateIndexBar(CCmdUI* pCmdUI);
   void OnMaxRowsSetting();
   void OnSpacingSetting();
+  void OnEditColumnSets();
   void OnGridStyle(UINT nID);
   void OnUpdateGridStyle(CCmdUI* pCmdUI);
   void OnOddEvenBack();

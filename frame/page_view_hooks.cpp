@@ -6,6 +6,7 @@
 #include "frame/frame_session.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
+#include "frame/sys_message.h"
 #include "market/block_files.h"
 #include "market/quote_order.h"
 #include "market/report_hooks.h"
@@ -56,6 +57,12 @@ void PostBlockChanged(int blockId) {
   if (g_pMainFrame != nullptr) g_pMainFrame->PostMessage(UM_ACTION, ACT_BLOCK_CHANGED, blockId);
 }
 
+void SetFrameCodeInput(const char* text) {
+  if (g_pMainFrame != nullptr) g_pMainFrame->SetCodeInputText(text);
+}
+
+void ShowFrameSysMessage(const char* text) { ShowSysMessage(text, nullptr, 0); }
+
 void ResetFrameCodeInput() {
   if (g_pMainFrame != nullptr) g_pMainFrame->ResetCodeInput();
 }
@@ -79,6 +86,8 @@ void InstallPageViewHooks() {
   g_reportHooks.resetCodeInput = ResetFrameCodeInput;
   g_reportHooks.rebuildBlockMenu = RebuildFrameBlockMenu;
   g_reportHooks.blockChanged = PostBlockChanged;
+  g_reportHooks.setCodeInput = SetFrameCodeInput;
+  g_reportHooks.showSysMessage = ShowFrameSysMessage;
   g_chartPageHooks.sendViewRequest = SendReportRequest;
   g_chartPageHooks.nextEvenSequence = NextEvenSequence;
   g_chartPageHooks.nextRequestTag = NextRequestTag;

@@ -13,6 +13,7 @@
 #include "frame/main_frame.h"
 #include "frame/proxy_set_dlg.h"
 #include "frame/spacing_dlg.h"
+#include "market/title_set_dlg.h"
 #include "pages/base_page_view.h"
 #include "pages/draw_table.h"
 #include "pages/page_desc.h"
@@ -44,6 +45,7 @@ const ToggleSetting kToggles[] = {
     {ID_LINK_SWITCH, &g_bLinkPages, "窗口联动", false},
     {ID_AXIS_WITH_MA, &g_bAxisWithMa, "坐标考虑均线", true},
     {ID_SOUND_OFF, &g_bSoundOff, nullptr, false},
+    {ID_OPTION_T_LAYOUT, &g_bOptT, "Opt_T", false},
 };
 
 const ToggleSetting* FindToggle(UINT id) {
@@ -98,6 +100,7 @@ void CMainFrame::OnDecimalUnderline() { ToggleSwitch(ID_DECIMAL_UNDERLINE); }
 void CMainFrame::OnLinkSwitch() { ToggleSwitch(ID_LINK_SWITCH); }
 void CMainFrame::OnAxisWithMa() { ToggleSwitch(ID_AXIS_WITH_MA); }
 void CMainFrame::OnSoundOff() { ToggleSwitch(ID_SOUND_OFF); }
+void CMainFrame::OnOptionTLayout() { ToggleSwitch(ID_OPTION_T_LAYOUT); }
 
 void CMainFrame::ToggleSwitch(UINT id) {
   const ToggleSetting* t = FindToggle(id);
@@ -149,6 +152,9 @@ void CMainFrame::OnSpacingSetting() {
     if (!IsNotListPage(&page) || page.type == PAGE_NEWS || page.type == PAGE_DADAN) view->ApplySpacing();
   }
   g_nRowSpacingDelta = g_nColSpacingDelta = 0;
+void CMainFrame::OnEditColumnSets() {
+  CTitleSetDlg dlg(0, this);
+  dlg.DoModal();
 }
 
 void CMainFrame::OnGridStyle(UINT nID) {

@@ -1,6 +1,7 @@
 #include "market/block_set_dlg.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -21,6 +22,32 @@
 namespace {
 
 constexpr int kNameMax = 8;
+constexpr int kSelectorMax = 3;
+constexpr int SELECTOR_MAIN = 240;
+constexpr int SELECTOR_ALL = 255;
+
+bool HasRelativeMonths(const ST_BlkItem& row) {
+  return IsQhMarket(row.market) && row.index >= 0 && row.index < g_nQhCodes &&
+         (g_pQhContracts[row.index].varietyFlags & QH_VF_LISTED) != 0;
+}
+
+// The selector a text of the edit names: empty 0, 1 to 24 the month, 240 the main contract, and 25
+// the start of 255, all contracts; false for any other text.
+bool SelectorOfText(const CString& text, int* selector) {
+  if (text.IsEmpty()) {
+    *selector = 0;
+    return true;
+  }
+  if (text.GetLength() > kSelectorMax || text[0] == '0') return false;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int v = std::atoi(text);
+  if (v >= 1 && v <= 24) *selector = v;
+  else if (v == 25 || v == SELECTOR_ALL) *selector = SELECTOR_ALL;
+  else if (v == SELECTOR_MAIN) *selector = SELECTOR_MAIN;
+  else return false;
+  return true;
+}
 
 CString Trimmed(const char* text, size_t n) { return CString(text, static_cast<int>(strnlen(text, n))); }
 
@@ -40,6 +67,9 @@ void RebuildMenu() {
 BEGIN_MESSAGE_MAP(CBlockSetDlg, CContractInputDlg)
   ON_COMMAND(ID_CODE_CHOSEN, OnCodeChosen)
   ON_LBN_DBLCLK(IDC_BLOCK_SET_LIST, OnListDblClk)
+  ON_LBN_SELCHANGE(IDC_BLOCK_SET_LIST, OnListSelChange)
+  ON_EN_CHANGE(IDC_BLOCK_SET_SELECTOR, OnSelectorChange)
+  ON_EN_CHANGE(IDC_BLOCK_NAME, OnNameChange)
   ON_CBN_SELCHANGE(IDC_BLOCK_SET_COMBO, OnComboChange)
   ON_BN_CLICKED(IDC_BLOCK_SET_CREATE, OnCreate)
   ON_BN_CLICKED(IDC_BLOCK_SET_RENAME, OnRename)
@@ -56,8 +86,73 @@ BOOL CBlockSetDlg::OnInitDialog() {
   SetWindowText("板块设定");
   for (UINT id : {IDC_BLOCK_SET_CREATE, IDC_BLOCK_SET_RENAME, IDC_BLOCK_SET_CLEAR, IDC_BLOCK_SET_DELETE, IDC_BLOCK_SET_SAVE})
     Enable(id, false);
+  if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(static_cast<int>(IDC_BLOCK_NAME)))) edit->LimitText(kNameMax);
+  if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(static_cast<int>(IDC_BLOCK_SET_SELECTOR)))) edit->LimitText(kSelectorMax);
   FillCombo();
   return TRUE;
+}
+
+void CBlockSetDlg::Beep() {
+  if (m_pOwner != nullptr) m_pOwner->PostMessage(UM_BEEP, BEEP_FREQUENCY, BEEP_DURATION);
+}
+
+void CBlockSetDlg::OnNameChange() {
+  CString name;
+  GetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), name);
+  Enable(IDC_BLOCK_SET_CREATE, !name.IsEmpty());
+}
+
+void CBlockSetDlg::OnListSelChange() {
+  auto* list = dynamic_cast<CListBox*>(GetDlgItem(static_cast<int>(IDC_BLOCK_SET_LIST)));
+  ShowSelector();
+  if (list == nullptr || list->GetCurSel() < 0) Beep();
+}
+
+void CBlockSetDlg::ShowSelector() {
+  auto* list = dynamic_cast<CListBox*>(GetDlgItem(static_cast<int>(IDC_BLOCK_SET_LIST)));
+  const int at = list != nullptr ? list->GetCurSel() : -1;
+  m_bShowingSelector = true;
+  SetDlgItemText(static_cast<int>(IDC_BLOCK_SET_SELECTOR), "");
+  const bool relative = at >= 0 && at < static_cast<int>(m_rows.size()) && HasRelativeMonths(m_rows[static_cast<size_t>(at)]);
+  Enable(IDC_BLOCK_SET_SELECTOR, relative);
+  if (relative && m_rows[static_cast<size_t>(at)].selector != 0) {
+    CString text;
+    text.Format("%d", m_rows[static_cast<size_t>(at)].selector);
+    SetDlgItemText(static_cast<int>(IDC_BLOCK_SET_SELECTOR), text);
+  }
+  m_bShowingSelector = false;
+}
+
+void CBlockSetDlg::OnSelectorChange() {
+  if (m_bShowingSelector) return;
+  auto* list = dynamic_cast<CListBox*>(GetDlgItem(static_cast<int>(IDC_BLOCK_SET_LIST)));
+  const int at = list != nullptr ? list->GetCurSel() : -1;
+  if (at < 0 || at >= static_cast<int>(m_rows.size()) || !HasRelativeMonths(m_rows[static_cast<size_t>(at)])) return;
+  CString text;
+  GetDlgItemText(static_cast<int>(IDC_BLOCK_SET_SELECTOR), text);
+  int selector = 0;
+  if (!SelectorOfText(text, &selector)) {
+    // The edit is emptied, and an empty edit means a fixed contract.
+    m_bShowingSelector = true;
+    SetDlgItemText(static_cast<int>(IDC_BLOCK_SET_SELECTOR), "");
+    m_bShowingSelector = false;
+    Beep();
+    selector = 0;
+  }
+  if (selector == SELECTOR_ALL && text != "255") {
+    m_bShowingSelector = true;
+    SetDlgItemText(static_cast<int>(IDC_BLOCK_SET_SELECTOR), "255");
+    m_bShowingSelector = false;
+  }
+  ST_BlkItem& row = m_rows[static_cast<size_t>(at)];
+  if (row.selector == selector) return;
+  row.selector = static_cast<uint8_t>(selector);
+  const DWORD_PTR data = list->GetItemData(at);
+  list->DeleteString(static_cast<UINT>(at));
+  list->InsertString(at, ItemText(row));
+  list->SetItemData(at, data);
+  list->SetCurSel(at);
+  MarkChanged();
 }
 
 void CBlockSetDlg::Enable(UINT id, bool on) {
@@ -123,6 +218,7 @@ void CBlockSetDlg::ShowRows() {
     list->SetItemData(at, static_cast<DWORD_PTR>((IsStock(row) ? CODE_ID_ZQ : CODE_ID_QH) + row.index));
   }
   if (!m_rows.empty()) list->SetCurSel(0);
+  ShowSelector();
   Enable(IDC_BLOCK_SET_CLEAR, !m_rows.empty());
 }
 
@@ -163,6 +259,7 @@ void CBlockSetDlg::OnCodeChosen() {
   ShowRows();
   if (auto* list = dynamic_cast<CListBox*>(GetDlgItem(static_cast<int>(IDC_BLOCK_SET_LIST))))
     list->SetCurSel(static_cast<int>(m_rows.size()) - 1);
+  ShowSelector();
   MarkChanged();
 }
 
@@ -176,6 +273,7 @@ void CBlockSetDlg::OnListDblClk() {
   m_rows.erase(m_rows.begin() + at);
   ShowRows();
   if (list->GetCount() > 0) list->SetCurSel(at < list->GetCount() ? at : list->GetCount() - 1);
+  ShowSelector();
   MarkChanged();
 }
 
@@ -195,6 +293,7 @@ void CBlockSetDlg::OnCreate() {
   CString name;
   GetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), name);
   SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), "");
+  Enable(IDC_BLOCK_SET_CREATE, false);
   name.Trim();
   if (name.IsEmpty()) return;
   if (name.GetLength() > kNameMax) name = name.Left(static_cast<int>(GbkSafeLength(name, kNameMax)));

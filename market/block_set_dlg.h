@@ -35,6 +35,10 @@ class CBlockSetDlg : public CContractInputDlg {
   void OnClear();
   void OnDelete();
   void OnSave();
+  // The selector edit follows the list's selection; a new selector is checked and shown in the item.
+  void OnListSelChange();
+  void OnSelectorChange();
+  void OnNameChange();
 
   DECLARE_MESSAGE_MAP()
 
@@ -47,4 +51,8 @@ class CBlockSetDlg : public CContractInputDlg {
   // Asks whether to save a changed block; false when the user cancels (with cancel offered).
   bool AskSave(UINT type);
   void Enable(UINT id, bool on);
+  void Beep();
+  // The selected entry's selector in the edit, which takes input only for relative months.
+  void ShowSelector();
+  bool m_bShowingSelector = false;  // the edit is being filled, not typed into
 };

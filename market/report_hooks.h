@@ -1,6 +1,6 @@
 // What the report page asks of the frame: sending a request stamped for the page, the program's
-// request tags, forgetting the keyboard wizard's pick, opening a stock's company information,
-// rebuilding the block menu and hearing of a changed block;
+// request tags, forgetting the keyboard wizard's pick or giving it a code, opening a stock's company information,
+// rebuilding the block menu, hearing of a changed block and showing a system message;
 // installed by the frame, any member may be NULL.
 #pragma once
 
@@ -19,6 +19,10 @@ struct ST_ReportHooks {
   void (*rebuildBlockMenu)() = nullptr;
   // A block file gained an entry: the frame posts itself ACT_BLOCK_CHANGED for it.
   void (*blockChanged)(int blockId) = nullptr;
+  // Puts a code into the keyboard wizard's input line, as if typed.
+  void (*setCodeInput)(const char* text) = nullptr;
+  // The frame's system-message popup, without a title.
+  void (*showSysMessage)(const char* text) = nullptr;
 };
 extern ST_ReportHooks g_reportHooks;
 

@@ -21,6 +21,8 @@
 #include "market/report_lists.h"
 #include "market/report_sort.h"
 #include "market/report_wire.h"
+#include "market/title_set_dlg.h"
+#include "pages/title_sets.h"
 #include "pages/multi_contracts.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
@@ -47,6 +49,7 @@ BEGIN_MESSAGE_MAP(CReportPageView, CBasePageView)
   ON_COMMAND(ID_BLOCK_SAVE, OnBlockSave)
   ON_UPDATE_COMMAND_UI(ID_BLOCK_SAVE, OnUpdateBlockSave)
   ON_COMMAND(ID_BLOCK_SAVE_AS, OnBlockSaveAs)
+  ON_COMMAND(ID_RESTORE_DEFAULT_TITLE, OnRestoreDefaultTitle)
   ON_UPDATE_COMMAND_UI(ID_BLOCK_SAVE_AS, OnUpdateBlockSaveAs)
   ON_COMMAND_RANGE(ID_ADD_TO_BLOCK, ID_ADD_ALL_CONTRACTS, OnAddToBlock)
   ON_COMMAND_RANGE(ID_ADD_TO_USER_BLOCK_FIRST, ID_ADD_TO_USER_BLOCK_LAST, OnAddToBlock)
@@ -790,3 +793,69 @@ void CReportPageView::OnAddToBlock(UINT id) {
 void CReportPageView::OnUpdateBlockSave(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nRowsChanged > 0); }
 
 void CReportPageView::OnUpdateBlockSaveAs(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nRowsChanged >= 0); }
+
+// ---- column sets ----
+
+inline constexpr char kBigOrderHeaderLocked[] = "用户不能改变大单抬头!";
+inline constexpr char kSystemHeaderLocked[] = "用户不能修改系统抬头,请另存抬头。";
+
+bool CReportPageView::HeaderLocked() {
+  if (m_pTable == nullptr || m_pTable->m_byRefreshFlags == 0) return false;
+  AfxMessageBox(kBigOrderHeaderLocked);
+  return true;
+}
+
+int CReportPageView::SetTitleSet(int16_t index) {
+  if (index < -1 || index >= g_titleSetNames.GetSize()) return -1;
+  if (HeaderLocked()) return -1;
+  const int id = MenuItemId();
+  if (id == 0) return -1;
+  m_pageDesc.sidePanel = index;
+  SetBlkTitle(id, index, g_strBlkAttrCfg);
+  return 0;
+}
+
+void CReportPageView::ApplyTitleSet(int16_t index) {
+  if (m_pTable == nullptr) return;
+  m_pTable->m_nTitleSet = index;
+  m_pageDesc.sidePanel = index;
+  m_pTable->RebuildColumns(this, m_nVisRows);
+  ShowVisibleRows();
+  m_pTable->Remeasure(this);
+  CRect client;
+  GetLogicalClientRect(&client);
+  m_pTable->MoveTo(&client, this);
+  Invalidate(FALSE);
+}
+
+void CReportPageView::SaveHeader() {
+  if (m_pTable == nullptr || HeaderLocked()) return;
+  const int set = m_pTable->m_nTitleSet;
+  if (set >= SYSTEM_TITLE_SETS) m_pTable->SaveHeaderSet(set, nullptr, TRUE);
+  else if (g_reportHooks.showSysMessage != nullptr) g_reportHooks.showSysMessage(kSystemHeaderLocked);
+}
+
+void CReportPageView::SaveHeaderAs() {
+  if (m_pTable == nullptr || HeaderLocked()) return;
+  CTitleSaveAsDlg dlg(this);
+  if (dlg.DoModal() != IDOK) return;
+  const int added = m_pTable->SaveHeaderSet(0, dlg.m_strName, FALSE);
+  if (added >= 0) SetTitleSet(static_cast<int16_t>(added));
+}
+
+void CReportPageView::EditHeader() {
+  if (m_pTable == nullptr || HeaderLocked()) return;
+  CTitleSetDlg dlg(m_pTable->m_nTitleSet, this);
+  if (dlg.DoModal() != IDOK || dlg.m_nResult < 0) return;
+  const auto chosen = static_cast<int16_t>(dlg.m_nResult);
+  if (SetTitleSet(chosen) != 0) return;
+  if (m_nDefaultTitleSet != -1) m_nDefaultTitleSet = chosen;
+  ApplyTitleSet(chosen);
+}
+
+void CReportPageView::OnRestoreDefaultTitle() {
+  if (m_pTable == nullptr) return;
+  m_nDefaultTitleSet = GetDefaultTitleSet();
+  SetTitleSet(-1);
+  ApplyTitleSet(m_nDefaultTitleSet);
+}

@@ -68,6 +68,12 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   // 板块保存: the changed rows into the page's block; a single-contract page asks for a name first.
   virtual void SaveBlock();
   int16_t GetDefaultTitleSet() const;
+  // The page's column set remembered for its menu item, -1 forgotten: 0 done, -1 refused (an index
+  // outside the sets, big-order or composite columns shown, a page of one contract).
+  int SetTitleSet(int16_t index);
+  void SaveHeader() override;
+  void SaveHeaderAs() override;
+  void EditHeader() override;
   int GetVisibleCount();
   int ShowVisibleRows();
   void RequestRows(int first, int count);
@@ -115,6 +121,7 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void OnUpdateCancelSort(CCmdUI* pCmdUI);
   void OnBlockSave() { SaveBlock(); }
   void OnBlockSaveAs();
+  void OnRestoreDefaultTitle();
   void OnAddToBlock(UINT id);
   void OnUpdateBlockSave(CCmdUI* pCmdUI);
   void OnUpdateBlockSaveAs(CCmdUI* pCmdUI);
@@ -128,6 +135,10 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void Send(std::vector<uint8_t>& request, bool keepTag);
   int16_t NextTag();
   void ShowRowsFromTop(int count);
+  // Refuses a header command while big-order or composite columns are shown, with the message.
+  bool HeaderLocked();
+  // The table's columns again from its set, the rows shown again.
+  void ApplyTitleSet(int16_t index);
   BOOL OnReturn(int row);
   void ApplySortMark();
   // A new block id for name: written to [UserBlock], the block menu rebuilt, the page titled so.

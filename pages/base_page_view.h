@@ -173,6 +173,8 @@ class CBasePageView : public CScrollView, public CPaneHost {
   virtual BOOL LayoutPanes() { return TRUE; }
   // A report row dragged from one visible row onto another; pages without movable rows ignore it.
   virtual void MoveRow(int, int) {}
+  // A press on another pane than the one selected alone (the panels of the combined ranking).
+  virtual void OnPanelClick(CDrawObj*, CDrawObj*) {}
 
   // The pane selection and the mouse (base_page_view_mouse.cpp).
   void Select(CDrawObj* pane, BOOL add);

@@ -133,6 +133,8 @@ void CBasePageView::OnLButtonDown(UINT nFlags, CPoint point) {
       if (cell >= 0) return;
     }
     if (hit != 0) m_nMouseState = MOUSE_RESIZE_PANE;
+  } else if (pane != nullptr && m_selection.size() == 1) {
+    OnPanelClick(m_selection[0], pane);
   }
   CDrawObj* chart = g_pagePaneHooks.chartPaneAt != nullptr ? g_pagePaneHooks.chartPaneAt(this, q) : nullptr;
   if (m_nMouseState == MOUSE_IDLE && pane != nullptr) {

@@ -43,6 +43,7 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kTradeCfgBaseDialog, &kTradeCfgPzDialog, &kStopSetDialog,
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,
+                                                    &kTitleSetDialog, &kTitleSaveAsDialog,
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
                                                     &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog,
                                                     &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog};

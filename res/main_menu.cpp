@@ -7,6 +7,7 @@
 #include "res/resource_table_p.h"
 #include "res/settings_ids.h"
 #include "res/tab_bar_ids.h"
+#include "res/title_ids.h"
 
 namespace {
 
@@ -65,12 +66,14 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_STYLE_CHOICE, "证券或期货风格"},
     {MF_STRING, ID_TAB_BAR_TOGGLE, "选项卡"},
     {MF_STRING, ID_HOT_KEY_EDIT, "快捷键设置"},
+    {MF_STRING, ID_EDIT_COLUMN_SETS, "抬头设置"},
     {MF_POPUP, 0, "技术分析右栏行情"},
     {MF_STRING, ID_SIDE_PANEL_FIRST, "取消"},
     {MF_STRING, ID_SIDE_PANEL_FIRST + 1, "显示"},
     {MF_STRING, ID_SIDE_PANEL_LAST, "突出买卖价"},
     {MF_END, 0, nullptr},
     {MF_STRING, ID_SOUND_OFF, "提示音关闭"},
+    {MF_STRING, ID_OPTION_T_LAYOUT, "期权报价类T排列"},
     {MF_STRING, ID_START_SCREEN_CHOOSE, "选择启动屏幕"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_CUSTOM_PERIOD, "自定义周期设置"},

@@ -88,6 +88,9 @@ extern const DialogTemplate kStopSetDialog;
 extern const DialogTemplate kTradeBarDialog;
 extern const DialogTemplate kBlockNameDialog;
 extern const DialogTemplate kBlockSetDialog;
+// The column-set editor and its save-as dialog (title_dialogs.cpp).
+extern const DialogTemplate kTitleSetDialog;
+extern const DialogTemplate kTitleSaveAsDialog;
 // The formula editor, its source popup and the insert-function dialog (former_dialogs.cpp).
 extern const DialogTemplate kFormerEditDialog;
 extern const DialogTemplate kInsertFunctionDialog;

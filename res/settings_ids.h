@@ -19,6 +19,7 @@ constexpr UINT ID_ODD_EVEN_BACK = 33138;       // 奇偶行背景不同色
 constexpr UINT ID_SIDE_PANEL_FIRST = 33150;    // 取消, 显示, 突出买卖价
 constexpr UINT ID_SIDE_PANEL_LAST = 33152;
 constexpr UINT ID_SOUND_OFF = 35389;           // 提示音关闭
+constexpr UINT ID_OPTION_T_LAYOUT = 35408;     // 期权报价类T排列
 constexpr UINT ID_DRAW_BAR_TOGGLE = 33201;     // the main tool bar's drawing-tools button
 constexpr UINT ID_SPACING = 33128;             // 报价/列表间隔设置
 constexpr UINT ID_NEWS_CARE = 35321;           // 选择关注信息类别

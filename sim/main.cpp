@@ -78,7 +78,7 @@ void Usage() {
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
             "         [--outbox-cap BYTES] [--send-stall MS]\n"
             "         [--news-interval SECONDS] [--news-titles N] [--news-count-past-packet]\n"
-            "         [--news-ids-out-of-order] [--news-late-text]\n"
+            "         [--news-ids-out-of-order] [--news-late-text] [--rank-fault short|empty|past]\n"
             "  The quote server listens on 127.0.0.1:N (TCP) and N+1 (UDP speed test); N = 0 picks a free port.\n"
             "  Each --quote-port starts one more quote server; the server options after it are its own:\n"
             "    --capacity N (users it takes, 0 unlimited) --users N (users it reports, default those\n"
@@ -89,6 +89,8 @@ void Usage() {
             "  (to every logged-in client with --push-unsubscribed). Chart replies wait MS with --chart-delay.\n"
             "  --market-time HH:MM runs the market on exchange time at wall pace from HH:MM of the latest\n"
             "  weekday on which that time has passed; only what is inside its trading hours trades.\n"
+            "  --rank-fault makes the ranking pages' windows half as long as asked, empty, or count three\n"
+            "  entries more than they carry.\n"
             "  SIGUSR1 sends a server notice to every logged-in client.\n"
             "  The trading gateway listens on 127.0.0.1:N (0 picks a free port); it knows two accounts,\n"
             "  880001:111111 and 880002:222222. Its faults: an order's report before its insert answer,\n"
@@ -367,6 +369,15 @@ const SimOption kOptions[] = {
      [](SimSettings& s, const char*) {
        s.service.news.lateText = true;
        return true;
+     }},
+    {"--rank-fault", true,
+     [](SimSettings& s, const char* v) {
+       const std::string kind = v;
+       s.service.rankFault = kind == "short"   ? SimRankFault::kShortWindow
+                             : kind == "empty" ? SimRankFault::kEmptyWindow
+                             : kind == "past"  ? SimRankFault::kCountPastPacket
+                                               : SimRankFault::kNone;
+       return kind == "short" || kind == "empty" || kind == "past";
      }},
     {"--server-day", true,
      [](SimSettings& s, const char* v) {

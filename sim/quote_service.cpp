@@ -177,7 +177,12 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
   std::vector<SimPacket> replies;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    replies = IsReportRequest(type) ? AnswerReportRequest(market_, p, size) : AnswerMarketRequest(market_, p, size);
+    if (IsRankingPageRequest(type)) {
+      minutes_.Observe(market_);
+      replies = AnswerRankingPage(market_, minutes_, p, size, options_.rankFault);
+    } else {
+      replies = IsReportRequest(type) ? AnswerReportRequest(market_, p, size) : AnswerMarketRequest(market_, p, size);
+    }
   }
   for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
 }
@@ -298,6 +303,7 @@ int QuoteService::PushOnce() {
     p = EncodeRandomPush(market_, options_.pushStocks, options_.pushFutures, options_.fullEvery, followedStocks_,
                          followedContracts_);
     chart_->Observe(market_);
+    minutes_.Observe(market_);
     reached = subscribed_.size();
   }
   if (options_.pushUnsubscribed) {
@@ -440,6 +446,11 @@ int QuoteService::PushNews(int count) {
   }
   SendToAll(p, false);
   return static_cast<int>(server_.LoggedInClients().size());
+}
+
+void QuoteService::SetRankFault(SimRankFault fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  options_.rankFault = fault;
 }
 
 void QuoteService::SetNewsOptions(const SimNewsOptions& options) {

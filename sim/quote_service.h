@@ -20,6 +20,7 @@
 #include "sim/market_packets.h"
 #include "sim/news_service.h"
 #include "sim/quote_server.h"
+#include "sim/ranking_service.h"
 
 struct QuoteServiceOptions {
   uint32_t seed = 1;
@@ -42,6 +43,8 @@ struct QuoteServiceOptions {
   // 1-5 news titles pushed to every logged-in client this often (StartTimers); 0 none.
   int newsIntervalMs = 0;
   SimNewsOptions news;
+  // What the ranking pages' answers get wrong.
+  SimRankFault rankFault = SimRankFault::kNone;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.
@@ -107,6 +110,8 @@ class QuoteService {
   // The news switches for the answers that follow, and a copy of the titles as they stand.
   void SetNewsOptions(const SimNewsOptions& options);
   std::vector<SimNewsTitle> NewsTitles() const;
+  // The ranking pages' fault for the answers that follow.
+  void SetRankFault(SimRankFault fault);
 
   // Runs the periodic pushes and faults of the options on a thread of their own.
   void StartTimers();
@@ -163,6 +168,7 @@ class QuoteService {
 
   mutable std::mutex mutex_;
   CSimMarket market_;
+  CSimMinutePrices minutes_;
   std::map<uint16_t, int> requests_;
   std::map<uint16_t, int32_t> requestTimes_;
   std::map<uint16_t, uint16_t> windowIds_;

@@ -299,6 +299,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
     case DlgClass::kListBox: {
       auto* l = new QListWidget(parent);
       l->setItemDelegate(new ListBoxDelegate(l));
+      if (style & LBS_EXTENDEDSEL) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
       QObject::connect(l, &QListWidget::currentRowChanged, l, [l] { Command(l, LBN_SELCHANGE); });
       QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l] { Command(l, LBN_DBLCLK); });
       return l;
@@ -676,6 +677,32 @@ int CListBox::SetCurSel(int nSelect) {
   }
   l->setCurrentRow(nSelect);
   return nSelect;
+}
+
+int CListBox::GetSelCount() const {
+  auto* l = As<QListWidget>(this);
+  return l ? static_cast<int>(l->selectedItems().size()) : LB_ERR;
+}
+
+int CListBox::GetSelItems(int nMaxItems, int* rgIndex) const {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr || rgIndex == nullptr) return LB_ERR;
+  int n = 0;
+  for (int i = 0; i < l->count() && n < nMaxItems; ++i)
+    if (l->item(i)->isSelected()) rgIndex[n++] = i;
+  return n;
+}
+
+int CListBox::SetSel(int nIndex, BOOL bSelect) {
+  auto* l = As<QListWidget>(this);
+  if (l == nullptr || nIndex >= l->count()) return LB_ERR;
+  QSignalBlocker block(l);
+  if (nIndex < 0) {
+    for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(bSelect != FALSE);
+  } else {
+    l->item(nIndex)->setSelected(bSelect != FALSE);
+  }
+  return 0;
 }
 
 int CListBox::GetText(int nIndex, CString& rString) const {

@@ -41,6 +41,7 @@ constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 constexpr DWORD CBS_SORT = 0x100;
 constexpr DWORD LBS_NOTIFY = 0x1;
 constexpr DWORD LBS_SORT = 0x2;
+constexpr DWORD LBS_EXTENDEDSEL = 0x800;  // several items selected with Shift and Ctrl
 constexpr int CB_ERR = -1;
 constexpr int LB_ERR = -1;
 
@@ -160,6 +161,11 @@ class CListBox : public CWnd {
   int GetCount() const;
   int GetCurSel() const;
   int SetCurSel(int nSelect);
+  // The selected items of an extended-selection list: their count, and up to nMaxItems of their
+  // indexes in list order (the number written); SetSel selects or clears one item, -1 all.
+  int GetSelCount() const;
+  int GetSelItems(int nMaxItems, int* rgIndex) const;
+  int SetSel(int nIndex, BOOL bSelect = TRUE);
   int GetText(int nIndex, CString& rString) const;
   int SetItemData(int nIndex, DWORD_PTR dwItemData);
   DWORD_PTR GetItemData(int nIndex) const;

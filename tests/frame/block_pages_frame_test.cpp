@@ -6,22 +6,35 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include "core/code_tables.h"
+#include "core/frame_settings.h"
 #include "core/messages.h"
 #include "frame/main_frame.h"
 #include "market/block_files.h"
 #include "market/block_name_dlg.h"
 #include "market/block_set_dlg.h"
 #include "market/report_page_view.h"
+#include "market/ranking_pages.h"
+#include "market/title_set_dlg.h"
+#include "market/report_hooks.h"
+#include "pages/title_sets.h"
+#include "core/ini_helpers.h"
+#include "core/quote_fields.h"
+#include "pages/page_commands.h"
+#include "res/title_ids.h"
+#include "platform/ui/controls.h"
 #include "pages/code_search_dlg.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "res/block_ids.h"
 #include "res/search_ids.h"
+#include "res/settings_ids.h"
 #include "sim/block_samples.h"
+#include "sim/ranking_service.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -229,11 +242,16 @@ TEST_F(BlockPagesInFrame, TheOptionAndSpreadListsOpenWithRows) {
   EXPECT_EQ(std::strncmp(g_pQhContracts[spreads->m_rows[0].index].instrumentId, "SP cu", 5), 0);
 }
 
-// '\' after a copper contract in the wizard lists its options after it; with 期权报价类T排列 on
-// ([Setup] Opt_T) each call stands beside the put of its strike.
+// '\' after a copper contract in the wizard lists its options after it; with 设置 › 期权报价类T排列 turned
+// on ([Setup] Opt_T, kept at once) each call stands beside the put of its strike.
 TEST_F(BlockPagesInFrame, TheWizardsOptionKeyListsCallsBesidePutsWithTheTArrangement) {
-  WriteFile("viDadevi.cfg", "[Setup]\r\nOpt_T=1\r\n");
+  WriteFile("viDadevi.cfg", "[Setup]\r\nOpt_T=0\r\n");
   Open();
+  const UINT command = CommandOf({"设置", "期权报价类T排列"});
+  ASSERT_EQ(command, ID_OPTION_T_LAYOUT);
+  frame_->SendMessage(WM_COMMAND, command, 0);
+  EXPECT_EQ(g_bOptT, 1);
+  EXPECT_NE(ReadFile("viDadevi.cfg").find("Opt_T=1"), std::string::npos) << "kept at once";
   int cu = -1;
   for (int i = 0; i < g_nQhCodes && cu < 0; ++i)
     if (std::strncmp(g_pQhContracts[i].instrumentId, "cu2612", 7) == 0) cu = i;
@@ -348,4 +366,372 @@ TEST_F(BlockPagesInFrame, DeletingABlockNamedLikeAReservedSectionKeepsTheSection
   EXPECT_EQ(combo->FindStringExact(-1, "System"), -1);
   EXPECT_TRUE(Exists("blk/5007.blk"));
   EXPECT_NE(ReadFile("BlkAttr.cfg").find("[System]"), std::string::npos);
+}
+
+namespace {
+
+class RankingPagesInFrame : public BlockPagesInFrame {
+ protected:
+  void SetUp() override {
+    BlockPagesInFrame::SetUp();
+    RegisterRankingPages();
+  }
+  void TearDown() override {
+    BlockPagesInFrame::TearDown();
+    SetPageViewClass(PAGE_RANKING, nullptr);
+    SetPageViewClass(PAGE_RANKING, nullptr, RANKING_NINE_PANELS);
+  }
+  // The simulator's names of a category's stocks in the order of a ranking, trailing blanks cut.
+  std::vector<std::string> RankedNames(uint8_t category, uint16_t type, int kind) {
+    const CSimMarket market = service_->Market();
+    std::vector<std::string> names;
+    for (int s : RankCategory(market, CSimMinutePrices(), category, type, kind)) {
+      std::string name(market.Stocks()[static_cast<size_t>(s)].name, 8);
+      name.erase(name.find_last_not_of(' ') + 1);
+      names.push_back(name);
+    }
+    return names;
+  }
+  static std::string Cell(const CDrawTable* table, int col, int row) {
+    CString text;
+    table->GetCellText(col, row, &text);
+    return static_cast<const char*>(text);
+  }
+};
+
+}  // namespace
+
+// 综合排名 › 上证A股 fills the nine panels from one request; End steps to the single ranking of the
+// change, whose pages, Tab and 加入主自选板 work on the server's windows.
+TEST_F(RankingPagesInFrame, TheNinePanelsFillAndEndReachesTheChangeRanking) {
+  Open();
+  frame_->SendMessage(WM_COMMAND, CommandOf({"沪深排行", "综合排名", "上证A股"}), 0);
+  auto* nine = dynamic_cast<CSpecialReportPageView11*>(frame_->GetActiveView());
+  ASSERT_NE(nine, nullptr);
+  EXPECT_EQ(nine->m_strTitle, "上证A股综合指标排名");
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    return std::all_of(std::begin(nine->m_panels), std::end(nine->m_panels), [](const CRankTable* p) { return p->m_nRowsUsed == 6; });
+  }, kWaitMs));
+  for (int i = 0; i < PANEL_KINDS; ++i) {
+    const CRankTable* panel = nine->m_panels[i];
+    SCOPED_TRACE(g_rankPanels[i].title);
+    EXPECT_EQ(panel->m_nKind, g_rankPanels[i].kind);
+    EXPECT_FALSE(Cell(panel, 1, 0).empty()) << "the last price from the live quotes";
+    if (panel->m_nKind == 4 || panel->m_nKind == 8) continue;
+    const std::vector<std::string> names = RankedNames(0x11, REQ_RANK_PANELS, panel->m_nKind);
+    for (int row = 0; row < 6; ++row) EXPECT_EQ(Cell(panel, 0, row), names[static_cast<size_t>(row)]) << row;
+  }
+  // Right from the last panel comes round to the first, the line kept.
+  for (int i = 0; i < PANEL_KINDS - 1; ++i) nine->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(nine->m_nFocus, 8);
+  nine->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(nine->m_nFocus, 0);
+  ASSERT_NE(nine->GetCurrentContract(), nullptr);
+  EXPECT_EQ(nine->m_panels[8]->m_nSelRow, -1);
+
+  nine->SendMessage(WM_KEYDOWN, VK_END, 0);
+  auto* single = dynamic_cast<CSpecialReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->m_pageDesc.param, 320);
+  EXPECT_EQ(single->m_strTitle, "上证A股涨跌幅排名");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows > 0; }, kWaitMs));
+  const int v = single->m_nVisRows, total = GetZqCategoryCount(0x11);
+  ASSERT_EQ(single->m_nRows, v);
+  const std::vector<std::string> change = RankedNames(0x11, 0x0801, 0);
+  for (int row = 0; row < v; ++row) ASSERT_NE(Cell(single->m_pTable, 0, row).find(change[static_cast<size_t>(row)]), std::string::npos) << row;
+
+  // Back from rank 0 to the last full page, which the server answers with the rest.
+  single->SendMessage(WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(single->m_nTopRow, v * ((total - 1) / v));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows == total - single->m_nTopRow; }, kWaitMs));
+  single->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(single->m_nTopRow, 0) << "paging past the last rank returns to the first";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows == v; }, kWaitMs));
+
+  // 加入主自选板: the selected rank's stock goes into 我的自选.
+  std::vector<ST_BlkItem> mine;
+  ReadBlockFile(&mine, BlockFilePath(MAIN_BLOCK_ID), FALSE);
+  const auto inMine = [&](const ST_ContractKey& k) {
+    return std::any_of(mine.begin(), mine.end(), [&](const ST_BlkItem& r) { return std::memcmp(&r, &k, 7) == 0; });
+  };
+  int row = 0;
+  while (row < single->m_nRows && inMine(single->m_pRows[static_cast<size_t>(row)])) ++row;
+  ASSERT_LT(row, single->m_nRows);
+  const size_t before = Records(MAIN_BLOCK_ID);
+  single->SetSelectedRow(row);
+  const ST_ContractKey added = single->m_pRows[static_cast<size_t>(row)];
+  single->SendMessage(WM_COMMAND, ID_ADD_TO_BLOCK, 0);
+  ASSERT_EQ(Records(MAIN_BLOCK_ID), before + 1);
+  ReadBlockFile(&mine, BlockFilePath(MAIN_BLOCK_ID), FALSE);
+  EXPECT_TRUE(inMine(added));
+
+  // Tab: the next category, the title kept.
+  single->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(single->m_pageDesc.key.market, 0x12);
+  EXPECT_EQ(single->m_strTitle, "上证A股涨跌幅排名");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows > 0 && single->m_pRows[0].market == 0x12; }, kWaitMs));
+}
+
+namespace {
+
+// The header commands of a block page with every dialog and question answered from a script.
+class HeaderSetsInFrame : public BlockPagesInFrame {
+ protected:
+  void SetUp() override {
+    BlockPagesInFrame::SetUp();
+    // The shipped column sets beside the test's own settings.
+    std::ifstream shipped(SHUOHE_SOURCE_DIR "/dist/viDadevi.cfg", std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(shipped), {});
+    const size_t from = text.find("[\xCC\xA7\xCD\xB7]");
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = text.find("\n[", from);
+    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "\r\n" + text.substr(from, to == std::string::npos ? to : to + 1 - from));
+    SetAnswerer([this](const AnswerRequest& r) { return Answer(r); });
+  }
+  void OpenMine() {
+    Open();
+    ASSERT_NE(g_reportHooks.showSysMessage, nullptr) << "installed by the frame";
+    g_reportHooks.showSysMessage = [](const char* text) { s_popups.push_back(text); };
+    page_ = OpenPage({"行情报价", "自选板块", "我的自选"});
+    ASSERT_NE(page_, nullptr);
+  }
+  int Answer(const AnswerRequest& r) {
+    const UINT id = r.dialog != nullptr ? r.dialog->m_nIDTemplate : 0u;
+    asked_.push_back({r.kind, static_cast<const char*>(r.text), static_cast<const char*>(r.caption), id, CRect()});
+    if (r.kind == AnswerKind::kDialog && id == IDD_TITLE_SAVE_AS) {
+      if (names_.empty()) return IDCANCEL;
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_TITLE_SAVE_AS_NAME), names_.front().c_str());
+      names_.erase(names_.begin());
+      return IDOK;
+    }
+    if (r.kind == AnswerKind::kDialog && id == IDD_TITLE_SET) {
+      if (editor_) editor_(dynamic_cast<CTitleSetDlg*>(r.dialog));
+      return IDOK;
+    }
+    return (r.type & 0xF) == MB_YESNO || (r.type & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+  }
+  // The questions and messages asked since the last call, in order.
+  std::vector<std::string> Told() {
+    std::vector<std::string> told;
+    for (const Asked& a : asked_)
+      if (a.kind == AnswerKind::kMessageBox) told.push_back(a.text);
+    for (const std::string& p : s_popups) told.push_back("popup: " + p);
+    asked_.clear();
+    s_popups.clear();
+    return told;
+  }
+  std::string Setting(const char* file, const char* section, const char* key) {
+    CString value;
+    ReadIniString(section, key, &value, (dir_ + file).c_str());
+    return static_cast<const char*>(value);
+  }
+  // Selects the items of the fields, alone.
+  static void Pick(CTitleSetDlg* dlg, UINT list, std::initializer_list<int> fields) {
+    auto* box = dynamic_cast<CListBox*>(dlg->GetDlgItem(static_cast<int>(list)));
+    ASSERT_NE(box, nullptr);
+    if (list == IDC_TITLE_AVAILABLE) box->SetSel(-1, FALSE);
+    for (int i = 0; i < box->GetCount(); ++i) {
+      if (std::find(fields.begin(), fields.end(), static_cast<int>(box->GetItemData(i))) == fields.end()) continue;
+      if (list == IDC_TITLE_AVAILABLE) box->SetSel(i);
+      else box->SetCurSel(i);
+    }
+  }
+  static void ChooseSet(CTitleSetDlg* dlg, int index) {
+    dynamic_cast<CComboBox*>(dlg->GetDlgItem(static_cast<int>(IDC_TITLE_SETS)))->SetCurSel(index);
+    dlg->OnSetChange();
+  }
+
+  static std::vector<std::string> s_popups;
+  CReportPageView* page_ = nullptr;
+  std::vector<std::string> names_;
+  std::function<void(CTitleSetDlg*)> editor_;
+};
+
+std::vector<std::string> HeaderSetsInFrame::s_popups;
+
+}  // namespace
+
+// 保存抬头 on a system set, 另存抬头 under a name in use and a new one, 抬头设置 adding a field to the
+// new set, a restart that gives 我的自选 its set back, 保存抬头 over it, 恢复缺省抬头, and the big-order
+// columns that lock every header command: the files and what the user is told at each step.
+TEST_F(HeaderSetsInFrame, AColumnSetIsSavedAsEditedRememberedAndRestored) {
+  OpenMine();
+  const int16_t stocks = page_->GetDefaultTitleSet();
+  ASSERT_EQ(page_->m_pTable->m_nTitleSet, stocks);
+  const int sets = g_titleSetNames.GetSize();
+  page_->SendMessage(WM_COMMAND, ID_SAVE_HEADER, 0);
+  EXPECT_EQ(Told(), std::vector<std::string>{"popup: 用户不能修改系统抬头,请另存抬头。"});
+
+  names_ = {"股票", "a=b", "我的列"};
+  page_->SendMessage(WM_COMMAND, ID_SAVE_HEADER_AS, 0);
+  EXPECT_EQ(Told(), (std::vector<std::string>{kTitleSaveAsTaken, kTitleSetNameRefused}));
+  ASSERT_EQ(g_titleSetNames.GetSize(), sets + 1);
+  EXPECT_EQ(Setting("viDadevi.cfg", "抬头", "我的列"), static_cast<const char*>(g_titleSetFields[stocks]));
+  EXPECT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5000"), std::to_string(sets));
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, stocks) << "the table keeps the set it had";
+
+  editor_ = [&](CTitleSetDlg* dlg) {
+    ASSERT_NE(dlg, nullptr);
+    ChooseSet(dlg, sets);
+    Pick(dlg, IDC_TITLE_AVAILABLE, {FIELD_LAST, FIELD_LIMIT_DOWN});
+    dlg->OnChoose();
+    EXPECT_FALSE(dlg->m_bChanged) << "the first picked is in the set already: none is added";
+    Pick(dlg, IDC_TITLE_AVAILABLE, {FIELD_LIMIT_UP});
+    dlg->OnChoose();
+    dlg->OnChoose();
+    Pick(dlg, IDC_TITLE_CHOSEN, {FIELD_LIMIT_UP});
+    dlg->OnUp();
+  };
+  page_->SendMessage(WM_COMMAND, ID_EDIT_HEADER, 0);
+  EXPECT_EQ(Told(), std::vector<std::string>{kTitleSetChangedOnOk}) << "the field added once, kept on OK";
+  const std::string edited = Setting("viDadevi.cfg", "抬头", "我的列");
+  const std::string stockIds = static_cast<const char*>(g_titleSetFields[stocks]);
+  const size_t lastBlank = stockIds.rfind(' ');
+  EXPECT_EQ(edited, stockIds.substr(0, lastBlank) + " 45" + stockIds.substr(lastBlank));
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, sets);
+  EXPECT_TRUE(HasColumnField(&page_->m_pTable->m_cols, FIELD_LIMIT_UP));
+
+  CloseMainFrame();
+  OpenMine();
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, sets) << "remembered for 我的自选 across a restart";
+  page_->SendMessage(WM_COMMAND, ID_SAVE_HEADER, 0);
+  EXPECT_EQ(Told(), std::vector<std::string>{"您将覆盖抬头：我的列"});
+
+  page_->SendMessage(WM_COMMAND, ID_RESTORE_DEFAULT_TITLE, 0);
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, stocks);
+  EXPECT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5000"), "");
+  EXPECT_EQ(FindBlkTitle(MAIN_BLOCK_ID), -1);
+  page_ = OpenPage({"行情报价", "自选板块", "我的自选"});
+  EXPECT_EQ(page_->m_pTable->m_nTitleSet, stocks) << "the default again in the same run";
+
+  page_->SendMessage(WM_COMMAND, ID_BIG_ORDER_FIELDS, 0);
+  Told();
+  for (UINT command : {ID_SAVE_HEADER, ID_SAVE_HEADER_AS, ID_EDIT_HEADER})
+    page_->SendMessage(WM_COMMAND, command, 0);
+  EXPECT_EQ(Told(), std::vector<std::string>(3, "用户不能改变大单抬头!"));
+}
+
+// 设置 › 抬头设置: a new set is added empty, a system set cannot be deleted, and deleting a user set
+// renumbers the pages that remembered the sets after it.
+TEST_F(HeaderSetsInFrame, TheEditorAddsAndDeletesSetsAndRenumbersTheRememberedOnes) {
+  OpenMine();
+  const int sets = g_titleSetNames.GetSize();
+  names_ = {"甲"};
+  page_->SendMessage(WM_COMMAND, ID_SAVE_HEADER_AS, 0);
+  names_ = {"乙"};
+  OpenPage({"行情报价", "自选板块", "关注股"})->SendMessage(WM_COMMAND, ID_SAVE_HEADER_AS, 0);
+  ASSERT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5001"), std::to_string(sets + 1));
+  Told();
+
+  editor_ = [&](CTitleSetDlg* dlg) {
+    dlg->SetDlgItemText(static_cast<int>(IDC_TITLE_NEW_NAME), "甲");
+    dlg->OnAdd();
+    dlg->SetDlgItemText(static_cast<int>(IDC_TITLE_NEW_NAME), "丙");
+    dlg->OnAdd();
+    ChooseSet(dlg, 2);
+    dlg->OnDelete();
+    ChooseSet(dlg, sets);
+    dlg->OnDelete();
+  };
+  frame_->SendMessage(WM_COMMAND, CommandOf({"设置", "抬头设置"}), 0);
+  EXPECT_EQ(Told(), (std::vector<std::string>{kTitleSetNameTaken, kTitleSetAddQuestion, kTitleSetSystem, "甲将被删除!"}));
+  EXPECT_EQ(Setting("viDadevi.cfg", "抬头", "丙"), "") << "written as one blank";
+  EXPECT_NE(ReadFile("viDadevi.cfg").find("丙= "), std::string::npos);
+  EXPECT_EQ(ReadFile("viDadevi.cfg").find("甲="), std::string::npos);
+  EXPECT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5000"), "") << "its set is gone";
+  EXPECT_EQ(Setting("BlkAttr.cfg", "BlkTitle", "5001"), std::to_string(sets)) << "乙 moved up";
+  EXPECT_EQ(g_titleSetNames[sets], "乙");
+}
+
+// 自选板块设定: 新建确认 is grey while the name is empty; the selector edit takes a relative month,
+// 240 or 25 (completed to 255) only for an entry of a variety with relative months, refuses other
+// texts, and the saved file carries what the list shows.
+TEST_F(BlockPagesInFrame, TheSelectorEditGivesAFuturesEntryItsRelativeMonth) {
+  Open();
+  SetAnswerer([&](const AnswerRequest& r) {
+    asked_.push_back({r.kind, static_cast<const char*>(r.text), static_cast<const char*>(r.caption), 0u, CRect()});
+    return (r.type & 0xF) == MB_YESNO || (r.type & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+  });
+  frame_->SendMessage(WM_COMMAND, ID_BLOCK_SET_USER, 0);
+  auto* dlg = dynamic_cast<CBlockSetDlg*>(frame_->m_pModeless[MODELESS_BLOCK]);
+  ASSERT_NE(dlg, nullptr);
+  auto* list = dynamic_cast<CListBox*>(dlg->GetDlgItem(static_cast<int>(IDC_BLOCK_SET_LIST)));
+  CWnd* create = dlg->GetDlgItem(static_cast<int>(IDC_BLOCK_SET_CREATE));
+  CWnd* selector = dlg->GetDlgItem(static_cast<int>(IDC_BLOCK_SET_SELECTOR));
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(selector, nullptr);
+  EXPECT_FALSE(create->IsWindowEnabled());
+  dlg->SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), "新");
+  EXPECT_TRUE(create->IsWindowEnabled());
+  dlg->SetDlgItemText(static_cast<int>(IDC_BLOCK_NAME), "");
+  EXPECT_FALSE(create->IsWindowEnabled());
+
+  // 我的自选, the first block: a stock and a futures entry of a listed variety.
+  int stock = -1, futures = -1;
+  for (size_t i = 0; i < dlg->m_rows.size(); ++i) {
+    const ST_BlkItem& r = dlg->m_rows[i];
+    if (stock < 0 && !IsQhMarket(r.market)) stock = static_cast<int>(i);
+    if (futures < 0 && IsQhMarket(r.market) && r.index >= 0 && (g_pQhContracts[r.index].varietyFlags & QH_VF_LISTED))
+      futures = static_cast<int>(i);
+  }
+  ASSERT_GE(stock, 0);
+  ASSERT_GE(futures, 0);
+  list->SetCurSel(stock);
+  dlg->OnListSelChange();
+  EXPECT_FALSE(selector->IsWindowEnabled()) << "a stock has no relative months";
+  list->SetCurSel(futures);
+  dlg->OnListSelChange();
+  EXPECT_TRUE(selector->IsWindowEnabled());
+  const struct {
+    const char* typed;
+    const char* shown;
+    uint8_t stored;
+  } cases[] = {{"3", "3", 3}, {"24", "24", 24}, {"240", "240", 240}, {"25", "255", 255}, {"26", "", 0},
+               {"7", "7", 7},  {"0", "", 0},    {"abc", "", 0},      {"", "", 0},       {"12", "12", 12}};
+  for (const auto& c : cases) {
+    dlg->SetDlgItemText(static_cast<int>(IDC_BLOCK_SET_SELECTOR), c.typed);
+    CString shown, item;
+    dlg->GetDlgItemText(static_cast<int>(IDC_BLOCK_SET_SELECTOR), shown);
+    EXPECT_EQ(std::string(shown), c.shown) << c.typed;
+    EXPECT_EQ(dlg->m_rows[static_cast<size_t>(futures)].selector, c.stored) << c.typed;
+    list->GetText(futures, item);
+    const std::string text(item);
+    if (c.stored != 0) EXPECT_EQ(text.substr(text.size() - std::strlen(c.shown) - 2), std::string("  ") + c.shown) << c.typed;
+    else EXPECT_EQ(text.find("  "), std::string::npos) << c.typed;
+  }
+  EXPECT_EQ(list->GetCurSel(), futures) << "the item keeps its place";
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BLOCK_SET_SAVE, BN_CLICKED), 0);
+  const std::string saved = ReadFile("blk/5000.blk");
+  // One record an entry, in list order: entries for all contracts stay single in the dialog.
+  const size_t record = static_cast<size_t>(futures);
+  ASSERT_EQ(saved.size(), dlg->m_rows.size() * 10);
+  EXPECT_EQ(static_cast<uint8_t>(saved[record * 10 + 9]), 12) << "the selector byte of the entry";
+}
+
+// A window shorter than asked shortens the known ranking; empty windows send the page to its last
+// window and ask again, which ends once the ranking is known to be empty, the top row never below 0.
+TEST_F(RankingPagesInFrame, ShortAndEmptyWindowsShortenTheRankingAndEnd) {
+  Open();
+  frame_->SendMessage(WM_COMMAND, CommandOf({"沪深排行", "综合排名", "上证A股"}), 0);
+  service_->SetRankFault(SimRankFault::kShortWindow);
+  frame_->GetActiveView()->SendMessage(WM_KEYDOWN, VK_END, 0);
+  auto* single = dynamic_cast<CSpecialReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(single, nullptr);
+  const int v = single->m_nVisRows, total = GetZqCategoryCount(0x11);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nRows > 0; }, kWaitMs));
+  EXPECT_EQ(single->m_nRows, v / 2);
+  EXPECT_EQ(single->m_nTotal, total - (v - v / 2));
+
+  service_->SetRankFault(SimRankFault::kEmptyWindow);
+  const int before = service_->Requests(0x0801);
+  single->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return single->m_nTotal == 0; }, kWaitMs));
+  PumpMessages();
+  EXPECT_EQ(single->m_nTopRow, 0);
+  const int asked = service_->Requests(0x0801) - before;
+  EXPECT_GT(asked, 1) << "the last window asked again";
+  EXPECT_LE(asked, total / std::max(v, 1) + 2) << "one request a window at most";
+  single->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  PumpMessages();
+  EXPECT_EQ(service_->Requests(0x0801) - before, asked) << "nothing is asked of an empty ranking";
 }

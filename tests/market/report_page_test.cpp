@@ -430,12 +430,12 @@ TEST_F(ReportMouse, AHeaderPressedAndReleasedInPlaceOpensItsMenuAndItsCommandSor
   EXPECT_EQ(page_->m_bySortField, 1);
 }
 
-// The header menu offers what the page can do: 恢复缺省抬头 has no handler on this page and is grey.
+// The header menu offers what the page can do: 取消排序 is grey while the page is not sorted.
 TEST_F(ReportMouse, TheHeaderMenuGreysTheCommandsThePageDoesNotTake) {
   const struct {
     UINT id;
     bool greyed;
-  } cases[] = {{ID_SORT_DESCENDING, false}, {ID_SORT_ASCENDING, false}, {ID_RESTORE_DEFAULT_TITLE, true}};
+  } cases[] = {{ID_SORT_DESCENDING, false}, {ID_SORT_ASCENDING, false}, {ID_SORT_CANCEL, true}, {ID_RESTORE_DEFAULT_TITLE, false}};
   std::vector<UINT> states;
   SetAnswerer([&](const AnswerRequest& r) {
     if (r.kind != AnswerKind::kPopupMenu) return IDOK;

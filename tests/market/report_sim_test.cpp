@@ -13,6 +13,7 @@
 #include "core/init_data.h"
 #include "core/quote_columns.h"
 #include "core/quote_store.h"
+#include "market/ranking_wire.h"
 #include "market/report_lists.h"
 #include "market/report_sort.h"
 #include "market/report_wire.h"
@@ -23,6 +24,7 @@
 #include "sim/block_samples.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
+#include "sim/ranking_service.h"
 #include "sim/report_service.h"
 #include "tests/support/temp_dir.h"
 
@@ -360,4 +362,180 @@ TEST_F(ReportSim, TheServersCopyOfTheColumnsIsTheShippedFile) {
   uint8_t restriction = 0;
   bool price = false;
   EXPECT_FALSE(SimColumnAt(g_colDefs.GetSize(), &code, &restriction, &price));
+}
+
+namespace {
+
+// The local value a ranking kind orders by, from the client's own quotes.
+long double RankingValue(const ST_BlkItem& row, uint16_t type) {
+  switch (type) {
+    case 0x0801: return GetSortValue(&row, FIELD_CHANGE_PERCENT);
+    case 0x0802: return GetSortValue(&row, FIELD_AMPLITUDE);
+    case 0x0803: return GetSortValue(&row, FIELD_VOLUME_RATIO);
+    case 0x0804: return GetSortValue(&row, FIELD_VOLUME);
+    case 0x0808: return GetSortValue(&row, FIELD_BIG_BUY_AMOUNT) - GetSortValue(&row, FIELD_BIG_SELL_AMOUNT);
+    default: return GetSortValue(&row, FIELD_ORDER_RATIO);
+  }
+}
+
+ST_BlkItem RowOfKey(const ST_ContractKey& key) {
+  ST_BlkItem row;
+  std::memcpy(&row, &key, sizeof row);
+  return row;
+}
+
+}  // namespace
+
+// Each ranking kind, fetched in windows of 200 over the whole category, orders the stocks as a
+// local sort of the quotes the server pushed with the windows does; each entry carries its own key,
+// name and figures.
+TEST_F(ReportSim, RankingWindowsOrderTheCategoryAsItsLiveQuotes) {
+  StepTheMarket(100);
+  const std::vector<ST_BlkItem> category = Category(0x11);
+  const int total = static_cast<int>(category.size());
+  ASSERT_GT(total, 400);
+  int16_t tag = 100;
+  for (uint8_t kind : {0x40, 0x41, 0x42, 0x43, 0x48, 0x49}) {
+    const uint16_t type = RankingRequestType(kind);
+    std::vector<ST_BlkItem> ranked;
+    for (int first = 0; first < total; first += SIM_RANK_MAX_WINDOW) {
+      client_.replies.clear();
+      const std::vector<uint8_t> request = BuildRankWindowRequest(type, ++tag, 0x11, first, SIM_RANK_MAX_WINDOW + 50);
+      Send(request);
+      ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+      const std::vector<uint8_t>& reply = client_.replies[0];
+      const int expected = std::min(SIM_RANK_MAX_WINDOW, total - first);
+      ASSERT_EQ(reply.size(), RANK_REPLY_HEAD + RANK_REPLY_ENTRY * static_cast<size_t>(expected)) << "fewer at the end";
+      EXPECT_EQ(LoadLE<uint16_t>(reply.data()), type);
+      EXPECT_EQ(LoadLE<int16_t>(reply.data() + 8), tag);
+      EXPECT_EQ(LoadLE<int16_t>(reply.data() + 10), 1);
+      ASSERT_EQ(RankWindowEntries(reply.data(), reply.size(), SIM_RANK_MAX_WINDOW + 50), expected);
+      for (int i = 0; i < expected; ++i) {
+        ST_ContractKey key;
+        ASSERT_TRUE(RankEntryKey(reply.data(), RANK_REPLY_HEAD, RANK_REPLY_ENTRY, i, &key));
+        const uint8_t* e = reply.data() + RANK_REPLY_HEAD + RANK_REPLY_ENTRY * static_cast<size_t>(i);
+        const ST_ZqHq& q = g_pZqHq[key.index];
+        ASSERT_EQ(std::memcmp(e + 7, g_pZqCodes[key.index].name, 8), 0);
+        ASSERT_EQ(LoadLE<int32_t>(e + 19), q.Word(8));
+        ASSERT_EQ(LoadLE<int32_t>(e + 31), q.Word(9));
+        ASSERT_EQ(std::count(e + 47, e + RANK_REPLY_ENTRY, 0), static_cast<long>(RANK_REPLY_ENTRY - 47));
+        ranked.push_back(RowOfKey(key));
+      }
+    }
+    ASSERT_EQ(ranked.size(), category.size());
+    std::vector<long double> local;
+    for (const ST_BlkItem& r : category) local.push_back(RankingValue(r, type));
+    std::sort(local.begin(), local.end(), std::greater<>());
+    ASSERT_NE(local.front(), local.back()) << "kind " << int(kind) << ": the stocks differ in it";
+    for (size_t i = 0; i < ranked.size(); ++i)
+      ASSERT_NEAR(static_cast<double>(RankingValue(ranked[i], type)), static_cast<double>(local[i]), 1e-9)
+          << "kind " << int(kind) << " rank " << i;
+  }
+}
+
+// One 0x080A brings a reply per kind bit in bit order, each with its top six; the lists of today's
+// figures are the ends of a local sort.
+TEST_F(ReportSim, ThePanelRequestBringsNineTopListsOfSix) {
+  StepTheMarket(100);
+  const std::vector<ST_BlkItem> category = Category(0x21);
+  ASSERT_GT(category.size(), 100u);
+  client_.replies.clear();
+  Send(BuildRankPanelsRequest(77, 0x21, 6));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return client_.replies.size() == PANEL_KINDS; }, kWaitMs));
+  const struct {
+    uint8_t field;
+    bool ascending;
+  } orders[PANEL_KINDS] = {{FIELD_CHANGE_PERCENT, false}, {FIELD_CHANGE_PERCENT, true}, {0, false}, {0, true},
+                           {FIELD_ORDER_RATIO, false},    {FIELD_ORDER_RATIO, true},    {FIELD_AMPLITUDE, false},
+                           {FIELD_VOLUME_RATIO, false},   {FIELD_AMOUNT, false}};
+  for (int b = 0; b < PANEL_KINDS; ++b) {
+    const std::vector<uint8_t>& reply = client_.replies[static_cast<size_t>(b)];
+    ASSERT_EQ(reply.size(), PANEL_REPLY_HEAD + PANEL_REPLY_ENTRY * 6);
+    EXPECT_EQ(LoadLE<int16_t>(reply.data() + 8), 77);
+    int32_t kind = 0;
+    int n = 0;
+    ASSERT_TRUE(ReadRankPanelHead(reply.data(), reply.size(), 6, &kind, &n));
+    EXPECT_EQ(kind, 1 << b);
+    ASSERT_EQ(n, 6);
+    if (orders[b].field == 0) continue;
+    std::vector<long double> local;
+    for (const ST_BlkItem& r : category) local.push_back(GetSortValue(&r, orders[b].field));
+    if (orders[b].ascending) std::sort(local.begin(), local.end());
+    else std::sort(local.begin(), local.end(), std::greater<>());
+    for (int i = 0; i < n; ++i) {
+      ST_ContractKey key;
+      ASSERT_TRUE(RankEntryKey(reply.data(), PANEL_REPLY_HEAD, PANEL_REPLY_ENTRY, i, &key));
+      const ST_BlkItem row = RowOfKey(key);
+      ASSERT_NEAR(static_cast<double>(GetSortValue(&row, orders[b].field)), static_cast<double>(local[static_cast<size_t>(i)]), 1e-9)
+          << "kind " << (1 << b) << " line " << i;
+    }
+  }
+}
+
+// The server's faults and hostile packets: the terminal reads no entry past the packet, the window
+// it expects or the panel's rows, and a negative count as none.
+TEST_F(ReportSim, ShortEmptyAndOvercountedRankingRepliesAreClampedToWhatTheyCarry) {
+  const struct {
+    SimRankFault fault;
+    int16_t count;     // the count field of a 40-row window
+    int entries;       // the entries carried
+    int panelCount;
+    int panelEntries;
+  } cases[] = {{SimRankFault::kShortWindow, 20, 20, 3, 3},
+               {SimRankFault::kEmptyWindow, 0, 0, 0, 0},
+               {SimRankFault::kCountPastPacket, 43, 40, 9, 6}};
+  int16_t tag = 200;
+  for (const auto& c : cases) {
+    service_->SetRankFault(c.fault);
+    client_.replies.clear();
+    Send(BuildRankWindowRequest(0x0801, ++tag, 0x11, 0, 40));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !client_.replies.empty(); }, kWaitMs));
+    const std::vector<uint8_t>& reply = client_.replies[0];
+    EXPECT_EQ(LoadLE<int16_t>(reply.data() + 12), c.count);
+    EXPECT_EQ(reply.size(), RANK_REPLY_HEAD + RANK_REPLY_ENTRY * static_cast<size_t>(c.entries));
+    EXPECT_EQ(RankWindowEntries(reply.data(), reply.size(), 40), c.entries);
+    client_.replies.clear();
+    Send(BuildRankPanelsRequest(++tag, 0x11, 6));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return client_.replies.size() == PANEL_KINDS; }, kWaitMs));
+    int32_t kind = 0;
+    int n = -1;
+    ASSERT_TRUE(ReadRankPanelHead(client_.replies[0].data(), client_.replies[0].size(), 6, &kind, &n));
+    EXPECT_EQ(LoadLE<int16_t>(client_.replies[0].data() + 16), c.panelCount);
+    EXPECT_EQ(n, c.panelEntries);
+  }
+
+  std::vector<uint8_t> p(RANK_REPLY_HEAD + RANK_REPLY_ENTRY * 2, 0);
+  StoreLE<uint16_t>(p.data(), 0x0801);
+  const struct {
+    int16_t count;
+    size_t size;
+    int expected;
+    int entries;
+  } hostile[] = {{2, p.size(), 40, 2}, {-5, p.size(), 40, 0}, {INT16_MAX, p.size(), 40, 2}, {2, p.size(), 1, 1},
+                 {2, p.size() - 1, 40, 1}, {2, RANK_REPLY_HEAD - 1, 40, 0}, {2, p.size(), -3, 0}};
+  for (const auto& h : hostile) {
+    StoreLE(p.data() + 12, h.count);
+    EXPECT_EQ(RankWindowEntries(p.data(), h.size, h.expected), h.entries) << h.count << " " << h.size;
+  }
+  EXPECT_EQ(RankWindowEntries(nullptr, 100, 40), 0);
+  std::vector<uint8_t> panel(PANEL_REPLY_HEAD + PANEL_REPLY_ENTRY, 0);
+  StoreLE<uint16_t>(panel.data(), REQ_RANK_PANELS);
+  int32_t kind = 0;
+  int n = 0;
+  StoreLE<int16_t>(panel.data() + 16, -1);
+  ASSERT_TRUE(ReadRankPanelHead(panel.data(), panel.size(), 6, &kind, &n));
+  EXPECT_EQ(n, 0);
+  StoreLE<int16_t>(panel.data() + 16, 5);
+  ASSERT_TRUE(ReadRankPanelHead(panel.data(), panel.size(), 6, &kind, &n));
+  EXPECT_EQ(n, 1);
+  EXPECT_FALSE(ReadRankPanelHead(panel.data(), PANEL_REPLY_HEAD - 1, 6, &kind, &n));
+  StoreLE<uint16_t>(panel.data(), 0x0801);
+  EXPECT_FALSE(ReadRankPanelHead(panel.data(), panel.size(), 6, &kind, &n));
+  // An entry naming a futures market or a code the table lacks gives no row.
+  ST_ContractKey key;
+  panel[PANEL_REPLY_HEAD] = '0';
+  EXPECT_FALSE(RankEntryKey(panel.data(), PANEL_REPLY_HEAD, PANEL_REPLY_ENTRY, 0, &key));
+  panel[PANEL_REPLY_HEAD] = 0x11;
+  std::memcpy(panel.data() + PANEL_REPLY_HEAD + 1, "ZZZZZZ", 6);
+  EXPECT_FALSE(RankEntryKey(panel.data(), PANEL_REPLY_HEAD, PANEL_REPLY_ENTRY, 0, &key));
 }

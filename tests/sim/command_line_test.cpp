@@ -37,6 +37,8 @@ TEST(SimCommandLine, RefusedAndFinishedCommandLines) {
       {"--quote-port 0 --ctp-account 9999:100001", 2},
       {"--quote-port 0 --login-timeout 0", 2},
       {"--quote-port 0 --send-stall", 2},
+      {"--quote-port 0 --rank-fault late", 2},
+      {"--quote-port 0 --rank-fault", 2},
       {"--quote-port 65535", 2},
       {"--gateway-port 0", 2},
       {"--quote-port 0 --gw-exchange-state 5:8", 2},

@@ -180,3 +180,25 @@ TEST(CFontDialog, AnswererChoosesTheFontStartingFromTheOneGiven) {
   EXPECT_EQ(got.lfHeight, -14) << "cancel keeps the font given";
   SetAnswerer(nullptr);
 }
+
+// An extended-selection list holds several selected items, read back in list order.
+TEST_F(DialogKeysTest, AnExtendedSelectionListGivesItsSelectedItemsInOrder) {
+  CListBox list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL, CRect(0, 0, 120, 80), &dlg_, 4001));
+  for (const char* text : {"甲", "乙", "丙", "丁"}) list.AddString(text);
+  EXPECT_EQ(list.SetSel(3), 0);
+  EXPECT_EQ(list.SetSel(1), 0);
+  EXPECT_EQ(list.GetSelCount(), 2);
+  int picked[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(list.GetSelItems(4, picked), 2);
+  EXPECT_EQ(picked[0], 1);
+  EXPECT_EQ(picked[1], 3);
+  EXPECT_EQ(list.GetSelItems(1, picked), 1) << "no more than asked for";
+  EXPECT_EQ(list.SetSel(3, FALSE), 0);
+  EXPECT_EQ(list.GetSelCount(), 1);
+  EXPECT_EQ(list.SetSel(-1, FALSE), 0);
+  EXPECT_EQ(list.GetSelCount(), 0);
+  EXPECT_EQ(list.SetSel(4), LB_ERR);
+  EXPECT_EQ(list.GetSelItems(4, nullptr), LB_ERR);
+  list.DestroyWindow();
+}
