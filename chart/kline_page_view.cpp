@@ -5,6 +5,7 @@
 
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
+#include "chart/tick_page_view.h"
 #include "chart/trend_page_view.h"
 #include "core/code_tables.h"
 #include "core/frame_settings.h"
@@ -84,12 +85,16 @@ void CTechAnalisysPageView::OnInitialUpdate() {
   }
   const int period = GetStartPeriod();
   SetRequestType(period);
-  m_pChart = new CTechTu(this, &m_key, period, m_byContractFlags, m_byRelSelector, ChartDays());
+  m_pChart = CreateChart(period);
   m_pChart->m_pReqState = &m_nReqState;
   m_req.count = static_cast<int16_t>(-kDefaultAsk);
   m_pChart->RegisterDrawObjs(this);
   CreateSidePanes();
   ResetRequestState();
+}
+
+CTechTu* CTechAnalisysPageView::CreateChart(int period) {
+  return new CTechTu(this, &m_key, period, m_byContractFlags, m_byRelSelector, ChartDays());
 }
 
 int CTechAnalisysPageView::GetStartPeriod() {
@@ -338,6 +343,7 @@ void RegisterChartPages() {
   SetPageViewClass(PAGE_KLINE, RUNTIME_CLASS(CTechAnalisysPageView));
   SetPageViewClass(PAGE_QH_KLINE, RUNTIME_CLASS(CQhTechAnalisysPageView));
   SetPageViewClass(PAGE_TREND, RUNTIME_CLASS(CTechZoushiView));
+  SetPageViewClass(PAGE_QH_TICK, RUNTIME_CLASS(CQhTickPageView));
   g_pagePaneHooks.chartCommand = ChartCommand;
   g_pagePaneHooks.indicatorOverlayOn = OverlayOn;
 }

@@ -56,6 +56,8 @@ class CTechAnalisysPageView : public CBasePageView {
  protected:
   // What the page shows for its contract when it can: false stops the page.
   virtual bool PrepareContract();
+  // The page's chart for its contract in the period.
+  virtual CTechTu* CreateChart(int period);
   LRESULT OnChartCommData(WPARAM wParam, LPARAM lParam);
   void Send(void* request, int32_t length);
   int Period() const;

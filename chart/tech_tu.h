@@ -135,7 +135,7 @@ class CTechTu : public CDrawObj {
   BOOL MoveTo(const RECT* rect, CBasePageView* view) override;
   void Draw(CDC* pDC, const RECT* clip) override;
   virtual void DrawTitleBar(CDC* pDC);
-  void DrawTimeAxis(CDC* pDC);
+  virtual void DrawTimeAxis(CDC* pDC);
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
   // The technical-analysis commands the page hands its chart.
   void OnChartCommand(UINT id, CBasePageView* view);

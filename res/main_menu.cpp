@@ -22,6 +22,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_APP_EXIT, "退出[&X]"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "技术分析"},
+    {MF_STRING, ID_PERIOD_MENU_FIRST, "Tick"},
     {MF_STRING, ID_PERIOD_MENU_FIRST + 1, "分时走势"},
     {MF_STRING, ID_TREND_DAYS_FIRST, "当日分时图"},
     {MF_STRING, ID_TREND_DAYS_FIRST + 1, "最近2日"},
