@@ -1,0 +1,139 @@
+// The tick page in the running frame against the simulated quote server: 技术分析 › Tick on a
+// stock's day chart opens it, the server's ticks arrive and each pushed trade follows them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "chart/kline_page_view.h"
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_graph.h"
+#include "chart/tick_chart.h"
+#include "chart/tick_page_view.h"
+#include "chart/trend_page_view.h"
+#include "core/code_tables.h"
+#include "core/page_types.h"
+#include "frame/main_frame.h"
+#include "market/report_page_view.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wm.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+class TickInFrame : public TerminalFixture {
+ protected:
+  // Every push reaches the frame, which asks for no quote subscription of its own here.
+  TickInFrame() { serviceOptions_.pushUnsubscribed = true; }
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    RegisterReportPage();
+    RegisterChartPages();
+    WriteWorkingFolder();
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"}) {
+      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
+    for (const char* name : {"former.idx", "former.con", "DudPanhou.dat"}) {
+      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
+    }
+    frame_ = OpenDocument();
+    ASSERT_NE(frame_, nullptr);
+    frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    for (uint16_t type : {PAGE_REPORT, PAGE_KLINE, PAGE_QH_KLINE, PAGE_TREND, PAGE_QH_TICK}) SetPageViewClass(type, nullptr);
+    g_nKPeriod = PERIOD_DAY;
+    TerminalFixture::TearDown();
+  }
+  UINT CommandOf(std::initializer_list<const char*> path) {
+    CMenu* menu = frame_->GetMenu();
+    const char* const* text = path.begin();
+    while (menu != nullptr && text != path.end()) {
+      int found = -1;
+      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
+        CString item;
+        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
+        if (item == *text) found = i;
+      }
+      if (found < 0) return 0;
+      if (++text == path.end()) return menu->GetMenuItemID(found);
+      menu = menu->GetSubMenu(found);
+    }
+    return 0;
+  }
+  CTechAnalisysPageView* Chart() { return dynamic_cast<CTechAnalisysPageView*>(frame_->GetActiveView()); }
+  CQhTickPageView* TickPage() { return dynamic_cast<CQhTickPageView*>(frame_->GetActiveView()); }
+  void KeepPicture(CBasePageView* page, const char* name) {
+    const char* shots = std::getenv("SHUOHE_SHOT_DIR");
+    if (shots == nullptr) return;
+    CRect client;
+    page->GetClientRect(&client);
+    CDC dc;
+    CBitmap picture;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()));
+    dc.SelectObject(&picture);
+    dc.FillSolidRect(&client, RGB(0, 0, 0));
+    page->DrawPanes(&dc, &client);
+    EXPECT_TRUE(picture.SaveAsPng((std::string(shots) + "/" + name).c_str()));
+  }
+
+  CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TickInFrame, TickOnADayChartOpensTheTickPageWhichFollowsPushes) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, 32989, 0);  // 日线
+  report->SetSelectedRow(0);
+  const ST_BlkItem row = report->m_rows[0];
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  // Trades of the row's stock before the tick page asks.
+  const auto followed = service_->FollowedStocks();
+  ASSERT_NE(std::find(followed.begin(), followed.end(), static_cast<int>(row.index)), followed.end())
+      << "the first row is a stock every push trades";
+  for (int i = 0; i < 6; ++i) service_->PushOnce();
+
+  const UINT tick = CommandOf({"技术分析", "Tick"});
+  ASSERT_EQ(tick, 32977u);
+  frame_->SendMessage(WM_COMMAND, tick, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return TickPage() != nullptr; }, kWaitMs));
+  CQhTickPageView* page = TickPage();
+  EXPECT_EQ(page->m_pageDesc.type, PAGE_QH_TICK);
+  EXPECT_EQ(std::memcmp(&page->m_key, &row, 7), 0);
+  CQhTickTu* chart = page->TickChart();
+  ASSERT_NE(chart, nullptr);
+  std::vector<std::string> names;
+  for (CTechGraph* pane : chart->m_panes) names.emplace_back(pane->FirstIndicator()->m_szName);
+  EXPECT_EQ(names, (std::vector<std::string>{"TICK", "VOLTICK", "MACD"}));
+  ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x09D3) == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return chart->m_nBarCount >= 6; }, kWaitMs)) << "the server's ticks";
+  const int served = chart->m_nBarCount;
+  const int32_t unit = std::max<int16_t>(g_pZqCodes[row.index].attr, 1);
+  EXPECT_EQ(chart->m_pTicks[served - 1].dayVolume, g_pZqHq[row.index].Word(HQ_WORD_VOLUME) / unit);
+
+  for (int i = 0; i < 4; ++i) {
+    service_->PushOnce();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return chart->m_nBarCount == served + i + 1; }, kWaitMs)) << "one tick a trade";
+  }
+  const ST_TickRec& last = chart->m_pTicks[chart->m_nBarCount - 1];
+  EXPECT_EQ(last.last, g_pZqHq[row.index].Word(HQ_WORD_LAST));
+  EXPECT_EQ(last.dayVolume, g_pZqHq[row.index].Word(HQ_WORD_VOLUME) / unit);
+  for (int i = 1; i < chart->m_nBarCount; ++i) ASSERT_LT(chart->m_pTicks[i - 1].dayVolume, chart->m_pTicks[i].dayVolume) << i;
+  KeepPicture(page, "32-tick.png");
+}
