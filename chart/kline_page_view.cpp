@@ -16,6 +16,7 @@
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/wm.h"
+#include "res/chart_ids.h"
 
 ST_ChartPageHooks g_chartPageHooks;
 
@@ -24,6 +25,7 @@ IMPLEMENT_DYNCREATE(CQhTechAnalisysPageView, CTechAnalisysPageView)
 
 BEGIN_MESSAGE_MAP(CTechAnalisysPageView, CBasePageView)
   ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnChartCommData)
+  ON_COMMAND(ID_CHART_DATA_VIEW, OnDataViewer)
 END_MESSAGE_MAP()
 
 namespace {
@@ -283,6 +285,10 @@ BOOL CTechAnalisysPageView::PreTranslateKey(UINT vk, UINT repeat, UINT flags) {
     default:
       return FALSE;
   }
+}
+
+void CTechAnalisysPageView::OnDataViewer() {
+  if (m_pChart != nullptr) m_pChart->OnChartCommand(ID_CHART_DATA_VIEW, this);
 }
 
 void CTechAnalisysPageView::OnFormulaChanged(const char* name) {

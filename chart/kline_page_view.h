@@ -59,6 +59,8 @@ class CTechAnalisysPageView : public CBasePageView {
   // The page's chart for its contract in the period.
   virtual CTechTu* CreateChart(int period);
   LRESULT OnChartCommData(WPARAM wParam, LPARAM lParam);
+  // 查看图表数据 (35322) goes to the chart.
+  void OnDataViewer();
   void Send(void* request, int32_t length);
   int Period() const;
   DECLARE_MESSAGE_MAP()

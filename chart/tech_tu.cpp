@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chart/chart_data_dlg.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/trade_session.h"
@@ -77,6 +78,7 @@ void CTechTu::InitMembers() {
 }
 
 CTechTu::~CTechTu() {
+  if (m_pDataViewer != nullptr) m_pDataViewer->ChartGone();
   FlushLongHis(m_longHis, m_nExchOffset);
   if (m_bOwnsObjects) {
     DeletePanes();

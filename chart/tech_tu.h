@@ -16,6 +16,7 @@
 #include "platform/afx/types.h"
 
 class CBasePageView;
+class CChartDataDlg;
 class CDC;
 class CFont;
 class CTechGraph;
@@ -139,6 +140,8 @@ class CTechTu : public CDrawObj {
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
   // The technical-analysis commands the page hands its chart.
   void OnChartCommand(UINT id, CBasePageView* view);
+  // 查看图表数据: the chart's records listed in a modal dialog that stays told of new ticks.
+  void OpenDataViewer(CBasePageView* view);
   // The indicator-overlay switch (command 33096), program-wide.
   static BOOL s_bOverlay;
   BOOL OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) override;
@@ -229,6 +232,7 @@ class CTechTu : public CDrawObj {
   BYTE m_bFirstLoad = 1;
   ST_LongHistory m_longHis;
   ST_LayoutChoice m_layout;
+  CChartDataDlg* m_pDataViewer = nullptr;  // while the data viewer is open
   // The ticks of the first reply that carried them, for the side panels.
   std::vector<BYTE> m_firstTicks;
 

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "chart/chart_data_dlg.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
+#include "core/app_paths.h"
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
 #include "pages/dc_scope.h"
@@ -28,6 +30,7 @@ constexpr uint32_t kCursorColour = 39;
 constexpr double kMainPaneShare = 2.65;
 // Chart commands: the overlay switch, built-in indicators by number, MA and VOL by name.
 constexpr UINT kCmdOverlay = 33096;
+constexpr UINT kCmdDataViewer = 35322;
 
 struct tm LocalTm(int32_t t) {
   const time_t v = t;
@@ -360,7 +363,20 @@ int CTechTu::HitTest(int x, int y, CBasePageView* view, int flags) {
 
 BOOL CTechTu::s_bOverlay = FALSE;
 
+void CTechTu::OpenDataViewer(CBasePageView* view) {
+  if (m_pDataViewer != nullptr) return;
+  CChartDataDlg dialog(this, g_strDataDir, view);
+  m_pDataViewer = &dialog;
+  dialog.DoModal();
+  // The page may have closed under the dialog, and the chart with it: then nothing of it is touched.
+  if (dialog.Chart() != nullptr) m_pDataViewer = nullptr;
+}
+
 void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
+  if (id == kCmdDataViewer) {
+    OpenDataViewer(view);
+    return;
+  }
   if (id == kCmdOverlay) {
     s_bOverlay = !s_bOverlay;
     return;

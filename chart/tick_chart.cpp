@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "chart/bar_calendar.h"
+#include "chart/chart_data_dlg.h"
 #include "chart/tech_graph.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
@@ -135,6 +136,7 @@ void CQhTickTu::AddTicks(const ST_TickRec* ticks, int count, CBasePageView* view
   SyncTicks();
   if (m_nCursor >= 0) m_nCursor += count;
   ComputeIndicators(view, 0, 0);
+  if (m_pDataViewer != nullptr) m_pDataViewer->AppendTicks(m_pTicks, m_nBarCount, 0);
 }
 
 template <typename Hq>
@@ -237,6 +239,7 @@ void CQhTickTu::Refresh(CBasePageView* view) {
   if (!(futures ? MakeTick(&tick, g_pQhHq[k.index], *rec) : MakeTick(&tick, g_pZqHq[k.index], *rec))) return;
   const bool full = m_ticks.size() >= static_cast<size_t>(TICK_CHART_MAX);
   const int index = AppendTick(tick);
+  if (m_pDataViewer != nullptr) m_pDataViewer->AppendTicks(m_pTicks, m_nBarCount, full ? 0 : index);
   if (full) {
     ComputeIndicators(view, 0, 0);
     return;

@@ -61,5 +61,9 @@ void CQhTickPageView::RequestData() {
 }
 
 BOOL CQhTickPageView::PreTranslateKey(UINT vk, UINT repeat, UINT flags) {
+  if (vk == VK_F1 && m_pChart != nullptr) {
+    m_pChart->OpenDataViewer(this);
+    return TRUE;
+  }
   return CTechAnalisysPageView::PreTranslateKey(vk, repeat, flags);
 }
