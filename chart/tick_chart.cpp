@@ -105,8 +105,11 @@ const char* CQhTickTu::TakeTickReply(uint16_t type, const BYTE* body, size_t siz
   m_bHaveReply = 1;
   // A late or repeated reply may reach ticks the chart already holds: only the older ones count.
   if (!m_ticks.empty()) {
+    // Held stock ticks count in the volume unit, received ones in shares.
+    ST_TickRec first = m_ticks.front();
+    if (!IsQhMarket(m_key.market)) first.dayVolume = static_cast<int32_t>(std::min<int64_t>(int64_t{first.dayVolume} * StockUnit(), INT32_MAX));
     int older = 0;
-    while (older < used && TradedBefore(ticks[static_cast<size_t>(older)], m_ticks.front())) ++older;
+    while (older < used && TradedBefore(ticks[static_cast<size_t>(older)], first)) ++older;
     used = older;
   }
   AddTicks(ticks.data(), used, view);
@@ -125,9 +128,7 @@ void CQhTickTu::AddTicks(const ST_TickRec* ticks, int count, CBasePageView* view
   }
   m_ticks.insert(m_ticks.begin(), ticks, ticks + count);
   if (!IsQhMarket(m_key.market)) {
-    ST_ContractKey k = m_key;
-    const ST_CodeRec* rec = FindCodeRec(&k, true);
-    const int32_t unit = rec != nullptr ? VolumeUnit(*rec, false) : 100;
+    const int32_t unit = StockUnit();
     for (int i = 0; i < count; ++i) {
       m_ticks[static_cast<size_t>(i)].dayVolume /= unit;
       m_ticks[static_cast<size_t>(i)].volume /= unit;
@@ -137,6 +138,12 @@ void CQhTickTu::AddTicks(const ST_TickRec* ticks, int count, CBasePageView* view
   if (m_nCursor >= 0) m_nCursor += count;
   ComputeIndicators(view, 0, 0);
   if (m_pDataViewer != nullptr) m_pDataViewer->AppendTicks(m_pTicks, m_nBarCount, 0);
+}
+
+int32_t CQhTickTu::StockUnit() const {
+  ST_ContractKey k = m_key;
+  const ST_CodeRec* rec = FindCodeRec(&k, true);
+  return rec != nullptr ? VolumeUnit(*rec, false) : 100;
 }
 
 template <typename Hq>

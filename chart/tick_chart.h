@@ -50,6 +50,8 @@ class CQhTickTu : public CTechTu {
  private:
   template <typename Hq>
   bool MakeTickOf(ST_TickRec* tick, const Hq& quote, const ST_CodeRec& rec, bool futures);
+  // The volume unit of a stock's ticks.
+  int32_t StockUnit() const;
   // The chart's bar pointers follow the tick array.
   void SyncTicks();
   // Appends a tick, dropping the oldest at the bound; the index of the new tick.

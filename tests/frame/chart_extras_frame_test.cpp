@@ -1,14 +1,17 @@
-// The tick page in the running frame against the simulated quote server: 技术分析 › Tick on a
-// stock's day chart opens it, the server's ticks arrive and each pushed trade follows them.
+// The chart extras in the running frame against the simulated quote server: 技术分析 › Tick on a
+// stock's day chart opens it, the server's ticks arrive and each pushed trade follows them;
+// 查看图表数据 lists the day chart's bars and exports them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "chart/chart_data_dlg.h"
 #include "chart/kline_page_view.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
@@ -19,6 +22,8 @@
 #include "core/page_types.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
+#include "platform/ui/answerer.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
@@ -28,11 +33,18 @@
 
 namespace {
 
-class TickInFrame : public TerminalFixture {
+class ChartExtrasInFrame : public TerminalFixture {
  protected:
   // Every push reaches the frame, which asks for no quote subscription of its own here.
-  TickInFrame() { serviceOptions_.pushUnsubscribed = true; }
+  ChartExtrasInFrame() { serviceOptions_.pushUnsubscribed = true; }
   void SetUp() override {
+    // The server stamps ticks on the exchange's clock, the terminal on the local one: they agree
+    // where the terminal runs, in the exchange's zone.
+    const char* zone = std::getenv("TZ");
+    savedZone_ = zone != nullptr ? zone : "";
+    hadZone_ = zone != nullptr;
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
     TerminalFixture::SetUp();
     RegisterReportPage();
     RegisterChartPages();
@@ -55,6 +67,9 @@ class TickInFrame : public TerminalFixture {
     for (uint16_t type : {PAGE_REPORT, PAGE_KLINE, PAGE_QH_KLINE, PAGE_TREND, PAGE_QH_TICK}) SetPageViewClass(type, nullptr);
     g_nKPeriod = PERIOD_DAY;
     TerminalFixture::TearDown();
+    if (hadZone_) setenv("TZ", savedZone_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
   }
   UINT CommandOf(std::initializer_list<const char*> path) {
     CMenu* menu = frame_->GetMenu();
@@ -90,11 +105,13 @@ class TickInFrame : public TerminalFixture {
   }
 
   CMainFrame* frame_ = nullptr;
+  std::string savedZone_;
+  bool hadZone_ = false;
 };
 
 }  // namespace
 
-TEST_F(TickInFrame, TickOnADayChartOpensTheTickPageWhichFollowsPushes) {
+TEST_F(ChartExtrasInFrame, TickOnADayChartOpensTheTickPageWhichFollowsPushes) {
   frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
   auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
   ASSERT_NE(report, nullptr);
@@ -136,4 +153,44 @@ TEST_F(TickInFrame, TickOnADayChartOpensTheTickPageWhichFollowsPushes) {
   EXPECT_EQ(last.dayVolume, g_pZqHq[row.index].Word(HQ_WORD_VOLUME) / unit);
   for (int i = 1; i < chart->m_nBarCount; ++i) ASSERT_LT(chart->m_pTicks[i - 1].dayVolume, chart->m_pTicks[i].dayVolume) << i;
   KeepPicture(page, "32-tick.png");
+}
+
+TEST_F(ChartExtrasInFrame, TheChartDataViewerListsTheDayBarsAndExportsTheNewest) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, 32989, 0);  // 日线
+  report->SetSelectedRow(0);
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_pChart->m_nBarCount > 100; }, kWaitMs)) << "the server's bars";
+  const int bars = page->m_pChart->m_nBarCount;
+  const UINT view = CommandOf({"技术分析", "查看图表数据"});
+  ASSERT_EQ(view, 35322u);
+  const std::string file = dir_ + "export.txt";
+  int rows = -1, columns = -1;
+  std::string proposed;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kSaveFile) {
+      proposed = static_cast<const char*>(*r.fileName);
+      *r.fileName = file.c_str();
+      return IDOK;
+    }
+    auto* dlg = r.kind == AnswerKind::kDialog ? dynamic_cast<CChartDataDlg*>(r.dialog) : nullptr;
+    if (dlg == nullptr) return IDCANCEL;
+    rows = dlg->List()->GetItemCount();
+    columns = dlg->List()->GetColumnCount();
+    dlg->SendMessage(WM_COMMAND, 35359, 0);  // 保存
+    return IDCANCEL;
+  });
+  frame_->SendMessage(WM_COMMAND, view, 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(rows, bars);
+  EXPECT_EQ(columns, 6) << "a stock day chart";
+  EXPECT_NE(proposed.find("sh_"), std::string::npos);
+  EXPECT_EQ(proposed.substr(proposed.size() - 4), ".txt");
+  const std::string text = ReadFile("export.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
+  EXPECT_EQ(page->m_pChart->m_pDataViewer, nullptr);
 }
