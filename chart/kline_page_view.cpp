@@ -343,6 +343,24 @@ void ChartCommand(CDrawObj* chart, UINT id, CBasePageView* view) {
 
 BOOL OverlayOn() { return CTechTu::s_bOverlay; }
 
+// The chart pane under a logical point of a chart page.
+CDrawObj* ChartPaneAt(CBasePageView* view, CPoint logical) {
+  auto* page = dynamic_cast<CTechAnalisysPageView*>(view);
+  if (page == nullptr || page->m_pChart == nullptr) return nullptr;
+  for (CTechGraph* pane : page->m_pChart->m_panes)
+    if (pane->m_position.PtInRect(logical)) return pane;
+  return nullptr;
+}
+
+// A left drag zooms to the range it marks, a right drag asks 区间统计 about it first.
+void IntervalStat(CBasePageView* view, CPoint from, CPoint to, BOOL leftButton) {
+  auto* page = dynamic_cast<CTechAnalisysPageView*>(view);
+  if (page == nullptr || page->m_pChart == nullptr) return;
+  view->DeviceToLogicalPoint(&from);
+  view->DeviceToLogicalPoint(&to);
+  page->m_pChart->IntervalStat(from, to, view, leftButton);
+}
+
 }  // namespace
 
 void RegisterChartPages() {
@@ -352,4 +370,6 @@ void RegisterChartPages() {
   SetPageViewClass(PAGE_QH_TICK, RUNTIME_CLASS(CQhTickPageView));
   g_pagePaneHooks.chartCommand = ChartCommand;
   g_pagePaneHooks.indicatorOverlayOn = OverlayOn;
+  g_pagePaneHooks.intervalStat = IntervalStat;
+  g_pagePaneHooks.chartPaneAt = ChartPaneAt;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chart/chart_data_dlg.h"
+#include "chart/interval_stat_dlg.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/trade_session.h"
@@ -79,6 +80,7 @@ void CTechTu::InitMembers() {
 
 CTechTu::~CTechTu() {
   if (m_pDataViewer != nullptr) m_pDataViewer->ChartGone();
+  if (m_pIntervalDlg != nullptr) m_pIntervalDlg->ChartGone();
   FlushLongHis(m_longHis, m_nExchOffset);
   if (m_bOwnsObjects) {
     DeletePanes();

@@ -18,6 +18,7 @@
 class CBasePageView;
 class CChartDataDlg;
 class CDC;
+class CIntervalStatDlg;
 class CFont;
 class CTechGraph;
 class CTitleStrip;
@@ -140,6 +141,13 @@ class CTechTu : public CDrawObj {
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
   // The technical-analysis commands the page hands its chart.
   void OnChartCommand(UINT id, CBasePageView* view);
+  // The bars under two points of the panes: a K-line chart opens 区间统计 and zooms to the range it
+  // returns; with noDialog, and on other charts, the chart zooms to the range at once.
+  void IntervalStat(CPoint p1, CPoint p2, CBasePageView* view, BOOL noDialog);
+  // The bar width that shows first..last across the panes (five bars at least), scrolled to first.
+  void ZoomToRange(int first, int last, CBasePageView* view);
+  // The bar under x in the panes, clamped to the bars held; -1 without bars.
+  int BarAtX(int x) const;
   // 查看图表数据: the chart's records listed in a modal dialog that stays told of new ticks.
   void OpenDataViewer(CBasePageView* view);
   // The indicator-overlay switch (command 33096), program-wide.
@@ -233,6 +241,7 @@ class CTechTu : public CDrawObj {
   ST_LongHistory m_longHis;
   ST_LayoutChoice m_layout;
   CChartDataDlg* m_pDataViewer = nullptr;  // while the data viewer is open
+  CIntervalStatDlg* m_pIntervalDlg = nullptr;  // while 区间统计 is open
   // The ticks of the first reply that carried them, for the side panels.
   std::vector<BYTE> m_firstTicks;
 

@@ -373,6 +373,10 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       auto* d = new QDateEdit(QDate::currentDate(), parent);
       d->setCalendarPopup(true);
       d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+      QObject::connect(d, &QDateEdit::dateChanged, d, [d] {
+        NMHDR nm{};
+        Notify(d, &nm, DTN_DATETIMECHANGE);
+      });
       return d;
     }
     case DlgClass::kSlider: {

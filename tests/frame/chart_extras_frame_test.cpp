@@ -1,6 +1,7 @@
 // The chart extras in the running frame against the simulated quote server: 技术分析 › Tick on a
 // stock's day chart opens it, the server's ticks arrive and each pushed trade follows them;
-// 查看图表数据 lists the day chart's bars and exports them.
+// 查看图表数据 lists the day chart's bars and exports them; a right drag gives 区间统计, a left
+// drag zooms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "chart/chart_data_dlg.h"
+#include "chart/interval_stat_dlg.h"
 #include "chart/kline_page_view.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
@@ -24,11 +26,13 @@
 #include "market/report_page_view.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/controls.h"
+#include "pages/formatters.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
+#include "res/chart_ids.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -193,4 +197,51 @@ TEST_F(ChartExtrasInFrame, TheChartDataViewerListsTheDayBarsAndExportsTheNewest)
   const std::string text = ReadFile("export.txt");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
   EXPECT_EQ(page->m_pChart->m_pDataViewer, nullptr);
+}
+
+TEST_F(ChartExtrasInFrame, ARightDragOnTheDayChartGivesIntervalStatisticsAndALeftDragZooms) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, 32989, 0);  // 日线
+  report->SetSelectedRow(0);
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_pChart->m_nBarCount > 100; }, kWaitMs)) << "the server's bars";
+  CTechTu* chart = page->m_pChart;
+  CTechGraph* price = chart->m_panes[0];
+  const int first = chart->FirstVisibleBar();
+  const int y = (price->m_position.top + price->m_position.bottom) / 2;
+  const int x1 = price->GetBarX(first + 5), x2 = price->GetBarX(first + 24);
+  std::string count, high;
+  SetAnswerer([&](const AnswerRequest& r) {
+    auto* dlg = r.kind == AnswerKind::kDialog ? dynamic_cast<CIntervalStatDlg*>(r.dialog) : nullptr;
+    if (dlg == nullptr) return IDCANCEL;
+    CString text;
+    dlg->GetDlgItemText(IDC_INTERVAL_COUNT, text);
+    count = static_cast<const char*>(text);
+    dlg->GetDlgItemText(IDC_INTERVAL_HIGH, text);
+    high = static_cast<const char*>(text);
+    return IDCANCEL;  // 返回
+  });
+  page->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x1, y));
+  page->SendMessage(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(x2, y));
+  page->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(x2, y));
+  EXPECT_EQ(count, "20");
+  int32_t highest = 0;
+  for (int i = first + 5; i <= first + 24; ++i) highest = std::max(highest, chart->m_pBars[i].high);
+  char expected[32];
+  FormatValue(highest, chart->m_nPriceDivisor, chart->m_nDecimals, expected, sizeof expected);
+  EXPECT_EQ(high, expected);
+  EXPECT_EQ(chart->FirstVisibleBar(), first) << "返回 leaves the chart as it was";
+
+  count.clear();
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x1, y));
+  page->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x2, y));
+  page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x2, y));
+  SetAnswerer(nullptr);
+  EXPECT_TRUE(count.empty()) << "no dialog on a left drag";
+  EXPECT_EQ(chart->FirstVisibleBar(), first + 5);
+  EXPECT_GE(chart->LastVisibleBar(), first + 23);
 }
