@@ -5,6 +5,7 @@
 
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
+#include "chart/tick_page_view.h"
 #include "chart/trend_page_view.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
@@ -15,6 +16,7 @@
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/wm.h"
+#include "res/chart_ids.h"
 
 ST_ChartPageHooks g_chartPageHooks;
 
@@ -25,6 +27,7 @@ BEGIN_MESSAGE_MAP(CTechAnalisysPageView, CBasePageView)
   ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnChartCommData)
   ON_COMMAND(ID_SWITCH_SMALL_PANE, OnSwitchSmallPane)
   ON_WM_TIMER()
+  ON_COMMAND(ID_CHART_DATA_VIEW, OnDataViewer)
 END_MESSAGE_MAP()
 
 namespace {
@@ -87,13 +90,17 @@ void CTechAnalisysPageView::OnInitialUpdate() {
   }
   const int period = GetStartPeriod();
   SetRequestType(period);
-  m_pChart = new CTechTu(this, &m_key, period, m_byContractFlags, m_byRelSelector, ChartDays());
+  m_pChart = CreateChart(period);
   m_pChart->m_pReqState = &m_nReqState;
   m_req.count = static_cast<int16_t>(-kDefaultAsk);
   m_pChart->RegisterDrawObjs(this);
   CreateSidePanes();
   ResetRequestState();
   if (GetSafeHwnd() != 0) SetTimer(kTickTimer, kTickMs);
+}
+
+CTechTu* CTechAnalisysPageView::CreateChart(int period) {
+  return new CTechTu(this, &m_key, period, m_byContractFlags, m_byRelSelector, ChartDays());
 }
 
 int CTechAnalisysPageView::GetStartPeriod() {
@@ -278,6 +285,10 @@ BOOL CTechAnalisysPageView::PreTranslateKey(UINT vk, UINT repeat, UINT flags) {
   }
 }
 
+void CTechAnalisysPageView::OnDataViewer() {
+  if (m_pChart != nullptr) m_pChart->OnChartCommand(ID_CHART_DATA_VIEW, this);
+}
+
 void CTechAnalisysPageView::OnFormulaChanged(const char* name) {
   if (m_pChart != nullptr) m_pChart->OnFormulaChanged(name, this);
 }
@@ -331,12 +342,33 @@ void ChartCommand(CDrawObj* chart, UINT id, CBasePageView* view) {
 
 BOOL OverlayOn() { return CTechTu::s_bOverlay; }
 
+// The chart pane under a logical point of a chart page.
+CDrawObj* ChartPaneAt(CBasePageView* view, CPoint logical) {
+  auto* page = dynamic_cast<CTechAnalisysPageView*>(view);
+  if (page == nullptr || page->m_pChart == nullptr) return nullptr;
+  for (CTechGraph* pane : page->m_pChart->m_panes)
+    if (pane->m_position.PtInRect(logical)) return pane;
+  return nullptr;
+}
+
+// A left drag zooms to the range it marks, a right drag asks 区间统计 about it first.
+void IntervalStat(CBasePageView* view, CPoint from, CPoint to, BOOL leftButton) {
+  auto* page = dynamic_cast<CTechAnalisysPageView*>(view);
+  if (page == nullptr || page->m_pChart == nullptr) return;
+  view->DeviceToLogicalPoint(&from);
+  view->DeviceToLogicalPoint(&to);
+  page->m_pChart->IntervalStat(from, to, view, leftButton);
+}
+
 }  // namespace
 
 void RegisterChartPages() {
   SetPageViewClass(PAGE_KLINE, RUNTIME_CLASS(CTechAnalisysPageView));
   SetPageViewClass(PAGE_QH_KLINE, RUNTIME_CLASS(CQhTechAnalisysPageView));
   SetPageViewClass(PAGE_TREND, RUNTIME_CLASS(CTechZoushiView));
+  SetPageViewClass(PAGE_QH_TICK, RUNTIME_CLASS(CQhTickPageView));
   g_pagePaneHooks.chartCommand = ChartCommand;
   g_pagePaneHooks.indicatorOverlayOn = OverlayOn;
+  g_pagePaneHooks.intervalStat = IntervalStat;
+  g_pagePaneHooks.chartPaneAt = ChartPaneAt;
 }

@@ -68,9 +68,13 @@ class CTechAnalisysPageView : public CBasePageView {
  protected:
   // What the page shows for its contract when it can: false stops the page.
   virtual bool PrepareContract();
+  // The page's chart for its contract in the period.
+  virtual CTechTu* CreateChart(int period);
   LRESULT OnChartCommData(WPARAM wParam, LPARAM lParam);
   // The page's one-second tick: a bar request lost on the way is asked again.
   void OnTimer(UINT_PTR id);
+  // 查看图表数据 (35322) goes to the chart.
+  void OnDataViewer();
   void Send(void* request, int32_t length);
   int Period() const;
   DECLARE_MESSAGE_MAP()

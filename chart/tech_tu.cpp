@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chart/chart_data_dlg.h"
+#include "chart/interval_stat_dlg.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "core/code_tables.h"
@@ -81,6 +83,8 @@ void CTechTu::InitMembers() {
 }
 
 CTechTu::~CTechTu() {
+  if (m_pDataViewer != nullptr) m_pDataViewer->ChartGone();
+  if (m_pIntervalDlg != nullptr) m_pIntervalDlg->ChartGone();
   FlushLongHis(m_longHis, m_nExchOffset);
   if (m_bOwnsObjects) {
     DeletePanes();

@@ -18,7 +18,9 @@
 
 class CBasePageView;
 class CCursorInfoTable;
+class CChartDataDlg;
 class CDC;
+class CIntervalStatDlg;
 class CFont;
 class CTechGraph;
 class CQuoteStripTable;
@@ -135,12 +137,21 @@ class CTechTu : public CDrawObj {
   BOOL MoveTo(const RECT* rect, CBasePageView* view) override;
   void Draw(CDC* pDC, const RECT* clip) override;
   virtual void DrawTitleBar(CDC* pDC);
-  void DrawTimeAxis(CDC* pDC);
+  virtual void DrawTimeAxis(CDC* pDC);
   // A trend's axis: each day's session marks, its first labelled with its date.
   void DrawDayAxis(CDC* pDC);
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
   // The technical-analysis commands the page hands its chart.
   void OnChartCommand(UINT id, CBasePageView* view);
+  // The bars under two points of the panes: a K-line chart opens 区间统计 and zooms to the range it
+  // returns; with noDialog, and on other charts, the chart zooms to the range at once.
+  void IntervalStat(CPoint p1, CPoint p2, CBasePageView* view, BOOL noDialog);
+  // The bar width that shows first..last across the panes (five bars at least), scrolled to first.
+  void ZoomToRange(int first, int last, CBasePageView* view);
+  // The bar under x in the panes, clamped to the bars held; -1 without bars.
+  int BarAtX(int x) const;
+  // 查看图表数据: the chart's records listed in a modal dialog that stays told of new ticks.
+  void OpenDataViewer(CBasePageView* view);
   // The indicator-overlay switch (command 33096), program-wide.
   static BOOL s_bOverlay;
   BOOL OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) override;
@@ -254,6 +265,8 @@ class CTechTu : public CDrawObj {
   BYTE m_bFirstLoad = 1;
   ST_LongHistory m_longHis;
   ST_LayoutChoice m_layout;
+  CChartDataDlg* m_pDataViewer = nullptr;  // while the data viewer is open
+  CIntervalStatDlg* m_pIntervalDlg = nullptr;  // while 区间统计 is open
   // The ticks of the first reply that carried them, for the side panels.
   std::vector<BYTE> m_firstTicks;
 

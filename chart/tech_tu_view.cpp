@@ -1,13 +1,17 @@
 // How the chart is laid out and worked: pane geometry, title bar, time axis, cursor, keys and zoom.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "chart/chart_data_dlg.h"
+#include "chart/interval_stat_dlg.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/code_tables.h"
+#include "core/app_paths.h"
 #include "core/sys_control.h"
 #include "market/right_zoushi_obj.h"
 #include "pages/base_page_view.h"
@@ -32,6 +36,7 @@ constexpr double kMainPaneShare = 2.65;
 // Chart commands: the overlay switch, built-in indicators by number, MA and VOL by name.
 constexpr UINT kCmdOverlay = 33096;
 constexpr UINT kCmdDayTrend = 33097;  // 历史小分时图
+constexpr UINT kCmdDataViewer = 35322;
 
 struct tm LocalTm(int32_t t) {
   const time_t v = t;
@@ -427,7 +432,62 @@ bool CTechTu::SendDayTrendRequest(int bar, CBasePageView* view) {
 
 BOOL CTechTu::s_bOverlay = FALSE;
 
+int CTechTu::BarAtX(int x) const {
+  if (m_panes.empty() || m_nBarCount <= 0) return -1;
+  const CTechGraph* pane = m_panes[0];
+  const float spacing = std::max(pane->m_fBarSpacing, 1e-6f);
+  const int i = static_cast<int>(std::floor((x - pane->m_rcPlot.left - 2) / spacing));
+  return std::clamp(pane->m_nFirstBar + std::clamp(i, 0, std::max(pane->m_nVisible - 1, 0)), 0, m_nBarCount - 1);
+}
+
+void CTechTu::IntervalStat(CPoint p1, CPoint p2, CBasePageView* view, BOOL noDialog) {
+  int a = BarAtX(p1.x), b = BarAtX(p2.x);
+  if (a < 0 || b < 0 || m_pIntervalDlg != nullptr) return;
+  if (a > b) std::swap(a, b);
+  if (noDialog || m_byKind != CHART_KIND_KLINE) {
+    ZoomToRange(a, b, view);
+    return;
+  }
+  CIntervalStatDlg dialog(IsIntradayPeriod(m_nPeriod) ? INTERVAL_INTRADAY : INTERVAL_DAYS, &m_key, a, b, &m_pBars,
+                          &m_nBarCount, view);
+  dialog.m_context.timeOffset = 0;  // the bars' times already carry the exchange's offset
+  m_pIntervalDlg = &dialog;
+  const INT_PTR answer = dialog.DoModal();
+  // The page may have closed under the dialog, and the chart with it: then nothing of it is touched.
+  if (dialog.ChartWentAway()) return;
+  m_pIntervalDlg = nullptr;
+  if (answer == IDOK && dialog.m_bZoom) ZoomToRange(dialog.m_nFirst, dialog.m_nLast, view);
+}
+
+void CTechTu::ZoomToRange(int first, int last, CBasePageView* view) {
+  if (m_nDaysWanted > 0 || m_panes.empty()) return;
+  first = std::clamp(first, 0, std::max(m_nBarCount - 1, 0));
+  last = std::clamp(last, first, std::max(m_nBarCount - 1, 0));
+  const int bars = last - first + 1;
+  if (bars < 5) return;
+  const float width = static_cast<float>(m_panes[0]->m_rcPlot.Width() - 2) / static_cast<float>(bars);
+  m_fBarWidth = std::clamp(width, 1.0f / 64, CHART_MAX_BAR_WIDTH);
+  for (CTechGraph* pane : m_panes) pane->SetBarWidth(m_fBarWidth, view);
+  ScrollPanesTo(view, first);
+  if (m_nCursor >= 0) {
+    for (CTechGraph* pane : m_panes) pane->SetCursorBar(m_nCursor, view, nullptr);
+  }
+}
+
+void CTechTu::OpenDataViewer(CBasePageView* view) {
+  if (m_pDataViewer != nullptr) return;
+  CChartDataDlg dialog(this, g_strDataDir, view);
+  m_pDataViewer = &dialog;
+  dialog.DoModal();
+  // The page may have closed under the dialog, and the chart with it: then nothing of it is touched.
+  if (dialog.Chart() != nullptr) m_pDataViewer = nullptr;
+}
+
 void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
+  if (id == kCmdDataViewer) {
+    OpenDataViewer(view);
+    return;
+  }
   if (id == kCmdOverlay) {
     s_bOverlay = !s_bOverlay;
     return;

@@ -277,3 +277,4 @@ constexpr int QH_WORD_PREV_SETTLEMENT = 26;
 // Further futures words.
 constexpr int QH_WORD_AVERAGE_PRICE = 15;  // exchanges '0'-'3'
 constexpr int QH_WORD_PREV_OPEN_INTEREST = 24;
+constexpr int QH_WORD_TRADE_OI_CHANGE = 31;  // the last trade's change of open interest

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "chart/bar_calendar.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
@@ -288,7 +289,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
     return;
   }
   if (m_bySpecialMode == FORMER_MODE_TICK) {
-    ComputeTick(pBars, to);
+    ComputeTick(pBars, from, to);
     return;
   }
   const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
@@ -507,7 +508,7 @@ void CTechObjFormer::ComputeTrend(const ST_KLine* pBars, int from, int to) {
   }
 }
 
-void CTechObjFormer::ComputeTick(const ST_KLine* pBars, int to) {
+void CTechObjFormer::ComputeTick(const ST_KLine* pBars, int from, int to) {
   if (m_nLineCount < 2 || to <= 0) return;
   const double d = Divisor();
   std::vector<float>& l0 = m_lines[0];
@@ -517,38 +518,46 @@ void CTechObjFormer::ComputeTick(const ST_KLine* pBars, int to) {
     std::memcpy(&t, reinterpret_cast<const uint8_t*>(pBars) + size_t(i) * sizeof t, sizeof t);
     return t;
   };
-  ST_TickRec prev = rec(0);
-  l0[0] = float(prev.last / d);
-  l1[0] = l0[0];
+  const bool resume = from > 0 && from == m_nTickSumsEnd;
+  if (!resume) {
+    const ST_TickRec first = rec(0);
+    l0[0] = float(first.last / d);
+    l1[0] = l0[0];
+    from = 1;
+  }
   if (m_byPaneMode & TA_PANE_BID_ASK_TICKS) {
-    for (int i = 1; i < to; ++i) {
+    for (int i = from; i < to; ++i) {
       const ST_TickRec t = rec(i);
       l0[size_t(i)] = float(t.bid / d);
       l1[size_t(i)] = float(t.ask / d);
     }
+    m_nTickSumsEnd = to;
     return;
   }
+  // By the calendar's arithmetic: a C-library call per tick would cost more than the whole pass.
+  auto dayOf = [](int32_t time) { return LocalBarDay(time).day; };
   // The day's sums are 64-bit: a day's volume times the price passes 32 bits within minutes.
-  int64_t weights = prev.dayVolume;
-  double weighted = double(prev.last) * prev.dayVolume;
-  auto dayOf = [](int32_t time) {
-    const time_t tt = time;
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return tm.tm_mon * 100 + tm.tm_mday;
-  };
-  for (int i = 1; i < to; ++i) {
+  if (!resume) {
+    const ST_TickRec first = rec(0);
+    m_nTickWeights = first.dayVolume;
+    m_dTickWeighted = double(first.last) * first.dayVolume;
+    m_nTickSumsDay = dayOf(first.time);
+  }
+  for (int i = from; i < to; ++i) {
     const ST_TickRec t = rec(i);
     l0[size_t(i)] = float(t.last / d);
-    if (dayOf(t.time) != dayOf(prev.time)) {
-      weights = 0;
-      weighted = 0;
+    const int32_t day = dayOf(t.time);
+    const bool sameDay = day == m_nTickSumsDay;
+    if (!sameDay) {
+      m_nTickWeights = 0;
+      m_dTickWeighted = 0;
+      m_nTickSumsDay = day;
     }
-    weights += t.dayVolume;
-    weighted += double(t.last) * t.dayVolume;
-    l1[size_t(i)] = weights > 0 && dayOf(t.time) == dayOf(prev.time) ? float(weighted / double(weights) / d) : l0[size_t(i)];
-    prev = t;
+    m_nTickWeights += t.dayVolume;
+    m_dTickWeighted += double(t.last) * t.dayVolume;
+    l1[size_t(i)] = m_nTickWeights > 0 && sameDay ? float(m_dTickWeighted / double(m_nTickWeights) / d) : l0[size_t(i)];
   }
+  m_nTickSumsEnd = to;
 }
 
 bool CTechObjFormer::IsValueLine(int l) const {

@@ -153,7 +153,13 @@ class CTechObjFormer : public CTechAnalysisObj {
   FormerLegTables m_chartLegs;
   std::set<int> m_loggedFields;  // key * 1000 + code of fields already reported
   void ComputeTrend(const ST_KLine* pBars, int from, int to);
-  void ComputeTick(const ST_KLine* pBars, int to);
+  // From a tick on when the day sums of the tick before it are kept; else over every tick.
+  void ComputeTick(const ST_KLine* pBars, int from, int to);
+  // The tick average's running day sums through tick m_nTickSumsEnd - 1 and that tick's day.
+  int m_nTickSumsEnd = 0;
+  int64_t m_nTickWeights = 0;
+  double m_dTickWeighted = 0;
+  int32_t m_nTickSumsDay = 0;
   int ShownLines() const;
   double Divisor() const;
   bool IsValueLine(int l) const;

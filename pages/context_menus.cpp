@@ -35,6 +35,7 @@ const MenuLine kIndicatorLines[] = {
     {33094, "删除专家指示"},
     {33095, "删除叠加指标/指示"},
     {ID_INDICATOR_OVERLAY, "指标叠加开关"},
+    {35322, "查看图表数据"},
 };
 
 const MenuLine kRelativeLines[] = {

@@ -1,6 +1,7 @@
 #include "platform/ui/menu.h"
 #include "res/alert_ids.h"
 #include "res/block_ids.h"
+#include "res/chart_ids.h"
 #include "res/color_ids.h"
 #include "res/former_ids.h"
 #include "res/resource.h"
@@ -24,6 +25,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_APP_EXIT, "退出[&X]"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "技术分析"},
+    {MF_STRING, ID_PERIOD_MENU_FIRST, "Tick"},
     {MF_STRING, ID_PERIOD_MENU_FIRST + 1, "分时走势"},
     {MF_STRING, ID_TREND_DAYS_FIRST, "当日分时图"},
     {MF_STRING, ID_TREND_DAYS_FIRST + 1, "最近2日"},
@@ -42,6 +44,8 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_PERIOD_MENU_FIRST + 12, "日线"},
     {MF_STRING, ID_PERIOD_MENU_FIRST + 13, "周线"},
     {MF_STRING, ID_PERIOD_MENU_FIRST + 14, "月线"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_CHART_DATA_VIEW, "查看图表数据"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "沪深大盘"},
     {MF_END, 0, nullptr},

@@ -41,7 +41,7 @@ const AcceleratorTable kMainFrameAccelerators = {IDR_MAINFRAME, kMainFrameKeys,
 
 const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu, &kCarePzMenu, &kFormerEditMenu,
                                                &kArbListMenuTemplate, &kOrderListMenuTemplate, &kTriggerListMenuTemplate,
-                                               &kListHeaderMenuTemplate, &kPositionListMenuTemplate, &kNewsDialogMenu, &kTabBarMenu, &kInfoMenu};
+                                               &kListHeaderMenuTemplate, &kPositionListMenuTemplate, &kNewsDialogMenu, &kTabBarMenu, &kInfoMenu, &kChartDataMenu};
 const int kMenuTemplateCount = static_cast<int>(sizeof kMenuTemplates / sizeof kMenuTemplates[0]);
 const AcceleratorTable* const kAcceleratorTables[] = {&kSampleAccelerators, &kMainFrameAccelerators};
 const int kAcceleratorTableCount = static_cast<int>(sizeof kAcceleratorTables / sizeof kAcceleratorTables[0]);

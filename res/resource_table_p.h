@@ -61,6 +61,10 @@ extern const DialogTemplate kProxySetDialog;
 extern const DialogTemplate kSelectListDialog;
 // The custom period dialog of the charts (chart_dialogs.cpp).
 extern const DialogTemplate kCustomPeriodDialog;
+// The chart data viewer with its menu, and the interval statistics (chart_dialogs.cpp).
+extern const DialogTemplate kChartDataDialog;
+extern const MenuTemplate kChartDataMenu;
+extern const DialogTemplate kIntervalStatDialog;
 // The price-break alerts' list, settings and price dialogs (alert_dialogs.cpp).
 extern const DialogTemplate kAlertListDialog;
 extern const DialogTemplate kAlertSettingsDialog;

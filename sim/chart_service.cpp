@@ -105,8 +105,32 @@ bool CSimChartService::IsChartRequest(uint16_t type) {
   const uint16_t base = type & 0xFF00;
   const int code = type & 0xF0;
   const int variant = type & 0x0F;
-  return (base == 0x0900 || base == 0x8900) && code >= 0x10 && code <= 0xB0 &&
+  return (base == 0x0900 || base == 0x8900) && ((code >= 0x10 && code <= 0xB0) || code == kSimTickCode) &&
          (variant == 0 || variant == 1 || variant == 3);
+}
+
+void CSimChartService::AddTrade(Instrument ins, const int32_t* w, int32_t time, int32_t volumeStep, int32_t oiChange,
+                                uint8_t side, uint8_t chartFlags) {
+  ST_TickRec r{};
+  r.time = time;
+  r.dayVolume = w[9];
+  r.last = w[8];
+  r.direction = static_cast<char>(side);
+  if (chartFlags & 0x04) {
+    r.bid = w[11];
+    r.ask = w[17];
+  } else {
+    r.volume = volumeStep;
+    if (ins.futures && chartFlags == 0x02) {
+      r.ask = w[23];
+      r.bid = w[23] - w[24];
+      r.oiChange = static_cast<int16_t>(oiChange);
+      r.oiChangeHigh = static_cast<uint8_t>(static_cast<uint32_t>(oiChange) >> 16);
+    }
+  }
+  std::deque<ST_TickRec>& trades = today_[ins].trades;
+  trades.push_back(r);
+  if (trades.size() > kSimMaxTicks) trades.pop_front();
 }
 
 int32_t CSimChartService::ExchangeOffset(const CSimMarket& m, int contract) {
@@ -204,6 +228,11 @@ void CSimChartService::Observe(const CSimMarket& m) {
     const uint8_t side = it != today_.end() && s.words[8] < seenPrice ? 'S' : 'B';
     fold({false, static_cast<int>(i)}, index, index, s.words[8], s.words[9], s.words[10], 0, s.attr > 0 ? s.attr : 100,
          side);
+    if (s.words[9] > seenVolume) {
+      const int64_t midnight = MidnightOf(DayOfDate(m.TradingDate()));
+      AddTrade({false, static_cast<int>(i)}, s.words, Clamp32(midnight + int64_t{MinuteOfIndex(c, index)} * 60),
+               s.words[9] - seenVolume, 0, side, 0);
+    }
   }
   const std::vector<SimContract>& contracts = m.Contracts();
   for (size_t i = 0; i < contracts.size(); ++i) {
@@ -213,9 +242,14 @@ void CSimChartService::Observe(const CSimMarket& m) {
     const int32_t seenPrice = it == today_.end() ? c.priceBase : it->second.minutes.back().close;
     if (c.words[9] == seenVolume && c.words[8] == seenPrice) continue;
     if (it == today_.end()) today_[{true, static_cast<int>(i)}].lastOpenInterest = c.words[23];
+    const int32_t seenOpenInterest = today_[{true, static_cast<int>(i)}].lastOpenInterest;
     const uint8_t side = c.words[8] < seenPrice ? 'S' : 'B';
     fold({true, static_cast<int>(i)}, c.words[1], int64_t{c.words[1]} / 60 * 60, c.words[8], c.words[9], 0, c.words[23], 1,
          side);
+    if (c.words[9] > seenVolume) {
+      AddTrade({true, static_cast<int>(i)}, c.words, std::max(c.words[1], 0), c.words[9] - seenVolume,
+               c.words[23] - seenOpenInterest, side, c.varietyFlags);
+    }
   }
 }
 
@@ -243,10 +277,11 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     return ones;
   };
   // Stocks: the amount is what word 10 carries, price x shares over 100 price units per currency unit.
-  const auto keep = [&](Instrument ins, const std::vector<ST_KLine>& ones, int32_t unit, int32_t divisor, const auto& stamp) {
+  const auto keep = [&](Instrument ins, const std::vector<ST_KLine>& ones, int32_t unit, int32_t divisor, const auto& stamp,
+                        const auto& tickTime, int32_t openInterestBefore) {
     Today& t = today_[ins];
     t = Today{};
-    int32_t cum = 0, amount = 0, last = 0;
+    int32_t cum = 0, amount = 0, last = 0, tradeOi = openInterestBefore;
     int64_t turnover = 0;
     for (const ST_KLine& one : ones) {
       ST_KLine b = one;
@@ -265,6 +300,22 @@ void CSimChartService::SeedToday(CSimMarket& m) {
       if (t.ticks.size() == static_cast<size_t>(kSimReplyTicks)) t.ticks.erase(t.ticks.begin());
       t.ticks.push_back({ins.futures ? Clamp32(int64_t{one.time} + 59) : b.time, one.close, one.volume * unit, cum, oi - last,
                          one.close < one.open ? uint8_t('S') : uint8_t('B')});
+      // The minute's trades as one tick at its end, as a push in that minute would make it.
+      ST_TickRec r{};
+      r.time = tickTime(one.time, b.time);
+      r.dayVolume = cum;
+      r.last = one.close;
+      r.volume = one.volume * unit;
+      r.direction = one.close < one.open ? 'S' : 'B';
+      if (ins.futures && m.Contracts()[static_cast<size_t>(ins.index)].varietyFlags == 0x02) {
+        r.ask = oi;
+        r.bid = oi - openInterestBefore;
+        r.oiChange = static_cast<int16_t>(oi - tradeOi);
+        r.oiChangeHigh = static_cast<uint8_t>(static_cast<uint32_t>(oi - tradeOi) >> 16);
+        tradeOi = oi;
+      }
+      t.trades.push_back(r);
+      if (t.trades.size() > kSimMaxTicks) t.trades.pop_front();
       last = oi;
     }
     t.lastDayVolume = cum;
@@ -288,9 +339,10 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     const std::vector<ST_KLine> ones = seeded(ins, s.prevClose, (s.market & 0x0F) == 0 ? 100 : 1, stockSections);
     if (ones.empty()) continue;
     const int32_t unit = s.attr > 0 ? s.attr : 100;
-    keep(ins, ones, unit, std::max<int16_t>(CategoryOf(m, s).divisor, 1), [&](int32_t time) {
+    const SimCategory& category = CategoryOf(m, s);
+    keep(ins, ones, unit, std::max<int16_t>(category.divisor, 1), [&](int32_t time) {
       return std::max(stockHours.SlotOf(static_cast<int>((time - midnight) / 60)), 0);
-    });
+    }, [&](int32_t, int32_t slot) { return Clamp32(midnight + int64_t{MinuteOfIndex(category, slot)} * 60); }, 0);
     int32_t high = 0, low = 0;
     extremes(ones, &high, &low);
     const Today& t = today_[ins];
@@ -303,7 +355,8 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     const Instrument ins{true, static_cast<int>(i)};
     const std::vector<ST_KLine> ones = seeded(ins, c.priceBase, std::max(c.tick, 1), hours.Sections(today));
     if (ones.empty()) continue;
-    keep(ins, ones, 1, 1, [](int32_t time) { return time; });
+    keep(ins, ones, 1, 1, [](int32_t time) { return time; }, [](int32_t time, int32_t) { return Clamp32(int64_t{time} + 59); },
+         c.openInterest);
     int32_t high = 0, low = 0;
     extremes(ones, &high, &low);
     const Today& t = today_[ins];
@@ -574,6 +627,42 @@ SimPacket CSimChartService::DayTrendReply(const CSimMarket& m, const uint8_t* re
   return p;
 }
 
+// tick request -> the chart request's layout with period code 0xD0; the reply: the head, n ticks of
+//                 28 bytes oldest first, with bit 0 the int32 day volume; bit 2 when none is older
+SimPacket CSimChartService::TickReply(const CSimMarket& m, Instrument ins, const uint8_t* request, uint16_t type,
+                                      size_t asked, const BlockKey& key, size_t* count) {
+  static const std::deque<ST_TickRec> kNone;
+  const std::deque<ST_TickRec>* trades = &kNone;
+  if (auto it = today_.find(ins); ins.index >= 0 && it != today_.end()) trades = &it->second.trades;
+  // A plain repeat continues below the oldest tick sent; the first and changed variants start anew.
+  size_t end = trades->size();
+  if ((type & 0x0F) == 0) {
+    if (auto it = oldestTick_.find(key); it != oldestTick_.end()) {
+      const ST_TickRec oldest = it->second;
+      end = static_cast<size_t>(std::lower_bound(trades->begin(), trades->end(), oldest,
+                                                 [](const ST_TickRec& a, const ST_TickRec& b) {
+                                                   return a.time < b.time || (a.time == b.time && a.dayVolume < b.dayVolume);
+                                                 }) - trades->begin());
+    }
+  }
+  const size_t from = end > asked ? end - asked : 0;
+  if (oldestTick_.size() >= kMaxBlocks) oldestTick_.clear();
+  if (from < end) oldestTick_[key] = (*trades)[from];
+  const bool withDayVolume = type & 1;
+  const size_t n = end - from;
+  SimPacket p(request, request + 10);
+  p.resize(kHead + n * sizeof(ST_TickRec) + (withDayVolume ? 4 : 0), 0);
+  StoreLE<uint16_t>(p.data(), static_cast<uint16_t>(type | (from == 0 ? 4 : 0)));
+  StoreLE<int16_t>(p.data() + 10, static_cast<int16_t>(n));
+  for (size_t i = 0; i < n; ++i) std::memcpy(p.data() + kHead + i * sizeof(ST_TickRec), &(*trades)[from + i], sizeof(ST_TickRec));
+  if (withDayVolume && ins.index >= 0) {
+    const int32_t* w = ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].words : m.Stocks()[static_cast<size_t>(ins.index)].words;
+    StoreLE<int32_t>(p.data() + kHead + n * sizeof(ST_TickRec), w[9]);
+  }
+  *count = n;
+  return p;
+}
+
 // chart request -> uint16 type, int16 window, uint32 requester, int16 sequence, int16 -bars,
 //                  7-byte wire key, int16 custom minutes or days
 std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client, const uint8_t* request, size_t size) {
@@ -631,18 +720,24 @@ std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client,
   if ((type & 0x0F) == 0) {
     if (auto it = oldestSent_.find(key); it != oldestSent_.end()) before = it->second;
   }
-  std::vector<ST_KLine> bars;
-  if (ins.index >= 0) bars = Bars(m, ins, code, custom, before, static_cast<size_t>(asked));
-  const size_t end = static_cast<size_t>(std::lower_bound(bars.begin(), bars.end(), before,
-                                                          [](const ST_KLine& b, int64_t t) { return b.time < t; }) -
-                                         bars.begin());
-  const size_t from = end > static_cast<size_t>(asked) ? end - static_cast<size_t>(asked) : 0;
-  // Bounded: a client that went away leaves its blocks behind.
-  if (oldestSent_.size() >= kMaxBlocks) oldestSent_.clear();
-  if (from < end) oldestSent_[key] = bars[from].time;
-  SimPacket p = BarReply(m, ins, request, type, bars, from, end, from == 0);
+  SimPacket p;
+  size_t n = 0;
+  if (code == kSimTickCode) {
+    p = TickReply(m, ins, request, type, static_cast<size_t>(asked), key, &n);
+  } else {
+    std::vector<ST_KLine> bars;
+    if (ins.index >= 0) bars = Bars(m, ins, code, custom, before, static_cast<size_t>(asked));
+    const size_t end = static_cast<size_t>(std::lower_bound(bars.begin(), bars.end(), before,
+                                                            [](const ST_KLine& b, int64_t t) { return b.time < t; }) -
+                                           bars.begin());
+    const size_t from = end > static_cast<size_t>(asked) ? end - static_cast<size_t>(asked) : 0;
+    // Bounded: a client that went away leaves its blocks behind.
+    if (oldestSent_.size() >= kMaxBlocks) oldestSent_.clear();
+    if (from < end) oldestSent_[key] = bars[from].time;
+    p = BarReply(m, ins, request, type, bars, from, end, from == 0);
+    n = end - from;
+  }
 
-  const size_t n = end - from;
   switch (fault_) {
     case SimChartFault::kNone:
       break;

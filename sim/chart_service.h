@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <tuple>
@@ -24,6 +25,9 @@ constexpr size_t kSimDayTrendRequestSize = 26;
 constexpr size_t kSimDayTrendRecordSize = 20;
 // Today's minutes kept per stock or contract: a day and its night at most.
 constexpr size_t kSimMaxTodayMinutes = 1440;
+// The tick request's period code, and the trades kept per stock or contract for it.
+constexpr uint8_t kSimTickCode = 0xD0;
+constexpr size_t kSimMaxTicks = 32767;
 
 class CSimChartService {
  public:
@@ -69,6 +73,7 @@ class CSimChartService {
     std::vector<ST_KLine> minutes;  // 1-minute bars: stocks by minute index (time = index), futures by start
     std::vector<int32_t> minuteCumVolume;
     std::vector<Trade> ticks;       // the last kSimReplyTicks trades
+    std::deque<ST_TickRec> trades;  // the session's trades as tick records, oldest dropped
   };
   using BlockKey = std::tuple<int, int, uint16_t, std::string>;
 
@@ -82,12 +87,19 @@ class CSimChartService {
   std::vector<ST_KLine> TodayBars(const CSimMarket& m, Instrument ins, uint8_t code, int minutes) const;
   // 0x0F00: the minutes of the day the request names, as price and cumulative volume records.
   SimPacket DayTrendReply(const CSimMarket& m, const uint8_t* request, size_t size) const;
+  // The tick request: the newest ticks, or on a plain repeat the block before the oldest sent.
+  SimPacket TickReply(const CSimMarket& m, Instrument ins, const uint8_t* request, uint16_t type, size_t asked,
+                      const BlockKey& key, size_t* count);
+  // A trade as the tick chart of the stock or contract holds it, volumes not yet divided.
+  void AddTrade(Instrument ins, const int32_t* words, int32_t time, int32_t volumeStep, int32_t oiChange,
+                uint8_t side, uint8_t chartFlags);
   SimPacket BarReply(const CSimMarket& m, Instrument ins, const uint8_t* request, uint16_t type,
                      const std::vector<ST_KLine>& bars, size_t from, size_t to, bool nothingOlder) const;
 
   uint32_t seed_;
   std::map<Instrument, Today> today_;
   std::map<BlockKey, int64_t> oldestSent_;  // per client, window, type and key: the oldest bar time sent
+  std::map<BlockKey, ST_TickRec> oldestTick_;  // the same for ticks: the oldest tick sent
   SimChartFault fault_ = SimChartFault::kNone;
 };
 

@@ -501,9 +501,13 @@ uint32_t CSimMarket::StepContract(int index, uint8_t* side) {
   set(17, last);
   set(18, 1 + static_cast<int32_t>(Random(300)));
   if (c.market <= '3') set(15, (c.words[15] == 0 ? last : (c.words[15] * 3 + last) / 4));
+  const int32_t openInterestBefore = c.words[23];
   set(23, std::max(0, c.words[23] + static_cast<int32_t>(Random(21)) - 10));
   c.words[4] = volume;
   mask |= 1u << 29;
+  // The trade's change of open interest travels in the tail word that push bit 30 carries.
+  c.words[31] = c.words[23] - openInterestBefore;
+  mask |= 1u << 30;
   c.words[1] = m_quoteTime;
   *side = dir;
   return mask;

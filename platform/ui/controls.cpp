@@ -332,6 +332,12 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [t](int column) {
         ListViewNotify(t, LVN_COLUMNCLICK, -1, column, 0, 0);
       });
+      // A right click anywhere in the list, on a row or below the rows, as a list view reports it.
+      t->setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(t, &QWidget::customContextMenuRequested, t, [t](const QPoint& at) {
+        QTreeWidgetItem* item = t->itemAt(at);
+        ListViewNotify(t, NM_RCLICK, item != nullptr ? t->indexOfTopLevelItem(item) : -1, 0, 0, 0);
+      });
       return t;
     }
     case DlgClass::kTabCtrl: {
@@ -391,6 +397,10 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       auto* d = new QDateEdit(QDate::currentDate(), parent);
       d->setCalendarPopup(true);
       d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+      QObject::connect(d, &QDateEdit::dateChanged, d, [d] {
+        NMHDR nm{};
+        Notify(d, &nm, DTN_DATETIMECHANGE);
+      });
       return d;
     }
     case DlgClass::kSlider: {

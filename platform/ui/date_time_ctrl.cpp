@@ -4,6 +4,7 @@
 #include "platform/ui/wnd_p.h"
 
 #include <QDateEdit>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -18,6 +19,8 @@ BOOL CDateTimeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UI
 BOOL CDateTimeCtrl::SetTime(const CTime& time) {
   QDateEdit* d = PickerOf(this);
   if (d == nullptr || time.GetTime() < 0) return FALSE;
+  // As on Windows, a date set by the program is no choice of the user's.
+  const QSignalBlocker quiet(d);
   d->setDate(QDate(time.GetYear(), time.GetMonth(), time.GetDay()));
   m_nSecondsOfDay = time.GetHour() * 3600 + time.GetMinute() * 60 + time.GetSecond();
   return TRUE;

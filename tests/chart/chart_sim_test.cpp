@@ -13,6 +13,8 @@
 #include "chart/hist_files.h"
 #include "chart/live_bar.h"
 #include "chart/tech_tu.h"
+#include "chart/tick_chart.h"
+#include "chart/trade_session.h"
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
@@ -570,5 +572,72 @@ TEST_F(ChartSim, DayTrendBringsTheNamedDaysMinutes) {
     const uint8_t* last = p.data() + 20 + (c.n - 1) * kSimDayTrendRecordSize;
     EXPECT_EQ(LoadLE<int32_t>(last), day.close);
     EXPECT_EQ(LoadLE<int32_t>(last + 4), day.volume * g_pZqCodes[stock_].attr) << "the day's volume in shares";
+  }
+}
+
+// The tick request: the newest ticks with the day's volume, older blocks on plain repeats, and the
+// tick a chart makes of the next push equal to the last of a fresh reply.
+TEST_F(ChartSim, TicksComeNewestFirstThenOlderBlocksAndTheNextPushContinuesThem) {
+  struct Case {
+    bool futures;
+    uint16_t base;
+  } cases[] = {{true, 0x89D0}, {false, 0x09D0}};
+  Push(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    const uint8_t* key = c.futures ? qhKey_ : stockKey_;
+    const Bytes first = Ask(ChartRequest(static_cast<uint16_t>(c.base | 3), 60, 5, key));
+    ASSERT_EQ(Count(first), 5);
+    EXPECT_EQ(LoadLE<uint16_t>(first.data()), c.base | 3) << "more trades than asked for";
+    ASSERT_EQ(first.size(), 12u + 28 * 5 + 4);
+    const auto tickAt = [](const Bytes& p, int i) { return LoadLE<ST_TickRec>(p.data() + 12 + 28 * static_cast<size_t>(i)); };
+    const int32_t* words = c.futures ? g_pQhHq[contract_].w : g_pZqHq[stock_].w;
+    const ST_TickRec newest = tickAt(first, 4);
+    EXPECT_EQ(newest.dayVolume, words[HQ_WORD_VOLUME - 1]);
+    EXPECT_EQ(newest.last, words[HQ_WORD_LAST - 1]);
+    EXPECT_EQ(LoadLE<int32_t>(first.data() + 12 + 28 * 5), words[HQ_WORD_VOLUME - 1]) << "bit 0: the day volume";
+    for (int i = 1; i < 5; ++i) EXPECT_LT(tickAt(first, i - 1).dayVolume, tickAt(first, i).dayVolume) << i;
+    const Bytes older = Ask(ChartRequest(c.base, 62, 100, key));
+    const int rest = Count(older);
+    ASSERT_GE(rest, 3) << "eight pushes, five sent";
+    EXPECT_EQ(LoadLE<uint16_t>(older.data()), c.base | 4) << "the session holds no more";
+    EXPECT_EQ(older.size(), 12u + 28 * static_cast<size_t>(rest));
+    EXPECT_LT(tickAt(older, rest - 1).dayVolume, tickAt(first, 0).dayVolume);
+    EXPECT_EQ(Count(Ask(ChartRequest(c.base, 64, 5, key))), 0);
+
+    // A chart holding the first reply makes the next push's tick as the server lists it.
+    ST_ContractKey k{};
+    std::memcpy(&k, c.futures ? static_cast<const void*>(&g_pQhCodes[contract_]) : &g_pZqCodes[stock_], 7);
+    k.index = c.futures ? contract_ : stock_;
+    const BYTE flags = c.futures ? g_pQhContracts[contract_].varietyFlags : 0;
+    CQhTickTu chart(nullptr, &k, flags, PERIOD_TICK);
+    ASSERT_EQ(chart.TakeTickReply(static_cast<uint16_t>(c.base | 3), first.data() + 12, first.size() - 12, 5, nullptr), nullptr);
+    Push(1);
+    chart.Refresh(nullptr);
+    ASSERT_EQ(chart.m_nBarCount, 6);
+    const Bytes fresh = Ask(ChartRequest(static_cast<uint16_t>(c.base | 3), 66, 1, key));
+    ASSERT_EQ(Count(fresh), 1);
+    ST_TickRec served = tickAt(fresh, 0);
+    const int32_t unit = c.futures ? 1 : std::max<int16_t>(g_pZqCodes[stock_].attr, 1);
+    served.dayVolume /= unit;
+    served.volume /= unit;
+    const ST_TickRec made = chart.m_pTicks[5];
+    EXPECT_EQ(made.time, served.time);
+    EXPECT_EQ(made.dayVolume, served.dayVolume);
+    EXPECT_EQ(made.last, served.last);
+    EXPECT_EQ(made.volume, served.volume);
+    EXPECT_EQ(made.bid, served.bid);
+    EXPECT_EQ(made.ask, served.ask);
+    EXPECT_EQ(made.oiChange, served.oiChange);
+    EXPECT_EQ(chart.m_pTicks[4].dayVolume, served.dayVolume - served.volume) << "no trade lost between reply and push";
+  }
+
+  // Spoiled replies are refused whole.
+  for (SimChartFault fault : {SimChartFault::kCut, SimChartFault::kCountTooHigh}) {
+    service_->SetChartFault(fault);
+    const Bytes bad = Ask(ChartRequest(0x89D3, 70, 5, qhKey_));
+    CQhTickTu chart(nullptr, nullptr, 0, PERIOD_TICK);
+    EXPECT_NE(chart.TakeTickReply(0x89D3, bad.data() + 12, bad.size() - 12, Count(bad), nullptr), nullptr);
+    EXPECT_EQ(chart.m_nBarCount, 0);
   }
 }

@@ -157,6 +157,20 @@ TEST_F(TechObjFormerTest, TickFormulaAveragesTheDayWeightedByDayVolume) {
   obj->Compute(reinterpret_cast<const ST_KLine*>(ticks.data()), 0, 3);
   EXPECT_EQ(obj->m_lines[1][1], float((100.0 * 1 + 200.0 * 3) / 4));
   EXPECT_EQ(obj->m_lines[1][2], 300.0f);
+
+  // Ticks pushed one by one, each computed from itself on, give what one pass over all gives.
+  for (int i = 0; i < 40; ++i)
+    ticks.push_back(ST_TickRec{1700000000 + 86400 + 600 * i + (i > 30 ? 86400 : 0), 0, 6 + i, 0, 0, 'B', 300 + i % 7, 1, 0});
+  const int n = static_cast<int>(ticks.size());
+  auto whole = Make("TICK");
+  whole->Resize(n);
+  whole->Compute(reinterpret_cast<const ST_KLine*>(ticks.data()), 0, n);
+  for (int k = 4; k <= n; ++k) {
+    obj->Resize(k);
+    obj->Compute(reinterpret_cast<const ST_KLine*>(ticks.data()), k - 1, k);
+  }
+  for (int l = 0; l < 2; ++l)
+    for (int i = 0; i < n; ++i) ASSERT_EQ(obj->m_lines[size_t(l)][size_t(i)], whole->m_lines[size_t(l)][size_t(i)]) << l << " " << i;
 }
 
 TEST_F(TechObjFormerTest, TrendFormulaWithoutLaidOutDaysHasNoAverage) {

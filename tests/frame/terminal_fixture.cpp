@@ -73,7 +73,7 @@ void TerminalFixture::SetUp() {
   server_ = std::make_unique<QuoteServer>();
   server_->AddAccount("guest", "guest");
   ASSERT_TRUE(server_->Start());
-  service_ = std::make_unique<QuoteService>(*server_, QuoteServiceOptions{});
+  service_ = std::make_unique<QuoteService>(*server_, serviceOptions_);
   SetAnswerer([this](const AnswerRequest& r) {
     CRect place;
     if (r.dialog != nullptr) r.dialog->GetWindowRect(&place);

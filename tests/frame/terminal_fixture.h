@@ -49,6 +49,8 @@ class TerminalFixture : public ::testing::Test {
   std::string dir_ = temp_.Path().string() + "/";
   std::unique_ptr<QuoteServer> server_;
   std::unique_ptr<QuoteService> service_;
+  // What the simulated quote server is started with; a fixture may change it before SetUp.
+  QuoteServiceOptions serviceOptions_;
 
   struct Asked {
     AnswerKind kind;

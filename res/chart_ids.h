@@ -1,0 +1,29 @@
+// Resource ids of the chart data viewer and the interval statistics dialog.
+#pragma once
+
+#include "platform/afx/types.h"
+
+constexpr UINT IDD_CHART_DATA = 239;          // 成交、持仓变化、开平仓明细列表
+constexpr UINT IDR_CHART_DATA_MENU = 324;
+constexpr UINT IDC_CHART_DATA_LIST = 1165;
+constexpr UINT ID_CHART_DATA_SAVE = 35359;    // 保存
+constexpr UINT ID_CHART_DATA_VIEW = 35322;    // 查看图表数据
+
+constexpr UINT IDD_INTERVAL_STAT = 299;       // 区间统计
+constexpr UINT IDC_INTERVAL_FROM = 1303;      // 起始时间
+constexpr UINT IDC_INTERVAL_TO = 1304;        // 终止时间
+constexpr UINT IDC_INTERVAL_FROM_TEXT = 1112;
+constexpr UINT IDC_INTERVAL_TO_TEXT = 1113;
+constexpr UINT IDC_INTERVAL_COUNT = 1110;     // 周期数
+constexpr UINT IDC_INTERVAL_OPEN = 1111;
+constexpr UINT IDC_INTERVAL_HIGH = 1305;
+constexpr UINT IDC_INTERVAL_LOW = 1306;
+constexpr UINT IDC_INTERVAL_CLOSE = 1307;
+constexpr UINT IDC_INTERVAL_VOLUME = 1308;
+constexpr UINT IDC_INTERVAL_AMOUNT = 1309;
+constexpr UINT IDC_INTERVAL_AVERAGE = 1310;
+constexpr UINT IDC_INTERVAL_CHANGE = 1311;
+constexpr UINT IDC_INTERVAL_AMPLITUDE = 1312;
+constexpr UINT IDC_INTERVAL_TURNOVER = 1313;
+constexpr UINT IDC_INTERVAL_TURNOVER_LABEL = 1314;
+constexpr UINT IDC_INTERVAL_ZOOM = 1007;      // 区间放大
