@@ -355,6 +355,11 @@ int CTechTu::TakeLastReplyCount() {
   return n;
 }
 
+void CTechTu::OnDoubleClick(int hit, CBasePageView* view) {
+  if (hit != 0 || m_nSelectedPane < 0 || size_t(m_nSelectedPane) >= m_panes.size()) return;
+  m_panes[size_t(m_nSelectedPane)]->OnDoubleClick(0, view);
+}
+
 void CTechTu::OnFormulaChanged(const char* name, CBasePageView* view) {
   bool changed = false;
   for (CTechGraph* pane : m_panes) changed = pane->OnFormulaChanged(name, view) || changed;

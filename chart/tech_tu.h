@@ -137,6 +137,8 @@ class CTechTu : public CDrawObj {
   virtual void DrawTitleBar(CDC* pDC);
   void DrawTimeAxis(CDC* pDC);
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
+  // Off the bars (hit 0): the selected pane's parameter dialog.
+  void OnDoubleClick(int hit, CBasePageView* view) override;
   // The technical-analysis commands the page hands its chart.
   void OnChartCommand(UINT id, CBasePageView* view);
   // The indicator-overlay switch (command 33096), program-wide.

@@ -28,6 +28,7 @@ constexpr uint32_t kCursorColour = 39;
 constexpr double kMainPaneShare = 2.65;
 // Chart commands: the overlay switch, built-in indicators by number, MA and VOL by name.
 constexpr UINT kCmdOverlay = 33096;
+constexpr UINT kCmdPaneParams = 33093;  // 参数设置,颜色设置
 
 struct tm LocalTm(int32_t t) {
   const time_t v = t;
@@ -369,6 +370,10 @@ void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
   const size_t target = m_nSelectedPane >= 0 && static_cast<size_t>(m_nSelectedPane) < m_panes.size()
                             ? static_cast<size_t>(m_nSelectedPane) : m_panes.size() - 1;
   CTechGraph* pane = m_panes[target];
+  if (id == kCmdPaneParams) {
+    pane->OnDoubleClick(0, view);
+    return;
+  }
   const bool changesIndicator = (id >= 33008 && id <= 33034);
   if (changesIndicator && target == 0 && m_nDaysWanted > 0) {
     AfxMessageBox("分时走势主图不能更换指标!");

@@ -40,5 +40,6 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,
-                                                    &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog};
+                                                    &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
+                                                    &kTechParamDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

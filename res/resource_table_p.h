@@ -71,3 +71,8 @@ extern const DialogTemplate kBlockSetDialog;
 extern const DialogTemplate kFormerEditDialog;
 extern const DialogTemplate kInsertFunctionDialog;
 extern const MenuTemplate kFormerEditMenu;
+// The indicator parameter dialogs (former_dialogs.cpp).
+extern const DialogTemplate kTechParamDialog;
+extern const DialogTemplate kMultiIndicatorDialog;
+extern const DialogTemplate kMikeParamDialog;
+extern const DialogTemplate kVolParamDialog;
