@@ -23,6 +23,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/recording_dc.h"
 #include "platform/ui/wm.h"
+#include "res/former_ids.h"
 #include "sim/market_packets.h"
 #include "kline_probe.h"
 #include "terminal_fixture.h"
@@ -378,4 +379,46 @@ TEST_F(KLineInFrame, AFreshStartOpensAReportRowOnTheTrend) {
     EXPECT_EQ(std::memcmp(&Chart()->m_key, &row, 7), 0);
     EXPECT_EQ(ProbeKLine(Chart()).period, 5);
   }
+}
+
+// A double-click off the bars of a pane opens 参数设置 over its formula: a spin step redraws the pane
+// at once; 参数设置,颜色设置 on the pane's context menu opens it too.
+TEST_F(KLineInFrame, ADoubleClickOffTheBarsOpensTheParameterDialogAndThePaneFollowsItsSpin) {
+  CTechAnalisysPageView* page = OpenDayChartOfFirstRow();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > 20; }, kWaitMs));
+  ASSERT_EQ(PaneIndicators(page)[3], "KDJ");
+  const POINT off = PointOffBars(page, 3);
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(off.x, off.y));
+  page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(off.x, off.y));
+  ASSERT_EQ(SelectedPane(page), 3);
+  const std::vector<float> before = FirstLine(page, 3);
+  std::vector<std::string> seen;
+  bool followed = false;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog) return IDOK;
+    CDialog& d = *r.dialog;
+    CString caption, value;
+    d.GetWindowText(caption);
+    seen.push_back(static_cast<const char*>(caption));
+    if (seen.size() == 1) {
+      NMUPDOWN up{};
+      up.hdr.idFrom = IDC_TECH_PARAM_SPIN_FIRST;
+      up.hdr.code = UDN_DELTAPOS;
+      up.iDelta = 1;
+      d.SendMessage(WM_NOTIFY, IDC_TECH_PARAM_SPIN_FIRST, reinterpret_cast<LPARAM>(&up));
+      d.GetDlgItemText(IDC_TECH_PARAM_VALUE_FIRST, value);
+      seen.push_back(static_cast<const char*>(value));
+      followed = FirstParam(page, 3) == 10.0f && FirstLine(page, 3) != before;
+    }
+    return IDOK;
+  });
+  page->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(off.x, off.y));
+  EXPECT_TRUE(followed) << "the pane shows N = 10 while the dialog is open";
+  EXPECT_EQ(FirstParam(page, 3), 10.0f);
+  KeepPicture(page, "tech-param-pane.png");
+
+  page->SendMessage(WM_COMMAND, 33093, 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"KDJ 参数设置,颜色设置,指标用法", "10", "KDJ 参数设置,颜色设置,指标用法"}));
 }
