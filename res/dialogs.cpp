@@ -41,5 +41,5 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
-                                                    &kTechParamDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog};
+                                                    &kTechParamDialog, &kFormerManagerDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

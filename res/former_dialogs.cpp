@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/tree_ctrl.h"
 #include "platform/ui/wm.h"
 #include "res/former_ids.h"
 #include "res/resource_table_p.h"
@@ -115,6 +116,34 @@ const DlgItemTemplate kTechParamItems[] = {
 };
 #undef PARAM_ROW
 
+#define MANAGER_PARAM(i)                                                                                    \
+  {IDC_MANAGER_PARAM_NAME_FIRST + (i), DlgClass::kStatic, "", SS_RIGHT, 132 + 52 * (i), 180, 22, 8},          \
+      {IDC_MANAGER_PARAM_VALUE_FIRST + (i), DlgClass::kEdit, "", kEdit, 156 + 52 * (i), 178, 26, 12}
+
+const DlgItemTemplate kFormerManagerItems[] = {
+    {ID_MANAGER_NEW, DlgClass::kButton, "新建", WS_TABSTOP, 4, 2, 40, 13},
+    {ID_MANAGER_MODIFY, DlgClass::kButton, "修改", WS_TABSTOP, 46, 2, 40, 13},
+    {ID_MANAGER_DELETE, DlgClass::kButton, "删除", WS_TABSTOP | WS_DISABLED, 88, 2, 40, 13},
+    {ID_MANAGER_PASSWORD, DlgClass::kButton, "口令设置", WS_TABSTOP, 130, 2, 44, 13},
+    {ID_MANAGER_IMPORT, DlgClass::kButton, "批量导入", WS_TABSTOP, 176, 2, 44, 13},
+    {IDC_MANAGER_TREE, DlgClass::kTreeCtrl, "", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP, 4, 18, 96, 156},
+    {IDC_MANAGER_LIST, DlgClass::kListCtrl, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, 104, 18, 356, 156},
+    {IDC_MANAGER_PARAMS_LABEL, DlgClass::kStatic, "参数:", SS_LEFT, 104, 180, 26, 8},
+    MANAGER_PARAM(0), MANAGER_PARAM(1), MANAGER_PARAM(2), MANAGER_PARAM(3), MANAGER_PARAM(4), MANAGER_PARAM(5),
+    {IDC_MANAGER_LEG_LABEL, DlgClass::kStatic, "数据来源:", SS_LEFT, 104, 198, 40, 8},
+    {IDC_MANAGER_LEG_FIRST, DlgClass::kRadio, "合约A", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 146, 197, 40, 10},
+    {IDC_MANAGER_LEG_FIRST + 1, DlgClass::kRadio, "合约B", BS_AUTORADIOBUTTON, 190, 197, 40, 10},
+    {IDC_MANAGER_LEG_FIRST + 2, DlgClass::kRadio, "虚拟合约C", BS_AUTORADIOBUTTON, 234, 197, 52, 10},
+    {IDC_MANAGER_DECIMALS_LABEL, DlgClass::kStatic, "字段小数位,缺省同合约A价格", SS_LEFT, 104, 198, 110, 8},
+    {IDC_MANAGER_DECIMALS, DlgClass::kEdit, "", kEdit | WS_GROUP, 216, 196, 20, 12},
+    {IDC_MANAGER_FIELD_LABEL, DlgClass::kStatic, "字段名", SS_LEFT, 244, 198, 28, 8},
+    {IDC_MANAGER_FIELD, DlgClass::kEdit, "", kEdit, 274, 196, 80, 12},
+    {IDC_MANAGER_NOTES, DlgClass::kButton, "用法注释", WS_TABSTOP, 104, 214, 50, 14},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确认", BS_DEFPUSHBUTTON | WS_TABSTOP, 354, 214, 50, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", WS_TABSTOP, 410, 214, 50, 14},
+};
+#undef MANAGER_PARAM
+
 const DlgItemTemplate kMultiIndicatorItems[] = {
     {IDC_MULTI_INDICATOR_LIST, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 8, 8, 120, 90},
     {static_cast<UINT>(IDOK), DlgClass::kButton, "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 44, 102, 50, 14},
@@ -157,6 +186,9 @@ const DialogTemplate kInsertFunctionDialog = {
 const DialogTemplate kTechParamDialog = {
     IDD_TECH_PARAM, "参数设置,颜色设置,指标用法", WS_POPUP | WS_CAPTION | WS_SYSMENU, 278, 174, kTechParamItems,
     static_cast<int>(sizeof kTechParamItems / sizeof kTechParamItems[0])};
+const DialogTemplate kFormerManagerDialog = {
+    IDD_FORMER_MANAGER, "指标公式管理器", WS_POPUP | WS_CAPTION | WS_SYSMENU, 464, 232, kFormerManagerItems,
+    static_cast<int>(sizeof kFormerManagerItems / sizeof kFormerManagerItems[0])};
 const DialogTemplate kMultiIndicatorDialog = {
     IDD_MULTI_INDICATOR, "多重指标 用法,颜色,参数", WS_POPUP | WS_CAPTION | WS_SYSMENU, 136, 122, kMultiIndicatorItems,
     static_cast<int>(sizeof kMultiIndicatorItems / sizeof kMultiIndicatorItems[0])};

@@ -59,6 +59,26 @@ constexpr UINT IDD_VOL_PARAM = 145;
 constexpr UINT IDC_DAYS_FIRST = 1002;   // MIKE天数参数, 成交量平均天数A
 constexpr UINT IDC_DAYS_SECOND = 1003;  // 成交量平均天数B
 
+// The formula manager and chooser; its menu's commands are the buttons of its top row.
+constexpr UINT IDD_FORMER_MANAGER = 264;
+constexpr UINT IDC_MANAGER_TREE = 1255;
+constexpr UINT IDC_MANAGER_LIST = 1256;
+constexpr UINT IDC_MANAGER_PARAMS_LABEL = 1259;   // 参数:
+constexpr UINT IDC_MANAGER_PARAM_NAME_FIRST = 1260;
+constexpr UINT IDC_MANAGER_PARAM_VALUE_FIRST = 1266;
+constexpr UINT IDC_MANAGER_LEG_LABEL = 1272;      // 数据来源:
+constexpr UINT IDC_MANAGER_LEG_FIRST = 1273;      // 合约A, 合约B, 虚拟合约C
+constexpr UINT IDC_MANAGER_DECIMALS_LABEL = 1276;
+constexpr UINT IDC_MANAGER_DECIMALS = 1277;
+constexpr UINT IDC_MANAGER_FIELD_LABEL = 1278;
+constexpr UINT IDC_MANAGER_FIELD = 1279;
+constexpr UINT IDC_MANAGER_NOTES = 5;
+constexpr UINT ID_MANAGER_NEW = 33301;       // 新建
+constexpr UINT ID_MANAGER_MODIFY = 33302;    // 修改
+constexpr UINT ID_MANAGER_DELETE = 33303;    // 删除
+constexpr UINT ID_MANAGER_PASSWORD = 33304;  // 口令设置
+constexpr UINT ID_MANAGER_IMPORT = 33305;    // 批量导入
+
 // The source editor's popup.
 constexpr UINT ID_FORMER_EDIT_CUT = 0xE123;
 constexpr UINT ID_FORMER_EDIT_COPY = 0xE122;

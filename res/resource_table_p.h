@@ -73,6 +73,7 @@ extern const DialogTemplate kInsertFunctionDialog;
 extern const MenuTemplate kFormerEditMenu;
 // The indicator parameter dialogs (former_dialogs.cpp).
 extern const DialogTemplate kTechParamDialog;
+extern const DialogTemplate kFormerManagerDialog;
 extern const DialogTemplate kMultiIndicatorDialog;
 extern const DialogTemplate kMikeParamDialog;
 extern const DialogTemplate kVolParamDialog;
