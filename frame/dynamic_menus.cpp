@@ -30,6 +30,7 @@
 #include "platform/ui/shell.h"
 #include "res/block_ids.h"
 #include "res/trade_bar_ids.h"
+#include "trade/ui/order_programs.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ constexpr UINT ID_QUICK_ORDER_VEZ = 33179;
 constexpr UINT ID_QUICK_ORDER_EXTERNAL = 33180;
 constexpr UINT ID_QUICK_ORDER_OFF = 33181;
 constexpr UINT ID_FLASH_ORDER = 35337;
-constexpr UINT ID_EXTERNAL_PROGRAM_SETUP = 35338;
 
 // The wizard's fixed shortcut codes, keyed 0x10000000 + 1263 + the code's number.
 struct ShortcutCode {
@@ -321,13 +321,53 @@ void CMainFrame::BuildTradeMenu(CMenu* bar) {
   ReadIniSectionValues("交易", &m_arrTradeProgPaths, MenuTradeCfg());
   const int n = std::min(m_arrTradeProgNames.GetSize(), m_arrTradeProgPaths.GetSize());
   if (n > 0 && !m_bExternalTrade) m->AppendMenu(MF_SEPARATOR);
+  AppendTradePrograms();
+}
+
+void CMainFrame::AppendTradePrograms() {
+  const int n = std::min(m_arrTradeProgNames.GetSize(), m_arrTradeProgPaths.GetSize());
   for (int i = 0; i < n; ++i) {
     if (DESKTOP_PROGRAM_FIRST + i > DESKTOP_PROGRAM_LAST) {
       LogLimitOnce("MenuTrade.Cfg: more than 11 programs; the rest are not shown");
       break;
     }
-    m->AppendMenu(MF_STRING, static_cast<UINT_PTR>(DESKTOP_PROGRAM_FIRST + i), m_arrTradeProgNames[i]);
+    m_pTradeMenu->AppendMenu(MF_STRING, static_cast<UINT_PTR>(DESKTOP_PROGRAM_FIRST + i), m_arrTradeProgNames[i]);
   }
+}
+
+void CMainFrame::OnExternalProgramSetup() {
+  CStringArray names;
+  CStringArray paths;
+  names.Copy(m_arrTradeProgNames);
+  paths.Copy(m_arrTradeProgPaths);
+  CDlgOrderPrograms dlg(&names, &paths, this);
+  dlg.DoModal();
+  const int before = m_arrTradeProgNames.GetSize();
+  bool changed = names.GetSize() != before || paths.GetSize() != m_arrTradeProgPaths.GetSize();
+  for (int i = 0; !changed && i < before; ++i) changed = names[i] != m_arrTradeProgNames[i] || paths[i] != m_arrTradeProgPaths[i];
+  if (!changed || m_pTradeMenu == nullptr) return;
+  if (names.GetSize() == before) {
+    for (int i = 0; i < before && DESKTOP_PROGRAM_FIRST + i <= DESKTOP_PROGRAM_LAST; ++i) {
+      const UINT id = static_cast<UINT>(DESKTOP_PROGRAM_FIRST + i);
+      if (names[i] != m_arrTradeProgNames[i]) m_pTradeMenu->ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, names[i]);
+    }
+  } else {
+    for (int i = 0; i < before && DESKTOP_PROGRAM_FIRST + i <= DESKTOP_PROGRAM_LAST; ++i)
+      m_pTradeMenu->DeleteMenu(static_cast<UINT>(DESKTOP_PROGRAM_FIRST + i), MF_BYCOMMAND);
+  }
+  m_arrTradeProgNames.Copy(names);
+  m_arrTradeProgPaths.Copy(paths);
+  if (names.GetSize() != before) AppendTradePrograms();
+  DrawMenuBar();
+  // One key per program, name = path, in list order; the section is written whole.
+  std::string lines;
+  for (int i = 0; i < names.GetSize(); ++i) {
+    lines += std::string(names[i]) + "=" + std::string(paths[i]);
+    lines.push_back('\0');
+  }
+  lines.push_back('\0');
+  const CString file = MenuTradeCfg();
+  if (!WritePrivateProfileSection("交易", lines.c_str(), file, ProfileCreate::Allow)) WriteLog("MenuTrade.Cfg: the order programs could not be written");
 }
 
 void CMainFrame::BuildColorStyleMenu(CMenu* bar) {

@@ -82,6 +82,10 @@ class CMainFrame : public CFrameWnd {
   bool DynamicMenuPage(UINT id, ST_PageDesc* out) const;
   // Commands 33900-33910: the external program of the trade menu.
   void OnDesktopProgram(UINT id);
+  // 35338: the list of external programs edited; their menu items and MenuTrade.Cfg follow.
+  void OnExternalProgramSetup();
+  // The items 33900 onwards of the programs listed, at the end of the trade menu.
+  void AppendTradePrograms();
   // After blocks were added, renamed or deleted: 自选板块 and its wizard rows from BlkAttr.cfg again.
   void RebuildBlockMenu();
   // 生成空白默认自选板: a named block with an empty file.

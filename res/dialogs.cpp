@@ -38,8 +38,11 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kCodeSearchDialog, &kColorSchemeDialog,
                                                     &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,
+                                                    &kTradePasswordDialog, &kOrderProgramsDialog, &kOrderProgramEditDialog,
+                                                    &kKeypadOrderDialog,
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
-                                                    &kTechParamDialog, &kFormerManagerDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog};
+                                                    &kTechParamDialog, &kFormerManagerDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog,
+                                                    &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -39,7 +39,9 @@ const AcceleratorTable kMainFrameAccelerators = {IDR_MAINFRAME, kMainFrameKeys,
 
 }  // namespace
 
-const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu, &kCarePzMenu, &kFormerEditMenu};
+const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu, &kCarePzMenu, &kFormerEditMenu,
+                                               &kArbListMenuTemplate, &kOrderListMenuTemplate, &kTriggerListMenuTemplate,
+                                               &kListHeaderMenuTemplate, &kPositionListMenuTemplate};
 const int kMenuTemplateCount = static_cast<int>(sizeof kMenuTemplates / sizeof kMenuTemplates[0]);
 const AcceleratorTable* const kAcceleratorTables[] = {&kSampleAccelerators, &kMainFrameAccelerators};
 const int kAcceleratorTableCount = static_cast<int>(sizeof kAcceleratorTables / sizeof kAcceleratorTables[0]);

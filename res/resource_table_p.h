@@ -63,6 +63,11 @@ extern const DialogTemplate kTradeSettleDateDialog;
 extern const DialogTemplate kTradeInputValueDialog;
 extern const DialogTemplate kTradeFourValuesDialog;
 extern const DialogTemplate kTradeSoftKeypadDialog;
+// The password box, the order programs' list and editor, the keypad command panel (trade_small_dialogs.cpp).
+extern const DialogTemplate kTradePasswordDialog;
+extern const DialogTemplate kOrderProgramsDialog;
+extern const DialogTemplate kOrderProgramEditDialog;
+extern const DialogTemplate kKeypadOrderDialog;
 // The trade panel (trade_bar_dialog.cpp).
 extern const DialogTemplate kTradeBarDialog;
 extern const DialogTemplate kBlockNameDialog;
@@ -77,3 +82,14 @@ extern const DialogTemplate kFormerManagerDialog;
 extern const DialogTemplate kMultiIndicatorDialog;
 extern const DialogTemplate kMikeParamDialog;
 extern const DialogTemplate kVolParamDialog;
+// The order windows, the trade lists and their menus (order_dialogs.cpp).
+extern const DialogTemplate kConfirmDialog;
+extern const DialogTemplate kOrderDialog;
+extern const DialogTemplate kOrderQtyFirstDialog;
+extern const DialogTemplate kOrderListDialog;
+extern const DialogTemplate kListViewDialog;
+extern const MenuTemplate kArbListMenuTemplate;
+extern const MenuTemplate kOrderListMenuTemplate;
+extern const MenuTemplate kTriggerListMenuTemplate;
+extern const MenuTemplate kListHeaderMenuTemplate;
+extern const MenuTemplate kPositionListMenuTemplate;

@@ -28,3 +28,5 @@ constexpr UINT IDC_TB_FILTER_LAST = 1406;
 
 constexpr UINT ID_TRADE_PANEL = 35339;  // the trading entry of the trade menu
 constexpr UINT ID_IGNORE_ORDER_REFRESH = 35336;  // 忽略委托、成交刷新
+constexpr UINT ID_EXTERNAL_PROGRAM_SETUP = 35338;  // 外挂下单程序设置
+constexpr UINT ID_TRADE_LOGOUT = 35369;  // every account logs out

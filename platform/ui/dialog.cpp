@@ -266,14 +266,18 @@ CDialog::~CDialog() {
 }
 
 BOOL CDialog::Build(CWnd* pParentWnd) {
-  const DialogTemplate* t = FindDialogTemplate(m_nIDTemplate);
+  const DialogTemplate* t = m_pTemplate != nullptr ? m_pTemplate : FindDialogTemplate(m_nIDTemplate);
   if (t == nullptr || m_hWnd != 0) return FALSE;
   m_controls.clear();
   if (m_pImpl == nullptr) m_pImpl = new CWndImpl;
   m_pImpl->background = RGB(240, 240, 240);
-  // A popup template without a caption is a borderless window, as on Windows.
-  bool frameless = !(t->style & WS_CHILD) && (t->style & WS_CAPTION) != WS_CAPTION;
-  auto* w = new WndWidget(WidgetOf(pParentWnd), frameless ? Qt::Tool | Qt::FramelessWindowHint : Qt::Dialog);
+  // A popup template without a caption is a borderless window, as on Windows; a child template
+  // is a panel inside its parent's client area.
+  const bool child = (t->style & WS_CHILD) != 0;
+  if (child && ClientWidgetOf(pParentWnd) == nullptr) return FALSE;
+  bool frameless = !child && (t->style & WS_CAPTION) != WS_CAPTION;
+  auto* w = child ? new WndWidget(ClientWidgetOf(pParentWnd), Qt::Widget)
+                  : new WndWidget(WidgetOf(pParentWnd), frameless ? Qt::Tool | Qt::FramelessWindowHint : Qt::Dialog);
   const LOGFONT lf = DialogFont();
   w->setFont(ToQFont(lf));
   const bool popup = !(t->style & WS_CHILD);

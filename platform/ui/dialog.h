@@ -81,6 +81,8 @@ class CDialog : public CWnd {
   CWnd* m_pParentWnd = nullptr;
 
  protected:
+  // A template made at run time (a property sheet's) in place of the one of m_nIDTemplate.
+  const DialogTemplate* m_pTemplate = nullptr;
   virtual void DoDataExchange(CDataExchange*) {}
   // WM_CLOSE cancels.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

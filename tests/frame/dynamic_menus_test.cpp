@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <string>
@@ -443,4 +444,61 @@ TEST_F(DynamicMenus, TheShippedFilesBuildEveryMenuWithoutAMessage) {
   EXPECT_EQ(Items(PopupOf({"行情报价", "自选板块"})).size(), 2u);
   EXPECT_FALSE(Items(PopupOf({"沪深排行", "涨跌幅排名"})).empty());
   EXPECT_FALSE(Items(PopupOf({"行情报价", "行业板块", "制造业"})).empty());
+}
+
+// 外挂下单程序设置: a renamed program keeps its item, a changed count rebuilds the items after the
+// fixed ones, and MenuTrade.Cfg holds the list the next start reads; an unchanged list writes nothing.
+TEST_F(DynamicMenus, TheOrderProgramListRebuildsItsItemsAndRewritesMenuTradeCfg) {
+  Open({"[Stock]\n沪市=1\n", kBlockIds, "", "[交易]\n下单=/opt/a\n行情=/opt/b\n"}, true);
+  const std::vector<std::string> fixed = {"朔禾vez=35339", "-", "双击买卖价调:1.朔禾vez=33179", "             2.外挂交易=33180",
+                                          "             3.禁用=33181", "-", "启用闪电手=35337", "忽略委托、成交刷新=35336",
+                                          "外挂下单程序设置=35338"};
+  auto with = [&](std::vector<std::string> programs) {
+    std::vector<std::string> items = fixed;
+    items.insert(items.end(), programs.begin(), programs.end());
+    return items;
+  };
+  struct Case {
+    std::function<void(CDialog*)> edit;
+    std::vector<std::string> items;
+    std::string file;
+  } cases[] = {
+      {[](CDialog* d) {
+         SetAnswerer([](const AnswerRequest& e) {
+           e.dialog->SetDlgItemText(1002, "下单二");
+           return IDOK;
+         });
+         d->SendMessage(WM_COMMAND, 1074, 0);
+       },
+       with({"下单二=33900", "行情=33901"}), "[交易]\r\n下单二=/opt/a\r\n行情=/opt/b\r\n"},
+      {[](CDialog* d) {
+         SetAnswerer([](const AnswerRequest& e) {
+           e.dialog->SetDlgItemText(1003, "/opt/c");
+           return IDOK;
+         });
+         d->SendMessage(WM_COMMAND, 1071, 0);
+       },
+       with({"下单二=33900", "行情=33901", "网上交易程序3=33902"}),
+       "[交易]\r\n下单二=/opt/a\r\n行情=/opt/b\r\n网上交易程序3=/opt/c\r\n"},
+      {[](CDialog* d) {
+         static_cast<CListBox*>(d->GetDlgItem(1006))->SetCurSel(0);
+         d->SendMessage(WM_COMMAND, 1073, 0);
+       },
+       with({"行情=33900", "网上交易程序3=33901"}), "[交易]\r\n行情=/opt/b\r\n网上交易程序3=/opt/c\r\n"},
+      {[](CDialog*) {}, with({"行情=33900", "网上交易程序3=33901"}), "[交易]\r\n行情=/opt/b\r\n网上交易程序3=/opt/c\r\n"},
+  };
+  for (const Case& c : cases) {
+    SetAnswerer([&](const AnswerRequest& r) {
+      if (r.kind != AnswerKind::kDialog) return IDOK;
+      c.edit(r.dialog);
+      return IDOK;
+    });
+    frame_->SendMessage(WM_COMMAND, ID_EXTERNAL_PROGRAM_SETUP, 0);
+    EXPECT_EQ(Items(PopupOf({"交易"})), c.items);
+    EXPECT_EQ(ReadFile("MenuTrade.Cfg"), c.file);
+  }
+  SetAnswerer(nullptr);
+  CloseMainFrame();
+  Open({"[Stock]\n沪市=1\n", kBlockIds, "", ""}, true);
+  EXPECT_EQ(Items(PopupOf({"交易"})), with({"行情=33900", "网上交易程序3=33901"})) << "the next start reads the list back";
 }

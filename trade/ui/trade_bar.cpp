@@ -22,6 +22,8 @@
 #include "platform/ui/window_macros.h"
 #include "res/trade_bar_ids.h"
 #include "trade/session/exchange_status.h"
+#include "trade/ui/dlg_confirm.h"
+#include "trade/ui/order_text.h"
 #include "trade/ui/quote_refresh.h"
 #include "trade/ui/ta_base_cfg.h"
 
@@ -41,7 +43,6 @@ constexpr UINT kOneClickStrip[] = {IDC_TB_LOTS, IDC_TB_ONECLICK_NAME, IDC_TB_OVE
 constexpr UINT kOneClickOrderButtons[] = {IDC_TB_ONECLICK_BUY, IDC_TB_ONECLICK_SELL, IDC_TB_PRICE_MODE};
 constexpr UINT kSpins[] = {IDC_TB_PRICE_SPIN, IDC_TB_LOTS_SPIN};
 constexpr UINT ID_BANK_TRANSFER = 35378;
-constexpr UINT ID_TRADE_LOGOUT = 35369;
 constexpr int kMessageLogRecords = TRADE_MSG_RING_SIZE;
 
 int64_t LocalMidnight(int64_t now) {
@@ -750,11 +751,38 @@ void CTradeBar::PostFrameText(const std::string& text) { m_ring.PostFrameText(te
 
 void CTradeBar::PostResubscribe() { ::PostMessage(FrameWindow(), UM_ACTION, ACT_RESUBSCRIBE_SEND, 0); }
 
-// The confirmation box: its one button is the OK of a two-button box.
-bool CTradeBar::Confirm(const char* caption, const std::string& text, const char* /*button*/) {
-  const bool confirmed = MessageBox(text.c_str(), caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+bool CTradeBar::Confirm(const char* caption, const std::string& text, const char* button) {
+  CDlgConfirm dlg(caption, text.c_str(), button, "", false, 0, this);
+  const bool confirmed = dlg.DoModal() == IDOK && dlg.m_nResult == 1;
   RestoreFocus();
   return confirmed;
+}
+
+int CTradeBar::ConfirmOrder(const ST_WtOrder* order, ST_TradeAccount* account, int kind, bool reverse) {
+  if (order == nullptr) return 0;
+  const char* caption = "朔禾下单确认";
+  const char* button = "确认";
+  switch (kind) {
+    case 1: caption = "朔禾一键下单确认"; break;
+    case 2: caption = "朔禾多帐户批量下单确认"; break;
+    case 4: caption = "朔禾未申报单撤单确认"; button = "撤单"; break;
+    case 5: caption = "委托发送确认(预埋单)"; button = "发送"; break;
+    default: break;
+  }
+  CString text;
+  FormatOrderText(text, order, account, reverse);
+  CDlgConfirm dlg(caption, text, button, "", false, 0, this);
+  const bool confirmed = dlg.DoModal() == IDOK && dlg.m_nResult == 1;
+  RestoreFocus();
+  return confirmed ? 1 : 0;
+}
+
+void CTradeBar::FormatOrderText(CString& out, const ST_WtOrder* order, ST_TradeAccount* account, bool reverse) {
+  if (order == nullptr) {
+    out.Empty();
+    return;
+  }
+  ::FormatOrderText(out, *order, account, reverse, m_arrAccount.GetData(), m_arrAccount.GetSize());
 }
 
 bool CTradeBar::TradeOption(int n) const { return n >= 0 && n < TA_BASE_CFG_SIZE && g_abTaBaseCfg[n] != 0; }

@@ -106,6 +106,11 @@ class CTradeBar : public CSizingDialogBar,
   void WatchActiveCodes(int kind) { m_orders.WatchActiveCodes(kind); }
   int CheckLink(const ST_TradeAccount* account) { return m_orders.CheckLink(account); }
   COrderDesk& Orders() { return m_orders; }
+  // The modal confirmation of an order, captioned by kind (1 one-click, 2 batch, 4 cancel of an
+  // order parked at the exchange, 5 a parked order sent, else a plain order); 1 when confirmed.
+  int ConfirmOrder(const ST_WtOrder* order, ST_TradeAccount* account, int kind, bool reverse);
+  // The order's text; with no account the batch's accounts are listed.
+  void FormatOrderText(CString& out, const ST_WtOrder* order, ST_TradeAccount* account, bool reverse);
 
   CTradeMsgRing& Ring() { return m_ring; }
   CTradeLogin& Login() { return m_login; }
