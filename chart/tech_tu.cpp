@@ -10,6 +10,7 @@
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/sys_control.h"
+#include "platform/ui/answerer.h"
 #include "pages/base_page_view.h"
 #include "pages/draw_title.h"
 #include "platform/afx/bytes.h"
@@ -353,6 +354,40 @@ int CTechTu::TakeLastReplyCount() {
   const int n = m_nLastReplyCount;
   m_nLastReplyCount = 0;
   return n;
+}
+
+namespace {
+
+IndicatorChooser g_indicatorChooser = nullptr;
+
+}  // namespace
+
+void InstallIndicatorChooser(IndicatorChooser chooser) { g_indicatorChooser = chooser; }
+
+void CTechTu::ChooseIndicator(UINT id, CTechGraph* pane, CBasePageView* view) {
+  const bool secondAxis = id == 33084;
+  if (secondAxis && m_byKind != CHART_KIND_COMPARISON) {
+    AfxMessageBox("错误:仅套利分析有第二坐标!");
+    return;
+  }
+  if (g_indicatorChooser == nullptr) return;
+  const uint8_t mode = m_byKind == CHART_KIND_COMPARISON ? 2 : m_byKind == CHART_KIND_TICK ? 0x11 : 1;
+  const int chosen = g_indicatorChooser(mode, view);
+  if (chosen < 0) return;
+  if (!secondAxis && pane == m_panes.front() && m_nDaysWanted > 0) {
+    AfxMessageBox("分时走势主图不能更换指标!");
+    return;
+  }
+  CTechAnalysisObj* ind = pane->CreateIndicatorById(chosen, m_byChartFlags);
+  if (ind == nullptr) return;
+  const int how = secondAxis ? SET_IND_SECOND_AXIS
+                             : IsExpertKind(ind->FormulaKind()) || s_bOverlay ? SET_IND_ADD : SET_IND_REPLACE;
+  if (!pane->SetIndicator(ind, view, m_nPriceDivisor, m_nDecimals, how)) {
+    delete ind;
+    return;
+  }
+  if (m_nBarCount > 0) pane->SetBars({m_nBarCount, 0, m_pBars}, view, 0);
+  Invalidate(view);
 }
 
 void CTechTu::OnDoubleClick(int hit, CBasePageView* view) {

@@ -29,6 +29,8 @@ constexpr double kMainPaneShare = 2.65;
 // Chart commands: the overlay switch, built-in indicators by number, MA and VOL by name.
 constexpr UINT kCmdOverlay = 33096;
 constexpr UINT kCmdPaneParams = 33093;  // 参数设置,颜色设置
+constexpr UINT kCmdExpertFirst = 33082;  // 专家指示, 33083 too
+constexpr UINT kCmdSecondAxis = 33084;   // 第二坐标选择指标
 
 struct tm LocalTm(int32_t t) {
   const time_t v = t;
@@ -372,6 +374,10 @@ void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
   CTechGraph* pane = m_panes[target];
   if (id == kCmdPaneParams) {
     pane->OnDoubleClick(0, view);
+    return;
+  }
+  if (id >= kCmdExpertFirst && id <= kCmdSecondAxis) {
+    ChooseIndicator(id, pane, view);
     return;
   }
   const bool changesIndicator = (id >= 33008 && id <= 33034);

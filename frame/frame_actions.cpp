@@ -5,6 +5,7 @@
 
 #include "chart/f10_reply.h"
 #include "chart/tech_graph.h"
+#include "chart/tech_tu.h"
 #include "core/app_paths.h"
 #include "core/common_utils.h"
 #include "core/care_pz.h"
@@ -45,6 +46,8 @@ void CMainFrame::InstallHooks() {
   InstallBuiltinIndicators();
   InstallFormerIndicators();
   InstallPaneIndicatorsEditor(EditPaneIndicators);
+  InstallIndicatorChooser(ChooseFormerIndicator);
+  InstallFormerPasswordHooks({VerifyFormerPassword, ChangeFormerPassword});
   InstallFormerNotesShower([](const char* text, const char* title) { ShowSysMessage(text, title, 0); });
   InstallFormerQuoteSource(ReadFormerQuoteField);
   InstallFormerCapitalSource(ReadFormerCapital);

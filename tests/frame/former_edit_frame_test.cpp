@@ -1,10 +1,12 @@
-// 设置 › 公式管理 in the running terminal: a function inserted, a formula written, tested by line,
+// 设置 › 公式管理 in the running terminal: the manager lists the store; 新建 opens the editor, where a
+// function is inserted, a formula written, tested by line,
 // fixed and stored, and still there after a restart.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "formula/former_edit_dlg.h"
+#include "formula/former_manager_dlg.h"
 #include "frame/main_frame.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/rich_edit.h"
@@ -46,11 +48,23 @@ TEST_F(FormerEditFrame, AFormulaWrittenTestedAndStoredSurvivesARestart) {
   frame->UpdateMenuBarNow();
   EXPECT_TRUE(frame->OnCmdMsg(ID_FORMER_MANAGE, CN_QUERY_HANDLER, nullptr)) << "公式管理 acts";
 
-  std::vector<std::string> seen;
-  int round = 0;
+  std::vector<std::string> seen, listed;
+  int round = 0, managerRound = 0;
   SetAnswerer([&](const AnswerRequest& r) {
     if (r.kind != AnswerKind::kDialog) return IDOK;
     CDialog& d = *r.dialog;
+    if (d.m_nIDTemplate == IDD_FORMER_MANAGER) {
+      auto& manager = static_cast<CFormerManagerDlg&>(d);
+      if (managerRound++ > 0) {
+        EXPECT_TRUE(manager.SelectCategory(30));
+        listed.push_back(manager.FindRow("MYMA") >= 0 ? "MYMA listed" : "MYMA missing");
+        return IDCANCEL;
+      }
+      EXPECT_TRUE(manager.SelectCategory(11));
+      listed.push_back(manager.FindRow("KDJ") >= 0 ? "KDJ listed" : "KDJ missing");
+      EXPECT_TRUE(manager.SelectCategory(30));
+      return int(ID_MANAGER_NEW);
+    }
     if (d.m_nIDTemplate == IDD_INSERT_FUNCTION) {
       seen.push_back(Text(d, IDC_FUNCTION_EXPLAIN).substr(0, 7));
       return IDOK;  // the first function of all
@@ -84,6 +98,7 @@ TEST_F(FormerEditFrame, AFormulaWrittenTestedAndStoredSurvivesARestart) {
   SetAnswerer(nullptr);
   EXPECT_EQ(seen, (std::vector<std::string>{"MA(X,N)", "MA(X,N)", "错误,行号 3 : 使用未赋值变量\r\n", "测试通过!"}))
       << "插入函数 explains and inserts from the generated help";
+  EXPECT_EQ(listed, (std::vector<std::string>{"KDJ listed", "MYMA listed"})) << "公式管理 lists the store";
   ASSERT_EQ(frame->m_pFormerStore->Count(), before + 1);
 
   CloseMainFrame();
