@@ -4,6 +4,7 @@
 #include "core/common_utils.h"
 #include "formula/former_manager_dlg.h"
 #include "frame/main_frame.h"
+#include "pages/base_page_view.h"
 #include "platform/afx/path.h"
 #include "platform/comm/enter_file.h"
 #include "platform/comm/password_form.h"
@@ -42,7 +43,7 @@ void CMainFrame::OnFormerManage() {
 int CMainFrame::ChooseFormerIndicator(uint8_t mode, CBasePageView* view) {
   CMainFrame* frame = g_pMainFrame;
   if (frame == nullptr || !frame->m_pFormerStore) return -1;
-  CFormerManagerDlg dlg(mode, frame->FormerContext(), reinterpret_cast<CWnd*>(view));
+  CFormerManagerDlg dlg(mode, frame->FormerContext(), view);
   return dlg.DoModal() == IDOK ? dlg.m_nChosenId : -1;
 }
 

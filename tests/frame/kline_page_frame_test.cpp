@@ -23,6 +23,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/recording_dc.h"
 #include "platform/ui/wm.h"
+#include "formula/former_manager_dlg.h"
 #include "res/former_ids.h"
 #include "sim/market_packets.h"
 #include "kline_probe.h"
@@ -44,7 +45,7 @@ class KLineInFrame : public TerminalFixture {
       WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
     }
     // What the build makes for a new working folder: the formula store and the default layout.
-    for (const char* name : {"former.idx", "former.con", "DudPanhou.dat"}) {
+    for (const char* name : {"former.idx", "former.con", "former.cfg", "DudPanhou.dat"}) {
       std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
       WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
     }
@@ -421,4 +422,29 @@ TEST_F(KLineInFrame, ADoubleClickOffTheBarsOpensTheParameterDialogAndThePaneFoll
   page->SendMessage(WM_COMMAND, 33093, 0);
   SetAnswerer(nullptr);
   EXPECT_EQ(seen, (std::vector<std::string>{"KDJ 参数设置,颜色设置,指标用法", "10", "KDJ 参数设置,颜色设置,指标用法"}));
+}
+
+// 专家指示 on a pane opens the formula chooser; the formula chosen takes the pane.
+TEST_F(KLineInFrame, ExpertIndicatorChoosesAFormulaIntoTheSelectedPane) {
+  CTechAnalisysPageView* page = OpenDayChartOfFirstRow();
+  ASSERT_NE(page, nullptr);
+  const POINT inKdj = PointInPane(page, 3);
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inKdj.x, inKdj.y));
+  page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inKdj.x, inKdj.y));
+  ASSERT_EQ(SelectedPane(page), 3);
+  std::string caption;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_FORMER_MANAGER) return IDCANCEL;
+    auto& chooser = static_cast<CFormerManagerDlg&>(*r.dialog);
+    CString text;
+    chooser.GetWindowText(text);
+    caption = static_cast<const char*>(text);
+    for (uint8_t kind = 10; kind <= 30 && chooser.FindRow("RSI") < 0; ++kind) chooser.SelectCategory(kind);
+    chooser.SelectRow(chooser.FindRow("RSI"));
+    return IDOK;
+  });
+  page->SendMessage(WM_COMMAND, 33082, 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(caption, "选择公式指标 ");
+  EXPECT_EQ(PaneIndicators(page)[3], "RSI");
 }
