@@ -380,6 +380,18 @@ void CTechTu::ChooseIndicator(UINT id, CTechGraph* pane, CBasePageView* view) {
   }
   CTechAnalysisObj* ind = pane->CreateIndicatorById(chosen, m_byChartFlags);
   if (ind == nullptr) return;
+  // Expert and arbitrage formulas work on the pane's K-lines, arbitrage ones on comparison charts only.
+  const BYTE kind = ind->FormulaKind();
+  const bool kLines = pane->m_byPriceStyle != PRICE_STYLE_NONE, comparison = m_byKind == CHART_KIND_COMPARISON;
+  if ((kind == 1 || kind == 2 || kind == 6) && !kLines) {
+    if (kind != 6) AfxMessageBox("错误:当前图区无K线!");
+    delete ind;
+    return;
+  }
+  if ((kind == 5 || kind == 6) && !comparison) {
+    delete ind;
+    return;
+  }
   const int how = secondAxis ? SET_IND_SECOND_AXIS
                              : IsExpertKind(ind->FormulaKind()) || s_bOverlay ? SET_IND_ADD : SET_IND_REPLACE;
   if (!pane->SetIndicator(ind, view, m_nPriceDivisor, m_nDecimals, how)) {
