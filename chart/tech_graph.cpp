@@ -743,10 +743,24 @@ CTechAnalysisObj* CTechGraph::CreateNeighbourIndicator(int id, BOOL previous) {
   return CreateIndicatorById(NeighbourFormulaId(id, previous), m_byFlags);
 }
 
+namespace {
+
+PaneIndicatorsEditor g_paneIndicatorsEditor = nullptr;
+
+}  // namespace
+
+void InstallPaneIndicatorsEditor(PaneIndicatorsEditor editor) { g_paneIndicatorsEditor = editor; }
+
 void CTechGraph::OnDoubleClick(int, CBasePageView* view) {
-  CTechAnalysisObj* first = FirstIndicator();
-  if (first == nullptr || m_indicators.GetCount() >= 2 || !first->EditParams()) return;
-  UpdateRange(TRUE, nullptr, -1);
+  int result = 0;
+  if (m_indicators.GetCount() >= 2) {
+    if (g_paneIndicatorsEditor != nullptr) result = g_paneIndicatorsEditor(this, view);
+  } else if (CTechAnalysisObj* first = FirstIndicator()) {
+    result = first->EditParams();
+  }
+  if (result == 0) return;
+  // 2: only colours changed, nothing to compute.
+  if (result != 2) UpdateRange(TRUE, nullptr, -1);
   if (view != nullptr) Invalidate(view);
 }
 

@@ -19,6 +19,11 @@ class CTechGraph;
 class CTechTu;
 struct ST_ChartIndEntry;
 
+// What a pane's double-click opens over two or more indicators; its result is the OR of their edit
+// results. The frame installs the dialog; without one nothing opens.
+using PaneIndicatorsEditor = int (*)(CTechGraph* pane, CBasePageView* view);
+void InstallPaneIndicatorsEditor(PaneIndicatorsEditor editor);
+
 // The bars a pane receives after each data change.
 struct ST_BarSet {
   int count;
@@ -94,6 +99,7 @@ class CTechGraph : public CDrawGraph {
   void SetPointCount(int n) override;
   void CalcLayout() override;
   // With one indicator its parameter dialog; what it changed is computed again.
+  // The parameter dialog of its indicator, or the choice among two or more of them.
   void OnDoubleClick(int hit, CBasePageView* view) override;
 
   // shift < 0: that many bars were put in front, and the same bars stay in view. Only the last

@@ -12,6 +12,7 @@
 #include "core/common_utils.h"
 #include "core/sys_control.h"
 #include "core/trade_session.h"
+#include "platform/ui/answerer.h"
 #include "pages/base_page_view.h"
 #include "pages/cursor_info_table.h"
 #include "pages/draw_title.h"
@@ -368,6 +369,57 @@ int CTechTu::TakeLastReplyCount() {
   const int n = m_nLastReplyCount;
   m_nLastReplyCount = 0;
   return n;
+}
+
+namespace {
+
+IndicatorChooser g_indicatorChooser = nullptr;
+
+}  // namespace
+
+void InstallIndicatorChooser(IndicatorChooser chooser) { g_indicatorChooser = chooser; }
+
+void CTechTu::ChooseIndicator(UINT id, CTechGraph* pane, CBasePageView* view) {
+  const bool secondAxis = id == 33084;
+  if (secondAxis && m_byKind != CHART_KIND_COMPARISON) {
+    AfxMessageBox("错误:仅套利分析有第二坐标!");
+    return;
+  }
+  if (g_indicatorChooser == nullptr) return;
+  const uint8_t mode = m_byKind == CHART_KIND_COMPARISON ? 2 : m_byKind == CHART_KIND_TICK ? 0x11 : 1;
+  const int chosen = g_indicatorChooser(mode, view);
+  if (chosen < 0) return;
+  if (!secondAxis && pane == m_panes.front() && m_nDaysWanted > 0) {
+    AfxMessageBox("分时走势主图不能更换指标!");
+    return;
+  }
+  CTechAnalysisObj* ind = pane->CreateIndicatorById(chosen, m_byChartFlags);
+  if (ind == nullptr) return;
+  // Expert and arbitrage formulas work on the pane's K-lines, arbitrage ones on comparison charts only.
+  const BYTE kind = ind->FormulaKind();
+  const bool kLines = pane->m_byPriceStyle != PRICE_STYLE_NONE, comparison = m_byKind == CHART_KIND_COMPARISON;
+  if ((kind == 1 || kind == 2 || kind == 6) && !kLines) {
+    if (kind != 6) AfxMessageBox("错误:当前图区无K线!");
+    delete ind;
+    return;
+  }
+  if ((kind == 5 || kind == 6) && !comparison) {
+    delete ind;
+    return;
+  }
+  const int how = secondAxis ? SET_IND_SECOND_AXIS
+                             : IsExpertKind(ind->FormulaKind()) || s_bOverlay ? SET_IND_ADD : SET_IND_REPLACE;
+  if (!pane->SetIndicator(ind, view, m_nPriceDivisor, m_nDecimals, how)) {
+    delete ind;
+    return;
+  }
+  if (m_nBarCount > 0) pane->SetBars({m_nBarCount, 0, m_pBars}, view, 0);
+  Invalidate(view);
+}
+
+void CTechTu::OnDoubleClick(int hit, CBasePageView* view) {
+  if (hit != 0 || m_nSelectedPane < 0 || size_t(m_nSelectedPane) >= m_panes.size()) return;
+  m_panes[size_t(m_nSelectedPane)]->OnDoubleClick(0, view);
 }
 
 void CTechTu::OnFormulaChanged(const char* name, CBasePageView* view) {

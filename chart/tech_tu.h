@@ -70,6 +70,11 @@ struct ST_DrawingKey {
 static_assert(sizeof(ST_DrawingKey) == 28);
 #pragma pack(pop)
 
+// Picks a formula indicator for a chart command in the chooser's mode (1, 2 on comparison charts, 0x11
+// on tick charts); the id the pane creates it by, -1 for none. The frame installs the formula chooser.
+using IndicatorChooser = int (*)(uint8_t mode, CBasePageView* view);
+void InstallIndicatorChooser(IndicatorChooser chooser);
+
 class CTechTu : public CDrawObj {
   DECLARE_DYNAMIC(CTechTu)
 
@@ -141,6 +146,10 @@ class CTechTu : public CDrawObj {
   // A trend's axis: each day's session marks, its first labelled with its date.
   void DrawDayAxis(CDC* pDC);
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
+  // 专家指示 (33082, 33083) and 第二坐标选择指标 (33084): the formula chooser's choice into the pane.
+  void ChooseIndicator(UINT id, CTechGraph* pane, CBasePageView* view);
+  // Off the bars (hit 0): the selected pane's parameter dialog.
+  void OnDoubleClick(int hit, CBasePageView* view) override;
   // The technical-analysis commands the page hands its chart.
   void OnChartCommand(UINT id, CBasePageView* view);
   // The bars under two points of the panes: a K-line chart opens 区间统计 and zooms to the range it

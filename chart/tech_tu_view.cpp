@@ -37,6 +37,9 @@ constexpr double kMainPaneShare = 2.65;
 constexpr UINT kCmdOverlay = 33096;
 constexpr UINT kCmdDayTrend = 33097;  // 历史小分时图
 constexpr UINT kCmdDataViewer = 35322;
+constexpr UINT kCmdPaneParams = 33093;  // 参数设置,颜色设置
+constexpr UINT kCmdExpertFirst = 33082;  // 专家指示, 33083 too
+constexpr UINT kCmdSecondAxis = 33084;   // 第二坐标选择指标
 
 struct tm LocalTm(int32_t t) {
   const time_t v = t;
@@ -500,6 +503,14 @@ void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
   const size_t target = m_nSelectedPane >= 0 && static_cast<size_t>(m_nSelectedPane) < m_panes.size()
                             ? static_cast<size_t>(m_nSelectedPane) : m_panes.size() - 1;
   CTechGraph* pane = m_panes[target];
+  if (id == kCmdPaneParams) {
+    pane->OnDoubleClick(0, view);
+    return;
+  }
+  if (id >= kCmdExpertFirst && id <= kCmdSecondAxis) {
+    ChooseIndicator(id, pane, view);
+    return;
+  }
   const bool changesIndicator = (id >= 33008 && id <= 33034);
   if (changesIndicator && target == 0 && m_nDaysWanted > 0) {
     AfxMessageBox("分时走势主图不能更换指标!");

@@ -5,6 +5,7 @@
 
 #include "core/input_log.h"
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/bytes.h"
 
 std::vector<ST_CompositeField> g_compositeFields;
 uint8_t g_bCompositeDirty = 0;
@@ -91,6 +92,26 @@ void LoadCompositeFields(const std::string& path) {
     g_compositeFields.push_back(f);
   }
   if (refused != nullptr) LogBadInput("FmFld.dat", refused, bytes.size());
+}
+
+std::vector<int> LoadCompositeBlocks(const std::string& path) {
+  std::vector<int> blocks;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return blocks;
+  if (bytes.size() % 4 != 0 || bytes.size() / 4 > COMPOSITE_BLOCKS_MAX)
+    LogBadInput("FmFldBlk.dat", bytes.size() % 4 != 0 ? "a trailing partial id is ignored" : "too many ids", bytes.size());
+  const size_t count = std::min(bytes.size() / 4, COMPOSITE_BLOCKS_MAX);
+  for (size_t i = 0; i < count; ++i) {
+    const int id = LoadLE<int32_t>(bytes.data() + 4 * i);
+    if (std::find(blocks.begin(), blocks.end(), id) == blocks.end()) blocks.push_back(id);
+  }
+  return blocks;
+}
+
+bool SaveCompositeBlocks(const std::string& path, const std::vector<int>& blocks) {
+  std::string bytes;
+  for (int id : blocks) AppendLE(bytes, int32_t(id));
+  return WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
 bool SaveCompositeFields(const std::string& path) {

@@ -65,3 +65,9 @@ const char* CheckCompositeField(const ST_CompositeField& field);
 void LoadCompositeFields(const std::string& path);
 // Writes the table only when it changed this run; false when the write failed.
 bool SaveCompositeFields(const std::string& path);
+
+// FmFldBlk.dat: the blocks whose pages show composite columns, int32 little-endian block ids, no
+// header. A trailing partial id is ignored and logged; at most COMPOSITE_BLOCKS_MAX ids are read.
+constexpr size_t COMPOSITE_BLOCKS_MAX = 4096;
+std::vector<int> LoadCompositeBlocks(const std::string& path);
+bool SaveCompositeBlocks(const std::string& path, const std::vector<int>& blocks);

@@ -11,6 +11,8 @@
 #include "chart/tech_obj_factory.h"
 #include "core/common_utils.h"
 #include "core/sys_control.h"
+#include "formula/builtin_param_dlgs.h"
+#include "pages/base_page_view.h"
 #include "platform/afx/cstring.h"
 
 IMPLEMENT_DYNCREATE(CTechAnalysisVolume, CTechAnalysisObj)
@@ -132,6 +134,16 @@ void CTechAnalysisVolume::LoadParams(const char* periodKey) {
   SetPeriodKey(periodKey);
 }
 
+BOOL CTechAnalysisVolume::EditParams() {
+  if (m_byTick) return 0;
+  char key[TA_PERIOD_KEY_SIZE];
+  std::memcpy(key, m_szPeriodKey, sizeof key);
+  CVolParamDlg dlg(m_szName, key, nullptr);
+  if (dlg.DoModal() != IDOK) return 0;
+  LoadParams(key);
+  return 1;
+}
+
 void CTechAnalysisVolume::Compute(const ST_KLine* pBars, int from, int to) {
   if (!ValidBars(*this, pBars, from, to)) return;
   const int lines = static_cast<int>(std::min(m_params.size(), m_lines.size()));
@@ -198,6 +210,15 @@ BOOL CTechAnalysisMIKE::DrawTitle(CDC* pDC, const RECT&, int bar, int divisor, i
 void CTechAnalysisMIKE::TakeTable(CTechGraph* pPane) {
   m_pPane = pPane;
   m_pTable = pPane != nullptr ? pPane->m_pSupportTable.get() : nullptr;
+}
+
+BOOL CTechAnalysisMIKE::EditParams() {
+  char key[TA_PERIOD_KEY_SIZE];
+  std::memcpy(key, m_szPeriodKey, sizeof key);
+  CMikeParamDlg dlg(m_szName, key, m_pPane != nullptr ? m_pPane->m_pView : nullptr);
+  if (dlg.DoModal() != IDOK) return 0;
+  LoadParams(key);
+  return 1;
 }
 
 void CTechAnalysisMIKE::ComputeRange(CTechGraph* pPane, int, int, BOOL) { TakeTable(pPane); }

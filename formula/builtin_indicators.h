@@ -23,6 +23,8 @@ class CTechAnalysisVolume : public CTechAnalysisObj {
 
   // A stored list decides how many averages there are: a leading 0 none, a second 0 only one.
   void LoadParams(const char* periodKey) override;
+  // The averages' day counts (dialog 145), stored under the name and period key; 1 when stored.
+  BOOL EditParams() override;
   // The volumes of the pane's bars, from 0 up.
   void ComputeRange(CTechGraph* pPane, int from, int to, BOOL reset) override;
   void Compute(const ST_KLine* pBars, int from, int to) override;
@@ -40,6 +42,9 @@ class CTechAnalysisMIKE : public CTechAnalysisObj {
 
  public:
   CTechAnalysisMIKE();
+
+  // The day count (dialog 119), stored under the name and period key; 1 when stored.
+  BOOL EditParams() override;
 
   // Hands the levels and the close at the bar to the pane's table, which shows them.
   BOOL DrawTitle(CDC* pDC, const RECT& rect, int bar, int divisor, int decimals) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,8 @@
 #include "formula/former_fields.h"
 #include "formula/sar_calc.h"
 #include "formula/store.h"
+#include "formula/tech_param_dlg.h"
+#include "pages/base_page_view.h"
 #include "pages/dc_scope.h"
 #include "platform/afx/cstring.h"
 #include "platform/ui/answerer.h"
@@ -84,6 +87,7 @@ int CTechObjFormer::Init(CTechGraph* pane, int formula, BYTE colourBase, const S
   m_byOverlay = h.nOverlay;
   m_byDecimals = h.cDecimals >= '0' && h.cDecimals <= '9' ? BYTE(h.cDecimals - '0') : 2;
   m_nParamCount = GetFormerParamCount(h);
+  m_byTrendAverage = BYTE(g_bFenShiTuMa != 0);
   for (int k = 0; k < TA_FLOAT_PARAMS; ++k) m_fParams[k] = k < m_nParamCount ? h.aParams[k].fValue : 0;
   if (saved != nullptr && saved->paramCount == m_nParamCount && m_nParamCount > 0)
     std::memcpy(m_fParams, saved->params, sizeof(float) * size_t(m_nParamCount));
@@ -104,7 +108,10 @@ int CTechObjFormer::BindFormer() {
     return 0;
   }
   const int bars = m_nBarCount;
-  if (!Init(m_pPane, index, m_byColourBase, nullptr)) return 0;
+  // The chart's own values and colours outlive the formula's new image.
+  ST_ChartIndEntry own{};
+  SaveParams(&own);
+  if (!Init(m_pPane, index, m_byColourBase, &own)) return 0;
   Resize(bars);
   return 1;
 }
@@ -402,6 +409,55 @@ void CTechObjFormer::OnParamDlgApply(const float* values) {
   PrepareStatements();
   CreateLines(&colours);
   Redraw(true);
+}
+
+BOOL CTechObjFormer::EditParams() {
+  if (m_image == nullptr || g_store == nullptr || m_nFormula < 0) return 0;
+  std::vector<COLORREF> colours;
+  std::vector<int> lines;
+  for (int l = 0; l < m_nLineCount; ++l) {
+    if (!IsUserColoured(l)) continue;
+    colours.push_back(GetLineColour(l));
+    lines.push_back(l);
+  }
+  float values[TA_FLOAT_PARAMS];
+  std::memcpy(values, m_fParams, sizeof values);
+  CWnd* parent = m_pPane != nullptr ? m_pPane->m_pView : nullptr;
+  CTechParamDlg dlg(g_store, m_nFormula, values, colours.data(), lines.data(), int(colours.size()), this, parent);
+  if (dlg.DoModal() != IDOK) return 0;
+  BYTE changed = dlg.m_byChanged;
+  const size_t params = size_t(std::clamp(m_nParamCount, 0, TA_FLOAT_PARAMS));
+  // Values applied live are prepared already.
+  if ((changed & TECH_PARAM_VALUES) && std::memcmp(m_fParams, dlg.m_fValues, sizeof(float) * params) != 0) {
+    std::memcpy(m_fParams, dlg.m_fValues, sizeof(float) * params);
+    ST_ChartIndEntry own{};
+    SaveParams(&own);
+    PrepareStatements();
+    CreateLines(&own);
+  }
+  for (size_t k = 0; k < lines.size() && k < dlg.m_colours.size(); ++k) {
+    const int l = lines[k];
+    if (l >= m_nLineCount || !IsUserColoured(l) || dlg.m_colours[k] == GetLineColour(l)) continue;
+    m_lineRecs[size_t(l)].nColour = int32_t(dlg.m_colours[k]);
+    m_colors[size_t(l)] = dlg.m_colours[k];
+    changed |= TECH_PARAM_COLOURS;
+  }
+  if (m_bySpecialMode == FORMER_MODE_TREND) {
+    m_byTrendAverage = BYTE(dlg.m_nMovingAverage != 0);
+    g_bFenShiTuMa = dlg.m_nMovingAverage != 0 ? 1 : 0;
+  }
+  // Last: the store's notification may replace this object in its pane.
+  dlg.StoreHeader();
+  return changed;
+}
+
+void CTechObjFormer::SetShownLines(char limit) {
+  if (m_image == nullptr || m_image->block.size() < sizeof(ST_FormerBody) || m_image->Header().cShownLines == limit)
+    return;
+  auto copy = std::make_shared<FormerImage>(*m_image);
+  copy->block[offsetof(ST_FormerBody, cShownLines)] = uint8_t(limit);
+  m_image = std::move(copy);
+  Redraw(false);
 }
 
 void CTechObjFormer::OnLineColourDblClk(const COLORREF* colours, const int* lines, int count) {

@@ -100,6 +100,12 @@ class CTechObjFormer : public CTechAnalysisObj {
   BYTE SpecialMode() const override { return m_bySpecialMode; }
   void LoadPaneSettings(CTechGraph* pane) override;
 
+  // The parameter dialog over this object; what it changed (TECH_PARAM_VALUES, TECH_PARAM_COLOURS), 0
+  // when nothing.
+  BOOL EditParams() override;
+  // The parameter dialog's live change of the shown-line limit (a digit, or a blank for all lines):
+  // the object runs a copy of its image with the new limit until the store's own changes.
+  void SetShownLines(char limit);
   // The parameter dialog's live change: the values taken, the statements prepared again, the lines
   // recomputed over the pane's bars and the pane redrawn.
   void OnParamDlgApply(const float* values);

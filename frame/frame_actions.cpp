@@ -4,6 +4,8 @@
 #include <string>
 
 #include "chart/f10_reply.h"
+#include "chart/tech_graph.h"
+#include "chart/tech_tu.h"
 #include "core/app_paths.h"
 #include "core/common_utils.h"
 #include "core/care_pz.h"
@@ -13,10 +15,13 @@
 #include "core/quote_session.h"
 #include "core/quote_store.h"
 #include "formula/builtin_indicators.h"
+#include "formula/former_notes.h"
 #include "formula/former_quotes.h"
+#include "formula/multi_indicator_dlg.h"
 #include "formula/tech_obj_former.h"
 #include "frame/main_frame.h"
 #include "frame/page_view_hooks.h"
+#include "frame/sys_message.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shell.h"
@@ -40,6 +45,10 @@ void CMainFrame::InstallHooks() {
   InstallF10ReplyHandler();
   InstallBuiltinIndicators();
   InstallFormerIndicators();
+  InstallPaneIndicatorsEditor(EditPaneIndicators);
+  InstallIndicatorChooser(ChooseFormerIndicator);
+  InstallFormerPasswordHooks({VerifyFormerPassword, ChangeFormerPassword});
+  InstallFormerNotesShower([](const char* text, const char* title) { ShowSysMessage(text, title, 0); });
   InstallFormerQuoteSource(ReadFormerQuoteField);
   InstallFormerCapitalSource(ReadFormerCapital);
   InstallPageViewHooks();

@@ -11,6 +11,7 @@
 #include "core/grid_layouts.h"
 #include "core/price_alerts.h"
 #include "frame/main_frame.h"
+#include "market/report_hooks.h"
 #include "frame/price_alerts.h"
 #include "pages/base_page_view.h"
 #include "pages/formatters.h"
@@ -28,12 +29,16 @@ std::string GridLayoutPath() { return ResolvePath(static_cast<const char*>(g_str
 
 void CMainFrame::LoadStoreFiles() {
   LoadCompositeFields(AppFilePath("FmFld.dat"));
+  g_compositeBlocks = LoadCompositeBlocks(AppFilePath("FmFldBlk.dat"));
+  g_bCompositeBlocksChanged = false;
   LoadGridLayouts(GridLayoutPath());
   LoadPredictAlerts(AppFilePath("PredictAlert.dat"));
 }
 
 void CMainFrame::SaveStoreFiles() {
   if (!SaveCompositeFields(AppFilePath("FmFld.dat"))) WriteLog("FmFld.dat could not be written");
+  if (g_bCompositeBlocksChanged && !SaveCompositeBlocks(AppFilePath("FmFldBlk.dat"), g_compositeBlocks))
+    WriteLog("FmFldBlk.dat could not be written");
   if (!SaveGridLayouts(GridLayoutPath())) WriteLog("GridColInfo.dat could not be written");
   if (!SavePredictAlerts(AppFilePath("PredictAlert.dat"))) WriteLog("PredictAlert.dat could not be written");
 }

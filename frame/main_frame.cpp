@@ -366,6 +366,13 @@ void CMainFrame::LoadFormulas() {
       for (int i = 0; i < subValues.GetSize(); ++i) sv.emplace_back(static_cast<const char*>(subValues[i]));
     }
     ParseFormerCategories(tk, tv, sk, sv, &m_formerCategories);
+    CStringArray specialKeys, specialValues;
+    ReadIniSectionKeys("SpecialFormer", &specialKeys, cfg);
+    ReadIniSectionValues("SpecialFormer", &specialValues, cfg);
+    std::vector<std::string> spk, spv;
+    for (int i = 0; i < specialKeys.GetSize(); ++i) spk.emplace_back(static_cast<const char*>(specialKeys[i]));
+    for (int i = 0; i < specialValues.GetSize(); ++i) spv.emplace_back(static_cast<const char*>(specialValues[i]));
+    m_specialFormers = ParseSpecialFormers(spk, spv);
   }
   LoadFunctionHelp();
   m_pFormerStore = std::make_unique<CFormerStore>(static_cast<const char*>(g_strAppDir));

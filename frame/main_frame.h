@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formula/categories.h"
+#include "formula/former_manager_dlg.h"
 #include "formula/function_help.h"
 #include "formula/store.h"
 #include "frame/frame_session.h"
@@ -224,10 +225,12 @@ class CMainFrame : public CFrameWnd {
   bool m_bUpgradeDeferred = false;  // the user postponed a downloaded upgrade
   int m_nCarePzMenuSlot = -1;
   CWnd* m_pModeless[MODELESS_SLOTS] = {};
-  CString m_strFormerPwd;           // the formula manager's password (Enter.dat, second slot)
+  CString m_strFormerPwd;           // the formula manager's password as stored (Enter.dat, second slot)
+  bool m_bFormerPwdVerified = false;  // entered once in this run
   CStringArray m_arrPredefScreens;  // BlkAttr.cfg [Scr]
   FormerCategoryTable m_formerCategories;  // former.cfg
   FunctionHelp m_functionHelp;             // FormFun.cfg
+  std::vector<ST_SpecialFormer> m_specialFormers;  // former.cfg [SpecialFormer]
   std::unique_ptr<CFormerStore> m_pFormerStore;
   CInfoStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;   // tool bar 195
@@ -263,8 +266,16 @@ class CMainFrame : public CFrameWnd {
   void OnAppExit();
   void OnHelpAbout();
   void OnCustomPeriod();
-  // 设置 › 公式管理: a new formula in the formula editor.
+  // 设置 › 公式管理: the formula manager.
   void OnFormerManage();
+  // What the formula manager works over.
+  FormerManagerContext FormerContext();
+  // A chart's formula chooser in the mode: the id its pane creates the choice by, -1 for none.
+  static int ChooseFormerIndicator(uint8_t mode, CBasePageView* view);
+  // The manager password: whether a protected formula may be edited, and 口令设置.
+  static bool VerifyFormerPassword(CWnd* parent);
+  static void ChangeFormerPassword(CWnd* parent);
+  bool FormerPasswordMatches(const CString& typed) const;
   // F11: the active view over the whole pane area, or back into its pane.
   void OnMaximizePane();
   void OnUpdateMaximizePane(CCmdUI* pCmdUI);

@@ -1,8 +1,13 @@
 #include "frame/page_view_hooks.h"
 
+#include <cmath>
+
 #include "chart/chart_request.h"
 
 #include "core/messages.h"
+#include "formula/composite_field_eval.h"
+#include "formula/former_quotes.h"
+#include "formula/tech_obj_former.h"
 #include "frame/frame_session.h"
 #include "frame/main_frame.h"
 #include "frame/nest_split_wnd.h"
@@ -71,7 +76,15 @@ void ResetFrameCodeInput() {
 // g_orderEntryHooks, and until it does a row handed to it goes nowhere.
 void SendRowToOrderEntry(const ST_ContractKey* key, int side, CBasePageView*) { SendQuoteToOrderEntry(side, key, 0); }
 
-const ST_TableHooks kTableHooks{ResetFrameCodeInput, SendRowToOrderEntry};
+// Tables run on the window thread only, so one evaluator serves them all.
+double CalcCompositeField(const ST_CompositeField* field, int item, const ST_ContractKey* keys, double* values) {
+  static CCompositeFieldEval eval(ReadFormerQuoteField);
+  const CFormerStore* store = GetInstalledFormerStore();
+  if (store == nullptr) return NAN;
+  return eval.Calc(*store, CompositeCell{field, item, keys, values});
+}
+
+const ST_TableHooks kTableHooks{ResetFrameCodeInput, SendRowToOrderEntry, CalcCompositeField};
 
 }  // namespace
 

@@ -205,6 +205,7 @@ void CReportPageView::OnInitialUpdate() {
   }
   m_nVisRows = CalcRowsPerPage(client.left, client.top, client.right, client.bottom);
   m_pTable->SetFont(GetPageFont());
+  GiveRowsToTable();
   m_pTable->BuildColumns(this, m_nVisRows);
   AddPane(m_pTable);
   Select(m_pTable, FALSE);
@@ -432,6 +433,7 @@ void CReportPageView::OnBigOrderFields() {
   }
   SendBigOrderRequest();
   m_pTable->m_byRefreshFlags = ParamByte(3);
+  GiveRowsToTable();
   m_pTable->RebuildColumns(this, m_nVisRows);
   ShowVisibleRows();
 }
@@ -446,10 +448,17 @@ void CReportPageView::OnCompositeFields() {
   for (const ST_BlkItem& row : m_rows) {
     if (FindCompositeField(KeyOf(row)) == nullptr) continue;
     m_pTable->m_byRefreshFlags = ParamByte(3);
-    m_pTable->RebuildColumns(this, m_nVisRows);
+    GiveRowsToTable();
+  m_pTable->RebuildColumns(this, m_nVisRows);
     ShowVisibleRows();
     return;
   }
+}
+
+void CReportPageView::GiveRowsToTable() {
+  m_pTable->m_compositeRowKeys.clear();
+  if (!(ParamByte(3) & FIELD_FLAG_COMPOSITE)) return;
+  for (const ST_BlkItem& row : m_rows) m_pTable->m_compositeRowKeys.push_back(KeyOf(row));
 }
 
 LRESULT CReportPageView::OnBigOrderChanged(WPARAM, LPARAM) {

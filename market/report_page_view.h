@@ -85,6 +85,8 @@ class CReportPageView : public CBasePageView, public CListPageState, public CIns
   void OnSortCommand(UINT id);
   void OnBigOrderFields();
   void OnCompositeFields();
+  // The table takes the page's rows, whose associations give the composite columns.
+  void GiveRowsToTable();
   // The key of the menu item that defines the page, from the descriptor's key; 0 for one contract.
   int MenuItemId() const;
   // The menu item that defines the page, NULL when it is gone.

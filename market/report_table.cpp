@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/composite_fields.h"
 #include "core/quote_columns.h"
 #include "pages/base_page_view.h"
 #include "pages/dc_scope.h"
@@ -67,11 +68,27 @@ int CReportTable::MakeColumnList(CPtrArray* columns, CBasePageView*) {
         for (int i = 0; i < g_dadanColumns.GetSize(); ++i)
           if (g_dadanColumns[i] < defs) columns->Add(CopyOfDefinition(g_dadanColumns[i]));
       }
-      // Composite columns come from the rows' composite associations, which no row carries yet.
+      if ((m_byRefreshFlags & FIELD_FLAG_COMPOSITE) && columns->GetSize() == kColumnsBeforeInsert) AddCompositeColumns(columns);
     }
     columns->Add(CopyOfDefinition(static_cast<int>(id)));
   }
   return columns->GetSize();
+}
+
+void CReportTable::AddCompositeColumns(CPtrArray* columns) const {
+  for (const ST_ContractKey& key : m_compositeRowKeys) {
+    const ST_CompositeField* field = FindCompositeField(key);
+    if (field == nullptr) continue;
+    const int count = field->ItemCount();
+    for (int i = 0; i < count && i < COMPOSITE_ITEMS; ++i) {
+      const ST_CompositeFieldItem item = field->Item(i);
+      if (HasColumnField(columns, short(item.fieldId))) continue;
+      ST_TableLine* column = CopyOfDefinition(0);
+      column->fieldId = item.fieldId;
+      column->SetTitle(std::string(item.szField, strnlen(item.szField, sizeof item.szField)).c_str());
+      columns->Add(column);
+    }
+  }
 }
 
 int CReportTable::BuildColumns(CBasePageView* view, int rowsPerGroup) {

@@ -40,6 +40,11 @@ class CReportTable : public CDrawTable {
   int RebuildColumns(CBasePageView* view, int rowsPerGroup);
   // The column descriptors (ST_TableLine*, new, the caller owns them) of the current column set.
   int MakeColumnList(CPtrArray* columns, CBasePageView* view);
+
+  // One column per item of the rows' associations whose field id is not a column yet.
+  void AddCompositeColumns(CPtrArray* columns) const;
+  // The page's rows when composite columns are on: each association among them gives its columns.
+  std::vector<ST_ContractKey> m_compositeRowKeys;
   void SetRowsPerGroup(int rows);
   BYTE GetColumnField(int column) const;
   void ScrollColumnsRight(CBasePageView* view);

@@ -265,7 +265,7 @@ void CBasePageView::OnLButtonDblClk(UINT, CPoint point) {
   m_nHit = pane->HitTest(q.x, q.y, this, kHitDoubleClick);
   if (m_nHit & HIT_ORDER_PRICE) {
     pane->OnRowAction(m_nHit, this);
-  } else if (m_nHit != 0 && !IsHeaderHit(m_nHit)) {
+  } else if (!IsHeaderHit(m_nHit)) {
     pane->OnDoubleClick(m_nHit, this);
   }
 }

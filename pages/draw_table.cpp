@@ -353,6 +353,7 @@ void CDrawTable::SetContractKeys(const ST_ContractKey* keys, int count, CDC* dc)
   if (count > 0) std::memcpy(m_pKeys, keys, sizeof(ST_ContractKey) * static_cast<size_t>(count));
   m_rowStamps.RemoveAll();
   m_rowStamps.SetSize(count);
+  m_compositeRows.clear();
   m_cells.SetSize(m_nRowsPerGroup * m_nGroups * m_nCols);
   for (int i = 0; i < CellCount(); ++i) m_cells[i].Empty();
   ClearChangeTimes();
@@ -367,6 +368,7 @@ int CDrawTable::SetRowContract(const ST_ContractKey* key, int row, CBasePageView
   if (key == nullptr || row < 0 || row >= m_nKeys) return -1;
   m_pKeys[row] = *key;
   m_rowStamps[row] = 0;
+  if (size_t(row) < m_compositeRows.size()) m_compositeRows[size_t(row)] = ST_CompositeRow{};
   ST_ContractKey probe = *key;
   ResolveRelativeContract(&probe);
   if (FindCodeRec(&probe, true) == nullptr) return -1;
@@ -386,6 +388,7 @@ void CDrawTable::AppendContractRow(CBasePageView* view) {
   m_pKeys = keys;
   ++m_nKeys;
   m_rowStamps.Add(0);
+  if (!m_compositeRows.empty()) m_compositeRows.push_back(ST_CompositeRow{});
   for (int col = 0; col < m_nCols; ++col) {
     int i = ColRowToCell(col, m_nRowsUsed);
     if (i >= 0) m_cells[i].Empty();

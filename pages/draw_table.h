@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/composite_fields.h"
 #include "core/market_records.h"
 #include "core/table_line.h"
 #include "pages/draw_obj.h"
@@ -193,6 +194,17 @@ class CDrawTable : public CDrawObj {
   int m_nKeys = 0;
   ST_ContractKey* m_pKeys = nullptr;
   CWordArray m_rowStamps;
+  // What each row keeps of its composite fields: the linked quotes' stamps last seen and the last
+  // value of each item, so that rows sharing one association never consume each other's changes.
+  struct ST_CompositeRow {
+    uint16_t linkedStamps[COMPOSITE_RELATED];
+    double values[COMPOSITE_ITEMS];
+  };
+  std::vector<ST_CompositeRow> m_compositeRows;
+  const ST_CompositeField* m_pComposite = nullptr;  // of the row being refreshed
+  ST_ContractKey m_compositeKeys[4] = {};           // its contract and the linked ones
+  bool m_bLinkedData = false;                       // every linked quote has data
+  int m_nRefreshRow = 0;                            // the row being refreshed
   int m_nHeaderHeight = 0;
   int m_nTitleWidth = 0;
   int m_nSelCol = -1;
@@ -253,6 +265,12 @@ class CDrawTable : public CDrawObj {
   // Refresh's pieces.
   bool ResolveRow(int w);
   bool RowUnchanged(int w) const;
+  // The linked contracts of row w's association (m_pComposite): their keys and whether each quote has
+  // data; each linked quote's change is seen once by the row. True when a linked quote changed. An
+  // association without a first linked key, or with an unknown one, is dropped for this row.
+  bool CheckCompareRows(int w);
+  // The text of composite column fieldId for the current row; false when nothing is written.
+  bool CalcCompositeField(int fieldId, char* out, size_t size);
   // The text of descriptor line for the current row; false when nothing is written.
   bool FieldText(const ST_TableLine* line, char* out, size_t size);
   bool StatisticsText(int code, char* out, size_t size);

@@ -1,5 +1,6 @@
 // CDrawTable::Refresh: the cells of a table's contract rows from the live quote store.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <optional>
 
 #include "core/code_tables.h"
+#include "core/composite_fields.h"
 #include "core/common_utils.h"
 #include "core/display_names.h"
 #include "core/init_data.h"
@@ -15,6 +17,7 @@
 #include "pages/draw_table.h"
 #include "pages/formatters.h"
 #include "pages/measure_dc_p.h"
+#include "pages/table_hooks.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ constexpr uint8_t kLastFuturesMarket = '?';  // '0'..'?' : the exchange futures 
 constexpr uint8_t kKindNoRights = 0x80;      // no rights to the contract's quotes
 constexpr uint8_t kKindMarkIsSign = 0x08;    // the contract's own mark shows the sign
 constexpr uint8_t kSeriesPut = 0x40;
+constexpr BYTE kRefreshComposite = 0x02;  // rows may carry composite fields
 
 // The option series fields the table reads, by offset in the 46-byte record.
 constexpr size_t kSeriesStrike = 4;
@@ -104,6 +108,64 @@ bool CDrawTable::RowUnchanged(int w) const {
   const ST_QhHq* u = m_row.underlyingHq;
   return u == nullptr || stored == static_cast<uint16_t>(u->stamp) ||
          Word(m_row.qh, HQ_WORD_TIME) > Word(u, HQ_WORD_TIME);
+}
+
+bool CDrawTable::CheckCompareRows(int w) {
+  m_bLinkedData = true;
+  std::memset(m_compositeKeys, 0, sizeof m_compositeKeys);
+  m_compositeKeys[0] = m_row.key;
+  if (m_pComposite == nullptr || size_t(w) >= m_compositeRows.size()) return false;
+  ST_CompositeRow& state = m_compositeRows[size_t(w)];
+  bool changed = false;
+  for (int i = 0; i < COMPOSITE_RELATED; ++i) {
+    ST_ContractKey k = m_pComposite->related[i];
+    if (k.market == 0) {
+      if (i == 0) m_pComposite = nullptr;
+      break;
+    }
+    ResolveRelativeContract(&k);
+    const ST_CodeRec* rec = FindCodeRec(&k, false);
+    const int index = k.index;
+    int16_t stamp = 0;
+    if (rec != nullptr && IsQhMarket(k.market) && g_pQhHq != nullptr && index >= 0 && index < g_nQhCodes) {
+      stamp = g_pQhHq[index].stamp;
+    } else if (rec != nullptr && !IsQhMarket(k.market) && g_pZqHq != nullptr && index >= 0 && index < g_nZqCodes) {
+      stamp = g_pZqHq[index].stamp;
+    } else {
+      m_pComposite = nullptr;
+      return false;
+    }
+    m_compositeKeys[i + 1] = k;
+    if (stamp == 0) m_bLinkedData = false;
+    if (state.linkedStamps[i] != 0 && state.linkedStamps[i] == uint16_t(stamp)) continue;
+    state.linkedStamps[i] = uint16_t(stamp);
+    changed = true;
+  }
+  return changed;
+}
+
+bool CDrawTable::CalcCompositeField(int fieldId, char* out, size_t size) {
+  const ST_TableHooks* hooks = TableHooks();
+  const ST_CompositeField* field = m_pComposite;
+  const int count = field->ItemCount();
+  int item = -1;
+  for (int i = 0; i < count && i < COMPOSITE_ITEMS && item < 0; ++i)
+    if (field->Item(i).fieldId == fieldId) item = i;
+  if (item < 0) {
+    Copy(out, size, kEmptyValueText);
+    return true;
+  }
+  if (hooks == nullptr || hooks->calcCompositeField == nullptr) return false;
+  const double v = hooks->calcCompositeField(field, item, m_compositeKeys, m_compositeRows[size_t(m_nRefreshRow)].values);
+  if (std::isnan(v)) return false;
+  if (v == FLT_MAX) {
+    Copy(out, size, kEmptyValueText);
+    return true;
+  }
+  // 255: contract A's price decimals.
+  const uint8_t decimals = field->Item(item).nDecimals;
+  FormatAmount(v, decimals == COMPOSITE_DEFAULT_DECIMALS ? m_row.decimals : short(decimals), out, size, FALSE);
+  return true;
 }
 
 // ---- values ----
@@ -312,7 +374,9 @@ bool CDrawTable::OptionText(int code, char* out, size_t size) {
 
 bool CDrawTable::FieldText(const ST_TableLine* line, char* out, size_t size) {
   const int f = line->fieldId;
-  if (f < 0 || (f & FIELD_COMPOSITE) || f >= g_colDefs.GetSize()) return false;
+  if (f >= 0 && (f & FIELD_COMPOSITE))
+    return m_pComposite != nullptr && m_bLinkedData && CalcCompositeField(f, out, size);
+  if (f < 0 || f >= g_colDefs.GetSize()) return false;
   ST_RefreshRow& r = m_row;
   r.def = &g_colDefs[f];
   const int c = r.def->nField;
@@ -438,7 +502,16 @@ void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
   const int rowsToFill = titled || appending ? m_nKeys : std::min(m_nKeys, cellRows);
   for (int w = 0; w < rowsToFill; ++w) {
     if (!ResolveRow(w)) continue;
-    if (RowUnchanged(w)) continue;
+    m_pComposite = nullptr;
+    bool linkedChanged = false;
+    if (m_byRefreshFlags & kRefreshComposite) {
+      if (m_compositeRows.size() != size_t(m_nKeys)) m_compositeRows.assign(size_t(m_nKeys), ST_CompositeRow{});
+      m_pComposite = FindCompositeField(m_row.key);
+      linkedChanged = CheckCompareRows(w);
+    }
+    // A row whose own quote is unchanged still fills when a linked quote changed.
+    if (!linkedChanged && RowUnchanged(w)) continue;
+    m_nRefreshRow = w;
     const uint16_t oldStamp = m_rowStamps[w];
     int16_t stamp = m_row.qh != nullptr ? m_row.qh->stamp : m_row.zq->stamp;
     m_rowStamps[w] = static_cast<uint16_t>(stamp);

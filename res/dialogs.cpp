@@ -46,5 +46,6 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kTitleSetDialog, &kTitleSaveAsDialog,
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
                                                     &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog,
+                                                    &kTechParamDialog, &kFormerManagerDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog,
                                                     &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/tree_ctrl.h"
 #include "platform/ui/wm.h"
 #include "res/former_ids.h"
 #include "res/resource_table_p.h"
@@ -91,6 +92,79 @@ const DlgItemTemplate kInsertFunctionItems[] = {
     {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", 0, 286, 170, 40, 14},
 };
 
+constexpr DWORD kSpin = UDS_ARROWKEYS;
+constexpr DWORD kReadOnly = ES_AUTOHSCROLL | ES_READONLY;
+
+#define PARAM_ROW(i)                                                                                         \
+  {IDC_TECH_PARAM_NAME_FIRST + (i), DlgClass::kStatic, "", SS_LEFT, 8, 10 + 16 * (i), 86, 8},                \
+      {IDC_TECH_PARAM_VALUE_FIRST + (i), DlgClass::kEdit, "", kEdit, 96, 8 + 16 * (i), 40, 12},              \
+      {IDC_TECH_PARAM_SPIN_FIRST + (i), DlgClass::kSpin, "", kSpin, 137, 8 + 16 * (i), 10, 12},              \
+      {IDC_TECH_PARAM_DEFAULT_FIRST + (i), DlgClass::kEdit, "", kReadOnly, 150, 8 + 16 * (i), 40, 12}
+
+const DlgItemTemplate kTechParamItems[] = {
+    PARAM_ROW(0), PARAM_ROW(1), PARAM_ROW(2), PARAM_ROW(3), PARAM_ROW(4), PARAM_ROW(5),
+    {IDC_TECH_PARAM_LINES_LABEL, DlgClass::kStatic, "只显示指标线条数(空表示全部显示):", SS_LEFT, 8, 108, 150, 8},
+    {IDC_TECH_PARAM_LINES, DlgClass::kEdit, "", kEdit, 160, 106, 20, 12},
+    {IDC_TECH_PARAM_PERSONAL, DlgClass::kCheckBox, "本次参数设置仅为个性化设置", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 124, 150, 10},
+    {IDC_TECH_PARAM_MOVING_AVERAGE, DlgClass::kCheckBox, "用移动平均线代替分时均线", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 138, 150, 10},
+    {IDC_TECH_PARAM_NOTES, DlgClass::kButton, "指标用法注释", WS_TABSTOP, 8, 154, 60, 14},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确 认", BS_DEFPUSHBUTTON | WS_TABSTOP, 80, 154, 50, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取 消", WS_TABSTOP, 136, 154, 50, 14},
+    {IDC_TECH_PARAM_COLOURS_LABEL, DlgClass::kStatic, "指标线颜色修改", SS_LEFT, 200, 8, 90, 8},
+    {IDC_TECH_PARAM_COLOURS_HINT, DlgClass::kStatic, "双击鼠标左键修改", SS_LEFT, 200, 20, 90, 8},
+    {IDC_TECH_PARAM_COLOURS, DlgClass::kListCtrl, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, 200, 32, 70, 116},
+};
+#undef PARAM_ROW
+
+#define MANAGER_PARAM(i)                                                                                    \
+  {IDC_MANAGER_PARAM_NAME_FIRST + (i), DlgClass::kStatic, "", SS_RIGHT, 132 + 52 * (i), 180, 22, 8},          \
+      {IDC_MANAGER_PARAM_VALUE_FIRST + (i), DlgClass::kEdit, "", kEdit, 156 + 52 * (i), 178, 26, 12}
+
+const DlgItemTemplate kFormerManagerItems[] = {
+    {ID_MANAGER_NEW, DlgClass::kButton, "新建", WS_TABSTOP, 4, 2, 40, 13},
+    {ID_MANAGER_MODIFY, DlgClass::kButton, "修改", WS_TABSTOP, 46, 2, 40, 13},
+    {ID_MANAGER_DELETE, DlgClass::kButton, "删除", WS_TABSTOP | WS_DISABLED, 88, 2, 40, 13},
+    {ID_MANAGER_PASSWORD, DlgClass::kButton, "口令设置", WS_TABSTOP, 130, 2, 44, 13},
+    {ID_MANAGER_IMPORT, DlgClass::kButton, "批量导入", WS_TABSTOP, 176, 2, 44, 13},
+    {IDC_MANAGER_TREE, DlgClass::kTreeCtrl, "", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP, 4, 18, 96, 156},
+    {IDC_MANAGER_LIST, DlgClass::kListCtrl, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, 104, 18, 356, 156},
+    {IDC_MANAGER_PARAMS_LABEL, DlgClass::kStatic, "参数:", SS_LEFT, 104, 180, 26, 8},
+    MANAGER_PARAM(0), MANAGER_PARAM(1), MANAGER_PARAM(2), MANAGER_PARAM(3), MANAGER_PARAM(4), MANAGER_PARAM(5),
+    {IDC_MANAGER_LEG_LABEL, DlgClass::kStatic, "数据来源:", SS_LEFT, 104, 198, 40, 8},
+    {IDC_MANAGER_LEG_FIRST, DlgClass::kRadio, "合约A", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 146, 197, 40, 10},
+    {IDC_MANAGER_LEG_FIRST + 1, DlgClass::kRadio, "合约B", BS_AUTORADIOBUTTON, 190, 197, 40, 10},
+    {IDC_MANAGER_LEG_FIRST + 2, DlgClass::kRadio, "虚拟合约C", BS_AUTORADIOBUTTON, 234, 197, 52, 10},
+    {IDC_MANAGER_DECIMALS_LABEL, DlgClass::kStatic, "字段小数位,缺省同合约A价格", SS_LEFT, 104, 198, 110, 8},
+    {IDC_MANAGER_DECIMALS, DlgClass::kEdit, "", kEdit | WS_GROUP, 216, 196, 20, 12},
+    {IDC_MANAGER_FIELD_LABEL, DlgClass::kStatic, "字段名", SS_LEFT, 244, 198, 28, 8},
+    {IDC_MANAGER_FIELD, DlgClass::kEdit, "", kEdit, 274, 196, 80, 12},
+    {IDC_MANAGER_NOTES, DlgClass::kButton, "用法注释", WS_TABSTOP, 104, 214, 50, 14},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确认", BS_DEFPUSHBUTTON | WS_TABSTOP, 354, 214, 50, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", WS_TABSTOP, 410, 214, 50, 14},
+};
+#undef MANAGER_PARAM
+
+const DlgItemTemplate kMultiIndicatorItems[] = {
+    {IDC_MULTI_INDICATOR_LIST, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 8, 8, 120, 90},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 44, 102, 50, 14},
+};
+
+const DlgItemTemplate kMikeParamItems[] = {
+    {0xFFFF, DlgClass::kStatic, "MIKE天数参数", SS_LEFT, 8, 10, 60, 8},
+    {IDC_DAYS_FIRST, DlgClass::kEdit, "", kEdit, 72, 8, 40, 12},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 8, 28, 50, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", WS_TABSTOP, 64, 28, 50, 14},
+};
+
+const DlgItemTemplate kVolParamItems[] = {
+    {0xFFFF, DlgClass::kStatic, "成交量平均天数A", SS_LEFT, 8, 10, 70, 8},
+    {IDC_DAYS_FIRST, DlgClass::kEdit, "", kEdit, 82, 8, 40, 12},
+    {0xFFFF, DlgClass::kStatic, "成交量平均天数B", SS_LEFT, 8, 26, 70, 8},
+    {IDC_DAYS_SECOND, DlgClass::kEdit, "", kEdit, 82, 24, 40, 12},
+    {static_cast<UINT>(IDOK), DlgClass::kButton, "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 8, 44, 50, 14},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", WS_TABSTOP, 72, 44, 50, 14},
+};
+
 // One popup: the menu is shown by its first submenu.
 const MenuItemTemplate kFormerEditMenuItems[] = {
     {MF_POPUP, 0, "编辑"},
@@ -109,5 +183,20 @@ const DialogTemplate kFormerEditDialog = {
 const DialogTemplate kInsertFunctionDialog = {
     IDD_INSERT_FUNCTION, "插入函数", WS_POPUP | WS_CAPTION | WS_SYSMENU, 398, 176, kInsertFunctionItems,
     static_cast<int>(sizeof kInsertFunctionItems / sizeof kInsertFunctionItems[0])};
+const DialogTemplate kTechParamDialog = {
+    IDD_TECH_PARAM, "参数设置,颜色设置,指标用法", WS_POPUP | WS_CAPTION | WS_SYSMENU, 278, 174, kTechParamItems,
+    static_cast<int>(sizeof kTechParamItems / sizeof kTechParamItems[0])};
+const DialogTemplate kFormerManagerDialog = {
+    IDD_FORMER_MANAGER, "指标公式管理器", WS_POPUP | WS_CAPTION | WS_SYSMENU, 464, 232, kFormerManagerItems,
+    static_cast<int>(sizeof kFormerManagerItems / sizeof kFormerManagerItems[0])};
+const DialogTemplate kMultiIndicatorDialog = {
+    IDD_MULTI_INDICATOR, "多重指标 用法,颜色,参数", WS_POPUP | WS_CAPTION | WS_SYSMENU, 136, 122, kMultiIndicatorItems,
+    static_cast<int>(sizeof kMultiIndicatorItems / sizeof kMultiIndicatorItems[0])};
+const DialogTemplate kMikeParamDialog = {
+    IDD_MIKE_PARAM, "MIKE技术指标参数修改", WS_POPUP | WS_CAPTION | WS_SYSMENU, 124, 48, kMikeParamItems,
+    static_cast<int>(sizeof kMikeParamItems / sizeof kMikeParamItems[0])};
+const DialogTemplate kVolParamDialog = {
+    IDD_VOL_PARAM, "成交量平均参数修改", WS_POPUP | WS_CAPTION | WS_SYSMENU, 132, 64, kVolParamItems,
+    static_cast<int>(sizeof kVolParamItems / sizeof kVolParamItems[0])};
 const MenuTemplate kFormerEditMenu = {IDR_FORMER_EDIT_MENU, kFormerEditMenuItems,
                                       static_cast<int>(sizeof kFormerEditMenuItems / sizeof kFormerEditMenuItems[0])};

@@ -99,6 +99,12 @@ extern const DialogTemplate kTitleSaveAsDialog;
 extern const DialogTemplate kFormerEditDialog;
 extern const DialogTemplate kInsertFunctionDialog;
 extern const MenuTemplate kFormerEditMenu;
+// The indicator parameter dialogs (former_dialogs.cpp).
+extern const DialogTemplate kTechParamDialog;
+extern const DialogTemplate kFormerManagerDialog;
+extern const DialogTemplate kMultiIndicatorDialog;
+extern const DialogTemplate kMikeParamDialog;
+extern const DialogTemplate kVolParamDialog;
 // The order windows, the trade lists and their menus (order_dialogs.cpp).
 extern const DialogTemplate kConfirmDialog;
 extern const DialogTemplate kOrderDialog;

@@ -66,12 +66,14 @@ std::string ReadEnterPassword(const std::string& path, int slot) {
   return ReadInvertedSlot(file, slot);
 }
 
-bool WriteEnterPassword(const std::string& path, int slot, std::string_view password) {
-  if (!ValidSlot(slot) || password.size() > kEnterMaxPassword) return false;
+namespace {
+
+bool WriteSealed(const std::string& path, int slot, std::string_view bytes) {
   std::string file;
   ReadWholeFile(path, file);
   Sealed sealed = ParseSealed(file);
-  if (!ProtectData(password, Purpose(slot), sealed.slot[slot])) return false;
+  if (bytes.empty()) sealed.slot[slot].clear();
+  else if (!ProtectData(bytes, Purpose(slot), sealed.slot[slot])) return false;
   std::string out = file.substr(0, kBaseSize);
   out.resize(kBaseSize, '\0');
   std::memset(out.data() + static_cast<size_t>(slot) * kEnterSlotSize, 0, kEnterSlotSize);
@@ -81,6 +83,16 @@ bool WriteEnterPassword(const std::string& path, int slot, std::string_view pass
     out += blob;
   }
   return WriteSecretFileAtomic(path, out.data(), out.size());
+}
+
+}  // namespace
+
+bool WriteEnterPassword(const std::string& path, int slot, std::string_view password) {
+  return ValidSlot(slot) && password.size() <= kEnterMaxPassword && WriteSealed(path, slot, password);
+}
+
+bool WriteEnterPasswordForm(const std::string& path, int slot, std::string_view form) {
+  return ValidSlot(slot) && form.size() <= kEnterMaxForm && WriteSealed(path, slot, form);
 }
 
 bool SealInvertedEnterPassword(const std::string& path, int slot, std::string_view password) {

@@ -3,6 +3,7 @@
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/wnd_p.h"
 #include "platform/ui/text_browser_p.h"
+#include "platform/ui/tree_ctrl_p.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -393,6 +394,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       return e;
     }
     case DlgClass::kBrowser: return MakeTextBrowserWidget(parent);
+    case DlgClass::kTreeCtrl: return MakeTreeWidget(parent, style);
     case DlgClass::kDateTime: {
       auto* d = new QDateEdit(QDate::currentDate(), parent);
       d->setCalendarPopup(true);

@@ -4,6 +4,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/rich_edit.h"
 #include "platform/ui/text_browser.h"
+#include "platform/ui/tree_ctrl.h"
 
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/menu_p.h"
@@ -56,6 +57,7 @@ CWnd* NewWrapper(DlgClass cls) {
     case DlgClass::kRichEdit: return new CRichEditCtrl;
     case DlgClass::kDateTime: return new CDateTimeCtrl;
     case DlgClass::kBrowser: return new CTextBrowser;
+    case DlgClass::kTreeCtrl: return new CTreeCtrl;
   }
   return new CWnd;
 }

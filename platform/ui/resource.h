@@ -6,7 +6,7 @@
 // The control kinds a dialog template may hold.
 // kRichEdit holds plain text that may be coloured by selection; kDateTime picks a date; kBrowser
 // shows HTML (CTextBrowser).
-enum class DlgClass { kButton, kEdit, kStatic, kComboBox, kListBox, kCheckBox, kRadio, kGroupBox, kProgress, kListCtrl, kTabCtrl, kSpin, kSlider, kRichEdit, kDateTime, kBrowser };
+enum class DlgClass { kButton, kEdit, kStatic, kComboBox, kListBox, kCheckBox, kRadio, kGroupBox, kProgress, kListCtrl, kTabCtrl, kSpin, kSlider, kRichEdit, kDateTime, kBrowser, kTreeCtrl };
 
 // Position and size in dialog units (a quarter of the average character width, an eighth of its
 // height), as in a Windows resource script.

@@ -1,14 +1,18 @@
-// 设置 › 公式管理 in the running terminal: a function inserted, a formula written, tested by line,
+// 设置 › 公式管理 in the running terminal: the manager lists the store; 新建 opens the editor, where a
+// function is inserted, a formula written, tested by line,
 // fixed and stored, and still there after a restart.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "formula/former_edit_dlg.h"
+#include "formula/former_manager_dlg.h"
 #include "frame/main_frame.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/rich_edit.h"
+#include "platform/comm/password_form.h"
 #include "res/former_ids.h"
+#include "res/trade_small_ids.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -46,11 +50,23 @@ TEST_F(FormerEditFrame, AFormulaWrittenTestedAndStoredSurvivesARestart) {
   frame->UpdateMenuBarNow();
   EXPECT_TRUE(frame->OnCmdMsg(ID_FORMER_MANAGE, CN_QUERY_HANDLER, nullptr)) << "公式管理 acts";
 
-  std::vector<std::string> seen;
-  int round = 0;
+  std::vector<std::string> seen, listed;
+  int round = 0, managerRound = 0;
   SetAnswerer([&](const AnswerRequest& r) {
     if (r.kind != AnswerKind::kDialog) return IDOK;
     CDialog& d = *r.dialog;
+    if (d.m_nIDTemplate == IDD_FORMER_MANAGER) {
+      auto& manager = static_cast<CFormerManagerDlg&>(d);
+      if (managerRound++ > 0) {
+        EXPECT_TRUE(manager.SelectCategory(30));
+        listed.push_back(manager.FindRow("MYMA") >= 0 ? "MYMA listed" : "MYMA missing");
+        return IDCANCEL;
+      }
+      EXPECT_TRUE(manager.SelectCategory(11));
+      listed.push_back(manager.FindRow("KDJ") >= 0 ? "KDJ listed" : "KDJ missing");
+      EXPECT_TRUE(manager.SelectCategory(30));
+      return int(ID_MANAGER_NEW);
+    }
     if (d.m_nIDTemplate == IDD_INSERT_FUNCTION) {
       seen.push_back(Text(d, IDC_FUNCTION_EXPLAIN).substr(0, 7));
       return IDOK;  // the first function of all
@@ -84,6 +100,7 @@ TEST_F(FormerEditFrame, AFormulaWrittenTestedAndStoredSurvivesARestart) {
   SetAnswerer(nullptr);
   EXPECT_EQ(seen, (std::vector<std::string>{"MA(X,N)", "MA(X,N)", "错误,行号 3 : 使用未赋值变量\r\n", "测试通过!"}))
       << "插入函数 explains and inserts from the generated help";
+  EXPECT_EQ(listed, (std::vector<std::string>{"KDJ listed", "MYMA listed"})) << "公式管理 lists the store";
   ASSERT_EQ(frame->m_pFormerStore->Count(), before + 1);
 
   CloseMainFrame();
@@ -96,6 +113,75 @@ TEST_F(FormerEditFrame, AFormulaWrittenTestedAndStoredSurvivesARestart) {
   const float stored = frame->m_pFormerStore->GetFormerImage(index)->Header().aParams[0].fDefault;
   EXPECT_EQ(stored, 5.0f);
   EXPECT_EQ(ReadFile("former/MYMA.sr"), "M1:=MA(C,N);\r\nM2:=M1*2;\r\nM2+1;");
+}
+
+}  // namespace
+
+namespace {
+
+// 口令设置 keeps only a salted hash in Enter.dat; after a restart a protected formula asks for the
+// password once: a wrong one refuses the edit, the right one opens the editor for the rest of the run.
+TEST_F(FormerEditFrame, TheManagerPasswordGuardsProtectedFormulasOncePerRun) {
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  FormerEdit e;
+  e.kind = 30;
+  e.name = "SAFE";
+  e.protect = true;
+  ResetFormerBody(&e.header);
+  e.source = "S:C;";
+  ASSERT_EQ(frame->m_pFormerStore->SaveFormer(e, FORMER_SOURCE_CHANGED), 0);
+
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog) return IDOK;
+    CDialog& d = *r.dialog;
+    if (d.m_nIDTemplate == IDD_TRADE_PASSWORD) {
+      d.SetDlgItemText(IDC_PWD_NEW, "mgr-pass");
+      d.SetDlgItemText(IDC_PWD_CONFIRM, "mgr-pass");
+      return IDOK;
+    }
+    static int round = 0;
+    return round++ % 2 == 0 ? int(ID_MANAGER_PASSWORD) : IDCANCEL;
+  });
+  frame->SendMessage(WM_COMMAND, ID_FORMER_MANAGE, 0);
+  SetAnswerer(nullptr);
+  const std::string enter = ReadFile("Enter.dat");
+  EXPECT_EQ(enter.find("mgr-pass"), std::string::npos);
+  EXPECT_TRUE(IsPasswordForm(static_cast<const char*>(frame->m_strFormerPwd)));
+
+  CloseMainFrame();
+  frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  std::vector<std::string> seen;
+  const char* typed[] = {"wrong", "mgr-pass"};
+  int tries = 0, presses = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kMessageBox) {
+      seen.push_back(static_cast<const char*>(r.text));
+      return IDOK;
+    }
+    CDialog& d = *r.dialog;
+    if (d.m_nIDTemplate == IDD_TRADE_PASSWORD) {
+      CString caption;
+      d.GetWindowText(caption);
+      seen.push_back(static_cast<const char*>(caption));
+      d.SetDlgItemText(IDC_PWD_NEW, typed[tries++ % 2]);
+      return IDOK;
+    }
+    if (d.m_nIDTemplate == IDD_FORMER_EDIT) {
+      seen.push_back("editor");
+      return IDCANCEL;
+    }
+    auto& manager = static_cast<CFormerManagerDlg&>(d);
+    if (presses++ == 3) return IDCANCEL;
+    manager.SelectCategory(30);
+    manager.SelectRow(manager.FindRow("SAFE"));
+    return int(ID_MANAGER_MODIFY);
+  });
+  frame->SendMessage(WM_COMMAND, ID_FORMER_MANAGE, 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"指标公式管理密码验证", "抱歉,该指标公式您无编辑权限!", "指标公式管理密码验证",
+                                            "editor", "editor"}));
 }
 
 }  // namespace

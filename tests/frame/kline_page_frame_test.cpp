@@ -23,6 +23,8 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/recording_dc.h"
 #include "platform/ui/wm.h"
+#include "formula/former_manager_dlg.h"
+#include "res/former_ids.h"
 #include "sim/market_packets.h"
 #include "kline_probe.h"
 #include "terminal_fixture.h"
@@ -43,7 +45,7 @@ class KLineInFrame : public TerminalFixture {
       WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
     }
     // What the build makes for a new working folder: the formula store and the default layout.
-    for (const char* name : {"former.idx", "former.con", "DudPanhou.dat"}) {
+    for (const char* name : {"former.idx", "former.con", "former.cfg", "DudPanhou.dat"}) {
       std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
       WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
     }
@@ -378,4 +380,71 @@ TEST_F(KLineInFrame, AFreshStartOpensAReportRowOnTheTrend) {
     EXPECT_EQ(std::memcmp(&Chart()->m_key, &row, 7), 0);
     EXPECT_EQ(ProbeKLine(Chart()).period, 5);
   }
+}
+
+// A double-click off the bars of a pane opens 参数设置 over its formula: a spin step redraws the pane
+// at once; 参数设置,颜色设置 on the pane's context menu opens it too.
+TEST_F(KLineInFrame, ADoubleClickOffTheBarsOpensTheParameterDialogAndThePaneFollowsItsSpin) {
+  CTechAnalisysPageView* page = OpenDayChartOfFirstRow();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > 20; }, kWaitMs));
+  ASSERT_EQ(PaneIndicators(page)[3], "KDJ");
+  const POINT off = PointOffBars(page, 3);
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(off.x, off.y));
+  page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(off.x, off.y));
+  ASSERT_EQ(SelectedPane(page), 3);
+  const std::vector<float> before = FirstLine(page, 3);
+  std::vector<std::string> seen;
+  bool followed = false;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog) return IDOK;
+    CDialog& d = *r.dialog;
+    CString caption, value;
+    d.GetWindowText(caption);
+    seen.push_back(static_cast<const char*>(caption));
+    if (seen.size() == 1) {
+      NMUPDOWN up{};
+      up.hdr.idFrom = IDC_TECH_PARAM_SPIN_FIRST;
+      up.hdr.code = UDN_DELTAPOS;
+      up.iDelta = 1;
+      d.SendMessage(WM_NOTIFY, IDC_TECH_PARAM_SPIN_FIRST, reinterpret_cast<LPARAM>(&up));
+      d.GetDlgItemText(IDC_TECH_PARAM_VALUE_FIRST, value);
+      seen.push_back(static_cast<const char*>(value));
+      followed = FirstParam(page, 3) == 10.0f && FirstLine(page, 3) != before;
+    }
+    return IDOK;
+  });
+  page->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(off.x, off.y));
+  EXPECT_TRUE(followed) << "the pane shows N = 10 while the dialog is open";
+  EXPECT_EQ(FirstParam(page, 3), 10.0f);
+  KeepPicture(page, "tech-param-pane.png");
+
+  page->SendMessage(WM_COMMAND, 33093, 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"KDJ 参数设置,颜色设置,指标用法", "10", "KDJ 参数设置,颜色设置,指标用法"}));
+}
+
+// 专家指示 on a pane opens the formula chooser; the formula chosen takes the pane.
+TEST_F(KLineInFrame, ExpertIndicatorChoosesAFormulaIntoTheSelectedPane) {
+  CTechAnalisysPageView* page = OpenDayChartOfFirstRow();
+  ASSERT_NE(page, nullptr);
+  const POINT inKdj = PointInPane(page, 3);
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inKdj.x, inKdj.y));
+  page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inKdj.x, inKdj.y));
+  ASSERT_EQ(SelectedPane(page), 3);
+  std::string caption;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_FORMER_MANAGER) return IDCANCEL;
+    auto& chooser = static_cast<CFormerManagerDlg&>(*r.dialog);
+    CString text;
+    chooser.GetWindowText(text);
+    caption = static_cast<const char*>(text);
+    for (uint8_t kind = 10; kind <= 30 && chooser.FindRow("RSI") < 0; ++kind) chooser.SelectCategory(kind);
+    chooser.SelectRow(chooser.FindRow("RSI"));
+    return IDOK;
+  });
+  page->SendMessage(WM_COMMAND, 33082, 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(caption, "选择公式指标 ");
+  EXPECT_EQ(PaneIndicators(page)[3], "RSI");
 }

@@ -29,6 +29,11 @@ std::vector<std::string> PaneIndicators(CTechAnalisysPageView* page);
 int SelectedPane(CTechAnalisysPageView* page);
 // A point inside the plot of the pane.
 POINT PointInPane(CTechAnalisysPageView* page, int pane);
+// A point of the pane left of its first bar.
+POINT PointOffBars(CTechAnalisysPageView* page, int pane);
+// The first line of the pane's first indicator, and its first parameter value.
+std::vector<float> FirstLine(CTechAnalisysPageView* page, int pane);
+float FirstParam(CTechAnalisysPageView* page, int pane);
 // The line of a pane's indicators that holds every bar's open interest, its colour and the pane's
 // plot; no values when no line does.
 struct OpenInterestLine {

@@ -50,6 +50,32 @@ POINT PointInPane(CTechAnalisysPageView* page, int pane) {
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+POINT PointOffBars(CTechAnalisysPageView* page, int pane) {
+  const CRect& r = page->m_pChart->m_panes[static_cast<size_t>(pane)]->m_rcPlot;
+  return POINT{r.left + 1, (r.top + r.bottom) / 2};
+}
+
+namespace {
+
+const CTechAnalysisObj* FirstOf(CTechAnalisysPageView* page, int pane) {
+  const CTechTu* c = page->m_pChart;
+  if (c == nullptr || pane < 0 || pane >= static_cast<int>(c->m_panes.size())) return nullptr;
+  const CTechGraph* graph = c->m_panes[static_cast<size_t>(pane)];
+  return graph->m_indicators.IsEmpty() ? nullptr : static_cast<const CTechAnalysisObj*>(graph->m_indicators.GetHead());
+}
+
+}  // namespace
+
+std::vector<float> FirstLine(CTechAnalisysPageView* page, int pane) {
+  const CTechAnalysisObj* ind = FirstOf(page, pane);
+  return ind != nullptr && !ind->m_lines.empty() ? ind->m_lines[0] : std::vector<float>{};
+}
+
+float FirstParam(CTechAnalisysPageView* page, int pane) {
+  const CTechAnalysisObj* ind = FirstOf(page, pane);
+  return ind != nullptr ? ind->m_fParams[0] : 0;
+}
+
 OpenInterestLine FindOpenInterestLine(CTechAnalisysPageView* page, int pane) {
   OpenInterestLine found{};
   const CTechTu* c = page->m_pChart;

@@ -12,6 +12,7 @@
 
 #include "core/code_tables.h"
 #include "core/frame_settings.h"
+#include "core/composite_fields.h"
 #include "core/quote_columns.h"
 #include "core/quote_store.h"
 #include "core/sys_control.h"
@@ -510,4 +511,95 @@ TEST_F(ReportInFrame, SpacingWidensTheRowsAndIsWritten) {
   EXPECT_NE(cfg.find("行间隔=8"), std::string::npos);
   g_nExtraRowSpacing = 0;
   g_nColSpacing = 0;
+}
+
+namespace {
+
+// The shipped formula store's spread of two contracts' last prices, as a composite column.
+class CompositeInFrame : public ReportInFrame {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    RegisterReportPage();
+    for (uint16_t t : kContractTypes) SetPageViewClass(t, RUNTIME_CLASS(CStandInContractPage));
+    WriteWorkingFolder();
+    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + TitleSets());
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
+      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
+    for (const char* name : {"former.idx", "former.con", "former.cfg"}) {
+      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
+    }
+  }
+  // The cell of the column whose field id (a composite one among them) is given.
+  CString Cell(CReportPageView* page, int field, int row) {
+    CString text;
+    for (int c = 0; c < page->m_pTable->m_cols.GetSize(); ++c)
+      if (static_cast<const ST_TableLine*>(page->m_pTable->m_cols[c])->fieldId == field) page->m_pTable->GetCellText(c, row, &text);
+    return text;
+  }
+  void Open() {
+    frame_ = OpenDocument();
+    ASSERT_NE(frame_, nullptr);
+    frame_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+  }
+};
+
+}  // namespace
+
+// 复合字段显示/取消 on a report whose first row carries an association with the second: the spread
+// column follows the simulator's pushes of the linked contract, and the page shows it after a restart.
+TEST_F(CompositeInFrame, ASpreadColumnFollowsThePushesOfItsLinkedContract) {
+  Open();
+  const UINT command = CommandOf({"行情报价", "沪深分类股", "上证A股"});
+  frame_->SendMessage(WM_COMMAND, command, 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->Rows(), 2);
+  ST_CompositeField field{};
+  static_assert(sizeof(ST_BlkItem) == sizeof(ST_ContractKey));
+  std::memcpy(&field.keyA, &page->m_rows[0], sizeof field.keyA);
+  std::memcpy(&field.related[0], &page->m_rows[1], sizeof field.related[0]);
+  ST_CompositeFieldItem item{};
+  std::strcpy(item.szFormula, "LASTSPRD");
+  std::strcpy(item.szField, "价差");
+  item.nDecimals = COMPOSITE_DEFAULT_DECIMALS;
+  field.SetItem(0, item);
+  g_compositeFields = {field};
+  AssignCompositeFieldIds(0);
+  g_bCompositeDirty = 1;
+  const int id = g_compositeFields[0].Item(0).fieldId;
+  ASSERT_GE(id, COMPOSITE_FIELD_ID_FIRST);
+
+  page->SendMessage(WM_COMMAND, 35318, 0);  // 复合字段显示/取消
+  page = Report();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(page, id, 0).Find('.') >= 0; }, kWaitMs)) << "the spread column";
+  auto value = [](const CString& s) { return std::atof(static_cast<const char*>(s)); };
+  const double a = g_pZqHq[page->m_rows[0].index].Word(HQ_WORD_LAST), b = g_pZqHq[page->m_rows[1].index].Word(HQ_WORD_LAST);
+  EXPECT_NEAR(value(Cell(page, id, 0)), (a - b) / GetZqPriceUnit(page->m_rows[0].market), 0.005);
+  EXPECT_LT(Cell(page, id, 1).Find('.'), 0) << "the second row has no association";
+
+  CSimMarket market = service_->Market();
+  const int linked = page->m_rows[1].index;
+  int32_t step = 0;
+  uint8_t side = 0;
+  for (int i = 0; i < 50 && market.Stocks()[size_t(linked)].words[HQ_WORD_LAST - 1] == g_pZqHq[linked].Word(HQ_WORD_LAST); ++i)
+    market.StepStock(linked, &step, &side);
+  const CString before = Cell(page, id, 0);
+  SimPacket push = EncodeEntriesPush(market, {linked}, {});
+  for (int client : server_->LoggedInClients()) server_->Push(client, push.data(), push.size());
+  EXPECT_TRUE(PumpMessagesUntil([&] { return Cell(page, id, 0) != before; }, kWaitMs)) << "the linked push moves it";
+  const double b2 = g_pZqHq[linked].Word(HQ_WORD_LAST);
+  EXPECT_NEAR(value(Cell(page, id, 0)), (a - b2) / GetZqPriceUnit(page->m_rows[0].market), 0.005);
+
+  CloseMainFrame();
+  Open();
+  frame_->SendMessage(WM_COMMAND, command, 0);
+  page = Report();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return Cell(page, id, 0).Find('.') >= 0; }, kWaitMs))
+      << "FmFld.dat and FmFldBlk.dat bring the column back";
 }

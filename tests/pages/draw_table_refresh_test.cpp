@@ -3,10 +3,13 @@
 #include <vector>
 
 #include "core/code_tables.h"
+#include "core/composite_fields.h"
 #include "core/frame_clock.h"
 #include "pages/draw_table.h"
 #include "pages/formatters.h"
 #include "pages/pane_host.h"
+#include "pages/table_hooks.h"
+#include "platform/afx/atomic_file.h"
 #include "quote_tables_fixture.h"
 #include "tests/support/shanghai_time.h"
 
@@ -387,4 +390,89 @@ TEST_F(TableRefresh, AnAppendingTableAddsARowPerTradeAndScrollsToTheLastPage) {
   EXPECT_EQ(text, "+70041");
   EXPECT_EQ(t->m_cells.GetSize(), 41);
   EXPECT_EQ(t->m_nScrollRow, 40);
+}
+
+namespace {
+
+int g_compositeCalls = 0;
+
+// The spread of the linked contract's last price against the row's, through the table hook.
+double LinkedSpread(const ST_CompositeField*, int item, const ST_ContractKey* keys, double* values) {
+  ++g_compositeCalls;
+  const double v = g_pQhHq[keys[1].index].Word(HQ_WORD_LAST) - g_pQhHq[keys[0].index].Word(HQ_WORD_LAST);
+  values[item] = v;
+  return v;
+}
+
+}  // namespace
+
+// Two rows of one association: each row sees every change of the linked contract once, so neither
+// takes the other's; a row whose own and linked quotes are unchanged is skipped.
+TEST_F(TableRefresh, EveryRowOfOneAssociationFollowsItsLinkedContract) {
+  ST_CompositeField field{};
+  field.keyA = QhKey(QH_CU);
+  field.related[0] = QhKey(QH_IF);
+  ST_CompositeFieldItem item{};
+  std::strcpy(item.szFormula, "SP");
+  std::strcpy(item.szField, "价差");
+  item.nDecimals = 1;
+  item.fieldId = COMPOSITE_FIELD_ID_FIRST;
+  field.SetItem(0, item);
+  g_compositeFields = {field};
+  static const ST_TableHooks hooks{nullptr, nullptr, LinkedSpread};
+  SetTableHooks(&hooks);
+  g_compositeCalls = 0;
+
+  CDrawTable* t = MakeTable({COMPOSITE_FIELD_ID_FIRST, 0}, 2);
+  t->m_byRefreshFlags = 0x02;
+  const ST_ContractKey keys[2] = {QhKey(QH_CU), QhKey(QH_CU)};
+  t->SetContractKeys(keys, 2, &dc_);
+  Qh(QH_CU).SetWord(HQ_WORD_LAST, 700);
+  Qh(QH_IF).SetWord(HQ_WORD_LAST, 1000);
+  Touch(Qh(QH_CU));
+  Touch(Qh(QH_IF));
+  auto cells = [&] {
+    CString a, b;
+    t->GetCellText(0, 0, &a);
+    t->GetCellText(0, 1, &b);
+    return std::vector<std::string>{static_cast<const char*>(a), static_cast<const char*>(b)};
+  };
+  t->Refresh(nullptr, &dc_);
+  const std::vector<std::string> first = cells();
+  EXPECT_EQ(first[0], first[1]);
+  EXPECT_NE(first[0], kEmptyValueText);
+
+  Qh(QH_IF).SetWord(HQ_WORD_LAST, 1200);
+  Touch(Qh(QH_IF));
+  t->Refresh(nullptr, &dc_);
+  const std::vector<std::string> second = cells();
+  EXPECT_NE(second[0], first[0]) << "the first row follows the linked push";
+  EXPECT_EQ(second[1], second[0]) << "and so does the second";
+  const int calls = g_compositeCalls;
+  t->Refresh(nullptr, &dc_);
+  EXPECT_EQ(g_compositeCalls, calls) << "nothing changed: both rows skipped";
+
+  field.related[0] = ST_ContractKey{};
+  g_compositeFields = {field};
+  Qh(QH_CU).SetWord(HQ_WORD_LAST, 800);
+  Touch(Qh(QH_CU));
+  t->Refresh(nullptr, &dc_);
+  EXPECT_EQ(g_compositeCalls, calls) << "without a linked contract the column is not written";
+  SetTableHooks(nullptr);
+  g_compositeFields.clear();
+}
+
+TEST(CompositeBlocks, TheBlocksRoundTripAndADamagedFileKeepsWhatItHolds) {
+  TempDir dir{"composite_blocks_"};
+  const std::string path = dir.File("FmFldBlk.dat");
+  EXPECT_TRUE(LoadCompositeBlocks(path).empty()) << "no file";
+  ASSERT_TRUE(SaveCompositeBlocks(path, {3, -1, 70000}));
+  EXPECT_EQ(LoadCompositeBlocks(path), (std::vector<int>{3, -1, 70000}));
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(path, bytes));
+  bytes += bytes.substr(0, 4) + "\x01\x02";
+  ASSERT_TRUE(WriteFileAtomic(path, bytes.data(), bytes.size()));
+  EXPECT_EQ(LoadCompositeBlocks(path), (std::vector<int>{3, -1, 70000})) << "a repeated id once, a partial one ignored";
+  ASSERT_TRUE(WriteFileAtomic(path, std::string(4 * (COMPOSITE_BLOCKS_MAX + 5), '\x07').data(), 4 * (COMPOSITE_BLOCKS_MAX + 5)));
+  EXPECT_EQ(LoadCompositeBlocks(path).size(), 1u);
 }

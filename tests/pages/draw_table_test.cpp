@@ -196,7 +196,7 @@ TEST_F(DrawTable, OrderPriceColumnsHandTheirRowToTheOrderEntry) {
   sent.clear();
   static const ST_TableHooks hooks{nullptr, [](const ST_ContractKey* key, int side, CBasePageView*) {
                                      sent.emplace_back(+key->index, side);
-                                   }};
+                                   }, nullptr};
   SetTableHooks(&hooks);
   CDrawTable* t = MakeTable({FIELD_NAME, FIELD_BID_PRICE, FIELD_ASK_PRICE}, 3);
   ST_ContractKey keys[2] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SZ_STOCK)};

@@ -1,5 +1,6 @@
 #include "platform/afx/atomic_file.h"
 #include "platform/comm/enter_file.h"
+#include "platform/comm/password_form.h"
 #include "platform/comm/protected_store.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,37 @@ TEST_F(EnterFileTest, TheDefaultFolderFollowsXdgConfigHome) {
   } else {
     ::unsetenv("XDG_CONFIG_HOME");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The manager password's protected form: a salted hash that only its password matches, kept in the
+// formula slot beside the quote password; an empty form removes it.
+TEST_F(EnterFileTest, APasswordFormIsASaltedHashKeptInItsSlot) {
+  const std::string form = MakePasswordForm("管理口令");
+  ASSERT_TRUE(IsPasswordForm(form));
+  EXPECT_EQ(form.find("管理口令"), std::string::npos);
+  EXPECT_NE(MakePasswordForm("管理口令"), form) << "a fresh salt each time";
+  EXPECT_TRUE(VerifyPasswordForm(form, "管理口令"));
+  EXPECT_FALSE(VerifyPasswordForm(form, "管理口令 "));
+  EXPECT_FALSE(VerifyPasswordForm(form, ""));
+  for (const std::string& damaged : {form.substr(0, form.size() - 1), std::string("pbkdf2-sha256$0$00$00"),
+                                     std::string("pbkdf2-sha256$99999999999$00$") + std::string(64, '0'),
+                                     std::string("pbkdf2-sha256$$"), std::string("plain")})
+    EXPECT_FALSE(VerifyPasswordForm(damaged, "管理口令")) << damaged;
+
+  ASSERT_TRUE(WriteEnterPassword(path_, kEnterQuoteSlot, "quote"));
+  WriteRaw(ReadRaw().replace(kEnterSlotSize, kEnterSlotSize, Inverted("old")));
+  EXPECT_EQ(ReadEnterPassword(path_, kEnterFormulaSlot), "old") << "the old inverted form until it is replaced";
+  ASSERT_TRUE(WriteEnterPasswordForm(path_, kEnterFormulaSlot, form));
+  EXPECT_EQ(ReadEnterPassword(path_, kEnterFormulaSlot), form);
+  EXPECT_EQ(ReadRaw().substr(kEnterSlotSize, kEnterSlotSize), std::string(kEnterSlotSize, '\0'));
+  EXPECT_EQ(ReadEnterPassword(path_, kEnterQuoteSlot), "quote");
+  ASSERT_TRUE(WriteEnterPasswordForm(path_, kEnterFormulaSlot, ""));
+  EXPECT_EQ(ReadEnterPassword(path_, kEnterFormulaSlot), "");
+  EXPECT_FALSE(WriteEnterPasswordForm(path_, kEnterFormulaSlot, std::string(kEnterMaxForm + 1, 'x')));
 }
 
 }  // namespace
