@@ -417,11 +417,6 @@ void CTechTu::ChooseIndicator(UINT id, CTechGraph* pane, CBasePageView* view) {
   Invalidate(view);
 }
 
-void CTechTu::OnDoubleClick(int hit, CBasePageView* view) {
-  if (hit != 0 || m_nSelectedPane < 0 || size_t(m_nSelectedPane) >= m_panes.size()) return;
-  m_panes[size_t(m_nSelectedPane)]->OnDoubleClick(0, view);
-}
-
 void CTechTu::OnFormulaChanged(const char* name, CBasePageView* view) {
   bool changed = false;
   for (CTechGraph* pane : m_panes) changed = pane->OnFormulaChanged(name, view) || changed;

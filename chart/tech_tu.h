@@ -148,8 +148,6 @@ class CTechTu : public CDrawObj {
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
   // 专家指示 (33082, 33083) and 第二坐标选择指标 (33084): the formula chooser's choice into the pane.
   void ChooseIndicator(UINT id, CTechGraph* pane, CBasePageView* view);
-  // Off the bars (hit 0): the selected pane's parameter dialog.
-  void OnDoubleClick(int hit, CBasePageView* view) override;
   // The technical-analysis commands the page hands its chart.
   void OnChartCommand(UINT id, CBasePageView* view);
   // The bars under two points of the panes: a K-line chart opens 区间统计 and zooms to the range it
@@ -164,7 +162,8 @@ class CTechTu : public CDrawObj {
   // The indicator-overlay switch (command 33096), program-wide.
   static BOOL s_bOverlay;
   BOOL OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) override;
-  // A bar's double click (and command 33097 with the cursor bar) asks for that day's trend.
+  // A bar's double click (and command 33097 with the cursor bar) asks for that day's trend; off the
+  // bars (hit 0) it opens the selected pane's parameter dialog.
   void OnDoubleClick(int hit, CBasePageView* view) override;
   // A stock K-line bar's day trend asked for, shown by the page's small trend; false when the
   // chart has none to ask for.

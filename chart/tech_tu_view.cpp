@@ -410,7 +410,11 @@ int CTechTu::HitTest(int x, int y, CBasePageView* view, int flags) {
 }
 
 void CTechTu::OnDoubleClick(int hit, CBasePageView* view) {
-  if (hit == 0 || m_nCursor < 1) return;
+  if (hit == 0) {
+    if (m_nSelectedPane >= 0 && size_t(m_nSelectedPane) < m_panes.size()) m_panes[size_t(m_nSelectedPane)]->OnDoubleClick(0, view);
+    return;
+  }
+  if (m_nCursor < 1) return;
   SendDayTrendRequest(m_nCursor, view);
 }
 

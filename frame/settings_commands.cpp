@@ -152,6 +152,8 @@ void CMainFrame::OnSpacingSetting() {
     if (!IsNotListPage(&page) || page.type == PAGE_NEWS || page.type == PAGE_DADAN) view->ApplySpacing();
   }
   g_nRowSpacingDelta = g_nColSpacingDelta = 0;
+}
+
 void CMainFrame::OnEditColumnSets() {
   CTitleSetDlg dlg(0, this);
   dlg.DoModal();

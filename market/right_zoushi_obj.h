@@ -7,13 +7,12 @@
 #include "core/market_records.h"
 #include "market/trend_series.h"
 #include "pages/draw_obj.h"
+#include "pages/page_commands.h"
 
 class CStockPriceGraph;
 class CVolumeGraph;
 struct ST_JyTime;
 
-// The command a click on the small trend sends its page: trend and tick list change places.
-constexpr UINT ID_SWITCH_SMALL_PANE = 35004;
 constexpr uint16_t DAY_TREND_REPLY = 0x0F00;
 
 class CRightZoushiObj : public CDrawObj {

@@ -14,7 +14,7 @@
 #include "chart/live_bar.h"
 #include "chart/tech_tu.h"
 #include "chart/tick_chart.h"
-#include "chart/trade_session.h"
+#include "core/trade_session.h"
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"

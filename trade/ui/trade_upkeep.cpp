@@ -11,10 +11,9 @@
 #include "trade/session/gateway_wire.h"
 #include "trade/session/record_upkeep.h"
 #include "trade/session/sfit_session.h"
+#include "trade/ui/dlg_order.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_bar.h"
-
-int32_t g_nOnekeyAutoDelSecs = 9;
 
 namespace {
 

@@ -18,9 +18,6 @@ inline constexpr int32_t TRADE_REPORT_REFRESH_SECONDS = 1;
 // A gateway link not up whose last connect began longer ago than this is connected again.
 inline constexpr int32_t TRADE_RECONNECT_SECONDS = 60;
 
-// Seconds after which an unfilled one-click order is cancelled (trade option 12).
-extern int32_t g_nOnekeyAutoDelSecs;
-
 class CQueryThrottle {
  public:
   // Whether a query of kind goes out now; a held one waits for NextHeld. allAccounts: every
