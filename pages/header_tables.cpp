@@ -85,7 +85,12 @@ CString ContractCodeText(const ST_ContractKey& key, BYTE relSelector) {
 CContractTitleTable::CContractTitleTable(const RECT& position) : CDrawTable(position) { m_bNoRefresh = 1; }
 
 void CContractTitleTable::DrawHeader(CBasePageView* view, const ST_ContractKey* key) {
-  const bool optionLike = g_pCurContractInfo != nullptr && (g_pCurContractInfo->kindFlags & QH_KIND_OPTION_LIKE);
+  // The contract info of this key, not what another table looked up last: that may be gone.
+  ST_ContractKey resolved = *key;
+  ResolveRelativeContract(&resolved);
+  const ST_CodeRec* rec = FindCodeRec(&resolved, true);
+  if (rec != nullptr) GetSecurityDisplayName(rec);
+  const bool optionLike = rec != nullptr && g_pCurContractInfo != nullptr && (g_pCurContractInfo->kindFlags & QH_KIND_OPTION_LIKE);
   CTableLineArray cols, rows;
   auto* name = new ST_TableLine;
   name->InitTitled(0, "123456789", 0x8300, 0, kHeaderColour, kHeaderColour);
