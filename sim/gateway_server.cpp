@@ -9,7 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "platform/afx/atomic_file.h"
+#include "sim/day_state.h"
 #include "trade/session/gateway_wire.h"
 
 namespace sim {
@@ -39,6 +44,20 @@ struct SimGateway::Session {
   std::vector<ST_GwTradeReport> trades;
 };
 
+struct SimGateway::Day {
+  std::unique_ptr<OrderBook> book;
+  std::vector<ST_GwOrderReport> reports;
+  std::vector<ST_GwTradeReport> trades;
+};
+
+namespace {
+
+constexpr uint64_t kDayStateMagic = 0x3159414457474853ull;  // "SHGWDAY1"
+constexpr uint32_t kDayStateAccounts = 1000;
+constexpr uint32_t kDayStateRecords = 100000;
+
+}  // namespace
+
 // One received packet as the handlers see it.
 struct SimGateway::Packet {
   const Bytes& bytes;
@@ -54,6 +73,17 @@ SimGateway::~SimGateway() { Stop(); }
 bool SimGateway::Start(uint16_t port) {
   if (!m_listener.Start(port, [this](int fd) { Accept(fd); }, "gateway", m_options.limits.acceptPauseMs)) return false;
   m_stopping = false;
+  if (!m_options.stateDir.empty()) {
+    LoadDayState();
+    m_stateWriter = std::thread([this] {
+      std::unique_lock lock(m_stopMutex);
+      while (!m_stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopping; })) {
+        lock.unlock();
+        SaveDayState();
+        lock.lock();
+      }
+    });
+  }
   m_keepAlives = std::thread([this] {
     std::unique_lock lock(m_stopMutex);
     while (!m_stopSignal.wait_for(lock, std::chrono::milliseconds(m_options.keepAliveMs), [this] { return m_stopping; }))
@@ -85,9 +115,83 @@ void SimGateway::Stop() {
   }
   m_stopSignal.notify_all();
   if (m_keepAlives.joinable()) m_keepAlives.join();
+  if (m_stateWriter.joinable()) m_stateWriter.join();
   if (!m_listener.Stop()) return;
   DropClients();
   m_threads.JoinAll();
+  // Every connection's day is back in the kept days now.
+  if (!m_options.stateDir.empty()) SaveDayState();
+}
+
+std::string SimGateway::StatePath() const {
+  return m_options.stateDir + "/gateway-" + std::to_string(m_options.tradingDay) + ".state";
+}
+
+void SimGateway::SaveDayState() {
+  if (m_options.stateDir.empty() || !m_changed.exchange(false)) return;
+  StateWriter out;
+  {
+    std::lock_guard sessions(m_mutex);
+    std::lock_guard lock(m_engineMutex);
+    std::vector<std::pair<std::string, const Day*>> days;
+    for (auto& [user, day] : m_days) days.emplace_back(user, day.get());
+    out.Put(kDayStateMagic);
+    out.Put(m_options.tradingDay);
+    out.Put(m_nextOrderNo);
+    out.Put(m_nextTradeNo);
+    uint32_t count = static_cast<uint32_t>(days.size());
+    for (const auto& s : m_sessions) count += s->book != nullptr && s->account != nullptr;
+    out.Put(count);
+    auto put = [&](const std::string& user, const OrderBook& book, const std::vector<ST_GwOrderReport>& reports,
+                   const std::vector<ST_GwTradeReport>& trades) {
+      out.PutString(user);
+      book.Save(out);
+      out.PutRecords(reports);
+      out.PutRecords(trades);
+    };
+    for (const auto& [user, day] : days) put(user, *day->book, day->reports, day->trades);
+    for (const auto& s : m_sessions)
+      if (s->book != nullptr && s->account != nullptr) put(s->account->userId, *s->book, s->reports, s->trades);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(m_options.stateDir, ec);
+  if (!WriteFileAtomic(StatePath(), out.bytes.data(), out.bytes.size())) {
+    LogDrop("gateway", "the day state file could not be written");
+    m_changed = true;
+  }
+}
+
+void SimGateway::LoadDayState() {
+  std::ifstream file(StatePath(), std::ios::binary);
+  if (!file) return;
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  StateReader in(bytes.data(), bytes.size());
+  uint64_t magic = 0;
+  int32_t day = 0, nextOrderNo = 0, nextTradeNo = 0;
+  uint32_t count = 0;
+  if (!in.Get(&magic) || magic != kDayStateMagic || !in.Get(&day) || day != m_options.tradingDay ||
+      !in.Get(&nextOrderNo) || !in.Get(&nextTradeNo) || !in.Get(&count) || count > kDayStateAccounts)
+    return;
+  std::map<std::string, std::shared_ptr<Day>> days;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string user;
+    auto d = std::make_shared<Day>();
+    const GatewayAccount* account = nullptr;
+    if (!in.GetString(&user, 64)) return;
+    for (const auto& a : m_options.accounts)
+      if (a.userId == user) account = &a;
+    d->book = std::make_unique<OrderBook>(&m_quotes, account ? account->balance : 0, &m_nextOrderNo, &m_nextTradeNo);
+    if (!d->book->Load(in) || !in.GetRecords(&d->reports, kDayStateRecords) || !in.GetRecords(&d->trades, kDayStateRecords))
+      return;
+    // The wire images stand beside the book's orders, one each.
+    if (d->reports.size() != d->book->Orders().size()) return;
+    if (account != nullptr) days[user] = std::move(d);
+  }
+  if (!in.AtEnd()) return;
+  std::lock_guard lock(m_engineMutex);
+  m_days = std::move(days);
+  m_nextOrderNo = std::max(m_nextOrderNo, nextOrderNo);
+  m_nextTradeNo = std::max(m_nextTradeNo, nextTradeNo);
 }
 
 void SimGateway::SendRaw(const Bytes& bytes) {
@@ -152,6 +256,14 @@ void SimGateway::Serve(std::shared_ptr<Session> session) {
   {
     std::lock_guard lock(m_mutex);
     m_sessions.erase(std::remove(m_sessions.begin(), m_sessions.end(), session), m_sessions.end());
+    std::lock_guard engine(m_engineMutex);
+    if (!m_options.stateDir.empty() && s.book != nullptr && s.account != nullptr && !m_days.count(s.account->userId)) {
+      auto day = std::make_shared<Day>();
+      day->book = std::move(s.book);
+      day->reports = std::move(s.reports);
+      day->trades = std::move(s.trades);
+      m_days[s.account->userId] = std::move(day);
+    }
   }
   ::close(session->fd);
 }
@@ -270,11 +382,20 @@ void SimGateway::OnLogin(Session& s, const Packet& in) {
   }
   {
     std::lock_guard lock(m_engineMutex);
-    // A login again on the same link keeps its book.
+    // A login again on the same link keeps its book; with a state folder the account's day comes
+    // back whatever link it left on.
     if (s.book == nullptr || s.account != found) {
-      s.book = std::make_unique<OrderBook>(&m_quotes, found->balance, &m_nextOrderNo, &m_nextTradeNo);
-      s.reports.clear();
-      s.trades.clear();
+      const auto kept = m_days.find(found->userId);
+      if (kept != m_days.end() && s.book == nullptr) {
+        s.book = std::move(kept->second->book);
+        s.reports = std::move(kept->second->reports);
+        s.trades = std::move(kept->second->trades);
+        m_days.erase(kept);
+      } else {
+        s.book = std::make_unique<OrderBook>(&m_quotes, found->balance, &m_nextOrderNo, &m_nextTradeNo);
+        s.reports.clear();
+        s.trades.clear();
+      }
     }
   }
   s.loggedIn = true;
@@ -324,6 +445,7 @@ OrderRequest RequestOf(const ST_GwOrderFields& f) {
 }  // namespace
 
 void SimGateway::Report(Session& s, const EngineEvents& events, uint16_t seq) {
+  if (!events.changed.empty()) MarkChanged();
   // Each fill, then the order as it stands after it.
   size_t next = 0;
   for (const int32_t orderNo : events.changed) {
@@ -397,6 +519,7 @@ void SimGateway::OnOrderInsert(Session& s, const Packet& in) {
   o.openQuantity = f.quantity;
   o.exchangeOrderNo = 900000 + orderNo;
   s.reports.push_back(o);
+  MarkChanged();
   ST_GwRspOrderInsertBody ack{orderNo, kWorking, o.statusTime};
   if (m_options.withholdReports) return;
   if (m_options.reportBeforeAnswer) SendReport(s, GW_RTN_ORDER | GW_SUCCESS_BIT, in.seq, BytesOfLE(o));

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,10 @@ struct GatewayOptions {
   bool duplicateReports = false;
   // Exchange state changes every client hears after its login: exchange index, EXCH_STATE.
   std::vector<std::pair<uint8_t, uint8_t>> exchangeStates;
+  // Where the day's books are kept: each account's orders, fills and positions outlive its
+  // connection and the process, in one file per trading day written whole at most once a second.
+  // Empty: a book lives as long as its connection.
+  std::string stateDir;
 };
 
 class SimGateway {
@@ -78,6 +83,8 @@ class SimGateway {
   // The list queries taken: 0 funds, 1 positions, 2 orders, 3 trades.
   int Queries(int kind) const { return kind >= 0 && kind < 4 ? m_queries[kind].load() : 0; }
   int ActiveSessions() const;
+  // The day state file of the trading day in the state folder.
+  std::string StatePath() const;
   std::string LastHello() const;
   const DropCounts& Drops() const { return m_drops; }
 
@@ -110,6 +117,12 @@ class SimGateway {
   // A client that takes nothing for the send stall time is cut off.
   void Write(Session& s, const Bytes& bytes);
   void Drop(Session& s, std::atomic<int>& count, const char* why);
+  // The day of one account: its book and the wire images of its orders and fills.
+  struct Day;
+  void LoadDayState();
+  // Writes the state file when a book changed since the last write; m_engineMutex not held.
+  void SaveDayState();
+  void MarkChanged() { m_changed = true; }
 
   GatewayOptions m_options;
   TcpListener m_listener;
@@ -129,6 +142,10 @@ class SimGateway {
   QuoteTable m_quotes;
   int32_t m_nextOrderNo = 1000;
   int32_t m_nextTradeNo = 500;
+  // The days of accounts not connected now, by user id (with a state folder only).
+  std::map<std::string, std::shared_ptr<Day>> m_days;
+  std::atomic<bool> m_changed{false};
+  std::thread m_stateWriter;
   DropCounts m_drops;
 };
 

@@ -67,7 +67,7 @@ void Usage() {
             "       shuohe-sim [--seed S] --write-history DIR\n"
             "       shuohe-sim [--seed S] --write-blocks DIR\n"
             "         [--gateway-port N [--gw-report-first] [--gw-drop-on-insert] [--gw-withhold] [--gw-duplicate]\n"
-            "          [--gw-exchange-state EXCHANGE:STATE]...]\n"
+            "          [--gw-exchange-state EXCHANGE:STATE]...] [--state-dir DIR]\n"
             "         [--redirect-port N [--redirect-answer BYTES] [--redirect-split] [--redirect-mute]]\n"
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
@@ -96,6 +96,8 @@ void Usage() {
             "  880001:111111 and 880002:222222. Its faults: an order's report before its insert answer,\n"
             "  the link cut right after an insert answer, no insert answer and no reports, every report\n"
             "  and fill twice; each login then hears the exchange (0-4) enter each STATE given.\n"
+            "  --state-dir DIR keeps each gateway account's day (orders, fills, positions) across its\n"
+            "  links and restarts in DIR/gateway-<day>.state, written whole at most once a second.\n"
             "  The CTP front listens on 127.0.0.1:N (0 picks a free port); its accounts replace the two\n"
             "  built-in ones (9999:100001:111111 with an auth code, 9999:100002:222222 without). Its faults:\n"
             "  cut every link every SECONDS (and on SIGUSR2), cut a link right after it sends an order,\n"
@@ -278,6 +280,11 @@ const SimOption kOptions[] = {
      [](SimSettings& s, const char*) {
        s.gatewayOptions.duplicateReports = true;
        return true;
+     }},
+    {"--state-dir", true,
+     [](SimSettings& s, const char* v) {
+       s.gatewayOptions.stateDir = v;
+       return *v != 0;
      }},
     {"--gw-exchange-state", true,
      [](SimSettings& s, const char* v) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "sim/day_state.h"
+
 namespace sim {
 
 namespace {
@@ -129,6 +131,100 @@ int32_t OrderBook::Closable(const OrderRequest& request) const {
     if (!split || (o.request.offset == Offset::CloseToday) == today) closable -= o.Open();
   }
   return std::max(closable, 0);
+}
+
+namespace {
+
+constexpr uint32_t kMaxStateRecords = 100000;
+constexpr uint32_t kMaxInstrument = 31;
+
+#pragma pack(push, 1)
+// One working or done order as the state file keeps it, its instrument beside it.
+struct StoredOrder {
+  int32_t orderNo;
+  char exchange;
+  uint8_t sell, offset, hedge, condition;
+  double price;
+  int32_t quantity, filled;
+  char state;
+  double lastFillPrice;
+  uint64_t arrival;
+};
+struct StoredPosition {
+  char exchange;
+  uint8_t shortSide;
+  int32_t position, today;
+  double openCost;
+};
+#pragma pack(pop)
+
+}  // namespace
+
+void OrderBook::Save(StateWriter& out) const {
+  out.Put(balance_);
+  out.Put(closeProfit_);
+  out.Put(arrivals_);
+  out.Put(static_cast<uint32_t>(orders_.size()));
+  for (const EngineOrder& o : orders_) {
+    const OrderRequest& r = o.request;
+    out.Put(StoredOrder{o.orderNo, r.exchange, r.sell, static_cast<uint8_t>(r.offset), r.hedge,
+                        static_cast<uint8_t>(r.condition), r.price, r.quantity, o.filled, o.state, o.lastFillPrice,
+                        o.arrival});
+    out.PutString(r.instrument);
+  }
+  out.PutRecords(fills_);
+  out.Put(static_cast<uint32_t>(positions_.size()));
+  for (const EnginePosition& p : positions_) {
+    out.Put(StoredPosition{p.exchange, p.shortSide, p.position, p.today, p.openCost});
+    out.PutString(p.instrument);
+  }
+}
+
+bool OrderBook::Load(StateReader& in) {
+  double balance = 0, closeProfit = 0;
+  uint64_t arrivals = 0;
+  uint32_t n = 0;
+  if (!in.Get(&balance) || !in.Get(&closeProfit) || !in.Get(&arrivals) ||
+      !in.GetCount(&n, sizeof(StoredOrder), kMaxStateRecords))
+    return false;
+  std::vector<EngineOrder> orders(n);
+  for (EngineOrder& o : orders) {
+    StoredOrder s;
+    if (!in.Get(&s) || !in.GetString(&o.request.instrument, kMaxInstrument) || s.offset > 2 || s.condition > 2)
+      return false;
+    o.orderNo = s.orderNo;
+    o.request.exchange = s.exchange;
+    o.request.sell = s.sell != 0;
+    o.request.offset = static_cast<Offset>(s.offset);
+    o.request.hedge = s.hedge != 0;
+    o.request.condition = static_cast<TimeCondition>(s.condition);
+    o.request.price = s.price;
+    o.request.quantity = s.quantity;
+    o.filled = s.filled;
+    o.state = s.state;
+    o.lastFillPrice = s.lastFillPrice;
+    o.arrival = s.arrival;
+  }
+  std::vector<EngineFill> fills;
+  if (!in.GetRecords(&fills, kMaxStateRecords) || !in.GetCount(&n, sizeof(StoredPosition), kMaxStateRecords)) return false;
+  std::vector<EnginePosition> positions(n);
+  for (EnginePosition& p : positions) {
+    StoredPosition s;
+    if (!in.Get(&s) || !in.GetString(&p.instrument, kMaxInstrument)) return false;
+    p.exchange = s.exchange;
+    p.shortSide = s.shortSide != 0;
+    p.position = s.position;
+    p.today = s.today;
+    p.openCost = s.openCost;
+  }
+  balance_ = balance;
+  closeProfit_ = closeProfit;
+  arrivals_ = arrivals;
+  orders_ = std::move(orders);
+  fills_ = std::move(fills);
+  positions_ = std::move(positions);
+  taken_.clear();
+  return true;
 }
 
 EngineFunds OrderBook::Funds() const {

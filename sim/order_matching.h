@@ -13,6 +13,9 @@
 
 namespace sim {
 
+class StateReader;
+class StateWriter;
+
 // A contract as the peers trade it: its live best prices and volumes, limits, tick and multiplier.
 struct GatewayQuote {
   char exchange;
@@ -138,6 +141,10 @@ class OrderBook {
   std::optional<std::string> Cancel(int32_t orderNo, EngineEvents* events);
   // Matches the working orders against the quotes as they stand now, best price first, then time.
   void Step(EngineEvents* events);
+  // The book's day as bytes of a state file, and back; Load refuses a damaged or oversized image
+  // and leaves the book as it was.
+  void Save(StateWriter& out) const;
+  bool Load(StateReader& in);
   // A position held before the day (today false) or opened today, at that price.
   void Seed(const GatewayQuote& quote, bool shortSide, int32_t hands, bool today, double price);
 

@@ -45,6 +45,7 @@ TEST(SimCommandLine, RefusedAndFinishedCommandLines) {
       {"--quote-port 0 --gw-exchange-state 1", 2},
       {"--quote-port 0 --gw-exchange-state 1:8x", 2},
       {"--quote-port 0 --gw-exchange-state 1:256", 2},
+      {"--quote-port 0 --state-dir ''", 2},
       {"--quote-port 0 --gw-report-first --gw-drop-on-insert --gw-withhold --gw-duplicate --version", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ExitCode(c.args), c.code) << c.args;

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include "sim/day_state.h"
 
 namespace {
 
@@ -155,6 +159,50 @@ TEST(MarketQuotesTest, ContractsCarryLimitsAndTheirExchangesMarginAndOpenableHan
   const sim::GatewayQuote& q = quotes.front();
   const double perHand = q.ask * q.multiplier * q.marginRatio;
   EXPECT_EQ(book.MaxOpenHands(q, q.ask), static_cast<int32_t>(book.Funds().available / perHand));
+}
+
+// A book's day goes into the state file's bytes and comes back whole; a damaged image changes
+// nothing.
+TEST_F(Engine, ADaysBookComesBackWholeAndADamagedImageIsRefused) {
+  ASSERT_EQ(Place(Request('0', "cu2601", false, 72010, 2)), "c2");
+  ASSERT_EQ(Place(Request('1', "m2605", false, 2790, 3)), "a0");
+  ASSERT_EQ(Place(Request('0', "cu2601", true, 72000, 1, Offset::CloseToday)), "c1");
+  sim::StateWriter out;
+  book.Save(out);
+  sim::OrderBook again(&quotes, 0, &orderNo, &tradeNo);
+  sim::StateReader in(out.bytes.data(), out.bytes.size());
+  ASSERT_TRUE(again.Load(in));
+  EXPECT_TRUE(in.AtEnd());
+  ASSERT_EQ(again.Orders().size(), book.Orders().size());
+  for (size_t i = 0; i < book.Orders().size(); ++i) {
+    EXPECT_EQ(again.Orders()[i].orderNo, book.Orders()[i].orderNo);
+    EXPECT_EQ(again.Orders()[i].state, book.Orders()[i].state);
+    EXPECT_EQ(again.Orders()[i].request.instrument, book.Orders()[i].request.instrument);
+  }
+  EXPECT_EQ(again.Fills().size(), book.Fills().size());
+  ASSERT_EQ(again.Positions().size(), book.Positions().size());
+  EXPECT_EQ(again.Positions()[0].position, book.Positions()[0].position);
+  EXPECT_DOUBLE_EQ(again.Funds().closeProfit, book.Funds().closeProfit);
+  EXPECT_DOUBLE_EQ(again.Funds().available, book.Funds().available);
+  // The resting order still works: a market step fills it in the restored book.
+  quotes.Set({'1', "m2605", 2780, 2790, 1, 10});
+  sim::EngineEvents events;
+  again.Step(&events);
+  EXPECT_EQ(again.Orders()[1].state, sim::kFilled);
+  // Every cut of the image, and counts that claim more than it holds, leave a book as it was.
+  for (size_t n = 0; n < out.bytes.size(); ++n) {
+    sim::OrderBook cut(&quotes, 5, &orderNo, &tradeNo);
+    sim::StateReader r(out.bytes.data(), n);
+    EXPECT_FALSE(cut.Load(r)) << n;
+    EXPECT_TRUE(cut.Orders().empty());
+    EXPECT_DOUBLE_EQ(cut.Funds().balance, 5);
+  }
+  std::vector<uint8_t> hostile = out.bytes;
+  const uint32_t huge = 0xFFFFFFFF;
+  std::memcpy(hostile.data() + 24, &huge, sizeof huge);  // the order count
+  sim::OrderBook bad(&quotes, 5, &orderNo, &tradeNo);
+  sim::StateReader r(hostile.data(), hostile.size());
+  EXPECT_FALSE(bad.Load(r));
 }
 
 }  // namespace

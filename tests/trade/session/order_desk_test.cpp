@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "trade/session/gateway_session.h"
 #include "trade/session/gateway_wire.h"
 #include "trade/session/record_upkeep.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -332,6 +334,65 @@ INSTANTIATE_TEST_SUITE_P(
                       GatewayFault{"DropOnInsert", &sim::GatewayOptions::dropAfterInsert, WT_ST_QUEUED, 0, 0, false},
                       GatewayFault{"Withhold", &sim::GatewayOptions::withholdReports, WT_ST_SENT, 0, 0, true}),
     [](const ::testing::TestParamInfo<GatewayFault>& info) { return std::string(info.param.name); });
+
+// With a state folder the gateway keeps each account's day across its links and its restarts: the
+// queries of the next login bring the same order and fill back, and new fills take new numbers.
+class OrderDeskDayState : public OrderDeskTest {
+ protected:
+  OrderDeskDayState() : OrderDeskTest(Options()) {}
+  static sim::GatewayOptions Options() {
+    static TempDir dir("gateway-state-");
+    sim::GatewayOptions o;
+    o.stateDir = dir.Path().string();
+    std::filesystem::remove(dir.Path() / ("gateway-" + std::to_string(o.tradingDay) + ".state"));
+    return o;
+  }
+  void Query(uint16_t code) {
+    const std::vector<uint8_t> q = BuildGwAccountRequest(code, TakeTradeSeq(), 0, 7);
+    panel.Account().gateway->Connection()->SendPacket(q.data(), static_cast<int>(q.size()));
+  }
+};
+
+TEST_F(OrderDeskDayState, TheDayComesBackAfterTheGatewayRestarts) {
+  panel.keepAnswers = true;
+  panel.desk = &desk;
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  ASSERT_EQ(Send('0', "cu2601", 0, 72010, 2), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel.store.m_arrTrade.GetSize() == 1 && At(0).status == WT_ST_FILLED; },
+                                kWaitMs));
+  const ST_WtOrder order = At(0);
+  const ST_CjTrade fill = panel.store.m_arrTrade[0];
+  gateway.Stop();
+  EXPECT_TRUE(std::filesystem::exists(gateway.StatePath()));
+  sim::GatewayOptions options;
+  options.stateDir = std::filesystem::path(gateway.StatePath()).parent_path().string();
+  sim::SimGateway restarted(options);
+  ASSERT_TRUE(restarted.Start());
+  g_arrTradeServer[0].port = restarted.Port();
+  PumpMessagesUntil([&] { return !panel.Account().gateway->Connection()->IsConnected(); }, kWaitMs);
+  {
+    CSingleLock trades(&panel.store.m_mutexTrade, TRUE);
+    CSingleLock orders(&panel.store.m_mutexOrder, TRUE);
+    panel.store.m_arrOrder.RemoveAll();
+    panel.store.m_arrTrade.RemoveAll();
+    panel.store.RebuildCtpIndexes();
+  }
+  ASSERT_TRUE(panel.Account().gateway->Start(panel.Account()));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel.loggedIn == 2; }, kWaitMs));
+  Query(GW_QRY_ORDERS);
+  Query(GW_QRY_TRADES);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel.store.m_arrOrder.GetSize() == 1 && panel.store.m_arrTrade.GetSize() == 1; },
+                                kWaitMs));
+  EXPECT_EQ(+At(0).orderNo, +order.orderNo);
+  EXPECT_EQ(+At(0).status, WT_ST_FILLED);
+  EXPECT_EQ(+panel.store.m_arrTrade[0].tradeNo, +fill.tradeNo);
+  // The next fill takes a number the day has not used.
+  ASSERT_EQ(Send('0', "cu2601", 0, 72010, 1), 1);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel.store.m_arrTrade.GetSize() == 2; }, kWaitMs));
+  EXPECT_GT(+panel.store.m_arrTrade[1].tradeNo, +fill.tradeNo);
+  EXPECT_GT(+At(1).orderNo, +order.orderNo);
+  restarted.Stop();
+}
 
 TEST(OrderLine, FormatsEveryPartOfAnOrder) {
   ST_WtOrder o;
