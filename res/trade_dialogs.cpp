@@ -54,16 +54,16 @@ const DlgItemTemplate kInputValueItems[] = {
 };
 
 const DlgItemTemplate kFourValuesItems[] = {
-    {IDC_TRADE_LABEL_FIRST, DlgClass::kStatic, "Str", SS_RIGHT, 8, 12, 60, 8},
-    {IDC_TRADE_VALUE_FIRST, DlgClass::kEdit, "", kNumber, 72, 10, 60, 12},
-    {IDC_TRADE_LABEL_FIRST + 1, DlgClass::kStatic, "Str", SS_RIGHT, 8, 28, 60, 8},
-    {IDC_TRADE_VALUE_FIRST + 1, DlgClass::kEdit, "", kNumber, 72, 26, 60, 12},
-    {IDC_TRADE_LABEL_FIRST + 2, DlgClass::kStatic, "Str", SS_RIGHT, 8, 44, 60, 8},
-    {IDC_TRADE_VALUE_FIRST + 2, DlgClass::kEdit, "", kNumber, 72, 42, 60, 12},
-    {IDC_TRADE_LABEL_FIRST + 3, DlgClass::kStatic, "Str", SS_RIGHT, 8, 60, 60, 8},
-    {IDC_TRADE_VALUE_FIRST + 3, DlgClass::kEdit, "", kNumber, 72, 58, 60, 12},
-    {kOk, DlgClass::kButton, "确 认", BS_DEFPUSHBUTTON | WS_TABSTOP, 20, 78, 46, 14},
-    {kCancel, DlgClass::kButton, "取 消", WS_TABSTOP, 76, 78, 46, 14},
+    {IDC_TRADE_LABEL_FIRST, DlgClass::kStatic, "Str", SS_RIGHT, 8, 12, 72, 8},
+    {IDC_TRADE_VALUE_FIRST, DlgClass::kEdit, "", kNumber, 84, 10, 60, 12},
+    {IDC_TRADE_LABEL_FIRST + 1, DlgClass::kStatic, "Str", SS_RIGHT, 8, 28, 72, 8},
+    {IDC_TRADE_VALUE_FIRST + 1, DlgClass::kEdit, "", kNumber, 84, 26, 60, 12},
+    {IDC_TRADE_LABEL_FIRST + 2, DlgClass::kStatic, "Str", SS_RIGHT, 8, 44, 72, 8},
+    {IDC_TRADE_VALUE_FIRST + 2, DlgClass::kEdit, "", kNumber, 84, 42, 60, 12},
+    {IDC_TRADE_LABEL_FIRST + 3, DlgClass::kStatic, "Str", SS_RIGHT, 8, 60, 72, 8},
+    {IDC_TRADE_VALUE_FIRST + 3, DlgClass::kEdit, "", kNumber, 84, 58, 60, 12},
+    {kOk, DlgClass::kButton, "确 认", BS_DEFPUSHBUTTON | WS_TABSTOP, 26, 78, 46, 14},
+    {kCancel, DlgClass::kButton, "取 消", WS_TABSTOP, 82, 78, 46, 14},
 };
 
 const DlgItemTemplate kSoftKeypadItems[] = {
@@ -92,7 +92,7 @@ const DialogTemplate kTradeSettleDateDialog = {IDD_TRADE_SETTLE_DATE, "按日期
                                                kSettleDateItems, Count(kSettleDateItems)};
 const DialogTemplate kTradeInputValueDialog = {IDD_TRADE_INPUT_VALUE, "", kDialog, 142, 62, kInputValueItems,
                                                Count(kInputValueItems)};
-const DialogTemplate kTradeFourValuesDialog = {IDD_TRADE_FOUR_VALUES, "", kDialog, 142, 98, kFourValuesItems,
+const DialogTemplate kTradeFourValuesDialog = {IDD_TRADE_FOUR_VALUES, "", kDialog, 154, 98, kFourValuesItems,
                                                Count(kFourValuesItems)};
 const DialogTemplate kTradeSoftKeypadDialog = {IDD_TRADE_SOFT_KEYPAD, "", WS_POPUP | WS_BORDER, 94, 72,
                                                kSoftKeypadItems, Count(kSoftKeypadItems)};
