@@ -84,8 +84,11 @@ void CQhTickTu::OnCommData(const ST_CommEvent* e, CBasePageView* view) {
   const uint16_t type = LoadLE<uint16_t>(e->pData) & 0x0FFF;
   if (!IsTickReplyType(type)) return;
   if (view != nullptr && ReplyTag(e->pData) != view->m_nReqTag) return;
+  // A taken reply answers the page's request; a refused one leaves it out, to be asked again.
   if (const char* why = TakeTickReply(type, e->pData + kHead, size - kHead, ReplyCount(e->pData), view)) {
     LogBadInput("tick reply", why, size);
+  } else {
+    m_nTakenTag = ReplyTag(e->pData);
   }
 }
 
