@@ -8,7 +8,6 @@
 
 #include "core/code_tables.h"
 #include "core/common_utils.h"
-#include "core/frame_settings.h"
 #include "core/futures_varieties.h"
 #include "core/grid_layouts.h"
 #include "core/messages.h"
@@ -768,15 +767,9 @@ BOOL CDlgOrderList::PreTranslateMessage(MSG* pMsg) {
     return TRUE;
   }
   // The one-click hot keys go to the panel.
-  if ((key >= '0' && key <= '9') || (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9)) {
-    for (int i = 0; i < 6 && i < g_strOnekeyHot.GetLength(); ++i) {
-      const UINT hot = static_cast<unsigned char>(g_strOnekeyHot[i]);
-      const UINT keypad = hot + (i < 4 ? 0x30 : i == 4 ? 0x2F : 0x2E);
-      if (key == hot || key == keypad) {
-        m_pBar->PostMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
-        return TRUE;
-      }
-    }
+  if (((key >= '0' && key <= '9') || (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9)) && OneClickHotKey(key) != 0) {
+    m_pBar->PostMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+    return TRUE;
   }
   return CDialog::PreTranslateMessage(pMsg);
 }

@@ -68,8 +68,10 @@ CString AccountDisplayName(const ST_TradeAccount& a) {
 
 bool IsDigitKey(WPARAM vk) { return (vk >= '0' && vk <= '9') || (vk >= VK_NUMPAD0 && vk <= (VK_NUMPAD0 + 9)); }
 
-// The one-click hot key ('1'-'6') of a digit key: the key of the hot key's character on the digit
-// row, or on the keypad that character plus 0x30, plus 0x2F for hot key 5 and 0x2E for hot key 6.
+}  // namespace
+
+// The key of the hot key's character on the digit row, or on the keypad that character plus 0x30,
+// plus 0x2F for hot key 5 and 0x2E for hot key 6.
 int OneClickHotKey(WPARAM vk) {
   for (int i = 0; i < 6 && i < g_strOnekeyHot.GetLength(); ++i) {
     const WPARAM hot = static_cast<unsigned char>(g_strOnekeyHot[i]);
@@ -78,8 +80,6 @@ int OneClickHotKey(WPARAM vk) {
   }
   return 0;
 }
-
-}  // namespace
 
 int TradeBarInitialHeight(int stored, int frameClientHeight) {
   int height = stored < TRADE_BAR_MIN_HEIGHT ? TRADE_BAR_SMALL_HEIGHT : stored;
