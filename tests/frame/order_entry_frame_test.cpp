@@ -274,6 +274,12 @@ TEST_F(OrderEntryInFrame, OrdersAndFillsShowInTheListsAndAWorkingOrderIsCancelle
   CString hands;
   close->GetDlgItemText(static_cast<int>(IDC_ORD_QTY), hands);
   EXPECT_STREQ(hands, "1");
+
+  // 修改 of conditional and arbitrage orders waits for the monitors: the button is grey there.
+  panel->SelectTab(TRADE_TAB_TRIGGERS);
+  EXPECT_FALSE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
+  panel->SelectTab(TRADE_TAB_PARKED);
+  EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled()) << "发送";
 }
 
 // 预埋 keeps the order in the parked list; 发送 sends the ticked one once, and after a 撤销 of an
