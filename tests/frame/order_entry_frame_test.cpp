@@ -134,7 +134,7 @@ TEST_F(OrderEntryInFrame, AReportsAskOpensTheWindowAndItsOrderReachesTheGatewayA
   CDlgOrder* dlg = panel->OrderDlg();
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->IsWindowVisible());
-  EXPECT_EQ(dlg->m_nDirection, 0) << "the ask buys";
+  EXPECT_EQ(+dlg->m_nDirection, 0) << "the ask buys";
   CString price;
   dlg->GetDlgItemText(static_cast<int>(IDC_ORD_PRICE), price);
   EXPECT_DOUBLE_EQ(std::atof(price), static_cast<double>(ask) / divisor) << "at the ask";
@@ -184,11 +184,11 @@ TEST_F(OrderEntryInFrame, AReportsAskOpensTheWindowAndItsOrderReachesTheGatewayA
     return panel->m_arrOrder.GetSize() == 1 && panel->m_arrOrder[0].orderNo != 0;
   }, kWaitMs));
   const ST_WtOrder& o = panel->m_arrOrder[0];
-  EXPECT_EQ(o.qty, 2);
-  EXPECT_EQ(o.flags, 0) << "buy, open, speculation";
-  EXPECT_EQ(o.exchange, '1');
-  EXPECT_EQ(o.accountId, panel->m_arrAccount[0].accountId);
-  EXPECT_DOUBLE_EQ(o.price, static_cast<double>(ask) / divisor);
+  EXPECT_EQ(+o.qty, 2);
+  EXPECT_EQ(+o.flags, 0) << "buy, open, speculation";
+  EXPECT_EQ(+o.exchange, '1');
+  EXPECT_EQ(+o.accountId, +panel->m_arrAccount[0].accountId);
+  EXPECT_DOUBLE_EQ(+o.price, static_cast<double>(ask) / divisor);
 }
 
 // The fill shows in 查委托, 查成交 and 查持仓; a working order is cancelled from the orders list by a
@@ -269,11 +269,17 @@ TEST_F(OrderEntryInFrame, OrdersAndFillsShowInTheListsAndAWorkingOrderIsCancelle
   DoubleClick(list, 1, 0);
   CDlgOrder* close = panel->OrderDlg();
   ASSERT_NE(close, nullptr);
-  EXPECT_EQ(close->m_nDirection, 1) << "a long side closes by selling";
+  EXPECT_EQ(+close->m_nDirection, 1) << "a long side closes by selling";
   EXPECT_EQ(close->m_nOffset, 1) << "DCE closes, it has no close-today";
   CString hands;
   close->GetDlgItemText(static_cast<int>(IDC_ORD_QTY), hands);
   EXPECT_STREQ(hands, "1");
+
+  // 修改 of conditional and arbitrage orders waits for the monitors: the button is grey there.
+  panel->SelectTab(TRADE_TAB_TRIGGERS);
+  EXPECT_FALSE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
+  panel->SelectTab(TRADE_TAB_PARKED);
+  EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled()) << "发送";
 }
 
 // 预埋 keeps the order in the parked list; 发送 sends the ticked one once, and after a 撤销 of an
@@ -307,7 +313,7 @@ TEST_F(OrderEntryInFrame, ATickedParkedOrderGoesOutOnceAndAMarkStaysWithItsRecor
   list->Grid().SetCheck(2, 0, TRUE);
   panel->OnButtonCommand(IDC_TB_FIRST_BUTTON);
   ASSERT_TRUE(PumpMessagesUntil([&] { return panel->m_arrOrder.GetSize() == 1; }, kWaitMs));
-  EXPECT_EQ(panel->m_arrOrder[0].qty, 2);
+  EXPECT_EQ(+panel->m_arrOrder[0].qty, 2);
   EXPECT_EQ(panel->m_arrParked.GetSize(), 3) << "the parked records stay";
   EXPECT_FALSE(list->Grid().GetCheck(2, 0)) << "the rows are unticked";
   // 撤销 of the oldest record moves the later ones down; 发送 again sends nothing.

@@ -8,7 +8,6 @@
 
 #include "core/code_tables.h"
 #include "core/common_utils.h"
-#include "core/frame_settings.h"
 #include "core/futures_varieties.h"
 #include "core/grid_layouts.h"
 #include "core/messages.h"
@@ -226,9 +225,9 @@ void CDlgOrderList::Refresh(BOOL forced) {
         if (last == 0) last = g_pQhCodes[p.key.index].priceBase;
         last /= divisor;
         for (int side = 0; side < 2; ++side) {
-          if ((side == 0 ? p.longQty : p.shortQty) <= 0) continue;
+          if ((side == 0 ? +p.longQty : +p.shortQty) <= 0) continue;
           // The linked trigger holds only while it is a protective order of this contract and side.
-          int16_t& link = side == 0 ? p.longTrigger : p.shortTrigger;
+          const int16_t link = side == 0 ? +p.longTrigger : +p.shortTrigger;
           const ST_CfTrigger* trigger = nullptr;
           if (link > 0) {
             CSingleLock orders(&bar.m_mutexOrder, TRUE);
@@ -237,8 +236,10 @@ void CDlgOrderList::Refresh(BOOL forced) {
                 std::memcmp(&bar.m_arrTrigger[t].order.key, &p.key, 7) == 0 &&
                 (bar.m_arrTrigger[t].order.flags & WT_SELL) == (side == 0 ? 0 : WT_SELL))
               trigger = &bar.m_arrTrigger[t];
+            else if (side == 0)
+              p.longTrigger = 0;
             else
-              link = 0;
+              p.shortTrigger = 0;
           }
           clear();
           FormatPositionRow(block, p, side, a, last, decimals, trigger,
@@ -426,9 +427,9 @@ void CDlgOrderList::ClosePositionRow(int key) {
     p = bar.m_arrPosition[i];
   }
   const bool isLong = key % 2 == 0;
-  const int today = isLong ? p.longToday : p.shortToday;
+  const int today = isLong ? +p.longToday : +p.shortToday;
   const bool closeToday = IsCloseTodayExchange(p.exchange) && today > 0;
-  const int qty = closeToday ? today : isLong ? p.longQty : p.shortQty;
+  const int qty = closeToday ? today : isLong ? +p.longQty : +p.shortQty;
   int32_t price = 0;
   if (g_pQhHq != nullptr && p.key.index >= 0 && p.key.index < g_nQhCodes)
     price = g_pQhHq[p.key.index].Word(isLong ? HQ_WORD_BID : HQ_WORD_ASK);
@@ -768,15 +769,9 @@ BOOL CDlgOrderList::PreTranslateMessage(MSG* pMsg) {
     return TRUE;
   }
   // The one-click hot keys go to the panel.
-  if ((key >= '0' && key <= '9') || (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9)) {
-    for (int i = 0; i < 6 && i < g_strOnekeyHot.GetLength(); ++i) {
-      const UINT hot = static_cast<unsigned char>(g_strOnekeyHot[i]);
-      const UINT keypad = hot + (i < 4 ? 0x30 : i == 4 ? 0x2F : 0x2E);
-      if (key == hot || key == keypad) {
-        m_pBar->PostMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
-        return TRUE;
-      }
-    }
+  if (((key >= '0' && key <= '9') || (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9)) && OneClickHotKey(key) != 0) {
+    m_pBar->PostMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+    return TRUE;
   }
   return CDialog::PreTranslateMessage(pMsg);
 }

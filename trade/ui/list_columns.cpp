@@ -246,27 +246,27 @@ void FormatPositionRow(char* block, const ST_CcPosition& p, int side, const ST_L
   const bool isLong = side == 0;
   PutField(block, 0, p.instrument, TRADE_INSTRUMENT_LEN);
   PutListCodeCell(block, 1, isLong ? LIST_RED : LIST_BLUE, isLong ? "买" : "　卖");
-  const int qty = isLong ? p.longQty : p.shortQty;
+  const int qty = isLong ? +p.longQty : +p.shortQty;
   PutInt(block, 2, qty);
-  PutInt(block, 3, isLong ? p.longToday : p.shortToday);
-  if (brokerType34) PutInt(block, 4, isLong ? p.longClosable : p.shortClosable);
-  else PutInt(block, 4, isLong ? p.longQty - p.longFrozen - p.execFrozen : p.shortQty - p.shortFrozen);
+  PutInt(block, 3, isLong ? +p.longToday : +p.shortToday);
+  if (brokerType34) PutInt(block, 4, isLong ? +p.longClosable : +p.shortClosable);
+  else PutInt(block, 4, isLong ? +p.longQty - p.longFrozen - p.execFrozen : p.shortQty - p.shortFrozen);
   char buf[40];
-  const double mark = isLong ? p.longMarkProfit : p.shortMarkProfit;
+  const double mark = isLong ? +p.longMarkProfit : +p.shortMarkProfit;
   if (mark != 0) {
     std::snprintf(buf, sizeof buf, "%.0f", mark);
     PutListCodeCell(block, 5, ProfitCode(mark), buf);
   }
-  const double floating = isLong ? p.longFloatProfit : p.shortFloatProfit;
+  const double floating = isLong ? +p.longFloatProfit : +p.shortFloatProfit;
   if (floating != 0) {
     std::snprintf(buf, sizeof buf, "%.0f", floating);
     PutListCodeCell(block, 6, ProfitCode(floating), buf);
   }
-  const double hold = isLong ? p.longHoldAvg : p.shortHoldAvg;
+  const double hold = isLong ? +p.longHoldAvg : +p.shortHoldAvg;
   if (hold > 0) PutPrice(block, 7, hold, decimals);
-  PutPrice(block, 8, isLong ? p.longOpenAvg : p.shortOpenAvg, decimals);
+  PutPrice(block, 8, isLong ? +p.longOpenAvg : +p.shortOpenAvg, decimals);
   PutPrice(block, 9, lastPrice, decimals);
-  const double margin = isLong ? p.longMargin : p.shortMargin;
+  const double margin = isLong ? +p.longMargin : +p.shortMargin;
   if (margin != 0) {
     std::snprintf(buf, sizeof buf, "%.0f", margin);
     Put(block, 10, buf);
@@ -289,7 +289,7 @@ void FormatOrderRow(char* block, const ST_WtOrder& o, const ST_ListAccount& a) {
   PutInt(block, 7, o.filledQty);
   PutPrice(block, 8, o.fillPrice, o.decimals);
   PutIntNonZero(block, 9, o.batchNo);
-  PutTime(block, 10, o.statusTime != 0 ? o.statusTime : o.sendTime);
+  PutTime(block, 10, o.statusTime != 0 ? +o.statusTime : +o.sendTime);
   PutExits(block, 11, o);
   PutTime(block, 14, o.cancelTime);
   Put(block, 15, HedgeText(o.flags));

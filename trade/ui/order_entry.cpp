@@ -417,14 +417,9 @@ double CTradeBar::TriggerOrderPrice(const ST_WtOrder& image) const {
   if (!IsCloseTodayExchange(image.exchange)) return 0;
   const ST_ContractKey& key = image.key;
   if (g_pQhHq == nullptr || key.index < 0 || key.index >= g_nQhCodes) return 0;
-  const bool buy = (image.flags & WT_SELL) == 0;
   const ST_OrderQuote q = ReadOrderQuote(g_pQhHq[key.index], GetPriceDivisor(image.decimals));
   const ST_FutVarity* v = VarityOf(key);
-  if (v == nullptr) return buy ? q.limitUp : q.limitDown;
-  double p = buy ? q.ask : q.bid;
-  if (p == 0) p = q.last;
-  p += (buy ? 1 : -1) * g_nShfeMarketTicks * v->priceTick;
-  return ClampToLimits(p, q);
+  return MarketablePrice(image.exchange, (image.flags & WT_SELL) == 0, q, v != nullptr ? v->priceTick : 0, g_nShfeMarketTicks);
 }
 
 LRESULT CTradeBar::OnQueryMaxVolume(WPARAM wParam, LPARAM lParam) {

@@ -47,6 +47,15 @@ double LinkedPrice(int mode, bool first, bool sell, const ST_OrderQuote& q, doub
   return price;
 }
 
+double MarketablePrice(char exchange, bool buy, const ST_OrderQuote& q, double tick, int ticks) {
+  if (exchange != '0' && exchange != '3') return 0;
+  if (!(tick > 0)) return buy ? q.limitUp : q.limitDown;
+  double p = buy ? q.ask : q.bid;
+  if (p == 0) p = q.last;
+  p += (buy ? 1 : -1) * ticks * tick;
+  return ClampToLimits(p, q);
+}
+
 int PriceTailStart(int length, int decimals, int maskDigits) {
   int n = maskDigits;
   if (decimals > 0 && decimals < n) ++n;

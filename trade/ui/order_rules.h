@@ -50,6 +50,11 @@ double StepPrice(double value, double tick, int direction, bool allowNegative);
 // or less).
 int OpenableHands(double ratio, double high, double limitUp, int32_t multiplier, double available);
 
+// The price a conditional order's close goes out at once with: on SHFE and INE the opposite price
+// (the last without one) moved ticks further and kept within the limits, without a tick the limit
+// itself; elsewhere 0, a market order.
+double MarketablePrice(char exchange, bool buy, const ST_OrderQuote& q, double tick, int ticks);
+
 // A typed quantity: whole digits only, 0 to 1,000,000. False for anything else (empty, signs,
 // decimals, "nan", overflow).
 bool ParseOrderQuantity(const char* text, int* out);

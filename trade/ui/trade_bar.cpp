@@ -67,8 +67,10 @@ CString AccountDisplayName(const ST_TradeAccount& a) {
 
 bool IsDigitKey(WPARAM vk) { return (vk >= '0' && vk <= '9') || (vk >= VK_NUMPAD0 && vk <= (VK_NUMPAD0 + 9)); }
 
-// The one-click hot key ('1'-'6') of a digit key: the key of the hot key's character on the digit
-// row, or on the keypad that character plus 0x30, plus 0x2F for hot key 5 and 0x2E for hot key 6.
+}  // namespace
+
+// The key of the hot key's character on the digit row, or on the keypad that character plus 0x30,
+// plus 0x2F for hot key 5 and 0x2E for hot key 6.
 int OneClickHotKey(WPARAM vk) {
   for (int i = 0; i < 6 && i < g_strOnekeyHot.GetLength(); ++i) {
     const WPARAM hot = static_cast<unsigned char>(g_strOnekeyHot[i]);
@@ -77,8 +79,6 @@ int OneClickHotKey(WPARAM vk) {
   }
   return 0;
 }
-
-}  // namespace
 
 int TradeBarInitialHeight(int stored, int frameClientHeight) {
   int height = stored < TRADE_BAR_MIN_HEIGHT ? TRADE_BAR_SMALL_HEIGHT : stored;
@@ -285,6 +285,10 @@ void CTradeBar::SelectTab(int tab) {
     SetCaption(IDC_TB_REFRESH, b.refresh);
     SetCaption(IDC_TB_THIRD_BUTTON, b.third);
     SetCaption(IDC_TB_FOURTH_BUTTON, b.fourth);
+    // Modifying conditional and arbitrage orders, and the arbitrage window, wait for the monitors
+    // and the arbitrage dialog.
+    if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_TRIGGERS && tab != TRADE_TAB_ARBITRAGE);
+    if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
   }
   ApplyOneClickShown(tab);
   g_nTradeTab = tab;

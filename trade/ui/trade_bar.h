@@ -57,6 +57,9 @@ constexpr int TRADE_BAR_KEEP_HEIGHT = 100;   // a height above this is stored at
 constexpr int TRADE_OPTION_KEYPAD = 8;
 constexpr int TRADE_OPTION_KEYBOARD_ONECLICK = 14;
 
+// The one-click hot key ('1'-'6') of a digit key, 0 for none.
+int OneClickHotKey(WPARAM vk);
+
 // The height OnInitDialog gives the panel from [System] TaHeigt and the frame's client height.
 int TradeBarInitialHeight(int stored, int frameClientHeight);
 

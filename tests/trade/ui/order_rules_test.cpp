@@ -105,4 +105,28 @@ TEST(OrderRules, OnlyNumbersInRangePassAndAnEmptyPriceIsNoMarketOrder) {
   EXPECT_FALSE(ParseOrderPrice(nullptr, nullptr));
 }
 
+TEST(OrderRules, AConditionalCloseGoesOutBeyondTheOppositePriceOnShfeAndAtMarketElsewhere) {
+  struct Case {
+    char exchange;
+    bool buy;
+    double tick;
+    int ticks;
+    double price;
+  };
+  const Case cases[] = {
+      {'1', true, 1, 10, 0},       // DCE: a market order
+      {'5', false, 0.2, 10, 0},    // CFFEX too
+      {'0', true, 1, 1, 3503},     // SHFE: ask + 1 tick
+      {'0', true, 1, 10, 3503},    // ... never above limit-up
+      {'3', false, 1, 10, 3490},   // INE: bid - 10 ticks
+      {'0', false, 0, 10, 3300},   // no variety: the lower limit for a sell
+      {'0', true, 0, 10, 3503},    // and the upper for a buy
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(MarketablePrice(c.exchange, c.buy, Quote(), c.tick, c.ticks), c.price) << c.exchange << c.buy;
+  ST_OrderQuote noAsk = Quote();
+  noAsk.ask = 0;
+  EXPECT_DOUBLE_EQ(MarketablePrice('0', true, noAsk, 1, 1), 3502) << "the last price without an ask";
+}
+
 }  // namespace
