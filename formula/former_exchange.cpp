@@ -250,6 +250,8 @@ FormerImportResult ImportFormerExchange(CFormerStore& store, std::string_view te
   FormerExchangeText parsed;
   if (text.size() > FORMER_EXCHANGE_MAX) parsed.formatError = true;
   else parsed = ParseFormerExchange(text);
+  // One write of the store for every block stored before any failure.
+  store.BeginBatch();
   for (FormerExchangeBlock& block : parsed.blocks) {
     if (block.badParam) r.messages.emplace_back("Error!");
     const int result = store.SaveFormer(block.edit, FORMER_FROM_IMPORT);
@@ -259,6 +261,11 @@ FormerImportResult ImportFormerExchange(CFormerStore& store, std::string_view te
       break;
     }
     ++r.stored;
+  }
+  if (!store.EndBatch()) {
+    r.stored = 0;
+    if (!r.failed) r.messages.emplace_back("Translate Error!");
+    r.failed = true;
   }
   if (!r.failed && parsed.formatError) r.messages.emplace_back("Error!");
   if (r.stored > 0 && store.onFormulaChanged) store.onFormulaChanged("");
