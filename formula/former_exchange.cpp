@@ -152,13 +152,17 @@ class BlockReader {
     return true;
   }
 
-  // Up to max numbers after the first token; false when one is no finite number.
+  // Up to max (at most 7) numbers after the first token into the packed floats at out; false when one
+  // is no finite number.
   static bool Numbers(const std::vector<std::string_view>& t, size_t first, size_t max, float* out, uint8_t* count) {
-    *count = 0;
-    for (size_t i = first; i < t.size() && *count < max; ++i) {
-      if (!Number(t[i], &out[*count])) return false;
-      ++*count;
+    float read[7];
+    uint8_t n = 0;
+    for (size_t i = first; i < t.size() && n < max && n < 7; ++i) {
+      if (!Number(t[i], &read[n])) return false;
+      ++n;
     }
+    std::memcpy(out, read, sizeof(float) * n);
+    *count = n;
     return true;
   }
 
