@@ -140,10 +140,21 @@ double CCompositeFieldEval::EvalFieldNode(const FormerImage& image, int root) {
   if (m_cell.field == nullptr || root < 0) return kNone;
   m_stack.clear();
   m_values.clear();
+  // The node table's place is read once: every node of the walk is a load from it.
+  const ST_FormerBody h = image.Header();
+  const size_t at = image.NodesAt();
+  const int count = h.nNodes;
+  if (root >= count) return kNone;
+  const uint8_t* nodes = image.block.data() + at;
+  auto index = [&](uint32_t address) -> int {
+    if (address < at || (address - at) % sizeof(ST_FormerNode) != 0) return -1;
+    const size_t i = (address - at) / sizeof(ST_FormerNode);
+    return i < size_t(count) ? int(i) : -1;
+  };
   m_stack.push_back({root, false});
   while (!m_stack.empty()) {
     const Frame f = m_stack.back();
-    const ST_FormerNode node = image.Node(f.node);
+    const ST_FormerNode node = LoadLE<ST_FormerNode>(nodes + sizeof(ST_FormerNode) * size_t(f.node));
     if (!FormerIsOperator(node.nType)) {
       m_stack.pop_back();
       m_values.push_back(Leaf(image, node));
@@ -152,8 +163,8 @@ double CCompositeFieldEval::EvalFieldNode(const FormerImage& image, int root) {
     const bool unary = FormerIsUnary(node.nType);
     // Operands come after their node, so every walk down ends; a missing left operand has no value,
     // a missing right one is 0.
-    const int left = image.NodeIndex(FormerNodeOperand(node, 0));
-    const int right = unary ? -1 : image.NodeIndex(FormerNodeOperand(node, 1));
+    const int left = index(FormerNodeOperand(node, 0));
+    const int right = unary ? -1 : index(FormerNodeOperand(node, 1));
     const bool hasLeft = left > f.node, hasRight = right > f.node;
     if (!f.expanded) {
       m_stack.back().expanded = true;

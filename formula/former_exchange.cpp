@@ -152,13 +152,17 @@ class BlockReader {
     return true;
   }
 
-  // Up to max numbers after the first token; false when one is no finite number.
+  // Up to max (at most 7) numbers after the first token into the packed floats at out; false when one
+  // is no finite number.
   static bool Numbers(const std::vector<std::string_view>& t, size_t first, size_t max, float* out, uint8_t* count) {
-    *count = 0;
-    for (size_t i = first; i < t.size() && *count < max; ++i) {
-      if (!Number(t[i], &out[*count])) return false;
-      ++*count;
+    float read[7];
+    uint8_t n = 0;
+    for (size_t i = first; i < t.size() && n < max && n < 7; ++i) {
+      if (!Number(t[i], &read[n])) return false;
+      ++n;
     }
+    std::memcpy(out, read, sizeof(float) * n);
+    *count = n;
     return true;
   }
 
@@ -250,6 +254,8 @@ FormerImportResult ImportFormerExchange(CFormerStore& store, std::string_view te
   FormerExchangeText parsed;
   if (text.size() > FORMER_EXCHANGE_MAX) parsed.formatError = true;
   else parsed = ParseFormerExchange(text);
+  // One write of the store for every block stored before any failure.
+  store.BeginBatch();
   for (FormerExchangeBlock& block : parsed.blocks) {
     if (block.badParam) r.messages.emplace_back("Error!");
     const int result = store.SaveFormer(block.edit, FORMER_FROM_IMPORT);
@@ -259,6 +265,11 @@ FormerImportResult ImportFormerExchange(CFormerStore& store, std::string_view te
       break;
     }
     ++r.stored;
+  }
+  if (!store.EndBatch()) {
+    r.stored = 0;
+    if (!r.failed) r.messages.emplace_back("Translate Error!");
+    r.failed = true;
   }
   if (!r.failed && parsed.formatError) r.messages.emplace_back("Error!");
   if (r.stored > 0 && store.onFormulaChanged) store.onFormulaChanged("");

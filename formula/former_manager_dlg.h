@@ -8,7 +8,7 @@
 
 #include "formula/categories.h"
 #include "formula/function_help.h"
-#include "formula/special_formers.h"
+#include "formula/listed_indicators.h"
 #include "formula/store.h"
 #include "platform/ui/dialog.h"
 

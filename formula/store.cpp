@@ -188,6 +188,46 @@ int CFormerStore::ReserveFormerSpace(Entries& entries, size_t length, int index,
 
 // Replaces former.con and former.idx as one change; a failure leaves the old store on disk and in
 // memory, and a writer killed on the way leaves a journal that the next load finishes or undoes.
+bool CFormerStore::WriteFiles(const std::string& con, const std::string& idx) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir_, ec);
+  const StoreFiles files = Files();
+  const int failed = ReplaceFilesTogether(files.folder, kJournal, {{files.con, con}, {files.idx, idx}});
+  if (failed == 0) {
+    Fail(200, 550, "打开文件former.con失败!");
+    return false;
+  }
+  if (failed == 1) {
+    Fail(200, 540, "打开文件former.idx失败!");
+    return false;
+  }
+  return true;
+}
+
+void CFormerStore::BeginBatch() {
+  batch_ = true;
+  batchDirty_ = false;
+}
+
+bool CFormerStore::EndBatch() {
+  batch_ = false;
+  if (!batchDirty_) return true;
+  batchDirty_ = false;
+  std::string idx;
+  for (const Entry& e : records_) {
+    ST_FormerIdx r = e.idx;
+    r.dwLive = 0;
+    idx.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  if (WriteFiles(con_, idx)) return true;
+  // What the files still hold is the store.
+  records_.clear();
+  con_.clear();
+  loaded_ = false;
+  LoadFormerStore();
+  return false;
+}
+
 bool CFormerStore::Commit(Entries& next) {
   std::string con, idx;
   for (Entry& e : next) {
@@ -207,16 +247,9 @@ bool CFormerStore::Commit(Entries& next) {
     r.dwLive = 0;
     idx.append(reinterpret_cast<const char*>(&r), sizeof r);
   }
-  std::error_code ec;
-  std::filesystem::create_directories(dir_, ec);
-  const StoreFiles files = Files();
-  const int failed = ReplaceFilesTogether(files.folder, kJournal, {{files.con, con}, {files.idx, idx}});
-  if (failed == 0) {
-    Fail(200, 550, "打开文件former.con失败!");
-    return false;
-  }
-  if (failed == 1) {
-    Fail(200, 540, "打开文件former.idx失败!");
+  if (batch_) {
+    batchDirty_ = true;
+  } else if (!WriteFiles(con, idx)) {
     return false;
   }
   con_ = std::move(con);

@@ -83,6 +83,11 @@ class CFormerStore {
   // tells onFormulaChanged.
   bool WriteFormerParamBlock(int index, const ST_FormerBody& header);
 
+  // Between the two, saves change the store in memory only; EndBatch writes both files once (false,
+  // and the store as the files hold it, when that fails). The import stores its blocks so.
+  void BeginBatch();
+  bool EndBatch();
+
   std::string SourcePath(std::string_view name) const;
   std::string NotesPath(std::string_view name) const;
   // Reads a whole text file, unscrambled when asked; false (out unchanged) when it cannot be read.
@@ -114,6 +119,7 @@ class CFormerStore {
 
   int ReserveFormerSpace(Entries& entries, size_t length, int index, std::string_view name);
   bool Commit(Entries& next);
+  bool WriteFiles(const std::string& con, const std::string& idx);
   // Gives every sound entry a shared copy of its stored image, a new one where the bytes changed.
   static void ShareImages(Entries& entries);
   bool CheckName(const Entries& entries, std::string_view name, int self);
@@ -132,4 +138,5 @@ class CFormerStore {
   std::string con_;  // former.con as last read or written
   int sysCount_ = 0;
   std::string lastError_;
+  bool batch_ = false, batchDirty_ = false;
 };

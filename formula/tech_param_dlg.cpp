@@ -28,6 +28,12 @@ CString Number(float value) {
   return text;
 }
 
+// The value inside the parameter's range (the packed record's floats are read by value).
+float Clamped(const ST_FormerParam& p, float v) {
+  const float low = p.fMin, high = p.fMax;
+  return std::clamp(v, std::min(low, high), std::max(low, high));
+}
+
 CString ColourText(COLORREF c) {
   CString text;
   text.Format("#%02X%02X%02X", unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF), unsigned((c >> 16) & 0xFF));
@@ -150,8 +156,7 @@ void CTechParamDlg::Apply() {
 void CTechParamDlg::StepValue(int n, bool up) {
   if (n < 0 || n >= m_nRows) return;
   ReadValues();
-  const ST_FormerParam& p = m_header.aParams[n];
-  m_fValues[n] = std::clamp(m_fValues[n] + (up ? 1.0f : -1.0f), std::min(p.fMin, p.fMax), std::max(p.fMin, p.fMax));
+  m_fValues[n] = Clamped(m_header.aParams[n], m_fValues[n] + (up ? 1.0f : -1.0f));
   ShowValue(n);
   Apply();
 }
@@ -225,8 +230,7 @@ void CTechParamDlg::OnOK() {
   bool& storeChanged = m_bStoreChanged;
   storeChanged = false;
   for (int k = 0; k < m_nRows; ++k) {
-    const ST_FormerParam& p = m_header.aParams[k];
-    m_fValues[k] = std::clamp(m_fValues[k], std::min(p.fMin, p.fMax), std::max(p.fMin, p.fMax));
+    m_fValues[k] = Clamped(m_header.aParams[k], m_fValues[k]);
     ShowValue(k);
     if (m_fValues[k] == m_fOpened[k]) continue;
     m_byChanged |= TECH_PARAM_VALUES;

@@ -44,18 +44,18 @@ TEST(FormerExchange, EverySectionOfABlockIsRead) {
   EXPECT_TRUE(e.protect);
   EXPECT_STREQ(e.header.aParams[0].szName, "N");
   EXPECT_STREQ(e.header.aParams[0].szNote, "天数");
-  EXPECT_EQ(e.header.aParams[0].fMax, 100.0f);
-  EXPECT_EQ(e.header.aParams[0].fValue, 5.0f) << "the current value is the default";
+  EXPECT_EQ(+e.header.aParams[0].fMax, 100.0f);
+  EXPECT_EQ(+e.header.aParams[0].fValue, 5.0f) << "the current value is the default";
   EXPECT_STREQ(e.header.aParams[1].szNote, "");
   EXPECT_EQ(e.header.aParams[2].szName[0], 0);
-  EXPECT_EQ(e.header.cShownLines, ' ');
-  EXPECT_EQ(e.header.cDecimals, '2');
-  EXPECT_EQ(e.header.nAxisCount, 5);
-  EXPECT_EQ(e.header.afAxis[1], 100.0f);
-  EXPECT_EQ(e.header.nDivCount, 2);
-  EXPECT_EQ(e.header.afDiv[1], 20.0f);
-  EXPECT_EQ(e.header.nOverlay, 1) << "TK: candles";
-  EXPECT_EQ(e.header.bReversed, 1);
+  EXPECT_EQ(+e.header.cShownLines, ' ');
+  EXPECT_EQ(+e.header.cDecimals, '2');
+  EXPECT_EQ(+e.header.nAxisCount, 5);
+  EXPECT_EQ(+e.header.afAxis[1], 100.0f);
+  EXPECT_EQ(+e.header.nDivCount, 2);
+  EXPECT_EQ(+e.header.afDiv[1], 20.0f);
+  EXPECT_EQ(+e.header.nOverlay, 1) << "TK: candles";
+  EXPECT_EQ(+e.header.bReversed, 1);
   EXPECT_EQ(e.source, "A:MA(C,N);\r\n");
   EXPECT_EQ(e.notes, "用法");
 }

@@ -188,7 +188,7 @@ TEST_F(FormerManagerTest, AChooserTakesTheFormulaItsParametersLegAndFieldTexts) 
             IDOK);
   EXPECT_EQ(std::string(tick.m_strName), "TCK");
   EXPECT_EQ(tick.m_nChosenId, store_.FindFormer("TCK"));
-  EXPECT_EQ(store_.GetFormerImage(tick.m_nRecord)->Header().aParams[0].fValue, 12.0f) << "the edited value is stored";
+  EXPECT_EQ(+store_.GetFormerImage(tick.m_nRecord)->Header().aParams[0].fValue, 12.0f) << "the edited value is stored";
 
   g_nCompLeg = 0;
   CFormerManagerDlg comparison(FORMER_CHOOSE_COMPARISON, context_, nullptr);
@@ -217,7 +217,7 @@ TEST_F(FormerManagerTest, AChooserTakesTheFormulaItsParametersLegAndFieldTexts) 
   EXPECT_EQ(std::string(composite.m_strName), "FLD");
   EXPECT_EQ(std::string(composite.m_strDecimals), "3");
   EXPECT_EQ(std::string(composite.m_strFieldName), "价差");
-  EXPECT_EQ(store_.GetFormerImage(composite.m_nRecord)->Header().aParams[0].fValue, 9.0f) << "nan is refused";
+  EXPECT_EQ(+store_.GetFormerImage(composite.m_nRecord)->Header().aParams[0].fValue, 9.0f) << "nan is refused";
 }
 
 TEST_F(FormerManagerTest, BulkImportTellsEachMessageAndListsTheNewFormulas) {

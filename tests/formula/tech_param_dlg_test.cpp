@@ -140,7 +140,7 @@ TEST_F(TechParamDlgTest, ASpinStepIsClampedAndTheChartFollowsAsAFreshComputeWoul
   EXPECT_EQ(result, TECH_PARAM_VALUES);
   EXPECT_EQ(obj->m_fParams[0], 19.0f);
   EXPECT_EQ(obj->m_lines[0], Fresh("AVG", 19));
-  EXPECT_EQ(store_->GetFormerImage(store_->FindFormer("AVG"))->Header().aParams[0].fValue, 5.0f)
+  EXPECT_EQ(+store_->GetFormerImage(store_->FindFormer("AVG"))->Header().aParams[0].fValue, 5.0f)
       << "本次参数设置仅为个性化设置 is checked when it opens";
   EXPECT_TRUE(changed_.empty());
 }
@@ -165,7 +165,7 @@ TEST_F(TechParamDlgTest, UncheckedPersonalOnlyStoresTheValueForEveryChartAfterAR
 
   CFormerStore again(temp_.Path().string());
   ASSERT_TRUE(again.LoadFormerStore());
-  EXPECT_EQ(again.GetFormerImage(again.FindFormer("AVG"))->Header().aParams[0].fValue, 20.0f);
+  EXPECT_EQ(+again.GetFormerImage(again.FindFormer("AVG"))->Header().aParams[0].fValue, 20.0f);
   std::unique_ptr<CTechAnalysisObj> other(CreateTechObjByName("AVG", 0));
   EXPECT_EQ(other->m_fParams[0], 20.0f) << "another chart opens with it";
 }
@@ -179,11 +179,11 @@ TEST_F(TechParamDlgTest, TheLineLimitFollowsLiveAndALetterStoresABlank) {
     EXPECT_TRUE(d.GetDlgItem(IDC_TECH_PARAM_LINES)->IsWindowVisible());
     EXPECT_EQ(Text(d, IDC_TECH_PARAM_LINES), "2");
     d.SetDlgItemText(IDC_TECH_PARAM_LINES, "1");
-    EXPECT_EQ(obj->m_image->Header().cShownLines, '1') << "the pane shows one line at once";
+    EXPECT_EQ(+obj->m_image->Header().cShownLines, '1') << "the pane shows one line at once";
     d.SetDlgItemText(IDC_TECH_PARAM_LINES, "x");
     return IDOK;
   });
-  EXPECT_EQ(store_->GetFormerImage(store_->FindFormer("TWO"))->Header().cShownLines, ' ');
+  EXPECT_EQ(+store_->GetFormerImage(store_->FindFormer("TWO"))->Header().cShownLines, ' ');
 }
 
 TEST_F(TechParamDlgTest, OnlyUserColourableLinesHaveAColourRowAndANewColourReachesTheLine) {

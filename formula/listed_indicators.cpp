@@ -1,4 +1,4 @@
-#include "formula/special_formers.h"
+#include "formula/listed_indicators.h"
 
 #include <cstdlib>
 #include <cstring>
