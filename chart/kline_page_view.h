@@ -61,6 +61,7 @@ class CTechAnalisysPageView : public CBasePageView {
   LRESULT OnChartCommData(WPARAM wParam, LPARAM lParam);
   // 查看图表数据 (35322) goes to the chart.
   void OnDataViewer();
+  void OnUpdateNotBuilt(CCmdUI* pCmdUI);
   void Send(void* request, int32_t length);
   int Period() const;
   DECLARE_MESSAGE_MAP()
