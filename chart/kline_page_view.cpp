@@ -13,8 +13,7 @@
 #include "core/frame_settings.h"
 #include "core/page_types.h"
 #include "core/quote_session.h"
-#include "market/right_zoushi_obj.h"
-#include "pages/draw_title.h"
+#include "pages/tick_list_table.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/wm.h"
@@ -30,12 +29,12 @@ BEGIN_MESSAGE_MAP(CTechAnalisysPageView, CBasePageView)
   ON_COMMAND(ID_CHART_DATA_VIEW, OnDataViewer)
   ON_UPDATE_COMMAND_UI_RANGE(ID_OX_CHART, ID_SECOND_AXIS_CHOICE, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_PANE_PARAMETERS, OnUpdateNotBuilt)
+  ON_COMMAND(ID_SWITCH_SMALL_PANE, OnSwitchSmallPane)
 END_MESSAGE_MAP()
 
 namespace {
 
 constexpr int kSidePanelWidth = 200;
-constexpr int kTitlePanelHeight = 20;
 constexpr int kDefaultAsk = 200;
 
 bool IsChartPeriod(int period) { return period >= PERIOD_CUSTOM_MIN && period <= PERIOD_CUSTOM_DAY; }
@@ -128,15 +127,6 @@ void CTechAnalisysPageView::SetRequestType(int period) {
   m_nTypeChanged = m_nTypePlain | CHART_VARIANT_CHANGED;
 }
 
-void CTechAnalisysPageView::CreateSidePanes() {
-  auto* title = new CDrawTitle(CRect(0, 0, kSidePanelWidth, kTitlePanelHeight), m_pChart->m_strTitle, GetPageFont(), DT_CENTER);
-  AddPane(title);
-  m_sidePanes.push_back(title);
-  auto* trend = new CRightZoushiObj(CRect(0, kTitlePanelHeight, kSidePanelWidth, 200), this, &m_key);
-  AddPane(trend);
-  m_sidePanes.push_back(trend);
-}
-
 void CTechAnalisysPageView::ResetRequestState() {
   if (m_pChart != nullptr) m_pChart->m_pReqState = &m_nReqState;
   m_nReqState = REQ_STATE_FIRST;
@@ -220,10 +210,7 @@ void CTechAnalisysPageView::SetContract(const ST_ContractKey* key) {
   m_key = k;
   m_pageDesc.key = k;
   const int bars = m_pChart != nullptr ? m_pChart->SetContract(&m_key, this) : 0;
-  for (CDrawObj* side : m_sidePanes) {
-    if (auto* trend = dynamic_cast<CRightZoushiObj*>(side)) trend->SetContract(&m_key, this);
-    if (auto* title = dynamic_cast<CDrawTitle*>(side)) title->SetText(m_pChart->m_strTitle, this);
-  }
+  SetSidePanesContract();
   if (bars <= 0) {
     m_nReqState = REQ_STATE_DONE;
     return;
@@ -253,15 +240,7 @@ BOOL CTechAnalisysPageView::LayoutPanes() {
   CRect chart(top.left, top.top, top.right, bottom.bottom);
   if (chart.Height() < 1) return FALSE;
   m_pChart->MoveTo(&chart, this);
-  CRect side;
-  GetLayoutCellRect(1, 0, &side);
-  int y = side.top;
-  for (size_t i = 0; i < m_sidePanes.size(); ++i) {
-    const int h = i + 1 < m_sidePanes.size() ? m_sidePanes[i]->m_position.Height() : side.bottom - y;
-    CRect r(side.left, y, side.right, std::min<int>(y + std::max(h, 0), side.bottom));
-    m_sidePanes[i]->m_position = r;
-    y = r.bottom;
-  }
+  LayoutSidePanes();
   if (m_nReqState != REQ_STATE_DONE) ReRequest(m_pChart->BarsNeeded(), FALSE, 0);
   return TRUE;
 }

@@ -9,9 +9,10 @@
 #include "pages/base_page_view.h"
 
 class CDrawObj;
-class CDrawTitle;
-class CRightZoushiObj;
 class CTechTu;
+
+// Which small pane the K-line pages show: the tick list, else the small trend.
+extern bool g_bSmallPaneTicks;
 
 class CTechAnalisysPageView : public CBasePageView {
   DECLARE_DYNCREATE(CTechAnalisysPageView)
@@ -32,6 +33,13 @@ class CTechAnalisysPageView : public CBasePageView {
   virtual int ChartDays() const { return 0; }
   void SetRequestType(int period);
   void CreateSidePanes();
+  void SetSidePanesContract();
+  // The side column: the header and the quote panel at their own heights, the small pane below.
+  void LayoutSidePanes();
+  // 35004: the small trend and the tick list exchange places (K-line pages).
+  void OnSwitchSmallPane();
+  // The small pane shown: the small trend or the tick list.
+  CDrawObj* SmallPane() const;
   void ResetRequestState();
   void SetContract(const ST_ContractKey* key);
   // Asks for bars when the view may: onlyIfFull needs a last reply as full as the request was.

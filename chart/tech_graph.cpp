@@ -6,7 +6,7 @@
 #include <iterator>
 #include <strings.h>
 
-#include "chart/support_resist_table.h"
+#include "pages/support_resist_table.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chart/support_resist_table.h"
+#include "pages/support_resist_table.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"

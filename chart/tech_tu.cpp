@@ -13,7 +13,9 @@
 #include "core/common_utils.h"
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
+#include "pages/cursor_info_table.h"
 #include "pages/draw_title.h"
+#include "pages/header_tables.h"
 #include "platform/afx/bytes.h"
 
 IMPLEMENT_DYNAMIC(CTechTu, CDrawObj)
@@ -59,6 +61,7 @@ CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYT
     m_pSession = IsQhMarket(key->market) ? FindTradeSession(*key) : g_nJyTimes > 0 ? &g_pJyTimes[0] : nullptr;
     // A night contract shows one day, night part first.
     m_nDaysWanted = m_pSession != nullptr && m_pSession->kind == 'N' ? 1 : std::clamp(days, 1, 5);
+    CalcMargins();
   }
   m_layout = SelectLayout(LayoutKey(), m_nDaysWanted > 0);
   if (m_nDaysWanted > 0) {
@@ -68,6 +71,7 @@ CTechTu::CTechTu(CBasePageView* view, const ST_ContractKey* key, int period, BYT
   }
   m_pTimeLabel = new CTitleStrip(CRect(0, 0, 90, 17), "", m_pAxisFont, DT_RIGHT);
   m_pValueLabel = new CTitleStrip(CRect(0, 0, 64, 17), "", m_pAxisFont, DT_RIGHT);
+  CreateBoxes(view);
   SetPeriod(period, key, view, FALSE);
 }
 
@@ -86,6 +90,8 @@ CTechTu::~CTechTu() {
     DeletePanes();
     delete m_pTimeLabel;
     delete m_pValueLabel;
+    delete m_pDataBox;
+    delete m_pTitleBox;
   }
 }
 
@@ -182,6 +188,8 @@ void CTechTu::RegisterDrawObjs(CBasePageView* view) {
   if (view == nullptr) return;
   for (CTechGraph* pane : m_panes) view->AddPane(pane);
   view->AddPane(this);
+  if (m_pTitleBox != nullptr) view->AddPane(m_pTitleBox);
+  if (m_pDataBox != nullptr) view->AddPane(m_pDataBox);
   if (m_pTimeLabel != nullptr) view->AddPane(m_pTimeLabel);
   if (m_pValueLabel != nullptr) view->AddPane(m_pValueLabel);
   m_bOwnsObjects = 0;
@@ -304,6 +312,7 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
     pane->m_pBars = nullptr;
     pane->m_nFirstBar = 0;
   }
+  SetBoxesContract(view);
   m_bFirstLoad = 0;
   SetCursor(-1, view, -1);
   m_nDayVol = m_nDayAmount = 0;

@@ -17,10 +17,12 @@
 
 class CBasePageView;
 class CChartDataDlg;
+class CCursorInfoTable;
 class CDC;
 class CIntervalStatDlg;
 class CFont;
 class CTechGraph;
+class CQuoteStripTable;
 class CTitleStrip;
 
 constexpr BYTE CHART_KIND_TICK = 2;
@@ -39,6 +41,7 @@ constexpr int CHART_MARGIN_LEFT = 64;
 constexpr int CHART_MARGIN_TOP = 14;
 constexpr int CHART_MARGIN_RIGHT = 2;
 constexpr int CHART_MARGIN_RIGHT_WIDE = 64;
+constexpr int CHART_MARGIN_RIGHT_DAYS = 45;  // a trend's percentages beside its price axis
 constexpr int CHART_TIME_AXIS = 20;
 constexpr float CHART_DEFAULT_BAR_WIDTH = 6;
 constexpr float CHART_MAX_BAR_WIDTH = 100;
@@ -192,6 +195,16 @@ class CTechTu : public CDrawObj {
   void RelayoutDays(CBasePageView* view);
   int WidenDays(CBasePageView* view);
   void SetDaysTitle();
+
+  // ---- the value box and the quote strip ----
+  // The value box (row set 6 on a trend, else 2) and the quote strip above the panes.
+  void CreateBoxes(CBasePageView* view);
+  void PlaceBoxes();
+  void SetBoxesContract(CBasePageView* view);
+  // The values of the cursor's bar into the box; hidden without a cursor.
+  virtual void UpdateDataBox(CBasePageView* view);
+  // The strip names the contract itself: the title bar leaves the name out.
+  bool TitleStripNamesContract() const;
   // The live minute into its slot (a new day lays the slots again); false when it has none.
   bool PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index);
 
@@ -228,6 +241,8 @@ class CTechTu : public CDrawObj {
   std::vector<CTechGraph*> m_panes;  // top to bottom; pane 0 the price pane
   CTitleStrip* m_pTimeLabel = nullptr;
   CTitleStrip* m_pValueLabel = nullptr;
+  CCursorInfoTable* m_pDataBox = nullptr;
+  CQuoteStripTable* m_pTitleBox = nullptr;
   BYTE m_bWideRight = 0;
   ST_ContractKey m_key{};
   BYTE m_bHaveKey = 0;

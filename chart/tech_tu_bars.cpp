@@ -189,6 +189,7 @@ void CTechTu::Refresh(CBasePageView* view) {
   if (!UpdateLiveBar(&index, view)) return;
   const ST_BarSet set{m_nBarCount, index, m_pBars};
   for (CTechGraph* pane : m_panes) pane->SetBars(set, view, 0);
+  if (m_nCursor >= 0 && m_nCursor == index) UpdateDataBox(view);
   // The panes invalidate what the change touched; a new bar moves the time axis too.
   if (m_nBarCount != before) Invalidate(view);
 }

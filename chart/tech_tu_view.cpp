@@ -60,7 +60,8 @@ struct tm LocalTm(int32_t t) {
 }  // namespace
 
 void CTechTu::CalcMargins() {
-  m_rcMargins = CRect(CHART_MARGIN_LEFT, CHART_MARGIN_TOP, m_bWideRight ? CHART_MARGIN_RIGHT_WIDE : CHART_MARGIN_RIGHT, 0);
+  const int right = m_bWideRight ? CHART_MARGIN_RIGHT_WIDE : m_nDaysWanted > 0 ? CHART_MARGIN_RIGHT_DAYS : CHART_MARGIN_RIGHT;
+  m_rcMargins = CRect(CHART_MARGIN_LEFT, CHART_MARGIN_TOP, right, 0);
   m_rcPaneArea = CRect(m_position.left, m_position.top + m_nTextHeight, m_position.right, m_position.bottom - CHART_TIME_AXIS);
 }
 
@@ -101,6 +102,7 @@ void CTechTu::LayoutSubObjects(CBasePageView* view) {
   const CRect& last = cells.back();
   m_rcTimeAxis = CRect(last.left, last.bottom, last.right, last.bottom + CHART_TIME_AXIS - 1);
   SetPaneBarWidths(nullptr);
+  PlaceBoxes();
 }
 
 void CTechTu::SetPaneBarWidths(CBasePageView* view) {
@@ -153,7 +155,7 @@ void CTechTu::DrawTitleBar(CDC* pDC) {
   pDC->SetBkMode(TRANSPARENT);
   pDC->SetTextColor(GetSchemeColor(kTitleText));
   CString text = m_strPeriodTitle;
-  if (!m_strTitle.IsEmpty()) text += "  " + m_strTitle;
+  if (!m_strTitle.IsEmpty() && !TitleStripNamesContract()) text += "  " + m_strTitle;
   pDC->TextOut(band.left + 2, band.top + 1, text);
 }
 
@@ -278,6 +280,7 @@ void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
     }
   }
   if (m_pValueLabel != nullptr) ShowValueLabel(bar >= 0 ? y : -1, view);
+  UpdateDataBox(view);
   Invalidate(view);
 }
 

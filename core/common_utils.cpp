@@ -269,6 +269,11 @@ bool InsertDigitGroups(char* text, size_t size, char separator) {
 
 int ClampNonNegative(int v) { return v < 0 ? 0 : v; }
 
+int32_t ClampedDifference(int32_t a, int32_t b) {
+  const int64_t d = int64_t{a} - b;
+  return static_cast<int32_t>(d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : d);
+}
+
 time_t GetDayStart(time_t t) {
   if (t <= 22118400) return 0;
   struct tm tm {};

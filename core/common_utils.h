@@ -67,6 +67,8 @@ void InsertCharAtFront(char* text, char c);
 // unchanged, when the grouped text and its NUL would not fit in size bytes.
 bool InsertDigitGroups(char* text, size_t size, char separator);
 int ClampNonNegative(int v);
+// a - b held to the int32 range: differences of values from outside never overflow.
+int32_t ClampedDifference(int32_t a, int32_t b);
 
 time_t GetDayStart(time_t t);  // local midnight; 0 for 22118400 or less
 int CTimeToIntDate(const CTime& t, bool withTime);  // YYYYMMDD, or MMDDhhmm

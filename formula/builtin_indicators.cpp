@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "chart/support_resist_table.h"
+#include "pages/support_resist_table.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
 #include "core/common_utils.h"

@@ -45,6 +45,8 @@
 #include "core/quote_store.h"
 #include "core/sys_control.h"
 #include "core/trading_hours.h"
+#include "pages/header_tables.h"
+#include "pages/panel_widths.h"
 #include "pages/title_sets.h"
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
@@ -185,6 +187,8 @@ CMainFrame::~CMainFrame() {
   SaveCarePz(g_strCfgFile);
   FreeInitDataTables();
   SaveChartLayouts(g_strAppDir);
+  if (g_bPanelWidthsChanged && !SavePanelWidths(static_cast<const char*>(g_strAppDir + kPanelWidthsFile)))
+    WriteLog("FormWid.dat could not be written");
   CloseInfoFiles();
   WriteBackLastSettings();
   SaveDrawingIndex(g_strAppDir + "TechDraw.idx");
@@ -278,6 +282,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     PostMessage(WM_CLOSE);
   }
   LoadTitleSets(MainSettingsFile());
+  LoadStripSets(MainSettingsFile());
+  LoadPanelWidths(static_cast<const char*>(g_strAppDir + kPanelWidthsFile));
   BuildMenus();
   InsertTradeMenu();
 

@@ -230,6 +230,8 @@ class CBasePageView : public CScrollView, public CPaneHost {
   HCURSOR GetSplitterCursor(int splitter) const;
   void DrawSplitters(CDC* pDC, const RECT* clip);
   void OnToggleSidePanel();
+  // The first quote strip shows itself exactly while the side column is hidden.
+  void NotifySidePanelPane();
 
   CArray<ST_LayoutLine> m_layoutCols;
   CArray<ST_LayoutLine> m_layoutRows;

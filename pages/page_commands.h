@@ -25,6 +25,7 @@ constexpr UINT ID_SAVE_HEADER_AS = 33172;        // 另存抬头
 constexpr UINT ID_EDIT_HEADER = 33174;           // 抬头设置
 constexpr UINT ID_PRICE_ADJUST_NONE = 33193;     // 价格复权: 还原, 向前, 向后, 高级
 constexpr UINT ID_PRICE_ADJUST_LAST = 33196;
+constexpr UINT ID_SWITCH_SMALL_PANE = 35004;     // 切换小分时/分笔, of the chart pages
 constexpr UINT ID_PAGE_LINK = 35361;             // 联动
 constexpr UINT ID_SORT_DESCENDING = 35306;       // 排序↓
 constexpr UINT ID_SORT_ASCENDING = 35307;        // 排序↑

@@ -5,6 +5,7 @@
 
 #include "core/frame_settings.h"
 #include "pages/base_page_view.h"
+#include "pages/header_tables.h"
 #include "platform/afx/bytes.h"
 #include "platform/ui/dc.h"
 
@@ -127,6 +128,7 @@ void CBasePageView::SetupChartLayout(int rows, BOOL mayShowPanel) {
   ApplySidePanelState(&m_layoutCols[1], mayShowPanel);
   SplitRowsEvenly(TRUE);
   RecalcLayout();
+  NotifySidePanelPane();
 }
 
 BOOL CBasePageView::AddLayoutRows(int n) {
@@ -192,6 +194,15 @@ void CBasePageView::OnToggleSidePanel() {
   } else {
     m_nSidePanelState = SIDE_PANEL_SHOWN;
     MoveSplitter(1, -m_nSavedPanelWidth);
+  }
+  NotifySidePanelPane();
+}
+
+void CBasePageView::NotifySidePanelPane() {
+  for (CDrawObj* pane : m_panes) {
+    if (pane->m_byKind != PANE_KIND_QUOTE_STRIP) continue;
+    if (auto* strip = dynamic_cast<CQuoteStripTable*>(pane)) strip->SetShown(m_nSidePanelState == SIDE_PANEL_HIDDEN, this);
+    return;
   }
 }
 

@@ -210,7 +210,7 @@ void CSimChartService::Observe(const CSimMarket& m) {
     t.minuteCumVolume.back() = dayVolume;
     if (volumeStep > 0) {
       if (t.ticks.size() == static_cast<size_t>(kSimReplyTicks)) t.ticks.erase(t.ticks.begin());
-      t.ticks.push_back({minute, price, volumeStep, openInterest - t.lastOpenInterest, side});
+      t.ticks.push_back({minute, price, volumeStep, dayVolume, openInterest - t.lastOpenInterest, side});
     }
     t.lastDayVolume = dayVolume;
     t.lastDayAmount = dayAmount;
@@ -298,7 +298,7 @@ void CSimChartService::SeedToday(CSimMarket& m) {
       t.minuteCumVolume.push_back(cum);
       const int32_t oi = ins.futures ? one.extra : 0;
       if (t.ticks.size() == static_cast<size_t>(kSimReplyTicks)) t.ticks.erase(t.ticks.begin());
-      t.ticks.push_back({ins.futures ? Clamp32(int64_t{one.time} + 59) : b.time, one.close, one.volume * unit, oi - last,
+      t.ticks.push_back({ins.futures ? Clamp32(int64_t{one.time} + 59) : b.time, one.close, one.volume * unit, cum, oi - last,
                          one.close < one.open ? uint8_t('S') : uint8_t('B')});
       // The minute's trades as one tick at its end, as a push in that minute would make it.
       ST_TickRec r{};
@@ -556,7 +556,7 @@ SimPacket CSimChartService::BarReply(const CSimMarket& m, Instrument ins, const 
       if (stock) {
         StoreLE<int16_t>(r, static_cast<int16_t>((t.minute & 0x1FFF) | (t.side == 'S' ? 0x2000 : 0x4000)));
         StoreLE<int32_t>(r + 2, t.price);
-        StoreLE<int32_t>(r + 6, t.volume);
+        StoreLE<int32_t>(r + 6, t.dayVolume);
       } else {
         r[0] = t.side;
         StoreLE<int32_t>(r + 2, t.price);

@@ -62,6 +62,7 @@ class CSimChartService {
     int32_t minute;  // stocks: minute index; futures: quote time
     int32_t price;
     int32_t volume;  // raw day-volume step
+    int32_t dayVolume;  // the day's volume after the trade: what a stock's tick carries
     int32_t oiChange;
     uint8_t side;
   };

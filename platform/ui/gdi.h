@@ -14,6 +14,7 @@ constexpr int PS_DASH = 1;
 constexpr int PS_DOT = 2;
 constexpr int PS_DASHDOT = 3;
 constexpr int PS_NULL = 5;
+constexpr int PS_INSIDEFRAME = 6;  // drawn solid: a 1-pixel frame lies inside its rectangle anyway
 
 constexpr UINT BS_SOLID = 0;
 constexpr UINT BS_NULL = 1;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chart/tech_analysis_obj.h"
-#include "chart/support_resist_table.h"
+#include "pages/support_resist_table.h"
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
 #include "core/trading_hours.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "chart/support_resist_table.h"
+#include "pages/support_resist_table.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "formula/builtin_indicators.h"

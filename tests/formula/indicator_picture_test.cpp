@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/support_resist_table.h"
+#include "pages/support_resist_table.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/sys_control.h"

@@ -9,6 +9,10 @@
 
 #include "core/app_paths.h"
 #include "frame/main_frame.h"
+#include "pages/base_page_view.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/menu.h"
 #include "platform/comm/enter_file.h"
 #include "platform/comm/protected_store.h"
 #include "platform/ui/dialog.h"
@@ -31,6 +35,38 @@ class QtApplicationEnvironment : public ::testing::Environment {
 const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 }  // namespace
+
+UINT MenuCommandOf(CMainFrame* frame, std::initializer_list<const char*> path) {
+  CMenu* menu = frame->GetMenu();
+  const char* const* text = path.begin();
+  while (menu != nullptr && text != path.end()) {
+    int found = -1;
+    for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
+      CString item;
+      menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
+      if (item == *text) found = i;
+    }
+    if (found < 0) return 0;
+    if (++text == path.end()) return menu->GetMenuItemID(found);
+    menu = menu->GetSubMenu(found);
+  }
+  return 0;
+}
+
+void KeepPagePicture(CBasePageView* page, const char* name) {
+  const char* shots = std::getenv("SHUOHE_SHOT_DIR");
+  if (shots == nullptr) return;
+  CRect client;
+  page->GetClientRect(&client);
+  CDC dc;
+  CBitmap picture;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()));
+  dc.SelectObject(&picture);
+  dc.FillSolidRect(&client, RGB(0, 0, 0));
+  page->DrawPanes(&dc, &client);
+  EXPECT_TRUE(picture.SaveAsPng((std::string(shots) + "/" + name).c_str()));
+}
 
 void TerminalFixture::SetUp() {
   SetProtectedStoreFolder(dir_ + "config");

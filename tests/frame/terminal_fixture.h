@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@
 constexpr const char kTestProfile[] = "test.INI";
 // How long a test waits for the terminal to get somewhere.
 constexpr int kWaitMs = 10000;
+
+class CBasePageView;
+
+// The command of the menu entry at the path of texts from the frame's menu bar; 0 when none.
+UINT MenuCommandOf(CMainFrame* frame, std::initializer_list<const char*> path);
+// With SHUOHE_SHOT_DIR set, the page's picture goes there under the name.
+void KeepPagePicture(CBasePageView* page, const char* name);
 
 class TerminalFixture : public ::testing::Test {
  protected:

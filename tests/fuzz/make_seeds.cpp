@@ -511,6 +511,36 @@ void ChartSeeds() {
   Seed("hist_files", "damaged", Pieces({qhBad, zqBad, dudBad, replyBad}));
 }
 
+// Replies carrying trades as a chart page's list takes them: stock and futures trade replies and a
+// 1-minute reply whose trades follow its bars, day volume and minute count.
+void TickListSeeds() {
+  auto reply = [](uint16_t type, int bars, bool futures, bool afterBars) {
+    Bytes p(12 + static_cast<size_t>(bars) * 28 + (afterBars ? 10 : 0), 0);
+    StoreLE<uint16_t>(p.data(), type);
+    StoreLE<int16_t>(p.data() + 10, static_cast<int16_t>(bars));
+    for (int i = 0; i < kSimReplyTicks; ++i) {
+      uint8_t t[kSimReplyTickSize] = {};
+      if (futures) {
+        t[0] = i % 2 ? 'S' : 'B';
+        StoreLE<int32_t>(t + 10, 1797553800 - 600 + 60 * i);
+        StoreLE<int32_t>(t + 14, i % 3 - 1);
+      } else {
+        StoreLE<uint16_t>(t, static_cast<uint16_t>(20 + i) | (i % 2 ? 0x2000 : 0x4000));
+      }
+      StoreLE<int32_t>(t + 2, 1500 + i);
+      StoreLE<int32_t>(t + 6, futures ? 3 + i : 10000 + 300 * i);
+      p.insert(p.end(), t, t + sizeof t);
+    }
+    return p;
+  };
+  Seed("tick_list", "stock-trades", Pieces({reply(0x0403, 0, false, false)}));
+  Seed("tick_list", "futures-trades", Pieces({reply(0x0401, 0, true, false)}));
+  Seed("tick_list", "minutes-then-trades", Pieces({reply(0x0913, 2, false, true), reply(0x8913, 2, true, true)}));
+  Bytes cut = reply(0x0913, 2, false, true);
+  StoreLE<int16_t>(cut.data() + 10, 30000);
+  Seed("tick_list", "bar-count-past-the-packet", Pieces({cut}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -518,6 +548,7 @@ int main(int argc, char** argv) {
   }
   g_root = argv[1];
   MarketSeeds();
+  TickListSeeds();
   LoginSeeds();
   GatewaySeeds();
   FormulaSeeds();

@@ -1,4 +1,4 @@
-#include "chart/support_resist_table.h"
+#include "pages/support_resist_table.h"
 
 #include "core/sys_control.h"
 #include "pages/dc_scope.h"

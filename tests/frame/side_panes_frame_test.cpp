@@ -1,0 +1,254 @@
+// The chart pages' side column and value box in the running frame against the simulated quote
+// server: Enter on a stock row opens the trend with the column filled from the quote, the value box
+// follows the cursor, and the K-line page adds the small trend that 35004 exchanges for the trades.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "chart/kline_page_view.h"
+#include "chart/tech_tu.h"
+#include "chart/trend_page_view.h"
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "core/display_names.h"
+#include "core/frame_settings.h"
+#include "frame/main_frame.h"
+#include "market/report_page_view.h"
+#include "market/right_zoushi_obj.h"
+#include "pages/cursor_info_table.h"
+#include "pages/header_tables.h"
+#include "pages/page_commands.h"
+#include "pages/page_layout.h"
+#include "pages/panel_widths.h"
+#include "pages/quote_panel_table.h"
+#include "pages/tick_list_table.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wm.h"
+#include "sim/market_hours.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+std::string Cell(const CDrawTable* t, int col, int row) {
+  CString s;
+  t->GetCellText(col, row, &s);
+  return static_cast<const char*>(s);
+}
+
+template <class T>
+T* SidePane(CTechAnalisysPageView* page) {
+  for (CDrawObj* side : page->m_sidePanes)
+    if (auto* p = dynamic_cast<T*>(side)) return p;
+  return nullptr;
+}
+
+// The value rows' texts of the box, top to bottom.
+std::vector<std::string> BoxValues(const CCursorInfoTable* box) {
+  std::vector<std::string> out;
+  for (int i = 0; i < box->m_rows.GetSize(); ++i) {
+    if (static_cast<const ST_TableLine*>(box->m_rows[i])->title[0] != '\0') continue;
+    out.push_back(Cell(box, 0, i));
+  }
+  return out;
+}
+
+class SidePanesInFrame : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    // The market at 10:00 of its last trading day, so that today has trades for the side column.
+    const time_t now = std::time(nullptr);
+    const int64_t start = MarketClockStart(600, now) + 10;
+    QuoteServiceOptions options;
+    options.marketClock = true;
+    options.marketClockOffset = start - now;
+    options.tradingDate = TradingDateAt(start);
+    options.dataTime = static_cast<int32_t>(start);
+    service_.reset();
+    service_ = std::make_unique<QuoteService>(*server_, options);
+    RegisterReportPage();
+    RegisterChartPages();
+    WriteWorkingFolder();
+    WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n股票=7 42 3 8 43 9 4 5 6 10\n[标题行情]\n行情=7 42 43 8\nRightHq=7 42 43\n");
+    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"}) {
+      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
+    for (const char* name : {"former.idx", "former.con", "DudPanhou.dat"}) {
+      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
+    }
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    SetPageViewClass(PAGE_REPORT, nullptr);
+    SetPageViewClass(PAGE_KLINE, nullptr);
+    SetPageViewClass(PAGE_QH_KLINE, nullptr);
+    SetPageViewClass(PAGE_TREND, nullptr);
+    g_bSmallPaneTicks = false;
+    TerminalFixture::TearDown();
+  }
+  void OpenFrame() {
+    frame_ = OpenDocument();
+    ASSERT_NE(frame_, nullptr);
+    frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
+  }
+  CTechAnalisysPageView* Chart() { return dynamic_cast<CTechAnalisysPageView*>(frame_->GetActiveView()); }
+  CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SidePanesInFrame, EnterOnAStockRowOpensTheTrendWithItsSideColumnAndTheValueBoxFollowsTheCursor) {
+  OpenFrame();
+  frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, ID_PERIOD_TREND, 0);
+  report->SetSelectedRow(0);
+  const ST_BlkItem row = report->m_rows[0];
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  ASSERT_EQ(page->m_pageDesc.type, PAGE_TREND);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_pChart->m_nBarCount > 0; }, kWaitMs));
+
+  // The header names the contract, the panel holds the stock's 38 rows filled from its quote, the
+  // trades of the first reply fill the list below; no small trend on the trend page.
+  auto* title = SidePane<CContractTitleTable>(page);
+  auto* panel = SidePane<CQuotePanelTable>(page);
+  auto* ticks = SidePane<CTickListTable>(page);
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(ticks, nullptr);
+  EXPECT_EQ(SidePane<CRightZoushiObj>(page), nullptr);
+  ST_ContractKey key = page->m_key;
+  GetSecurityDisplayName(FindCodeRec(&key, true));
+  char name[CELL_NAME_CHARS + 1];
+  CopyTrimRight(name, g_szSecName, CELL_NAME_CHARS);
+  EXPECT_EQ(Cell(title, 0, 0), name);
+  EXPECT_EQ(Cell(title, 1, 0), std::string(row.code, 6));
+  EXPECT_EQ(panel->m_nRowsUsed, 38);
+  int lastRow = -1;
+  for (int i = 0; i < panel->m_rows.GetSize(); ++i)
+    if (static_cast<const ST_TableLine*>(panel->m_rows[i])->fieldId == 7) lastRow = i;
+  ASSERT_GE(lastRow, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(panel, 0, lastRow).size() > 2; }, kWaitMs)) << "the last price from the quote";
+  const int32_t last = g_pZqHq[key.index].Word(HQ_WORD_LAST);
+  char price[32];
+  std::snprintf(price, sizeof price, "%d.%02d", last / 100, last % 100);
+  EXPECT_NE(Cell(panel, 0, lastRow).find(price), std::string::npos) << Cell(panel, 0, lastRow) << " against " << price;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ticks->m_nRowsUsed > 0; }, kWaitMs)) << "the first reply's trades";
+  EXPECT_LE(ticks->m_nRowsUsed, 10);
+  CRect side;
+  page->GetLayoutCellRect(1, 0, &side);
+  EXPECT_GT(side.Width(), 50);
+  EXPECT_EQ(title->m_position.left, side.left);
+  EXPECT_EQ(panel->m_position.top, title->m_position.bottom) << "the panel under the header";
+  EXPECT_EQ(ticks->m_position.top, panel->m_position.bottom) << "the trades under the panel";
+  EXPECT_LE(ticks->m_position.bottom, side.bottom);
+
+  // The value box shows the cursor's minute and follows it; Esc hides it.
+  CCursorInfoTable* box = page->m_pChart->m_pDataBox;
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->m_nKind, CURSOR_ROWS_INDEX_TREND);
+  EXPECT_FALSE(box->IsVisible());
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  ASSERT_GE(page->m_pChart->m_nCursor, 0);
+  EXPECT_TRUE(box->IsVisible());
+  auto codeOf = [&](int bar) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%08d", CTimeToIntDate(CTime(page->m_pChart->m_pBars[bar].time), true));
+    return std::string(code);
+  };
+  const int at = page->m_pChart->m_nCursor;
+  EXPECT_EQ(BoxValues(box)[0], codeOf(at));
+  EXPECT_NE(BoxValues(box)[1], "") << "the price";
+  KeepPagePicture(page, "27-trend-side.png");
+  page->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  ASSERT_EQ(page->m_pChart->m_nCursor, at + 1);
+  EXPECT_EQ(BoxValues(box)[0], codeOf(at + 1));
+  page->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(box->IsVisible());
+
+  // Hiding the side column shows the quote strip above the panes, with the contract's name first.
+  CQuoteStripTable* strip = page->m_pChart->m_pTitleBox;
+  ASSERT_NE(strip, nullptr);
+  EXPECT_FALSE(strip->IsShown());
+  page->SendMessage(WM_COMMAND, ID_TOGGLE_SIDE_PANEL, 0);
+  EXPECT_TRUE(strip->IsShown());
+  EXPECT_NE(Cell(strip, 0, 0).find(name), std::string::npos) << Cell(strip, 0, 0);
+  EXPECT_EQ(strip->m_nCols, 1 + 4) << "the name and the first set of [标题行情]";
+  KeepPagePicture(page, "27-trend-strip.png");
+  page->SendMessage(WM_COMMAND, ID_TOGGLE_SIDE_PANEL, 0);
+  EXPECT_FALSE(strip->IsShown());
+
+  // F5: the K-line page adds the small trend; 35004 gives its place to the trades and back.
+  frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_KLINE; }, kWaitMs));
+  page = Chart();
+  auto* small = SidePane<CRightZoushiObj>(page);
+  ticks = SidePane<CTickListTable>(page);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(ticks, nullptr);
+  EXPECT_EQ(page->m_pChart->m_pDataBox->m_nKind, CURSOR_ROWS_KLINE);
+  EXPECT_GT(small->m_position.Height(), 0);
+  EXPECT_TRUE(ticks->m_rcLayout.IsRectEmpty()) << "not drawn";
+  page->SendMessage(WM_COMMAND, ID_SWITCH_SMALL_PANE, 0);
+  EXPECT_EQ(small->m_position.Height(), 0);
+  EXPECT_GT(ticks->m_rcLayout.Height(), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_pChart->m_nBarCount > 0; }, kWaitMs));
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_TRUE(page->m_pChart->m_pDataBox->IsVisible());
+  const std::vector<std::string> day = BoxValues(page->m_pChart->m_pDataBox);
+  ASSERT_EQ(day.size(), 10u) << "a stock's day bar: its amount and turnover too";
+  EXPECT_EQ(day[0].size(), 8u) << "YYYYMMDD";
+  KeepPagePicture(page, "27-kline-side.png");
+  page->SendMessage(WM_COMMAND, ID_SWITCH_SMALL_PANE, 0);
+  EXPECT_GT(small->m_position.Height(), 0);
+}
+
+TEST_F(SidePanesInFrame, TheCompactSideModeHeadsTheColumnWithTheRightHqStrip) {
+  OpenFrame();
+  const int saved = g_bySidePanelMode;
+  g_bySidePanelMode = SIDE_PANEL_MODE_COMPACT;
+  frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, ID_PERIOD_TREND, 0);
+  report->SetSelectedRow(0);
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  ASSERT_FALSE(page->m_sidePanes.empty());
+  auto* strip = dynamic_cast<CQuoteStripTable*>(page->m_sidePanes[0]);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->m_nCols, 3) << "RightHq: 7 42 43";
+  EXPECT_TRUE(strip->IsShown());
+  EXPECT_EQ(SidePane<CQuotePanelTable>(page)->m_nRowsUsed, 4) << "the compact panel";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Cell(strip, 0, 0).size() > 2; }, kWaitMs)) << "the last price";
+  g_bySidePanelMode = saved;
+}
+
+TEST_F(SidePanesInFrame, TheSideColumnWidthOfAFuturesContractIsRememberedInFormWid) {
+  g_panelWidths = {ST_PanelWidth{ST_ContractKey{'1', {}, 0, 0}, 280}};
+  g_bPanelWidthsChanged = true;
+  ASSERT_TRUE(SavePanelWidths(dir_ + "FormWid.dat"));
+  g_panelWidths.clear();
+  OpenFrame();
+  ASSERT_EQ(g_panelWidths.size(), 1u) << "read at start-up";
+  EXPECT_EQ(int{g_panelWidths[0].width}, 280);
+  g_panelWidths[0].width = 333;
+  g_bPanelWidthsChanged = true;
+  CloseMainFrame();
+  frame_ = nullptr;
+  ASSERT_TRUE(LoadPanelWidths(dir_ + "FormWid.dat"));
+  ASSERT_EQ(g_panelWidths.size(), 1u);
+  EXPECT_EQ(int{g_panelWidths[0].width}, 333) << "written at exit";
+  g_panelWidths.clear();
+}
