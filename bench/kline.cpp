@@ -24,6 +24,8 @@
 #include "core/quote_session.h"
 #include "core/sys_control.h"
 #include "formula/builtin_indicators.h"
+#include "pages/cursor_info_table.h"
+#include "pages/draw_title.h"
 #include "formula/starter_file.h"
 #include "formula/store.h"
 #include "formula/tech_obj_former.h"
@@ -287,6 +289,29 @@ void BM_KLinePushToRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_KLinePushToRepaint)->Args({kDefaultZoom, 0})->Args({kAllBars, 0})->Args({kDefaultZoom, 1})
     ->Args({kAllBars, 1})->Args({kDefaultZoom, 2})->Args({kAllBars, 2})->Unit(benchmark::kMillisecond);
+
+// The cursor one bar on, as the Right key moves it on 50,000 bars under five panes: every pane's
+// cursor, the time and value labels and the value box filled; with argument 1 the page and its
+// labels repainted.
+void BM_KLineCursorStep(benchmark::State& state) {
+  Chart c(50000, kDefaultZoom);
+  if (!Ready(state, c)) return;
+  CTechGraph* price = c.chart->m_panes[0];
+  const int y = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
+  const int first = c.chart->FirstVisibleBar(), last = c.chart->LastVisibleBar();
+  int bar = first;
+  for (auto _ : state) {
+    bar = bar >= last ? first : bar + 1;
+    c.chart->SetCursor(bar, nullptr, y);
+    if (state.range(0) == 1) {
+      c.Paint();
+      for (CDrawObj* label : {static_cast<CDrawObj*>(c.chart->m_pTimeLabel), static_cast<CDrawObj*>(c.chart->m_pValueLabel),
+                              static_cast<CDrawObj*>(c.chart->m_pDataBox)})
+        if (label != nullptr) label->Draw(&c.dc, nullptr);
+    }
+  }
+}
+BENCHMARK(BM_KLineCursorStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The first quote of a new day on 50,000 day bars ending yesterday: a bar appended, the panes
 // extended by it, the page scrolled to it and repainted. Argument: bar width.

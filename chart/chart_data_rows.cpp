@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "pages/formatters.h"
+#include "pages/tick_list_table.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void FormatTickRow(const ST_TickRec& tick, const ChartDataFormat& f, std::vector
     const int32_t change = TickOiChange(tick);
     char label[24];
     FormatOpenCloseLabel(tick.direction == 'B' ? '-' : tick.direction == 'S' ? '+' : ' ', tick.volume, change, label,
-                         sizeof label, TRUE);
+                         sizeof label, true);
     cells->push_back(label);
     cells->push_back(Value(tick.ask, 1, 0));
     cells->push_back(Value(tick.bid, 1, 0));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
+#include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
 #include "chart/tick_page_view.h"
 #include "chart/trend_page_view.h"
@@ -28,6 +30,7 @@ BEGIN_MESSAGE_MAP(CTechAnalisysPageView, CBasePageView)
   ON_COMMAND(ID_SWITCH_SMALL_PANE, OnSwitchSmallPane)
   ON_WM_TIMER()
   ON_COMMAND(ID_CHART_DATA_VIEW, OnDataViewer)
+  ON_UPDATE_COMMAND_UI(ID_OX_CHART, OnUpdateNotBuilt)
 END_MESSAGE_MAP()
 
 namespace {
@@ -285,6 +288,8 @@ BOOL CTechAnalisysPageView::PreTranslateKey(UINT vk, UINT repeat, UINT flags) {
   }
 }
 
+void CTechAnalisysPageView::OnUpdateNotBuilt(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+
 void CTechAnalisysPageView::OnDataViewer() {
   if (m_pChart != nullptr) m_pChart->OnChartCommand(ID_CHART_DATA_VIEW, this);
 }
@@ -342,6 +347,14 @@ void ChartCommand(CDrawObj* chart, UINT id, CBasePageView* view) {
 
 BOOL OverlayOn() { return CTechTu::s_bOverlay; }
 
+BOOL IndicatorName(int number, CString* name) {
+  CTechAnalysisObj* ind = CreateTechObjById(number, 0);
+  if (ind == nullptr) return FALSE;
+  *name = ind->m_szName;
+  delete ind;
+  return TRUE;
+}
+
 // The chart pane under a logical point of a chart page.
 CDrawObj* ChartPaneAt(CBasePageView* view, CPoint logical) {
   auto* page = dynamic_cast<CTechAnalisysPageView*>(view);
@@ -371,4 +384,5 @@ void RegisterChartPages() {
   g_pagePaneHooks.indicatorOverlayOn = OverlayOn;
   g_pagePaneHooks.intervalStat = IntervalStat;
   g_pagePaneHooks.chartPaneAt = ChartPaneAt;
+  g_pagePaneHooks.indicatorName = IndicatorName;
 }

@@ -75,6 +75,7 @@ class CTechAnalisysPageView : public CBasePageView {
   void OnTimer(UINT_PTR id);
   // 查看图表数据 (35322) goes to the chart.
   void OnDataViewer();
+  void OnUpdateNotBuilt(CCmdUI* pCmdUI);
   void Send(void* request, int32_t length);
   int Period() const;
   DECLARE_MESSAGE_MAP()

@@ -159,6 +159,14 @@ class CTechTu : public CDrawObj {
   int BarAtX(int x) const;
   // 查看图表数据: the chart's records listed in a modal dialog that stays told of new ticks.
   void OpenDataViewer(CBasePageView* view);
+  // 1 幅图 .. 8 幅图: panes added from the chart's default list (else the built-in indicator of the
+  // pane's number) or removed from the end; the view's rows follow.
+  void SetPaneCount(int n, CBasePageView* view);
+  // 图表属性存为缺省: the current panes become the default layout of the chart's store.
+  void SaveAsDefault(CBasePageView* view);
+  // End and Home without a cursor: the selected pane's first indicator becomes the next or previous
+  // built-in one.
+  void StepIndicator(BOOL previous, CBasePageView* view);
   // The indicator-overlay switch (command 33096), program-wide.
   static BOOL s_bOverlay;
   BOOL OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) override;
@@ -169,6 +177,8 @@ class CTechTu : public CDrawObj {
   // chart has none to ask for.
   bool SendDayTrendRequest(int bar, CBasePageView* view);
   void SetCursor(int bar, CBasePageView* view, int y);
+  // The value at y at the left axis, beside the pane under y; hidden for -1 or outside the panes.
+  void ShowValueLabel(int y, CBasePageView* view);
   // direction > 0 in (Up), < 0 out (Down), 0 no change; the bars needed afterwards.
   int Zoom(int direction, CBasePageView* view);
   int BarsNeeded();

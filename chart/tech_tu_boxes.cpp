@@ -60,10 +60,13 @@ void CTechTu::SetBoxesContract(CBasePageView* view) {
     uint8_t flag = 0;
     GetPriceUnit(&k, &decimals, &flag);
     m_pDataBox->m_byFlags = IsQhMarket(m_key.market) ? (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST ? CURSOR_QUOTE_OPEN_INTEREST : 0) : 0;
+    if (m_byKind == CHART_KIND_TICK && (m_byChartFlags & CURSOR_QUOTE_BID_ASK)) m_pDataBox->m_byFlags |= CURSOR_QUOTE_BID_ASK;
     m_pDataBox->SetContract(&m_key);
     m_pDataBox->m_nDivisors[0] = m_nPriceDivisor;
     m_pDataBox->m_nDecimalCodes[0] = m_nDecimals;
-    m_pDataBox->BuildRows(view, m_nDaysWanted > 0 ? CURSOR_ROWS_INDEX_TREND : CURSOR_ROWS_KLINE);
+    m_pDataBox->BuildRows(view, m_byKind == CHART_KIND_TICK ? CURSOR_ROWS_TICK
+                                : m_nDaysWanted > 0         ? CURSOR_ROWS_INDEX_TREND
+                                                            : CURSOR_ROWS_KLINE);
     m_pDataBox->SetVisible(FALSE, view);
   }
   if (m_pTitleBox != nullptr) m_pTitleBox->SetContract(&m_key, view);

@@ -9,6 +9,7 @@
 #include "chart/interval_stat_dlg.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
+#include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
 #include "core/code_tables.h"
 #include "core/app_paths.h"
@@ -18,6 +19,7 @@
 #include "pages/dc_scope.h"
 #include "pages/draw_title.h"
 #include "pages/page_commands.h"
+#include "pages/axis_text.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
@@ -40,6 +42,20 @@ constexpr UINT kCmdDataViewer = 35322;
 constexpr UINT kCmdPaneParams = 33093;  // 参数设置,颜色设置
 constexpr UINT kCmdExpertFirst = 33082;  // 专家指示, 33083 too
 constexpr UINT kCmdSecondAxis = 33084;   // 第二坐标选择指标
+constexpr UINT kCmdTower = 33029;
+constexpr UINT kCmdCandles = 33078;
+constexpr UINT kCmdOhlcBars = 33079;
+constexpr UINT kCmdPanesFirst = 33085;  // 1 幅图 .. 8 幅图
+constexpr UINT kCmdPanesLast = 33092;
+constexpr UINT kCmdRemoveExperts = 33094;
+constexpr UINT kCmdRemoveOverlays = 33095;
+constexpr UINT kCmdSaveDefault = 33098;
+constexpr UINT kCmdInvert = 33099;
+constexpr UINT kCmdInvertRestore = 33100;
+constexpr UINT kCmdFormulaFirst = 35006;  // + the formula's index in the store
+constexpr UINT kCmdFormulaLast = 35299;
+constexpr int kMaxPanes = 8;
+constexpr uint32_t kValueLabelBack = 1;
 
 struct tm LocalTm(int32_t t) {
   const time_t v = t;
@@ -274,9 +290,28 @@ void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
       m_pTimeLabel->SetVisible(1, view);
     }
   }
-  if (m_pValueLabel != nullptr && bar < 0) m_pValueLabel->SetVisible(0, view);
+  if (m_pValueLabel != nullptr) ShowValueLabel(bar >= 0 ? y : -1, view);
   UpdateDataBox(view);
   Invalidate(view);
+}
+
+void CTechTu::ShowValueLabel(int y, CBasePageView* view) {
+  const int pane = y >= 0 ? PaneAt(y) : -1;
+  if (pane < 0) {
+    m_pValueLabel->SetVisible(0, view);
+    return;
+  }
+  CTechGraph* p = m_panes[static_cast<size_t>(pane)];
+  // Written as the pane's axis writes its labels.
+  char format[16], text[64];
+  AxisFormat(format, sizeof format, p->m_nDecimals, false);
+  AxisText(text, sizeof text, format, p->ValueFromY(y, p->m_bInverted), p->m_nDivisor);
+  const int left = m_position.left;
+  int top = y - 8;
+  top = std::clamp(top, static_cast<int>(p->m_position.top), std::max<int>(p->m_position.top, p->m_position.bottom - 17));
+  m_pValueLabel->m_position = CRect(left, top, left + CHART_MARGIN_LEFT, top + 17);
+  m_pValueLabel->SetText(text, view);
+  m_pValueLabel->SetVisible(1, view);
 }
 
 // ---- keys and zoom ----
@@ -305,12 +340,13 @@ BOOL CTechTu::OnKeyDown(int vk, int repeat, int flags, CBasePageView* view) {
       SetCursor(-1, view, -1);
       return TRUE;
     case VK_END:
-      if (!shown) return FALSE;
-      SetCursor(ctrl ? m_nBarCount - 1 : last, view, m_nCursorY);
-      return TRUE;
     case VK_HOME:
-      if (!shown) return FALSE;
-      SetCursor(ctrl ? 0 : first, view, m_nCursorY);
+      if (!shown) {
+        StepIndicator(vk == VK_HOME, view);
+        return TRUE;
+      }
+      if (vk == VK_END) SetCursor(ctrl ? m_nBarCount - 1 : last, view, m_nCursorY);
+      else SetCursor(ctrl ? 0 : first, view, m_nCursorY);
       return TRUE;
     case VK_INSERT:
       if (shown || last < 0) return FALSE;
@@ -439,6 +475,66 @@ bool CTechTu::SendDayTrendRequest(int bar, CBasePageView* view) {
 
 BOOL CTechTu::s_bOverlay = FALSE;
 
+void CTechTu::SetPaneCount(int n, CBasePageView* view) {
+  n = std::clamp(n, 1, kMaxPanes);
+  const int have = static_cast<int>(m_panes.size());
+  if (n == have) return;
+  const char* const* names = m_byKind == CHART_KIND_TICK ? kDefaultTickIndicators
+                             : m_nDaysWanted > 0         ? kDefaultTrendIndicators
+                                                         : kDefaultKLineIndicators;
+  for (int i = have; i < n; ++i) {
+    CTechGraph* pane = i < 3 ? MakePane(view, i, names[i]) : nullptr;
+    if (pane == nullptr) {
+      CTechAnalysisObj* ind = CreateTechObjById(i, m_byChartFlags);
+      if (ind == nullptr) continue;
+      ind->m_nId = i;
+      pane = new CTechGraph(view, this, i, m_rcPaneArea, m_rcMargins, "", m_byChartFlags, nullptr);
+      pane->SetBarWidth(m_fBarWidth, nullptr);
+      pane->AddIndicator(ind, FALSE);
+    }
+    pane->SetAxisFormat(m_nPriceDivisor, m_nDecimals);
+    m_panes.push_back(pane);
+    if (view != nullptr && !m_bOwnsObjects) view->AddPaneFirst(pane);
+  }
+  while (static_cast<int>(m_panes.size()) > n) {
+    CTechGraph* pane = m_panes.back();
+    m_panes.pop_back();
+    if (view != nullptr && !m_bOwnsObjects) view->RemovePane(pane);
+    delete pane;
+  }
+  m_nSelectedPane = std::min(m_nSelectedPane, static_cast<int>(m_panes.size()) - 1);
+  const ST_BarSet set{m_nBarCount, 0, m_pBars};
+  for (size_t i = static_cast<size_t>(std::min(have, n)); i < m_panes.size(); ++i) {
+    m_panes[i]->SetBars(set, view, 0);
+    m_panes[i]->ScrollTo(view, FirstVisibleBar());
+    if (m_nCursor >= 0) m_panes[i]->SetCursorBar(m_nCursor, view, nullptr);
+  }
+  if (view != nullptr) view->SetupChartLayout(static_cast<int>(m_panes.size()), TRUE);
+  LayoutSubObjects(view);
+  Invalidate(view);
+}
+
+void CTechTu::SaveAsDefault(CBasePageView* view) {
+  RememberCurrentLayout(view);
+  if (m_layout.hasLayout) SaveLayoutAsDefault(LayoutStoreFor(m_nDaysWanted > 0, m_nPeriod), m_layout.layout);
+}
+
+void CTechTu::StepIndicator(BOOL previous, CBasePageView* view) {
+  if (m_panes.empty()) return;
+  const size_t target = m_nSelectedPane >= 0 && static_cast<size_t>(m_nSelectedPane) < m_panes.size()
+                            ? static_cast<size_t>(m_nSelectedPane) : m_panes.size() - 1;
+  CTechGraph* pane = m_panes[target];
+  const CTechAnalysisObj* first = pane->FirstIndicator();
+  CTechAnalysisObj* ind = pane->CreateNeighbourIndicator(first != nullptr ? first->m_nId : 0, previous);
+  if (ind == nullptr) return;
+  if (!pane->SetIndicator(ind, view, m_nPriceDivisor, m_nDecimals, SET_IND_REPLACE)) {
+    delete ind;
+    return;
+  }
+  if (m_nBarCount > 0) pane->SetBars({m_nBarCount, 0, m_pBars}, view, 0);
+  Invalidate(view);
+}
+
 int CTechTu::BarAtX(int x) const {
   if (m_panes.empty() || m_nBarCount <= 0) return -1;
   const CTechGraph* pane = m_panes[0];
@@ -503,6 +599,14 @@ void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
     OnDoubleClick(m_nCursor, view);
     return;
   }
+  if (id >= kCmdPanesFirst && id <= kCmdPanesLast) {
+    SetPaneCount(static_cast<int>(id - kCmdPanesFirst) + 1, view);
+    return;
+  }
+  if (id == kCmdSaveDefault) {
+    SaveAsDefault(view);
+    return;
+  }
   if (m_panes.empty()) return;
   const size_t target = m_nSelectedPane >= 0 && static_cast<size_t>(m_nSelectedPane) < m_panes.size()
                             ? static_cast<size_t>(m_nSelectedPane) : m_panes.size() - 1;
@@ -520,9 +624,39 @@ void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
     AfxMessageBox("分时走势主图不能更换指标!");
     return;
   }
+  switch (id) {
+    case kCmdRemoveExperts:
+    case kCmdRemoveOverlays:
+      pane->RemoveIndicators(id == kCmdRemoveOverlays, view);
+      Invalidate(view);
+      return;
+    case kCmdInvert:
+    case kCmdInvertRestore:
+      pane->SetInverted(view, id == kCmdInvertRestore);
+      return;
+    case kCmdCandles:
+    case kCmdOhlcBars: {
+      // Leaving the tower gives the pane its moving averages back.
+      if (pane->m_byPriceStyleOverride == PRICE_STYLE_BY_INDICATOR) {
+        if (CTechAnalysisObj* ma = pane->CreateIndicatorByName("MA")) {
+          if (!pane->SetIndicator(ma, view, m_nPriceDivisor, m_nDecimals, SET_IND_REPLACE)) delete ma;
+        }
+      }
+      pane->m_byPriceStyleOverride = id == kCmdCandles ? PRICE_STYLE_CANDLES : PRICE_STYLE_OHLC_BARS;
+      if (m_nBarCount > 0) pane->SetBars({m_nBarCount, 0, m_pBars}, view, 0);
+      Invalidate(view);
+      return;
+    }
+    default:
+      break;
+  }
   CTechAnalysisObj* ind = nullptr;
   if ((id >= 33008 && id <= 33028) || (id >= 33032 && id <= 33034)) {
     ind = pane->CreateIndicatorById(static_cast<int>(id - 33007), m_byChartFlags);
+  } else if (id == kCmdTower) {
+    ind = pane->CreateIndicatorById(TA_ID_TOW, m_byChartFlags);
+  } else if (id >= kCmdFormulaFirst && id <= kCmdFormulaLast) {
+    ind = pane->CreateIndicatorById(static_cast<int>(id - kCmdFormulaFirst), m_byChartFlags);
   } else if (id == 33030) {
     ind = pane->CreateIndicatorByName("MA");
   } else if (id == 33031) {
@@ -531,10 +665,11 @@ void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
   if (ind == nullptr) return;
   const bool volume = std::strstr(ind->m_szName, "VOL") != nullptr;
   if (!pane->SetIndicator(ind, view, volume ? m_nVolDivisor : m_nPriceDivisor, volume ? 0 : m_nDecimals,
-                          s_bOverlay ? SET_IND_ADD : SET_IND_REPLACE)) {
+                          s_bOverlay && id != kCmdTower ? SET_IND_ADD : SET_IND_REPLACE)) {
     delete ind;
     return;
   }
+  if (id == kCmdTower) pane->m_byPriceStyleOverride = PRICE_STYLE_BY_INDICATOR;
   if (m_nBarCount > 0) pane->SetBars({m_nBarCount, 0, m_pBars}, view, 0);
   Invalidate(view);
 }

@@ -8,6 +8,7 @@
 
 #include "chart/bar_calendar.h"
 #include "chart/chart_data_dlg.h"
+#include "chart/chart_data_rows.h"
 #include "chart/tech_graph.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
@@ -15,6 +16,7 @@
 #include "core/quote_session.h"
 #include "core/sys_control.h"
 #include "pages/base_page_view.h"
+#include "pages/cursor_info_table.h"
 #include "pages/dc_scope.h"
 #include "pages/draw_title.h"
 #include "platform/afx/bytes.h"
@@ -59,7 +61,35 @@ CQhTickTu::CQhTickTu(CBasePageView* view, const ST_ContractKey* key, BYTE chartF
   CreatePanes(view, kDefaultTickIndicators, static_cast<int>(std::size(kDefaultTickIndicators)));
   m_pTimeLabel = new CTitleStrip(CRect(0, 0, 90, 17), "", m_pAxisFont, DT_RIGHT);
   m_pValueLabel = new CTitleStrip(CRect(0, 0, 64, 17), "", m_pAxisFont, DT_RIGHT);
+  CreateBoxes(view);
   SetPeriod(period, key, view, FALSE);
+}
+
+void CQhTickTu::UpdateDataBox(CBasePageView* view) {
+  if (m_pDataBox == nullptr) return;
+  if (m_nCursor < 0 || m_nCursor >= m_nBarCount) {
+    m_pDataBox->SetVisible(FALSE, view);
+    return;
+  }
+  const ST_TickRec& t = m_ticks[static_cast<size_t>(m_nCursor)];
+  // The fields in the order the box's tick rows read them.
+  ST_CursorBar b{};
+  b.v[0] = CTimeToIntDate(CTime(t.time), true);
+  b.v[2] = t.volume;
+  b.v[4] = TickOiChange(t);
+  b.v[5] = static_cast<unsigned char>(t.direction);
+  b.v[6] = t.dayVolume;
+  if (m_byChartFlags & CHART_FLAG_BID_ASK_TICKS) {
+    b.v[7] = t.bid;
+    b.v[1] = static_cast<int32_t>((int64_t{t.bid} + t.ask) / 2);
+    b.v[3] = t.ask;
+  } else {
+    b.v[1] = t.last;
+    b.v[3] = t.bid;
+    b.v[7] = t.ask;
+  }
+  m_pDataBox->SetVisible(TRUE, view);
+  m_pDataBox->FillFromBar(b, view, nullptr);
 }
 
 void CQhTickTu::SyncTicks() {
@@ -233,6 +263,8 @@ void CQhTickTu::Refresh(CBasePageView* view) {
   if (rec == nullptr || k.index < 0) return;
   const bool futures = IsQhMarket(m_key.market);
   if (futures ? (g_pQhHq == nullptr || k.index >= g_nQhCodes) : (g_pZqHq == nullptr || k.index >= g_nZqCodes)) return;
+  if (futures && (m_byChartFlags & CHART_FLAGS_OPEN_INTEREST) && m_pDataBox != nullptr)
+    m_pDataBox->m_nBaseOI = g_pQhHq[k.index].Word(QH_WORD_PREV_OPEN_INTEREST);
   const int16_t stamp = futures ? g_pQhHq[k.index].stamp : g_pZqHq[k.index].stamp;
   const uint16_t marks = futures ? g_pQhHq[k.index].marks : g_pZqHq[k.index].marks;
   if (stamp == m_nStamp) return;
@@ -256,6 +288,7 @@ void CQhTickTu::Refresh(CBasePageView* view) {
   }
   const ST_BarSet set{m_nBarCount, index, m_pBars};
   for (CTechGraph* pane : m_panes) pane->SetBars(set, view, 0);
+  if (m_nCursor == index) UpdateDataBox(view);
   Invalidate(view);
 }
 

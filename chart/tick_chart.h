@@ -39,6 +39,8 @@ class CQhTickTu : public CTechTu {
   bool MakeTick(ST_TickRec* tick, const ST_ZqHq& quote, const ST_CodeRec& rec);
   int SetContract(const ST_ContractKey* key, CBasePageView* view) override;
   int NeedsServerHistory() override { return -1; }
+  // The value box's tick rows for the tick under the cursor.
+  void UpdateDataBox(CBasePageView* view) override;
   void DrawTimeAxis(CDC* pDC) override;
   // Below the panes: the first visible tick's date, then the day at each change of day.
   void DrawTickAxis(CDC* pDC);

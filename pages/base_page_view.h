@@ -62,6 +62,8 @@ struct ST_PagePaneHooks {
   CDrawObj* (*chartPaneAt)(CBasePageView* view, CPoint logical) = nullptr;
   void (*hintDoubleClick)(CBasePageView* view) = nullptr;
   void (*intervalStat)(CBasePageView* view, CPoint from, CPoint to, BOOL leftButton) = nullptr;
+  // The name of the built-in indicator of a number (the menus' 选择指标), FALSE when none.
+  BOOL (*indicatorName)(int number, CString* name) = nullptr;
 };
 extern ST_PagePaneHooks g_pagePaneHooks;
 

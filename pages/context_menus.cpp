@@ -48,6 +48,40 @@ const MenuLine kChartTypeLines[] = {
     {33078, "蜡烛线"}, {33079, "美国线"}, {33029, "宝塔线"}, {33081, "ＯＸ图"},
 };
 
+const MenuLine kChartLines[] = {
+    {kPopup, "图幅"},
+    {33085, "1 幅图"}, {33086, "2 幅图"}, {33087, "3 幅图"}, {33088, "4 幅图"},
+    {33089, "5 幅图"}, {33090, "6 幅图"}, {33091, "7 幅图"}, {33092, "8 幅图"},
+    kPopupEnd,
+    {33098, "图表属性存为缺省"},
+    {33099, "坐标反转"},
+    {33100, "坐标反转恢复"},
+};
+
+constexpr UINT ID_CHOOSE_INDICATOR_FIRST = 33008;
+constexpr UINT ID_CHOOSE_INDICATOR_LAST = 33034;
+
+// 选择指标: the built-in indicators by number, named as the formula store names them.
+void AppendIndicatorChoice(CMenu* menu) {
+  CMenu popup;
+  popup.CreatePopupMenu();
+  for (UINT id = ID_CHOOSE_INDICATOR_FIRST; id <= ID_CHOOSE_INDICATOR_LAST; ++id) {
+    CString name;
+    if (id == 33029) {
+      name = "宝塔线";
+    } else if (id == 33030) {
+      name = "MA移动平均线";
+    } else if (id == 33031) {
+      name = "VOL成交持仓指标";
+    } else if (g_pagePaneHooks.indicatorName == nullptr ||
+               !g_pagePaneHooks.indicatorName(static_cast<int>(id - (ID_CHOOSE_INDICATOR_FIRST - 1)), &name)) {
+      continue;
+    }
+    popup.AppendMenu(MF_STRING, id, name);
+  }
+  menu->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()), "选择指标");
+}
+
 // The report page's own lines, after its watch-list lines.
 const MenuLine kReportLines[] = {
     {35317, "大单字段显示/取消"},
@@ -147,8 +181,11 @@ BOOL BuildContextMenu(UINT menuId, CMenu* menu) {
     case 322:
       AppendLines(menu, kRelativeLines);
       menu->AppendMenu(MF_SEPARATOR);
+      AppendIndicatorChoice(menu);
       menu->AppendMenu(MF_STRING, ID_EXPERT_INDICATOR, "选择指标 专家指示");
+      AppendLines(menu, kChartTypeLines);
       AppendLines(menu, kIndicatorLines);
+      AppendLines(menu, kChartLines);
       break;
     case 238:
       menu->AppendMenu(MF_STRING, ID_EXPERT_INDICATOR, "选择指标 专家指示");
@@ -173,8 +210,10 @@ BOOL BuildContextMenu(UINT menuId, CMenu* menu) {
       menu->AppendMenu(MF_STRING, ID_NEWS_SUPPLEMENT, "信息标题补充");
       break;
     case 323:
+      AppendIndicatorChoice(menu);
       menu->AppendMenu(MF_STRING, ID_EXPERT_INDICATOR, "选择指标 专家指示");
       AppendLines(menu, kIndicatorLines);
+      AppendLines(menu, kChartLines);
       break;
     case 351:
     case 353:
@@ -186,12 +225,14 @@ BOOL BuildContextMenu(UINT menuId, CMenu* menu) {
       AppendLines(menu, kReportLines);
       break;
     default:
+      AppendIndicatorChoice(menu);
       menu->AppendMenu(MF_STRING, ID_EXPERT_INDICATOR, "选择指标 专家指示");
       menu->AppendMenu(MF_SEPARATOR);
       AppendLines(menu, kChartTypeLines);
       menu->AppendMenu(MF_SEPARATOR);
       AppendLines(menu, kIndicatorLines);
       menu->AppendMenu(MF_STRING, ID_DAY_TREND, "历史小分时图");
+      AppendLines(menu, kChartLines);
       break;
   }
   return TRUE;

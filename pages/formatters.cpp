@@ -1,7 +1,6 @@
 #include "pages/formatters.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -233,22 +232,4 @@ void FormatAmount(double value, short decimals, char* out, size_t size, BOOL zer
     t.Fixed(value, LimitDecimals(decimals));
   }
   t.CopyTo(out, size);
-}
-
-void FormatOpenCloseLabel(char side, int volume, int change, char* out, size_t size, BOOL longForm) {
-  const char* text = longForm ? "--------" : "----";
-  const int64_t v = volume, c = change;
-  const int64_t magnitude = c < 0 ? -c : c;
-  if (v == c) {
-    text = longForm ? "双边开仓" : "双开";
-  } else if (v + c == 0) {
-    text = longForm ? "双边平仓" : "双平";
-  } else if (c == 0) {
-    text = "换手";
-  } else if (magnitude < v && side == '+') {
-    text = c >= 0 ? (longForm ? "多头开仓" : "多开") : (longForm ? "空头平仓" : "空平");
-  } else if (magnitude < v && side == '-') {
-    text = c >= 1 ? (longForm ? "空头开仓" : "空开") : (longForm ? "多头平仓" : "多平");
-  }
-  std::snprintf(out, size, "%s", text);
 }

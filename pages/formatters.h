@@ -33,7 +33,3 @@ void FormatDoubleMark(double value, double reference, short decimals, char* out,
 // Empty ("0" when zeroAsDigit) as FormatDouble and for a negative decimals code; a value above 1e8
 // is printed in units of 1e8 (3 decimals for code 0) followed by "Y".
 void FormatAmount(double value, short decimals, char* out, size_t size, BOOL zeroAsDigit);
-// How a futures trade opened or closed positions, from its side mark ('+' or '-'), its volume and
-// its change of open interest: 双开, 双平, 换手, 多开, 空平, 空开, 多平, else "----"; the long form
-// spells them out.
-void FormatOpenCloseLabel(char side, int volume, int change, char* out, size_t size, BOOL longForm);

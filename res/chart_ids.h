@@ -8,6 +8,11 @@ constexpr UINT IDR_CHART_DATA_MENU = 324;
 constexpr UINT IDC_CHART_DATA_LIST = 1165;
 constexpr UINT ID_CHART_DATA_SAVE = 35359;    // 保存
 constexpr UINT ID_CHART_DATA_VIEW = 35322;    // 查看图表数据
+// Chart commands that wait for what they open: the OX chart, the expert and second-axis formula
+// choice, and the pane's parameter dialog.
+constexpr UINT ID_OX_CHART = 33081;
+constexpr UINT ID_SECOND_AXIS_CHOICE = 33084;
+constexpr UINT ID_PANE_PARAMETERS = 33093;
 
 constexpr UINT IDD_INTERVAL_STAT = 299;       // 区间统计
 constexpr UINT IDC_INTERVAL_FROM = 1303;      // 起始时间

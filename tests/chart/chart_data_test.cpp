@@ -101,20 +101,6 @@ TEST(ChartDataRows, BarAndTickRows) {
   EXPECT_EQ(Texts(cells), (std::vector<std::string>{"01-05 09:30:05", "3500.00", "10", "", "900", "3499.00", "3501.00"}));
 }
 
-TEST(ChartDataRows, OpenCloseLabels) {
-  struct Case {
-    char side;
-    int volume, change;
-    const char* text;
-  } cases[] = {{'+', 10, 10, "双开"}, {'+', 10, -10, "双平"}, {'-', 10, 0, "换手"}, {'+', 10, 4, "多开"},
-               {'+', 10, -4, "空平"}, {'-', 10, 4, "空开"},  {'-', 10, -4, "多平"}, {'+', 10, 12, "----"}, {' ', 10, 4, "----"}};
-  for (const Case& c : cases) {
-    char out[16];
-    FormatOpenCloseLabel(c.side, c.volume, c.change, out, sizeof out, FALSE);
-    EXPECT_STREQ(out, c.text) << c.side << c.volume << " " << c.change;
-  }
-}
-
 TEST(ChartDataRows, TheExportNameKeepsToItsFolder) {
   struct Case {
     uint8_t market;

@@ -612,8 +612,11 @@ TEST_F(ChartSim, TicksComeNewestFirstThenOlderBlocksAndTheNextPushContinuesThem)
     const BYTE flags = c.futures ? g_pQhContracts[contract_].varietyFlags : 0;
     CQhTickTu chart(nullptr, &k, flags, PERIOD_TICK);
     ASSERT_EQ(chart.TakeTickReply(static_cast<uint16_t>(c.base | 3), first.data() + 12, first.size() - 12, 5, nullptr), nullptr);
-    Push(1);
-    chart.Refresh(nullptr);
+    // A push need not trade the stock: push until it did.
+    for (int i = 0; i < 20 && chart.m_nBarCount == 5; ++i) {
+      Push(1);
+      chart.Refresh(nullptr);
+    }
     ASSERT_EQ(chart.m_nBarCount, 6);
     const Bytes fresh = Ask(ChartRequest(static_cast<uint16_t>(c.base | 3), 66, 1, key));
     ASSERT_EQ(Count(fresh), 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
 #include "chart/tick_page_view.h"
+#include "pages/cursor_info_table.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/quote_session.h"
@@ -263,6 +265,40 @@ TEST_F(TickMarket, TheTickAxisWritesTheFirstDateThenEachNewDay) {
   std::vector<std::string> texts;
   for (const CString& t : dc.Texts()) texts.emplace_back(t);
   EXPECT_EQ(texts, (std::vector<std::string>{"2026/01/05", "06", "07"}));
+}
+
+TEST_F(TickMarket, TheValueBoxShowsTheTickRows) {
+  auto chart = Chart(futures_, CHART_FLAGS_OPEN_INTEREST);
+  ASSERT_NE(chart->m_pDataBox, nullptr);
+  EXPECT_EQ(chart->m_pDataBox->m_nKind, CURSOR_ROWS_TICK);
+  ST_TickRec t = Tick(static_cast<int32_t>(LocalDateStart(20260105)) + 9 * 3600 + 5 * 60, 700, 3512, 6);
+  t.bid = 40;       // the day's change of open interest
+  t.ask = 52000;    // open interest
+  t.oiChange = -3;
+  t.oiChangeHigh = 0xFF;
+  t.direction = 'B';
+  const std::vector<BYTE> bytes = Reply(0x89D0, 0, 1, {t});
+  const ST_CommEvent e = Event(bytes);
+  chart->OnCommData(&e, nullptr);
+  chart->SetCursor(0, nullptr, -1);
+  EXPECT_TRUE(chart->m_pDataBox->m_bVisible);
+  std::vector<std::string> texts;
+  for (int r = 0; r < static_cast<int>(chart->m_pDataBox->m_rows.GetSize()); ++r) {
+    CString text;
+    chart->m_pDataBox->GetCellText(0, r, &text);
+    text.Trim();
+    if (!text.IsEmpty()) texts.emplace_back(text);
+  }
+  const auto has = [&](const char* s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
+  EXPECT_TRUE(has("01050905")) << "the tick's MMDDhhmm";
+  EXPECT_TRUE(has("+3512")) << "the last price against the price base";
+  EXPECT_TRUE(has("+52000")) << "open interest";
+  EXPECT_TRUE(has("+40")) << "the day's change of it";
+  EXPECT_TRUE(has("-3")) << "the trade's";
+  EXPECT_TRUE(has("+700")) << "the day's volume";
+  EXPECT_TRUE(has("-6")) << "the trade's volume, marked '-' for a stored 'B'";
+  chart->SetCursor(-1, nullptr, -1);
+  EXPECT_FALSE(chart->m_pDataBox->m_bVisible);
 }
 
 int16_t g_seq = 0;

@@ -148,10 +148,16 @@ TEST_F(ChartExtrasInFrame, TickOnADayChartOpensTheTickPageWhichFollowsPushes) {
   const int32_t unit = std::max<int16_t>(g_pZqCodes[row.index].attr, 1);
   EXPECT_EQ(chart->m_pTicks[served - 1].dayVolume, g_pZqHq[row.index].Word(HQ_WORD_VOLUME) / unit);
 
-  for (int i = 0; i < 4; ++i) {
+  // Each trade of the stock that reaches the page becomes a tick; a push need not trade it.
+  for (int i = 0; i < 40 && chart->m_nBarCount < served + 4; ++i) {
+    const int32_t volume = g_pZqHq[row.index].Word(HQ_WORD_VOLUME);
     service_->PushOnce();
-    ASSERT_TRUE(PumpMessagesUntil([&] { return chart->m_nBarCount == served + i + 1; }, kWaitMs)) << "one tick a trade";
+    PumpMessagesUntil([&] { return g_pZqHq[row.index].Word(HQ_WORD_VOLUME) != volume; }, 2000);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return chart->m_pTicks[chart->m_nBarCount - 1].dayVolume ==
+                                               g_pZqHq[row.index].Word(HQ_WORD_VOLUME) / unit; }, kWaitMs))
+        << "the newest trade is the last tick";
   }
+  EXPECT_GE(chart->m_nBarCount, served + 4);
   const ST_TickRec& last = chart->m_pTicks[chart->m_nBarCount - 1];
   EXPECT_EQ(last.last, g_pZqHq[row.index].Word(HQ_WORD_LAST));
   EXPECT_EQ(last.dayVolume, g_pZqHq[row.index].Word(HQ_WORD_VOLUME) / unit);

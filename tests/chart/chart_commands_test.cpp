@@ -1,0 +1,128 @@
+// The chart commands of the technical-analysis menus and the keys without a cursor, against the
+// panes' indicators and styles; the value label beside the cursor.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/tech_analysis_obj.h"
+#include "chart/tech_graph.h"
+#include "chart/tech_obj_factory.h"
+#include "chart/tech_tu.h"
+#include "core/code_tables.h"
+#include "pages/draw_title.h"
+#include "platform/ui/wm.h"
+#include "stand_in_indicators.h"
+
+namespace {
+
+// As the formula store's indicators, each knows its number however it was made.
+CTechAnalysisObj* Numbered(CTechAnalysisObj* ind, int id) {
+  ind->m_nId = id;
+  return ind;
+}
+CTechAnalysisObj* MakeMa(BYTE) { return Numbered(new CloseAverage("MA", 5), 1); }
+CTechAnalysisObj* MakeVol(BYTE) { return Numbered(new CloseAverage("VOL", 1), 2); }
+CTechAnalysisObj* MakeMacd(BYTE) { return Numbered(new CloseAverage("MACD", 12), 3); }
+CTechAnalysisObj* MakeKdj(BYTE) { return Numbered(new CloseAverage("KDJ", 9), 4); }
+CTechAnalysisObj* MakeTow(BYTE) {
+  auto* tow = new CloseAverage("TOW", 1);
+  tow->m_byOverlay = PRICE_STYLE_BY_INDICATOR;
+  return tow;
+}
+const ST_TechObjMaker kMakers[] = {{"MA", 1, MakeMa},     {"VOL", 2, MakeVol}, {"MACD", 3, MakeMacd},
+                                   {"KDJ", 4, MakeKdj},   {"TOW", TA_ID_TOW, MakeTow}};
+
+class ChartCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallTechObjMakers(kMakers, 5);
+    code_ = {};
+    code_.market = 0x11;
+    std::memcpy(code_.code, "600000", 6);
+    g_pZqCodes = &code_;
+    g_nZqCodes = 1;
+    key_ = {0x11, {'6', '0', '0', '0', '0', '0'}, 0, 0};
+    chart_ = std::make_unique<CTechTu>(nullptr, &key_, PERIOD_DAY, 0, 0);
+    static const char* const kTwo[] = {"MA", "VOL"};
+    chart_->CreatePanes(nullptr, kTwo, 2);
+    const CRect r(0, 0, 900, 600);
+    chart_->MoveTo(&r, nullptr);
+    std::vector<ST_KLine> bars;
+    for (int i = 0; i < 200; ++i) bars.push_back({1700000000 + i * 86400, 100 + i, 110 + i, 90 + i, 105 + i, 10, 0});
+    chart_->AddBars(bars.data(), 200, nullptr);
+  }
+  void TearDown() override {
+    chart_.reset();
+    g_pZqCodes = nullptr;
+    g_nZqCodes = 0;
+    InstallTechObjMakers(nullptr, 0);
+  }
+  std::vector<std::string> Firsts() const {
+    std::vector<std::string> out;
+    for (CTechGraph* pane : chart_->m_panes) out.emplace_back(pane->FirstIndicator() != nullptr ? pane->FirstIndicator()->m_szName : "");
+    return out;
+  }
+  ST_CodeRec code_{};
+  ST_ContractKey key_{};
+  std::unique_ptr<CTechTu> chart_;
+};
+
+TEST_F(ChartCommands, TheMenuCommandsChangeIndicatorsStylesPanesAndAxes) {
+  struct Step {
+    const char* what;
+    int selected;
+    UINT id;
+    std::vector<std::string> firsts;
+    BYTE style0;  // the price pane's K-line style
+    BYTE inverted1;
+  } steps[] = {
+      {"4 幅图: the default list, then the indicator of the pane's number", 0, 33088, {"MA", "VOL", "MACD", "MACD"}, 0, 0},
+      {"宝塔线", 0, 33029, {"TOW", "VOL", "MACD", "MACD"}, PRICE_STYLE_BY_INDICATOR, 0},
+      {"美国线 leaves the tower: MA again", 0, 33079, {"MA", "VOL", "MACD", "MACD"}, PRICE_STYLE_OHLC_BARS, 0},
+      {"蜡烛线", 0, 33078, {"MA", "VOL", "MACD", "MACD"}, PRICE_STYLE_CANDLES, 0},
+      {"坐标反转", 1, 33099, {"MA", "VOL", "MACD", "MACD"}, PRICE_STYLE_CANDLES, 1},
+      {"坐标反转恢复", 1, 33100, {"MA", "VOL", "MACD", "MACD"}, PRICE_STYLE_CANDLES, 0},
+      {"a built-in indicator by number", 1, 33011, {"MA", "KDJ", "MACD", "MACD"}, PRICE_STYLE_CANDLES, 0},
+      {"the formula of a store index", 1, 35006 + 2, {"MA", "VOL", "MACD", "MACD"}, PRICE_STYLE_CANDLES, 0},
+      {"2 幅图: panes go from the end", 1, 33086, {"MA", "VOL"}, PRICE_STYLE_CANDLES, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    chart_->m_nSelectedPane = s.selected;
+    chart_->OnChartCommand(s.id, nullptr);
+    EXPECT_EQ(Firsts(), s.firsts);
+    EXPECT_EQ(chart_->m_panes[0]->m_byPriceStyleOverride, s.style0);
+    EXPECT_EQ(chart_->m_panes[1]->m_bInverted, s.inverted1);
+    for (CTechGraph* pane : chart_->m_panes) EXPECT_EQ(pane->m_nBarCount, 200) << "every pane has the bars";
+  }
+}
+
+TEST_F(ChartCommands, EndAndHomeWithoutACursorStepTheSelectedPanesIndicator) {
+  chart_->m_nSelectedPane = 1;
+  EXPECT_TRUE(chart_->OnKeyDown(VK_END, 1, 0, nullptr));
+  EXPECT_EQ(Firsts(), (std::vector<std::string>{"MA", "MACD"})) << "VOL is 2, one higher is 3";
+  EXPECT_TRUE(chart_->OnKeyDown(VK_HOME, 1, 0, nullptr));
+  EXPECT_TRUE(chart_->OnKeyDown(VK_HOME, 1, 0, nullptr));
+  EXPECT_EQ(Firsts(), (std::vector<std::string>{"MA", "MA"}));
+  chart_->SetCursor(50, nullptr, -1);
+  EXPECT_TRUE(chart_->OnKeyDown(VK_END, 1, 0, nullptr));
+  EXPECT_EQ(chart_->m_nCursor, chart_->LastVisibleBar()) << "with the cursor End moves it";
+  EXPECT_EQ(Firsts(), (std::vector<std::string>{"MA", "MA"}));
+}
+
+TEST_F(ChartCommands, TheValueLabelShowsTheValueAtTheCursorsHeight) {
+  CTechGraph* price = chart_->m_panes[0];
+  const int y = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
+  chart_->SetCursor(100, nullptr, y);
+  ASSERT_NE(chart_->m_pValueLabel, nullptr);
+  EXPECT_TRUE(chart_->m_pValueLabel->m_bVisible);
+  EXPECT_FALSE(chart_->m_pValueLabel->m_strText.IsEmpty());
+  EXPECT_LE(chart_->m_pValueLabel->m_position.top, y);
+  EXPECT_GE(chart_->m_pValueLabel->m_position.bottom, y);
+  chart_->SetCursor(-1, nullptr, -1);
+  EXPECT_FALSE(chart_->m_pValueLabel->m_bVisible);
+}
+
+}  // namespace
