@@ -65,23 +65,7 @@ class BlockPagesInFrame : public TerminalFixture {
   CReportPageView* Report() { return dynamic_cast<CReportPageView*>(frame_->GetActiveView()); }
   // The command of an item, found by the texts of its menus from the menu bar down (a hot key
   // after a tab ignored); 0 when none.
-  UINT CommandOf(std::initializer_list<const char*> path) {
-    CMenu* menu = frame_->GetMenu();
-    const char* const* text = path.begin();
-    while (menu != nullptr && text != path.end()) {
-      int found = -1;
-      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
-        CString item;
-        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
-        const int tab = item.Find('\t');
-        if ((tab < 0 ? item : item.Left(tab)) == *text) found = i;
-      }
-      if (found < 0) return 0;
-      if (++text == path.end()) return menu->GetMenuItemID(found);
-      menu = menu->GetSubMenu(found);
-    }
-    return 0;
-  }
+  UINT CommandOf(std::initializer_list<const char*> path) { return MenuCommandOf(frame_, path); }
   CReportPageView* OpenPage(std::initializer_list<const char*> path) {
     const UINT command = CommandOf(path);
     EXPECT_NE(command, 0u) << *(path.end() - 1);

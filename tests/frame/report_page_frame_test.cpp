@@ -87,22 +87,7 @@ class ReportInFrame : public TerminalFixture {
   }
 
   // The command of an item, found by the texts of its menus from the menu bar down; 0 when none.
-  UINT CommandOf(std::initializer_list<const char*> path) {
-    CMenu* menu = frame_->GetMenu();
-    const char* const* text = path.begin();
-    while (menu != nullptr && text != path.end()) {
-      int found = -1;
-      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
-        CString item;
-        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
-        if (item == *text) found = i;
-      }
-      if (found < 0) return 0;
-      if (++text == path.end()) return menu->GetMenuItemID(found);
-      menu = menu->GetSubMenu(found);
-    }
-    return 0;
-  }
+  UINT CommandOf(std::initializer_list<const char*> path) { return MenuCommandOf(frame_, path); }
 
   CMainFrame* frame_ = nullptr;
 };

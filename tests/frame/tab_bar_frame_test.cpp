@@ -65,22 +65,6 @@ class TabBarInFrame : public TerminalFixture {
     }
     return texts;
   }
-  // The command of a menu item found by its texts from the menu bar down; 0 when none.
-  static UINT CommandOf(CMenu* menu, std::initializer_list<const char*> path) {
-    const char* const* text = path.begin();
-    while (menu != nullptr && text != path.end()) {
-      int found = -1;
-      for (int i = 0; i < menu->GetMenuItemCount() && found < 0; ++i) {
-        CString item;
-        menu->GetMenuString(static_cast<UINT>(i), item, MF_BYPOSITION);
-        if (item == *text) found = i;
-      }
-      if (found < 0) return 0;
-      if (++text == path.end()) return menu->GetMenuItemID(found);
-      menu = menu->GetSubMenu(found);
-    }
-    return 0;
-  }
 };
 
 TEST_F(TabBarInFrame, TabsComeFromTheFileTheOptionHidesThemAndTheyAreWrittenAtClose) {
@@ -116,7 +100,7 @@ TEST_F(TabBarInFrame, AnEmptyTabOpensTheEditorOnLentPopupsAndTheBoundTabRunsItsC
   CMainFrame* frame = Open("[System]\r\nTab=0\r\n");
   ASSERT_NE(frame, nullptr);
   const std::string bar = Bar(frame);
-  const UINT report = CommandOf(frame->GetMenu(), {"行情报价", "沪深分类股", "上证A股"});
+  const UINT report = MenuCommandOf(frame, {"行情报价", "沪深分类股", "上证A股"});
   ASSERT_GE(report, 33900u);
   std::string lentBar, ownBar;
   int checked = 0;
@@ -164,7 +148,7 @@ TEST_F(TabBarInFrame, AnEmptyTabOpensTheEditorOnLentPopupsAndTheBoundTabRunsItsC
 TEST_F(TabBarInFrame, TheHotKeyEditorWritesTheKeyAndTheWizardOffersIt) {
   CMainFrame* frame = Open("[System]\r\nTab=0\r\n");
   ASSERT_NE(frame, nullptr);
-  const UINT report = CommandOf(frame->GetMenu(), {"行情报价", "沪深分类股", "上证A股"});
+  const UINT report = MenuCommandOf(frame, {"行情报价", "沪深分类股", "上证A股"});
   std::string caption;
   SetAnswerer([&](const AnswerRequest& r) {
     if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_TAB_ITEM) return IDCANCEL;
