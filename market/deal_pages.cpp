@@ -5,6 +5,7 @@
 
 #include "core/code_tables.h"
 #include "core/page_types.h"
+#include "market/index_detail_table.h"
 #include "market/report_hooks.h"
 #include "pages/page_desc.h"
 #include "platform/afx/bytes.h"
@@ -14,25 +15,23 @@
 IMPLEMENT_DYNAMIC(CDealTablePageView, CBasePageView)
 IMPLEMENT_DYNCREATE(CStockDealTablePageView, CDealTablePageView)
 IMPLEMENT_DYNCREATE(CFenPriceTablePageView, CDealTablePageView)
+IMPLEMENT_DYNCREATE(CBigDealTablePageView, CDealTablePageView)
 
 BEGIN_MESSAGE_MAP(CDealTablePageView, CBasePageView)
   ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnDealCommData)
 END_MESSAGE_MAP()
 
-namespace {
-
-// The 8-byte name without its trailing blanks.
 CString ShortName(const ST_CodeRec& rec) {
   int n = static_cast<int>(sizeof rec.name);
   while (n > 0 && (rec.name[n - 1] == ' ' || rec.name[n - 1] == '\0')) --n;
   return CString(rec.name, n);
 }
 
-}  // namespace
-
 void RegisterDealPages() {
   SetPageViewClass(PAGE_DEALS, RUNTIME_CLASS(CStockDealTablePageView));
   SetPageViewClass(PAGE_PRICE_VOL, RUNTIME_CLASS(CFenPriceTablePageView));
+  SetPageViewClass(PAGE_INDEX_DEALS, RUNTIME_CLASS(CBigDealTablePageView));
+  SetPageViewClass(PAGE_INDEX_DEALS + 1, RUNTIME_CLASS(CBigDealTablePageView));
 }
 
 void CDealTablePageView::OpenPage() {
@@ -40,7 +39,7 @@ void CDealTablePageView::OpenPage() {
   m_tableKey = m_pageDesc.key;
   const ST_CodeRec* rec = FindCodeRec(&m_tableKey, true);
   if (rec == nullptr || m_tableKey.index < 0) return;
-  m_strTitle = ShortName(*rec) + TitleSuffix();
+  m_strTitle = PageTitle(*rec);
   UpdateFrameTitle();
   if (m_pTable == nullptr) {
     CRect client;
@@ -122,6 +121,21 @@ CDrawTable* CStockDealTablePageView::MakeTable(const RECT& rect) {
 
 CDrawTable* CFenPriceTablePageView::MakeTable(const RECT& rect) {
   auto* table = new CPriceVolumeTable(rect);
+  table->SetContractKeys(&m_tableKey, 1, this);
+  table->SetupColumns(this);
+  return table;
+}
+
+CString CBigDealTablePageView::PageTitle(const ST_CodeRec& rec) const {
+  CString title = (rec.market >> 4) == 1 ? "[沪]" : "[深]";
+  title += CString(rec.name, static_cast<int>(sizeof rec.name));
+  if (m_pageDesc.type == PAGE_INDEX_DEALS) title += "  每1分钟成交明细";
+  if (m_pageDesc.type == PAGE_INDEX_DEALS + 1) title += "  每5分钟成交明细";
+  return title;
+}
+
+CDrawTable* CBigDealTablePageView::MakeTable(const RECT& rect) {
+  auto* table = new CIndexDetailTable(rect, m_pageDesc.type == PAGE_INDEX_DEALS + 1);
   table->SetContractKeys(&m_tableKey, 1, this);
   table->SetupColumns(this);
   return table;

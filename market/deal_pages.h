@@ -1,5 +1,5 @@
 // The single-table pages of a security's day: the deal list (page 97) and the price table (page 98)
-// of a stock, over one base that keeps the page's last reply, pages with Page Up/Down, End and Home
+// of a stock and the minutes of an index (pages 48, 49), over one base that keeps the page's last reply, pages with Page Up/Down, End and Home
 // and lays the table over the page.
 #pragma once
 
@@ -8,6 +8,9 @@
 
 #include "market/deal_tables.h"
 #include "pages/base_page_view.h"
+
+// The 8-byte name of a code record without its trailing blanks.
+CString ShortName(const ST_CodeRec& rec);
 
 class CDealTablePageView : public CBasePageView {
   DECLARE_DYNAMIC(CDealTablePageView)
@@ -23,9 +26,9 @@ class CDealTablePageView : public CBasePageView {
   ST_ContractKey m_tableKey{};
 
  protected:
-  // The page's request type and its title suffix; the table the subclass makes.
+  // The page's request type and its title; the table the subclass makes.
   virtual uint16_t ReplyType() const = 0;
-  virtual const char* TitleSuffix() const = 0;
+  virtual CString PageTitle(const ST_CodeRec& rec) const = 0;
   virtual CDrawTable* MakeTable(const RECT& rect) = 0;
   // Base first, then the key, title, table and the saved reply or a request.
   void OpenPage();
@@ -41,7 +44,7 @@ class CStockDealTablePageView : public CDealTablePageView {
 
  protected:
   uint16_t ReplyType() const override { return DEALS_REQUEST; }
-  const char* TitleSuffix() const override { return " 成交明细"; }
+  CString PageTitle(const ST_CodeRec& rec) const override { return ShortName(rec) + " 成交明细"; }
   CDrawTable* MakeTable(const RECT& rect) override;
 };
 
@@ -53,9 +56,22 @@ class CFenPriceTablePageView : public CDealTablePageView {
 
  protected:
   uint16_t ReplyType() const override { return DEALS_REQUEST; }
-  const char* TitleSuffix() const override { return " 分价表"; }
+  CString PageTitle(const ST_CodeRec& rec) const override { return ShortName(rec) + " 分价表"; }
   CDrawTable* MakeTable(const RECT& rect) override;
 };
 
-// Pages 97 and 98.
+// An index's minutes: page 48 every minute, 49 every five minutes.
+class CBigDealTablePageView : public CDealTablePageView {
+  DECLARE_DYNCREATE(CBigDealTablePageView)
+
+ public:
+  void OnInitialUpdate() override { OpenPage(); }
+
+ protected:
+  uint16_t ReplyType() const override { return INDEX_MINUTES_REQUEST; }
+  CString PageTitle(const ST_CodeRec& rec) const override;
+  CDrawTable* MakeTable(const RECT& rect) override;
+};
+
+// Pages 48, 49, 97 and 98.
 void RegisterDealPages();

@@ -13,6 +13,7 @@
 #include "core/code_tables.h"
 #include "frame/main_frame.h"
 #include "market/deal_pages.h"
+#include "market/index_detail_table.h"
 #include "market/report_page_view.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
@@ -40,7 +41,8 @@ class DealPagesInFrame : public TerminalFixture {
   }
   void TearDown() override {
     CloseMainFrame();
-    for (uint16_t t : {PAGE_REPORT, PAGE_KLINE, PAGE_QH_KLINE, PAGE_TREND, PAGE_DEALS, PAGE_PRICE_VOL}) SetPageViewClass(t, nullptr);
+    for (uint16_t t : {PAGE_REPORT, PAGE_KLINE, PAGE_QH_KLINE, PAGE_TREND, PAGE_DEALS, PAGE_PRICE_VOL, PAGE_INDEX_DEALS,
+                       static_cast<uint16_t>(PAGE_INDEX_DEALS + 1)}) SetPageViewClass(t, nullptr);
     TerminalFixture::TearDown();
   }
   template <class T>
@@ -91,4 +93,39 @@ TEST_F(DealPagesInFrame, F1OnADayChartOpensTheDealListThatGrowsAndF2ItsPriceTabl
   for (const auto& l : levels->m_levels) sum += l.volume;
   EXPECT_EQ(sum, levels->m_nLastVolume) << "the levels hold the day's volume";
   KeepPagePicture(prices, "price_table");
+}
+
+// The index's minute page, opened as the index pages' F1 opens it; F2 there gives every five minutes
+// and F1 every minute again; each page's current minute follows the pushes.
+TEST_F(DealPagesInFrame, TheIndexMinutePagesSwitchOnF1AndF2AndFollowThePushes) {
+  frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"行情报价", "沪深分类股", "上证A股"}), 0);
+  ASSERT_NE(Active<CReportPageView>(), nullptr);
+  ST_PageDesc minutes = FreshPageDesc();
+  minutes.type = PAGE_INDEX_DEALS;
+  minutes.key.market = 0x10;
+  std::memcpy(minutes.key.code, "0A0001", 6);
+  ASSERT_NE(FindCodeRec(&minutes.key, false), nullptr);
+  ASSERT_EQ(frame_->GoToPage(&minutes), 1);
+  struct Case {
+    UINT key;  // pressed on the page before
+    uint16_t type;
+    const char* title;
+  } cases[] = {{0, PAGE_INDEX_DEALS, "每1分钟成交明细"}, {VK_F2, PAGE_INDEX_DEALS + 1, "每5分钟成交明细"},
+               {VK_F1, PAGE_INDEX_DEALS, "每1分钟成交明细"}};
+  for (const Case& c : cases) {
+    if (c.key != 0) Active<CBigDealTablePageView>()->SendMessage(WM_KEYDOWN, c.key, 0);
+    ASSERT_TRUE(PumpMessagesUntil([this, &c] {
+      return Active<CBigDealTablePageView>() != nullptr && Active<CBigDealTablePageView>()->m_pageDesc.type == c.type;
+    }, kWaitMs)) << c.title;
+    auto* page = Active<CBigDealTablePageView>();
+    EXPECT_EQ(page->m_strTitle.Find(c.title), page->m_strTitle.GetLength() - static_cast<int>(std::strlen(c.title)));
+    EXPECT_EQ(page->m_strTitle.Find("[沪]"), 0);
+    ASSERT_TRUE(PumpMessagesUntil([page] { return !page->m_pSavedReply.empty(); }, kWaitMs));
+    auto* table = static_cast<CIndexDetailTable*>(page->m_pTable);
+    EXPECT_GT(table->m_nRowsUsed, 0);
+    const int volume = table->m_nLastVolume;
+    ASSERT_TRUE(PushUntil([table, volume] { return table->m_nLastVolume != volume; }));
+    EXPECT_EQ(table->m_nLastVolume, g_pZqHq[page->m_tableKey.index].Word(HQ_WORD_VOLUME));
+    KeepPagePicture(page, c.type == PAGE_INDEX_DEALS ? "index_minutes" : "index_five_minutes");
+  }
 }
