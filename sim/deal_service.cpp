@@ -134,8 +134,9 @@ void CSimDeals::Observe(const CSimMarket& m) {
     const SimStock& s = stocks[i];
     const int minute = std::clamp(s.words[1], 0, kMaxMinutes - 1);
     if (IsIndex(s)) {
+      // Before its first trade an index's time word is the open's minute of the day, off the axis.
+      if (s.words[8] == 0 || s.words[1] < 0 || s.words[1] >= kMaxMinutes) continue;
       std::vector<SimIndexMinute>& list = indexes_[static_cast<int>(i)];
-      if (s.words[8] == 0) continue;
       if (!counted) {
         CountMarket(m, rising, falling);
         counted = true;

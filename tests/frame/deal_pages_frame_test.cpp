@@ -122,9 +122,9 @@ TEST_F(DealPagesInFrame, TheIndexMinutePagesSwitchOnF1AndF2AndFollowThePushes) {
     EXPECT_EQ(page->m_strTitle.Find("[沪]"), 0);
     ASSERT_TRUE(PumpMessagesUntil([page] { return !page->m_pSavedReply.empty(); }, kWaitMs));
     auto* table = static_cast<CIndexDetailTable*>(page->m_pTable);
-    EXPECT_GT(table->m_nRowsUsed, 0);
     const int volume = table->m_nLastVolume;
     ASSERT_TRUE(PushUntil([table, volume] { return table->m_nLastVolume != volume; }));
+    EXPECT_GT(table->m_nRowsUsed, 0);
     EXPECT_EQ(table->m_nLastVolume, g_pZqHq[page->m_tableKey.index].Word(HQ_WORD_VOLUME));
     KeepPagePicture(page, c.type == PAGE_INDEX_DEALS ? "index_minutes" : "index_five_minutes");
   }
