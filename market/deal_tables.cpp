@@ -55,6 +55,26 @@ void EnsureRows(CDrawTable* t, int n) {
   t->AddRowGroups((n - have + page - 1) / page * page);
 }
 
+// Columns as wide as their longest texts: one measure a column, not one a cell.
+void WidenToLongest(CDrawTable* t, CBasePageView* view) {
+  std::optional<MeasureDC> dc;
+  for (int c = 0; c < t->m_nCols; ++c) {
+    int longest = -1, length = 0;
+    for (int r = 0; r < t->m_nRowsUsed; ++r) {
+      const int index = t->ColRowToCell(c, r);
+      if (index >= 0 && t->m_cells[index].GetLength() > length) {
+        length = t->m_cells[index].GetLength();
+        longest = r;
+      }
+    }
+    if (longest < 0) continue;
+    if (!dc) dc.emplace(view, t->m_hFont);
+    CString text;
+    t->GetCellText(c, longest, &text);
+    t->SetCellText(c, longest, text, dc->Get(), 1);
+  }
+}
+
 void ShowLastPage(CDrawTable* t, CBasePageView* view) {
   const int page = RowsPerPage(*t);
   t->SetScrollPos(view, 0, t->m_nRowsUsed > 0 ? page * ((t->m_nRowsUsed - 1) / page) : 0);
@@ -114,7 +134,15 @@ ST_SessionTimes SessionTimesOf(uint8_t market) {
 
 void FormatSessionMinute(const ST_SessionTimes& s, int m, char* out, size_t size) {
   const int minute = m <= s.morningLen ? s.morningOpen + m : s.afternoonOpen + 1 + (m - s.morningLen - 1);
-  std::snprintf(out, size, "%02d:%02d", (minute / 60) % 24, minute % 60);
+  if (size < 6) return;
+  // Written by hand: a reply of thousands of trades formats as many times.
+  const int h = (minute / 60) % 24, m2 = ((minute % 60) + 60) % 60;
+  out[0] = static_cast<char>('0' + h / 10);
+  out[1] = static_cast<char>('0' + h % 10);
+  out[2] = ':';
+  out[3] = static_cast<char>('0' + m2 / 10);
+  out[4] = static_cast<char>('0' + m2 % 10);
+  out[5] = '\0';
 }
 
 // ---- the deal list ----
@@ -201,10 +229,7 @@ void CDealDetailTable::Fill(const ST_DealRec* records, int n, CBasePageView* vie
   // The quote as it stands is in the reply: the next push, not this one, appends a row.
   if (const ST_ZqHq* q = KeyQuote(this); q != nullptr && m_rowStamps.GetSize() > 0)
     m_rowStamps[0] = static_cast<uint16_t>(q->stamp);
-  {
-    MeasureDC dc(view, m_hFont);
-    Remeasure(dc.Get());
-  }
+  WidenToLongest(this, view);
   ShowLastPage(this, view);
 }
 
@@ -229,14 +254,16 @@ void CPriceVolumeTable::SetupColumns(CBasePageView* view) {
   SetupTable(this, cols, rows, 4, view);
 }
 
-void CPriceVolumeTable::AddVolume(int32_t price, int32_t volume) {
+int CPriceVolumeTable::AddVolume(int32_t price, int32_t volume, bool* inserted) {
   auto at = std::lower_bound(m_levels.begin(), m_levels.end(), price,
                              [](const ST_Level& l, int32_t p) { return l.price > p; });
-  if (at != m_levels.end() && at->price == price) {
-    at->volume += volume;
+  *inserted = at == m_levels.end() || at->price != price;
+  if (*inserted) {
+    at = m_levels.insert(at, ST_Level{price, volume});
   } else {
-    m_levels.insert(at, ST_Level{price, volume});
+    at->volume += volume;
   }
+  return static_cast<int>(at - m_levels.begin());
 }
 
 void CPriceVolumeTable::OnCommData(const ST_CommEvent* event, CBasePageView* view) {
@@ -261,7 +288,8 @@ void CPriceVolumeTable::Fill(const ST_DealRec* records, int n, CBasePageView* vi
     std::memcpy(&r, records + i, sizeof r);
     if (r.price == 0) r.price = last;
     last = r.price;
-    AddVolume(r.price, r.cumVolume - m_nLastVolume);
+    bool inserted;
+    AddVolume(r.price, r.cumVolume - m_nLastVolume, &inserted);
     m_nLastVolume = r.cumVolume;
   }
   if (const ST_ZqHq* q = KeyQuote(this); q != nullptr) m_nStamp = q->stamp;
@@ -276,12 +304,20 @@ void CPriceVolumeTable::Refresh(CBasePageView* view) {
   if (!(q->marks & HQ_MARK_CHANGED)) return;
   const int32_t volume = q->Word(HQ_WORD_VOLUME);
   if (volume == m_nLastVolume) return;
-  AddVolume(q->Word(HQ_WORD_LAST), volume - m_nLastVolume);
+  bool inserted;
+  const int at = AddVolume(q->Word(HQ_WORD_LAST), volume - m_nLastVolume, &inserted);
   m_nLastVolume = volume;
-  WriteRows(GetPriceBase(&m_pKeys[0]), view);
+  const int32_t reference = GetPriceBase(&m_pKeys[0]);
+  // Only the level's volume changed, or the rows from a new level on moved down.
+  if (reference != m_nReference) {
+    WriteRows(reference, view);
+  } else {
+    WriteRows(reference, view, at, !inserted);
+  }
 }
 
-void CPriceVolumeTable::WriteRows(int32_t reference, CBasePageView* view) {
+void CPriceVolumeTable::WriteRows(int32_t reference, CBasePageView* view, int from, bool volumeOnly) {
+  m_nReference = reference;
   const int n = static_cast<int>(m_levels.size());
   const int before = m_nRowsUsed;
   EnsureRows(this, n);
@@ -300,9 +336,12 @@ void CPriceVolumeTable::WriteRows(int32_t reference, CBasePageView* view) {
     if (SetCellText(col, row, text, dc->Get(), 1)) widened = true;
     changed.Add(col, row);
   };
-  for (int i = 0; i < n; ++i) {
-    FormatPriceMark(m_levels[static_cast<size_t>(i)].price, reference, divisor, decimals, text, sizeof text);
-    put(0, i);
+  const int to = volumeOnly ? std::min(from + 1, n) : n;
+  for (int i = from; i < to; ++i) {
+    if (!volumeOnly) {
+      FormatPriceMark(m_levels[static_cast<size_t>(i)].price, reference, divisor, decimals, text, sizeof text);
+      put(0, i);
+    }
     FormatPriceMark(m_levels[static_cast<size_t>(i)].volume, 0, 1, 0, text, sizeof text);
     put(1, i);
   }

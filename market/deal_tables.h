@@ -92,8 +92,11 @@ class CPriceVolumeTable : public CDrawTable {
   int m_nLastVolume = 0;
 
  private:
-  void AddVolume(int32_t price, int32_t volume);
-  // Rewrites the rows whose text changed, then scrolls or repaints.
-  void WriteRows(int32_t reference, CBasePageView* view);
+  // The level's index; inserted tells whether it is new.
+  int AddVolume(int32_t price, int32_t volume, bool* inserted);
+  // Rewrites the cells whose text changed among the rows from `from` (the volume of row `from` alone
+  // when volumeOnly), then scrolls or repaints.
+  void WriteRows(int32_t reference, CBasePageView* view, int from = 0, bool volumeOnly = false);
   int16_t m_nStamp = 0;
+  int32_t m_nReference = 0;  // the price cells were written against
 };
