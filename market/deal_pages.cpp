@@ -45,7 +45,7 @@ void CDealTablePageView::OpenPage() {
     CRect client;
     GetLogicalClientRect(&client);
     m_pTable = MakeTable(client);
-    m_pTable->SetContractKeys(&m_tableKey, 1, this);
+    // Rows come from the reply and the pushes, none from the key itself.
     m_pTable->m_nRowsUsed = 0;
     AddPane(m_pTable);
   }
