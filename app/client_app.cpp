@@ -16,6 +16,7 @@
 #include "frame/page_doc.h"
 #include "market/news_page_view.h"
 #include "market/report_page_view.h"
+#include "market/deal_pages.h"
 #include "market/ranking_pages.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
@@ -75,6 +76,7 @@ BOOL CClientApp::InitInstance() {
   RegisterReportPage();
   RegisterNewsPage();
   RegisterRankingPages();
+  RegisterDealPages();
   RegisterChartPages();
   LoadResources();
   std::string dir = CurrentDirectory();

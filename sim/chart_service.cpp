@@ -253,6 +253,15 @@ void CSimChartService::Observe(const CSimMarket& m) {
   }
 }
 
+void CSimChartService::StockToday(int stock, std::vector<ST_KLine>* minutes, std::vector<int32_t>* cumVolume) const {
+  minutes->clear();
+  cumVolume->clear();
+  auto it = today_.find({false, stock});
+  if (it == today_.end()) return;
+  *minutes = it->second.minutes;
+  *cumVolume = it->second.minuteCumVolume;
+}
+
 void CSimChartService::SeedToday(CSimMarket& m) {
   const int32_t today = DayOfDate(m.TradingDate());
   const int64_t midnight = MidnightOf(today);

@@ -45,6 +45,10 @@ class CSimChartService {
   // from each one's seeded walk, and its quote set to where they end.
   void SeedToday(CSimMarket& m);
 
+  // Today's minute bars of a stock so far (time = the trading-minute index, extra its amount) and
+  // the day's volume after each; both empty before any.
+  void StockToday(int stock, std::vector<ST_KLine>* minutes, std::vector<int32_t>* cumVolume) const;
+
   // The day history of a stock (futures false) or contract, oldest first: kSimHistoryYears of
   // weekdays ending on the weekday before the trading date, the last closing at the price base.
   // Times at local midnight.

@@ -31,6 +31,7 @@ struct SimStock {
   // currency units.
   int64_t turnover = 0;
   int16_t bigCount[2] = {};  // [0] sell-initiated, [1] buy-initiated
+  uint8_t lastSide = 0;      // of the last trade: 0x20 buy-initiated, 0x10 sell-initiated
   float bigAmount[2] = {};
   float bigVolume[2] = {};
 };

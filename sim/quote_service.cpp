@@ -10,6 +10,7 @@
 
 #include "platform/afx/bytes.h"
 #include "sim/chart_service.h"
+#include "sim/deal_service.h"
 #include "sim/market_service.h"
 #include "sim/report_service.h"
 
@@ -87,6 +88,7 @@ int QuoteService::SetStockLastPrice(int stock, int32_t price) {
     if (stock < 0 || stock >= static_cast<int>(market_.Stocks().size())) return 0;
     market_.SetStockLastPrice(stock, price);
     chart_->Observe(market_);
+    deals_->Observe(market_);
   }
   PushEntries({stock}, {});
   std::lock_guard<std::mutex> lock(mutex_);
@@ -107,11 +109,12 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
 
 QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
     : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime),
-      chart_(std::make_unique<CSimChartService>(options.seed)),
+      chart_(std::make_unique<CSimChartService>(options.seed)), deals_(std::make_unique<CSimDeals>()),
       news_(std::make_unique<CSimNews>(options.seed, market_, options.dataTime, options.news)) {
   if (options_.marketClock) {
     market_.UseMarketClock(options_.marketClockOffset);
     chart_->SeedToday(market_);
+    deals_->Seed(market_, *chart_);
   }
   DefaultFollowed(market_, &followedStocks_, &followedContracts_);
   server_.SetPacketHandler([this](int client, const uint8_t* p, size_t size) { OnPacket(client, p, size); });
@@ -169,6 +172,16 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       replies = news_->Answer(p, size);
+    }
+    for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
+    return;
+  }
+  if (CSimDeals::IsDealRequest(type)) {
+    std::vector<SimPacket> replies;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      deals_->Observe(market_);
+      replies = deals_->Answer(market_, p, size);
     }
     for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
     return;
@@ -303,6 +316,7 @@ int QuoteService::PushOnce() {
     p = EncodeRandomPush(market_, options_.pushStocks, options_.pushFutures, options_.fullEvery, followedStocks_,
                          followedContracts_);
     chart_->Observe(market_);
+    deals_->Observe(market_);
     minutes_.Observe(market_);
     reached = subscribed_.size();
   }

@@ -76,6 +76,7 @@ enum class SimBadPacket {
 };
 
 class CSimChartService;
+class CSimDeals;
 
 class QuoteService {
  public:
@@ -183,6 +184,7 @@ class QuoteService {
   int refusedReleases_ = 0;
   std::vector<uint16_t> requestOrder_;
   std::unique_ptr<CSimChartService> chart_;
+  std::unique_ptr<CSimDeals> deals_;
   std::unique_ptr<CSimNews> news_;
   struct HeldReply {
     int client;
