@@ -327,3 +327,82 @@ TEST_F(OrderEntryInFrame, ATickedParkedOrderGoesOutOnceAndAMarkStaysWithItsRecor
 }
 
 }  // namespace
+
+// A price trigger set in the order window sends its order once when the simulated contract walks
+// across it; the firing is on disk in its pass, and pushes beyond it, a dropped link and a restart
+// of the terminal send nothing more.
+TEST_F(OrderEntryInFrame, APriceTriggerSendsItsOrderOnceAcrossADropAndARestart) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int c = key.index;
+  const int decimals = g_pQhContracts[c].decimals;
+  const int32_t divisor = GetPriceDivisor(decimals);
+  const int32_t base = service_->Market().Contracts()[static_cast<size_t>(c)].words[8];
+  auto sentByTriggers = [&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    int n = 0;
+    for (int i = 0; i < panel->m_arrOrder.GetSize(); ++i) n += panel->m_arrOrder[i].origin == WT_ORIGIN_TRIGGER;
+    return n;
+  };
+  auto stepTo = [&](int32_t raw) {
+    return service_->StepContractPath() &&
+           PumpMessagesUntil([&] { return g_pQhHq[c].Word(HQ_WORD_LAST) == raw; }, kWaitMs);
+  };
+
+  TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
+  CDlgOrder* dlg = panel->OrderDlg();
+  ASSERT_NE(dlg, nullptr);
+  dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), 1);
+  dlg->CheckDlgButton(static_cast<int>(IDC_ORD_TRIG_CHECK), BST_CHECKED);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_TRIG_CHECK, BN_CLICKED), 0);
+  CString trigger;
+  trigger.Format("%.*f", decimals, static_cast<double>(base - 10) / divisor);
+  dlg->SetDlgItemText(static_cast<int>(IDC_ORD_TRIG_PRICE), trigger);
+  static_cast<CComboBox*>(dlg->GetDlgItem(static_cast<int>(IDC_ORD_TRIG_COMPARE)))->SetCurSel(0);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  ASSERT_EQ(panel->m_arrTrigger.GetSize(), 1);
+  EXPECT_EQ(+panel->m_arrTrigger[0].state, 0);
+  EXPECT_EQ(+panel->m_arrTrigger[0].compare, 0) << "<=";
+
+  service_->SetContractPath(c, {-5, -10, -15, -20, -10, -30});
+  ASSERT_TRUE(stepTo(base - 5));
+  PumpMessages();
+  EXPECT_EQ(sentByTriggers(), 0) << "above the trigger price";
+  ASSERT_TRUE(stepTo(base - 10));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return sentByTriggers() == 1; }, kWaitMs)) << "at the trigger price";
+  EXPECT_NE(+panel->m_arrTrigger[0].state, 0);
+  // The day's file holds the firing before any flush of the minute.
+  const std::string onDisk = ReadFile(panel->Files().PathOf(TradeFile::Cf).substr(dir_.size()));
+  ASSERT_GE(onDisk.size(), sizeof(ST_CfTrigger));
+  EXPECT_NE(onDisk[offsetof(ST_CfTrigger, state)], 0);
+  ASSERT_TRUE(stepTo(base - 15));
+  ASSERT_TRUE(stepTo(base - 20));
+  PumpMessages();
+  EXPECT_EQ(sentByTriggers(), 1) << "once";
+
+  gateway_->DropClients();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->Ring(), "交易断线"); }, kWaitMs));
+  ASSERT_TRUE(stepTo(base - 10));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->CheckLink(&panel->m_arrAccount[0]) == LINK_OK; }, kWaitMs));
+  ASSERT_TRUE(stepTo(base - 30));
+  PumpMessages();
+  EXPECT_EQ(sentByTriggers(), 1) << "a dropped link sends nothing again";
+
+  // The same day started again: the record comes back fired and stays so.
+  CloseMainFrame();
+  panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->m_arrTrigger.GetSize(), 1);
+  EXPECT_NE(+panel->m_arrTrigger[0].state, 0);
+  const int afterRestart = sentByTriggers();
+  ASSERT_TRUE(DceContract(&key));
+  const int32_t now = service_->Market().Contracts()[static_cast<size_t>(c)].words[8];
+  service_->SetContractPath(c, {-10, -25});
+  ASSERT_TRUE(stepTo(now - 10));
+  ASSERT_TRUE(stepTo(now - 25));
+  PumpMessages();
+  EXPECT_EQ(sentByTriggers(), afterRestart) << "a restart sends nothing twice";
+}
