@@ -14,6 +14,7 @@
 #include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
 #include "res/trade_ids.h"
+#include "res/trade_settings_ids.h"
 #include "sim/gateway_server.h"
 #include "sim/order_matching.h"
 #include "tests/frame/terminal_fixture.h"
@@ -275,8 +276,10 @@ TEST_F(OrderEntryInFrame, OrdersAndFillsShowInTheListsAndAWorkingOrderIsCancelle
   close->GetDlgItemText(static_cast<int>(IDC_ORD_QTY), hands);
   EXPECT_STREQ(hands, "1");
 
-  // 修改 of conditional and arbitrage orders waits for the monitors: the button is grey there.
+  // 修改 of conditional orders comes with their monitor; of arbitrage orders it waits for its window.
   panel->SelectTab(TRADE_TAB_TRIGGERS);
+  EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
+  panel->SelectTab(TRADE_TAB_ARBITRAGE);
   EXPECT_FALSE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
   panel->SelectTab(TRADE_TAB_PARKED);
   EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled()) << "发送";
@@ -405,4 +408,83 @@ TEST_F(OrderEntryInFrame, APriceTriggerSendsItsOrderOnceAcrossADropAndARestart) 
   ASSERT_TRUE(stepTo(now - 25));
   PumpMessages();
   EXPECT_EQ(sentByTriggers(), afterRestart) << "a restart sends nothing twice";
+}
+
+// A stop-loss set on a position from its stop column in 止盈止损设置 closes the position once when
+// the simulated contract walks down through it.
+TEST_F(OrderEntryInFrame, APositionsStopLossFromItsColumnClosesItOnceWhenThePriceFallsThrough) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int c = key.index;
+  const int decimals = g_pQhContracts[c].decimals;
+  const int32_t divisor = GetPriceDivisor(decimals);
+  char instrument[QH_INSTRUMENT_LEN + 1] = {};
+  std::memcpy(instrument, g_pQhContracts[c].instrumentId, QH_INSTRUMENT_LEN);
+  double tick = 0;
+  for (const sim::GatewayQuote& q : sim::MarketQuotes(service_->Market()))
+    if (q.instrument == instrument) tick = q.tick;
+  ASSERT_GT(tick, 0);
+  CString ask;
+  ask.Format("%g", static_cast<double>(g_pQhHq[c].Word(HQ_WORD_ASK)) / divisor + 20 * tick);
+  Buy(panel, key, 2, ask);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexPosition, TRUE);
+    return panel->m_arrPosition.GetSize() == 1 && panel->m_arrPosition[0].longQty == 2;
+  }, kWaitMs));
+
+  const int32_t base = service_->Market().Contracts()[static_cast<size_t>(c)].words[8];
+  CString stop;
+  stop.Format("%.*f", decimals, static_cast<double>(base - 10) / divisor);
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_STOP_SET) {
+      for (UINT box : {IDC_STOP_TRIGGER_BOX, IDC_STOP_TRAILING_BOX, IDC_STOP_PROFIT_BOX})
+        r.dialog->CheckDlgButton(static_cast<int>(box), BST_UNCHECKED);
+      r.dialog->CheckDlgButton(static_cast<int>(IDC_STOP_LOSS_BOX), BST_CHECKED);
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_STOP_LOSS), stop);
+    }
+    return IDOK;
+  });
+  panel->SelectTab(TRADE_TAB_POSITIONS);
+  CDlgOrderList* positions = panel->QueryListWnd();
+  ASSERT_NE(positions, nullptr);
+  positions->Refresh(TRUE);
+  ASSERT_GE(positions->Grid().GetRowCount(), 2);
+  DoubleClick(positions, 1, 19);
+  ASSERT_EQ(panel->m_arrTrigger.GetSize(), 1) << "the stop is a protective conditional order";
+  const ST_CfTrigger t = panel->m_arrTrigger[0];
+  EXPECT_EQ(+t.mode, TRIG_MODE_POSITION_EXIT);
+  EXPECT_EQ(+t.state, TRIG_ST_ENTRY_FILLED);
+  EXPECT_EQ(+t.order.conditions, TRIG_STOP_LOSS);
+  EXPECT_EQ(+panel->m_arrPosition[0].longTrigger, 1) << "the side links to it";
+
+  auto closes = [&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    int n = 0;
+    for (int i = 0; i < panel->m_arrOrder.GetSize(); ++i) {
+      const ST_WtOrder& o = panel->m_arrOrder[i];
+      if (o.origin == WT_ORIGIN_TRIGGER) {
+        EXPECT_EQ(+o.flags, WT_SELL | WT_CLOSE);
+        EXPECT_EQ(+o.qty, 2);
+        EXPECT_EQ(+o.price, 0) << "at market on DCE";
+        ++n;
+      }
+    }
+    return n;
+  };
+  auto stepTo = [&](int32_t raw) {
+    return service_->StepContractPath() &&
+           PumpMessagesUntil([&] { return g_pQhHq[c].Word(HQ_WORD_LAST) == raw; }, kWaitMs);
+  };
+  service_->SetContractPath(c, {-5, -10, -20});
+  ASSERT_TRUE(stepTo(base - 5));
+  PumpMessages();
+  EXPECT_EQ(closes(), 0);
+  ASSERT_TRUE(stepTo(base - 10));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return closes() == 1; }, kWaitMs));
+  EXPECT_EQ(+panel->m_arrTrigger[0].state, TRIG_ST_POSITION_EXIT_FIRED);
+  ASSERT_TRUE(stepTo(base - 20));
+  PumpMessages();
+  EXPECT_EQ(closes(), 1);
 }

@@ -288,9 +288,8 @@ void CTradeBar::SelectTab(int tab) {
     SetCaption(IDC_TB_REFRESH, b.refresh);
     SetCaption(IDC_TB_THIRD_BUTTON, b.third);
     SetCaption(IDC_TB_FOURTH_BUTTON, b.fourth);
-    // Modifying conditional and arbitrage orders, and the arbitrage window, wait for the monitors
-    // and the arbitrage dialog.
-    if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_TRIGGERS && tab != TRADE_TAB_ARBITRAGE);
+    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog.
+    if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
     if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
   }
   ApplyOneClickShown(tab);
