@@ -23,6 +23,7 @@
 #include "trade/ui/dlg_order_list.h"
 #include "trade/ui/list_columns.h"
 #include "trade/ui/trade_bar.h"
+#include "trade/ui/trigger_monitor.h"
 
 namespace {
 
@@ -381,6 +382,10 @@ TEST_F(OrderEntryInFrame, APriceTriggerSendsItsOrderOnceAcrossADropAndARestart) 
   const std::string onDisk = ReadFile(panel->Files().PathOf(TradeFile::Cf).substr(dir_.size()));
   ASSERT_GE(onDisk.size(), sizeof(ST_CfTrigger));
   EXPECT_NE(onDisk[offsetof(ST_CfTrigger, state)], 0);
+  // The day's trigger log has the firing with its reason.
+  const std::string log = ReadFile(std::string(static_cast<const char*>(g_strCfLogPath)).substr(dir_.size()));
+  EXPECT_NE(log.find("!!!!Triggered: Num=0 TriType=8 "), std::string::npos) << log;
+  EXPECT_NE(log.find("cHowdo=8\r\n"), std::string::npos);
   ASSERT_TRUE(stepTo(base - 15));
   ASSERT_TRUE(stepTo(base - 20));
   PumpMessages();

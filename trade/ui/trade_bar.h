@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "platform/afx/collections.h"
@@ -23,6 +22,7 @@
 #include "trade/ui/trade_messages.h"
 #include "trade/ui/trade_notify.h"
 #include "trade/ui/trade_upkeep.h"
+#include "trade/ui/trigger_monitor.h"
 
 class CTradeBar;
 class CDlgOrder;
@@ -303,7 +303,7 @@ class CTradeBar : public CSizingDialogBar,
   // of a record; a firing's state written and its orders sent, the state restored when none left.
   bool MonitorLinkUp(const ST_TradeAccount& account) const;
   ST_TradeAccount* MonitorAccount(uint16_t slot, uint16_t accountId);
-  void QueueCfLog(std::string line);
+  void QueueCfLog(const char* what, int index, const ST_WtOrder& image, double last, int reason);
   int SendMonitorOrder(const ST_WtOrder& order, ST_TradeAccount& account);
   void FireTrigger(int n, uint8_t state, uint8_t reason, std::array<ST_WtOrder, 2> orders, int count,
                    ST_TradeAccount& account);
@@ -339,5 +339,6 @@ class CTradeBar : public CSizingDialogBar,
   double m_dSplitRatioLoaded = 0.5;
   CString m_strIni;
   CString m_strMsgLog;
-  std::vector<std::string> m_cfLog;  // trigger log lines waiting for the timer
+  std::vector<std::array<char, CF_LOG_LINE_SIZE>> m_cfLog;  // trigger log lines waiting for the timer
+  size_t m_nCfLogLines = 0;
 };

@@ -23,8 +23,8 @@ CString g_strCfLogPath;
 
 namespace {
 
-// Lines wait for the timer; a burst beyond this many is dropped rather than held.
-constexpr size_t kCfLogQueueMax = 4096;
+// Lines wait for the timer in storage taken once; a burst beyond this many is dropped rather than held.
+constexpr size_t kCfLogQueueMax = 1024;
 
 // The live quote of a futures contract the key names, or nullptr when the contract is unknown or
 // has no quote yet (stamp 0 or last price 0).
@@ -55,14 +55,12 @@ double StandInPrice(char exchange, bool buy, const ST_ContractKey& key) {
 
 }  // namespace
 
-std::string FormatMonitorLine(const char* what, int index, unsigned conditions, double distance, double stopLoss,
-                              double takeProfit, double level, double last, int reason) {
-  char line[256];
-  int n = std::snprintf(line, sizeof line, "%s: Num=%d TriType=%x Zz=%0.2f Zs=%0.2f Hl=%0.2f Zzzs=%0.2f Hq=%0.2f", what,
+void FormatMonitorLine(char* line, size_t size, const char* what, int index, unsigned conditions,
+                       double distance, double stopLoss, double takeProfit, double level, double last, int reason) {
+  const int n = std::snprintf(line, size, "%s: Num=%d TriType=%x Zz=%0.2f Zs=%0.2f Hl=%0.2f Zzzs=%0.2f Hq=%0.2f", what,
                         index, conditions, distance, stopLoss, takeProfit, level, last);
-  if (reason >= 0 && n > 0 && static_cast<size_t>(n) < sizeof line)
-    std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " cHowdo=%x", static_cast<unsigned>(reason));
-  return line;
+  if (reason >= 0 && n > 0 && static_cast<size_t>(n) < size)
+    std::snprintf(line + n, size - static_cast<size_t>(n), " cHowdo=%x", static_cast<unsigned>(reason));
 }
 
 bool CTradeBar::MonitorLinkUp(const ST_TradeAccount& account) const {
@@ -77,15 +75,18 @@ ST_TradeAccount* CTradeBar::MonitorAccount(uint16_t slot, uint16_t accountId) {
   return a < 0 ? nullptr : &m_arrAccount[a];
 }
 
-void CTradeBar::QueueCfLog(std::string line) {
-  if (m_cfLog.size() < kCfLogQueueMax) m_cfLog.push_back(std::move(line));
+void CTradeBar::QueueCfLog(const char* what, int index, const ST_WtOrder& image, double last, int reason) {
+  if (m_cfLog.empty()) m_cfLog.resize(kCfLogQueueMax);
+  if (m_nCfLogLines >= m_cfLog.size()) return;
+  FormatMonitorLine(m_cfLog[m_nCfLogLines++].data(), CF_LOG_LINE_SIZE, what, index, image.conditions, image.trailDistance, image.stopLoss,
+                    image.takeProfit, image.trailLevel, last, reason);
 }
 
 void CTradeBar::FlushCfLog() {
-  if (m_cfLog.empty()) return;
+  if (m_nCfLogLines == 0) return;
   if (!g_strCfLogPath.IsEmpty())
-    for (const std::string& line : m_cfLog) AppendLogLine(g_strCfLogPath, line.c_str());
-  m_cfLog.clear();
+    for (size_t i = 0; i < m_nCfLogLines; ++i) AppendLogLine(g_strCfLogPath, m_cfLog[i].data());
+  m_nCfLogLines = 0;
 }
 
 int CTradeBar::SendMonitorOrder(const ST_WtOrder& order, ST_TradeAccount& account) {
@@ -96,12 +97,14 @@ int CTradeBar::SendMonitorOrder(const ST_WtOrder& order, ST_TradeAccount& accoun
 }
 
 void CTradeBar::TriggerCheck() {
+  // Held over the pass: the API threads append records and would move the array under a reader.
   CSingleLock lock(&m_mutexOrder, TRUE);
   for (int n = 0; n < m_arrTrigger.GetSize(); ++n) {
+    // Only waiting and watched records are the monitor's: one test of the state skips the rest.
+    const uint8_t state = m_arrTrigger.GetData()[n].state;
+    if (state > TRIG_ST_ENTRY_FILLED || state == TRIG_ST_ENTRY_SENT || state == TRIG_ST_ENTRY_ACKED) continue;
     ST_CfTrigger& t = m_arrTrigger[n];
-    if (IsFinishedTrigState(t.state) || t.state == TRIG_ST_POSITION_EXIT_FIRED) continue;
     if (t.mode == TRIG_MODE_ROLL && t.state != 0) continue;
-    if (t.state != 0 && t.state != 1 && t.state != TRIG_ST_ENTRY_FILLED) continue;
     ST_TradeAccount* account = MonitorAccount(t.order.slot, t.order.accountId);
     if (account == nullptr) continue;
     const ST_ContractKey key = t.order.key;
@@ -119,12 +122,10 @@ void CTradeBar::TriggerCheck() {
     const uint8_t reason = DecideTrigger(t, last, &move);
     const ST_WtOrder& img = t.order;
     if (move != TrailMove::kNone) {
-      QueueCfLog(FormatMonitorLine(move == TrailMove::kStarted ? "ZzMonitorBegin" : "ZzNewZsprice", n, img.conditions,
-                                   img.trailDistance, img.stopLoss, img.takeProfit, img.trailLevel, last, -1));
+      QueueCfLog(move == TrailMove::kStarted ? "ZzMonitorBegin" : "ZzNewZsprice", n, img, last, -1);
     }
     if (reason == 0) continue;
-    QueueCfLog(FormatMonitorLine("!!!!Triggered", n, img.conditions, img.trailDistance, img.stopLoss, img.takeProfit,
-                                 img.trailLevel, last, reason));
+    QueueCfLog("!!!!Triggered", n, img, last, reason);
     if (last < 0) {
       m_ring.ShowMessage("Error: TriggerCheck pos 123!");
       continue;
@@ -204,9 +205,9 @@ void CTradeBar::FireTrigger(int n, uint8_t state, uint8_t reason, std::array<ST_
 void CTradeBar::ArbitrageCheck() {
   CSingleLock lock(&m_mutexOrder, TRUE);
   for (int n = 0; n < m_arrArbitrage.GetSize(); ++n) {
+    const uint8_t state = m_arrArbitrage.GetData()[n].state;
+    if (state > ARB_ST_MONITORING || state == ARB_ST_ENTRY_SENT || state == ARB_ST_ENTRY_ACKED) continue;
     ST_TaoliOrder& r = m_arrArbitrage[n];
-    if (r.state & (TRIG_ST_CANCELLED | TRIG_ST_COMPLETED)) continue;
-    if (r.state != 0 && r.state != 1 && r.state != ARB_ST_MONITORING) continue;
     ST_TradeAccount* account = MonitorAccount(r.slot, r.accountId);
     if (account == nullptr) continue;
     bool quoted = true;
@@ -215,9 +216,10 @@ void CTradeBar::ArbitrageCheck() {
         quoted = false;
         break;
       }
-      const ST_OrderQuote q = ReadOrderQuote(g_pQhHq[leg.key.index], DivisorOf(leg.key));
-      leg.bid = q.bid;
-      leg.ask = q.ask;
+      const ST_QhHq& hq = g_pQhHq[leg.key.index];
+      const double divisor = DivisorOf(leg.key);
+      leg.bid = hq.Word(HQ_WORD_BID) / divisor;
+      leg.ask = hq.Word(HQ_WORD_ASK) / divisor;
     }
     // A leg at its limit has no price on one side: no spread, no decision.
     if (!quoted || r.legs[0].bid == 0 || r.legs[0].ask == 0 || r.legs[1].bid == 0 || r.legs[1].ask == 0) continue;
