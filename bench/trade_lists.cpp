@@ -1,5 +1,6 @@
-// The trade panel's hot paths: the orders list refreshed over 1,000 and 10,000 orders, and the
-// order window's quote refresh for an unchanged and a moving quote.
+// The trade panel's hot paths: the orders list refreshed over 1,000 and 10,000 orders, the
+// order window's quote refresh for an unchanged and a moving quote, and the trigger and arbitrage
+// monitors after a push.
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
@@ -149,5 +150,79 @@ void BM_OrderWindowRefreshQuote(benchmark::State& state) {
   dlg.DestroyWindow();
 }
 BENCHMARK(BM_OrderWindowRefreshQuote)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A push over 10,000 conditional records of which 9,500 are finished and 500 wait for a price
+// that does not come, and 1,000 arbitrage records waiting for a spread that does not come.
+void BM_MonitorsAfterPush(benchmark::State& state) {
+  Panel panel(0);
+  CTradeBar& bar = panel.bar;
+  for (int i = 0; i < 10000; ++i) {
+    ST_CfTrigger t;
+    CTradeStore::ClearTriggerOrder(t);
+    const int c = i % kContracts;
+    std::memcpy(&t.order.key, &panel.codes[static_cast<size_t>(c)], 7);
+    t.order.key.index = static_cast<int16_t>(c);
+    t.order.accountId = 1;
+    t.order.exchange = '1';
+    t.order.conditions = TRIG_PRICE;
+    t.triggerPrice = 100;
+    t.state = i % 20 == 0 ? 0 : TRIG_ST_COMPLETED | TRIG_ST_EXIT_FILLED;
+    bar.m_arrTrigger.Add(t);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    ST_TaoliOrder o;
+    o.accountId = 1;
+    for (int leg = 0; leg < 2; ++leg) {
+      const int c = (i + leg) % kContracts;
+      std::memcpy(&o.legs[leg].key, &panel.codes[static_cast<size_t>(c)], 7);
+      o.legs[leg].key.index = static_cast<int16_t>(c);
+      o.legs[leg].hands = 1;
+    }
+    o.conditions = TRIG_PRICE;
+    o.triggerSpread = -100;
+    bar.m_arrArbitrage.Add(o);
+  }
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) {
+      bar.TriggerCheck();
+      bar.ArbitrageCheck();
+    }
+  }
+  state.counters["orders"] = bar.m_arrOrder.GetSize();
+}
+BENCHMARK(BM_MonitorsAfterPush)->Unit(benchmark::kMicrosecond);
+
+// 100 trailing stops of filled longs whose level every push raises: the lines wait in the queue
+// for the timer, no file is opened.
+void BM_TrailingStopsRaised(benchmark::State& state) {
+  Panel panel(0);
+  CTradeBar& bar = panel.bar;
+  for (int i = 0; i < 100; ++i) {
+    ST_CfTrigger t;
+    CTradeStore::ClearTriggerOrder(t);
+    const int c = i % kContracts;
+    std::memcpy(&t.order.key, &panel.codes[static_cast<size_t>(c)], 7);
+    t.order.key.index = static_cast<int16_t>(c);
+    t.order.accountId = 1;
+    t.order.exchange = '1';
+    t.order.conditions = TRIG_TRAILING;
+    t.order.trailDistance = 5;
+    t.order.fillPrice = 2800;
+    t.state = TRIG_ST_ENTRY_FILLED;
+    bar.m_arrTrigger.Add(t);
+  }
+  int32_t last = 2800;
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) {
+      ++last;
+      for (ST_QhHq& q : panel.quotes) q.SetWord(HQ_WORD_LAST, last);
+      bar.TriggerCheck();
+    }
+  }
+  state.counters["orders"] = bar.m_arrOrder.GetSize();
+}
+BENCHMARK(BM_TrailingStopsRaised)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

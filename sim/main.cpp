@@ -73,7 +73,7 @@ void Usage() {
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
             "          [--ctp-reorder]]\n"
             "         [--seed S] [--version] [--server-day D] [--market-time HH:MM] [--cur-version V] [--min-version V]\n"
-            "         [--push-interval MS] [--withhold-init-data] [--drop-every SECONDS]\n"
+            "         [--push-interval MS] [--price-path CONTRACT:OFFSET,...] [--withhold-init-data] [--drop-every SECONDS]\n"
             "         [--malformed-every SECONDS] [--push-unsubscribed] [--chart-delay MS]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
             "         [--outbox-cap BYTES] [--send-stall MS]\n"
@@ -410,6 +410,23 @@ const SimOption kOptions[] = {
      [](SimSettings& s, const char* v) {
        s.service.chartDelayMs = std::max(0, std::atoi(v));
        return true;
+     }},
+    {"--price-path", true,
+     [](SimSettings& s, const char* v) {
+       // CONTRACT:OFFSET,OFFSET,... in the contract's price units.
+       char* end = nullptr;
+       const long c = std::strtol(v, &end, 10);
+       if (end == v || *end != ':' || c < 0 || c > INT32_MAX) return false;
+       s.service.pathContract = static_cast<int>(c);
+       s.service.pricePath.clear();
+       for (const char* p = end + 1; *p != 0;) {
+         const long long step = std::strtoll(p, &end, 10);
+         if (end == p || step < -1000000000LL || step > 1000000000LL) return false;
+         s.service.pricePath.push_back(static_cast<int32_t>(step));
+         p = *end == ',' ? end + 1 : end;
+         if (*end != ',' && *end != 0) return false;
+       }
+       return !s.service.pricePath.empty();
      }},
     {"--push-unsubscribed", false,
      [](SimSettings& s, const char*) {

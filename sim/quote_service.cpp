@@ -107,6 +107,27 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
   return options_.pushUnsubscribed ? static_cast<int>(server_.LoggedInClients().size()) : static_cast<int>(subscribed_.size());
 }
 
+bool QuoteService::StepContractPath() {
+  int32_t price;
+  int c;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    c = options_.pathContract;
+    if (c < 0 || c >= static_cast<int>(market_.Contracts().size()) || pathStep_ >= options_.pricePath.size()) return false;
+    if (pathStep_ == 0) pathBase_ = market_.Contracts()[static_cast<size_t>(c)].words[8];
+    price = pathBase_ + options_.pricePath[pathStep_++];
+  }
+  SetContractLastPrice(c, price);
+  return true;
+}
+
+void QuoteService::SetContractPath(int contract, std::vector<int32_t> offsets) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  options_.pathContract = contract;
+  options_.pricePath = std::move(offsets);
+  pathStep_ = 0;
+}
+
 QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
     : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime),
       chart_(std::make_unique<CSimChartService>(options.seed)), deals_(std::make_unique<CSimDeals>()),
@@ -431,6 +452,7 @@ void QuoteService::TimerLoop() {
     if (options_.chartDelayMs > 0) SendHeldReplies(now);
     if (options_.pushIntervalMs > 0 && now >= nextPush) {
       PushOnce();
+      StepContractPath();
       nextPush += std::chrono::milliseconds(options_.pushIntervalMs);
       if (nextPush < now) nextPush = now + std::chrono::milliseconds(options_.pushIntervalMs);
     }

@@ -45,6 +45,10 @@ struct QuoteServiceOptions {
   SimNewsOptions news;
   // What the ranking pages' answers get wrong.
   SimRankFault rankFault = SimRankFault::kNone;
+  // A contract stepped along a path: offsets from its last price when the path starts, one step at
+  // every timer push (StartTimers) or StepContractPath, the last one then held; -1 none.
+  int pathContract = -1;
+  std::vector<int32_t> pricePath;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.
@@ -95,6 +99,10 @@ class QuoteService {
   // Sets a stock's (or contract's) last price and pushes its full entry at once; the clients reached.
   int SetStockLastPrice(int stock, int32_t price);
   int SetContractLastPrice(int contract, int32_t price);
+  // The path contract's next price, pushed at once; false when there is no path or it has ended.
+  bool StepContractPath();
+  // A new path, from the contract's last price as it then stands.
+  void SetContractPath(int contract, std::vector<int32_t> offsets);
   // Changes a contract's price base and sends the 0x8106 update to every logged-in client.
   int SendContractUpdate(int index, int32_t priceBase);
   int SendBadPacket(SimBadPacket kind);
@@ -168,6 +176,8 @@ class QuoteService {
   std::atomic<bool> withholdInit_{false};
 
   mutable std::mutex mutex_;
+  size_t pathStep_ = 0;       // of options_.pricePath; under mutex_
+  int32_t pathBase_ = 0;
   CSimMarket market_;
   CSimMinutePrices minutes_;
   std::map<uint16_t, int> requests_;

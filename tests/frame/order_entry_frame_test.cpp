@@ -14,6 +14,7 @@
 #include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
 #include "res/trade_ids.h"
+#include "res/trade_settings_ids.h"
 #include "sim/gateway_server.h"
 #include "sim/order_matching.h"
 #include "tests/frame/terminal_fixture.h"
@@ -22,6 +23,7 @@
 #include "trade/ui/dlg_order_list.h"
 #include "trade/ui/list_columns.h"
 #include "trade/ui/trade_bar.h"
+#include "trade/ui/trigger_monitor.h"
 
 namespace {
 
@@ -275,8 +277,10 @@ TEST_F(OrderEntryInFrame, OrdersAndFillsShowInTheListsAndAWorkingOrderIsCancelle
   close->GetDlgItemText(static_cast<int>(IDC_ORD_QTY), hands);
   EXPECT_STREQ(hands, "1");
 
-  // 修改 of conditional and arbitrage orders waits for the monitors: the button is grey there.
+  // 修改 of conditional orders comes with their monitor; of arbitrage orders it waits for its window.
   panel->SelectTab(TRADE_TAB_TRIGGERS);
+  EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
+  panel->SelectTab(TRADE_TAB_ARBITRAGE);
   EXPECT_FALSE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
   panel->SelectTab(TRADE_TAB_PARKED);
   EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled()) << "发送";
@@ -327,3 +331,165 @@ TEST_F(OrderEntryInFrame, ATickedParkedOrderGoesOutOnceAndAMarkStaysWithItsRecor
 }
 
 }  // namespace
+
+// A price trigger set in the order window sends its order once when the simulated contract walks
+// across it; the firing is on disk in its pass, and pushes beyond it, a dropped link and a restart
+// of the terminal send nothing more.
+TEST_F(OrderEntryInFrame, APriceTriggerSendsItsOrderOnceAcrossADropAndARestart) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int c = key.index;
+  const int decimals = g_pQhContracts[c].decimals;
+  const int32_t divisor = GetPriceDivisor(decimals);
+  const int32_t base = service_->Market().Contracts()[static_cast<size_t>(c)].words[8];
+  auto sentByTriggers = [&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    int n = 0;
+    for (int i = 0; i < panel->m_arrOrder.GetSize(); ++i) n += panel->m_arrOrder[i].origin == WT_ORIGIN_TRIGGER;
+    return n;
+  };
+  auto stepTo = [&](int32_t raw) {
+    return service_->StepContractPath() &&
+           PumpMessagesUntil([&] { return g_pQhHq[c].Word(HQ_WORD_LAST) == raw; }, kWaitMs);
+  };
+
+  TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
+  CDlgOrder* dlg = panel->OrderDlg();
+  ASSERT_NE(dlg, nullptr);
+  dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), 1);
+  dlg->CheckDlgButton(static_cast<int>(IDC_ORD_TRIG_CHECK), BST_CHECKED);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_TRIG_CHECK, BN_CLICKED), 0);
+  CString trigger;
+  trigger.Format("%.*f", decimals, static_cast<double>(base - 10) / divisor);
+  dlg->SetDlgItemText(static_cast<int>(IDC_ORD_TRIG_PRICE), trigger);
+  static_cast<CComboBox*>(dlg->GetDlgItem(static_cast<int>(IDC_ORD_TRIG_COMPARE)))->SetCurSel(0);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  ASSERT_EQ(panel->m_arrTrigger.GetSize(), 1);
+  EXPECT_EQ(+panel->m_arrTrigger[0].state, 0);
+  EXPECT_EQ(+panel->m_arrTrigger[0].compare, 0) << "<=";
+
+  service_->SetContractPath(c, {-5, -10, -15, -20, -10, -30});
+  ASSERT_TRUE(stepTo(base - 5));
+  PumpMessages();
+  EXPECT_EQ(sentByTriggers(), 0) << "above the trigger price";
+  ASSERT_TRUE(stepTo(base - 10));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return sentByTriggers() == 1; }, kWaitMs)) << "at the trigger price";
+  EXPECT_NE(+panel->m_arrTrigger[0].state, 0);
+  // The day's file holds the firing before any flush of the minute.
+  const std::string onDisk = ReadFile(panel->Files().PathOf(TradeFile::Cf).substr(dir_.size()));
+  ASSERT_GE(onDisk.size(), sizeof(ST_CfTrigger));
+  EXPECT_NE(onDisk[offsetof(ST_CfTrigger, state)], 0);
+  // The day's trigger log has the firing with its reason.
+  const std::string log = ReadFile(std::string(static_cast<const char*>(g_strCfLogPath)).substr(dir_.size()));
+  EXPECT_NE(log.find("!!!!Triggered: Num=0 TriType=8 "), std::string::npos) << log;
+  EXPECT_NE(log.find("cHowdo=8\r\n"), std::string::npos);
+  ASSERT_TRUE(stepTo(base - 15));
+  ASSERT_TRUE(stepTo(base - 20));
+  PumpMessages();
+  EXPECT_EQ(sentByTriggers(), 1) << "once";
+
+  gateway_->DropClients();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->Ring(), "交易断线"); }, kWaitMs));
+  ASSERT_TRUE(stepTo(base - 10));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->CheckLink(&panel->m_arrAccount[0]) == LINK_OK; }, kWaitMs));
+  ASSERT_TRUE(stepTo(base - 30));
+  PumpMessages();
+  EXPECT_EQ(sentByTriggers(), 1) << "a dropped link sends nothing again";
+
+  // The same day started again: the record comes back fired and stays so.
+  CloseMainFrame();
+  panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->m_arrTrigger.GetSize(), 1);
+  EXPECT_NE(+panel->m_arrTrigger[0].state, 0);
+  const int afterRestart = sentByTriggers();
+  ASSERT_TRUE(DceContract(&key));
+  const int32_t now = service_->Market().Contracts()[static_cast<size_t>(c)].words[8];
+  service_->SetContractPath(c, {-10, -25});
+  ASSERT_TRUE(stepTo(now - 10));
+  ASSERT_TRUE(stepTo(now - 25));
+  PumpMessages();
+  EXPECT_EQ(sentByTriggers(), afterRestart) << "a restart sends nothing twice";
+}
+
+// A stop-loss set on a position from its stop column in 止盈止损设置 closes the position once when
+// the simulated contract walks down through it.
+TEST_F(OrderEntryInFrame, APositionsStopLossFromItsColumnClosesItOnceWhenThePriceFallsThrough) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int c = key.index;
+  const int decimals = g_pQhContracts[c].decimals;
+  const int32_t divisor = GetPriceDivisor(decimals);
+  char instrument[QH_INSTRUMENT_LEN + 1] = {};
+  std::memcpy(instrument, g_pQhContracts[c].instrumentId, QH_INSTRUMENT_LEN);
+  double tick = 0;
+  for (const sim::GatewayQuote& q : sim::MarketQuotes(service_->Market()))
+    if (q.instrument == instrument) tick = q.tick;
+  ASSERT_GT(tick, 0);
+  CString ask;
+  ask.Format("%g", static_cast<double>(g_pQhHq[c].Word(HQ_WORD_ASK)) / divisor + 20 * tick);
+  Buy(panel, key, 2, ask);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexPosition, TRUE);
+    return panel->m_arrPosition.GetSize() == 1 && panel->m_arrPosition[0].longQty == 2;
+  }, kWaitMs));
+
+  const int32_t base = service_->Market().Contracts()[static_cast<size_t>(c)].words[8];
+  CString stop;
+  stop.Format("%.*f", decimals, static_cast<double>(base - 10) / divisor);
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_STOP_SET) {
+      for (UINT box : {IDC_STOP_TRIGGER_BOX, IDC_STOP_TRAILING_BOX, IDC_STOP_PROFIT_BOX})
+        r.dialog->CheckDlgButton(static_cast<int>(box), BST_UNCHECKED);
+      r.dialog->CheckDlgButton(static_cast<int>(IDC_STOP_LOSS_BOX), BST_CHECKED);
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_STOP_LOSS), stop);
+    }
+    return IDOK;
+  });
+  panel->SelectTab(TRADE_TAB_POSITIONS);
+  CDlgOrderList* positions = panel->QueryListWnd();
+  ASSERT_NE(positions, nullptr);
+  positions->Refresh(TRUE);
+  ASSERT_GE(positions->Grid().GetRowCount(), 2);
+  DoubleClick(positions, 1, 19);
+  ASSERT_EQ(panel->m_arrTrigger.GetSize(), 1) << "the stop is a protective conditional order";
+  const ST_CfTrigger t = panel->m_arrTrigger[0];
+  EXPECT_EQ(+t.mode, TRIG_MODE_POSITION_EXIT);
+  EXPECT_EQ(+t.state, TRIG_ST_ENTRY_FILLED);
+  EXPECT_EQ(+t.order.conditions, TRIG_STOP_LOSS);
+  EXPECT_EQ(+panel->m_arrPosition[0].longTrigger, 1) << "the side links to it";
+
+  auto closes = [&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    int n = 0;
+    for (int i = 0; i < panel->m_arrOrder.GetSize(); ++i) {
+      const ST_WtOrder& o = panel->m_arrOrder[i];
+      if (o.origin == WT_ORIGIN_TRIGGER) {
+        EXPECT_EQ(+o.flags, WT_SELL | WT_CLOSE);
+        EXPECT_EQ(+o.qty, 2);
+        EXPECT_EQ(+o.price, 0) << "at market on DCE";
+        ++n;
+      }
+    }
+    return n;
+  };
+  auto stepTo = [&](int32_t raw) {
+    return service_->StepContractPath() &&
+           PumpMessagesUntil([&] { return g_pQhHq[c].Word(HQ_WORD_LAST) == raw; }, kWaitMs);
+  };
+  service_->SetContractPath(c, {-5, -10, -20});
+  ASSERT_TRUE(stepTo(base - 5));
+  PumpMessages();
+  EXPECT_EQ(closes(), 0);
+  ASSERT_TRUE(stepTo(base - 10));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return closes() == 1; }, kWaitMs));
+  EXPECT_EQ(+panel->m_arrTrigger[0].state, TRIG_ST_POSITION_EXIT_FIRED);
+  ASSERT_TRUE(stepTo(base - 20));
+  PumpMessages();
+  EXPECT_EQ(closes(), 1);
+}

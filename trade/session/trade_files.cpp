@@ -121,6 +121,24 @@ bool CTradeFiles::SaveTradeFiles() {
   return ok;
 }
 
+bool CTradeFiles::PersistRecord(TradeFile kind, int index) {
+  if (m_nFileDate == 0) return false;
+  const std::string path = PathOf(kind);
+  const bool inPlace = WithArray(*store_, kind, [&](const auto& a) {
+    if (index < 0 || index >= a.GetSize()) return true;
+    const size_t record = sizeof(a[0]);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size < (static_cast<size_t>(index) + 1) * record) return false;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (f == nullptr) return false;
+    const bool ok = std::fseek(f, static_cast<long>(static_cast<size_t>(index) * record), SEEK_SET) == 0 &&
+                    std::fwrite(&a[index], record, 1, f) == 1;
+    return std::fclose(f) == 0 && ok;
+  });
+  return inPlace || Write(kind);
+}
+
 bool CTradeFiles::Flush(int64_t now) {
   if (m_nFileDate == 0 || (now - lastFlush_ < kFlushSeconds && now >= lastFlush_)) return true;
   lastFlush_ = now;

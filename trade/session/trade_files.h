@@ -43,6 +43,9 @@ class CTradeFiles {
   bool CheckTradingDay();
   // Whether a list differs from its file.
   bool Changed(TradeFile kind) const;
+  // A record that changed state: written in its place in the file, so that a restart sees it before
+  // the next flush; the whole list when the file does not reach it yet. False when the write failed.
+  bool PersistRecord(TradeFile kind, int index);
 
   int32_t m_nFileDate = 0;
   int32_t m_nFileDateSaved = 0;

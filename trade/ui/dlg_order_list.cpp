@@ -439,6 +439,78 @@ void CDlgOrderList::ClosePositionRow(int key) {
   bar.OpenOrderDlg(&p.key, isLong ? 1 : 0, instrument, price, qty, closeToday ? 2 : 1, 1, &account, false);
 }
 
+void CDlgOrderList::PositionStops(int key) {
+  CTradeBar& bar = *m_pBar;
+  const int i = key / 2;
+  const bool isLong = key % 2 == 0;
+  ST_CcPosition p;
+  {
+    CSingleLock lock(&bar.m_mutexPosition, TRUE);
+    if (i < 0 || i >= bar.m_arrPosition.GetSize()) return;
+    p = bar.m_arrPosition[i];
+  }
+  const int qty = isLong ? +p.longQty : +p.shortQty;
+  if (qty <= 0) return;
+  const int link = (isLong ? +p.longTrigger : +p.shortTrigger) - 1;
+  ST_WtOrder image;
+  bool linked = false;
+  {
+    CSingleLock lock(&bar.m_mutexOrder, TRUE);
+    if (link >= 0 && link < bar.m_arrTrigger.GetSize() && !IsFinishedTrigState(bar.m_arrTrigger[link].state)) {
+      image = bar.m_arrTrigger[link].order;
+      image.followUp = static_cast<int16_t>(link);
+      image.origin |= WT_ORIGIN_FOLLOWUP_MADE;
+      linked = true;
+    }
+  }
+  if (!linked) {
+    image.key = p.key;
+    image.slot = p.slot;
+    image.accountId = p.accountId;
+    image.exchange = p.exchange;
+    std::memcpy(image.instrument, p.instrument, sizeof image.instrument);
+    image.flags = isLong ? 0 : WT_SELL;
+    image.qty = qty;
+    image.fillPrice = p.lastPrice;
+    if (g_pQhContracts != nullptr && p.key.index >= 0 && p.key.index < g_nQhCodes)
+      image.decimals = g_pQhContracts[p.key.index].decimals;
+  }
+  // The exit closes the side as it stands now: all of it, today's part apart on SHFE and INE.
+  image.qty = qty;
+  image.sendTime = qty;
+  image.cancelTime = IsCloseTodayExchange(p.exchange) ? (isLong ? +p.longToday : +p.shortToday) : 0;
+  const int n = bar.SetOrderStops(&image, true);
+  if (n == -100) return;
+  CSingleLock lock(&bar.m_mutexPosition, TRUE);
+  if (i >= bar.m_arrPosition.GetSize()) return;
+  ST_CcPosition& now = bar.m_arrPosition[i];
+  if (now.accountId != p.accountId || std::memcmp(&now.key, &p.key, 7) != 0) return;
+  const int16_t value = static_cast<int16_t>(n >= 0 ? n + 1 : 0);
+  if (isLong) now.longTrigger = value;
+  else now.shortTrigger = value;
+}
+
+void CDlgOrderList::OrderStops(int index) {
+  CTradeBar& bar = *m_pBar;
+  ST_WtOrder order;
+  {
+    CSingleLock lock(&bar.m_mutexOrder, TRUE);
+    if (index < 0 || index >= bar.m_arrOrder.GetSize()) return;
+    order = bar.m_arrOrder[index];
+  }
+  // Exits after the fact: an opening order filled whole that has no follow-up of its own.
+  if (!IsOpenFlags(order.flags) || order.filledQty <= 0 || order.filledQty < order.qty) return;
+  if (order.followUp >= 0 && !(order.origin & WT_ORIGIN_FOLLOWUP_MADE)) return;
+  const int n = bar.SetOrderStops(&order, false);
+  if (n < 0) return;
+  CSingleLock lock(&bar.m_mutexOrder, TRUE);
+  if (index >= bar.m_arrOrder.GetSize()) return;
+  ST_WtOrder& now = bar.m_arrOrder[index];
+  if (now.accountId != order.accountId || now.orderNo != order.orderNo) return;
+  now.followUp = order.followUp;
+  now.origin = order.origin;
+}
+
 void CDlgOrderList::SendParked(int index) {
   CTradeBar& bar = *m_pBar;
   ST_WtOrder order;
@@ -471,9 +543,14 @@ void CDlgOrderList::TriggerPrompt(int index) {
   text.Format("触发单号:%d", index + 1);
   const bool cancelled = state >= TRIG_ST_CANCELLED && state < TRIG_ST_COMPLETED;
   if (state >= TRIG_ST_COMPLETED) return;
-  // Modifying waits for the monitors that fire conditional orders: the window offers cancel only.
-  CDlgConfirm dlg(cancelled ? "朔禾触发单恢复" : "朔禾触发单", text, cancelled ? "恢复" : "撤单", "", false, 0, this);
-  if (dlg.DoModal() != IDOK || dlg.m_nResult != 1) return;
+  CDlgConfirm dlg(cancelled ? "朔禾触发单恢复" : "朔禾触发单", text, cancelled ? "恢复" : "撤单", cancelled ? "" : "修改",
+                  false, 0, this);
+  if (dlg.DoModal() != IDOK) return;
+  if (dlg.m_nResult == 2 && !cancelled) {
+    bar.EditTriggerOrder(index);
+    return;
+  }
+  if (dlg.m_nResult != 1) return;
   {
     CSingleLock lock(&bar.m_mutexOrder, TRUE);
     if (index >= bar.m_arrTrigger.GetSize()) return;
@@ -514,13 +591,20 @@ void CDlgOrderList::OnRowAction(int row, int col) {
         SendMessage(WM_COMMAND, ID_LIST_GROUP_SUMMARY, 0);
         break;
       }
-      // The exit columns wait for the monitors; the account columns do nothing.
-      if ((col >= m_nPositionStopCol && col < m_nPositionStopCol + 3) || (col >= 16 && col <= 18)) break;
+      if (col >= m_nPositionStopCol && col < m_nPositionStopCol + 3) {
+        PositionStops(record);
+        break;
+      }
+      // The account columns do nothing.
+      if (col >= 16 && col <= 18) break;
       if (col >= m_nFirstValueCol && col <= m_nFirstValueCol + 3) break;
       ClosePositionRow(record);
       break;
     case 2:
-      if (col >= m_nOrderStopCol && col < m_nOrderStopCol + 3) break;
+      if (col >= m_nOrderStopCol && col < m_nOrderStopCol + 3) {
+        OrderStops(record);
+        break;
+      }
       CancelOrderRow(record);
       break;
     case 5: TriggerPrompt(record); break;
@@ -554,8 +638,13 @@ void CDlgOrderList::OnCancelCmd() {
   Refresh(TRUE);
 }
 
-// Re-pricing an order, and modifying conditional and arbitrage orders, come with their own windows.
-void CDlgOrderList::OnModifyCmd() {}
+// A conditional order opens in the order window; re-pricing an order and modifying arbitrage
+// orders come with their own windows.
+void CDlgOrderList::OnModifyCmd() {
+  if (m_nKind != 5) return;
+  const int record = VerifiedRecord(m_grid.GetSelectedRow());
+  if (record >= 0) m_pBar->EditTriggerOrder(record);
+}
 
 void CDlgOrderList::MarkCheckedParked() {
   CTradeBar& bar = *m_pBar;
@@ -592,8 +681,9 @@ void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
   CMenu* menu = bar.GetSubMenu(0);
   if (menu == nullptr) return;
   // What waits for its own part is grey: re-pricing, cancelling by batch or group, rolling,
-  // option self-hedging, modifying conditional and arbitrage orders.
-  for (UINT grey : {ID_LIST_MODIFY, ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP, ID_LIST_REPRICE_BATCH,
+  // option self-hedging, modifying arbitrage orders.
+  if (m_nKind != 5) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
+  for (UINT grey : {ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP, ID_LIST_REPRICE_BATCH,
                     ID_LIST_SHOW_ACCOUNTS, ID_LIST_ROLL, ID_LIST_SELF_HEDGE, ID_LIST_SELF_HEDGE_QUICK, ID_LIST_SELF_HEDGE_QUERY})
     menu->EnableMenuItem(grey, MF_GRAYED);
   if (m_pBar->AccountCount() < 2) menu->EnableMenuItem(ID_LIST_GROUP_SUMMARY, MF_GRAYED);

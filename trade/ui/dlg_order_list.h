@@ -80,6 +80,9 @@ class CDlgOrderList : public CDialog {
   int AccountTextCol() const;
   void CancelOrderRow(int index);
   void ClosePositionRow(int row);
+  // The protective exits of a position's side or of a filled opening order, set in 止盈止损设置.
+  void PositionStops(int key);
+  void OrderStops(int index);
   void SendParked(int index);
   void TriggerPrompt(int index);
   void ArbitragePrompt(int index);

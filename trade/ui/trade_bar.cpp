@@ -28,6 +28,7 @@
 #include "trade/ui/dlg_order_list.h"
 #include "trade/ui/order_text.h"
 #include "trade/ui/quote_refresh.h"
+#include "trade/ui/trigger_monitor.h"
 #include "trade/ui/ta_base_cfg.h"
 
 ST_TradeBarHooks g_tradeBarHooks;
@@ -140,6 +141,7 @@ CTradeBar::~CTradeBar() {
   SetExchangeStatusHooks({});
   g_bTradeBarReady = 0;
   SetTradeBarWindowOpen(false);
+  RemoveTradeRefreshListener(&CTradeBar::OnMonitorRefresh, this);
 }
 
 BOOL CTradeBar::CreatePanel(CFrameWnd* frame) {
@@ -207,6 +209,7 @@ BOOL CTradeBar::OnInitDialog() {
   PlaceLists();
   m_nEntryMode = m_bKeypadMode ? 2 : 1;
   SetTradeBarWindowOpen(true);
+  AddTradeRefreshListener(&CTradeBar::OnMonitorRefresh, this);
   // The login box comes once the bar stands docked in its frame.
   PostMessage(WM_COMMAND, IDC_TB_FIRST_BUTTON, 0);
   WatchActiveCodes(255);
@@ -285,9 +288,8 @@ void CTradeBar::SelectTab(int tab) {
     SetCaption(IDC_TB_REFRESH, b.refresh);
     SetCaption(IDC_TB_THIRD_BUTTON, b.third);
     SetCaption(IDC_TB_FOURTH_BUTTON, b.fourth);
-    // Modifying conditional and arbitrage orders, and the arbitrage window, wait for the monitors
-    // and the arbitrage dialog.
-    if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_TRIGGERS && tab != TRADE_TAB_ARBITRAGE);
+    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog.
+    if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
     if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
   }
   ApplyOneClickShown(tab);
@@ -568,6 +570,7 @@ void CTradeBar::OnTimer(UINT_PTR nIDEvent) {
   // The label follows the selected account: logins, names that come later and removals change it.
   UpdateAccountLabel();
   m_files.Flush(static_cast<int64_t>(CurrentTime()));
+  FlushCfLog();
   for (CDlgOrderList* list : {m_pDlgQueryList, m_pDlgOrderList})
     if (list != nullptr && list->GetSafeHwnd() != 0) list->OnTimerTick();
   if (g_tradeBarHooks.periodic != nullptr) g_tradeBarHooks.periodic(this);
@@ -840,6 +843,7 @@ void CTradeBar::OnAccountTradingDay(ST_TradeAccount& account) {
     std::error_code ec;
     std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir), ec);
     m_files.LoadTradeFiles(account.tradingDay);
+    g_strCfLogPath = g_strTradeDir + std::to_string(m_files.FileDate()).c_str() + "Cf.txt";
     WatchActiveCodes(255);
     for (int kind : {TRADE_TAB_POSITIONS, TRADE_TAB_ORDERS, TRADE_TAB_TRADES}) m_notify.PostRefresh(kind);
   }

@@ -2,7 +2,9 @@
 // trading record, the message ring and the tabs of lists over them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/afx/collections.h"
 #include "platform/ui/controls.h"
@@ -20,6 +22,7 @@
 #include "trade/ui/trade_messages.h"
 #include "trade/ui/trade_notify.h"
 #include "trade/ui/trade_upkeep.h"
+#include "trade/ui/trigger_monitor.h"
 
 class CTradeBar;
 class CDlgOrder;
@@ -210,6 +213,12 @@ class CTradeBar : public CSizingDialogBar,
   void OnPositionsChanged(int contract, int account, bool skipTriggers);
   void OnGwAccountReady(ST_TradeAccount& account) override;
   const CQueryThrottle& Queries() const { return m_queries; }
+  // The monitors, after every quote packet: conditional records, then arbitrage records, each
+  // firing its orders once when its condition holds at the live prices.
+  void TriggerCheck();
+  void ArbitrageCheck();
+  // The monitors' queued lines go to the day's trigger log (the timer's work).
+  void FlushCfLog();
 
   // Members in the panel's own order; the record arrays and their locks are the store's.
   CColorButton m_btnSell;
@@ -290,6 +299,16 @@ class CTradeBar : public CSizingDialogBar,
   // A conditional order's close sent at once: on SHFE and INE beyond the opposite price within
   // the limits, elsewhere 0 (a market order).
   double TriggerOrderPrice(const ST_WtOrder& image) const;
+  // The monitors' side: a link that takes orders now, asked quietly at every refresh; the account
+  // of a record; a firing's state written and its orders sent, the state restored when none left.
+  bool MonitorLinkUp(const ST_TradeAccount& account) const;
+  ST_TradeAccount* MonitorAccount(uint16_t slot, uint16_t accountId);
+  void QueueCfLog(const char* what, int index, const ST_WtOrder& image, double last, int reason);
+  int SendMonitorOrder(const ST_WtOrder& order, ST_TradeAccount& account);
+  void FireTrigger(int n, uint8_t state, uint8_t reason, std::array<ST_WtOrder, 2> orders, int count,
+                   ST_TradeAccount& account);
+  void FireArbitrage(int n, uint8_t reason, ST_TradeAccount& account);
+  static void OnMonitorRefresh(void* bar);
 
   CTradeMsgRing m_ring{this};
   CTradeNotify m_notify{this, &m_ring};
@@ -320,4 +339,6 @@ class CTradeBar : public CSizingDialogBar,
   double m_dSplitRatioLoaded = 0.5;
   CString m_strIni;
   CString m_strMsgLog;
+  std::vector<std::array<char, CF_LOG_LINE_SIZE>> m_cfLog;  // trigger log lines waiting for the timer
+  size_t m_nCfLogLines = 0;
 };

@@ -236,3 +236,47 @@ TEST(MarginRatioFiles, TheTableOfTheTradingDayComesBackAndNoOtherDay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A firing reaches the file in its place before any flush, and a list longer than the file is
+// written whole; the next load sees the record as it was changed.
+TEST(TradeFilesPersist, AChangedRecordIsWrittenInPlaceAndSurvivesAReload) {
+  TempDir dir{"persist-"};
+  CTradeStore store;
+  CTradeFiles files(&store, Folder(dir));
+  files.LoadTradeFiles(kDay);
+  for (int i = 0; i < 3; ++i) {
+    ST_CfTrigger t{};
+    t.createTime = 100 + i;
+    store.AddTrigger(t);
+  }
+  ASSERT_TRUE(files.SaveTradeFiles());
+  const std::string path = files.PathOf(TradeFile::Cf);
+  store.m_arrTrigger[1].state = TRIG_ST_ENTRY_SENT;
+  ASSERT_TRUE(files.PersistRecord(TradeFile::Cf, 1));
+  EXPECT_EQ(fs::file_size(path), 3 * sizeof(ST_CfTrigger));
+  EXPECT_TRUE(files.Changed(TradeFile::Cf)) << "the flush still writes the list";
+
+  // A record beyond the file's end: the whole list goes.
+  ST_CfTrigger extra{};
+  store.AddTrigger(extra);
+  store.m_arrTrigger[3].state = TRIG_ST_EXIT_SENT;
+  ASSERT_TRUE(files.PersistRecord(TradeFile::Cf, 3));
+  EXPECT_EQ(fs::file_size(path), 4 * sizeof(ST_CfTrigger));
+
+  CTradeStore again;
+  CTradeFiles reread(&again, Folder(dir));
+  reread.LoadTradeFiles(kDay);
+  ASSERT_EQ(again.m_arrTrigger.GetSize(), 4);
+  EXPECT_EQ(+again.m_arrTrigger[1].state, TRIG_ST_ENTRY_SENT);
+  EXPECT_EQ(+again.m_arrTrigger[3].state, TRIG_ST_EXIT_SENT);
+  EXPECT_EQ(+again.m_arrTrigger[2].createTime, 102);
+
+  // Without a day loaded, or for an index outside the list, nothing is written.
+  CTradeStore none;
+  CTradeFiles unloaded(&none, Folder(dir));
+  EXPECT_FALSE(unloaded.PersistRecord(TradeFile::Cf, 0));
+}
+
+}  // namespace
