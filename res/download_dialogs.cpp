@@ -49,6 +49,21 @@ const DlgItemTemplate kDateEntryItems[] = {
     {IDC_DE_SPIN, DlgClass::kSpin, "", 0, 56, 0, 8, 12},
 };
 
+const DlgItemTemplate kDownloadWindowItems[] = {
+    {IDC_DW_STATE_LABEL, DlgClass::kStatic, "正在传输", 0, 8, 8, 40, 10},
+    {IDC_DW_KIND, DlgClass::kStatic, "", 0, 52, 8, 150, 10},
+    {IDC_DW_CONTENT_LABEL, DlgClass::kStatic, "传输内容", 0, 8, 22, 40, 10},
+    {IDC_DW_DETAIL, DlgClass::kStatic, "", 0, 52, 22, 150, 10},
+    {IDC_DW_BAR_LABEL, DlgClass::kStatic, "传输指示", 0, 8, 36, 40, 10},
+    {IDC_DW_BAR_CONTENT, DlgClass::kProgress, "", 0, 52, 36, 150, 9},
+    {IDC_DW_BAR_ALL, DlgClass::kProgress, "", 0, 52, 48, 150, 9},
+    {IDC_DW_TOTAL_LABEL, DlgClass::kStatic, "传输总长度", 0, 8, 62, 44, 10},
+    {IDC_DW_TOTAL, DlgClass::kStatic, "", SS_RIGHT, 52, 62, 60, 10},
+    {IDC_DW_DONE_LABEL, DlgClass::kStatic, "现在已传输", 0, 8, 76, 44, 10},
+    {IDC_DW_DONE, DlgClass::kStatic, "", SS_RIGHT, 52, 76, 60, 10},
+    {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", WS_TABSTOP, 152, 74, 50, 14},
+};
+
 template <size_t N>
 constexpr int Count(const DlgItemTemplate (&)[N]) {
   return static_cast<int>(N);
@@ -61,3 +76,5 @@ const DialogTemplate kDataDownloadDialog = {IDD_DATA_DOWNLOAD, " 数 据 下 载
 const DialogTemplate kDownloadPageDialog = {IDD_DOWNLOAD_PAGE, "", WS_CHILD, 208, 170, kDownloadPageItems,
                                             Count(kDownloadPageItems)};
 const DialogTemplate kDateEntryDialog = {IDD_DATE_ENTRY, "", WS_CHILD, 64, 12, kDateEntryItems, Count(kDateEntryItems)};
+const DialogTemplate kDownloadWindowDialog = {IDD_DOWNLOAD_WINDOW, "盘后数据下载", WS_POPUP | WS_CAPTION, 210, 96,
+                                              kDownloadWindowItems, Count(kDownloadWindowItems)};

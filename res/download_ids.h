@@ -40,3 +40,18 @@ constexpr UINT IDC_DE_MONTH = 1005;
 constexpr UINT IDC_DE_DAY = 1006;
 constexpr UINT IDC_DE_SEP_2 = 1007;
 constexpr UINT IDC_DE_SEP_1 = 1008;
+
+// The download window (191).
+constexpr UINT ID_DATA_DOWNLOAD = 32897;
+constexpr UINT IDD_DOWNLOAD_WINDOW = 191;
+constexpr UINT IDC_DW_BAR_CONTENT = 1002;
+constexpr UINT IDC_DW_CONTENT_LABEL = 1004;
+constexpr UINT IDC_DW_STATE_LABEL = 1097;
+constexpr UINT IDC_DW_KIND = 1098;
+constexpr UINT IDC_DW_TOTAL = 1099;
+constexpr UINT IDC_DW_DONE = 1100;
+constexpr UINT IDC_DW_BAR_LABEL = 1101;
+constexpr UINT IDC_DW_DETAIL = 1102;
+constexpr UINT IDC_DW_TOTAL_LABEL = 1103;
+constexpr UINT IDC_DW_DONE_LABEL = 1104;
+constexpr UINT IDC_DW_BAR_ALL = 1106;

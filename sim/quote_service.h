@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/chart_fault.h"
+#include "sim/download_service.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "sim/news_service.h"
@@ -45,6 +46,8 @@ struct QuoteServiceOptions {
   SimNewsOptions news;
   // What the ranking pages' answers get wrong.
   SimRankFault rankFault = SimRankFault::kNone;
+  // What the after-market download's answer gets wrong.
+  SimDownloadOptions download;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.
