@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -216,6 +217,27 @@ bool WriteHistFile(const char* path, uint8_t market, int32_t exchOffset, const S
   auto* out = reinterpret_cast<uint8_t*>(bytes.data());
   for (size_t i = kept; i < static_cast<size_t>(to); ++i) EncodeRecord(bars[i], market, exchOffset, out + i * size);
   return WriteFileAtomic(file, bytes.data(), bytes.size());
+}
+
+std::vector<ST_KLine> DecodeHistRecords(const uint8_t* p, size_t count, uint8_t market, int32_t exchOffset) {
+  std::vector<ST_KLine> bars;
+  bars.reserve(count);
+  const size_t size = RecordSize(market);
+  const int32_t utcOffset = LocalUtcOffset(std::time(nullptr));
+  for (size_t i = 0; i < count; ++i) {
+    ST_KLine b;
+    if (!DecodeRecord(p + i * size, market, exchOffset, utcOffset, &b)) break;
+    bars.push_back(b);
+  }
+  return bars;
+}
+
+void EncodeHistRecords(const ST_KLine* bars, size_t count, uint8_t market, int32_t exchOffset, std::string& out) {
+  const size_t size = RecordSize(market);
+  const size_t at = out.size();
+  out.resize(at + count * size);
+  auto* p = reinterpret_cast<uint8_t*>(out.data()) + at;
+  for (size_t i = 0; i < count; ++i) EncodeRecord(bars[i], market, exchOffset, p + i * size);
 }
 
 int IsSameTradeDay(int64_t t1, int64_t t2, BYTE chartFlags) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "chart/bar_records.h"
@@ -59,6 +60,11 @@ int32_t ReadHistFile(const char* path, uint8_t market, int32_t exchOffset, const
 // The market byte decides the record: stock files hold dated stock records, futures files bars.
 bool WriteHistFile(const char* path, uint8_t market, int32_t exchOffset, const ST_KLine* bars, int32_t from,
                    int32_t to);
+
+// The records of a history file as bars, times as the charts keep them; a record without a time
+// ends them. And bars back to records of the market's kind, appended to out.
+std::vector<ST_KLine> DecodeHistRecords(const uint8_t* p, size_t count, uint8_t market, int32_t exchOffset);
+void EncodeHistRecords(const ST_KLine* bars, size_t count, uint8_t market, int32_t exchOffset, std::string& out);
 
 // -1, 0 or 1: whether t1 lies on an earlier, the same or a later trading day than t2. Stocks
 // (chart flags 0) compare the day times exactly.

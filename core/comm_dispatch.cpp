@@ -107,7 +107,8 @@ void CQuoteSession::OnLoggedIn(const ST_CommEvent& e) {
   if (!m_pendingRequest.empty()) {
     std::vector<uint8_t> request;
     request.swap(m_pendingRequest);
-    SendViewRequest(request.data(), static_cast<int32_t>(request.size()), GetActivePageView());
+    // The pending request goes as it was built: its second word is part of it, not a window id.
+    SendRawRequest(request.data(), static_cast<int32_t>(request.size()));
     CloseConnectProgress();
     return;
   }

@@ -1,5 +1,7 @@
 #include "frame/frame_session.h"
 
+#include "frame/download_dlg.h"
+
 #include "core/frame_settings.h"
 #include "frame/addr_redirector.h"
 #include "frame/connection_settings.h"
@@ -71,6 +73,7 @@ void CFrameSession::DestroySessionWindows() {
   m_bNoticeTimer = m_bNoticeWaiting = false;
   if (m_pNoticeDlg != nullptr && IsWindow(m_pNoticeDlg->GetSafeHwnd())) m_pNoticeDlg->DestroyWindow();
   m_pNoticeDlg.reset();
+  if (m_pDownloadDlg != nullptr) m_pDownloadDlg->DestroyWindow();
 }
 
 // A server may send notices faster than anyone reads them: the one window takes the newest text at

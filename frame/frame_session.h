@@ -2,12 +2,15 @@
 // deferred action to the frame, and shows the session's progress and the server's notices.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/message_windows.h"
 #include "core/quote_session.h"
 #include "frame/connect_progress.h"
 
+class CDownloadDlg;
 class CMainFrame;
 
 class CFrameSession : public CQuoteSession {
@@ -23,6 +26,19 @@ class CFrameSession : public CQuoteSession {
   std::unique_ptr<CRichMsgDlg> m_pNoticeDlg;
   // How often the notice window took a text: a flood of notices costs a few a second.
   int m_nNoticesShown = 0;
+
+  // The after-market download (frame_download.cpp): its window, the folder its packages go to
+  // (empty until the user asks for a download), how many package files and bytes it holds, and
+  // whether their import runs.
+  CDownloadDlg* m_pDownloadDlg = nullptr;
+  CString m_strDownloadDir;
+  int m_nPackageFiles = 0;
+  int64_t m_nPackageBytes = 0;
+  bool m_bImporting = false;
+  // Sends the request at once when connected, else keeps it for after the login and connects.
+  void StartDataDownload(const std::vector<uint8_t>& request);
+  // UM_DOWNLOAD_DONE: the packages into the history files, then the window goes.
+  void OnDownloadDone();
 
  protected:
   void ShowMessageBox(const char* text, const char* title) override;
@@ -50,6 +66,7 @@ class CFrameSession : public CQuoteSession {
   void StepNewsLine() override;
   void OnNewsTitles(const ST_CommEvent* event) override;
   void OnNewsText(const ST_CommEvent* event) override;
+  void OnDownloadPacket(const ST_CommEvent* event) override;
   HWND GetInfoWindow() const override;
   void OnTimer(UINT_PTR nIDEvent);
 

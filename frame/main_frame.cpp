@@ -4,6 +4,7 @@
 #include "pages/multi_contracts.h"
 #include "formula/tech_obj_former.h"
 #include "res/block_ids.h"
+#include "res/download_ids.h"
 #include "res/former_ids.h"
 #include "res/info_ids.h"
 #include "res/search_ids.h"
@@ -143,6 +144,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_ALERT_LIST, OnAlertList)
   ON_COMMAND(ID_COMM_OPTIONS, OnCommOptions)
   ON_COMMAND(ID_PROXY_SETTINGS, OnProxySettings)
+  ON_COMMAND(ID_DATA_DOWNLOAD, OnDataDownloadCommand)
+  ON_UPDATE_COMMAND_UI(ID_DATA_DOWNLOAD, OnUpdateDataDownload)
+  ON_MESSAGE(UM_DOWNLOAD_DONE, OnDownloadDoneMessage)
   ON_COMMAND(ID_DECIMAL_UNDERLINE, OnDecimalUnderline)
   ON_COMMAND(ID_LINK_SWITCH, OnLinkSwitch)
   ON_COMMAND(ID_AXIS_WITH_MA, OnAxisWithMa)

@@ -343,6 +343,10 @@ class CMainFrame : public CFrameWnd {
   // The settings commands (settings_commands.cpp); switches written at once go only into existing files.
   void OnCommOptions();
   void OnProxySettings();
+  // 盘后数据下载 (frame_download.cpp): greyed while a download window or an import is there.
+  void OnDataDownloadCommand();
+  void OnUpdateDataDownload(CCmdUI* pCmdUI);
+  LRESULT OnDownloadDoneMessage(WPARAM, LPARAM);
   void OnDecimalUnderline();
   void OnLinkSwitch();
   void OnAxisWithMa();

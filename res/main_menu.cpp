@@ -3,6 +3,7 @@
 #include "res/block_ids.h"
 #include "res/chart_ids.h"
 #include "res/color_ids.h"
+#include "res/download_ids.h"
 #include "res/former_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
@@ -21,6 +22,8 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_COMM_OPTIONS, "通讯设置"},
     {MF_STRING, ID_PROXY_SETTINGS, "设置代理服务器"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_DATA_DOWNLOAD, "７．盘后数据下载"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_APP_EXIT, "退出[&X]"},
     {MF_END, 0, nullptr},

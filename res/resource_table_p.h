@@ -59,6 +59,10 @@ extern const DialogTemplate kProgressWndDialog;
 extern const DialogTemplate kCommServersDialog;
 extern const DialogTemplate kProxySetDialog;
 extern const DialogTemplate kSelectListDialog;
+extern const DialogTemplate kDataDownloadDialog;
+extern const DialogTemplate kDownloadPageDialog;
+extern const DialogTemplate kDateEntryDialog;
+extern const DialogTemplate kDownloadWindowDialog;
 // The custom period dialog of the charts (chart_dialogs.cpp).
 extern const DialogTemplate kCustomPeriodDialog;
 // The chart data viewer with its menu, and the interval statistics (chart_dialogs.cpp).

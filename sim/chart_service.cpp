@@ -452,6 +452,13 @@ std::vector<ST_KLine> CSimChartService::TodayBars(const CSimMarket& m, Instrumen
   return bars;
 }
 
+std::vector<ST_KLine> CSimChartService::AllBars(const CSimMarket& m, bool futures, int index, uint8_t code) const {
+  Instrument ins;
+  ins.futures = futures;
+  ins.index = index;
+  return Bars(m, ins, code, 0, INT64_MAX, SIZE_MAX / 2);
+}
+
 std::vector<ST_KLine> CSimChartService::Bars(const CSimMarket& m, Instrument ins, uint8_t code, int custom,
                                              int64_t before, size_t asked) const {
   if (code >= 0x90) {

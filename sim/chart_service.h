@@ -53,6 +53,9 @@ class CSimChartService {
   // weekdays ending on the weekday before the trading date, the last closing at the price base.
   // Times at local midnight.
   std::vector<ST_KLine> DayHistory(const CSimMarket& m, bool futures, int index) const;
+  // Every bar a chart of the request code (0x90 day, 0x40 five minutes ...) would get of a stock or
+  // contract, oldest first: what the after-market download sends.
+  std::vector<ST_KLine> AllBars(const CSimMarket& m, bool futures, int index, uint8_t code) const;
   // The exchange offset of a contract's market (0 for stocks).
   static int32_t ExchangeOffset(const CSimMarket& m, int contract);
 

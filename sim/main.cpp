@@ -69,6 +69,7 @@ void Usage() {
             "         [--gateway-port N [--gw-report-first] [--gw-drop-on-insert] [--gw-withhold] [--gw-duplicate]\n"
             "          [--gw-exchange-state EXCHANGE:STATE]...] [--state-dir DIR]\n"
             "         [--redirect-port N [--redirect-answer BYTES] [--redirect-split] [--redirect-mute]]\n"
+            "         [--download-stop-early] [--download-damage]\n"
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
             "          [--ctp-reorder]]\n"
@@ -254,6 +255,16 @@ const SimOption kOptions[] = {
     {"--redirect-mute", false,
      [](SimSettings& s, const char*) {
        s.redirector.mute = true;
+       return true;
+     }},
+    {"--download-stop-early", false,
+     [](SimSettings& s, const char*) {
+       s.service.download.stopEarly = true;
+       return true;
+     }},
+    {"--download-damage", false,
+     [](SimSettings& s, const char*) {
+       s.service.download.damage = true;
        return true;
      }},
     {"--gateway-port", true,

@@ -188,6 +188,15 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
     return;
   }
+  if (type == 0xDFFF) {
+    std::vector<SimPacket> replies;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      replies = AnswerDownload(market_, *chart_, p, size, options_.download);
+    }
+    for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
+    return;
+  }
   if (CSimNews::IsNewsRequest(type)) {
     std::vector<SimPacket> replies;
     {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/chart_fault.h"
+#include "sim/download_service.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "sim/news_service.h"
@@ -49,6 +50,8 @@ struct QuoteServiceOptions {
   // every timer push (StartTimers) or StepContractPath, the last one then held; -1 none.
   int pathContract = -1;
   std::vector<int32_t> pricePath;
+  // What the after-market download's answer gets wrong.
+  SimDownloadOptions download;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.
