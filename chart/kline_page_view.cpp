@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chart/drawing_hooks.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "chart/tick_page_view.h"
@@ -371,4 +372,5 @@ void RegisterChartPages() {
   g_pagePaneHooks.indicatorOverlayOn = OverlayOn;
   g_pagePaneHooks.intervalStat = IntervalStat;
   g_pagePaneHooks.chartPaneAt = ChartPaneAt;
+  InstallDrawingHooks();
 }
