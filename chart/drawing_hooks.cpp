@@ -32,11 +32,16 @@ void DragDrawing(CDrawObj* chart, CPoint q, CBasePageView* view) {
 }
 
 void EndDragDrawing(CDrawObj* chart, CBasePageView* view, int flags) {
-  if (CTechGraph* pane = Pane(chart)) pane->EndDragDrawing(view, flags);
+  if (CTechGraph* pane = Pane(chart)) {
+    pane->EndDragDrawing(view, flags);
+    pane->StoreDrawings();
+  }
 }
 
 void DeleteSelectedDrawing(CBasePageView* view) {
-  if (auto* pane = dynamic_cast<CTechGraph*>(g_pSelectedDrawing)) pane->DeleteSelDrawing(view);
+  if (auto* pane = dynamic_cast<CTechGraph*>(g_pSelectedDrawing)) {
+    if (pane->DeleteSelDrawing(view)) pane->StoreDrawings();
+  }
   g_pSelectedDrawing = nullptr;
 }
 

@@ -134,16 +134,20 @@ void CTechGraph::LoadDrawings() {
 
 void CTechGraph::SaveDrawings() {
   if (!m_bDrawingsLoaded) return;
+  StoreDrawings();
+  m_drawings.clear();
+  m_nSelDrawing = -1;
+  m_nRingSlot = -1;
+  m_bDrawingsLoaded = false;
+}
+
+void CTechGraph::StoreDrawings() {
+  if (!m_bDrawingsLoaded) return;
   ST_TechDrawRing& ring = g_techDrawRing;
   const int size = static_cast<int>(ring.entries.size());
   // The entry is ours only while it still holds our key: a later save may have taken its slot.
   if (m_nRingSlot >= size || (m_nRingSlot >= 0 && !SameKey(ring.entries[m_nRingSlot], m_drawKey))) m_nRingSlot = -1;
-  if (size == 0 || (m_drawings.empty() && (ring.UsedCount() == 0 || m_nRingSlot < 0))) {
-    m_drawings.clear();
-    m_nSelDrawing = -1;
-    m_bDrawingsLoaded = false;
-    return;
-  }
+  if (size == 0 || (m_drawings.empty() && (ring.UsedCount() == 0 || m_nRingSlot < 0))) return;
   std::string block;
   for (const DrawingBytes& r : m_drawings) block.append(reinterpret_cast<const char*>(r.data()), r.size());
   const auto c = static_cast<int32_t>(std::min(block.size(), DRAW_BLOCK_MAX));
@@ -171,8 +175,4 @@ void CTechGraph::SaveDrawings() {
     WriteLog("TechDraw.dat: not written, the pane's drawings are lost");
   else
     WriteDrawingIndex(g_strAppDir + "TechDraw.idx");
-  m_drawings.clear();
-  m_nSelDrawing = -1;
-  m_nRingSlot = -1;
-  m_bDrawingsLoaded = false;
 }

@@ -207,6 +207,8 @@ class CTechGraph : public CDrawGraph {
   // current key, saving the ones of an earlier key first, and does nothing while the key holds.
   void SaveDrawings();
   void LoadDrawings();
+  // Writes the drawings as they stand and keeps them: every finished change is on disk at once.
+  void StoreDrawings();
   ST_TechDrawIdx BuildDrawKey() const;
   int XToBar(int x, int y, short* offset) const;
   BOOL PointToDrawPoint(POINT pt, ST_DrawPoint* out, float recordSpacing) const;
@@ -325,6 +327,7 @@ class CTechGraph : public CDrawGraph {
   void PlaceTag(CDC* pDC, int x, int y, const char* text, BOOL arrow, int halfHeight);
   int ContractDivisor() const;
 
+  void ToolMouse(int x, int y, CBasePageView* view, int flags);
   bool RecordPixels(const DrawingBytes& rec, POINT* pts) const;
   bool HitTestShape(const DrawingBytes& rec, const POINT* pts, POINT mouse) const;
   void DrawSelectionMarks(CDC* pDC);

@@ -437,6 +437,13 @@ BOOL CTechGraph::AddTextDrawing(POINT pt, const char* text, COLORREF colour, int
 
 BOOL CTechGraph::OnToolMouse(int x, int y, CBasePageView* view, int flags) {
   if (!m_rcPlot.PtInRect(CPoint(x, y)) || m_nBarCount <= 0 || view == nullptr) return FALSE;
+  const size_t before = m_drawings.size();
+  ToolMouse(x, y, view, flags);
+  if (m_drawings.size() != before) StoreDrawings();
+  return TRUE;
+}
+
+void CTechGraph::ToolMouse(int x, int y, CBasePageView* view, int flags) {
   const int tool = view->m_nDrawTool;
   const bool down = (flags & (0x0400 | 0x0002)) == 0;
   const bool up = (flags & 0x0002) != 0;
@@ -450,7 +457,7 @@ BOOL CTechGraph::OnToolMouse(int x, int y, CBasePageView* view, int flags) {
       view->m_bToolBusy = 0;
       Invalidate(view);
     }
-    return TRUE;
+    return;
   }
   ToolDC dc(view, m_rcPlot);
   int& s = view->m_bToolBusy;
@@ -468,11 +475,11 @@ BOOL CTechGraph::OnToolMouse(int x, int y, CBasePageView* view, int flags) {
         AddDrawing(dc.get(), g_ptTool);
         finish(false);
         Invalidate(view);
-        return TRUE;
+        return;
       }
       s = 4;
       DrawToolShape(dc.get(), g_ptTool, tool, 3);
-      return TRUE;
+      return;
     }
   }
   if (IsTwoPoint(tool) || tool == DRAW_TOOL_PARALLEL || tool == DRAW_TOOL_CHANNEL) {
@@ -494,37 +501,35 @@ BOOL CTechGraph::OnToolMouse(int x, int y, CBasePageView* view, int flags) {
       if (tool == DRAW_TOOL_ELLIPSE) dc->DrawFocusRect(FocusBox(g_ptTool[0], g_ptTool[1]));
       if (tool == DRAW_TOOL_PARALLEL || tool == DRAW_TOOL_CHANNEL) {
         s = 3;
-        return TRUE;
+        return;
       }
       const bool made = tool != DRAW_TOOL_CYCLE || std::abs(g_ptTool[1].x - g_ptTool[0].x) >= m_fBarSpacing;
       if (made) AddDrawing(dc.get(), g_ptTool);
       finish(made && (stay & DrawToolStayBit(tool)) != 0);
       Invalidate(view);
     }
-    return TRUE;
+    return;
   }
-  if (!down || move) return TRUE;
+  if (!down || move) return;
   if (tool == DRAW_TOOL_TEXT) {
     finish(false);
-    if (g_textEditor == nullptr) return TRUE;
+    if (g_textEditor == nullptr) return;
     CString text;
     COLORREF colour = GetSchemeColor(kLabelText);
     int size = 10;
     if (g_textEditor(view, &text, &colour, &size) && !text.IsEmpty()) AddTextDrawing(pt, text, colour, size);
     Invalidate(view);
-    return TRUE;
+    return;
   }
   if (DrawToolPointCount(tool) != 1) {
     finish(false);
-    return TRUE;
+    return;
   }
   if (tool == DRAW_TOOL_FIBONACCI) SnapToBar(&pt);
   g_ptTool[0] = pt;
   AddDrawing(dc.get(), g_ptTool);
   finish(IsMark(tool) && (stay & DrawToolStayBit(tool)) != 0);
-  if (view->m_nDrawTool == 0) s = 1;
   Invalidate(view);
-  return TRUE;
 }
 
 bool CTechGraph::HitTestShape(const DrawingBytes& rec, const POINT* p, POINT m) const {

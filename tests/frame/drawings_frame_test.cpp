@@ -198,6 +198,7 @@ TEST_F(DrawingsInFrame, TheDrawingBarDrawsOnTheChartAndTheDrawingsAreEditedDelet
   EXPECT_FALSE(g_bHideDrawings);
 
   const int32_t kept = RecPoint(price->m_drawings[0], 0)->time;
+  EXPECT_TRUE(Exists("TechDraw.dat") && Exists("TechDraw.idx")) << "on disk before the terminal goes";
   CloseMainFrame();
   Start();
   page = OpenDayChart();
