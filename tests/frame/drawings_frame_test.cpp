@@ -15,6 +15,7 @@
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/code_tables.h"
+#include "core/frame_settings.h"
 #include "core/page_types.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
@@ -58,6 +59,7 @@ class DrawingsInFrame : public TerminalFixture {
     for (uint16_t type : {PAGE_REPORT, PAGE_KLINE, PAGE_QH_KLINE, PAGE_TREND, PAGE_QH_TICK}) SetPageViewClass(type, nullptr);
     g_nKPeriod = PERIOD_DAY;
     g_bHideDrawings = FALSE;
+    g_bDrawToolBar = 1;
     TerminalFixture::TearDown();
     if (hadZone_) setenv("TZ", savedZone_.c_str(), 1);
     else unsetenv("TZ");
@@ -208,4 +210,71 @@ TEST_F(DrawingsInFrame, TheDrawingBarDrawsOnTheChartAndTheDrawingsAreEditedDelet
   EXPECT_EQ(RecPoint(price->m_drawings[0], 0)->time, kept);
   EXPECT_STREQ(RecText(price->m_drawings[1]), "突破");
   KeepPagePicture(page, "drawings-after-restart.png");
+}
+
+// Every tool through the page's mouse messages: the record it leaves, and whether the tool stays.
+TEST_F(DrawingsInFrame, EveryToolMakesItsRecordFromMouseMessagesAndTheStayFlagsComeFromTheSettings) {
+  CTechAnalisysPageView* page = OpenDayChart();
+  ASSERT_NE(page, nullptr);
+  CTechGraph* price = page->m_pChart->m_panes[0];
+  const CRect plot = price->m_rcPlot;
+  const POINT a{plot.left + 80, plot.top + 50}, b{plot.left + 300, plot.top + 150}, c{plot.left + 200, plot.top + 40};
+  // Answers the note dialog with a text and the settings dialog with every box but 线段 checked.
+  SetAnswerer([](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog) return IDOK;
+    if (r.dialog->GetDlgItem(IDC_DRAW_TEXT) != nullptr) r.dialog->SetDlgItemText(IDC_DRAW_TEXT, "注");
+    for (UINT id = IDC_DRAW_STAY_FIRST; id <= IDC_DRAW_STAY_LAST; ++id)
+      if (r.dialog->GetDlgItem(static_cast<int>(id)) != nullptr) r.dialog->CheckDlgButton(static_cast<int>(id), id != IDC_DRAW_STAY_FIRST);
+    return IDOK;
+  });
+  frame_->SendMessage(WM_COMMAND, ID_DRAW_SETTINGS, 0);
+  EXPECT_EQ(g_bDrawToolBar, 0x7E);
+
+  enum Gesture { kDrag, kDragThenClick, kClick };
+  struct Case {
+    int tool;
+    Gesture gesture;
+    int points;
+    bool stays;
+  };
+  const Case cases[] = {
+      {DRAW_TOOL_SEGMENT, kDrag, 2, false},         {DRAW_TOOL_LINE, kDrag, 2, true},
+      {DRAW_TOOL_RAY, kDrag, 2, true},              {DRAW_TOOL_RECT, kDrag, 2, true},
+      {DRAW_TOOL_PARALLEL, kDragThenClick, 3, false}, {DRAW_TOOL_GOLDEN, kDrag, 2, false},
+      {DRAW_TOOL_GANN, kDrag, 2, false},            {DRAW_TOOL_SPEED, kDrag, 2, false},
+      {DRAW_TOOL_CHANNEL, kDragThenClick, 3, false}, {DRAW_TOOL_ELLIPSE, kDrag, 2, true},
+      {DRAW_TOOL_GOLDEN_CIRCLES, kDrag, 2, false},  {DRAW_TOOL_GOLDEN_VERTICAL, kDrag, 2, false},
+      {DRAW_TOOL_CYCLE, kDrag, 2, false},           {DRAW_TOOL_FIBONACCI, kClick, 1, false},
+      {DRAW_TOOL_HORIZONTAL, kClick, 1, false},     {DRAW_TOOL_VERTICAL, kClick, 1, false},
+      {DRAW_TOOL_RISE_MARK, kClick, 1, true},       {DRAW_TOOL_FALL_MARK, kClick, 1, true},
+      {DRAW_TOOL_TEXT, kClick, 1, false},
+  };
+  for (const Case& k : cases) {
+    const size_t before = price->m_drawings.size();
+    frame_->SendMessage(WM_COMMAND, static_cast<WPARAM>(k.tool), 0);
+    ASSERT_EQ(page->m_nDrawTool, k.tool);
+    if (k.gesture == kClick) {
+      Click(page, a);
+    } else {
+      Drag(page, a, b);
+      if (k.gesture == kDragThenClick) {
+        page->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
+        page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+        page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+      }
+    }
+    ASSERT_EQ(price->m_drawings.size(), before + 1) << k.tool;
+    const DrawingBytes& rec = price->m_drawings.back();
+    EXPECT_EQ(RecHead(rec)->tool, k.tool);
+    EXPECT_EQ(RecPointCount(rec), k.points) << k.tool;
+    EXPECT_EQ(page->m_nDrawTool, k.stays ? k.tool : 0) << k.tool;
+    page->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(a.x, a.y));
+  }
+  Paint(page);
+  KeepPagePicture(page, "drawings-every-tool.png");
+
+  frame_->SendMessage(WM_COMMAND, DRAW_TOOL_DELETE_ALL, 0);
+  Click(page, a);
+  EXPECT_TRUE(price->m_drawings.empty()) << "全部删除";
+  EXPECT_EQ(page->m_nDrawTool, 0);
 }
