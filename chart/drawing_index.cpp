@@ -72,22 +72,24 @@ DrawIndexLoad LoadDrawingIndex(const char* path) {
   return badSize ? DrawIndexLoad::kBadRingSize : DrawIndexLoad::kLoaded;
 }
 
-bool SaveDrawingIndex(const char* path) {
-  ST_TechDrawRing& ring = g_techDrawRing;
+bool WriteDrawingIndex(const char* path) {
+  const ST_TechDrawRing& ring = g_techDrawRing;
   int32_t used = ring.UsedCount();
-  bool ok = true;
-  if (used > 0) {
-    ST_TechDrawIdxHead head{TECHDRAW_VERSION, ring.ringSize, used, ring.writeOffset};
-    std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
-    // A full ring's oldest entry is the one the next save would overwrite.
-    int32_t first = used == static_cast<int32_t>(ring.entries.size()) ? ring.nextSlot : 0;
-    for (int32_t i = 0; i < used; ++i) {
-      const ST_TechDrawIdx& e = ring.entries[(first + i) % ring.entries.size()];
-      bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
-    }
-    ok = WriteFileAtomic(ResolvePath(path), bytes.data(), bytes.size());
+  if (used <= 0) return true;
+  ST_TechDrawIdxHead head{TECHDRAW_VERSION, ring.ringSize, used, ring.writeOffset};
+  std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
+  // A full ring's oldest entry is the one the next save would overwrite.
+  int32_t first = used == static_cast<int32_t>(ring.entries.size()) ? ring.nextSlot : 0;
+  for (int32_t i = 0; i < used; ++i) {
+    const ST_TechDrawIdx& e = ring.entries[(first + i) % ring.entries.size()];
+    bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
   }
-  ring.entries.clear();
-  ring.nextSlot = 0;
+  return WriteFileAtomic(ResolvePath(path), bytes.data(), bytes.size());
+}
+
+bool SaveDrawingIndex(const char* path) {
+  const bool ok = WriteDrawingIndex(path);
+  g_techDrawRing.entries.clear();
+  g_techDrawRing.nextSlot = 0;
   return ok;
 }

@@ -59,6 +59,8 @@ enum class DrawIndexLoad {
 // ring size, has the corrected head written back at once. Entries the file does not hold whole are
 // not read.
 DrawIndexLoad LoadDrawingIndex(const char* path);
-// Writes the head and the used entries oldest first (atomically) when at least one entry is used,
-// then frees the ring; false when the write failed.
+// Writes the head and the used entries oldest first (atomically) when at least one entry is used;
+// false when the write failed. Every save of a pane's block writes it, so a crash loses nothing.
+bool WriteDrawingIndex(const char* path);
+// The same, then frees the ring.
 bool SaveDrawingIndex(const char* path);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "chart/tech_analysis_obj.h"
+#include "chart/drawing_hooks.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
@@ -385,4 +386,5 @@ void RegisterChartPages() {
   g_pagePaneHooks.intervalStat = IntervalStat;
   g_pagePaneHooks.chartPaneAt = ChartPaneAt;
   g_pagePaneHooks.indicatorName = IndicatorName;
+  InstallDrawingHooks();
 }

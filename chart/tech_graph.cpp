@@ -87,7 +87,12 @@ void CTechGraph::AddFirst(CTechAnalysisObj* ind) {
   UpdateRange(FALSE, nullptr, -1);
 }
 
-CTechGraph::~CTechGraph() { DeleteAllIndicators(); }
+CTechGraph::~CTechGraph() {
+  SaveDrawings();
+  if (g_pSelectedDrawing == this) g_pSelectedDrawing = nullptr;
+  if (g_pToolPane == this) g_pToolPane = nullptr;
+  DeleteAllIndicators();
+}
 
 void CTechGraph::DeleteAllIndicators() {
   POSITION pos = m_indicators.GetHeadPosition();
@@ -338,6 +343,8 @@ void CTechGraph::SetBars(const ST_BarSet& bars, CBasePageView* view, int shift) 
   const int oldFirst = m_nFirstBar;
   m_pBars = LegBars(bars.data);
   if (bars.count != m_nBarCount) SetPointCount(bars.count);
+  // A new contract, period or indicator puts the drawings of the old key away and brings its own.
+  LoadDrawings();
   // An indicator may rewrite bars before the first changed one: the range and the repaint start there.
   int changed = bars.firstChanged;
   POSITION pos = m_indicators.GetHeadPosition();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "chart/bar_records.h"
+#include "chart/draw_tools.h"
+#include "chart/drawing_index.h"
 #include "chart/tow_brick.h"
 #include "pages/draw_graph.h"
 #include "platform/afx/list.h"
@@ -23,6 +25,15 @@ struct ST_ChartIndEntry;
 // results. The frame installs the dialog; without one nothing opens.
 using PaneIndicatorsEditor = int (*)(CTechGraph* pane, CBasePageView* view);
 void InstallPaneIndicatorsEditor(PaneIndicatorsEditor editor);
+// What a text note is written and edited in: TRUE on OK with the text, colour and font size. The
+// frame installs the dialog; without one the note tool makes nothing.
+using PaneTextEditor = BOOL (*)(CBasePageView* view, CString* text, COLORREF* colour, int* size);
+void InstallPaneTextEditor(PaneTextEditor editor);
+bool HasPaneTextEditor();
+// The points of the drawing in progress, one set for the program.
+extern POINT g_ptTool[3];
+// The drawing store tells of a damaged block once per run; tests start the count again.
+void ResetDrawingStoreMessages();
 
 // The bars a pane receives after each data change.
 struct ST_BarSet {
@@ -176,6 +187,44 @@ class CTechGraph : public CDrawGraph {
   // the bar before it to the right edge. Empty when the last bar is not in the window.
   CRect LastBarColumn() const;
 
+  // Line studies: a tool's mouse events (button down as flags, up adding 2, moves adding 0x400);
+  // FALSE outside the plot or without bars.
+  BOOL OnToolMouse(int x, int y, CBasePageView* view, int flags) override;
+  void DrawToolShape(CDC* pDC, const POINT* pts, int tool, int state);
+  void DrawDrawings(CDC* pDC);
+  void DrawDrawingLabels(CDC* pDC, DrawingBytes& rec, const POINT* pts);
+  // The drawing under the point (-1 none), with the point index grabbed or DRAW_HANDLE_WHOLE.
+  int HitTestDrawing(int x, int y, int* handle);
+  // 1 already selected, 0 newly selected, -1 none (the selection is cleared).
+  int SelectDrawing(int x, int y, int index, int handle, CBasePageView* view);
+  void DragDrawing(int x, int y, CBasePageView* view);
+  // Flag 0x200 edits a note's text; otherwise the moved points are stored.
+  void EndDragDrawing(CBasePageView* view, int flags);
+  BOOL DeleteSelDrawing(CBasePageView* view);
+  BOOL AddDrawing(CDC* pDC, const POINT* pts);
+  BOOL AddTextDrawing(POINT pt, const char* text, COLORREF colour, int size);
+  // Writes the drawings under the pane's key and frees them; LoadDrawings reads those of the
+  // current key, saving the ones of an earlier key first, and does nothing while the key holds.
+  void SaveDrawings();
+  void LoadDrawings();
+  // Writes the drawings as they stand and keeps them: every finished change is on disk at once.
+  void StoreDrawings();
+  ST_TechDrawIdx BuildDrawKey() const;
+  int XToBar(int x, int y, short* offset) const;
+  BOOL PointToDrawPoint(POINT pt, ST_DrawPoint* out, float recordSpacing) const;
+  BOOL DrawPointToPixel(POINT* out, const ST_DrawPoint& p, float recordSpacing) const;
+  void SnapToBar(POINT* pt) const;
+
+  std::vector<DrawingBytes> m_drawings;
+  int m_nSelDrawing = -1;
+  CPoint m_ptDragLast;
+  POINT m_selPts[3] = {};
+  int m_nSelTool = 0;
+  int m_nSelHandle = -1;
+  ST_TechDrawIdx m_drawKey{};
+  int m_nRingSlot = -1;  // the pane's ring entry, -1 none
+  bool m_bDrawingsLoaded = false;
+
   // The pipeline's parts.
   void DrawFrame(CDC* pDC, const RECT* clip, int mode);
   void DrawTitles(CDC* pDC);
@@ -277,6 +326,13 @@ class CTechGraph : public CDrawGraph {
   void DrawAxisLine(CDC* pDC, int y, int flags);
   void PlaceTag(CDC* pDC, int x, int y, const char* text, BOOL arrow, int halfHeight);
   int ContractDivisor() const;
+
+  void ToolMouse(int x, int y, CBasePageView* view, int flags);
+  bool RecordPixels(const DrawingBytes& rec, POINT* pts) const;
+  bool HitTestShape(const DrawingBytes& rec, const POINT* pts, POINT mouse) const;
+  void DrawSelectionMarks(CDC* pDC);
+  // FALSE, with a message, when more bytes would pass the store's block limit.
+  bool StoreFits(size_t more) const;
 
   std::vector<float> m_oiScratch;  // the open-interest line of the bars drawn
   std::vector<POINT> m_runScratch;  // the points of one run of a line

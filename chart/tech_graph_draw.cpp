@@ -139,6 +139,7 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
     hasVolume = hasVolume || IsVolumeIndicator(ind);
   }
 
+  DrawDrawings(pDC);
   DrawMarkers(pDC, m_nFirstBar, visible);
   if (m_pChart != nullptr && m_pChart->m_byChartFlags == CHART_FLAGS_OPEN_INTEREST && hasVolume) {
     DrawOILabels(pDC, m_fOIMin, m_fOIMax, GetSchemeColor(kOpenInterest));

@@ -64,6 +64,17 @@ struct ST_PagePaneHooks {
   void (*intervalStat)(CBasePageView* view, CPoint from, CPoint to, BOOL leftButton) = nullptr;
   // The name of the built-in indicator of a number (the menus' 选择指标), FALSE when none.
   BOOL (*indicatorName)(int number, CString* name) = nullptr;
+  // Charts: whether the page shows a chart pane that takes drawings; the drawing under a logical
+  // point of a chart pane (-1 none; *handle a point index or 8888), its selection (1 already
+  // selected, 0 newly, -1 none), its drag and its end (0x200 edits a note); the tools' settings dialog.
+  BOOL (*hasChartPane)(CBasePageView* view) = nullptr;
+  int (*hitTestDrawing)(CDrawObj* chart, CPoint logical, int* handle) = nullptr;
+  int (*selectDrawing)(CDrawObj* chart, CPoint logical, int index, int handle, CBasePageView* view) = nullptr;
+  void (*dragDrawing)(CDrawObj* chart, CPoint logical, CBasePageView* view) = nullptr;
+  void (*endDragDrawing)(CDrawObj* chart, CBasePageView* view, int flags) = nullptr;
+  void (*drawToolSettings)(CBasePageView* view) = nullptr;
+  // Whether a text note can be written (its dialog installed).
+  BOOL (*canWriteNote)() = nullptr;
 };
 extern ST_PagePaneHooks g_pagePaneHooks;
 
@@ -77,6 +88,8 @@ constexpr int MOUSE_CHART_DRAG = 5;
 constexpr int MOUSE_RIGHT_DRAG = 6;
 // A drag ends in an interval only beyond this Manhattan distance in pixels.
 constexpr int INTERVAL_DRAG_MIN = 5;
+constexpr int MOUSE_DRAWING = 7;
+constexpr int MOUSE_DRAWING_HANDLE = 8;
 constexpr int MOUSE_HEADER = 9;
 constexpr int MOUSE_ROW_DRAG = 10;
 // The table column whose header was pressed and the report row being dragged.
@@ -85,6 +98,13 @@ extern int g_nDragRow;
 
 // The chart drawing the user has grabbed; cleared whenever a page view is made or goes.
 extern CObject* g_pSelectedDrawing;
+// Chart drawings hidden (隐藏/显示); the chart pane of the last tool click; the grabbed drawing's
+// handle (8888 the whole drawing, -1 none), index and device point.
+extern BOOL g_bHideDrawings;
+extern CDrawObj* g_pToolPane;
+extern int g_nDrawingHandle;
+extern int g_nDrawingIndex;
+extern CPoint g_ptDrawingDown;
 
 // The context menu resource of a page's view kind, and that menu built in code (context_menus.cpp).
 UINT ContextMenuId(BYTE viewKind);
@@ -279,6 +299,9 @@ class CBasePageView : public CScrollView, public CPaneHost {
 
   void OnNavigateCommand(UINT nID);
   void OnRelativeContractCommand(UINT nID);
+  // The drawing tools 32920..32943: a tool chosen or stopped, drawings hidden, the tools' settings.
+  void OnDrawToolCommand(UINT nID);
+  void OnUpdateDrawToolCommand(CCmdUI* pCmdUI);
   void OnPeriodCommand(UINT nID);
   void OnUpdatePeriod(CCmdUI* pCmdUI);
   void OnIndicatorCommand(UINT nID);

@@ -1,7 +1,8 @@
 // CBasePageView's mouse: selecting panes by click or rubber band, moving and resizing them, dragging
 // layout splitters with their feedback, pressing and dragging a list table's header, dragging a
 // report row, the left and right drags over a chart, hover tips and the hint popup, double clicks and the
-// header's context menu; the page's own context menu is in context_menus.cpp.
+// header's context menu, the chart drawing tools and the grabbing of chart drawings; the page's own
+// context menu is in context_menus.cpp.
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,9 +14,15 @@
 #include "pages/page_commands.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/wm.h"
+#include "res/resource.h"
 
 int g_nPressedColumn = -1;
 int g_nDragRow = -1;
+BOOL g_bHideDrawings = FALSE;
+CDrawObj* g_pToolPane = nullptr;
+int g_nDrawingHandle = -1;
+int g_nDrawingIndex = -1;
+CPoint g_ptDrawingDown;
 
 namespace {
 
@@ -40,6 +47,23 @@ CHintPopup* ShownHintPopup() {
 
 bool IsChartPage(const CObject* view) {
   return IsKindOfName(view, "CTechAnalisysPageView") || IsKindOfName(view, "CQhTechCompView");
+}
+
+constexpr int kWholeDrawing = 8888;
+constexpr int kToolMove = 0x0400;
+constexpr int kToolUp = 0x0002;
+constexpr int kEditNote = 0x0200;
+
+CDrawObj* ToolObjectAt(CBasePageView* view, CPoint logical) {
+  return g_pagePaneHooks.chartPaneAt != nullptr ? g_pagePaneHooks.chartPaneAt(view, logical) : nullptr;
+}
+
+HCURSOR ToolCursor(int tool) {
+  return ::LoadCursor(AfxGetResourceHandle(), tool == static_cast<int>(ID_DRAW_TOOL_LAST) ? IDC_DRAW_ERASE_ALL : IDC_DRAW_TOOL);
+}
+
+HCURSOR DrawingCursor(int handle) {
+  return handle == kWholeDrawing ? ::LoadCursor(nullptr, IDC_SIZEALL) : ::LoadCursor(AfxGetResourceHandle(), IDC_POINT_HAND);
 }
 
 bool IsIntervalDrag(CPoint from, CPoint to) { return std::abs(to.x - from.x) + std::abs(to.y - from.y) > INTERVAL_DRAG_MIN; }
@@ -136,7 +160,29 @@ void CBasePageView::OnLButtonDown(UINT nFlags, CPoint point) {
   } else if (pane != nullptr && m_selection.size() == 1) {
     OnPanelClick(m_selection[0], pane);
   }
-  CDrawObj* chart = g_pagePaneHooks.chartPaneAt != nullptr ? g_pagePaneHooks.chartPaneAt(this, q) : nullptr;
+  g_pSelectedDrawing = nullptr;
+  CDrawObj* chart = ToolObjectAt(this, q);
+  if (chart != nullptr && m_nDrawTool != 0) {
+    g_pToolPane = chart;
+    if (chart->OnToolMouse(q.x, q.y, this, static_cast<int>(nFlags))) return;
+  }
+  if (chart != nullptr && m_nDrawTool == 0 && g_pagePaneHooks.hitTestDrawing != nullptr &&
+      g_pagePaneHooks.selectDrawing != nullptr) {
+    int handle = -1;
+    const int i = g_pagePaneHooks.hitTestDrawing(chart, q, &handle);
+    if (i != -1 && handle != -1) {
+      const int rc = g_pagePaneHooks.selectDrawing(chart, q, i, handle, this);
+      if (rc < 0) return;
+      g_pSelectedDrawing = chart;
+      g_nDrawingHandle = handle;
+      m_nMouseState = rc == 1 && handle != kWholeDrawing ? MOUSE_DRAWING_HANDLE : MOUSE_DRAWING;
+      ::SetCursor(DrawingCursor(handle));
+      g_nDrawingIndex = i;
+      g_ptDrawingDown = point;
+      return;
+    }
+    g_pagePaneHooks.selectDrawing(chart, q, -1, -1, this);
+  }
   if (m_nMouseState == MOUSE_IDLE && pane != nullptr) {
     m_nMouseState = MOUSE_MOVE_PANES;
     if (!IsSelected(pane)) Select(pane, (nFlags & MK_SHIFT) != 0);
@@ -153,7 +199,7 @@ void CBasePageView::OnLButtonDown(UINT nFlags, CPoint point) {
   m_nMouseState = MOUSE_RUBBER_BAND;
 }
 
-void CBasePageView::OnLButtonUp(UINT, CPoint point) {
+void CBasePageView::OnLButtonUp(UINT nFlags, CPoint point) {
   if (CWnd::GetCapture() != this) return;
   CPoint q = point;
   DeviceToLogicalPoint(&q);
@@ -166,7 +212,17 @@ void CBasePageView::OnLButtonUp(UINT, CPoint point) {
       g_pagePaneHooks.intervalStat(this, m_ptDown, point, TRUE);
     return;
   }
-  if (state == MOUSE_RUBBER_BAND) {
+  if (m_nDrawTool != 0) {
+    CDrawObj* chart = ToolObjectAt(this, q);
+    if (chart != nullptr && chart == g_pToolPane) chart->OnToolMouse(q.x, q.y, this, static_cast<int>(nFlags) | kToolUp);
+    // The tool's next point comes with the next click: the capture stays for it.
+    if (m_nDrawTool != 0 && m_bToolBusy != 0) return;
+  }
+  if (state == MOUSE_DRAWING || state == MOUSE_DRAWING_HANDLE) {
+    auto* chart = dynamic_cast<CDrawObj*>(g_pSelectedDrawing);
+    if (chart != nullptr && point != g_ptDrawingDown && g_pagePaneHooks.endDragDrawing != nullptr)
+      g_pagePaneHooks.endDragDrawing(chart, this, static_cast<int>(nFlags) | kToolUp);
+  } else if (state == MOUSE_RUBBER_BAND) {
     DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
     SelectWithinRect(CRect(m_ptDown, m_ptLast), TRUE);
   } else if (state == MOUSE_SPLITTER) {
@@ -194,7 +250,7 @@ void CBasePageView::OnLButtonUp(UINT, CPoint point) {
   ::ReleaseCapture();
 }
 
-void CBasePageView::OnMouseMove(UINT, CPoint point) {
+void CBasePageView::OnMouseMove(UINT nFlags, CPoint point) {
   if (!m_bActive) return;
   const bool captured = CWnd::GetCapture() == this;
   if (captured) {
@@ -214,6 +270,27 @@ void CBasePageView::OnMouseMove(UINT, CPoint point) {
     DrawDragFeedback(MOUSE_RUBBER_BAND, m_ptLast);
     DrawDragFeedback(MOUSE_RUBBER_BAND, point);
     m_ptLast = point;
+    return;
+  }
+  CDrawObj* chart = ToolObjectAt(this, q);
+  if (m_nDrawTool != 0) {
+    if (m_bToolBusy == 0) ::SetCursor(ToolCursor(m_nDrawTool));
+    if (chart != nullptr && chart == g_pToolPane) {
+      ::SetCursor(ToolCursor(m_nDrawTool));
+      chart->OnToolMouse(q.x, q.y, this, static_cast<int>(nFlags) | kToolMove);
+    }
+    return;
+  }
+  if (chart != nullptr && !(nFlags & MK_LBUTTON) && !(nFlags & MK_RBUTTON) && g_pagePaneHooks.hitTestDrawing != nullptr) {
+    int handle = -1;
+    if (g_pagePaneHooks.hitTestDrawing(chart, q, &handle) != -1 && handle != -1) {
+      ::SetCursor(DrawingCursor(handle));
+      return;
+    }
+  }
+  if ((nFlags & MK_LBUTTON) && (m_nMouseState == MOUSE_DRAWING || m_nMouseState == MOUSE_DRAWING_HANDLE)) {
+    if (chart != nullptr && chart == g_pSelectedDrawing && g_pagePaneHooks.dragDrawing != nullptr)
+      g_pagePaneHooks.dragDrawing(chart, q, this);
     return;
   }
   if (m_nDrawTool == 0) {
@@ -258,9 +335,18 @@ void CBasePageView::OnLButtonDblClk(UINT, CPoint point) {
     if ((popup = ShownHintPopup()) != nullptr) popup->Hide();
     return;
   }
-  if (m_selection.size() != 1) return;
   CPoint q = point;
   DeviceToLogicalPoint(&q);
+  if (m_nDrawTool == 0 && g_pagePaneHooks.hitTestDrawing != nullptr && g_pagePaneHooks.endDragDrawing != nullptr) {
+    CDrawObj* chart = ToolObjectAt(this, q);
+    int handle = -1;
+    if (chart != nullptr && g_pagePaneHooks.hitTestDrawing(chart, q, &handle) != -1) {
+      g_pagePaneHooks.endDragDrawing(chart, this, kEditNote);
+      m_nMouseState = MOUSE_IDLE;
+      return;
+    }
+  }
+  if (m_selection.size() != 1) return;
   CDrawObj* pane = m_selection[0];
   m_nHit = pane->HitTest(q.x, q.y, this, kHitDoubleClick);
   if (m_nHit & HIT_ORDER_PRICE) {
@@ -300,6 +386,40 @@ void CBasePageView::OnRButtonUp(UINT, CPoint point) {
   }
   if (CDrawObj* pane = ObjectAt(q)) m_nHit = pane->HitTest(q.x, q.y, this, pane->m_bHoverHit ? kHitPlain : kHitMenu);
   ShowContextMenu(point);
+}
+
+void CBasePageView::OnDrawToolCommand(UINT nID) {
+  if (nID == ID_DRAW_TOOL_STOP) {
+    m_nDrawTool = 0;
+    m_bToolBusy = 0;
+  } else if (nID == ID_DRAW_HIDE) {
+    g_bHideDrawings = !g_bHideDrawings;
+    if (g_bHideDrawings) {
+      m_nDrawTool = 0;
+      m_bToolBusy = 0;
+    }
+    Invalidate(TRUE);
+  } else if (nID == ID_DRAW_SETTINGS) {
+    if (g_pagePaneHooks.drawToolSettings != nullptr) g_pagePaneHooks.drawToolSettings(this);
+  } else if (g_bHideDrawings) {
+    MessageBox("请先取消隐藏,再选择画线工具!", nullptr, MB_OK);
+  } else if (m_nDrawTool == 0 || m_bToolBusy == 0) {
+    m_nDrawTool = static_cast<int>(nID);
+    m_bToolBusy = 0;
+  }
+}
+
+void CBasePageView::OnUpdateDrawToolCommand(CCmdUI* pCmdUI) {
+  const UINT id = pCmdUI->m_nID;
+  const bool charts = g_pagePaneHooks.hasChartPane != nullptr && g_pagePaneHooks.hasChartPane(this);
+  bool enable = charts;
+  if (id == ID_DRAW_SETTINGS) enable = g_pagePaneHooks.drawToolSettings != nullptr;
+  // A note needs its dialog, and no points are ever taken for a polyline.
+  if (id == ID_DRAW_TOOL_FIRST + 19) enable = charts && g_pagePaneHooks.canWriteNote != nullptr && g_pagePaneHooks.canWriteNote();
+  if (id == ID_DRAW_TOOL_FIRST + 14) enable = false;
+  pCmdUI->Enable(enable);
+  if (id == ID_DRAW_HIDE) pCmdUI->SetCheck(g_bHideDrawings ? 1 : 0);
+  else if (id != ID_DRAW_SETTINGS) pCmdUI->SetCheck(m_nDrawTool == static_cast<int>(id) ? 1 : 0);
 }
 
 void CBasePageView::ShowHeaderMenu(CPoint device) {

@@ -14,6 +14,7 @@
 #include "pages/page_commands.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/font_dialog.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ BEGIN_MESSAGE_MAP(CBasePageView, CScrollView)
   ON_MESSAGE(UM_REFRESH_PANES, OnRefreshPanes)
   ON_COMMAND_RANGE(ID_PAGE_BACK, ID_PAGE_NAV_LAST, OnNavigateCommand)
   ON_COMMAND_RANGE(ID_RELATIVE_FIRST, ID_RELATIVE_LAST, OnRelativeContractCommand)
+  ON_COMMAND_RANGE(ID_DRAW_TOOL_STOP, ID_DRAW_SETTINGS, OnDrawToolCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_DRAW_TOOL_STOP, ID_DRAW_SETTINGS, OnUpdateDrawToolCommand)
   ON_COMMAND_RANGE(ID_PERIOD_FIRST, ID_PERIOD_LAST, OnPeriodCommand)
   ON_UPDATE_COMMAND_UI_RANGE(ID_PERIOD_FIRST, ID_PERIOD_LAST, OnUpdatePeriod)
   ON_COMMAND_RANGE(ID_INDICATOR_FIRST, ID_INDICATOR_LAST, OnIndicatorCommand)

@@ -57,6 +57,10 @@ constexpr UINT ID_MAIN_TOOLBAR = 0xE800;
 constexpr UINT ID_DRAW_TOOLBAR = 0xE803;
 constexpr UINT ID_DRAW_TOOL_FIRST = 32921;
 constexpr UINT ID_DRAW_TOOL_LAST = 32941;
+// The drawing bar's other buttons: 停止画线, 隐藏/显示, 画线设置.
+constexpr UINT ID_DRAW_TOOL_STOP = 32920;
+constexpr UINT ID_DRAW_HIDE = 32942;
+constexpr UINT ID_DRAW_SETTINGS = 32943;
 // The page views' switch-kind commands (UM_SWITCH_PAGE_KIND); the period commands are the others.
 constexpr UINT ID_PAGE_KIND_TICK = 32977;
 constexpr UINT ID_PAGE_KIND_TREND = 32978;

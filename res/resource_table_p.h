@@ -65,6 +65,8 @@ extern const DialogTemplate kDateEntryDialog;
 extern const DialogTemplate kDownloadWindowDialog;
 // The custom period dialog of the charts (chart_dialogs.cpp).
 extern const DialogTemplate kCustomPeriodDialog;
+extern const DialogTemplate kDrawToolSetDialog;
+extern const DialogTemplate kDrawTextDialog;
 // The chart data viewer with its menu, and the interval statistics (chart_dialogs.cpp).
 extern const DialogTemplate kChartDataDialog;
 extern const MenuTemplate kChartDataMenu;

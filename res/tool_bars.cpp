@@ -488,8 +488,66 @@ const char kDeleteAllPixels[] =
     "................";
 const BitmapTemplate kDeleteAllImage = {0, 16, 16, kDeleteAllPixels, kDrawPalette, 3};
 
+const char kStopPixels[] =
+    "................"
+    "................"
+    "....111111111..."
+    "...1.........1.."
+    "..1...........1."
+    "..1..11111....1."
+    "..1..1...1....1."
+    "..1..1...1....1."
+    "..1..1...1....1."
+    "..1..11111....1."
+    "..1...........1."
+    "...1.........1.."
+    "....111111111..."
+    "................"
+    "................"
+    "................";
+const BitmapTemplate kStopImage = {0, 16, 16, kStopPixels, kDrawPalette, 3};
+
+const char kHidePixels[] =
+    "................"
+    "................"
+    "................"
+    ".....111111....."
+    "...11......11..."
+    "..1....22....1.."
+    ".1....2222....1."
+    ".1....2222....1."
+    "..1....22....1.."
+    "...11......11..."
+    ".....111111....."
+    "................"
+    "................"
+    "................"
+    "................"
+    "................";
+const BitmapTemplate kHideImage = {0, 16, 16, kHidePixels, kDrawPalette, 3};
+
+const char kSettingsPixels[] =
+    "................"
+    ".......11......."
+    "...1..1111..1..."
+    "....11111111...."
+    "....111..111...."
+    "..1111....1111.."
+    "..111......111.."
+    "..1111....1111.."
+    "....111..111...."
+    "....11111111...."
+    "...1..1111..1..."
+    ".......11......."
+    "................"
+    "................"
+    "................"
+    "................";
+const BitmapTemplate kSettingsImage = {0, 16, 16, kSettingsPixels, kDrawPalette, 3};
+
 // One button per tool, in command order; the chart's view handles them.
 const ToolBarButtonTemplate kDrawButtons[] = {
+    {ID_DRAW_TOOL_STOP, &kStopImage, "停止画线"},
     {ID_DRAW_TOOL_FIRST + 0, &kSegmentImage, "线段"},
     {ID_DRAW_TOOL_FIRST + 1, &kLineImage, "直线"},
     {ID_DRAW_TOOL_FIRST + 2, &kRayImage, "射线"},
@@ -511,8 +569,10 @@ const ToolBarButtonTemplate kDrawButtons[] = {
     {ID_DRAW_TOOL_FIRST + 18, &kDownMarkImage, "下跌标记"},
     {ID_DRAW_TOOL_FIRST + 19, &kTextImage, "文字注释"},
     {ID_DRAW_TOOL_LAST, &kDeleteAllImage, "全部删除"},
+    {ID_DRAW_HIDE, &kHideImage, "隐藏/显示"},
+    {ID_DRAW_SETTINGS, &kSettingsImage, "画线设置"},
 };
-static_assert(std::size(kDrawButtons) == ID_DRAW_TOOL_LAST - ID_DRAW_TOOL_FIRST + 1);
+static_assert(std::size(kDrawButtons) == ID_DRAW_SETTINGS - ID_DRAW_TOOL_STOP + 1);
 const ToolBarTemplate kDrawToolBar = {IDR_TOOLBAR_DRAW, kDrawButtons, static_cast<int>(std::size(kDrawButtons))};
 
 }  // namespace

@@ -34,8 +34,8 @@ TEST_F(ToolBars, StartUpShowsTheMainBarLeftAndHidesTheDrawingToolsRight) {
   CToolBar& draw = frame->m_wndDrawBar;
   EXPECT_EQ(draw.GetDockSide(), CBRS_ALIGN_RIGHT);
   EXPECT_FALSE(draw.IsBarVisible());
-  ASSERT_EQ(draw.GetCount(), static_cast<int>(ID_DRAW_TOOL_LAST - ID_DRAW_TOOL_FIRST + 1));
-  for (int i = 0; i < draw.GetCount(); ++i) EXPECT_EQ(draw.GetItemID(i), ID_DRAW_TOOL_FIRST + static_cast<UINT>(i));
+  ASSERT_EQ(draw.GetCount(), static_cast<int>(ID_DRAW_SETTINGS - ID_DRAW_TOOL_STOP + 1));
+  for (int i = 0; i < draw.GetCount(); ++i) EXPECT_EQ(draw.GetItemID(i), ID_DRAW_TOOL_STOP + static_cast<UINT>(i));
 }
 
 TEST_F(ToolBars, ButtonsFollowTheirHandlersAndUnhandledCommandsAreDisabled) {
@@ -59,7 +59,7 @@ TEST_F(ToolBars, ButtonsFollowTheirHandlersAndUnhandledCommandsAreDisabled) {
 
   CToolBar& draw = frame->m_wndDrawBar;
   draw.UpdateCmdUINow();
-  for (UINT id = ID_DRAW_TOOL_FIRST; id <= ID_DRAW_TOOL_LAST; ++id) EXPECT_FALSE(draw.IsButtonEnabled(id)) << id;
+  for (UINT id = ID_DRAW_TOOL_FIRST; id <= ID_DRAW_HIDE; ++id) EXPECT_FALSE(draw.IsButtonEnabled(id)) << id;
 }
 
 TEST_F(ToolBars, SideAndVisibilityComeBackFromTheProfile) {
