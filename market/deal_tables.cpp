@@ -1,7 +1,6 @@
 #include "market/deal_tables.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 

@@ -1,7 +1,6 @@
 #include "market/index_detail_table.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 

@@ -102,14 +102,12 @@ void CSimDeals::Seed(const CSimMarket& m, const CSimChartService& chart) {
     const int x = ExchangeOf(s);
     size_t k = 0;
     int32_t price = s.prevClose;
-    for (int minute = 0; minute < kMaxMinutes && k < minutes.size() + 1; ++minute) {
-      if (k < minutes.size() && minutes[k].time == minute) {
+    for (int minute = 0; minute < kMaxMinutes && k < minutes.size(); ++minute) {
+      if (minutes[k].time == minute) {
         const ST_KLine& b = minutes[k];
         price = b.close;
         Add(day, {static_cast<uint16_t>(minute | (b.close < b.open ? kSell : kBuy)), b.close, cum[k], b.close - 1, b.close});
         ++k;
-      } else if (k >= minutes.size()) {
-        break;
       }
       if (price > s.prevClose) ++up[x][static_cast<size_t>(minute)];
       if (price < s.prevClose) ++down[x][static_cast<size_t>(minute)];
