@@ -621,7 +621,7 @@ TEST_F(ChartSim, TicksComeNewestFirstThenOlderBlocksAndTheNextPushContinuesThem)
     const Bytes fresh = Ask(ChartRequest(static_cast<uint16_t>(c.base | 3), 66, 1, key));
     ASSERT_EQ(Count(fresh), 1);
     ST_TickRec served = tickAt(fresh, 0);
-    const int32_t unit = c.futures ? 1 : std::max<int16_t>(g_pZqCodes[stock_].attr, 1);
+    const int32_t unit = c.futures ? 1 : std::max(int32_t{g_pZqCodes[stock_].attr}, 1);
     served.dayVolume /= unit;
     served.volume /= unit;
     const ST_TickRec made = chart.m_pTicks[5];

@@ -130,7 +130,7 @@ TEST_F(ChartExtrasInFrame, TickOnADayChartOpensTheTickPageWhichFollowsPushes) {
   ASSERT_TRUE(PumpMessagesUntil([this] { return service_->Requests(0x09D3) == 1; }, kWaitMs));
   ASSERT_TRUE(PumpMessagesUntil([&] { return chart->m_nBarCount >= 6; }, kWaitMs)) << "the server's ticks";
   const int served = chart->m_nBarCount;
-  const int32_t unit = std::max<int16_t>(g_pZqCodes[row.index].attr, 1);
+  const int32_t unit = std::max(int32_t{g_pZqCodes[row.index].attr}, 1);
   EXPECT_EQ(chart->m_pTicks[served - 1].dayVolume, g_pZqHq[row.index].Word(HQ_WORD_VOLUME) / unit);
 
   // Each trade of the stock that reaches the page becomes a tick; a push need not trade it.
