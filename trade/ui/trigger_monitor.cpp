@@ -125,12 +125,15 @@ void CTradeBar::TriggerCheck() {
       QueueCfLog(move == TrailMove::kStarted ? "ZzMonitorBegin" : "ZzNewZsprice", n, img, last, -1);
     }
     if (reason == 0) continue;
-    QueueCfLog("!!!!Triggered", n, img, last, reason);
     if (last < 0) {
       m_ring.ShowMessage("Error: TriggerCheck pos 123!");
       continue;
     }
+    // A record that cannot go yet is tried at the next refresh; its line waits until it goes, so
+    // that a link down for minutes does not write one line a push.
     if (!MonitorLinkUp(*account) || (closeToday && VarityOfKey(key) == nullptr)) continue;
+    if (t.mode == TRIG_MODE_POSITION_EXIT && reason != TRIG_REASON_PRICE && img.sendTime < 1) continue;
+    QueueCfLog("!!!!Triggered", n, img, last, reason);
     if (reason == TRIG_REASON_PRICE) {
       ST_WtOrder o = img;
       if (o.price == 0) {
@@ -159,7 +162,6 @@ void CTradeBar::TriggerCheck() {
       continue;
     }
     const int total = img.sendTime, today = img.cancelTime;
-    if (total < 1) continue;
     if (closeToday && today >= 1) {
       ST_WtOrder rest = o;
       o.qty = today < total ? today : total;
