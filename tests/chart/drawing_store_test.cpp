@@ -3,6 +3,7 @@
 // TechDraw.dat and TechDraw.idx, with wrapping, the 21st key and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +229,40 @@ TEST_F(DrawingStore, APaneBlockPastTheIndexsLimitRefusesTheNewDrawing) {
   EXPECT_FALSE(g->AddTextDrawing(pts[0], "一个很长的注释文字", 0, 10));
   EXPECT_EQ(g->m_drawings.size(), 1129u);
   EXPECT_EQ(messages_.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A point is kept by its bar's time, its value and its pixel offset at the drawing's spacing: it
+// follows its bar through a scroll, rescales its offset with a zoom, and has no place without its bar.
+TEST_F(DrawingStore, APointFollowsItsBarThroughScrollAndZoom) {
+  auto g = Pane(1);
+  g->ScrollTo(nullptr, 20);
+  g->m_fMax = 110;  // a pane without indicators takes no range of its own
+  g->m_fMin = 90;
+  const int bar = 40;
+  const POINT at{g->GetBarX(bar) + 3, g->m_rcPlot.top + 50};
+  ST_DrawPoint p{};
+  ASSERT_TRUE(g->PointToDrawPoint(at, &p, g->m_fBarSpacing));
+  EXPECT_EQ(p.time, bars_[bar].time);
+  EXPECT_EQ(p.offset, 3);
+  POINT back{};
+  ASSERT_TRUE(g->DrawPointToPixel(&back, p, g->m_fBarSpacing));
+  EXPECT_EQ(back.x, at.x);
+  EXPECT_LE(std::abs(back.y - at.y), 1);
+
+  g->ScrollTo(nullptr, 30);
+  ASSERT_TRUE(g->DrawPointToPixel(&back, p, 5));
+  EXPECT_EQ(back.x, g->GetBarX(bar) + 3) << "scrolled with its bar";
+  g->SetBarWidth(10, nullptr);
+  g->ScrollTo(nullptr, 30);
+  ASSERT_TRUE(g->DrawPointToPixel(&back, p, 5));
+  EXPECT_EQ(back.x, g->GetBarX(bar) + 6) << "the offset doubles with the spacing";
+
+  p.time += 1;  // no bar has that time
+  EXPECT_FALSE(g->DrawPointToPixel(&back, p, 5));
 }
 
 }  // namespace
