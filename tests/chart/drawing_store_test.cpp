@@ -82,7 +82,7 @@ TEST(DrawingRecords, ANoteIsCutTo255BytesNeverInsideACharacter) {
   };
   for (const Case& c : {Case{std::string(300, 'x'), 255}, Case{gbk, 199 + 56}, Case{wide, 254}, Case{"abc", 3}}) {
     const DrawingBytes r = NewTextRec(5, {}, c.text.c_str(), 10, 0);
-    EXPECT_EQ(TextHead(r)->length, c.length);
+    EXPECT_EQ(+TextHead(r)->length, c.length);
     EXPECT_EQ(RecText(r)[TextHead(r)->length], '\0');
   }
 }
@@ -148,7 +148,7 @@ TEST_F(DrawingStore, DrawingsComeBackUnderTheirKeyOnlyAndTheIndexIsWrittenAtEver
   EXPECT_TRUE(Pane(1, 1)->m_drawings.empty()) << "another pane";
   auto back = Pane(1);
   ASSERT_EQ(back->m_drawings.size(), 3u);
-  EXPECT_EQ(RecPoint(back->m_drawings[0], 0)->value, 1.0f);
+  EXPECT_EQ(+RecPoint(back->m_drawings[0], 0)->value, 1.0f);
   EXPECT_STREQ(RecText(back->m_drawings[2]), "顶部");
   back.reset();
 
@@ -167,12 +167,12 @@ TEST_F(DrawingStore, AShrunkBlockKeepsItsPlaceAGrownOneMovesAndTheChartsKeyChang
   g = Pane(1);
   g->m_drawings.pop_back();
   g.reset();
-  EXPECT_EQ(g_techDrawRing.entries[0].offset, first);
-  EXPECT_EQ(g_techDrawRing.entries[0].length, 2 * 29);
+  EXPECT_EQ(+g_techDrawRing.entries[0].offset, first);
+  EXPECT_EQ(+g_techDrawRing.entries[0].length, 2 * 29);
   g = Pane(1);
   Draw(g.get(), 1, 5);
   g.reset();
-  EXPECT_GE(g_techDrawRing.entries[0].offset, first + 3 * 29) << "not over its old place";
+  EXPECT_GE(+g_techDrawRing.entries[0].offset, first + 3 * 29) << "not over its old place";
   EXPECT_EQ(Pane(1)->m_drawings.size(), 7u);
 
   // The chart moves to another contract under a live pane: its drawings go under the old key.
@@ -195,7 +195,7 @@ TEST_F(DrawingStore, TheTwentyFirstKeyPushesTheOldestOutAndAWrappedOffsetNeverOv
   for (int k = 2; k <= 21; ++k) {
     auto g = Pane(k);
     ASSERT_EQ(g->m_drawings.size(), 40u) << k;
-    for (const auto& r : g->m_drawings) ASSERT_EQ(RecPoint(r, 0)->value, static_cast<float>(k)) << "key " << k;
+    for (const auto& r : g->m_drawings) ASSERT_EQ(+RecPoint(r, 0)->value, static_cast<float>(k)) << "key " << k;
   }
   EXPECT_TRUE(messages_.empty());
 }
