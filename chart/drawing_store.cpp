@@ -122,7 +122,7 @@ void CTechGraph::LoadDrawings() {
   if (m_nRingSlot < 0 || m_drawKey.length <= 0) return;
   std::string bytes;
   if (!ReadWholeFile(StorePath("TechDraw.dat"), bytes)) return;
-  const size_t offset = static_cast<size_t>(std::max(m_drawKey.offset, 0));
+  const size_t offset = static_cast<size_t>(std::max(int32_t{m_drawKey.offset}, 0));
   size_t length = static_cast<size_t>(m_drawKey.length);
   bool damaged = m_drawKey.offset < 0 || offset + length > bytes.size();
   length = offset < bytes.size() ? std::min(length, bytes.size() - offset) : 0;

@@ -199,8 +199,9 @@ BOOL CTechGraph::DrawPointToPixel(POINT* out, const ST_DrawPoint& p, float recor
   if (m_pBars == nullptr || m_nBarCount <= 0 || m_x.empty()) return FALSE;
   if (p.time < m_pBars[0].time || p.time > m_pBars[m_nBarCount - 1].time) return FALSE;
   const ST_KLine* end = m_pBars + m_nBarCount;
-  const ST_KLine* it = std::lower_bound(m_pBars, end, p.time, [](const ST_KLine& b, int32_t t) { return b.time < t; });
-  if (it == end || it->time != p.time) return FALSE;
+  const int32_t time = p.time;
+  const ST_KLine* it = std::lower_bound(m_pBars, end, time, [](const ST_KLine& b, int32_t t) { return b.time < t; });
+  if (it == end || it->time != time) return FALSE;
   const int i = static_cast<int>(it - m_pBars);
   const double scaled = recordSpacing != 0 ? m_fBarSpacing * p.offset / recordSpacing : 0;
   out->x = static_cast<int>(m_x[0] + static_cast<double>(m_fBarSpacing) * (i - m_nFirstBar) + scaled);
@@ -329,7 +330,7 @@ void CTechGraph::DrawDrawingLabels(CDC* dc, DrawingBytes& rec, const POINT* p) {
   if (tool == DRAW_TOOL_TEXT) {
     ST_DrawTextRec* head = TextHead(rec);
     DCScope scope(dc);
-    CFont* font = CSysControl::NewFont("宋体", std::clamp(head->fontSize, 1, 100), 0, 0);
+    CFont* font = CSysControl::NewFont("宋体", std::clamp(int32_t{head->fontSize}, 1, 100), 0, 0);
     if (font != nullptr) dc->SelectObject(font);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(static_cast<COLORREF>(head->colour));

@@ -3,6 +3,7 @@
 // TechDraw.dat and TechDraw.idx, with wrapping, the 21st key and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -81,7 +82,7 @@ TEST(DrawingRecords, ANoteIsCutTo255BytesNeverInsideACharacter) {
   };
   for (const Case& c : {Case{std::string(300, 'x'), 255}, Case{gbk, 199 + 56}, Case{wide, 254}, Case{"abc", 3}}) {
     const DrawingBytes r = NewTextRec(5, {}, c.text.c_str(), 10, 0);
-    EXPECT_EQ(TextHead(r)->length, c.length);
+    EXPECT_EQ(+TextHead(r)->length, c.length);
     EXPECT_EQ(RecText(r)[TextHead(r)->length], '\0');
   }
 }
@@ -147,7 +148,7 @@ TEST_F(DrawingStore, DrawingsComeBackUnderTheirKeyOnlyAndTheIndexIsWrittenAtEver
   EXPECT_TRUE(Pane(1, 1)->m_drawings.empty()) << "another pane";
   auto back = Pane(1);
   ASSERT_EQ(back->m_drawings.size(), 3u);
-  EXPECT_EQ(RecPoint(back->m_drawings[0], 0)->value, 1.0f);
+  EXPECT_EQ(+RecPoint(back->m_drawings[0], 0)->value, 1.0f);
   EXPECT_STREQ(RecText(back->m_drawings[2]), "顶部");
   back.reset();
 
@@ -166,12 +167,12 @@ TEST_F(DrawingStore, AShrunkBlockKeepsItsPlaceAGrownOneMovesAndTheChartsKeyChang
   g = Pane(1);
   g->m_drawings.pop_back();
   g.reset();
-  EXPECT_EQ(g_techDrawRing.entries[0].offset, first);
-  EXPECT_EQ(g_techDrawRing.entries[0].length, 2 * 29);
+  EXPECT_EQ(+g_techDrawRing.entries[0].offset, first);
+  EXPECT_EQ(+g_techDrawRing.entries[0].length, 2 * 29);
   g = Pane(1);
   Draw(g.get(), 1, 5);
   g.reset();
-  EXPECT_GE(g_techDrawRing.entries[0].offset, first + 3 * 29) << "not over its old place";
+  EXPECT_GE(+g_techDrawRing.entries[0].offset, first + 3 * 29) << "not over its old place";
   EXPECT_EQ(Pane(1)->m_drawings.size(), 7u);
 
   // The chart moves to another contract under a live pane: its drawings go under the old key.
@@ -194,7 +195,7 @@ TEST_F(DrawingStore, TheTwentyFirstKeyPushesTheOldestOutAndAWrappedOffsetNeverOv
   for (int k = 2; k <= 21; ++k) {
     auto g = Pane(k);
     ASSERT_EQ(g->m_drawings.size(), 40u) << k;
-    for (const auto& r : g->m_drawings) ASSERT_EQ(RecPoint(r, 0)->value, static_cast<float>(k)) << "key " << k;
+    for (const auto& r : g->m_drawings) ASSERT_EQ(+RecPoint(r, 0)->value, static_cast<float>(k)) << "key " << k;
   }
   EXPECT_TRUE(messages_.empty());
 }
@@ -228,6 +229,40 @@ TEST_F(DrawingStore, APaneBlockPastTheIndexsLimitRefusesTheNewDrawing) {
   EXPECT_FALSE(g->AddTextDrawing(pts[0], "一个很长的注释文字", 0, 10));
   EXPECT_EQ(g->m_drawings.size(), 1129u);
   EXPECT_EQ(messages_.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A point is kept by its bar's time, its value and its pixel offset at the drawing's spacing: it
+// follows its bar through a scroll, rescales its offset with a zoom, and has no place without its bar.
+TEST_F(DrawingStore, APointFollowsItsBarThroughScrollAndZoom) {
+  auto g = Pane(1);
+  g->ScrollTo(nullptr, 20);
+  g->m_fMax = 110;  // a pane without indicators takes no range of its own
+  g->m_fMin = 90;
+  const int bar = 40;
+  const POINT at{g->GetBarX(bar) + 3, g->m_rcPlot.top + 50};
+  ST_DrawPoint p{};
+  ASSERT_TRUE(g->PointToDrawPoint(at, &p, g->m_fBarSpacing));
+  EXPECT_EQ(p.time, bars_[bar].time);
+  EXPECT_EQ(p.offset, 3);
+  POINT back{};
+  ASSERT_TRUE(g->DrawPointToPixel(&back, p, g->m_fBarSpacing));
+  EXPECT_EQ(back.x, at.x);
+  EXPECT_LE(std::abs(back.y - at.y), 1);
+
+  g->ScrollTo(nullptr, 30);
+  ASSERT_TRUE(g->DrawPointToPixel(&back, p, 5));
+  EXPECT_EQ(back.x, g->GetBarX(bar) + 3) << "scrolled with its bar";
+  g->SetBarWidth(10, nullptr);
+  g->ScrollTo(nullptr, 30);
+  ASSERT_TRUE(g->DrawPointToPixel(&back, p, 5));
+  EXPECT_EQ(back.x, g->GetBarX(bar) + 6) << "the offset doubles with the spacing";
+
+  p.time += 1;  // no bar has that time
+  EXPECT_FALSE(g->DrawPointToPixel(&back, p, 5));
 }
 
 }  // namespace

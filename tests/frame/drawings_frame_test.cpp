@@ -140,7 +140,7 @@ TEST_F(DrawingsInFrame, TheDrawingBarDrawsOnTheChartAndTheDrawingsAreEditedDelet
   EXPECT_TRUE(frame_->m_wndDrawBar.IsButtonChecked(ID_DRAW_TOOL_FIRST));
   Drag(page, a, b);
   ASSERT_EQ(price->m_drawings.size(), 1u);
-  EXPECT_EQ(RecHead(price->m_drawings[0])->tool, DRAW_TOOL_SEGMENT);
+  EXPECT_EQ(+RecHead(price->m_drawings[0])->tool, DRAW_TOOL_SEGMENT);
   EXPECT_EQ(page->m_nDrawTool, DRAW_TOOL_SEGMENT) << "the segment's stay bit is on by default";
   page->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(a.x, a.y));
   EXPECT_EQ(page->m_nDrawTool, 0) << "a right click ends the tool";
@@ -167,7 +167,7 @@ TEST_F(DrawingsInFrame, TheDrawingBarDrawsOnTheChartAndTheDrawingsAreEditedDelet
   ASSERT_EQ(price->m_drawings.size(), 3u);
   EXPECT_STREQ(RecText(price->m_drawings[2]), "压力位");
   Paint(page);
-  EXPECT_GT(TextHead(price->m_drawings[2])->width, 0);
+  EXPECT_GT(+TextHead(price->m_drawings[2])->width, 0);
   KeepPagePicture(page, "drawings-three.png");
 
   // The segment dragged by its middle moves by whole bars of the pane.
@@ -175,7 +175,7 @@ TEST_F(DrawingsInFrame, TheDrawingBarDrawsOnTheChartAndTheDrawingsAreEditedDelet
   const int32_t before = RecPoint(price->m_drawings[0], 0)->time;
   const POINT mid{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
   Drag(page, mid, {mid.x + 40, mid.y});
-  EXPECT_GT(RecPoint(price->m_drawings[0], 0)->time, before);
+  EXPECT_GT(+RecPoint(price->m_drawings[0], 0)->time, before);
   EXPECT_EQ(PixelOf(price, price->m_drawings[0], 0).x - p0.x, 40);
 
   // A double click on the note edits its text.
@@ -188,7 +188,7 @@ TEST_F(DrawingsInFrame, TheDrawingBarDrawsOnTheChartAndTheDrawingsAreEditedDelet
   Click(page, {plot.left + 400, PixelOf(price, price->m_drawings[1], 0).y});
   page->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
   ASSERT_EQ(price->m_drawings.size(), 2u);
-  EXPECT_EQ(RecHead(price->m_drawings[1])->tool, DRAW_TOOL_TEXT);
+  EXPECT_EQ(+RecHead(price->m_drawings[1])->tool, DRAW_TOOL_TEXT);
 
   frame_->SendMessage(WM_COMMAND, ID_DRAW_HIDE, 0);
   EXPECT_TRUE(g_bHideDrawings);
@@ -207,7 +207,7 @@ TEST_F(DrawingsInFrame, TheDrawingBarDrawsOnTheChartAndTheDrawingsAreEditedDelet
   ASSERT_NE(page, nullptr);
   price = page->m_pChart->m_panes[0];
   ASSERT_EQ(price->m_drawings.size(), 2u) << "kept across the restart";
-  EXPECT_EQ(RecPoint(price->m_drawings[0], 0)->time, kept);
+  EXPECT_EQ(+RecPoint(price->m_drawings[0], 0)->time, kept);
   EXPECT_STREQ(RecText(price->m_drawings[1]), "突破");
   KeepPagePicture(page, "drawings-after-restart.png");
 }
@@ -265,7 +265,7 @@ TEST_F(DrawingsInFrame, EveryToolMakesItsRecordFromMouseMessagesAndTheStayFlagsC
     }
     ASSERT_EQ(price->m_drawings.size(), before + 1) << k.tool;
     const DrawingBytes& rec = price->m_drawings.back();
-    EXPECT_EQ(RecHead(rec)->tool, k.tool);
+    EXPECT_EQ(+RecHead(rec)->tool, k.tool);
     EXPECT_EQ(RecPointCount(rec), k.points) << k.tool;
     EXPECT_EQ(page->m_nDrawTool, k.stays ? k.tool : 0) << k.tool;
     page->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(a.x, a.y));
