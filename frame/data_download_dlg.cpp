@@ -44,7 +44,7 @@ BOOL CDataDownloadDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_font.CreateFont(-13, 0, 0, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0, "Times New Roman");
   CRuntimeClass* tabClass = CRuntimeClass::FromName("CSelfdrawButton");
-  for (int i = 0; i < DOWNLOAD_TAB_COUNT; ++i) {
+  for (int i = 0; i < DOWNLOAD_TAB_COUNT && tabClass != nullptr; ++i) {
     m_tabs[i].reset(static_cast<CSelfdrawButton*>(tabClass->CreateObject()));
     m_tabs[i]->SubclassDlgItem(kTabIds[i], this);
     m_tabs[i]->SetGroup(&m_nSelectedTab, &m_font);
@@ -124,7 +124,7 @@ void CDataDownloadDlg::OnTab(UINT id) {
   m_nSelectedTab = static_cast<int>(id);
   for (UINT c : {IDC_DL_SEARCH, IDC_DL_STOCKS, IDC_DL_BY_ABBR, IDC_DL_BY_CODE}) GetDlgItem(static_cast<int>(c))->EnableWindow(TRUE);
   for (auto& tab : m_tabs)
-    if (tab->IsWindowVisible()) tab->Invalidate(FALSE);
+    if (tab != nullptr && tab->IsWindowVisible()) tab->Invalidate(FALSE);
   ShowPage();
 }
 

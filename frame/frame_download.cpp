@@ -89,7 +89,9 @@ void CFrameSession::OnDownloadPacket(const ST_CommEvent* e) {
     // Packages are kept only for a download the user asked for, within what one may leave.
     if (code < kStart && e->nReceived == e->nTotal && !m_strDownloadDir.IsEmpty()) {
       if (m_nPackageFiles >= kMaxPackageFiles || m_nPackageBytes + e->nReceived > kMaxPackageBytes) {
-        if (m_nPackageFiles == kMaxPackageFiles || m_nPackageBytes <= kMaxPackageBytes) LogBadInput("download package", "over the download's limit", static_cast<size_t>(e->nReceived));
+        // Logged once: past the limit the byte count stays beyond it.
+        if (m_nPackageBytes <= kMaxPackageBytes)
+          LogBadInput("download package", "over the download's limit", static_cast<size_t>(e->nReceived));
         m_nPackageBytes = kMaxPackageBytes + 1;
       } else {
         CString path;

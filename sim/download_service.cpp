@@ -165,15 +165,20 @@ std::vector<SimPacket> AnswerDownload(const CSimMarket& m, const CSimChartServic
     Packages(&packages, b.kind, out);
   }
   if (options.damage && !packages.empty()) StoreLE<int16_t>(packages.front().data() + 8, INT16_MAX);
+  // The control packets fill a whole request head, as every reply does.
+  auto control = [](uint16_t code) {
+    SimPacket c = Head(code);
+    c.resize(12);
+    return c;
+  };
   std::vector<SimPacket> replies;
-  replies.push_back(Head(kStart));
+  replies.push_back(control(kStart));
   int64_t total = 0;
   for (const SimPacket& pk : packages) total += static_cast<int64_t>(pk.size());
-  SimPacket totalPacket = Head(kTotal);
-  totalPacket.resize(12);
+  SimPacket totalPacket = control(kTotal);
   StoreLE<int32_t>(totalPacket.data() + 8, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
   replies.push_back(std::move(totalPacket));
   for (SimPacket& pk : packages) replies.push_back(std::move(pk));
-  if (!options.stopEarly) replies.push_back(Head(kEnd));
+  if (!options.stopEarly) replies.push_back(control(kEnd));
   return replies;
 }

@@ -51,7 +51,8 @@ void OwnerDrawButton::paintEvent(QPaintEvent*) {
   {
     PaintEventScope scope(this, rect());
     wnd->m_pImpl->invalid = QRegion(rect());
-    wnd->m_pImpl->erase = true;
+    // Only a whole drawing starts from an erased face; a press or focus change draws over what is there.
+    wnd->m_pImpl->erase = action == ODA_DRAWENTIRE;
     CPaintDC dc(wnd);
     CRect client;
     wnd->GetClientRect(&client);

@@ -1,0 +1,93 @@
+// The after-market download: a 10-year day file taking a package of 250 days with its week and
+// month files rebuilt, and a key of the download dialog's search in a list of 5,000 stocks.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "chart/bar_records.h"
+#include "chart/data_packages.h"
+#include "core/app_paths.h"
+#include "frame/download_request.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ST_StkKLine Day(int32_t date, int32_t close) {
+  ST_StkKLine r{};
+  r.date = date;
+  r.open = close;
+  r.high = close + 10;
+  r.low = close - 10;
+  r.close = close;
+  r.amount = 100;
+  r.volume = 1000;
+  return r;
+}
+
+std::vector<int32_t> Weekdays(int32_t year, int count) {
+  std::vector<int32_t> out;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int weekday = 0;
+  for (int y = year; static_cast<int>(out.size()) < count; ++y)
+    for (int m = 1; m <= 12 && static_cast<int>(out.size()) < count; ++m)
+      for (int d = 1; d <= kDays[m - 1] && static_cast<int>(out.size()) < count; ++d, weekday = (weekday + 1) % 7)
+        if (weekday < 5) out.push_back(y * 10000 + m * 100 + d);
+  return out;
+}
+
+void BM_ImportDayPackageIntoTenYears(benchmark::State& state) {
+  const fs::path root = fs::temp_directory_path() / "shuohe_bench_downloads";
+  for (const char* f : {"data/shase/day", "data/shase/week", "data/shase/month"}) fs::create_directories(root / f);
+  g_strDataDir = (root.string() + "/").c_str();
+  const std::vector<int32_t> dates = Weekdays(2016, 2600);
+  std::string file;
+  for (size_t i = 0; i + 250 < dates.size(); ++i) {
+    const ST_StkKLine r = Day(dates[i], 1000 + static_cast<int32_t>(i % 50));
+    file.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  std::string package(10, '\0');
+  const uint16_t type = 0x8110;
+  std::memcpy(package.data() + 2, &type, 2);
+  const int16_t blocks = 1;
+  std::memcpy(package.data() + 8, &blocks, 2);
+  package += '\x11';
+  package += "600000";
+  const int16_t n = 250;
+  package.append(reinterpret_cast<const char*>(&n), 2);
+  for (size_t i = dates.size() - 250; i < dates.size(); ++i) {
+    const ST_StkKLine r = Day(dates[i], 2000);
+    package.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(root / "data/shase/day/600000.day", std::ios::binary) << file;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ImportPackage(reinterpret_cast<const uint8_t*>(package.data()), package.size(), {}));
+  }
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ImportDayPackageIntoTenYears)->Unit(benchmark::kMillisecond);
+
+void BM_SearchKeyIn5000Stocks(benchmark::State& state) {
+  std::vector<CString> entries;
+  for (int i = 0; i < 5000; ++i) {
+    CString s;
+    s.Format("%06d\tname", 600000 + i * 3);
+    entries.push_back(s);
+  }
+  auto at = [&entries](int i) { return entries[static_cast<size_t>(i)]; };
+  int k = 0;
+  for (auto _ : state) {
+    CString typed;
+    typed.Format("%d", 600000 + (k++ % 5000) * 3);
+    benchmark::DoNotOptimize(FindDownloadSearchEntry(5000, at, typed, true));
+  }
+}
+BENCHMARK(BM_SearchKeyIn5000Stocks)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
