@@ -169,6 +169,24 @@ CString ReadBannerBody(const CString& path) {
   return page.Mid(open + 1, (close < 0 ? page.GetLength() : close) - open - 1);
 }
 
+CString PutIntoBody(const CString& page, const CString& body) {
+  CString lower = page;
+  lower.MakeLower();
+  const int open = lower.Find("<body");
+  const int openEnd = open < 0 ? -1 : lower.Find('>', open);
+  const int close = openEnd < 0 ? -1 : lower.Find("</body", openEnd);
+  if (close < 0) return body;
+  return page.Left(openEnd + 1) + body + page.Mid(close);
+}
+
+CString HtmlHeadElement(const CString& page) {
+  CString lower = page;
+  lower.MakeLower();
+  const int open = lower.Find("<head");
+  const int close = open < 0 ? -1 : lower.Find("</head>", open);
+  return close < 0 ? CString() : page.Mid(open, close + 7 - open);
+}
+
 CInfoDlg::CInfoDlg(CWnd* pParent) : CDialog(IDD_INFO, pParent) {}
 
 BOOL CInfoDlg::OnInitDialog() {
@@ -180,7 +198,19 @@ BOOL CInfoDlg::OnInitDialog() {
     m_nListHeight = r.Height();
   }
   Layout();
+  ApplyTextSize(g_nNewsFont);
   return TRUE;
+}
+
+void CInfoDlg::ApplyTextSize(int size) {
+  ShowWindow(SW_HIDE);
+  const int digit = std::min(ClampSize(size), 3);
+  if (digit == m_nTemplateDigit) return;
+  m_nTemplateDigit = digit;
+  std::string bytes;
+  CString name;
+  name.Format("tesu%d.htm", digit);
+  m_strTemplate = ReadWholeFile(static_cast<const char*>(g_strAppDir + name), bytes) ? CString(bytes.c_str()) : CString();
 }
 
 CTextBrowser* CInfoDlg::Browser() { return dynamic_cast<CTextBrowser*>(GetDlgItem(IDC_INFO_BROWSER)); }
@@ -205,7 +235,7 @@ void CInfoDlg::ShowNewsText(const char* caption, const char* text, BYTE kind, CW
   m_nBannerDigit = (m_nBannerDigit + 1) % 10;
   const CString head = ReadBannerBody(g_strAppDir + "ad/head0" + digit + ".htm");
   const CString tail = ReadBannerBody(g_strAppDir + "ad/tail0" + digit + ".htm");
-  if (CTextBrowser* b = Browser()) b->SetHtml(BuildNewsArticleHtml(caption, m_strText, kind, head, tail, g_nNewsFont));
+  if (CTextBrowser* b = Browser()) b->SetHtml(PutIntoBody(m_strTemplate, BuildNewsArticleHtml(caption, m_strText, kind, head, tail, g_nNewsFont)));
   ShowTextPane(false);
   ShowWindow(SW_SHOW);
 }
@@ -216,7 +246,7 @@ void CInfoDlg::ShowHtml(const char* title, const char* html, CWnd* owner) {
   m_pOwner = owner;
   SetWindowText(title);
   m_strText = html;
-  if (CTextBrowser* b = Browser()) b->SetHtml(html);
+  if (CTextBrowser* b = Browser()) b->SetHtml(PutIntoBody(m_strTemplate, html));
   ShowTextPane(false);
   ShowWindow(SW_SHOW);
 }

@@ -66,6 +66,10 @@ CString BuildNewsArticleHtml(const CString& caption, const CString& text, BYTE k
                              const CString& tail, int size);
 // The body of a local banner page (the whole text when it has no body element), empty when missing.
 CString ReadBannerBody(const CString& path);
+// The page with body as its body element's content; body alone for a page without one.
+CString PutIntoBody(const CString& page, const CString& body);
+// The head element of a page, from "<head" to "</head>" whatever their case, empty without one.
+CString HtmlHeadElement(const CString& page);
 
 class CInfoDlg : public CDialog {
  public:
@@ -83,6 +87,12 @@ class CInfoDlg : public CDialog {
   // when it is one of the items, whose text is then asked for.
   void ShowInfoMineList(const ST_WireKey& key, const ST_InfoItem* items, int n, const ST_InfoItem* current,
                         CWnd* owner, BYTE kind);
+  // Text size 1 to 6: hides the window and loads the template page tesu<min(size, 3)>.htm of the
+  // application folder when it is not the one loaded. Articles are written into its body; without
+  // the page they are shown as they stand.
+  void ApplyTextSize(int size);
+  // The loaded template page, empty when it was missing.
+  const CString& TemplatePage() const { return m_strTemplate; }
   // Whether the window is showing the company information of the stock.
   bool ShowsCompanyInfoOf(const ST_WireKey& key) const;
   CTextBrowser* Browser();
@@ -121,6 +131,8 @@ class CInfoDlg : public CDialog {
   void ShowCompanyItem(int i);
   void RequestSelectedItem();
   bool m_bHeld = false;  // company information or a list is shown
+  int m_nTemplateDigit = 0;  // of the loaded template page, 0 before one
+  CString m_strTemplate;
   int m_nListHeight = 0;
   DECLARE_MESSAGE_MAP()
 };

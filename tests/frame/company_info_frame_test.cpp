@@ -163,4 +163,48 @@ TEST_F(CompanyInfoFrame, AnInformationListPagesAndShowsEachItemsText) {
   EXPECT_FALSE(list->IsWindowVisible());
 }
 
+// The template pages: an article is written into the body of the loaded one; a page whose head was
+// changed closes the terminal at start-up.
+class InfoTemplateFrame : public TerminalFixture {
+ protected:
+  void TearDown() override {
+    CloseMainFrame();
+    TerminalFixture::TearDown();
+  }
+  void WriteTemplates(bool damaged) {
+    WriteWorkingFolder();
+    for (const char* name : {"tesu1.htm", "tesu2.htm", "tesu3.htm"}) {
+      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+      std::string page(std::istreambuf_iterator<char>(shipped), {});
+      if (damaged) page.replace(page.find("info"), 4, "INFO");
+      WriteFile(name, page);
+    }
+  }
+};
+
+TEST_F(InfoTemplateFrame, AnArticleIsWrittenIntoTheTemplatePageOfItsSize) {
+  WriteTemplates(false);
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  CInfoDlg* info = frame->m_pInfoDlg.get();
+  ASSERT_NE(info, nullptr);
+  EXPECT_NE(info->TemplatePage().Find("leftmargin=12"), -1) << "size 3 loads tesu3.htm";
+  frame->SendMessage(WM_COMMAND, ID_NEWS_FONT_FIRST + 4, 0);
+  EXPECT_NE(info->TemplatePage().Find("leftmargin=12"), -1) << "size 5 keeps the third page";
+  frame->SendMessage(WM_COMMAND, ID_NEWS_FONT_FIRST, 0);
+  EXPECT_NE(info->TemplatePage().Find("leftmargin=4"), -1) << "size 1 loads tesu1.htm";
+  info->ShowHtml("t", "<p>正文</p>", frame);
+  EXPECT_NE(std::string(info->Browser()->GetPlainText()).find("正文"), std::string::npos);
+  EXPECT_TRUE(asked_.empty());
+  frame->SendMessage(WM_COMMAND, ID_NEWS_FONT_FIRST + 2, 0);
+}
+
+TEST_F(InfoTemplateFrame, ADamagedTemplateHeadClosesTheTerminal) {
+  WriteTemplates(true);
+  ASSERT_NE(OpenDocument(), nullptr);
+  EXPECT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_EQ(asked_[0].text, "系统文件损坏, 退出");
+}
+
 }  // namespace

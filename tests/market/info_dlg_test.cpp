@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/afx/bytes.h"
@@ -136,6 +138,28 @@ TEST(InfoItems, AnItemReplyIsTakenOnlyWholeWithItsTagAndStock) {
   other = reply;
   other[16] = '1';
   EXPECT_FALSE(ParseInfoItemReply(other.data(), other.size(), key, &text)) << "another stock";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfoTemplate, ArticlesGoIntoTheBodyAndTheShippedPagesShareOneHead) {
+  EXPECT_EQ(PutIntoBody("<HTML><head></head><Body x=1>old</BODY></HTML>", "new"), "<HTML><head></head><Body x=1>new</BODY></HTML>");
+  EXPECT_EQ(PutIntoBody("", "new"), "new") << "no template page";
+  EXPECT_EQ(PutIntoBody("<body never closed", "new"), "new");
+  EXPECT_EQ(HtmlHeadElement("<html><HEAD><title>t</title></HEAD><body></body>"), "<HEAD><title>t</title></HEAD>");
+  EXPECT_EQ(HtmlHeadElement("<html><head>"), "");
+  CString first;
+  for (const char* name : {"tesu1.htm", "tesu2.htm", "tesu3.htm"}) {
+    std::ifstream in(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    const CString head = HtmlHeadElement(page.c_str());
+    ASSERT_FALSE(head.IsEmpty()) << name;
+    if (first.IsEmpty()) first = head;
+    EXPECT_EQ(head, first) << name;
+    EXPECT_EQ(PutIntoBody(page.c_str(), "<p>x</p>").Find("<p>x</p></body>"), PutIntoBody(page.c_str(), "<p>x</p>").Find("<p>x</p>")) << name;
+  }
 }
 
 }  // namespace
