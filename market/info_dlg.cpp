@@ -223,7 +223,7 @@ void CInfoDlg::ShowTextPane(bool text) {
 }
 
 void CInfoDlg::ShowNewsText(const char* caption, const char* text, BYTE kind, CWnd* owner) {
-  if (IsWindowVisible()) ClearContent();
+  ClearContent();
   if (owner == nullptr) return;
   m_pOwner = owner;
   SetWindowText(caption);
@@ -241,7 +241,7 @@ void CInfoDlg::ShowNewsText(const char* caption, const char* text, BYTE kind, CW
 }
 
 void CInfoDlg::ShowHtml(const char* title, const char* html, CWnd* owner) {
-  if (IsWindowVisible()) ClearContent();
+  ClearContent();
   if (owner == nullptr) return;
   m_pOwner = owner;
   SetWindowText(title);
@@ -256,11 +256,8 @@ bool CInfoDlg::ShowsCompanyInfoOf(const ST_WireKey& key) const {
 }
 
 void CInfoDlg::ShowCompanyInfo(const ST_WireKey& key, std::vector<ST_InfoItem> items, std::string text, CWnd* owner) {
-  int remembered = 0;
-  if (IsWindowVisible()) {
-    if (ShowsCompanyInfoOf(key) && m_nCurItem >= 0) remembered = m_nCurItem;
-    ClearContent();
-  }
+  const int remembered = ShowsCompanyInfoOf(key) && m_nCurItem >= 0 ? m_nCurItem : 0;
+  ClearContent();
   if (owner == nullptr || CodeRecOf(key) == nullptr) return;
   m_pOwner = owner;
   m_key = key;
@@ -281,12 +278,11 @@ void CInfoDlg::ShowCompanyInfo(const ST_WireKey& key, std::vector<ST_InfoItem> i
   }
   Layout();
   ShowTextPane(true);
-  if (remembered >= static_cast<int>(m_items.size())) remembered = 0;
   if (m_items.empty()) {
     m_strText.Empty();
     if (edit != nullptr) edit->SetWindowText("");
   } else {
-    ShowCompanyItem(remembered);
+    ShowCompanyItem(remembered < static_cast<int>(m_items.size()) ? remembered : 0);
   }
   ShowWindow(SW_SHOW);
   if (edit != nullptr) {
@@ -316,7 +312,7 @@ void CInfoDlg::ShowCompanyItem(int i) {
 
 void CInfoDlg::ShowInfoMineList(const ST_WireKey& key, const ST_InfoItem* items, int n, const ST_InfoItem* current,
                                 CWnd* owner, BYTE kind) {
-  if (IsWindowVisible()) ClearContent();
+  ClearContent();
   if (owner == nullptr) return;
   const ST_CodeRec* rec = CodeRecOf(key);
   if (rec == nullptr) return;
@@ -371,7 +367,9 @@ void CInfoDlg::RequestSelectedItem() {
 
 LRESULT CInfoDlg::OnCommEvent(WPARAM, LPARAM lParam) {
   const auto* e = reinterpret_cast<const ST_CommEvent*>(lParam);
-  if (e == nullptr || e->pData == nullptr || e->nState != COMM_STATE_COMPLETE || e->nReceived < 0 || !m_bHeld) return 0;
+  if (e == nullptr || e->pData == nullptr || e->nState != COMM_STATE_COMPLETE || e->nReceived < 0 || !m_bHeld ||
+      !(m_byKind & (INFO_KIND_HISTORY_LIST | INFO_KIND_REALTIME_LIST)))
+    return 0;
   std::string text;
   if (!ParseInfoItemReply(e->pData, static_cast<size_t>(e->nReceived), m_key, &text)) return 0;
   m_strText = text.c_str();

@@ -109,6 +109,16 @@ TEST_F(CompanyInfoFrame, F10OnAStockRowShowsItsCompanyInformationWithTheItemMenu
   EXPECT_EQ(info_->m_nCurItem, 1);
   EXPECT_NE(std::string(Text()).find("公司名称"), std::string::npos);
 
+  // Enter hides it and keeps it; the next content shown replaces it, menu entries and all.
+  info_->SendMessage(WM_COMMAND, IDOK, 0);
+  EXPECT_FALSE(info_->IsWindowVisible());
+  EXPECT_EQ(bar->GetMenuItemCount(), 3 + kSimF10Items);
+  info_->ShowHtml("t", "<p>x</p>", frame_);
+  EXPECT_EQ(bar->GetMenuItemCount(), 3);
+  EXPECT_FALSE(info_->TextPane()->IsWindowVisible());
+  page->SendMessage(WM_KEYDOWN, VK_F10, 0);
+  EXPECT_EQ(bar->GetMenuItemCount(), 3 + kSimF10Items) << "from the files the first reply wrote";
+
   // Esc clears it: the item entries go and the paging entries come back.
   info_->SendMessage(WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(info_->IsWindowVisible());
