@@ -249,6 +249,18 @@ struct ST_QhHq {
 };
 static_assert(sizeof(ST_QhHq) == 128);
 
+// A dated information item: of a stock's information list (the low 16 bits of `length` and
+// `offset` locate the item's text on the server) or of its company information (the item's text
+// in the text block, offset -1 the whole block).
+struct ST_InfoItem {
+  int32_t date;  // yyyymmdd
+  int32_t time;  // hhmmss
+  char title[64];
+  int32_t length;
+  int32_t offset;
+};
+static_assert(sizeof(ST_InfoItem) == 80);
+
 #pragma pack(pop)
 
 // The wire form of a key: stocks carry their code, futures the key's futures-table index.

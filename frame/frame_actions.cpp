@@ -6,6 +6,8 @@
 #include "chart/f10_reply.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
+#include "market/info_dlg.h"
+#include "market/report_hooks.h"
 #include "core/app_paths.h"
 #include "core/common_utils.h"
 #include "core/care_pz.h"
@@ -37,12 +39,19 @@ int CarePzSlotOfPane(LPARAM pane) { return static_cast<int>(pane) - static_cast<
 
 bool IsCarePzSlot(int slot) { return slot >= 0 && slot < CARE_PZ_SLOTS; }
 
+CInfoDlg* FrameInfoDlg() { return g_pMainFrame != nullptr ? g_pMainFrame->m_pInfoDlg.get() : nullptr; }
+
+int32_t SendFrameWndRequest(void* request, int32_t length, CWnd* wnd) {
+  return g_pMainFrame != nullptr ? g_pMainFrame->Session().SendWndRequest(request, length, wnd) : 0;
+}
+
 }  // namespace
 
 void CMainFrame::InstallHooks() {
   InstallTradeQuoteHooks();
   InstallCtpConnect();
-  InstallF10ReplyHandler();
+  InstallF10ReplyHandler({FrameInfoDlg, SendFrameWndRequest});
+  g_pfnSendWndRequest = SendFrameWndRequest;
   InstallBuiltinIndicators();
   InstallFormerIndicators();
   InstallPaneIndicatorsEditor(EditPaneIndicators);
@@ -52,6 +61,7 @@ void CMainFrame::InstallHooks() {
   InstallFormerQuoteSource(ReadFormerQuoteField);
   InstallFormerCapitalSource(ReadFormerCapital);
   InstallPageViewHooks();
+  g_reportHooks.openCompanyInfo = LoadF10AndRequest;
   InstallTradeHooks();
   g_pagePaneHooks.setPrintPreviewMode = [](BOOL on) {
     if (g_pMainFrame != nullptr) g_pMainFrame->SetPrintPreviewMode(on);

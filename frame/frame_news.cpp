@@ -19,6 +19,7 @@
 #include "platform/afx/bytes.h"
 #include "platform/afx/profile.h"
 #include "res/info_ids.h"
+#include "trade/session/gateway_crc.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ void NewsDropped(void* frame, const ST_NewsTitle* first, int n) {
   static_cast<CMainFrame*>(frame)->NotifyNewsDropped(first, n);
 }
 
+// The checksum of the head the shipped template pages share.
+constexpr uint32_t kInfoTemplateHeadCrc = 0x392F9130;
+
 }  // namespace
 
 void CMainFrame::InitNews() {
@@ -48,6 +52,7 @@ void CMainFrame::InitNews() {
   }
   m_pInfoDlg = std::make_unique<CInfoDlg>(this);
   if (!m_pInfoDlg->Create(IDD_INFO, this)) m_pInfoDlg.reset();
+  CheckInfoTemplateHead();
   g_pfnIsNewsTypeInMenuItem = NewsTypeInItem;
   g_pfnRequestNewsText = RequestNewsTextHook;
   AddNewsFontMenu();
@@ -108,11 +113,20 @@ void CMainFrame::AddNewsFontMenu() {
   }
 }
 
+void CMainFrame::CheckInfoTemplateHead() {
+  if (m_pInfoDlg == nullptr || m_pInfoDlg->TemplatePage().IsEmpty()) return;
+  const CString head = HtmlHeadElement(m_pInfoDlg->TemplatePage());
+  if (CalcCrc32(static_cast<const char*>(head), static_cast<size_t>(head.GetLength())) == kInfoTemplateHeadCrc) return;
+  MessageBox("系统文件损坏, 退出", nullptr, MB_OK);
+  m_bCloseNoAsk = true;
+  PostMessage(WM_CLOSE);
+}
+
 void CMainFrame::OnNewsFont(UINT id) {
   const int size = static_cast<int>(id - ID_NEWS_FONT_FIRST) + 1;
   if (size == g_nNewsFont) return;
   g_nNewsFont = size;
-  if (m_pInfoDlg != nullptr) m_pInfoDlg->ShowWindow(SW_HIDE);
+  if (m_pInfoDlg != nullptr) m_pInfoDlg->ApplyTextSize(size);
 }
 
 void CMainFrame::OnUpdateNewsFont(CCmdUI* pCmdUI) {

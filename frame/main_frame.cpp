@@ -15,6 +15,7 @@
 
 #include "chart/custom_period_dlg.h"
 #include "chart/drawing_index.h"
+#include "chart/f10_files.h"
 #include "chart/hist_files.h"
 #include "chart/layout_files.h"
 #include "frame/connection_settings.h"
@@ -409,15 +410,7 @@ void CMainFrame::LoadFunctionHelp() {
 }
 
 void CMainFrame::OpenInfoFiles() {
-  CString folder;
-  char dir[260] = {};
-  if (GetPrivateProfileString("System", "ZqzxDir", "", dir, sizeof dir, g_strProfile) > 0) {
-    folder = dir;
-    char last = folder[folder.GetLength() - 1];
-    if (last != '/' && last != '\\') folder += '/';
-  } else {
-    folder = g_strDataDir + "Info/";
-  }
+  const CString folder = InfoFolder();
   std::error_code ec;
   std::filesystem::create_directories(ResolvePath(static_cast<const char*>(folder)), ec);
   for (int i = 0; i < 4; ++i) {

@@ -114,6 +114,8 @@ class CMainFrame : public CFrameWnd {
   // The news store (frame_news.cpp): the table, the information window, the "财经信息" popup from
   // Newsfl.cfg and the followed category.
   void InitNews();
+  // A template page whose head is not the shipped one: "系统文件损坏, 退出" and the frame closes.
+  void CheckInfoTemplateHead();
   // Title packets merged into the store; text replies shown in the information window.
   void OnNewsTitles(const ST_CommEvent* event);
   void OnNewsText(const ST_CommEvent* event);

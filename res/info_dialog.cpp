@@ -6,9 +6,12 @@
 
 namespace {
 
-// The page fills the window; the hidden buttons take Enter and Esc.
+// The list across the top (shrunk to nothing until a list is shown), the page and the plain text
+// below it in one place; the hidden buttons take Enter and Esc.
 const DlgItemTemplate kInfoItems[] = {
+    {IDC_INFO_LIST, DlgClass::kListBox, "", WS_TABSTOP | WS_VSCROLL, 0, 0, 346, 60},
     {IDC_INFO_BROWSER, DlgClass::kBrowser, "", WS_TABSTOP | WS_VSCROLL, 0, 0, 346, 242},
+    {IDC_INFO_TEXT, DlgClass::kRichEdit, "", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 0, 346, 242},
     {static_cast<UINT>(IDOK), DlgClass::kButton, "确定", BS_DEFPUSHBUTTON, 0, 0, 0, 0},
     {static_cast<UINT>(IDCANCEL), DlgClass::kButton, "取消", 0, 0, 0, 0, 0},
 };

@@ -5,6 +5,11 @@
 
 constexpr UINT IDD_INFO = 233;
 constexpr UINT IDC_INFO_BROWSER = 1367;
+constexpr UINT IDC_INFO_LIST = 1006;
+constexpr UINT IDC_INFO_TEXT = 1161;
+// Company information: its items' entries appended to the menu bar.
+constexpr UINT ID_INFO_ITEM_FIRST = 34950;
+constexpr UINT ID_INFO_ITEM_LAST = 34997;
 // Its menu bar: 打印, 前条, 后条.
 constexpr UINT IDR_INFO_MENU = 234;
 constexpr UINT ID_INFO_PRINT = 57608;

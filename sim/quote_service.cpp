@@ -11,6 +11,7 @@
 #include "platform/afx/bytes.h"
 #include "sim/chart_service.h"
 #include "sim/deal_service.h"
+#include "sim/info_service.h"
 #include "sim/market_service.h"
 #include "sim/report_service.h"
 
@@ -212,6 +213,15 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
       std::lock_guard<std::mutex> lock(mutex_);
       deals_->Observe(market_);
       replies = deals_->Answer(market_, p, size);
+    }
+    for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
+    return;
+  }
+  if (IsSimInfoRequest(type)) {
+    std::vector<SimPacket> replies;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      replies = AnswerSimInfoRequest(market_, p, size);
     }
     for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
     return;

@@ -153,3 +153,15 @@ BOOL CRichEditCtrl::SetReadOnly(BOOL bReadOnly) {
   e->setReadOnly(bReadOnly != FALSE);
   return TRUE;
 }
+
+BOOL CRichEditCtrl::SetTargetDevice(CDC*, long lLineWidth) {
+  QTextEdit* e = EditOf(this);
+  if (e == nullptr) return FALSE;
+  e->setLineWrapMode(lLineWidth == 0 ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  return TRUE;
+}
+
+BOOL CRichEditCtrl::WrapsAtWidth() const {
+  QTextEdit* e = EditOf(this);
+  return e != nullptr && e->lineWrapMode() == QTextEdit::WidgetWidth;
+}

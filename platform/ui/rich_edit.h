@@ -44,6 +44,11 @@ class CRichEditCtrl : public CWnd {
   // ENM_MOUSEEVENTS: a right click reaches the control's own WM_RBUTTONUP in place of the standard
   // edit menu. Returns the mask before.
   DWORD SetEventMask(DWORD dwEventMask);
+  // Line breaking: a line width of 0 wraps at the window's width, any other breaks lines only at
+  // their ends (the device is not used).
+  BOOL SetTargetDevice(CDC* pDC, long lLineWidth);
+  // Whether lines wrap at the window's width.
+  BOOL WrapsAtWidth() const;
 
  private:
   DWORD m_dwEventMask = 0;

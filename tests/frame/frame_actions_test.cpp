@@ -451,7 +451,7 @@ TEST_F(FrameActions, CompanyDataRepliesReachTheirHandler) {
   ASSERT_TRUE(server_->Push(clients[0], reply, sizeof reply));
   ASSERT_TRUE(PumpMessagesUntil([this] { return LogLinesWith("company-information reply") > 0; }, kWaitMs));
   PumpMessages();
-  EXPECT_EQ(LogLinesWith("company-information reply"), 1) << "only the reply with a foreign tag is refused";
+  EXPECT_EQ(LogLinesWith("company-information reply"), 2) << "a head without items and a foreign tag, once each";
 }
 
 TEST_F(FrameActions, ChartPanesCanCreateTheIndicatorsComputedInCode) {

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "platform/afx/bytes.h"
 #include "platform/ui/dc.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,3 +90,76 @@ TEST(InfoPrint, LinesWrapWithoutSplittingACharacterOrBreakOnlyAtLineEnds) {
     EXPECT_EQ(got, c.lines) << c.wrap << " " << c.width;
   }
 }
+
+namespace {
+
+TEST(InfoItems, LinesCaptionsAndTextsOfItems) {
+  ST_InfoItem item{};
+  item.date = 20260105;
+  item.time = 90500;
+  std::memcpy(item.title, "一二三四", 8);
+  EXPECT_EQ(FormatInfoListLine(item), "26-01-05 09:05  一二三四");
+  EXPECT_EQ(FormatCompanyItemCaption(item, "600000", "浦发银行"), "01-05 09:05【公司资讯】600000 浦发银行 - 一二三四");
+  std::memset(item.title, 'x', sizeof item.title);
+  EXPECT_EQ(FormatInfoListLine(item).GetLength(), 16 + 64) << "a title without its zero stops at its field";
+  const std::string block = "0123456789";
+  struct Case {
+    int32_t offset, length;
+    const char* text;
+  } cases[] = {{-1, 0, "0123456789"}, {2, 3, "234"}, {10, 0, ""}, {8, 3, ""}, {11, 0, ""}, {-2, 1, ""}, {0, -1, ""}, {INT32_MAX, INT32_MAX, ""}};
+  for (const Case& c : cases) {
+    item.offset = c.offset;
+    item.length = c.length;
+    EXPECT_EQ(CompanyItemText(item, block), c.text) << c.offset << " " << c.length;
+  }
+}
+
+TEST(InfoItems, AnItemReplyIsTakenOnlyWholeWithItsTagAndStock) {
+  ST_WireKey key{};
+  key.market = 0x11;
+  std::memcpy(key.code, "600000", 6);
+  std::vector<uint8_t> reply(INFO_ITEM_REPLY_HEAD + 5, 0);
+  StoreLE<int16_t>(reply.data() + 8, INFO_ITEM_TAG);
+  std::memcpy(reply.data() + 10, &key, sizeof key);
+  StoreLE<int32_t>(reply.data() + 17, 5);
+  std::memcpy(reply.data() + 21, "ab\0cd", 5);
+  std::string text;
+  ASSERT_TRUE(ParseInfoItemReply(reply.data(), reply.size(), key, &text));
+  EXPECT_EQ(text, "ab") << "the text ends at its zero";
+  for (size_t n = 0; n < reply.size(); ++n) EXPECT_FALSE(ParseInfoItemReply(reply.data(), n, key, &text)) << n;
+  for (int32_t length : {-1, 6, INT32_MAX}) {
+    std::vector<uint8_t> bad = reply;
+    StoreLE<int32_t>(bad.data() + 17, length);
+    EXPECT_FALSE(ParseInfoItemReply(bad.data(), bad.size(), key, &text)) << length;
+  }
+  std::vector<uint8_t> other = reply;
+  StoreLE<int16_t>(other.data() + 8, 1);
+  EXPECT_FALSE(ParseInfoItemReply(other.data(), other.size(), key, &text));
+  other = reply;
+  other[16] = '1';
+  EXPECT_FALSE(ParseInfoItemReply(other.data(), other.size(), key, &text)) << "another stock";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfoTemplate, ArticlesGoIntoTheBodyAndTheShippedPagesShareOneHead) {
+  EXPECT_EQ(PutIntoBody("<HTML><head></head><Body x=1>old</BODY></HTML>", "new"), "<HTML><head></head><Body x=1>new</BODY></HTML>");
+  EXPECT_EQ(PutIntoBody("", "new"), "new") << "no template page";
+  EXPECT_EQ(PutIntoBody("<body never closed", "new"), "new");
+  EXPECT_EQ(HtmlHeadElement("<html><HEAD><title>t</title></HEAD><body></body>"), "<HEAD><title>t</title></HEAD>");
+  EXPECT_EQ(HtmlHeadElement("<html><head>"), "");
+  CString first;
+  for (const char* name : {"tesu1.htm", "tesu2.htm", "tesu3.htm"}) {
+    std::ifstream in(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    const CString head = HtmlHeadElement(page.c_str());
+    ASSERT_FALSE(head.IsEmpty()) << name;
+    if (first.IsEmpty()) first = head;
+    EXPECT_EQ(head, first) << name;
+    EXPECT_EQ(PutIntoBody(page.c_str(), "<p>x</p>").Find("<p>x</p></body>"), PutIntoBody(page.c_str(), "<p>x</p>").Find("<p>x</p>")) << name;
+  }
+}
+
+}  // namespace
