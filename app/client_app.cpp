@@ -14,6 +14,7 @@
 #include "chart/kline_page_view.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "market/index_pages.h"
 #include "market/news_page_view.h"
 #include "market/report_page_view.h"
 #include "market/ranking_pages.h"
@@ -75,6 +76,7 @@ BOOL CClientApp::InitInstance() {
   RegisterReportPage();
   RegisterNewsPage();
   RegisterRankingPages();
+  RegisterMarketPages();
   RegisterChartPages();
   LoadResources();
   std::string dir = CurrentDirectory();

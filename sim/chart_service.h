@@ -49,6 +49,8 @@ class CSimChartService {
   // weekdays ending on the weekday before the trading date, the last closing at the price base.
   // Times at local midnight.
   std::vector<ST_KLine> DayHistory(const CSimMarket& m, bool futures, int index) const;
+  // Today's minutes of stock s: at minute index i its close and the day's volume then; false with none.
+  bool StockMinutes(int s, std::vector<int32_t>* close, std::vector<int32_t>* cumVolume, int points) const;
   // The exchange offset of a contract's market (0 for stocks).
   static int32_t ExchangeOffset(const CSimMarket& m, int contract);
 

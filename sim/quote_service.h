@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/chart_fault.h"
+#include "sim/index_trend_service.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "sim/news_service.h"
@@ -183,6 +184,7 @@ class QuoteService {
   int refusedReleases_ = 0;
   std::vector<uint16_t> requestOrder_;
   std::unique_ptr<CSimChartService> chart_;
+  CSimIndexTrends indexTrends_;
   std::unique_ptr<CSimNews> news_;
   struct HeldReply {
     int client;

@@ -319,3 +319,12 @@ TEST_F(IndexTrend, TheInfoMineListIsCheckedAndBounded) {
   Deliver(trend, list(0x0B31, INFO_MINE_TAG, 1, 1, key_.market), &view_);
   EXPECT_EQ(trend.m_infoMine.size(), 1u) << "replaced";
 }
+
+// The page request: 19 bytes, count 1, the index's market byte and code.
+TEST_F(IndexTrend, ThePageRequestIsNineteenBytes) {
+  const ST_IndexTrendRequest r = MakeIndexTrendRequest(ADL_TREND_REQUEST, 321, key_);
+  uint8_t bytes[sizeof r];
+  std::memcpy(bytes, &r, sizeof r);
+  const uint8_t expected[19] = {0x02, 0x06, 0, 0, 0, 0, 0, 0, 0x41, 0x01, 1, 0, 0x10, '0', 'A', '0', '0', '0', '1'};
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 19), std::vector<uint8_t>(expected, expected + 19));
+}
