@@ -151,7 +151,8 @@ void BM_LeadPushStrip(benchmark::State& state) {
 }
 BENCHMARK(BM_LeadPushStrip)->Unit(benchmark::kMicrosecond);
 
-// The cross-hair one point on, its line XOR-drawn twice and the cursor box filled and drawn.
+// The cross-hair one point on: arg bit 0 draws its XOR line, bit 1 fills and draws the cursor box
+// (3 is the whole step the user sees).
 void BM_CrossHairStep(benchmark::State& state) {
   Market& m = TheMarket();
   CIndexZoushiObj trend(CRect(), 0.4166667f, &m.key, &m.view, TRUE);
@@ -160,13 +161,12 @@ void BM_CrossHairStep(benchmark::State& state) {
   trend.m_pCursorBox->BuildRows(&m.view, CURSOR_ROWS_LEAD);
   int p = 0;
   for (auto _ : state) {
-    trend.DrawCursorLine(&m.dc);
     trend.SetCursor(p = (p + 1) % 241, &m.view);
-    trend.DrawCursorLine(&m.dc);
-    trend.FillCursorBox(&m.view, &m.dc);
+    if (state.range(0) & 1) trend.DrawCursorLine(&m.dc);
+    if (state.range(0) & 2) trend.FillCursorBox(&m.view, &m.dc);
   }
 }
-BENCHMARK(BM_CrossHairStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrossHairStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The simulator's push: random stock trades with both markets' index words kept as they go.
 void BM_SimIndexWordsPush(benchmark::State& state) {
