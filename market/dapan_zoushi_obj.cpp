@@ -11,6 +11,7 @@
 #include "pages/base_page_view.h"
 #include "pages/cursor_info_table.h"
 #include "pages/dc_scope.h"
+#include "pages/header_tables.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/dc.h"
@@ -43,7 +44,10 @@ CDaPanZoushiObj::CDaPanZoushiObj(const RECT& position, CBasePageView* view, cons
   if (m_nRequestType == ADL_TREND_REQUEST) m_pThird = new CAdlGraph(CRect(), kThirdMargins);
   if (m_nRequestType == DUOKONG_TREND_REQUEST) m_pThird = new CDuoKongGraph(CRect(), kThirdMargins);
   if (m_nRequestType == BUYSELL_TREND_REQUEST) m_pThird = new CBuySellGraph(CRect(), kThirdMargins);
-  if (view != nullptr) m_pCursorBox->BuildRows(view, CURSOR_ROWS_INDEX);
+  if (view != nullptr) {
+    m_pQuoteStrip->BuildColumns(view, nullptr);
+    m_pCursorBox->BuildRows(view, CURSOR_ROWS_INDEX);
+  }
   SetContract(key, view);
 }
 

@@ -78,10 +78,9 @@ void AddTrendTables(CBasePageView* view, CIndexTrendObj* trend) {
   view->Select(trend, FALSE);
 }
 
-void LayoutSide(CBasePageView* view, ST_IndexSide& side, int rows) {
+void LayoutSide(CBasePageView* view, ST_IndexSide& side) {
   CRect cell;
   view->GetLayoutCellRect(1, 0, &cell);
-  (void)rows;
   CRect title(cell.left, cell.top, cell.right, cell.top + side.titleHeight);
   CRect box(cell.left, title.bottom, cell.right, cell.bottom);
   side.title->MoveTo(&title, view);
@@ -141,7 +140,7 @@ BOOL CDaPanADMPageView::LayoutPanes() {
   if (area.Height() <= 0) return FALSE;
   m_pTrend->MoveTo(&area, this);
   m_pTrend->SetPaneFractions(Share(this, 1, area.Height()), Share(this, 2, area.Height()), this);
-  LayoutSide(this, m_side, 3);
+  LayoutSide(this, m_side);
   return TRUE;
 }
 
@@ -175,7 +174,7 @@ BOOL CDaPanPageView::LayoutPanes() {
   if (area.Height() <= 0) return FALSE;
   m_pTrend->MoveTo(&area, this);
   m_pTrend->SetVolumeFraction(Share(this, 1, area.Height()), this);
-  LayoutSide(this, m_side, 2);
+  LayoutSide(this, m_side);
   return TRUE;
 }
 

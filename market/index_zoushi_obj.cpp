@@ -15,6 +15,7 @@
 #include "pages/base_page_view.h"
 #include "pages/cursor_info_table.h"
 #include "pages/dc_scope.h"
+#include "pages/header_tables.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/dc.h"
@@ -54,7 +55,10 @@ ST_TrendAxis IndexAxis(const ST_ContractKey* key) {
 CIndexZoushiObj::CIndexZoushiObj(const RECT& position, float volumeFraction, const ST_ContractKey* key, CBasePageView* view,
                                  BOOL leadBox)
     : CIndexTrendObj(position, key), m_fVolumeFraction(volumeFraction), m_bLeadBox(leadBox) {
-  if (view != nullptr) m_pCursorBox->BuildRows(view, leadBox ? CURSOR_ROWS_LEAD : CURSOR_ROWS_INDEX);
+  if (view != nullptr) {
+    m_pQuoteStrip->BuildColumns(view, nullptr);
+    m_pCursorBox->BuildRows(view, leadBox ? CURSOR_ROWS_LEAD : CURSOR_ROWS_INDEX);
+  }
   TakeContract(key, view);
   SetTimeAxis(IndexAxis(key));
   LayoutPanes(view);
