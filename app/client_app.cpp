@@ -14,6 +14,7 @@
 #include "chart/kline_page_view.h"
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
+#include "market/index_pages.h"
 #include "market/news_page_view.h"
 #include "market/report_page_view.h"
 #include "market/deal_pages.h"
@@ -77,6 +78,7 @@ BOOL CClientApp::InitInstance() {
   RegisterNewsPage();
   RegisterRankingPages();
   RegisterDealPages();
+  RegisterMarketPages();
   RegisterChartPages();
   LoadResources();
   std::string dir = CurrentDirectory();

@@ -41,14 +41,30 @@ ZqFinanceFields DecodeZqFinance(const ST_ZqFinance& rec) {
   return f;
 }
 
-const ST_ZqFinance* FindZqFinance(const ST_CodeRec* rec) {
-  if (g_pZqFinance == nullptr || rec == nullptr) return nullptr;
+namespace {
+
+// The slot of a stock's number in the records kept by stock number; -1 when it has none.
+int ZqNumberSlot(const ST_CodeRec* rec) {
   const int sh = static_cast<int>(g_zqNumberMaps[0].size());
   const int sz = static_cast<int>(g_zqNumberMaps[1].size());
   int n = rec->number;
-  if (IsShMarket(rec->market)) return n >= 0 && n < sh && n < g_nZqRefPrices ? &g_pZqFinance[n] : nullptr;
+  if (IsShMarket(rec->market)) return n >= 0 && n < sh && n < g_nZqRefPrices ? n : -1;
   if (n >= ZQ_SZ_NUMBER_BASE) n -= ZQ_SZ_NUMBER_BASE;
-  return n >= 0 && n < sz && sh + n < g_nZqRefPrices ? &g_pZqFinance[sh + n] : nullptr;
+  return n >= 0 && n < sz && sh + n < g_nZqRefPrices ? sh + n : -1;
+}
+
+}  // namespace
+
+const ST_ZqFinance* FindZqFinance(const ST_CodeRec* rec) {
+  if (g_pZqFinance == nullptr || rec == nullptr) return nullptr;
+  const int slot = ZqNumberSlot(rec);
+  return slot >= 0 ? &g_pZqFinance[slot] : nullptr;
+}
+
+const ST_ZqRefPrice* FindZqRefPrice(const ST_CodeRec* rec) {
+  if (g_pZqRefPrices == nullptr || rec == nullptr) return nullptr;
+  const int slot = ZqNumberSlot(rec);
+  return slot >= 0 ? &g_pZqRefPrices[slot] : nullptr;
 }
 
 namespace {

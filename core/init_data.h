@@ -95,6 +95,8 @@ struct ST_CodeRec;
 // A stock's finance record by its stock number (Shenzhen numbers from ZQ_SZ_NUMBER_BASE), null when
 // the records are not loaded or hold none for it.
 const ST_ZqFinance* FindZqFinance(const ST_CodeRec* rec);
+// The stock's reference figures by the same numbering; null when there are none for it.
+const ST_ZqRefPrice* FindZqRefPrice(const ST_CodeRec* rec);
 
 // The figures of a finance record, in record order: F0, F1 (tradable shares, in ten thousands), F2 to
 // F5, and the number of quarters F2 covers (0 a whole year).

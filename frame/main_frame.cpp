@@ -6,6 +6,7 @@
 #include "res/block_ids.h"
 #include "res/download_ids.h"
 #include "res/former_ids.h"
+#include "res/index_page_ids.h"
 #include "res/info_ids.h"
 #include "res/search_ids.h"
 #include "res/trade_bar_ids.h"
@@ -109,6 +110,25 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_SCREEN_LOAD, OnLoadScreen)
   ON_COMMAND_RANGE(ID_SCREEN_PRESET_FIRST, ID_SCREEN_PRESET_LAST, OnPresetScreen)
   ON_COMMAND(ID_BIG_ORDER_DETAIL, OnBigOrderDetail)
+  ON_COMMAND_RANGE(32777, 32777, OnIndexPage)
+  ON_COMMAND_RANGE(32781, 32781, OnIndexPage)
+  ON_COMMAND_RANGE(32773, 32773, OnIndexPage)
+  ON_COMMAND_RANGE(32782, 32782, OnIndexPage)
+  ON_COMMAND_RANGE(32774, 32774, OnIndexPage)
+  ON_COMMAND_RANGE(32780, 32780, OnIndexPage)
+  ON_COMMAND_RANGE(32775, 32775, OnIndexPage)
+  ON_COMMAND_RANGE(32779, 32779, OnIndexPage)
+  ON_COMMAND_RANGE(32807, 32807, OnIndexPage)
+  ON_COMMAND_RANGE(32809, 32809, OnIndexPage)
+  ON_COMMAND_RANGE(32808, 32808, OnIndexPage)
+  ON_COMMAND_RANGE(32810, 32810, OnIndexPage)
+  ON_COMMAND_RANGE(32806, 32806, OnIndexPage)
+  ON_COMMAND_RANGE(32811, 32811, OnIndexPage)
+  ON_COMMAND_RANGE(32802, 32802, OnIndexPage)
+  ON_COMMAND_RANGE(32805, 32805, OnIndexPage)
+  ON_COMMAND_RANGE(32895, 32895, OnIndexPage)
+  ON_UPDATE_COMMAND_UI(ID_INDEX_PAGE_SHSZ, OnUpdateIndexPage)
+  ON_COMMAND(ID_INDEX_PAGE_SH50, OnSh50Page)
   ON_MESSAGE(UM_SWITCH_PAGE_KIND, OnSwitchPageKind)
   ON_WM_KEYDOWN()
   ON_WM_CHAR()

@@ -13,6 +13,8 @@
 #include "frame/nest_split_wnd.h"
 #include "frame/sys_message.h"
 #include "market/block_files.h"
+#include "market/index_pages.h"
+#include "market/index_trend_obj.h"
 #include "market/quote_order.h"
 #include "market/report_hooks.h"
 #include "pages/base_page_view.h"
@@ -105,6 +107,8 @@ void InstallPageViewHooks() {
   g_chartPageHooks.nextEvenSequence = NextEvenSequence;
   g_chartPageHooks.nextRequestTag = NextRequestTag;
   g_chartPageHooks.codeBeingTyped = CodeBeingTyped;
+  g_indexTrendHooks.codeBeingTyped = CodeBeingTyped;
+  g_pagePaneHooks.hoverTip = IndexPageHoverTip;
   SetTableHooks(&kTableHooks);
 }
 

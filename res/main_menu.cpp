@@ -5,6 +5,7 @@
 #include "res/color_ids.h"
 #include "res/download_ids.h"
 #include "res/former_ids.h"
+#include "res/index_page_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 #include "res/settings_ids.h"
@@ -51,6 +52,24 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_CHART_DATA_VIEW, "查看图表数据"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "沪深大盘"},
+    {MF_STRING, 32777, "上证180走势"},
+    {MF_STRING, 32781, "上证A股走势"},
+    {MF_STRING, 32773, "上证ADL"},
+    {MF_STRING, 32782, "上证B股走势"},
+    {MF_STRING, 32774, "上证多空指标"},
+    {MF_STRING, 32780, "上证领先  F3"},
+    {MF_STRING, 32775, "上证买卖力道"},
+    {MF_STRING, 32779, "上证指数走势"},
+    {MF_STRING, 32807, "深证A股走势"},
+    {MF_STRING, 32809, "深证ADL"},
+    {MF_STRING, 32808, "深证B股走势"},
+    {MF_STRING, 32810, "深证多空指标"},
+    {MF_STRING, 32806, "深证领先  F4"},
+    {MF_STRING, 32811, "深证买卖力道"},
+    {MF_STRING, 32802, "深证综指走势"},
+    {MF_STRING, 32805, "深证成指走势"},
+    {MF_STRING, 32895, "上证深证走势"},
+    {MF_STRING, ID_INDEX_PAGE_SH50, "上证50指数"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "设置"},
     {MF_STRING, ID_COLOR_SETTINGS, "颜色设置"},

@@ -1,5 +1,6 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/wm.h"
+#include "res/index_page_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 
@@ -32,6 +33,8 @@ const AcceleratorTable kSampleAccelerators = {IDR_SAMPLE_MENU, kSampleKeys,
 
 const ACCEL kMainFrameKeys[] = {
     {FVIRTKEY, VK_F11, ID_MAXIMIZE_PANE},
+    {FVIRTKEY, VK_F3, ID_INDEX_PAGE_SH_LEAD},
+    {FVIRTKEY, VK_F4, ID_INDEX_PAGE_SZ_LEAD},
 };
 
 const AcceleratorTable kMainFrameAccelerators = {IDR_MAINFRAME, kMainFrameKeys,

@@ -186,6 +186,23 @@ std::vector<ST_KLine> CSimChartService::DayHistory(const CSimMarket& m, bool fut
   return bars;
 }
 
+bool CSimChartService::StockMinutes(int s, std::vector<int32_t>* close, std::vector<int32_t>* cum, int points) const {
+  const auto it = today_.find(Instrument{false, s});
+  if (it == today_.end() || it->second.minutes.empty()) return false;
+  const Today& t = it->second;
+  const int last = std::min(t.minutes.back().time, points - 1);
+  if (last < 0) return false;
+  close->assign(static_cast<size_t>(last) + 1, 0);
+  cum->assign(static_cast<size_t>(last) + 1, 0);
+  for (size_t i = 0; i < t.minutes.size(); ++i) {
+    const int32_t m = t.minutes[i].time;
+    if (m < 0 || m > last) continue;
+    (*close)[static_cast<size_t>(m)] = t.minutes[i].close;
+    (*cum)[static_cast<size_t>(m)] = t.minuteCumVolume[i];
+  }
+  return true;
+}
+
 void CSimChartService::Observe(const CSimMarket& m) {
   const auto fold = [this](Instrument ins, int32_t minute, int64_t bucket, int32_t price, int32_t dayVolume,
                            int32_t dayAmount, int32_t openInterest, int32_t unit, uint8_t side) {

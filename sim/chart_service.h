@@ -56,6 +56,8 @@ class CSimChartService {
   // Every bar a chart of the request code (0x90 day, 0x40 five minutes ...) would get of a stock or
   // contract, oldest first: what the after-market download sends.
   std::vector<ST_KLine> AllBars(const CSimMarket& m, bool futures, int index, uint8_t code) const;
+  // Today's minutes of stock s: at minute index i its close and the day's volume then; false with none.
+  bool StockMinutes(int s, std::vector<int32_t>* close, std::vector<int32_t>* cumVolume, int points) const;
   // The exchange offset of a contract's market (0 for stocks).
   static int32_t ExchangeOffset(const CSimMarket& m, int contract);
 

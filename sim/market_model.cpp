@@ -127,6 +127,7 @@ void MakeCode(char code[6], uint8_t market, const char* letters, const char* id)
 CSimMarket::CSimMarket(uint32_t seed, int32_t tradingDate, int32_t dataTime)
     : m_rng(seed), m_tradingDate(tradingDate), m_dataTime(dataTime), m_quoteTime(dataTime) {
   BuildStocks();
+  for (int i = 0; i < static_cast<int>(m_stocks.size()); ++i) Tally(i, 1);
   BuildFutures();
 }
 
@@ -422,9 +423,36 @@ void CSimMarket::ChangeContract(int index, int32_t priceBase) {
   std::fill(std::begin(c.words), std::end(c.words), 0);
 }
 
+void CSimMarket::Tally(int index, int sign) {
+  const SimStock& s = m_stocks.at(static_cast<size_t>(index));
+  if ((s.market & 0x0F) == 0 || s.prevClose <= 0) return;
+  SimIndexTally& t = m_tally[s.market >= 0x20 ? 1 : 0];
+  const int32_t last = s.words[8];
+  t.members += sign;
+  if (last > s.prevClose) t.up += sign;
+  if (last < s.prevClose) t.down += sign;
+  t.bid += sign * int64_t{s.words[12]};
+  t.ask += sign * int64_t{s.words[18]};
+  t.change += sign * (int64_t{last} - s.prevClose) * 10000 / s.prevClose;
+  if (s.lastSide == 0x20) t.longs += sign;
+  if (s.lastSide == 0x10) t.shorts += sign;
+}
+
+void CSimMarket::IndexWordsOf(const SimIndexTally& t, int32_t* w) {
+  w[11] = static_cast<int32_t>((static_cast<uint32_t>(t.up & 0xFFFF) << 16) | static_cast<uint32_t>(t.down & 0xFFFF));
+  w[12] = t.members;
+  w[14] = static_cast<int32_t>(std::min<int64_t>(t.bid / 100, INT32_MAX));
+  w[15] = static_cast<int32_t>(std::min<int64_t>(t.ask / 100, INT32_MAX));
+  w[16] = t.up - t.down;
+  w[17] = t.members > 0 ? static_cast<int32_t>(t.change / t.members) : 0;
+  w[18] = t.longs;
+  w[19] = t.shorts;
+}
+
 uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
   SimStock& s = m_stocks.at(static_cast<size_t>(index));
   bool isIndex = (s.market & 0x0F) == 0;
+  Tally(index, -1);
   int32_t tick = isIndex ? 100 : 1;
   int32_t last = s.words[8];
   int move = static_cast<int>(Random(5)) - 2;
@@ -469,6 +497,13 @@ uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
       s.bigVolume[b] += static_cast<float>(volume);
     }
   }
+  if (isIndex) {
+    int32_t w[20] = {};
+    IndexWordsOf(m_tally[s.market >= 0x20 ? 1 : 0], w);
+    for (int word : {11, 12, 14, 15, 16, 17, 18, 19}) set(word, w[word]);
+  }
+  s.lastSide = dir;
+  Tally(index, 1);
   s.words[4] = volume;
   s.lastSide = dir;
   s.words[1] = m_clocked ? std::max(SimStockHours().SlotOf(MinuteOfDayAt(m_quoteTime)), 0)
@@ -543,6 +578,7 @@ bool CSimMarket::ContractTrades(int index) const {
 
 void CSimMarket::OpenStockDay(int index, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume,
                               int32_t amount) {
+  Tally(index, -1);
   SimStock& s = m_stocks.at(static_cast<size_t>(index));
   s.words[5] = open;
   s.words[6] = high;
@@ -557,6 +593,7 @@ void CSimMarket::OpenStockDay(int index, int32_t open, int32_t high, int32_t low
     s.words[11] = last - 1;
     s.words[17] = last;
   }
+  Tally(index, 1);
 }
 
 void CSimMarket::OpenContractDay(int index, int32_t open, int32_t high, int32_t low, int32_t last, int32_t volume,

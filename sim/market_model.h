@@ -34,6 +34,16 @@ struct SimStock {
   uint8_t lastSide = 0;      // of the last trade: 0x20 buy-initiated, 0x10 sell-initiated
   float bigAmount[2] = {};
   float bigVolume[2] = {};
+  uint8_t lastSide = 0;  // the last trade's direction, 0x10 sell or 0x20 buy
+};
+
+// What an index carries of its market's stocks, kept as each one trades: rising, falling and all
+// members, the bid and ask volumes summed (buy and sell force), the changes in 0.01 % summed and the
+// members whose last trade was a buy or a sell.
+struct SimIndexTally {
+  int32_t up = 0, down = 0, members = 0;
+  int64_t bid = 0, ask = 0, change = 0;
+  int32_t longs = 0, shorts = 0;
 };
 
 // A futures, option or other-market contract; words[n] is quote word n (1-31).
@@ -123,10 +133,16 @@ class CSimMarket {
   bool ContractTrades(int c) const;
 
   uint32_t Random(uint32_t n) { return static_cast<uint32_t>(m_rng() % n); }
+  // The tally of the Shanghai (0) or Shenzhen (1) stocks.
+  const SimIndexTally& IndexTally(int market) const { return m_tally[market != 0 ? 1 : 0]; }
+  // An index's words 11-19 from its market's tally.
+  static void IndexWordsOf(const SimIndexTally& t, int32_t* words);
 
  private:
   void BuildStocks();
   void BuildFutures();
+  // Takes stock s out of (-1) or into (+1) its market's tally.
+  void Tally(int s, int sign);
 
   std::mt19937 m_rng;
   int32_t m_tradingDate;
@@ -137,6 +153,7 @@ class CSimMarket {
   SimCategory m_shCats[6];
   SimCategory m_szCats[6];
   std::vector<SimStock> m_stocks;
+  SimIndexTally m_tally[2];
   int m_shTotal = 0;
   int16_t m_shMapSize = 0;
   int16_t m_szMapSize = 0;

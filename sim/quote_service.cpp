@@ -167,6 +167,15 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     OnReleasePanes(p, size);
     return;
   }
+  if (IsIndexTrendRequest(type)) {
+    std::vector<SimPacket> replies;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      replies = indexTrends_.Answer(market_, *chart_, p, size);
+    }
+    for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
+    return;
+  }
   if (CSimChartService::IsChartRequest(type)) {
     std::vector<SimPacket> replies;
     {
@@ -358,6 +367,7 @@ int QuoteService::PushOnce() {
     chart_->Observe(market_);
     deals_->Observe(market_);
     minutes_.Observe(market_);
+    indexTrends_.Observe(market_);
     reached = subscribed_.size();
   }
   if (options_.pushUnsubscribed) {

@@ -17,6 +17,7 @@
 
 #include "sim/chart_fault.h"
 #include "sim/download_service.h"
+#include "sim/index_trend_service.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
 #include "sim/news_service.h"
@@ -198,6 +199,7 @@ class QuoteService {
   std::vector<uint16_t> requestOrder_;
   std::unique_ptr<CSimChartService> chart_;
   std::unique_ptr<CSimDeals> deals_;
+  CSimIndexTrends indexTrends_;
   std::unique_ptr<CSimNews> news_;
   struct HeldReply {
     int client;
