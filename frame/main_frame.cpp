@@ -57,6 +57,8 @@
 #include "res/alert_ids.h"
 #include "res/color_ids.h"
 #include "res/settings_ids.h"
+#include "res/help_ids.h"
+#include "res/quick_order_ids.h"
 #include "res/tab_bar_ids.h"
 #include "res/title_ids.h"
 
@@ -159,6 +161,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_STYLE_CHOICE, OnStyleChoice)
   ON_COMMAND(ID_TAB_BAR_TOGGLE, OnTabBarToggle)
   ON_UPDATE_COMMAND_UI(ID_TAB_BAR_TOGGLE, OnUpdateTabBarToggle)
+  ON_COMMAND(ID_QUICK_ORDER_BAR_TOGGLE, OnQuickOrderBarToggle)
+  ON_UPDATE_COMMAND_UI(ID_QUICK_ORDER_BAR_TOGGLE, OnUpdateQuickOrderBarToggle)
+  ON_COMMAND_RANGE(ID_HELP_PAGE_FIRST, ID_HELP_PAGE_LAST, OnHelpPage)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_HELP_PAGE_FIRST, ID_HELP_PAGE_LAST, OnUpdateHelpPage)
+  ON_COMMAND(ID_BUILD_TEXT, OnBuildText)
   ON_COMMAND(ID_HOT_KEY_EDIT, OnHotKeyEdit)
   ON_COMMAND_RANGE(ID_TAB_INSERT, ID_TAB_INSERT, OnTabMenuCommand)
   ON_COMMAND_RANGE(ID_TAB_APPEND, ID_TAB_EDIT, OnTabMenuCommand)

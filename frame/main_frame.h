@@ -18,6 +18,7 @@
 #include "frame/info_status_bar.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
+#include "frame/quick_order_bar.h"
 #include "frame/tab_dialog_bar.h"
 #include "market/info_dlg.h"
 #include "pages/code_search_dlg.h"
@@ -160,6 +161,13 @@ class CMainFrame : public CFrameWnd {
   int m_nTabHit = -1;         // the tab under the last right click, -1 none
   BYTE m_bTabsEdited = 0;
   BYTE m_nQuickOrderBar = 0;  // [Setup] KsxdBar, 0-2
+  CQuickOrderBar m_wndQuickOrderBar;  // 1095, shown while m_nQuickOrderBar is set
+  void OnQuickOrderBarToggle();
+  // 帮助: the pages of the profile's [Help] addresses, grey without one; the build text.
+  void OnHelpPage(UINT nID);
+  void OnUpdateHelpPage(CCmdUI* pCmdUI);
+  void OnBuildText();
+  void OnUpdateQuickOrderBarToggle(CCmdUI* pCmdUI);
   // Commands 35353-35358: the articles' text size 1 to 6.
   void AddNewsFontMenu();
   void OnNewsFont(UINT id);

@@ -1,5 +1,6 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/wm.h"
+#include "res/help_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 
@@ -32,6 +33,7 @@ const AcceleratorTable kSampleAccelerators = {IDR_SAMPLE_MENU, kSampleKeys,
 
 const ACCEL kMainFrameKeys[] = {
     {FVIRTKEY, VK_F11, ID_MAXIMIZE_PANE},
+    {FVIRTKEY | FCONTROL | FALT | FSHIFT, VK_END, ID_BUILD_TEXT},
 };
 
 const AcceleratorTable kMainFrameAccelerators = {IDR_MAINFRAME, kMainFrameKeys,
