@@ -111,6 +111,7 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_HELP_PAGE_FIRST + 3, "朔禾vez网页帮助"},
     {MF_STRING, ID_HELP_PAGE_LAST, "青砾短信"},
     {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_UPGRADE_DOWNLOAD, "软件升级"},
     {MF_STRING, ID_HELP_ABOUT, "关于青砾朔禾[&A]"},
     {MF_END, 0, nullptr},
 };
