@@ -18,6 +18,7 @@ constexpr UINT UM_SWITCH_PAGE_KIND = 0x482;   // sent; lParam the tick or trend 
 constexpr UINT UM_SPLIT_COLLAPSE = 0x488;     // lParam the child splitter left with one pane
 constexpr UINT UM_DOWNLOAD_DONE = 0x489;
 constexpr UINT UM_DOWNLOAD_PROGRESS = 0x48A;  // sent; wParam content kind, lParam progress record
+constexpr UINT UM_UPGRADE_PROGRESS = 0x48B;   // posted by the upgrade download; wParam permille received
 constexpr UINT UM_NEWS_GOTO = 0x48C;          // lParam news id or paging command
 constexpr UINT UM_BEEP = 0x48D;               // wParam frequency in Hz, lParam duration in ms
 constexpr UINT UM_UI_REQUEST = 0x48E;         // wParam request code, lParam per code

@@ -119,6 +119,8 @@ void CMainFrame::ActionCarePzMenu() {
 }
 
 void CMainFrame::ActionUpgradeDone() {
+  CloseUpgradeWindow();
+  if (!UpgradeStillSigned()) return;
   bool forced = g_serverVersions.nMinVersion > CLIENT_VERSION;
   bool install = true;
   if (forced) {
@@ -135,6 +137,7 @@ void CMainFrame::ActionUpgradeDone() {
   WriteIniString("Setup", "Update", "0", g_strCfgFile);
   m_bCloseNoAsk = true;
   PostMessage(WM_CLOSE);
+  if (!UpgradeStillSigned()) return;
   if (ShellExecute(GetSafeHwnd(), "open", g_strUpgradeExe, nullptr, nullptr, SW_SHOWNORMAL) <= 32)
     WriteLog(CString("The upgrade program could not be started: ") + g_strUpgradeExe);
 }

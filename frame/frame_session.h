@@ -49,6 +49,7 @@ class CFrameSession : public CQuoteSession {
   void ProgressSetFraction(double fraction) override;
   void ProgressClose() override;
   void ShowServerNotice(const CString& text) override;
+  void StartUpgradeDownload() override;
   CWnd* GetPageView(int index) const override;
   CWnd* GetActivePageView() const override;
   // The number of the pane hosting a page view; 0 for any other window.

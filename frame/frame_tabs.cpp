@@ -6,6 +6,7 @@
 
 #include "core/app_paths.h"
 #include "core/common_utils.h"
+#include "core/frame_settings.h"
 #include "core/ini_helpers.h"
 #include "core/menu_items.h"
 #include "core/sys_control.h"
@@ -17,6 +18,7 @@
 #include "platform/afx/profile.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
+#include "res/quick_order_ids.h"
 #include "res/tab_bar_ids.h"
 
 namespace {
@@ -73,8 +75,24 @@ void CMainFrame::CreateTabBars() {
   ReadIniInt(kSetupSection, "KsxdBar", &quickOrder, g_strCfgFile, 0);
   m_bTabBar = shown != 0 ? 1 : 0;
   m_nQuickOrderBar = static_cast<BYTE>(quickOrder >= 0 && quickOrder <= 2 ? quickOrder : 0);
-  if (!m_wndTabBar.Create(this, IDD_TAB_BAR, CBRS_ALIGN_TOP, IDD_TAB_BAR)) return;
-  DockControlBar(&m_wndTabBar, CBRS_ALIGN_TOP);
+  g_nKsxdBar = m_nQuickOrderBar;
+  if (m_wndTabBar.Create(this, IDD_TAB_BAR, CBRS_ALIGN_TOP, IDD_TAB_BAR)) DockControlBar(&m_wndTabBar, CBRS_ALIGN_TOP);
+  if (!m_wndQuickOrderBar.Create(this, IDD_QUICK_ORDER_BAR, CBRS_ALIGN_TOP, IDD_QUICK_ORDER_BAR)) return;
+  m_wndQuickOrderBar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+  DockControlBar(&m_wndQuickOrderBar, CBRS_ALIGN_TOP);
+  ShowControlBar(&m_wndQuickOrderBar, m_nQuickOrderBar != 0, FALSE);
+}
+
+// 启用闪电手: the option is written back at close with the other first settings.
+void CMainFrame::OnQuickOrderBarToggle() {
+  m_nQuickOrderBar = m_nQuickOrderBar ? 0 : 1;
+  g_nKsxdBar = m_nQuickOrderBar;
+  if (IsWindow(m_wndQuickOrderBar.GetSafeHwnd())) ShowControlBar(&m_wndQuickOrderBar, m_nQuickOrderBar != 0, FALSE);
+}
+
+void CMainFrame::OnUpdateQuickOrderBarToggle(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(TRUE);
+  pCmdUI->SetCheck(m_nQuickOrderBar ? 1 : 0);
 }
 
 void CMainFrame::ShowTabBar() {

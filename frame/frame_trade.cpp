@@ -55,6 +55,14 @@ void OpenQuoteOrder(const ST_QuoteOrder& o) {
                                             o.speculation ? 1 : 0, nullptr, false);
 }
 
+// The quick-order bar's choices, read by every quote handed to the order entry.
+void QuickOrderChoices(bool* extremePrice, int* offset, bool* hedge) {
+  *extremePrice = false;
+  *offset = 0;
+  *hedge = false;
+  if (g_pMainFrame != nullptr) g_pMainFrame->m_wndQuickOrderBar.Choices(extremePrice, offset, hedge);
+}
+
 void RefreshTradeList(CTradeBar* bar, int kind) { bar->RefreshLists(kind); }
 
 void ShowTradePopup(const char* text, const char* title, int mode) { ShowSysMessage(text, title, mode); }
@@ -128,6 +136,7 @@ void CMainFrame::InstallTradeHooks() {
   g_tradeBarHooks.refreshList = RefreshTradeList;
   g_orderEntryHooks.tradePanelExists = TradePanelExists;
   g_orderEntryHooks.openOrderDlg = OpenQuoteOrder;
+  g_orderEntryHooks.quickOrderChoices = QuickOrderChoices;
 }
 
 void CMainFrame::InsertTradeMenu() {

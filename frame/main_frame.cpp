@@ -22,6 +22,7 @@
 #include "frame/connection_settings.h"
 #include "frame/exit_dlg.h"
 #include "frame/page_doc.h"
+#include "frame/upgrade_download.h"
 #include "frame/sys_message.h"
 #include "frame/price_alerts.h"
 #include "market/news_store.h"
@@ -60,6 +61,8 @@
 #include "res/alert_ids.h"
 #include "res/color_ids.h"
 #include "res/settings_ids.h"
+#include "res/help_ids.h"
+#include "res/quick_order_ids.h"
 #include "res/tab_bar_ids.h"
 #include "res/title_ids.h"
 
@@ -184,6 +187,13 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_STYLE_CHOICE, OnStyleChoice)
   ON_COMMAND(ID_TAB_BAR_TOGGLE, OnTabBarToggle)
   ON_UPDATE_COMMAND_UI(ID_TAB_BAR_TOGGLE, OnUpdateTabBarToggle)
+  ON_COMMAND(ID_QUICK_ORDER_BAR_TOGGLE, OnQuickOrderBarToggle)
+  ON_UPDATE_COMMAND_UI(ID_QUICK_ORDER_BAR_TOGGLE, OnUpdateQuickOrderBarToggle)
+  ON_COMMAND_RANGE(ID_HELP_PAGE_FIRST, ID_HELP_PAGE_LAST, OnHelpPage)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_HELP_PAGE_FIRST, ID_HELP_PAGE_LAST, OnUpdateHelpPage)
+  ON_COMMAND(ID_BUILD_TEXT, OnBuildText)
+  ON_COMMAND(ID_UPGRADE_DOWNLOAD, StartUpgradeDownload)
+  ON_MESSAGE(UM_UPGRADE_PROGRESS, OnUpgradeProgress)
   ON_COMMAND(ID_HOT_KEY_EDIT, OnHotKeyEdit)
   ON_COMMAND_RANGE(ID_TAB_INSERT, ID_TAB_INSERT, OnTabMenuCommand)
   ON_COMMAND_RANGE(ID_TAB_APPEND, ID_TAB_EDIT, OnTabMenuCommand)
@@ -360,6 +370,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (m_hSmallIcon != nullptr) SetIcon(m_hSmallIcon, FALSE);
   }
 
+  if (OfferPendingUpgrade()) return 0;
   InstallHooks();
   m_session.m_nReconnect = RECONNECT_READY;
   PostMessage(UM_ACTION, ACT_STARTUP, 0);
@@ -475,12 +486,13 @@ void CMainFrame::OnClose() {
     return;
   }
   if (!m_bCloseNoAsk) {
-    CExitDlg dlg(false, NoScreenSave(), this);
+    CExitDlg dlg(g_nUpgradeState.load() != UPGRADE_IDLE, NoScreenSave(), this);
     dlg.DoModal();
     if (dlg.m_nResult == EXIT_CANCEL) return;
     if (dlg.m_nResult == EXIT_SAVE_SCREEN) SaveStartScreen();
   }
   m_bCloseNoAsk = true;
+  if (WaitForUpgradeDownload()) return;
   // The panel logs out over its links before they close; without a panel there is nothing to close
   // or to keep (the packet sequence was never read).
   if (!CloseTradePanel()) return;
@@ -496,6 +508,7 @@ void CMainFrame::OnClose() {
     }
     dlg = nullptr;
   }
+  CloseUpgradeWindow();
   if (IsWindow(m_hintPopup.GetSafeHwnd())) m_hintPopup.DestroyWindow();
   if (m_pInfoDlg != nullptr && IsWindow(m_pInfoDlg->GetSafeHwnd())) m_pInfoDlg->DestroyWindow();
   m_session.DestroySessionWindows();
@@ -577,7 +590,10 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
       ActionCarePzMenu();
       break;
     case ACT_UPGRADE_DONE: ActionUpgradeDone(); break;
-    case ACT_UPGRADE_FAILED: MessageBox("升级文件下载失败!", nullptr, MB_OK); break;
+    case ACT_UPGRADE_FAILED:
+      CloseUpgradeWindow();
+      MessageBox("升级文件下载失败!", nullptr, MB_OK);
+      break;
     case ACT_RESUBSCRIBE: RebuildSubscriptions(); [[fallthrough]];
     case ACT_RESUBSCRIBE_SEND: SendPushSubscription(2); break;
     case ACT_COMPOSITE_DLG: ActionCompositeDlg(); break;

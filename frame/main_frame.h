@@ -8,6 +8,7 @@
 #include <set>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formula/categories.h"
@@ -18,6 +19,8 @@
 #include "frame/info_status_bar.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
+#include "frame/progress_wnd.h"
+#include "frame/quick_order_bar.h"
 #include "frame/tab_dialog_bar.h"
 #include "market/info_dlg.h"
 #include "pages/code_search_dlg.h"
@@ -162,6 +165,13 @@ class CMainFrame : public CFrameWnd {
   int m_nTabHit = -1;         // the tab under the last right click, -1 none
   BYTE m_bTabsEdited = 0;
   BYTE m_nQuickOrderBar = 0;  // [Setup] KsxdBar, 0-2
+  CQuickOrderBar m_wndQuickOrderBar;  // 1095, shown while m_nQuickOrderBar is set
+  void OnQuickOrderBarToggle();
+  // 帮助: the pages of the profile's [Help] addresses, grey without one; the build text.
+  void OnHelpPage(UINT nID);
+  void OnUpdateHelpPage(CCmdUI* pCmdUI);
+  void OnBuildText();
+  void OnUpdateQuickOrderBarToggle(CCmdUI* pCmdUI);
   // Commands 35353-35358: the articles' text size 1 to 6.
   void AddNewsFontMenu();
   void OnNewsFont(UINT id);
@@ -225,6 +235,23 @@ class CMainFrame : public CFrameWnd {
   bool m_bGatewaysClosed = false;     // the trade gateways were asked to close
   DWORD m_dwGatewayWaitEnd = 0;       // the close stops waiting for them at this tick
   bool m_bUpgradeDeferred = false;  // the user postponed a downloaded upgrade
+  // The upgrade download (frame_upgrade.cpp): its progress window, its thread, how long the close
+  // waits for its end.
+  CProgressWnd* m_pUpgradeWnd = nullptr;
+  std::thread m_upgradeThread;
+  DWORD m_dwUpgradeWaitEnd = 0;
+  // A newer program on the server or 软件升级: the download starts unless one runs or the user
+  // postponed the last one.
+  void StartUpgradeDownload();
+  LRESULT OnUpgradeProgress(WPARAM wParam, LPARAM lParam);
+  void CloseUpgradeWindow();
+  // The close's wait for the download: true while the close must come back later.
+  bool WaitForUpgradeDownload();
+  // The downloaded program still holds under the profile's key; otherwise it is removed and the
+  // failure told.
+  bool UpgradeStillSigned();
+  // At start: a downloaded upgrade not installed yet is offered; true when the frame is closing for it.
+  bool OfferPendingUpgrade();
   int m_nCarePzMenuSlot = -1;
   CWnd* m_pModeless[MODELESS_SLOTS] = {};
   CString m_strFormerPwd;           // the formula manager's password as stored (Enter.dat, second slot)

@@ -45,7 +45,7 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kBlockSetDialog,
                                                     &kTitleSetDialog, &kTitleSaveAsDialog,
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
-                                                    &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog,
+                                                    &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kQuickOrderBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog,
                                                     &kTechParamDialog, &kFormerManagerDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog,
                                                     &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -6,6 +6,7 @@
 #include "res/download_ids.h"
 #include "res/former_ids.h"
 #include "res/index_page_ids.h"
+#include "res/help_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 #include "res/settings_ids.h"
@@ -126,6 +127,13 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_MAXIMIZE_PANE, "窗口放大/恢复(F11)"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "帮助"},
+    {MF_STRING, ID_HELP_PAGE_FIRST, "期权操作简要说明"},
+    {MF_STRING, ID_HELP_PAGE_FIRST + 1, "青砾信息网站"},
+    {MF_STRING, ID_HELP_PAGE_FIRST + 2, "朔禾信息网页帮助"},
+    {MF_STRING, ID_HELP_PAGE_FIRST + 3, "朔禾vez网页帮助"},
+    {MF_STRING, ID_HELP_PAGE_LAST, "青砾短信"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_UPGRADE_DOWNLOAD, "软件升级"},
     {MF_STRING, ID_HELP_ABOUT, "关于青砾朔禾[&A]"},
     {MF_END, 0, nullptr},
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/wm.h"
 #include "res/index_page_ids.h"
+#include "res/help_ids.h"
 #include "res/resource.h"
 #include "res/resource_table_p.h"
 
@@ -35,6 +36,7 @@ const ACCEL kMainFrameKeys[] = {
     {FVIRTKEY, VK_F11, ID_MAXIMIZE_PANE},
     {FVIRTKEY, VK_F3, ID_INDEX_PAGE_SH_LEAD},
     {FVIRTKEY, VK_F4, ID_INDEX_PAGE_SZ_LEAD},
+    {FVIRTKEY | FCONTROL | FALT | FSHIFT, VK_END, ID_BUILD_TEXT},
 };
 
 const AcceleratorTable kMainFrameAccelerators = {IDR_MAINFRAME, kMainFrameKeys,

@@ -44,6 +44,8 @@ extern const DialogTemplate kTabBarDialog;
 extern const DialogTemplate kTabItemDialog;
 extern const DialogTemplate kStyleDialog;
 extern const MenuTemplate kTabBarMenu;
+// The quick-order bar (quick_order_dialog.cpp).
+extern const DialogTemplate kQuickOrderBarDialog;
 // The spacing and followed-news dialogs (settings_dialogs.cpp).
 extern const DialogTemplate kSpacingDialog;
 extern const DialogTemplate kNewsCareDialog;

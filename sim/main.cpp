@@ -8,6 +8,7 @@
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
 #include "sim/redirector.h"
+#include "sim/upgrade_server.h"
 
 #include <algorithm>
 #include <atomic>
@@ -73,6 +74,7 @@ void Usage() {
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
             "          [--ctp-reorder]]\n"
+            "         [--upgrade-port N [--upgrade-fault none|404|cut|badsign|slow|redirects]]\n"
             "         [--seed S] [--version] [--server-day D] [--market-time HH:MM] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--price-path CONTRACT:OFFSET,...] [--withhold-init-data] [--drop-every SECONDS]\n"
             "         [--malformed-every SECONDS] [--push-unsubscribed] [--chart-delay MS]\n"
@@ -149,6 +151,8 @@ struct SimSettings {
   bool ctpFaults[4] = {};  // drop on insert, withhold, duplicate, reorder
   int redirectPort = -1;
   sim::RedirectorOptions redirector;
+  int upgradePort = -1;
+  sim::UpgradeServerOptions upgrade;
 };
 
 // A number in [min, INT32_MAX]; false otherwise.
@@ -266,6 +270,19 @@ const SimOption kOptions[] = {
      [](SimSettings& s, const char*) {
        s.service.download.damage = true;
        return true;
+     }},
+    {"--upgrade-port", true,
+     [](SimSettings& s, const char* v) {
+       s.upgradePort = std::atoi(v);
+       return s.upgradePort >= 0 && s.upgradePort <= 65535;
+     }},
+    {"--upgrade-fault", true,
+     [](SimSettings& s, const char* v) {
+       const std::string f = v;
+       using F = sim::UpgradeFault;
+       s.upgrade.fault = f == "404" ? F::kNotFound : f == "cut" ? F::kCut : f == "badsign" ? F::kBadSign
+                       : f == "slow" ? F::kSlow : f == "redirects" ? F::kRedirects : F::kNone;
+       return f == "none" || s.upgrade.fault != F::kNone;
      }},
     {"--gateway-port", true,
      [](SimSettings& s, const char* v) {
@@ -493,7 +510,7 @@ int main(int argc, char** argv) {
   if (const int code = ParseCommandLine(argc, argv, settings); code >= 0) return code;
   auto& [quoteFlags, gatewayPort, seed, historyDir, blocksDir, quote, service, marketMinute, withholdInit,
          gatewayOptions, quoteAccounts, ctpPort, ctpDropEvery, ctpOptions, ctpAccounts, ctpFaults, redirectPort,
-         redirectorOptions] = settings;
+         redirectorOptions, upgradePort, upgradeOptions] = settings;
   if (!historyDir.empty()) {
     const CSimMarket market(static_cast<uint32_t>(seed), service.tradingDate, service.dataTime);
     const int32_t d = service.tradingDate;
@@ -623,6 +640,16 @@ int main(int argc, char** argv) {
     std::signal(SIGUSR2, OnCtpDropSignal);
     std::signal(SIGALRM, OnCtpDropSignal);
     if (ctpDropEvery > 0) ::alarm(static_cast<unsigned>(ctpDropEvery));
+  }
+  std::unique_ptr<sim::SimUpgradeServer> upgradeServer;
+  if (upgradePort >= 0) {
+    upgradeServer = std::make_unique<sim::SimUpgradeServer>(upgradeOptions);
+    if (!upgradeServer->Start(static_cast<uint16_t>(upgradePort))) {
+      std::fprintf(stderr, "shuohe-sim: cannot listen on upgrade port %d\n", upgradePort);
+      return 1;
+    }
+    std::printf("shuohe-sim: upgrade server on 127.0.0.1:%u key %s\n", upgradeServer->Port(), sim::UpgradeTestKeyHex().c_str());
+    std::fflush(stdout);
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

@@ -31,6 +31,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -372,9 +373,11 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
         s->setProperty("shuohe_last", value);
         auto* buddy = static_cast<QWidget*>(s->property("shuohe_buddy").value<QObject*>());
         if (buddy && (s->property("shuohe_style").toUInt() & UDS_SETBUDDYINT)) SetWidgetText(buddy, QString::number(value));
+        // A range set from high to low runs as on Windows: the up arrow moves towards the lower end.
+        const bool reversed = s->property("shuohe_reversed").toBool();
         NMUPDOWN nm{};
         nm.iPos = before;
-        nm.iDelta = value - before;
+        nm.iDelta = reversed ? before - value : value - before;
         Notify(s, &nm.hdr, UDN_DELTAPOS);
         if (CWnd* parent = ParentOf(s)) {
           parent->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(value)), static_cast<LPARAM>(HandleOf(s)));
@@ -1101,6 +1104,7 @@ void CSpinButtonCtrl::SetRange32(int nLower, int nUpper) {
   if (s == nullptr) return;
   QSignalBlocker block(s);
   s->setRange(std::min(nLower, nUpper), std::max(nLower, nUpper));
+  s->setProperty("shuohe_reversed", nLower > nUpper);
   s->setProperty("shuohe_last", s->value());
 }
 
@@ -1108,6 +1112,7 @@ void CSpinButtonCtrl::GetRange32(int& nLower, int& nUpper) const {
   auto* s = As<QSpinBox>(this);
   nLower = s ? s->minimum() : 0;
   nUpper = s ? s->maximum() : 0;
+  if (s != nullptr && s->property("shuohe_reversed").toBool()) std::swap(nLower, nUpper);
 }
 
 int CSpinButtonCtrl::SetPos(int nPos) {

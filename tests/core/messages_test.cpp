@@ -14,7 +14,7 @@ TEST(Messages, NumbersAreDistinctCustomMessages) {
                            UM_BEEP,           UM_UI_REQUEST,       UM_GW_PACKET,       UM_GW_SENDPUMP,
                            UM_GW_CONNECTED,   UM_GW_CLOSED,        UM_TRADE_NOTIFY,    UM_TRADE_KEY,
                            UM_POSITION_CHANGED, UM_QUERY_MAX_VOLUME, UM_ORDER_UPDATE,  UM_ACCOUNT_UPDATE,
-                           UM_KEYPAD_KEY,     UM_TRADE_REPLAY};
+                           UM_KEYPAD_KEY,     UM_TRADE_REPLAY,     UM_UPGRADE_PROGRESS};
   std::set<UINT> seen;
   for (UINT m : messages) {
     EXPECT_TRUE(seen.insert(m).second) << std::hex << m;

@@ -26,6 +26,7 @@
 #include "platform/ui/win_app.h"
 #include "res/message_ids.h"
 #include "res/session_ids.h"
+#include "sim/upgrade_server.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -134,8 +135,13 @@ class FrameActions : public TerminalFixture {
 // Every code of the frame's action table on the running frame, in an order where each row finds
 // the state the rows before it left.
 TEST_F(FrameActions, EveryActionCodeHasItsEffect) {
-  WriteFile("SHUO.exe", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  const std::string upgrade = "#!/bin/sh\ntouch \"$0.ran\"\n";
+  WriteFile("SHUO.exe", upgrade);
+  WriteFile("SHUO.exe.sig", sim::SignWithUpgradeTestKey(upgrade));
   ASSERT_EQ(chmod((dir_ + "SHUO.exe").c_str(), 0755), 0);
+  std::string profile = ReadFile(kTestProfile);
+  profile.replace(profile.find("[System]\r\n"), 10, "[System]\r\nUpgradeKey=" + sim::UpgradeTestKeyHex() + "\r\n");
+  WriteFile(kTestProfile, profile);
   CMainFrame* frame = OpenLoggedIn();
   ASSERT_NE(frame, nullptr);
 

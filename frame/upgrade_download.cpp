@@ -1,0 +1,168 @@
+#include "frame/upgrade_download.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <nettle/eddsa.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/common_utils.h"
+#include "platform/afx/atomic_file.h"
+
+std::atomic<uint8_t> g_nUpgradeState{UPGRADE_IDLE};
+
+namespace {
+
+constexpr long kMaxRedirects = 5;
+constexpr size_t kSignatureCap = 1024;
+constexpr long kStallBytesPerSecond = 1024;
+
+bool ParseKey(const std::string& hex, uint8_t* key) {
+  if (hex.size() != 2 * ED25519_KEY_SIZE) return false;
+  for (size_t i = 0; i < ED25519_KEY_SIZE; ++i) {
+    unsigned v = 0;
+    if (std::sscanf(hex.c_str() + 2 * i, "%2x", &v) != 1 || !std::isxdigit(static_cast<unsigned char>(hex[2 * i])) ||
+        !std::isxdigit(static_cast<unsigned char>(hex[2 * i + 1])))
+      return false;
+    key[i] = static_cast<uint8_t>(v);
+  }
+  return true;
+}
+
+bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+// What one transfer writes: a file descriptor or a memory buffer, both under a cap.
+struct Sink {
+  int fd = -1;
+  std::string* memory = nullptr;
+  int64_t cap = 0;
+  int64_t received = 0;
+  bool failed = false;
+  const std::function<void(int64_t, int64_t)>* progress = nullptr;
+  const std::atomic<uint8_t>* state = nullptr;
+};
+
+size_t Write(char* data, size_t size, size_t count, void* user) {
+  auto* s = static_cast<Sink*>(user);
+  const size_t n = size * count;
+  if (s->received + static_cast<int64_t>(n) > s->cap) return 0;
+  if (s->memory != nullptr) {
+    s->memory->append(data, n);
+  } else {
+    for (size_t done = 0; done < n;) {
+      const ssize_t w = ::write(s->fd, data + done, n - done);
+      if (w <= 0) {
+        s->failed = true;
+        return 0;
+      }
+      done += static_cast<size_t>(w);
+    }
+  }
+  s->received += static_cast<int64_t>(n);
+  return n;
+}
+
+int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* s = static_cast<Sink*>(user);
+  if (s->state != nullptr && s->state->load() != UPGRADE_RUNNING) return 1;
+  if (s->progress != nullptr && *s->progress) (*s->progress)(now, total);
+  return 0;
+}
+
+// One GET into the sink: true when the whole body came with a 2xx status.
+bool Get(const ST_UpgradeFetch& f, const std::string& url, Sink* sink) {
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return false;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, f.connectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, f.totalTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, f.stallSeconds);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink->cap));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, sink);
+  const CURLcode result = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (result != CURLE_OK) {
+    if (result != CURLE_ABORTED_BY_CALLBACK) WriteLog(CString("Upgrade download: ") + curl_easy_strerror(result) + " " + url.c_str());
+    return false;
+  }
+  return status >= 200 && status <= 299 && !sink->failed;
+}
+
+bool ReadAll(const std::string& path, std::string* out) { return ReadWholeFile(path, *out); }
+
+bool Verify(const std::string& program, const std::string& signature, const uint8_t* key) {
+  return signature.size() == ED25519_SIGNATURE_SIZE &&
+         ed25519_sha512_verify(key, program.size(), reinterpret_cast<const uint8_t*>(program.data()),
+                               reinterpret_cast<const uint8_t*>(signature.data())) == 1;
+}
+
+}  // namespace
+
+bool UpgradeIsSigned(const std::string& program, const std::string& keyHex) {
+  uint8_t key[ED25519_KEY_SIZE];
+  std::string bytes, signature;
+  return ParseKey(keyHex, key) && ReadAll(program, &bytes) && ReadAll(program + ".sig", &signature) &&
+         Verify(bytes, signature, key);
+}
+
+void RemoveUpgrade(const std::string& program) {
+  std::remove(program.c_str());
+  std::remove((program + ".sig").c_str());
+}
+
+UpgradeOutcome FetchUpgrade(const ST_UpgradeFetch& f, const std::function<void(int64_t, int64_t)>& progress,
+                            const std::atomic<uint8_t>& state) {
+  uint8_t key[ED25519_KEY_SIZE];
+  if (!ParseKey(f.keyHex, key)) {
+    WriteLog("Upgrade download: no valid upgrade key is set; nothing is installed");
+    return UpgradeOutcome::kFailed;
+  }
+  if (!IsWebAddress(f.url)) return UpgradeOutcome::kFailed;
+  std::string temp = f.target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return UpgradeOutcome::kFailed;
+  Sink body;
+  body.fd = fd;
+  body.cap = f.maxBytes;
+  body.progress = &progress;
+  body.state = &state;
+  bool ok = Get(f, f.url, &body);
+  ok = ::fsync(fd) == 0 && ok;
+  ::close(fd);
+  std::string signature;
+  if (ok) {
+    Sink sig;
+    sig.memory = &signature;
+    sig.cap = kSignatureCap;
+    sig.state = &state;
+    ok = Get(f, f.url + ".sig", &sig);
+  }
+  std::string bytes;
+  ok = ok && ReadAll(temp, &bytes) && Verify(bytes, signature, key);
+  if (ok) ok = WriteFileAtomic(f.target + ".sig", signature.data(), signature.size());
+  if (ok) ok = ::chmod(temp.c_str(), 0755) == 0 && std::rename(temp.c_str(), f.target.c_str()) == 0;
+  if (!ok) {
+    std::remove(temp.c_str());
+    if (state.load() != UPGRADE_RUNNING) return UpgradeOutcome::kEnded;
+    WriteLog(CString("Upgrade download failed or its signature does not hold: ") + f.url.c_str());
+    return UpgradeOutcome::kFailed;
+  }
+  return UpgradeOutcome::kDone;
+}
