@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/market_records.h"
 #include "market/index_trend_obj.h"
 
 constexpr uint16_t INDEX_TREND_REQUEST = 0x0600;
@@ -12,16 +13,6 @@ constexpr uint16_t LEAD_TREND_REQUEST = 0x0700;
 constexpr int16_t INFO_MINE_TAG = 29683;
 constexpr int INFO_MINE_MAX_ITEMS = 500;
 constexpr int HINT_OWNER_INFO_MINE = 16;
-
-#pragma pack(push, 1)
-// One information-mine item: the time it is about and its title.
-struct ST_InfoItem {
-  int32_t date;  // yyyymmdd
-  int32_t time;  // hhmmss
-  char title[72];
-};
-static_assert(sizeof(ST_InfoItem) == 80);
-#pragma pack(pop)
 
 // The leading indicator's three running averages.
 struct ST_LeadState {

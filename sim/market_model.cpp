@@ -505,7 +505,6 @@ uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
   s.lastSide = dir;
   Tally(index, 1);
   s.words[4] = volume;
-  s.lastSide = dir;
   s.words[1] = m_clocked ? std::max(SimStockHours().SlotOf(MinuteOfDayAt(m_quoteTime)), 0)
                          : static_cast<int32_t>((m_quoteTime - m_dataTime) / 60 % 240);
   *volumeStep = volume;

@@ -34,7 +34,6 @@ struct SimStock {
   uint8_t lastSide = 0;      // of the last trade: 0x20 buy-initiated, 0x10 sell-initiated
   float bigAmount[2] = {};
   float bigVolume[2] = {};
-  uint8_t lastSide = 0;  // the last trade's direction, 0x10 sell or 0x20 buy
 };
 
 // What an index carries of its market's stocks, kept as each one trades: rising, falling and all
