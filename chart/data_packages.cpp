@@ -24,13 +24,6 @@ size_t RecordSize(uint8_t market) { return IsStock(market) ? sizeof(ST_StkKLine)
 
 bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The session offset of a futures market: the int32 at byte 9 of its exchange record.
-int32_t ExchangeOffsetOf(uint8_t market) {
-  for (int32_t i = 0; g_pQhMarkets != nullptr && i < g_nQhMarkets; ++i)
-    if (g_pQhMarkets[i].data[0] == market) return LoadLE<int32_t>(g_pQhMarkets[i].data + 9);
-  return 0;
-}
-
 CString CodeText(const uint8_t* block) {
   size_t len = 6;
   while (len > 0 && (block[len] == ' ' || block[len] == '\0')) --len;
@@ -210,7 +203,7 @@ int ImportPackageBars(const uint8_t* p, size_t size, const ST_ImportHooks& hooks
         MergeBarsIntoFile(path, block + PACKAGE_BAR_BLOCK_HEAD, static_cast<size_t>(n), recordSize)) {
       if (period == PERIOD_DAY) {
         if (IsStock(block[0])) RollUpStockWeekMonth(block);
-        else RollUpFuturesWeekMonth(block, ExchangeOffsetOf(block[0]));
+        else RollUpFuturesWeekMonth(block, QhMarketOffset(block[0]));
       }
       ++done;
     }

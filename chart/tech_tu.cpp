@@ -23,14 +23,6 @@ IMPLEMENT_DYNAMIC(CTechTu, CDrawObj)
 
 namespace {
 
-// The session offset of a futures market: the int32 at byte 9 of its exchange record.
-int32_t ExchangeOffset(uint8_t market) {
-  for (int32_t i = 0; g_pQhMarkets != nullptr && i < g_nQhMarkets; ++i) {
-    if (g_pQhMarkets[i].data[0] == market) return LoadLE<int32_t>(g_pQhMarkets[i].data + 9);
-  }
-  return 0;
-}
-
 bool IsVolumeName(const char* name) { return name != nullptr && std::strstr(name, "VOL") != nullptr; }
 
 // The variety part of a futures name, by its bytes: 4 when the fifth is ASCII, else 5 when the sixth
@@ -300,7 +292,7 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
     m_nPriceDivisor = std::max<int32_t>(GetPriceUnit(&k, &decimals, &flag), 1);
     m_nDecimals = decimals;
     m_nPriceBase = rec->priceBase;
-    if (IsQhMarket(m_key.market)) m_nExchOffset = ExchangeOffset(m_key.market);
+    if (IsQhMarket(m_key.market)) m_nExchOffset = QhMarketOffset(m_key.market);
   }
 
   for (CTechGraph* pane : m_panes) {

@@ -7,6 +7,7 @@
 #include "core/common_utils.h"
 #include "core/period_codes.h"
 #include "core/qh_code_index.h"
+#include "platform/afx/bytes.h"
 
 ST_CodeRec* g_pZqCodes = nullptr;
 int32_t g_nZqCodes = 0;
@@ -681,4 +682,10 @@ int MatchQhCodePrefix(const ST_ContractKey* key, int index) {
   const ST_CodeRec& rec = g_pQhCodes[index];
   if (memcmp(key, &rec, PREFIX_BYTES) == 0) return 0;
   return Sign(memcmp(key, &rec, KEY_BYTES));
+}
+
+int32_t QhMarketOffset(uint8_t market) {
+  for (int32_t i = 0; g_pQhMarkets != nullptr && i < g_nQhMarkets; ++i)
+    if (g_pQhMarkets[i].data[0] == market) return LoadLE<int32_t>(g_pQhMarkets[i].data + 9);
+  return 0;
 }

@@ -29,6 +29,8 @@ extern ST_OptSeries* g_pOptSeries[OPT_SERIES_BANKS];  // bank 1 is [0], bank 2 i
 extern int32_t g_nOptSeries[OPT_SERIES_BANKS];
 extern ST_QhMarket* g_pQhMarkets;
 extern int32_t g_nQhMarkets;
+// The session offset of a futures market: the int32 at byte 9 of its exchange record, 0 without one.
+int32_t QhMarketOffset(uint8_t market);
 
 // Live quotes, parallel to the code tables (the quote store fills them).
 extern ST_ZqHq* g_pZqHq;
