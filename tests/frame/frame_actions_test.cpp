@@ -455,7 +455,8 @@ TEST_F(FrameActions, CompanyDataRepliesReachTheirHandler) {
   ASSERT_TRUE(server_->Push(clients[0], reply, sizeof reply));
   StoreLE<int16_t>(reply + 8, 1);
   ASSERT_TRUE(server_->Push(clients[0], reply, sizeof reply));
-  ASSERT_TRUE(PumpMessagesUntil([this] { return LogLinesWith("company-information reply") > 0; }, kWaitMs));
+  // Both packets are told, each once: a slow run may still have the second on its way after the first.
+  ASSERT_TRUE(PumpMessagesUntil([this] { return LogLinesWith("company-information reply") >= 2; }, kWaitMs));
   PumpMessages();
   EXPECT_EQ(LogLinesWith("company-information reply"), 2) << "a head without items and a foreign tag, once each";
 }
