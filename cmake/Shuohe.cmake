@@ -21,7 +21,7 @@ function(shuohe_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     SHUOHE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SHUOHE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai")
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "TZ=set:Asia/Shanghai")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
