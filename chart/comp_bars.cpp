@@ -91,6 +91,8 @@ bool CombineBar(const ST_KLine& a, const ST_KLine& b, const ST_CompScale& s, ST_
 }
 
 int CompareTimes(int32_t a, int32_t b, int period) {
+  // Legs of one exchange stamp the bars of a period alike.
+  if (a == b) return 0;
   const int32_t tolerance = ToleranceOf(period);
   const int64_t d = int64_t{a} - b;
   if (d > tolerance || d < -tolerance) return Sign(d);
@@ -124,13 +126,18 @@ ST_CompBuild BuildVirtualBars(const ST_CompLegBars& a, const ST_CompLegBars& b, 
   out.usedA = a.used;
   out.usedB = b.used;
   int ia = a.count - 1 - a.used, ib = b.count - 1 - b.used;
+  // The flat bars take the newer leg's newest, the pairs at most one bar of it each.
+  const size_t most = static_cast<size_t>(std::max(0, std::max(ia, ib) + 1));
+  out.c.resize(most);
+  out.a.resize(most);
+  out.b.resize(most);
+  size_t n = 0;
   // Built newest first, turned round at the end.
   auto put = [&](const ST_KLine& x, const ST_KLine& y) {
-    ST_KLine c;
-    if (!CombineBar(x, y, s, &c)) return;
-    out.c.push_back(c);
-    out.a.push_back(x);
-    out.b.push_back(y);
+    if (!CombineBar(x, y, s, &out.c[n])) return;
+    out.a[n] = x;
+    out.b[n] = y;
+    ++n;
   };
   if (cEmpty && ia >= 0 && ib >= 0) {
     if (CompareTimes(a.bars[ia].time, b.bars[ib].time, period) > 0) {
@@ -170,6 +177,9 @@ ST_CompBuild BuildVirtualBars(const ST_CompLegBars& a, const ST_CompLegBars& b, 
       --ib, ++out.usedB;
     }
   }
+  out.c.resize(n);
+  out.a.resize(n);
+  out.b.resize(n);
   std::reverse(out.c.begin(), out.c.end());
   std::reverse(out.a.begin(), out.a.end());
   std::reverse(out.b.begin(), out.b.end());

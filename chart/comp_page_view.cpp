@@ -172,7 +172,7 @@ void CQhTechCompView::OnPeriodChanged(int period) {
     AfxMessageBox("相对合约连续图 周期只能选日、月、周!");
     return;
   }
-  m_pChart->RememberCompLayout(this);
+  m_pChart->RememberCurrentLayout(this);
   m_block.head.period = static_cast<uint8_t>(period);
   SetRequestTypes(period);
   m_pChart->m_nCombinedState = 0;

@@ -388,7 +388,7 @@ void CQhTechCompTu::UpdateDataBox(CBasePageView* view) {
   m_pDataBox->FillFromBar(b, view, nullptr);
 }
 
-void CQhTechCompTu::RememberCompLayout(CBasePageView* view) {
+void CQhTechCompTu::RememberCurrentLayout(CBasePageView* view) {
   if (m_panes.empty()) return;
   std::vector<int> heights;
   ST_ChartIndEntry buf[kLayoutMaxEntries] = {};
@@ -407,6 +407,6 @@ void CQhTechCompTu::RememberCompLayout(CBasePageView* view) {
   const ST_ChartLayoutStore& store = g_chartLayouts[LAYOUT_COMPARE];
   if (!store.hasDefault || store.defaultLayout[0] == 0) SaveLayoutAsDefault(LAYOUT_COMPARE, current);
   StoreCompLayout(*m_pBlock, static_cast<int32_t>(CurrentTime()));
+  m_layout.hasLayout = true;
+  m_layout.layout = current;
 }
-
-void CQhTechCompTu::OnViewDestroy(CBasePageView* view) { RememberCompLayout(view); }

@@ -41,7 +41,6 @@ class CQhTechCompTu : public CTechTu {
   void GetDrawingKey(ST_DrawingKey* out) const override;
   void UpdateDataBox(CBasePageView* view) override;
   int NeedsServerHistory() override;
-  void OnViewDestroy(CBasePageView* view) override;
 
   // A leg reply's body: checked, merged into the leg; false when refused.
   bool TakeLegReply(int leg, uint16_t type, const BYTE* body, size_t size, int n);
@@ -50,7 +49,7 @@ class CQhTechCompTu : public CTechTu {
   // F5: ratio and spread change places and every C bar is made again.
   void ToggleRatioSpread(CBasePageView* view);
   // The layout of the panes into the analysis block and the stored analyses.
-  void RememberCompLayout(CBasePageView* view);
+  void RememberCurrentLayout(CBasePageView* view) override;
 
   ST_CompLeg m_legs[2];
   ST_CompScale m_scale;

@@ -102,7 +102,7 @@ class CTechTu : public CDrawObj {
   void CreatePanes(CBasePageView* view, const char* const* names, int count);
   ST_LayoutKey LayoutKey() const;
   // The panes' heights and indicators go into the layout store for the chart's key.
-  void RememberCurrentLayout(CBasePageView* view);
+  virtual void RememberCurrentLayout(CBasePageView* view);
   void OnViewDestroy(CBasePageView* view) override;
   // The panes, the chart, the time and value labels, in drawing order; the view then owns them.
   void RegisterDrawObjs(CBasePageView* view);
