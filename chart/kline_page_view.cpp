@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chart/comp_page_view.h"
+#include "chart/comp_tech_tu.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/drawing_hooks.h"
 #include "chart/tech_graph.h"
@@ -356,22 +358,29 @@ BOOL IndicatorName(int number, CString* name) {
   return TRUE;
 }
 
+// The chart of a K-line or comparison page.
+CTechTu* ChartOf(CBasePageView* view) {
+  if (auto* page = dynamic_cast<CTechAnalisysPageView*>(view)) return page->m_pChart;
+  if (auto* page = dynamic_cast<CQhTechCompView*>(view)) return page->m_pChart;
+  return nullptr;
+}
+
 // The chart pane under a logical point of a chart page.
 CDrawObj* ChartPaneAt(CBasePageView* view, CPoint logical) {
-  auto* page = dynamic_cast<CTechAnalisysPageView*>(view);
-  if (page == nullptr || page->m_pChart == nullptr) return nullptr;
-  for (CTechGraph* pane : page->m_pChart->m_panes)
+  CTechTu* chart = ChartOf(view);
+  if (chart == nullptr) return nullptr;
+  for (CTechGraph* pane : chart->m_panes)
     if (pane->m_position.PtInRect(logical)) return pane;
   return nullptr;
 }
 
 // A left drag zooms to the range it marks, a right drag asks 区间统计 about it first.
 void IntervalStat(CBasePageView* view, CPoint from, CPoint to, BOOL leftButton) {
-  auto* page = dynamic_cast<CTechAnalisysPageView*>(view);
-  if (page == nullptr || page->m_pChart == nullptr) return;
+  CTechTu* chart = ChartOf(view);
+  if (chart == nullptr) return;
   view->DeviceToLogicalPoint(&from);
   view->DeviceToLogicalPoint(&to);
-  page->m_pChart->IntervalStat(from, to, view, leftButton);
+  chart->IntervalStat(from, to, view, leftButton);
 }
 
 }  // namespace
@@ -381,6 +390,7 @@ void RegisterChartPages() {
   SetPageViewClass(PAGE_QH_KLINE, RUNTIME_CLASS(CQhTechAnalisysPageView));
   SetPageViewClass(PAGE_TREND, RUNTIME_CLASS(CTechZoushiView));
   SetPageViewClass(PAGE_QH_TICK, RUNTIME_CLASS(CQhTickPageView));
+  SetPageViewClass(PAGE_QH_COMPARE, RUNTIME_CLASS(CQhTechCompView));
   g_pagePaneHooks.chartCommand = ChartCommand;
   g_pagePaneHooks.indicatorOverlayOn = OverlayOn;
   g_pagePaneHooks.intervalStat = IntervalStat;

@@ -102,7 +102,7 @@ class CTechTu : public CDrawObj {
   void CreatePanes(CBasePageView* view, const char* const* names, int count);
   ST_LayoutKey LayoutKey() const;
   // The panes' heights and indicators go into the layout store for the chart's key.
-  void RememberCurrentLayout(CBasePageView* view);
+  virtual void RememberCurrentLayout(CBasePageView* view);
   void OnViewDestroy(CBasePageView* view) override;
   // The panes, the chart, the time and value labels, in drawing order; the view then owns them.
   void RegisterDrawObjs(CBasePageView* view);
@@ -288,6 +288,9 @@ class CTechTu : public CDrawObj {
   // The ticks of the first reply that carried them, for the side panels.
   std::vector<BYTE> m_firstTicks;
 
+ protected:
+  std::vector<ST_KLine> m_bars;  // what m_pBars shows
+
  private:
   void InitMembers();
   void DeletePanes();
@@ -301,7 +304,6 @@ class CTechTu : public CDrawObj {
   // The day-bar stores in the contract's quote: a copy of the held last bar or zeros.
   void RepairPrices(ST_KLine* bars, int count, const ST_KLine* previous) const;
 
-  std::vector<ST_KLine> m_bars;  // what m_pBars shows
   // A trend's minute bars as they came, from which its slots are laid.
   std::vector<ST_KLine> m_minutes;
   // The live minute into m_minutes: a new one appended, else the last one updated.

@@ -516,7 +516,8 @@ void CTechTu::SetPaneCount(int n, CBasePageView* view) {
 
 void CTechTu::SaveAsDefault(CBasePageView* view) {
   RememberCurrentLayout(view);
-  if (m_layout.hasLayout) SaveLayoutAsDefault(LayoutStoreFor(m_nDaysWanted > 0, m_nPeriod), m_layout.layout);
+  const ChartLayoutFile store = m_byKind == CHART_KIND_COMPARISON ? LAYOUT_COMPARE : LayoutStoreFor(m_nDaysWanted > 0, m_nPeriod);
+  if (m_layout.hasLayout) SaveLayoutAsDefault(store, m_layout.layout);
 }
 
 void CTechTu::StepIndicator(BOOL previous, CBasePageView* view) {

@@ -59,6 +59,7 @@
 #include "trade/ui/trade_login.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "res/alert_ids.h"
+#include "res/compare_ids.h"
 #include "res/color_ids.h"
 #include "res/settings_ids.h"
 #include "res/help_ids.h"
@@ -166,6 +167,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_ALERT_SWITCH, OnUpdateAlertSwitch)
   ON_COMMAND(ID_ALERT_SETTINGS, OnAlertSettings)
   ON_COMMAND(ID_ALERT_LIST, OnAlertList)
+  ON_COMMAND(ID_MULTI_ANALYSIS, OnMultiAnalysis)
   ON_COMMAND(ID_COMM_OPTIONS, OnCommOptions)
   ON_COMMAND(ID_PROXY_SETTINGS, OnProxySettings)
   ON_COMMAND(ID_DATA_DOWNLOAD, OnDataDownloadCommand)

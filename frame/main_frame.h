@@ -373,6 +373,8 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateAlertSwitch(CCmdUI* pCmdUI);
   void OnAlertSettings();
   void OnAlertList();
+  // 多合约(套利)分析 (frame_compare.cpp): the analysis dialog, once.
+  void OnMultiAnalysis();
   // The settings commands (settings_commands.cpp); switches written at once go only into existing files.
   void OnCommOptions();
   void OnProxySettings();

@@ -33,7 +33,7 @@ const DialogTemplate kSample = {IDD_SAMPLE, "示例", WS_POPUP | WS_CAPTION | WS
 
 const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRichMsgDialog, &kHintPopupDialog, &kAboutDialog,
                                                     &kConnectProgressDialog, &kQuoteLoginDialog, &kProgressWndDialog,
-                                                    &kCommServersDialog, &kProxySetDialog, &kSelectListDialog, &kDataDownloadDialog, &kDownloadPageDialog, &kDateEntryDialog, &kDownloadWindowDialog, &kCustomPeriodDialog, &kDrawToolSetDialog, &kDrawTextDialog, &kChartDataDialog, &kIntervalStatDialog, &kCarePzDialog,
+                                                    &kCommServersDialog, &kProxySetDialog, &kSelectListDialog, &kDataDownloadDialog, &kDownloadPageDialog, &kDateEntryDialog, &kDownloadWindowDialog, &kCustomPeriodDialog, &kDrawToolSetDialog, &kDrawTextDialog, &kChartDataDialog, &kIntervalStatDialog, &kCarePzDialog, &kArbitrageAnalysisDialog,
                                                     &kAlertListDialog, &kAlertSettingsDialog, &kAlertPriceDialog,
                                                     &kCodeSearchDialog, &kColorSchemeDialog,
                                                     &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,

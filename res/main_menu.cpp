@@ -3,6 +3,7 @@
 #include "res/block_ids.h"
 #include "res/chart_ids.h"
 #include "res/color_ids.h"
+#include "res/compare_ids.h"
 #include "res/download_ids.h"
 #include "res/former_ids.h"
 #include "res/index_page_ids.h"
@@ -51,6 +52,8 @@ const MenuItemTemplate kMainFrameItems[] = {
     {MF_STRING, ID_PERIOD_MENU_FIRST + 14, "月线"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_CHART_DATA_VIEW, "查看图表数据"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_MULTI_ANALYSIS, "多合约(套利)分析"},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "沪深大盘"},
     {MF_STRING, 32777, "上证180走势"},

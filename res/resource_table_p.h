@@ -54,6 +54,7 @@ extern const DialogTemplate kConnectProgressDialog;
 extern const MenuTemplate kCarePzMenu;
 // The followed-varieties dialog (care_pz_dialog.cpp).
 extern const DialogTemplate kCarePzDialog;
+extern const DialogTemplate kArbitrageAnalysisDialog;
 // The quote login dialog, its speed-test progress window and the communication library's server
 // list (login_windows.cpp).
 extern const DialogTemplate kQuoteLoginDialog;

@@ -100,8 +100,16 @@ std::string FuturesFileName(const SimContract& c) {
 
 }  // namespace
 
+namespace {
+
+// A comparison chart's leg request: a bar request with bits 14 and 3 set.
+bool IsLegRequest(uint16_t type) { return (type & kSimLegBits) == kSimLegBits; }
+
+}  // namespace
+
 bool CSimChartService::IsChartRequest(uint16_t type) {
   if (type == kInfoIndex || type == kSimDayTrendRequest) return true;
+  if (IsLegRequest(type)) type = static_cast<uint16_t>(type & ~kSimLegBits);
   const uint16_t base = type & 0xFF00;
   const int code = type & 0xF0;
   const int variant = type & 0x0F;
@@ -701,7 +709,7 @@ SimPacket CSimChartService::TickReply(const CSimMarket& m, Instrument ins, const
 std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client, const uint8_t* request, size_t size) {
   std::vector<SimPacket> replies;
   if (size < kHead) return replies;
-  const uint16_t type = LoadLE<uint16_t>(request);
+  uint16_t type = LoadLE<uint16_t>(request);
   if (type == kInfoIndex) {
     if (size < kHead + 7) return replies;
     SimPacket p(kHead + 7, 0);
@@ -733,8 +741,13 @@ std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client,
     return replies;
   }
   if (!IsChartRequest(type) || size < kSimChartRequestSize) return replies;
+  // A leg is answered as a bar reply without bit 14, under the leg's own sequence; the 26-byte
+  // first request of leg A names leg B after leg A's key and carries no custom period.
+  const bool leg = IsLegRequest(type);
+  const uint16_t replyBase = leg ? static_cast<uint16_t>(type & ~0x4000) : type;
+  if (leg) type = static_cast<uint16_t>(type & ~kSimLegBits);
   const int asked = std::clamp<int>(-LoadLE<int16_t>(request + 10), 0, kSimMaxReplyBars);
-  const int custom = LoadLE<int16_t>(request + 19);
+  const int custom = leg ? 0 : LoadLE<int16_t>(request + 19);
   const uint8_t code = static_cast<uint8_t>(type & 0xF0);
   Instrument ins;
   ins.futures = (type & 0xFF00) == 0x8900;
@@ -747,8 +760,9 @@ std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client,
       if (stocks[i].market == request[kHead] && std::memcmp(stocks[i].code, request + kHead + 1, 6) == 0)
         ins.index = static_cast<int>(i);
   }
-  const BlockKey key{client, LoadLE<int16_t>(request + 2), static_cast<uint16_t>(type & 0xFFF0),
-                     std::string(reinterpret_cast<const char*>(request + kHead), 9)};
+  std::string blockKey(reinterpret_cast<const char*>(request + kHead), 9);
+  if (leg) blockKey.replace(7, 2, 2, '\0');
+  const BlockKey key{client, LoadLE<int16_t>(request + 2), static_cast<uint16_t>(type & 0xFFF0), blockKey};
   int64_t before = INT64_MAX;
   if ((type & 0x0F) == 0) {
     if (auto it = oldestSent_.find(key); it != oldestSent_.end()) before = it->second;
@@ -768,6 +782,7 @@ std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client,
     if (oldestSent_.size() >= kMaxBlocks) oldestSent_.clear();
     if (from < end) oldestSent_[key] = bars[from].time;
     p = BarReply(m, ins, request, type, bars, from, end, from == 0);
+    if (leg) StoreLE<uint16_t>(p.data(), static_cast<uint16_t>(replyBase | (from == 0 ? 4 : 0)));
     n = end - from;
   }
 

@@ -16,6 +16,8 @@
 #include "sim/market_packets.h"
 
 constexpr size_t kSimChartRequestSize = 21;
+// Bits that make a bar request a comparison chart's leg request.
+constexpr uint16_t kSimLegBits = 0x4008;
 constexpr int kSimHistoryYears = 10;
 constexpr int kSimReplyTicks = 11;
 constexpr size_t kSimReplyTickSize = 18;

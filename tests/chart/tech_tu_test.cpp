@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pages/axis_text.h"
+#include "chart/comp_tech_tu.h"
 #include "chart/kline_page_view.h"
 #include "pages/draw_title.h"
 #include "chart/tech_graph.h"
@@ -778,4 +779,59 @@ TEST_F(KLinePage, AFuturesChartAsksForNoDaysTrend) {
   EXPECT_FALSE(page_->m_pChart->SendDayTrendRequest(5, page_));
   page_->m_pChart->OnChartCommand(33097, page_);
   EXPECT_EQ(g_sent.size(), before);
+}
+
+TEST_F(ChartMarket, AComparisonChartTakesEachLegBySequenceAndBuildsOnceBothAnswered) {
+  ST_MultiContracts block{};
+  block.head.keyA = futures_;
+  block.head.keyB = futures_;
+  block.head.ratio = 1;
+  block.head.period = PERIOD_MIN5;
+  const ST_ContractKey legs[2] = {futures_, futures_};
+  CQhTechCompTu chart(nullptr, &block, legs);
+  const CRect r(0, 0, 900, 600);
+  chart.MoveTo(&r, nullptr);
+  chart.m_legs[0].seq = 2;
+  chart.m_legs[1].seq = 3;
+  auto deliver = [&](int16_t tag, int n, const std::vector<ST_KLine>& bars) {
+    for (ST_CompLeg& leg : chart.m_legs)
+      if (leg.seq == tag) leg.reqCount = -n;
+    const auto bytes = Reply(0x8948, tag, n, bars);
+    const ST_CommEvent e = Event(bytes);
+    chart.OnCommData(&e, nullptr);
+  };
+  const std::vector<ST_KLine> a = Bars(31, kDay0 - 300), b = Bars(30, kDay0);
+  struct Case {
+    const char* what;
+    int16_t tag;
+    int n;
+    size_t legA, legB;
+  } cases[] = {
+      {"a sequence of neither leg", 5, 31, 0, 0},
+      {"a count past the bytes", 2, 40, 0, 0},
+      {"a negative count", 2, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    deliver(c.tag, c.n, a);
+    EXPECT_EQ(chart.m_legs[0].bars.size(), c.legA) << c.what;
+    EXPECT_EQ(chart.m_legs[1].bars.size(), c.legB) << c.what;
+  }
+  chart.m_legs[1].reqCount = -30;
+  deliver(2, 31, a);
+  EXPECT_EQ(chart.m_legs[0].bars.size(), 31u);
+  EXPECT_EQ(chart.m_nBarCount, 0) << "leg B is still asked for";
+  deliver(3, 30, b);
+  ASSERT_EQ(chart.m_nBarCount, 30) << "A's first bar has no partner";
+  EXPECT_EQ(chart.m_legs[0].Unused(), 1);
+  EXPECT_EQ(chart.m_pBars[0].time, b[0].time);
+  EXPECT_EQ(chart.m_pLegBars[0][0].time, a[1].time);
+
+  // Older bars of B with a step back in time: only those before it are taken, and they are older
+  // than A's unused bar, which pairs with none of them.
+  std::vector<ST_KLine> older = Bars(3, kDay0 - 3 * 300);
+  older[2].time = older[0].time - 100;
+  deliver(3, 3, older);
+  EXPECT_EQ(chart.m_legs[1].bars.size(), 32u);
+  EXPECT_EQ(chart.m_nBarCount, 30);
+  EXPECT_EQ(chart.m_legs[1].Unused(), 2);
 }

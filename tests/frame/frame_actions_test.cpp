@@ -238,7 +238,7 @@ TEST_F(FrameActions, EveryActionCodeHasItsEffect) {
        [&] { EXPECT_EQ(LogLinesWith("code 300"), 0); }},
       {"999 unknown: logged", 999, 0, nullptr, [&] { EXPECT_EQ(LogLinesWith("UM_ACTION code 999"), 1); }},
       {"999 again: logged once", 999, 0, nullptr, [&] { EXPECT_EQ(LogLinesWith("UM_ACTION code 999"), 1); }},
-      {"0x801 with OK: the comparison page, which has no view class yet", ACT_FLAG_OK | ModelessCloseCode(1), 0,
+      {"0x801 with OK: the comparison page, whose view class this test leaves unregistered", ACT_FLAG_OK | ModelessCloseCode(1), 0,
        [&] {
          auto* dlg = new CWnd;
          ASSERT_TRUE(dlg->CreateMessageOnly());
