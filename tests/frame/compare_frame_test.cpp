@@ -13,7 +13,10 @@
 #include "chart/comp_page_view.h"
 #include "chart/comp_tech_tu.h"
 #include "chart/kline_page_view.h"
+#include "core/app_paths.h"
 #include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "sim/chart_service.h"
 #include "frame/arbitrage_analysis_dlg.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
@@ -228,4 +231,25 @@ TEST_F(CompareInFrame, AClosedAnalysisIsStoredFoundAgainAndDeleted) {
   EXPECT_EQ(CompLayoutCount(), 0);
   EXPECT_EQ(list->GetItemCount(), 0);
   EXPECT_EQ(g_multiContracts.head.keyA.market, 0) << "the record's contracts are cleared";
+}
+
+TEST_F(CompareInFrame, LegsWithLocalDayFilesAskOnlyForTheDaysTheFilesLack) {
+  const CSimMarket market = service_->Market();
+  const time_t weekAgo = CurrentTime() - 7 * 86400;
+  const int32_t lastDate = CTimeToIntDate(CTime(weekAgo), false);
+  ASSERT_GT(WriteSimHistoryFiles(market, serviceOptions_.seed, dir_ + "data", lastDate), 2);
+  // The data folder came after the frame looked for it at its start.
+  g_bLocalHis |= LOCAL_HIS_ZQ;
+  CQhTechCompView* page = OpenAnalysis(KeyOf(g_pZqCodes[0], 0), KeyOf(g_pZqCodes[1], 1));
+  ASSERT_NE(page, nullptr);
+  CQhTechCompTu& chart = *page->m_pChart;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return chart.m_legs[0].state == REQ_STATE_DONE && chart.m_legs[1].state == REQ_STATE_DONE; }, kWaitMs));
+  for (int leg = 0; leg < 2; ++leg) {
+    EXPECT_TRUE(chart.m_legs[leg].HasLongHis(PERIOD_DAY)) << leg;
+    EXPECT_GT(-page->m_req[leg].count, 0) << "the days after the file's last were asked for";
+    EXPECT_LT(-page->m_req[leg].count, 20) << "and no more";
+    EXPECT_GT(chart.m_legs[leg].longHis.Count(), 1000) << "the file's days are held";
+  }
+  EXPECT_GT(chart.m_nBarCount, 1000) << "C reaches back through the files";
+  ExpectBarsFromLegs(chart);
 }
