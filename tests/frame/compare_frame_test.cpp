@@ -227,6 +227,21 @@ TEST_F(CompareInFrame, AClosedAnalysisIsStoredFoundAgainAndDeleted) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetItemCount(), 1);
   EXPECT_EQ(list->GetItemText(0, 1), CString(g_pZqCodes[0].name, static_cast<int>(strnlen(g_pZqCodes[0].name, 8))));
+
+  // Another record on the screen: a click on the stored row brings its analysis back.
+  g_multiContracts.head.keyA = {};
+  g_multiContracts.head.ratio = 0;
+  dlg->m_nFound = -1;
+  list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  NMHDR click{};
+  click.hwndFrom = list->GetSafeHwnd();
+  click.idFrom = IDC_COMP_LIST;
+  click.code = NM_CLICK;
+  dlg->SendMessage(WM_NOTIFY, IDC_COMP_LIST, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(dlg->m_nFound, 0);
+  EXPECT_EQ(std::memcmp(g_multiContracts.head.keyA.code, a.code, sizeof a.code), 0);
+  EXPECT_EQ(g_multiContracts.head.ratio, 1);
+
   dlg->SendMessage(WM_COMMAND, IDC_COMP_DELETE, 0);
   EXPECT_EQ(CompLayoutCount(), 0);
   EXPECT_EQ(list->GetItemCount(), 0);
