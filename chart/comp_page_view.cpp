@@ -135,6 +135,18 @@ void CQhTechCompView::RequestData() {
     if (leg.state == REQ_STATE_PERIOD_CHANGED) type = m_nTypes[i][1];
     if (leg.reqCount >= 0) continue;
     leg.state = REQ_STATE_NORMAL;
+    // The local day file answers first; the server is asked only for the days it lacks.
+    const int32_t local = m_pChart->LoadLegHistory(i, this);
+    if (local == HIST_ALREADY_LOADED) {
+      leg.reqCount = 0;
+      m_bPending[i] = 1;
+      continue;
+    }
+    if (local > 0) {
+      const int period = m_pChart->m_nPeriod;
+      if (period == PERIOD_WEEK || period == PERIOD_MONTH) type = static_cast<uint16_t>((type & 0xFF0F) | PERIOD_REQ_DAY);
+      leg.reqCount = -std::min(local, CHART_MAX_ASK);
+    }
     SendLeg(i, type);
     m_bPending[i] = 1;
   }

@@ -10,6 +10,7 @@
 #include "chart/tech_graph.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/messages.h"
 #include "core/quote_session.h"
 #include "pages/cursor_info_table.h"
 #include "pages/draw_title.h"
@@ -222,6 +223,22 @@ bool CQhTechCompTu::TakeLegReply(int i, uint16_t type, const BYTE* body, size_t 
     leg.dayAmount = leg.futures ? 0 : LoadLE<int32_t>(body + barBytes + 4);
     if (i == 1) m_bHaveReply = 1;
   }
+  // A leg with its local history merges the days into it; the history is complete then.
+  if (leg.HasLongHis(m_nPeriod)) {
+    MergeLongHis(leg.longHis, bars.data(), static_cast<int>(bars.size()), leg.futures ? m_byChartFlags : 0);
+    RebuildLegFromHistory(leg);
+    leg.used = 0;
+    m_bars.clear();
+    m_alignedA.clear();
+    m_alignedB.clear();
+    m_nBuilt = 0;
+    m_legs[1 - i].used = 0;
+    PointLegBars();
+    leg.reqCount = 0;
+    leg.state = REQ_STATE_DONE;
+    m_nLastReplyCount = 0;
+    return true;
+  }
   // Older history goes in front of what the leg holds.
   if (leg.bars.empty()) {
     leg.bars = std::move(bars);
@@ -305,6 +322,14 @@ bool CQhTechCompTu::UpdateLegLive(ST_CompLeg& leg, bool* opened) {
   *opened = leg.futures ? ApplyTickToBar(bar, g_pQhHq[k.index], *rec, ctx) : ApplyTickToBar(bar, g_pZqHq[k.index], *rec, ctx);
   leg.dayVol = ctx.dayVol;
   leg.dayAmount = ctx.dayAmount;
+  if (leg.HasLongHis(m_nPeriod) && m_nPeriod == PERIOD_DAY) {
+    if (*opened || leg.longHis.bars.empty()) {
+      AppendLongHisBar(leg.longHis, bar);
+    } else {
+      leg.longHis.bars.back() = bar;
+      leg.longHis.writeFrom = std::min(leg.longHis.writeFrom, leg.longHis.Count() - 1);
+    }
+  }
   if (*opened) {
     leg.bars.push_back(bar);
     ++leg.used;
@@ -364,7 +389,16 @@ void CQhTechCompTu::GetDrawingKey(ST_DrawingKey* out) const {
   out->period = static_cast<uint8_t>(m_nPeriod);
 }
 
-int CQhTechCompTu::NeedsServerHistory() { return -1; }
+int CQhTechCompTu::NeedsServerHistory() {
+  if (IsIntradayPeriod(m_nPeriod)) return -1;
+  for (ST_CompLeg& leg : m_legs)
+    if (leg.HasLongHis(m_nPeriod)) leg.state = REQ_STATE_DONE;
+  if (m_legs[0].HasLongHis(m_nPeriod) && m_legs[1].HasLongHis(m_nPeriod)) {
+    m_nCombinedState = REQ_STATE_DONE;
+    return 0;
+  }
+  return -1;
+}
 
 void CQhTechCompTu::UpdateDataBox(CBasePageView* view) {
   if (m_pDataBox == nullptr) return;
@@ -409,4 +443,48 @@ void CQhTechCompTu::RememberCurrentLayout(CBasePageView* view) {
   StoreCompLayout(*m_pBlock, static_cast<int32_t>(CurrentTime()));
   m_layout.hasLayout = true;
   m_layout.layout = current;
+}
+
+CQhTechCompTu::~CQhTechCompTu() {
+  for (const ST_CompLeg& leg : m_legs) FlushLongHis(leg.longHis, leg.exchOffset);
+}
+
+void CQhTechCompTu::RebuildLegFromHistory(ST_CompLeg& leg) {
+  std::vector<ST_KLine> folded;
+  int count = 0;
+  const ST_KLine* bars = ::RebuildFromLongHis(leg.longHis, m_nPeriod, folded, &count);
+  if (bars == nullptr || count <= 0) return;
+  if (bars == folded.data()) {
+    leg.bars = std::move(folded);
+  } else {
+    leg.bars.assign(bars, bars + count);
+  }
+}
+
+void CQhTechCompTu::RebuildC(CBasePageView* view) {
+  m_bars.clear();
+  m_alignedA.clear();
+  m_alignedB.clear();
+  m_nBuilt = 0;
+  for (ST_CompLeg& leg : m_legs) leg.used = 0;
+  PointLegBars();
+  BuildVirtual(view);
+}
+
+int32_t CQhTechCompTu::LoadLegHistory(int i, CBasePageView* view) {
+  ST_CompLeg& leg = m_legs[i];
+  const int32_t local = ::LoadLocalHistory(leg.longHis, leg.key, m_nPeriod, leg.selector, leg.futures ? m_byChartFlags : 0,
+                                           leg.exchOffset, CurrentTime());
+  if (local == HIST_ALREADY_LOADED || local > 0) {
+    RebuildLegFromHistory(leg);
+    if (m_legs[1 - i].reqCount >= 0) RebuildC(view);
+  }
+  return local;
+}
+
+void CQhTechCompTu::ApplyLongHis(CBasePageView* view, BOOL notify) {
+  if (!m_legs[0].HasLongHis(m_nPeriod) || !m_legs[1].HasLongHis(m_nPeriod)) return;
+  for (ST_CompLeg& leg : m_legs) RebuildLegFromHistory(leg);
+  RebuildC(view);
+  if (notify && view != nullptr && view->GetSafeHwnd() != 0) view->PostMessage(UM_REFRESH_PANES, 0, 0);
 }

@@ -24,6 +24,8 @@ struct ST_CompLeg {
   int32_t state = REQ_STATE_FIRST;
   int16_t seq = 0;             // of the leg's request out
   CString name;
+  ST_LongHistory longHis;      // the leg's local day history, day and longer periods
+  bool HasLongHis(int period) const { return (longHis.flags & HIST_LOADED) && !IsIntradayPeriod(period); }
   int Unused() const { return static_cast<int>(bars.size()) - used; }
 };
 
@@ -41,6 +43,12 @@ class CQhTechCompTu : public CTechTu {
   void GetDrawingKey(ST_DrawingKey* out) const override;
   void UpdateDataBox(CBasePageView* view) override;
   int NeedsServerHistory() override;
+  // Day and longer periods with both legs' local histories: the legs from them and C made again.
+  void ApplyLongHis(CBasePageView* view, BOOL notify) override;
+  // What the leg's local day history answers before a request: bars still to ask for, -1 (ask
+  // normally) or HIST_ALREADY_LOADED; a history found gives the leg its bars at once.
+  int32_t LoadLegHistory(int leg, CBasePageView* view);
+  ~CQhTechCompTu() override;
 
   // A leg reply's body: checked, merged into the leg; false when refused.
   bool TakeLegReply(int leg, uint16_t type, const BYTE* body, size_t size, int n);
@@ -65,4 +73,7 @@ class CQhTechCompTu : public CTechTu {
   void PointLegBars();
   // The leg's last bar follows its live quote; false when nothing changed.
   bool UpdateLegLive(ST_CompLeg& leg, bool* opened);
+  // The leg's bars again from its history (weeks and months folded); C is made afresh.
+  void RebuildLegFromHistory(ST_CompLeg& leg);
+  void RebuildC(CBasePageView* view);
 };

@@ -212,10 +212,13 @@ class CTechGraph : public CDrawGraph {
   ST_TechDrawIdx BuildDrawKey() const;
   int XToBar(int x, int y, short* offset) const;
   BOOL PointToDrawPoint(POINT pt, ST_DrawPoint* out, float recordSpacing) const;
-  BOOL DrawPointToPixel(POINT* out, const ST_DrawPoint& p, float recordSpacing) const;
+  // hint, when given, is the bar the point stood at last time: tried before the search, then set.
+  BOOL DrawPointToPixel(POINT* out, const ST_DrawPoint& p, float recordSpacing, int* hint = nullptr) const;
   void SnapToBar(POINT* pt) const;
 
   std::vector<DrawingBytes> m_drawings;
+  // Per drawing, the bars its three points were last found at; checked before use, so never stale.
+  mutable std::vector<int> m_drawBarHints;
   int m_nSelDrawing = -1;
   CPoint m_ptDragLast;
   POINT m_selPts[3] = {};
@@ -328,6 +331,8 @@ class CTechGraph : public CDrawGraph {
   int ContractDivisor() const;
 
   void ToolMouse(int x, int y, CBasePageView* view, int flags);
+  // The pixels of drawing i's points; the bars they stood at are kept to be tried first next time.
+  bool RecordPixels(size_t i, POINT* pts) const;
   bool RecordPixels(const DrawingBytes& rec, POINT* pts) const;
   bool HitTestShape(const DrawingBytes& rec, const POINT* pts, POINT mouse) const;
   void DrawSelectionMarks(CDC* pDC);

@@ -195,15 +195,21 @@ BOOL CTechGraph::PointToDrawPoint(POINT pt, ST_DrawPoint* out, float recordSpaci
   return TRUE;
 }
 
-BOOL CTechGraph::DrawPointToPixel(POINT* out, const ST_DrawPoint& p, float recordSpacing) const {
+BOOL CTechGraph::DrawPointToPixel(POINT* out, const ST_DrawPoint& p, float recordSpacing, int* hint) const {
   if (m_pBars == nullptr || m_nBarCount <= 0 || m_x.empty()) return FALSE;
   if (p.time < m_pBars[0].time || p.time > m_pBars[m_nBarCount - 1].time) return FALSE;
-  const ST_KLine* end = m_pBars + m_nBarCount;
   const int32_t time = p.time;
-  const ST_KLine* it = std::lower_bound(m_pBars, end, time, [](const ST_KLine& b, int32_t t) { return b.time < t; });
-  if (it == end || it->time != time) return FALSE;
-  const int i = static_cast<int>(it - m_pBars);
-  const double scaled = recordSpacing != 0 ? m_fBarSpacing * p.offset / recordSpacing : 0;
+  int i;
+  if (hint != nullptr && *hint >= 0 && *hint < m_nBarCount && m_pBars[*hint].time == time) {
+    i = *hint;
+  } else {
+    const ST_KLine* end = m_pBars + m_nBarCount;
+    const ST_KLine* it = std::lower_bound(m_pBars, end, time, [](const ST_KLine& b, int32_t t) { return b.time < t; });
+    if (it == end || it->time != time) return FALSE;
+    i = static_cast<int>(it - m_pBars);
+    if (hint != nullptr) *hint = i;
+  }
+  const double scaled = p.offset != 0 && recordSpacing != 0 ? m_fBarSpacing * p.offset / recordSpacing : 0;
   out->x = static_cast<int>(m_x[0] + static_cast<double>(m_fBarSpacing) * (i - m_nFirstBar) + scaled);
   out->y = ValueToY(p.value, m_bInverted);
   return TRUE;
@@ -213,6 +219,16 @@ void CTechGraph::SnapToBar(POINT* pt) const {
   if (m_fBarSpacing == 0 || m_x.empty()) return;
   const int i = static_cast<int>(std::floor((pt->x - m_x[0]) / m_fBarSpacing));
   pt->x = static_cast<int>(m_x[0] + m_fBarSpacing * i);
+}
+
+bool CTechGraph::RecordPixels(size_t index, POINT* pts) const {
+  if (m_drawBarHints.size() < m_drawings.size() * 3) m_drawBarHints.resize(m_drawings.size() * 3, -1);
+  const DrawingBytes& rec = m_drawings[index];
+  const int n = RecPointCount(rec);
+  for (int i = 0; i < n && i < 3; ++i)
+    if (!DrawPointToPixel(&pts[i], *RecPoint(rec, i), RecHead(rec)->spacing, &m_drawBarHints[index * 3 + static_cast<size_t>(i)]))
+      return false;
+  return true;
 }
 
 bool CTechGraph::RecordPixels(const DrawingBytes& rec, POINT* pts) const {
@@ -395,8 +411,9 @@ void CTechGraph::DrawDrawings(CDC* dc) {
   dc->SetROP2(R2_XORPEN);
   if (inProgress) DrawToolShape(dc, g_ptTool, m_pView->m_nDrawTool, m_pView->m_bToolBusy);
   POINT pts[3];
-  for (DrawingBytes& rec : m_drawings) {
-    if (!RecordPixels(rec, pts)) continue;
+  for (size_t i = 0; i < m_drawings.size(); ++i) {
+    DrawingBytes& rec = m_drawings[i];
+    if (!RecordPixels(i, pts)) continue;
     const int tool = RecHead(rec)->tool;
     DrawToolShape(dc, pts, tool, RecPointCount(rec) + 1);
     const int rop = dc->SetROP2(R2_COPYPEN);
@@ -600,7 +617,7 @@ int CTechGraph::HitTestDrawing(int x, int y, int* handle) {
   }
   POINT pts[3];
   for (int i = 0; i < static_cast<int>(m_drawings.size()); ++i) {
-    if (!RecordPixels(m_drawings[i], pts) || !HitTestShape(m_drawings[i], pts, m)) continue;
+    if (!RecordPixels(static_cast<size_t>(i), pts) || !HitTestShape(m_drawings[i], pts, m)) continue;
     if (handle != nullptr) *handle = DRAW_HANDLE_WHOLE;
     return i;
   }

@@ -140,9 +140,18 @@ bool CTechTu::CreateLayoutPanes(CBasePageView* view, const char* const* names, i
     const ST_ChartIndEntry& e = m_layout.layout.entries[i];
     if (e.name[0] == 0) break;
     if (i == 0 && e.pane != 0) break;
-    if (e.pane & IND_ENTRY_SECOND_AXIS) continue;
     char name[kLayoutNameSize + 1] = {};
     std::memcpy(name, e.name, kLayoutNameSize);
+    // Only a comparison chart has a second axis: its pane's overlay comes back with the layout.
+    if (e.pane & IND_ENTRY_SECOND_AXIS) {
+      if (m_byKind != CHART_KIND_COMPARISON || m_panes.empty() || (e.pane & ~IND_ENTRY_SECOND_AXIS) != current) continue;
+      CTechGraph* pane = m_panes.back();
+      if (CTechAnalysisObj* ind = pane->CreateIndicatorByName(name)) {
+        if (ind->IsFormula()) ind->ApplySavedParams(e);
+        if (!pane->SetIndicator(ind, view, m_nPriceDivisor, m_nDecimals, SET_IND_SECOND_AXIS)) delete ind;
+      }
+      continue;
+    }
     if (e.pane == current && !m_panes.empty()) {
       CTechGraph* pane = m_panes.back();
       if (CTechAnalysisObj* ind = pane->CreateIndicatorByName(name)) {

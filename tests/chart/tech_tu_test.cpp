@@ -835,3 +835,26 @@ TEST_F(ChartMarket, AComparisonChartTakesEachLegBySequenceAndBuildsOnceBothAnswe
   EXPECT_EQ(chart.m_nBarCount, 30);
   EXPECT_EQ(chart.m_legs[1].Unused(), 2);
 }
+
+TEST_F(ChartMarket, AComparisonLayoutBringsBackAPanesSecondAxis) {
+  ST_MultiContracts block{};
+  block.head.keyA = futures_;
+  block.head.keyB = futures_;
+  block.head.period = PERIOD_DAY;
+  ST_ChartLayout layout{};
+  layout.paneCount = 2;
+  layout.heights[0] = 0.6f;
+  layout.heights[1] = 0.4f;
+  const struct { const char* name; uint8_t pane; } entries[] = {{"MA", 0}, {"VOL", 0x80}, {"MACD", 1}};
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    std::strncpy(layout.entries[i].name, entries[i].name, kLayoutNameSize);
+    layout.entries[i].pane = entries[i].pane;
+  }
+  std::memcpy(block.chartLayout, &layout, sizeof layout);
+  const ST_ContractKey legs[2] = {futures_, futures_};
+  CQhTechCompTu chart(nullptr, &block, legs);
+  ASSERT_EQ(chart.m_panes.size(), 2u);
+  ASSERT_NE(chart.m_panes[0]->m_pSecondAxis, nullptr);
+  EXPECT_STREQ(chart.m_panes[0]->m_pSecondAxis->m_szName, "VOL");
+  EXPECT_EQ(chart.m_panes[1]->m_pSecondAxis, nullptr);
+}

@@ -13,7 +13,10 @@
 #include "chart/comp_page_view.h"
 #include "chart/comp_tech_tu.h"
 #include "chart/kline_page_view.h"
+#include "core/app_paths.h"
 #include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "sim/chart_service.h"
 #include "frame/arbitrage_analysis_dlg.h"
 #include "frame/main_frame.h"
 #include "market/report_page_view.h"
@@ -224,8 +227,44 @@ TEST_F(CompareInFrame, AClosedAnalysisIsStoredFoundAgainAndDeleted) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetItemCount(), 1);
   EXPECT_EQ(list->GetItemText(0, 1), CString(g_pZqCodes[0].name, static_cast<int>(strnlen(g_pZqCodes[0].name, 8))));
+
+  // Another record on the screen: a click on the stored row brings its analysis back.
+  g_multiContracts.head.keyA = {};
+  g_multiContracts.head.ratio = 0;
+  dlg->m_nFound = -1;
+  list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  NMHDR click{};
+  click.hwndFrom = list->GetSafeHwnd();
+  click.idFrom = IDC_COMP_LIST;
+  click.code = NM_CLICK;
+  dlg->SendMessage(WM_NOTIFY, IDC_COMP_LIST, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(dlg->m_nFound, 0);
+  EXPECT_EQ(std::memcmp(g_multiContracts.head.keyA.code, a.code, sizeof a.code), 0);
+  EXPECT_EQ(g_multiContracts.head.ratio, 1);
+
   dlg->SendMessage(WM_COMMAND, IDC_COMP_DELETE, 0);
   EXPECT_EQ(CompLayoutCount(), 0);
   EXPECT_EQ(list->GetItemCount(), 0);
   EXPECT_EQ(g_multiContracts.head.keyA.market, 0) << "the record's contracts are cleared";
+}
+
+TEST_F(CompareInFrame, LegsWithLocalDayFilesAskOnlyForTheDaysTheFilesLack) {
+  const CSimMarket market = service_->Market();
+  const time_t weekAgo = CurrentTime() - 7 * 86400;
+  const int32_t lastDate = CTimeToIntDate(CTime(weekAgo), false);
+  ASSERT_GT(WriteSimHistoryFiles(market, serviceOptions_.seed, dir_ + "data", lastDate), 2);
+  // The data folder came after the frame looked for it at its start.
+  g_bLocalHis |= LOCAL_HIS_ZQ;
+  CQhTechCompView* page = OpenAnalysis(KeyOf(g_pZqCodes[0], 0), KeyOf(g_pZqCodes[1], 1));
+  ASSERT_NE(page, nullptr);
+  CQhTechCompTu& chart = *page->m_pChart;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return chart.m_legs[0].state == REQ_STATE_DONE && chart.m_legs[1].state == REQ_STATE_DONE; }, kWaitMs));
+  for (int leg = 0; leg < 2; ++leg) {
+    EXPECT_TRUE(chart.m_legs[leg].HasLongHis(PERIOD_DAY)) << leg;
+    EXPECT_GT(-page->m_req[leg].count, 0) << "the days after the file's last were asked for";
+    EXPECT_LT(-page->m_req[leg].count, 20) << "and no more";
+    EXPECT_GT(chart.m_legs[leg].longHis.Count(), 1000) << "the file's days are held";
+  }
+  EXPECT_GT(chart.m_nBarCount, 1000) << "C reaches back through the files";
+  ExpectBarsFromLegs(chart);
 }
