@@ -133,6 +133,7 @@ QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
     : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime),
       chart_(std::make_unique<CSimChartService>(options.seed)), deals_(std::make_unique<CSimDeals>()),
       news_(std::make_unique<CSimNews>(options.seed, market_, options.dataTime, options.news)) {
+  chart_->SetInfoIndexFault(options_.infoIndexFault);
   if (options_.marketClock) {
     market_.UseMarketClock(options_.marketClockOffset);
     chart_->SeedToday(market_);

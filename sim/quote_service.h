@@ -23,6 +23,7 @@
 #include "sim/news_service.h"
 #include "sim/quote_server.h"
 #include "sim/ranking_service.h"
+#include "sim/stock_events.h"
 
 struct QuoteServiceOptions {
   uint32_t seed = 1;
@@ -53,6 +54,8 @@ struct QuoteServiceOptions {
   std::vector<int32_t> pricePath;
   // What the after-market download's answer gets wrong.
   SimDownloadOptions download;
+  // What the information-index answers get wrong.
+  SimInfoIndexFault infoIndexFault = SimInfoIndexFault::kNone;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.
