@@ -10,49 +10,53 @@ static_assert(offsetof(ST_KLine, close) == offsetof(ST_KLine, open) + 3 * sizeof
 
 namespace {
 
-constexpr size_t kMostRecs = PRICE_ADJUST_MOST_EVENTS;
+constexpr int kMostRecs = PRICE_ADJUST_MOST_EVENTS;
 
-bool TakesEffectAfter(const ST_ExRightsRec& r, int32_t date) {
-  return r.date > date || (r.date == date && (r.flags & EXRIGHTS_AFTER_CLOSE));
-}
-bool TookEffectBy(const ST_ExRightsRec& r, int32_t date) {
-  return r.date < date || (r.date == date && !(r.flags & EXRIGHTS_AFTER_CLOSE));
-}
+// An event's place in time: its date, and half a day more when it waits for the close.
+int64_t Effective(const ST_ExRightsRec& r) { return int64_t{r.date} * 2 + ((r.flags & EXRIGHTS_AFTER_CLOSE) ? 1 : 0); }
 
-// An event as one step of arithmetic: forward p -> (p + add) * scale, backward p -> p * mul + add2.
-struct Step {
-  double add;
-  double scale;
-  double mul;
-  double add2;
+// p -> a * p + b.
+struct Affine {
+  double a = 1;
+  double b = 0;
+  // This map after f: p -> a * (f.a * p + f.b) + b.
+  void After(const Affine& f) {
+    b += a * f.b;
+    a *= f.a;
+  }
 };
 
-Step StepOf(const ST_ExRightsRec& r) {
-  Step s{0, 1, 1, 0};
-  double divisor = 1;
-  if (r.flags & EXRIGHTS_DIVIDEND) s.add -= r.amount;
+// Forward: a dividend subtracts its amount, a rights issue adds its price times the ratio and makes
+// the divisor 1 + ratio, bonus shares add their ratio to the divisor.
+Affine ForwardOf(const ST_ExRightsRec& r) {
+  double add = 0, divisor = 1;
+  if (r.flags & EXRIGHTS_DIVIDEND) add -= r.amount;
   if (r.flags & EXRIGHTS_RIGHTS) {
-    s.add += static_cast<double>(r.amount) * r.ratio;
+    add += static_cast<double>(r.amount) * r.ratio;
     divisor = 1 + static_cast<double>(r.ratio);
   }
   if (r.flags & EXRIGHTS_BONUS) divisor += r.ratio;
-  s.scale = 1 / divisor;
-  // Backward: bonus p * (1 + ratio), then a rights issue adds ratio * (p - price), then the dividend.
-  if (r.flags & EXRIGHTS_BONUS) s.mul *= 1 + static_cast<double>(r.ratio);
+  return {1 / divisor, add / divisor};
+}
+
+// Backward: bonus shares multiply by 1 + ratio, a rights issue adds ratio x (p - its price), a
+// dividend adds its amount.
+Affine BackwardOf(const ST_ExRightsRec& r) {
+  Affine f;
+  if (r.flags & EXRIGHTS_BONUS) f.a *= 1 + static_cast<double>(r.ratio);
   if (r.flags & EXRIGHTS_RIGHTS) {
-    s.mul *= 1 + static_cast<double>(r.ratio);
-    s.add2 -= static_cast<double>(r.ratio) * r.amount;
+    f.a *= 1 + static_cast<double>(r.ratio);
+    f.b -= static_cast<double>(r.ratio) * r.amount;
   }
-  if (r.flags & EXRIGHTS_DIVIDEND) s.add2 += r.amount;
-  return s;
+  if (r.flags & EXRIGHTS_DIVIDEND) f.b += r.amount;
+  return f;
 }
 
-void ApplyForward(int32_t* p, const Step& s) {
-  for (int k = 0; k < 4; ++k) p[k] = static_cast<int32_t>((p[k] + s.add) * s.scale + 0.5);
-}
-
-void ApplyBackward(int32_t* p, const Step& s) {
-  for (int k = 0; k < 4; ++k) p[k] = static_cast<int32_t>(p[k] * s.mul + s.add2 + 0.5);
+void Apply(ST_KLine& bar, const Affine& t) {
+  int32_t p[4];
+  std::memcpy(p, &bar.open, sizeof p);
+  for (int k = 0; k < 4; ++k) p[k] = static_cast<int32_t>(t.a * p[k] + t.b + 0.5);
+  std::memcpy(&bar.open, p, sizeof p);
 }
 
 // "%f" without its trailing zeros and point.
@@ -90,30 +94,37 @@ int32_t PriceAdjustReference(uint8_t mode) {
 void AdjustPrices(ST_KLine* bars, const int32_t* dates, int count, int from, int to, const ST_ExRightsRec* recs, int n,
                   int32_t reference) {
   if (bars == nullptr || dates == nullptr || recs == nullptr || count < 2 || n <= 0) return;
+  const bool backward = reference == PRICE_ADJUST_BACKWARD_REFERENCE;
+  from = std::max(from, backward ? 1 : 0);
+  to = std::min(to, backward ? count - 1 : count - 2);
+  if (from > to) return;
   n = std::min<int>(n, static_cast<int>(kMostRecs));
-  Step steps[kMostRecs];
-  for (int e = 0; e < n; ++e) steps[e] = StepOf(recs[e]);
-  from = std::max(from, 0);
-  to = std::min(to, count - 1);
-  if (reference == PRICE_ADJUST_BACKWARD_REFERENCE) {
-    for (int i = std::max(from, 1); i <= to; ++i) {
-      int32_t p[4];
-      std::memcpy(p, &bars[i].open, sizeof p);
-      for (int e = 0; e < n; ++e)
-        if (TookEffectBy(recs[e], dates[i])) ApplyBackward(p, steps[e]);
-      std::memcpy(&bars[i].open, p, sizeof p);
+  // The store lists its events newest first; forward adjustment takes those from the first dated
+  // before the reference on.
+  int first = 0;
+  if (!backward) {
+    while (first < n && recs[first].date >= reference) ++first;
+    if (first == n) return;
+  }
+  const ST_ExRightsRec* order[kMostRecs];
+  int m = 0;
+  for (int e = first; e < n; ++e) order[m++] = &recs[e];
+  std::stable_sort(order, order + m, [](const ST_ExRightsRec* a, const ST_ExRightsRec* b) { return Effective(*a) > Effective(*b); });
+  // One walk: a bar takes the events of the bar before it in the walk and those met since, each
+  // new one applied first (oldest first forward, newest first backward), rounded once.
+  Affine t;
+  if (backward) {
+    int k = m - 1;
+    for (int i = from; i <= to; ++i) {
+      for (; k >= 0 && Effective(*order[k]) <= int64_t{dates[i]} * 2; --k) t.After(BackwardOf(*order[k]));
+      Apply(bars[i], t);
     }
     return;
   }
-  int first = 0;
-  while (first < n && recs[first].date >= reference) ++first;
-  if (first == n) return;
-  for (int i = std::min(to, count - 2); i >= from; --i) {
-    int32_t p[4];
-    std::memcpy(p, &bars[i].open, sizeof p);
-    for (int e = n - 1; e >= first; --e)
-      if (TakesEffectAfter(recs[e], dates[i])) ApplyForward(p, steps[e]);
-    std::memcpy(&bars[i].open, p, sizeof p);
+  int k = 0;
+  for (int i = to; i >= from; --i) {
+    for (; k < m && Effective(*order[k]) > int64_t{dates[i]} * 2; ++k) t.After(ForwardOf(*order[k]));
+    Apply(bars[i], t);
   }
 }
 

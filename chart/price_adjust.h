@@ -25,7 +25,8 @@ int32_t PriceAdjustReference(uint8_t mode);
 // older bar takes, oldest first, the events from the first dated before the reference on that come
 // after it (on its date when they take effect after the close). Backward (reference 1): the oldest
 // bar stays, a later bar takes, newest first, the events before it (on its date when they do not
-// wait for the close). Each event rounds. Nothing for fewer than two bars.
+// wait for the close). One walk: the events of a bar make one linear map, rounded once. Nothing
+// for fewer than two bars.
 void AdjustPrices(ST_KLine* bars, const int32_t* dates, int count, int from, int to, const ST_ExRightsRec* recs, int n,
                   int32_t reference);
 

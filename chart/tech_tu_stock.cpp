@@ -71,8 +71,9 @@ void CTechTu::ApplyPriceAdjust(BOOL fresh) {
     AdjustPrices(m_adjusted.data(), m_barDates.data(), count, 0, count - 1, m_exRights.data(), static_cast<int>(m_exRights.size()),
                  reference);
   } else {
+    // A push moves the last bar within its day: its date is known unless its time moved.
+    if (m_adjusted.back().time != m_bars.back().time) m_barDates.back() = CTimeToIntDate(CTime(m_bars.back().time), false);
     m_adjusted.back() = m_bars.back();
-    m_barDates.back() = CTimeToIntDate(CTime(m_bars.back().time), false);
     AdjustPrices(m_adjusted.data(), m_barDates.data(), count, count - 1, count - 1, m_exRights.data(),
                  static_cast<int>(m_exRights.size()), reference);
   }
