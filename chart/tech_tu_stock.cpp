@@ -21,6 +21,9 @@ namespace {
 constexpr int kTipStrip = 10;
 constexpr int kTipOffset = 5;
 constexpr int kThinBarReach = 3;
+// A mark's icon is 16 pixels wide, drawn from its bar's x - 3: its middle lies 5 pixels right of the bar.
+constexpr int kMarkSize = 16;
+constexpr int kMarkCentre = 5;
 
 bool IsStockMarket(uint8_t market) { return (market >> 4) == 1 || (market >> 4) == 2; }
 
@@ -115,17 +118,18 @@ BOOL CTechTu::ShowExRightsTip(CPoint logical, CPoint screen, CBasePageView* view
   if (!bottom && !top) return FALSE;
   CHintPopup* popup = HintPopup();
   if (popup == nullptr) return FALSE;
-  // The bars whose column holds x; bars of a pixel or less also answer within three pixels.
+  // The bars whose mark (drawn from x - 3, kMarkSize wide) lies under the mouse, the nearest mark's
+  // first; bars of a pixel or less also answer within three pixels of their column.
   const float spacing = std::max(pane->m_fBarSpacing, 1e-6f);
-  const float reach = spacing <= 1 ? kThinBarReach : spacing / 2;
-  const int centre = pane->m_nFirstBar + static_cast<int>(std::floor((logical.x - plot.left - 2) / spacing));
+  const int reach = std::max(kMarkSize / 2, spacing <= 1 ? kThinBarReach : 0);
+  const int centre = pane->m_nFirstBar + static_cast<int>(std::floor((logical.x - kMarkCentre - plot.left - 2) / spacing));
   const int span = static_cast<int>(std::ceil(reach / spacing)) + 1;
   const void* found = nullptr;
   int bestDistance = 0;
   for (int bar = std::max(centre - span, pane->m_nFirstBar); bar <= centre + span; ++bar) {
     const int x = pane->GetBarX(bar);
     if (x < 0) continue;
-    const int distance = std::abs(x - logical.x);
+    const int distance = std::min(std::abs(x + kMarkCentre - logical.x), std::abs(x - logical.x));
     if (distance > reach || (found != nullptr && distance >= bestDistance)) continue;
     const void* entry = bottom ? static_cast<const void*>(FindExRightsItem(bar)) : static_cast<const void*>(FindInfoItemOf(bar));
     if (entry == nullptr) continue;

@@ -136,9 +136,9 @@ TEST_F(StockExtrasInFrame, ADayChartShowsItsMarksAndTipsAndPriceAdjustmentChange
   const std::vector<DrawRecord> infoMarks = Icons(page, IDI_INFO_MARK);
   ASSERT_FALSE(infoMarks.empty());
 
-  // The tips: hovering the strip at the bottom over the event, then the top over an item.
+  // The tips: hovering the middle of the event's mark at the bottom, then of an item's at the top.
   CHintPopup& popup = frame_->m_hintPopup;
-  page->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(pane->GetBarX(eventBar), pane->m_rcPlot.bottom - 4));
+  page->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(pane->GetBarX(eventBar) + 5, pane->m_rcPlot.bottom - 4));
   ASSERT_TRUE(popup.m_bShown);
   EXPECT_EQ(popup.m_nOwnerValue, CHART_TIP_EXRIGHTS);
   CString caption;
@@ -146,7 +146,7 @@ TEST_F(StockExtrasInFrame, ADayChartShowsItsMarksAndTipsAndPriceAdjustmentChange
   char expected[32];
   std::snprintf(expected, sizeof expected, "除权除息:%04d-%02d-%02d ", eventDate / 10000, eventDate / 100 % 100, eventDate % 100);
   EXPECT_STREQ(caption, expected);
-  const CPoint item(infoMarks.front().rect.left + 3, pane->m_rcPlot.top + 4);
+  const CPoint item(infoMarks.front().rect.left + 8, pane->m_rcPlot.top + 4);
   page->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(item.x, item.y));
   ASSERT_TRUE(popup.m_bShown);
   EXPECT_EQ(popup.m_nOwnerValue, CHART_TIP_INFO_ITEM);
