@@ -132,7 +132,7 @@ bool WriteExRightsMarket(const std::string& folder, uint8_t market, std::vector<
       e.offset = static_cast<int32_t>(data.size());
       data.push_back('\0');
       data.append(reinterpret_cast<const char*>(s.events.data()), s.events.size() * sizeof(ST_ExRightsEvent));
-      data.append(reinterpret_cast<const char*>(s.details.data()), s.details.size() * sizeof(ST_ExRightsDetail));
+      if (!s.details.empty()) data.append(reinterpret_cast<const char*>(s.details.data()), s.details.size() * sizeof(ST_ExRightsDetail));
     }
     idx.append(reinterpret_cast<const char*>(&e), sizeof e);
   }

@@ -30,7 +30,7 @@ bool ReadInfoIndex(const std::string& path, InfoIndexFile* file) {
   if (path.empty() || !ReadWholeFile(path, bytes) || bytes.size() <= INFO_INDEX_SMALLEST_FILE) return false;
   std::memcpy(file->head, bytes.data(), INFO_INDEX_HEAD_SIZE);
   file->items.resize((bytes.size() - INFO_INDEX_HEAD_SIZE) / sizeof(ST_InfoItem));
-  std::memcpy(file->items.data(), bytes.data() + INFO_INDEX_HEAD_SIZE, file->items.size() * sizeof(ST_InfoItem));
+  if (!file->items.empty()) std::memcpy(file->items.data(), bytes.data() + INFO_INDEX_HEAD_SIZE, file->items.size() * sizeof(ST_InfoItem));
   KeepNewest(&file->items);
   return true;
 }
@@ -40,7 +40,7 @@ bool WriteInfoIndex(const std::string& path, const InfoIndexFile& file) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::string bytes(reinterpret_cast<const char*>(file.head), INFO_INDEX_HEAD_SIZE);
-  bytes.append(reinterpret_cast<const char*>(file.items.data()), file.items.size() * sizeof(ST_InfoItem));
+  if (!file.items.empty()) bytes.append(reinterpret_cast<const char*>(file.items.data()), file.items.size() * sizeof(ST_InfoItem));
   return WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 

@@ -31,9 +31,10 @@ std::vector<ExRightsStock> SampleMarket() {
 }
 
 bool SameEvents(const ExRightsStock& a, const ExRightsStock& b) {
+  const auto same = [](const void* x, const void* y, size_t n) { return n == 0 || std::memcmp(x, y, n) == 0; };
   return std::memcmp(a.code, b.code, 6) == 0 && a.events.size() == b.events.size() && a.details.size() == b.details.size() &&
-         std::memcmp(a.events.data(), b.events.data(), a.events.size() * sizeof(ST_ExRightsEvent)) == 0 &&
-         std::memcmp(a.details.data(), b.details.data(), a.details.size() * sizeof(ST_ExRightsDetail)) == 0;
+         same(a.events.data(), b.events.data(), a.events.size() * sizeof(ST_ExRightsEvent)) &&
+         same(a.details.data(), b.details.data(), a.details.size() * sizeof(ST_ExRightsDetail));
 }
 
 std::string Slurp(const std::string& path) {
@@ -129,12 +130,12 @@ TEST(ExRightsRecords, DetailsBecomeRatiosAndAmountsInPriceUnits) {
   const std::vector<ST_ExRightsRec> recs = BuildExRightsRecs(s, 100, &eventOf);
   ASSERT_EQ(recs.size(), 2u);
   EXPECT_EQ(recs[0].flags, EXRIGHTS_DIVIDEND | EXRIGHTS_BONUS);
-  EXPECT_EQ(recs[0].date, 20250620);
-  EXPECT_FLOAT_EQ(recs[0].ratio, 0.3f);
-  EXPECT_FLOAT_EQ(recs[0].amount, 25) << "2.5 yuan per 10 shares at 100 units a yuan";
+  EXPECT_EQ(+recs[0].date, 20250620);
+  EXPECT_FLOAT_EQ(+recs[0].ratio, 0.3f);
+  EXPECT_FLOAT_EQ(+recs[0].amount, 25) << "2.5 yuan per 10 shares at 100 units a yuan";
   EXPECT_EQ(recs[1].flags, EXRIGHTS_RIGHTS);
-  EXPECT_FLOAT_EQ(recs[1].ratio, 0.3f);
-  EXPECT_FLOAT_EQ(recs[1].amount, 850) << "the rights price per share";
+  EXPECT_FLOAT_EQ(+recs[1].ratio, 0.3f);
+  EXPECT_FLOAT_EQ(+recs[1].amount, 850) << "the rights price per share";
   EXPECT_EQ(eventOf, (std::vector<int>{0, 1}));
 
   // A rights issue beside a dividend on one date keeps its price apart from the dividend's amount.
@@ -143,9 +144,9 @@ TEST(ExRightsRecords, DetailsBecomeRatiosAndAmountsInPriceUnits) {
   const std::vector<ST_ExRightsRec> split = BuildExRightsRecs(both, 1000, &eventOf);
   ASSERT_EQ(split.size(), 2u);
   EXPECT_EQ(split[0].flags, EXRIGHTS_DIVIDEND | EXRIGHTS_AFTER_CLOSE);
-  EXPECT_FLOAT_EQ(split[0].amount, 100);
+  EXPECT_FLOAT_EQ(+split[0].amount, 100);
   EXPECT_EQ(split[1].flags, EXRIGHTS_RIGHTS | EXRIGHTS_AFTER_CLOSE);
-  EXPECT_FLOAT_EQ(split[1].amount, 5000);
+  EXPECT_FLOAT_EQ(+split[1].amount, 5000);
   EXPECT_EQ(eventOf, (std::vector<int>{0, 0}));
 }
 

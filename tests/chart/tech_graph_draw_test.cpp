@@ -260,7 +260,7 @@ TEST_F(PaneDrawing, ExRightsAndInformationMarksOnDayBars) {
       {IDI_EXRIGHTS_MARK, CPoint(g->GetBarX(7) - 3, 210)},  // and found there, now dated with it
   };
   EXPECT_EQ(icons, expected);
-  EXPECT_EQ(chart_.m_exRights[1].date, 19700108);
+  EXPECT_EQ(+chart_.m_exRights[1].date, 19700108);
   EXPECT_EQ(chart_.m_exRights[1].flags, EXRIGHTS_BONUS);
 
   chart_.m_nPeriod = PERIOD_WEEK;

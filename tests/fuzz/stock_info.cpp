@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<ST_InfoItem> before = file.items;
     if (MergeInfoIndexReply(piece, length, kKey, &file) != nullptr) {
       FUZZ_CHECK(file.items.size() == before.size() &&
-                 std::memcmp(file.items.data(), before.data(), before.size() * sizeof(ST_InfoItem)) == 0);
+                 (before.empty() || std::memcmp(file.items.data(), before.data(), before.size() * sizeof(ST_InfoItem)) == 0));
     }
     FUZZ_CHECK(file.items.size() <= INFO_INDEX_MOST_ITEMS);
   }
