@@ -1,7 +1,8 @@
 // The K-line chart as the page runs it: the colour scheme loaded, candles under MA in the price pane,
 // then VOL, MACD, KDJ and RSI on a 1920 x 1080 back store. First render of 50,000 and 500,000 bars
 // at the page's default zoom and with 1,852 bars shown, repaint, scroll and zoom steps, one pushed
-// quote up to the repainted last bar, a new bar, older bars merged in front, and a whole reply parsed.
+// quote up to the repainted last bar, a new bar, older bars merged in front, a whole reply parsed, and
+// price adjustment alone and under a push.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "chart/price_adjust.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
@@ -425,5 +427,56 @@ void BM_KLineParseReply(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KLineParseReply)->Unit(benchmark::kMicrosecond);
+
+// Forty ex-rights events over the last 5,000 days of the bars, newest first, as the store lists them.
+std::vector<ST_ExRightsRec> FortyEvents(const std::vector<ST_KLine>& bars) {
+  std::vector<ST_ExRightsRec> recs;
+  const size_t n = bars.size();
+  for (int e = 0; e < 40; ++e) {
+    const size_t bar = n - 1 - static_cast<size_t>(e) * 5000 / 40 - 7;
+    const uint8_t flags = e % 3 == 0 ? EXRIGHTS_DIVIDEND | EXRIGHTS_BONUS : e % 7 == 0 ? EXRIGHTS_RIGHTS : EXRIGHTS_DIVIDEND;
+    recs.push_back({flags, CTimeToIntDate(CTime(bars[bar].time), false), 0.3f, 25});
+  }
+  return recs;
+}
+
+// AdjustPrices over 5,000 day bars and 40 events, forward (argument 1) and backward (2), one walk.
+void BM_AdjustPrices(benchmark::State& state) {
+  const std::vector<ST_KLine>& bars = DayBarsUpToToday(5000);
+  const std::vector<ST_ExRightsRec> recs = FortyEvents(bars);
+  std::vector<int32_t> dates;
+  for (const ST_KLine& b : bars) dates.push_back(CTimeToIntDate(CTime(b.time), false));
+  std::vector<ST_KLine> out(bars.size());
+  const int32_t reference = PriceAdjustReference(static_cast<uint8_t>(state.range(0)));
+  for (auto _ : state) {
+    out = bars;
+    AdjustPrices(out.data(), dates.data(), static_cast<int>(out.size()), 0, static_cast<int>(out.size()) - 1, recs.data(),
+                 static_cast<int>(recs.size()), reference);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_AdjustPrices)->Arg(PRICE_ADJUST_FORWARD)->Arg(PRICE_ADJUST_BACKWARD)->Unit(benchmark::kMicrosecond);
+
+// A pushed quote into the last of 5,000 bars with 40 ex-rights events, the panes recomputed from it,
+// without (argument 0) and with forward adjustment (1): the adjusted copy takes only the last bar.
+void BM_KLinePushWithAdjustment(benchmark::State& state) {
+  Chart c(5000);
+  if (!Ready(state, c)) return;
+  World& w = TheWorld();
+  c.chart->m_exRights = FortyEvents(c.bars);
+  c.chart->SetPriceAdjust(static_cast<int>(state.range(0)), nullptr);
+  if (c.chart->PriceAdjustOn() != (state.range(0) != 0)) {
+    state.SkipWithError("the adjustment is not as asked");
+    return;
+  }
+  const ST_KLine last = c.bars.back();
+  c.chart->m_bHaveReply = 1;
+  int32_t step = 0;
+  for (auto _ : state) {
+    SetLastBarQuote(w.quote, last, step++);
+    c.chart->Refresh(nullptr);
+  }
+}
+BENCHMARK(BM_KLinePushWithAdjustment)->Arg(PRICE_ADJUST_NONE)->Arg(PRICE_ADJUST_FORWARD)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

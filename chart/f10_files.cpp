@@ -21,14 +21,16 @@ CString InfoFolder() {
   return g_strDataDir + "Info/";
 }
 
-std::string F10PathStem(const ST_WireKey& key) {
+std::string StockInfoStem(const ST_WireKey& key, const char* folder) {
   const int nibble = key.market >> 4;
   if (nibble != 1 && nibble != 2) return std::string();
   std::string code(key.code, strnlen(key.code, sizeof key.code));
   for (char c : code)
     if (c == '/' || c == '\\' || c == '.' || static_cast<unsigned char>(c) < 0x20) return std::string();
-  return ResolvePath(static_cast<const char*>(InfoFolder())) + (nibble == 1 ? "shase/Base/" : "sznse/Base/") + code;
+  return ResolvePath(static_cast<const char*>(InfoFolder())) + (nibble == 1 ? "shase/" : "sznse/") + folder + code;
 }
+
+std::string F10PathStem(const ST_WireKey& key) { return StockInfoStem(key, "Base/"); }
 
 void ParseF10Items(const std::string& bytes, F10Files* files) {
   files->items.clear();

@@ -22,6 +22,9 @@ struct F10Files {
 
 // The information folder ([System] ZqzxDir, else Info/ under the data directory), ending in '/'.
 CString InfoFolder();
+// <info folder>/shase/<folder><code> or sznse/<folder><code>, no extension; empty for a key of
+// neither market or a code that would leave the folder.
+std::string StockInfoStem(const ST_WireKey& key, const char* folder);
 // <info folder>/shase/Base/<code> or sznse/Base/<code>, no extension; empty for a key of neither market.
 std::string F10PathStem(const ST_WireKey& key);
 

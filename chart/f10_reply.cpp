@@ -77,6 +77,8 @@ void SaveF10Reply(const uint8_t* packet, size_t length) {
   if (dlg != nullptr && dlg->ShowsCompanyInfoOf(key)) Show(key, std::move(files), dlg->m_pOwner);
 }
 
+CInfoDlg* F10InfoDlg() { return g_host.infoDlg != nullptr ? g_host.infoDlg() : nullptr; }
+
 void InstallF10ReplyHandler(const ST_F10Host& host) {
   g_host = host;
   SetF10ReplyHandler(SaveF10Reply);

@@ -29,6 +29,9 @@ void LoadF10AndRequest(const ST_ContractKey& key, CWnd* view);
 // shorter than its head, carries another tag or whose counts lie outside it is logged and dropped.
 void SaveF10Reply(const uint8_t* packet, size_t length);
 
+// The frame's information window, null before the handler is installed or without one.
+CInfoDlg* F10InfoDlg();
+
 // Registers SaveF10Reply with the quote session and the frame's window and request; the frame calls
 // it once at start-up.
 void InstallF10ReplyHandler(const ST_F10Host& host);

@@ -162,6 +162,8 @@ void CTechAnalisysPageView::RequestData() {
       info.tag = INFO_INDEX_TAG;
       info.count = 1;
       FillChartWireKey(info.key, m_key, false, 0);
+      info.date = m_pChart->m_nInfoLatestDate;
+      info.time = static_cast<int16_t>(m_pChart->m_nInfoLatestTime / 100);
       Send(&info, sizeof info);
     }
   } else if (m_nReqState == REQ_STATE_PERIOD_CHANGED) {
@@ -384,6 +386,31 @@ void IntervalStat(CBasePageView* view, CPoint from, CPoint to, BOOL leftButton) 
 }
 
 }  // namespace
+
+void SetChartPriceAdjust(CDrawObj* chart, int mode, CBasePageView* view) {
+  auto* tu = dynamic_cast<CTechTu*>(chart);
+  if (tu != nullptr && !IsQhMarket(tu->m_key.market) && tu->m_byKind != CHART_KIND_TICK) tu->SetPriceAdjust(mode, view);
+}
+
+int ChartPriceAdjustMode(const CDrawObj* chart) {
+  const auto* tu = dynamic_cast<const CTechTu*>(chart);
+  if (tu == nullptr || IsQhMarket(tu->m_key.market) || tu->m_byKind == CHART_KIND_TICK) return -1;
+  return tu->m_byAdjust;
+}
+
+BOOL ChartHoverTip(CBasePageView* view, CPoint device) {
+  auto* page = dynamic_cast<CTechAnalisysPageView*>(view);
+  if (page == nullptr || page->m_pChart == nullptr) return FALSE;
+  CPoint logical = device, screen = device;
+  view->DeviceToLogicalPoint(&logical);
+  view->ClientToScreen(&screen);
+  return page->m_pChart->ShowExRightsTip(logical, screen, view);
+}
+
+void ChartHintDoubleClick(CBasePageView* view) {
+  auto* page = dynamic_cast<CTechAnalisysPageView*>(view);
+  if (page != nullptr && page->m_pChart != nullptr) page->m_pChart->ShowStockInfoList(view);
+}
 
 void RegisterChartPages() {
   SetPageViewClass(PAGE_KLINE, RUNTIME_CLASS(CTechAnalisysPageView));

@@ -98,5 +98,13 @@ class CQhTechAnalisysPageView : public CTechAnalisysPageView {
 // open interest (the largest volume when none has any). false when the variety has none.
 bool FindMainContract(ST_ContractKey* key);
 
+// 价格复权 of a stock chart, and its mode (-1 for a chart that adjusts no prices).
+void SetChartPriceAdjust(CDrawObj* chart, int mode, CBasePageView* view);
+int ChartPriceAdjustMode(const CDrawObj* chart);
+// The ex-rights and information tips of a K-line page under the device point; TRUE when shown.
+BOOL ChartHoverTip(CBasePageView* view, CPoint device);
+// A double click on the shown information tip lists the stock's information items.
+void ChartHintDoubleClick(CBasePageView* view);
+
 // Pages 99 and 32867 and the chart commands of the base page view.
 void RegisterChartPages();

@@ -371,11 +371,11 @@ void CTechGraph::DrawMarkers(CDC* pDC, int first, int visible) {
   for (int i = 0; i < n; ++i) {
     const int bar = first + i;
     int x = static_cast<int>(m_x[i]);
-    if (ST_ExRightsMark* mark = m_pChart->FindExRightsItem(bar)) {
+    if (ST_ExRightsRec* mark = m_pChart->FindExRightsItem(bar)) {
       // A mark dated on a day without a bar moves to the next bar drawn and stays with it.
-      if ((mark->flags & EXRIGHTS_MOVE_TO_NEXT) && i + 1 < n) {
+      if ((mark->flags & EXRIGHTS_AFTER_CLOSE) && i + 1 < n) {
         x = static_cast<int>(m_x[i + 1]);
-        mark->flags &= ~EXRIGHTS_MOVE_TO_NEXT;
+        mark->flags &= ~EXRIGHTS_AFTER_CLOSE;
         mark->date = m_pChart->BarDateCode(bar + 1);
       }
       if (exRights != nullptr) pDC->DrawIcon(x - 3, m_rcPlot.bottom - 10, exRights);

@@ -100,10 +100,10 @@ int32_t CTechTu::BarDateCode(int bar) const {
   return CTimeToIntDate(CTime(m_pBars[bar].time), false);
 }
 
-ST_ExRightsMark* CTechTu::FindExRightsItem(int bar) {
+ST_ExRightsRec* CTechTu::FindExRightsItem(int bar) {
   const int32_t date = BarDateCode(bar);
   if (date == 0) return nullptr;
-  auto it = std::find_if(m_exRights.begin(), m_exRights.end(), [date](const ST_ExRightsMark& m) { return m.date == date; });
+  auto it = std::find_if(m_exRights.begin(), m_exRights.end(), [date](const ST_ExRightsRec& m) { return m.date == date; });
   return it == m_exRights.end() ? nullptr : &*it;
 }
 
@@ -253,10 +253,12 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
   m_bHaveReply = 0;
   m_nStamp = 0;
   m_nLastReplyCount = 0;
+  bool newKey = false;
   if (key != nullptr) {
     if (!m_bHaveKey || std::memcmp(&m_key, key, 7) != 0 || m_key.selector != key->selector) {
       FlushLongHis(m_longHis, m_nExchOffset);
       m_longHis.Reset();
+      newKey = true;
     }
     m_key = *key;
     m_bHaveKey = 1;
@@ -264,6 +266,7 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
   m_nExchOffset = 0;
   m_nLastDataTime = 0;
   m_bars.clear();
+  m_adjusted.clear();
   m_minutes.clear();
   m_pBars = nullptr;
   m_nBarCount = 0;
@@ -303,6 +306,12 @@ int CTechTu::SetContract(const ST_ContractKey* key, CBasePageView* view) {
     m_nPriceBase = rec->priceBase;
     if (IsQhMarket(m_key.market)) m_nExchOffset = QhMarketOffset(m_key.market);
   }
+  if (newKey) {
+    LoadExRights();
+    SetInfoItems({});
+  }
+  if (m_infoItems.empty() && m_nPeriod == PERIOD_DAY && m_byKind == CHART_KIND_KLINE && m_nDaysWanted == 0 && !IsQhMarket(m_key.market))
+    LoadInfoIndex();
 
   for (CTechGraph* pane : m_panes) {
     const CTechAnalysisObj* first = pane->FirstIndicator();

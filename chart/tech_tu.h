@@ -7,6 +7,7 @@
 
 #include "chart/bar_records.h"
 #include "chart/chart_request.h"
+#include "chart/ex_rights_store.h"
 #include "chart/hist_files.h"
 #include "chart/layout_files.h"
 #include "core/market_records.h"
@@ -49,12 +50,9 @@ constexpr float CHART_MAX_BAR_WIDTH = 100;
 // The most bars a request asks for: the count travels as a negative int16.
 constexpr int CHART_MAX_ASK = 32767;
 
-// An ex-rights date of the contract; bit 7 of flags moves the mark to the next bar drawn.
-struct ST_ExRightsMark {
-  int32_t date;  // YYYYMMDD
-  uint8_t flags;
-};
-constexpr uint8_t EXRIGHTS_MOVE_TO_NEXT = 0x80;
+// Owner values of the hint popup's tips: an ex-rights event, an information item.
+constexpr int CHART_TIP_EXRIGHTS = 8;
+constexpr int CHART_TIP_INFO_ITEM = 16;
 
 // The drawing store's key of a chart: contract, selector and period.
 #pragma pack(push, 1)
@@ -87,10 +85,12 @@ class CTechTu : public CDrawObj {
   ~CTechTu() override;
 
   // ---- what the panes read ----
-  // The mark of the bar's date, or null.
-  ST_ExRightsMark* FindExRightsItem(int bar);
+  // The ex-rights record of the bar's date, or null.
+  ST_ExRightsRec* FindExRightsItem(int bar);
   // Whether an information item is dated on the bar's day.
   bool FindInfoItem(int bar) const;
+  // The first information item dated on the bar's day, or null.
+  const ST_InfoItem* FindInfoItemOf(int bar) const;
   // YYYYMMDD of the bar's local day; 0 outside the bars.
   int32_t BarDateCode(int bar) const;
   // Leg 1 or 2 of a comparison chart, else -1 (the main contract).
@@ -134,6 +134,28 @@ class CTechTu : public CDrawObj {
   int TakeLastReplyCount();
   // Formula indicators of that name are rebuilt in every pane.
   void OnFormulaChanged(const char* name, CBasePageView* view);
+
+  // ---- price adjustment and stock information ----
+  // The stock's ex-rights records from the store (nothing for other markets); the records kept.
+  int LoadExRights();
+  // 价格复权: mode 0, 1, 2 or 4; the same mode does nothing; without records or on intraday periods
+  // only the mode is kept. On, the bars the routines update stay raw and the panes see an adjusted copy.
+  virtual void SetPriceAdjust(int mode, CBasePageView* view);
+  // Whether the panes see adjusted prices.
+  bool PriceAdjustOn() const;
+  // The adjusted copy again from the raw bars: whole when fresh, else only the last bar.
+  void ApplyPriceAdjust(BOOL fresh);
+  // The caption and text of a record's tip.
+  void FormatExRights(const ST_ExRightsRec& rec, CString* caption, CString* text) const;
+  // The tip of an ex-rights event at the bottom of the main pane, or of an information item at its
+  // top, beside the device point; TRUE when the point names one.
+  BOOL ShowExRightsTip(CPoint logical, CPoint screen, CBasePageView* view);
+  // A double click on the shown item's tip lists the stock's information items.
+  void ShowStockInfoList(CBasePageView* view);
+  // The stock's information index (.HID) of a stock day chart, and the newest item's date and time.
+  void LoadInfoIndex();
+  // An information-index reply for the chart's stock replaces or extends the index and its file.
+  void OnInfoIndexReply(const uint8_t* packet, size_t size, CBasePageView* view);
 
   // ---- layout, cursor, keys ----
   void CalcMargins();
@@ -252,8 +274,14 @@ class CTechTu : public CDrawObj {
   int32_t m_nPriceBase = 0;
   int m_nSelectedPane = 0;
   BYTE m_bCursorShown = 0;
-  std::vector<ST_ExRightsMark> m_exRights;  // by date
+  std::vector<ST_ExRightsRec> m_exRights;   // store order, newest first
+  ExRightsStock m_exRightsStock;            // the events and details they come from
+  std::vector<int> m_exRightsEventOf;       // each record's event
+  std::vector<ST_InfoItem> m_infoItems;     // the information index as kept
   std::vector<int32_t> m_infoDates;         // YYYYMMDD, ascending
+  int32_t m_nInfoLatestDate = 0;
+  int32_t m_nInfoLatestTime = 0;
+  BYTE m_byAdjust = 0;  // 价格复权 mode
 
   std::vector<CTechGraph*> m_panes;  // top to bottom; pane 0 the price pane
   CTitleStrip* m_pTimeLabel = nullptr;
@@ -289,7 +317,7 @@ class CTechTu : public CDrawObj {
   std::vector<BYTE> m_firstTicks;
 
  protected:
-  std::vector<ST_KLine> m_bars;  // what m_pBars shows
+  std::vector<ST_KLine> m_bars;  // what m_pBars shows, the raw bars while adjusted
 
  private:
   void InitMembers();
@@ -304,6 +332,9 @@ class CTechTu : public CDrawObj {
   // The day-bar stores in the contract's quote: a copy of the held last bar or zeros.
   void RepairPrices(ST_KLine* bars, int count, const ST_KLine* previous) const;
 
+  std::vector<ST_KLine> m_adjusted;  // the adjusted copy m_pBars shows while adjustment is on
+  std::vector<int32_t> m_barDates;   // YYYYMMDD of each bar while adjusted
+  void SetInfoItems(std::vector<ST_InfoItem> items);
   // A trend's minute bars as they came, from which its slots are laid.
   std::vector<ST_KLine> m_minutes;
   // The live minute into m_minutes: a new one appended, else the last one updated.

@@ -27,7 +27,11 @@ void CTechTu::OnCommData(const ST_CommEvent* e, CBasePageView* view) {
   if (size < kHead) return;
   const uint16_t type = LoadLE<uint16_t>(e->pData);
   // Information-index replies belong to the stock information; their own tag, never a bar reply.
-  if (type >= 0x0B20 && type <= 0x0B3F) return;
+  if (type >= 0x0B20 && type <= 0x0B2F) {
+    OnInfoIndexReply(e->pData, size, view);
+    return;
+  }
+  if (type >= 0x0B30 && type <= 0x0B3F) return;
   if (!IsBarReplyType(type)) return;
   // Only the reply to the view's current request: a late one of an older period or contract would
   // merge bars of another kind.
@@ -155,6 +159,7 @@ void CTechTu::AddBars(const ST_KLine* bars, int count, CBasePageView* view) {
   if (added <= 0) return;
   if (before > 0) {
     if (m_nCursor >= 0) m_nCursor += added;
+    ApplyPriceAdjust(TRUE);
     ComputeIndicators(view, 0, -added);
     return;
   }
@@ -185,6 +190,7 @@ int CTechTu::FindBarByTime(int32_t t, int mode) const {
 
 void CTechTu::Recompute(CBasePageView* view, BOOL keepAdjust, int firstChanged) {
   (void)keepAdjust;
+  ApplyPriceAdjust(TRUE);
   ComputeIndicators(view, firstChanged);
 }
 
@@ -202,6 +208,12 @@ void CTechTu::Refresh(CBasePageView* view) {
   int index = -1;
   const int before = m_nBarCount;
   if (!UpdateLiveBar(&index, view)) return;
+  if (PriceAdjustOn()) {
+    // A new bar makes the one before it adjustable: forward adjustment leaves only the newest as it came.
+    const bool opened = m_nBarCount != before;
+    ApplyPriceAdjust(opened);
+    if (opened) index = std::max(index - 1, 0);
+  }
   const ST_BarSet set{m_nBarCount, index, m_pBars};
   for (CTechGraph* pane : m_panes) pane->SetBars(set, view, 0);
   if (m_nCursor >= 0 && m_nCursor == index) UpdateDataBox(view);

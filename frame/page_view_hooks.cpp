@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chart/chart_request.h"
+#include "chart/kline_page_view.h"
 
 #include "core/messages.h"
 #include "formula/composite_field_eval.h"
@@ -37,6 +38,9 @@ int32_t SendReportRequest(void* request, int32_t length, CWnd* view) {
 int16_t NextRequestTag() { return ++g_nReqSeq; }
 
 bool CodeBeingTyped() { return g_pMainFrame != nullptr && g_pMainFrame->m_nCodeLen > 0; }
+
+// The index pages' information mines, else a K-line page's ex-rights and information marks.
+BOOL PageHoverTip(CBasePageView* view, CPoint device) { return IndexPageHoverTip(view, device) || ChartHoverTip(view, device); }
 
 CHintPopup* FrameHintPopup() { return g_pMainFrame != nullptr ? &g_pMainFrame->m_hintPopup : nullptr; }
 
@@ -108,7 +112,10 @@ void InstallPageViewHooks() {
   g_chartPageHooks.nextRequestTag = NextRequestTag;
   g_chartPageHooks.codeBeingTyped = CodeBeingTyped;
   g_indexTrendHooks.codeBeingTyped = CodeBeingTyped;
-  g_pagePaneHooks.hoverTip = IndexPageHoverTip;
+  g_pagePaneHooks.hoverTip = PageHoverTip;
+  g_pagePaneHooks.hintDoubleClick = ChartHintDoubleClick;
+  g_pagePaneHooks.setPriceAdjust = SetChartPriceAdjust;
+  g_pagePaneHooks.priceAdjustMode = ChartPriceAdjustMode;
   SetTableHooks(&kTableHooks);
 }
 

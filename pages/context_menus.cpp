@@ -58,6 +58,14 @@ const MenuLine kChartLines[] = {
     {33100, "坐标反转恢复"},
 };
 
+// 价格复权, which only stock charts take (the update handler greys it elsewhere).
+const MenuLine kPriceAdjustLines[] = {
+    {kPopup, "价格复权"},
+    {ID_PRICE_ADJUST_NONE, "还原"}, {ID_PRICE_ADJUST_NONE + 1, "向前"},
+    {ID_PRICE_ADJUST_NONE + 2, "向后"}, {ID_PRICE_ADJUST_LAST, "高级"},
+    kPopupEnd,
+};
+
 constexpr UINT ID_CHOOSE_INDICATOR_FIRST = 33008;
 constexpr UINT ID_CHOOSE_INDICATOR_LAST = 33034;
 
@@ -185,6 +193,7 @@ BOOL BuildContextMenu(UINT menuId, CMenu* menu) {
       menu->AppendMenu(MF_STRING, ID_EXPERT_INDICATOR, "选择指标 专家指示");
       AppendLines(menu, kChartTypeLines);
       AppendLines(menu, kIndicatorLines);
+      AppendLines(menu, kPriceAdjustLines);
       AppendLines(menu, kChartLines);
       break;
     case 238:
@@ -213,6 +222,7 @@ BOOL BuildContextMenu(UINT menuId, CMenu* menu) {
       AppendIndicatorChoice(menu);
       menu->AppendMenu(MF_STRING, ID_EXPERT_INDICATOR, "选择指标 专家指示");
       AppendLines(menu, kIndicatorLines);
+      AppendLines(menu, kPriceAdjustLines);
       AppendLines(menu, kChartLines);
       break;
     case 351:
@@ -232,6 +242,7 @@ BOOL BuildContextMenu(UINT menuId, CMenu* menu) {
       menu->AppendMenu(MF_SEPARATOR);
       AppendLines(menu, kIndicatorLines);
       menu->AppendMenu(MF_STRING, ID_DAY_TREND, "历史小分时图");
+      AppendLines(menu, kPriceAdjustLines);
       AppendLines(menu, kChartLines);
       break;
   }

@@ -3,6 +3,7 @@
 
 #include "core/period_codes.h"
 #include "platform/afx/types.h"
+#include "res/chart_ids.h"
 
 constexpr UINT ID_PAGE_BACK = 32902;             // 后退(Esc)
 constexpr UINT ID_PAGE_NAV_FIRST = 32903;        // PgUp, PgDn, Home, End, F5, F8, F10
@@ -23,8 +24,6 @@ constexpr UINT ID_FONT_SMALLER = 33166;
 constexpr UINT ID_SAVE_HEADER = 33171;           // 保存抬头
 constexpr UINT ID_SAVE_HEADER_AS = 33172;        // 另存抬头
 constexpr UINT ID_EDIT_HEADER = 33174;           // 抬头设置
-constexpr UINT ID_PRICE_ADJUST_NONE = 33193;     // 价格复权: 还原, 向前, 向后, 高级
-constexpr UINT ID_PRICE_ADJUST_LAST = 33196;
 constexpr UINT ID_SWITCH_SMALL_PANE = 35004;     // 切换小分时/分笔, of the chart pages
 constexpr UINT ID_PAGE_LINK = 35361;             // 联动
 constexpr UINT ID_SORT_DESCENDING = 35306;       // 排序↓

@@ -207,13 +207,15 @@ void CBasePageView::OnPriceAdjustCommand(UINT nID) {
   }
 }
 
+// Grey without a chart that adjusts prices (the mode hook answers -1 for those that do not).
 void CBasePageView::OnUpdatePriceAdjust(CCmdUI* pCmdUI) {
-  int mode = 0;
+  int mode = -1;
   for (CDrawObj* pane : m_panes) {
     if (!(pane->m_byKind & kKindIndicatorBit)) continue;
-    if (g_pagePaneHooks.priceAdjustMode != nullptr) mode = g_pagePaneHooks.priceAdjustMode(pane);
+    if (g_pagePaneHooks.priceAdjustMode != nullptr && g_pagePaneHooks.setPriceAdjust != nullptr) mode = g_pagePaneHooks.priceAdjustMode(pane);
     break;
   }
+  pCmdUI->Enable(mode >= 0);
   UINT checked = ID_PRICE_ADJUST_NONE;
   for (UINT i = 1; i < std::size(kPriceAdjustModes); ++i) {
     if (kPriceAdjustModes[i] == mode) checked = ID_PRICE_ADJUST_NONE + i;

@@ -8,6 +8,8 @@ constexpr UINT IDR_CHART_DATA_MENU = 324;
 constexpr UINT IDC_CHART_DATA_LIST = 1165;
 constexpr UINT ID_CHART_DATA_SAVE = 35359;    // 保存
 constexpr UINT ID_CHART_DATA_VIEW = 35322;    // 查看图表数据
+constexpr UINT ID_PRICE_ADJUST_NONE = 33193;  // 价格复权: 还原, 向前, 向后, 高级
+constexpr UINT ID_PRICE_ADJUST_LAST = 33196;
 // Chart commands that wait for what they open: the OX chart, the expert and second-axis formula
 // choice, and the pane's parameter dialog.
 constexpr UINT ID_OX_CHART = 33081;

@@ -11,6 +11,7 @@
 #include "platform/afx/bytes.h"
 #include "sim/bar_generator.h"
 #include "sim/market_hours.h"
+#include "sim/stock_events.h"
 
 namespace {
 
@@ -190,6 +191,22 @@ std::vector<ST_KLine> CSimChartService::DayHistory(const CSimMarket& m, bool fut
     // A price that drifts too low turns back up, so ten years never reach the floor.
     close = b.open + (b.open < base / 4 ? step : -move(1));
     close = std::max(close, tick);
+  }
+  // The walk is the forward-adjusted history: each day before an ex-rights event trades at its price
+  // before the event, so the bars step there and forward adjustment joins them again.
+  if (!futures) {
+    const std::vector<SimExRightsEvent> events = SimStockExRights(m, seed_, index);
+    const int32_t unit = SimPriceUnit(m, index);
+    for (ST_KLine& b : bars) {
+      if (events.empty()) break;
+      const int32_t date = DateOfDay(LocalDay(b.time));
+      if (date >= events.front().date) continue;
+      b.open = SimUnadjust(b.open, date, events, unit);
+      b.high = SimUnadjust(b.high, date, events, unit);
+      b.low = SimUnadjust(b.low, date, events, unit);
+      b.close = SimUnadjust(b.close, date, events, unit);
+      b.extra = Clamp32(int64_t{b.volume} * b.close / 100);
+    }
   }
   return bars;
 }
@@ -710,14 +727,7 @@ std::vector<SimPacket> CSimChartService::Answer(const CSimMarket& m, int client,
   std::vector<SimPacket> replies;
   if (size < kHead) return replies;
   uint16_t type = LoadLE<uint16_t>(request);
-  if (type == kInfoIndex) {
-    if (size < kHead + 7) return replies;
-    SimPacket p(kHead + 7, 0);
-    std::memcpy(p.data(), request, 10);
-    std::memcpy(p.data() + kHead, request + kHead, 7);
-    replies.push_back(std::move(p));
-    return replies;
-  }
+  if (type == kInfoIndex) return AnswerSimInfoIndex(m, seed_, request, size, infoFault_);
   if (type == kSimDayTrendRequest) {
     SimPacket p = DayTrendReply(m, request, size);
     const size_t n = static_cast<size_t>(std::max<int16_t>(LoadLE<int16_t>(p.data() + 18), 0));
@@ -857,5 +867,7 @@ int WriteSimHistoryFiles(const CSimMarket& m, uint32_t seed, const std::string& 
     }
     write("QhChn/day/", FuturesFileName(c), bytes);
   }
+  const std::string info = dataDir + (dataDir.empty() || dataDir.back() == '/' ? "" : "/") + "Info/";
+  if (WriteSimExRightsStores(m, seed, info)) files += 4;
   return files;
 }

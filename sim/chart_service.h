@@ -14,6 +14,7 @@
 #include "sim/chart_fault.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
+#include "sim/stock_events.h"
 
 constexpr size_t kSimChartRequestSize = 21;
 // Bits that make a bar request a comparison chart's leg request.
@@ -43,6 +44,8 @@ class CSimChartService {
   // as one update per stock or contract: called after every push.
   void Observe(const CSimMarket& m);
   void SetFault(SimChartFault f) { fault_ = f; }
+  // What every information-index answer gets wrong from now on.
+  void SetInfoIndexFault(SimInfoIndexFault f) { infoFault_ = f; }
   // Under a market clock, once before the first push: today's minutes that passed before the clock
   // from each one's seeded walk, and its quote set to where they end.
   void SeedToday(CSimMarket& m);
@@ -112,8 +115,10 @@ class CSimChartService {
   std::map<BlockKey, int64_t> oldestSent_;  // per client, window, type and key: the oldest bar time sent
   std::map<BlockKey, ST_TickRec> oldestTick_;  // the same for ticks: the oldest tick sent
   SimChartFault fault_ = SimChartFault::kNone;
+  SimInfoIndexFault infoFault_ = SimInfoIndexFault::kNone;
 };
 
 // Writes a day file for every stock and contract of the market into dataDir ("data/" under it, as
-// the terminal's data directory holds them), ending lastDate's weekday; the number of files.
+// the terminal's data directory holds them), ending lastDate's weekday, and the ex-rights stores
+// into its Info/; the number of files.
 int WriteSimHistoryFiles(const CSimMarket& m, uint32_t seed, const std::string& dataDir, int32_t lastDate);

@@ -78,6 +78,7 @@ void Usage() {
             "         [--seed S] [--version] [--server-day D] [--market-time HH:MM] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--price-path CONTRACT:OFFSET,...] [--withhold-init-data] [--drop-every SECONDS]\n"
             "         [--malformed-every SECONDS] [--push-unsubscribed] [--chart-delay MS]\n"
+            "         [--info-index-fault withhold|damage]\n"
             "         [--login-timeout MS] [--idle-timeout MS] [--prelogin-frame-cap BYTES]\n"
             "         [--outbox-cap BYTES] [--send-stall MS]\n"
             "         [--news-interval SECONDS] [--news-titles N] [--news-count-past-packet]\n"
@@ -112,7 +113,9 @@ void Usage() {
             "  writes stalled for 10000 ms).\n"
             "  --write-history writes the day files of the indices, the first A shares of each market and\n"
             "  the futures contracts, ending 30 days before the trading day, into DIR/data/ (the terminal's\n"
-            "  data directory), and exits.\n"
+            "  data directory), and the ex-rights stores (ZiveSh, ZiveSz) into DIR/Info/, and exits.\n"
+            "  --info-index-fault withhold|damage: information-index requests get no answer, or one whose\n"
+            "  count runs past the packet.\n"
             "  --write-blocks writes the sample watch lists of the market into DIR/blk/ and its trading\n"
             "  varieties into DIR/FutVarityCli.dat (files that exist stay as they are), and exits.");
 }
@@ -367,6 +370,13 @@ const SimOption kOptions[] = {
     {"--write-history", true,
      [](SimSettings& s, const char* v) {
        s.historyDir = v;
+       return true;
+     }},
+    {"--info-index-fault", true,
+     [](SimSettings& s, const char* v) {
+       const std::string f = v;
+       if (f != "withhold" && f != "damage") return false;
+       s.service.infoIndexFault = f == "withhold" ? SimInfoIndexFault::kWithhold : SimInfoIndexFault::kDamage;
        return true;
      }},
     {"--write-blocks", true,

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr uint16_t kInfoIndexRequest = 0x0B20;
+
 constexpr uint16_t kZqInitFull = 0x101;
 constexpr uint16_t kZqInitSince = 0x111;
 constexpr uint16_t kQhInit = 0x8101;
@@ -133,6 +135,7 @@ QuoteService::QuoteService(QuoteServer& server, QuoteServiceOptions options)
     : server_(server), options_(options), market_(options.seed, options.tradingDate, options.dataTime),
       chart_(std::make_unique<CSimChartService>(options.seed)), deals_(std::make_unique<CSimDeals>()),
       news_(std::make_unique<CSimNews>(options.seed, market_, options.dataTime, options.news)) {
+  chart_->SetInfoIndexFault(options_.infoIndexFault);
   if (options_.marketClock) {
     market_.UseMarketClock(options_.marketClockOffset);
     chart_->SeedToday(market_);
@@ -161,6 +164,7 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     if (size >= kInitRequest && (type == kZqInitFull || type == kZqInitSince || type == kQhInit || type == kNewsCatchUp)) {
       requestTimes_[type] = LoadLE<int32_t>(p + 13);
     }
+    if (type == kInfoIndexRequest) lastInfoIndex_.assign(p, p + size);
   }
   if (type == kSubscribe) return;
   if (type == kReleasePanes) {
@@ -563,6 +567,11 @@ int32_t QuoteService::LastRequestTime(uint16_t type) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = requestTimes_.find(type);
   return it == requestTimes_.end() ? 0 : it->second;
+}
+
+std::vector<uint8_t> QuoteService::LastInfoIndexRequest() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastInfoIndex_;
 }
 
 int32_t QuoteService::LastWindowId(uint16_t type) const {

@@ -23,6 +23,7 @@
 #include "sim/news_service.h"
 #include "sim/quote_server.h"
 #include "sim/ranking_service.h"
+#include "sim/stock_events.h"
 
 struct QuoteServiceOptions {
   uint32_t seed = 1;
@@ -53,6 +54,8 @@ struct QuoteServiceOptions {
   std::vector<int32_t> pricePath;
   // What the after-market download's answer gets wrong.
   SimDownloadOptions download;
+  // What the information-index answers get wrong.
+  SimInfoIndexFault infoIndexFault = SimInfoIndexFault::kNone;
 };
 
 // One key of a push subscription: stocks market byte and code, futures market byte and table index.
@@ -134,6 +137,8 @@ class QuoteService {
   int Requests(uint16_t type) const;
   // The int32 at offset 13 of an initial-data request (its time) or a news catch-up (the newest id held).
   int32_t LastRequestTime(uint16_t type) const;
+  // The last information-index request as it came, empty before one.
+  std::vector<uint8_t> LastInfoIndexRequest() const;
   // The window id (the requesting pane's number) of the last request of the type, -1 before one.
   int32_t LastWindowId(uint16_t type) const;
   SimSubscription LastSubscription() const;
@@ -187,6 +192,7 @@ class QuoteService {
   std::map<uint16_t, int> requests_;
   std::map<uint16_t, int32_t> requestTimes_;
   std::map<uint16_t, uint16_t> windowIds_;
+  std::vector<uint8_t> lastInfoIndex_;
   SimSubscription lastSubscription_;
   std::set<int> subscribed_;
   static constexpr int kFollowedSlots = 3;

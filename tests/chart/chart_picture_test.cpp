@@ -54,7 +54,7 @@ class ChartPicture : public ::testing::Test {
     chart_.m_byChartFlags = CHART_FLAGS_OPEN_INTEREST;
     chart_.m_pBars = bars_.data();
     chart_.m_nBarCount = static_cast<int>(bars_.size());
-    chart_.m_exRights = {{chart_.BarDateCode(440), 0}};
+    chart_.m_exRights = {{EXRIGHTS_DIVIDEND, chart_.BarDateCode(440), 0, 0}};
     chart_.m_infoDates = {chart_.BarDateCode(470)};
 
     const CRect margins(64, 16, 64, 2);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "chart/bar_calendar.h"
 #include "chart/hist_files.h"
 #include "chart/live_bar.h"
+#include "chart/price_adjust.h"
 #include "chart/tech_tu.h"
 #include "chart/tick_chart.h"
 #include "core/trade_session.h"
@@ -30,6 +32,7 @@
 #include "sim/market_hours.h"
 #include "sim/quote_server.h"
 #include "sim/quote_service.h"
+#include "sim/stock_events.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -94,6 +97,7 @@ class ChartSim : public ::testing::Test {
     QuoteServiceOptions options;
     options.pushUnsubscribed = true;
     options.chartDelayMs = chartDelayMs_;
+    options.infoIndexFault = infoFault_;
     if (clockMinute_ >= 0) {
       const time_t now = std::time(nullptr);
       const int64_t start = MarketClockStart(clockMinute_, now) + 10;
@@ -153,6 +157,7 @@ class ChartSim : public ::testing::Test {
   }
 
   int chartDelayMs_ = 0;
+  SimInfoIndexFault infoFault_ = SimInfoIndexFault::kNone;
   int clockMinute_ = -1;  // a market clock from that minute of the day
   TempDir dir_{"chart_sim_"};
   std::unique_ptr<QuoteServer> server_;
@@ -349,18 +354,63 @@ TEST_F(ChartSim, FuturesDayBarsComeMinusTheOffsetAndIntradayBarsAtTheirStart) {
   EXPECT_EQ(+BarAt(stock, 0).time % 10000, 1030);
 }
 
-TEST_F(ChartSim, InformationIndexHasNoItemsAndBadRequestsGetNoBars) {
+Bytes InfoIndexRequest(const uint8_t* key, int32_t date, int16_t hhmm) {
   Bytes info(26, 0);
   StoreLE<uint16_t>(info.data(), 0x0B20);
+  StoreLE<int16_t>(info.data() + 2, 7);
+  StoreLE<uint32_t>(info.data() + 4, 0xA1B2C3D4);
   StoreLE<int16_t>(info.data() + 8, 29426);
   StoreLE<int16_t>(info.data() + 10, 1);
-  std::memcpy(info.data() + 12, stockKey_, 7);
-  const Bytes reply = Ask(info);
-  ASSERT_EQ(reply.size(), 19u);
-  EXPECT_EQ(LoadLE<uint16_t>(reply.data()), 0x0B20);
-  EXPECT_EQ(LoadLE<int16_t>(reply.data() + 8), 29426);
-  EXPECT_EQ(Count(reply), 0);
-  EXPECT_EQ(std::memcmp(reply.data() + 12, stockKey_, 7), 0);
+  std::memcpy(info.data() + 12, key, 7);
+  StoreLE<int32_t>(info.data() + 19, date);
+  StoreLE<int16_t>(info.data() + 23, hhmm);
+  return info;
+}
+
+// The information index comes whole for a request that names no item and as the items after the one
+// named otherwise, each laid out as the chart reads it; the chart's index follows both.
+TEST_F(ChartSim, InformationIndexComesWholeThenNewerItemsAndBadRequestsGetNoBars) {
+  const std::vector<SimInfoItem> items = SimStockInfoItems(*market_, QuoteServiceOptions{}.seed, stock_);
+  ASSERT_GT(items.size(), 10u);
+  const Bytes whole = Ask(InfoIndexRequest(stockKey_, 0, 0));
+  ASSERT_EQ(whole.size(), 66 + items.size() * 80);
+  EXPECT_EQ(LoadLE<uint16_t>(whole.data()), 0x0B21) << "type bit 0: the whole index";
+  EXPECT_EQ(LoadLE<int16_t>(whole.data() + 2), 7);
+  EXPECT_EQ(LoadLE<uint32_t>(whole.data() + 4), 0xA1B2C3D4u);
+  EXPECT_EQ(LoadLE<int16_t>(whole.data() + 8), 29426);
+  EXPECT_EQ(Count(whole), static_cast<int>(items.size()));
+  EXPECT_EQ(std::memcmp(whole.data() + 12, stockKey_, 7), 0);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const uint8_t* at = whole.data() + 66 + i * 80;
+    ASSERT_EQ(LoadLE<int32_t>(at), items[i].date) << i;
+    ASSERT_EQ(LoadLE<int32_t>(at + 4), items[i].time) << i;
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(at + 8)), items[i].title) << i;
+  }
+
+  const SimInfoItem& middle = items[items.size() / 2];
+  const Bytes newer = Ask(InfoIndexRequest(stockKey_, middle.date, static_cast<int16_t>(middle.time / 100)));
+  EXPECT_EQ(LoadLE<uint16_t>(newer.data()), 0x0B20);
+  const auto later = std::count_if(items.begin(), items.end(), [&](const SimInfoItem& it) {
+    return it.date > middle.date || (it.date == middle.date && it.time > middle.time / 100 * 100);
+  });
+  ASSERT_EQ(Count(newer), static_cast<int>(later));
+  EXPECT_EQ(LoadLE<int32_t>(newer.data() + 66), items[items.size() - static_cast<size_t>(later)].date);
+  EXPECT_EQ(Count(Ask(InfoIndexRequest(stockKey_, items.back().date, static_cast<int16_t>(items.back().time / 100 + 1)))), 0);
+
+  // The chart takes the whole index, then the newer part, and writes the file it loads again.
+  g_strDataDir = (dir_.Path().string() + "/").c_str();
+  ST_ContractKey key{};
+  std::memcpy(&key, stockKey_, 7);
+  CTechTu chart(nullptr, &key, PERIOD_DAY, 0, 0);
+  chart.OnInfoIndexReply(whole.data(), whole.size(), nullptr);
+  ASSERT_EQ(chart.m_infoItems.size(), items.size());
+  chart.OnInfoIndexReply(newer.data(), newer.size(), nullptr);
+  ASSERT_EQ(chart.m_infoItems.size(), items.size()) << "the same items, none twice";
+  EXPECT_EQ(chart.m_nInfoLatestDate, items.back().date);
+  EXPECT_EQ(chart.m_nInfoLatestTime, items.back().time);
+  CTechTu again(nullptr, &key, PERIOD_DAY, 0, 0);
+  EXPECT_EQ(again.m_infoItems.size(), items.size()) << "read back from the index file";
+  EXPECT_EQ(again.m_nInfoLatestDate, items.back().date);
 
   uint8_t unknown[7] = {0x11, '9', '9', '9', '9', '9', '9'};
   const Bytes none = Ask(ChartRequest(0x0993, 70, 100, unknown));
@@ -424,6 +474,79 @@ TEST_F(ChartSimDelayed, ChartRepliesWaitTheDelay) {
   const Bytes p = Ask(ChartRequest(0x0993, 30, 10, stockKey_));
   EXPECT_EQ(Count(p), 10);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+}
+
+class ChartSimInfoWithheld : public ChartSim {
+ protected:
+  ChartSimInfoWithheld() { infoFault_ = SimInfoIndexFault::kWithhold; }
+};
+class ChartSimInfoDamaged : public ChartSim {
+ protected:
+  ChartSimInfoDamaged() { infoFault_ = SimInfoIndexFault::kDamage; }
+};
+
+TEST_F(ChartSimInfoWithheld, TheIndexRequestGetsNoAnswer) {
+  const size_t before = client_.replies.size();
+  const Bytes info = InfoIndexRequest(stockKey_, 0, 0);
+  ASSERT_GT(RvSendData(handle_, info.data(), static_cast<int32_t>(info.size())), 0);
+  const Bytes bars = Ask(ChartRequest(0x0991, 40, 5, stockKey_));
+  EXPECT_EQ(LoadLE<int16_t>(bars.data() + 8), 40);
+  EXPECT_EQ(client_.replies.size(), before + 1);
+}
+
+TEST_F(ChartSimInfoDamaged, ACountPastThePacketLeavesTheChartsIndexAsItWas) {
+  g_strDataDir = (dir_.Path().string() + "/").c_str();
+  ST_ContractKey key{};
+  std::memcpy(&key, stockKey_, 7);
+  CTechTu chart(nullptr, &key, PERIOD_DAY, 0, 0);
+  const Bytes reply = Ask(InfoIndexRequest(stockKey_, 0, 0));
+  ASSERT_GT(reply.size(), 66u);
+  chart.OnInfoIndexReply(reply.data(), reply.size(), nullptr);
+  EXPECT_TRUE(chart.m_infoItems.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "Info/shase/info1"));
+}
+
+// The written ex-rights store is the one the server's day bars step at: forward adjustment joins
+// the bars around every event that gives shares, and 还原 gives the raw bars back bit for bit.
+TEST_F(ChartSim, WrittenExRightsStoreStepsTheDayBarsAndForwardAdjustmentJoinsThem) {
+  ASSERT_GT(WriteSimHistoryFiles(*market_, QuoteServiceOptions{}.seed, dir_.Path().string(), 20261118), 80);
+  g_strDataDir = (dir_.Path().string() + "/").c_str();
+  int stock = -1;
+  std::vector<SimExRightsEvent> events;
+  for (size_t i = 0; i < market_->Stocks().size() && stock < 0; ++i) {
+    events = SimStockExRights(*market_, QuoteServiceOptions{}.seed, static_cast<int>(i));
+    for (const SimExRightsEvent& e : events)
+      if (e.bonus + e.transfer > 0 && e.date > 20180101) stock = static_cast<int>(i);
+  }
+  ASSERT_GE(stock, 0);
+  ST_ContractKey key{};
+  std::memcpy(&key, &g_pZqCodes[stock], 7);
+  CTechTu chart(nullptr, &key, PERIOD_DAY, 0, 0);
+  ASSERT_EQ(chart.m_exRights.size(), events.size()) << "one record an event: no rights issue beside another kind";
+  uint8_t wire[7];
+  std::memcpy(wire, &g_pZqCodes[stock], 7);
+  const Bytes reply = Ask(ChartRequest(0x0993, 50, 2400, wire));
+  ASSERT_EQ(Count(reply), 2400);
+  ASSERT_TRUE(chart.TakeBarReply(0x0993, reply.data() + 12, reply.size() - 12, Count(reply), nullptr));
+  const std::vector<ST_KLine> raw(chart.m_pBars, chart.m_pBars + chart.m_nBarCount);
+  chart.SetPriceAdjust(PRICE_ADJUST_FORWARD, nullptr);
+  ASSERT_TRUE(chart.PriceAdjustOn());
+  const std::vector<ST_KLine> adjusted(chart.m_pBars, chart.m_pBars + chart.m_nBarCount);
+  EXPECT_EQ(adjusted.back().close, raw.back().close) << "the newest bar stays";
+  int joined = 0;
+  for (size_t i = 1; i < raw.size(); ++i) {
+    const int32_t date = chart.BarDateCode(static_cast<int>(i));
+    const auto e = std::find_if(events.begin(), events.end(), [&](const SimExRightsEvent& ev) { return ev.date == date; });
+    if (e == events.end() || e->bonus + e->transfer == 0) continue;
+    const double rawStep = double(raw[i - 1].close) / raw[i].close, step = double(adjusted[i - 1].close) / adjusted[i].close;
+    EXPECT_GT(rawStep, 1.15) << date;
+    EXPECT_NEAR(step, 1.0, 0.05) << date;
+    ++joined;
+  }
+  EXPECT_GT(joined, 0);
+  chart.SetPriceAdjust(PRICE_ADJUST_NONE, nullptr);
+  ASSERT_EQ(chart.m_nBarCount, static_cast<int>(raw.size()));
+  EXPECT_EQ(std::memcmp(chart.m_pBars, raw.data(), raw.size() * sizeof(ST_KLine)), 0) << "还原 gives the bars back";
 }
 
 class ChartSimClocked : public ChartSim {

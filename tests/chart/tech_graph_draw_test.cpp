@@ -247,7 +247,7 @@ TEST_F(PaneDrawing, CandlesAndTheirHighAndLowTags) {
 }
 
 TEST_F(PaneDrawing, ExRightsAndInformationMarksOnDayBars) {
-  chart_.m_exRights = {{19700103, 0}, {19700107, EXRIGHTS_MOVE_TO_NEXT}};
+  chart_.m_exRights = {{EXRIGHTS_DIVIDEND, 19700103, 0, 0}, {EXRIGHTS_AFTER_CLOSE | EXRIGHTS_BONUS, 19700107, 0, 0}};
   chart_.m_infoDates = {19700105};
   auto g = PaneWith(0, {new CloseAverage}, 20);
   g->Draw(&dc_, nullptr);
@@ -260,8 +260,8 @@ TEST_F(PaneDrawing, ExRightsAndInformationMarksOnDayBars) {
       {IDI_EXRIGHTS_MARK, CPoint(g->GetBarX(7) - 3, 210)},  // and found there, now dated with it
   };
   EXPECT_EQ(icons, expected);
-  EXPECT_EQ(chart_.m_exRights[1].date, 19700108);
-  EXPECT_EQ(chart_.m_exRights[1].flags, 0);
+  EXPECT_EQ(+chart_.m_exRights[1].date, 19700108);
+  EXPECT_EQ(chart_.m_exRights[1].flags, EXRIGHTS_BONUS);
 
   chart_.m_nPeriod = PERIOD_WEEK;
   dc_.Clear();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/ex_rights_store.h"
+#include "chart/info_index.h"
 #include "chart/layout_files.h"
 #include "core/init_data.h"
 #include "core/quote_store.h"
@@ -22,6 +24,7 @@
 #include "platform/ctp/ctp_wire.h"
 #include "sim/chart_service.h"
 #include "sim/market_packets.h"
+#include "sim/stock_events.h"
 #include "trade/session/gateway_cipher.h"
 #include "trade/session/gateway_crc.h"
 #include "trade/session/gateway_wire.h"
@@ -601,6 +604,48 @@ void SmallTrendSeeds() {
   Seed("small_trend", "counts-past-packets", Pieces({longer, dayLonger, push(-1, 0, -5)}));
 }
 
+// A stock chart's files and replies: the simulator's Shanghai ex-rights store, an information index
+// of two items and the simulator's whole and partial index replies; then the same damaged.
+void StockInfoSeeds() {
+  const CSimMarket market(20261218, 20261218, 1797553800);
+  const fs::path dir = fs::temp_directory_path() / "shuohe_stock_info_seeds";
+  fs::create_directories(dir);
+  // The first stocks of the simulator's store, so that the seed stays small.
+  std::vector<ExRightsStock> stocks;
+  if (!WriteSimExRightsStores(market, 1, dir.string()) || !ReadExRightsMarket(dir.string() + "/", 0x11, &stocks)) return;
+  std::vector<ExRightsStock> first;
+  for (const ExRightsStock& st : stocks)
+    if (first.size() < 6 && (!st.events.empty() || first.empty())) first.push_back(st);
+  if (!WriteExRightsMarket(dir.string() + "/", 0x11, first)) return;
+  Bytes idx, dat;
+  std::string bytes;
+  if (ReadWholeFile((dir / "ZiveSh.Idx").string(), bytes)) idx.assign(bytes.begin(), bytes.end());
+  if (ReadWholeFile((dir / "ZiveSh.dat").string(), bytes)) dat.assign(bytes.begin(), bytes.end());
+  fs::remove_all(dir);
+  Bytes hid(INFO_INDEX_HEAD_SIZE + 2 * sizeof(ST_InfoItem), 0);
+  StoreLE<uint16_t>(hid.data(), INFO_INDEX_HEAD_MARK);
+  StoreLE<int32_t>(hid.data() + INFO_INDEX_HEAD_SIZE, 20261201);
+  StoreLE<int32_t>(hid.data() + INFO_INDEX_HEAD_SIZE + sizeof(ST_InfoItem), 20261202);
+  Bytes request(26, 0);
+  StoreLE<uint16_t>(request.data(), 0x0B20);
+  request[12] = 0x11;
+  std::memcpy(request.data() + 13, "600004", 6);
+  int stock = -1;
+  for (size_t i = 0; i < market.Stocks().size(); ++i)
+    if (std::memcmp(market.Stocks()[i].code, "600004", 6) == 0) stock = static_cast<int>(i);
+  if (stock < 0) std::memcpy(request.data() + 13, market.Stocks()[1].code, 6);
+  const std::vector<SimPacket> whole = AnswerSimInfoIndex(market, 1, request.data(), request.size(), SimInfoIndexFault::kNone);
+  StoreLE<int32_t>(request.data() + 19, 20261201);
+  const std::vector<SimPacket> partial = AnswerSimInfoIndex(market, 1, request.data(), request.size(), SimInfoIndexFault::kNone);
+  if (whole.empty() || partial.empty()) return;
+  Seed("stock_info", "store-index-replies", Pieces({idx, dat, hid, whole[0], partial[0]}));
+  Bytes idxBad = idx, datBad = dat, partialBad = partial[0];
+  if (idxBad.size() >= sizeof(ST_ExRightsIdx)) StoreLE<int16_t>(idxBad.data() + 10, 300);
+  if (datBad.size() > 6) StoreLE<int16_t>(datBad.data() + 6, 200);
+  if (partialBad.size() > 12) StoreLE<int16_t>(partialBad.data() + 10, 120);
+  Seed("stock_info", "damaged", Pieces({idxBad, datBad, Bytes(hid.begin(), hid.begin() + 100), partialBad}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -619,5 +664,6 @@ int main(int argc, char** argv) {
   RedirectSeeds();
   ChartSeeds();
   SmallTrendSeeds();
+  StockInfoSeeds();
   return 0;
 }

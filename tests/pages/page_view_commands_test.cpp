@@ -48,13 +48,16 @@ class PageViewCommands : public PageViewTest {
     g_pageViewHooks.paneNumber = [](const CNestSplitWnd*) { return paneNumber; };
     page_->m_pSplitPane = reinterpret_cast<CNestSplitWnd*>(&paneNumber);
   }
-  int Check(UINT id) {
+  int Check(UINT id, int* enabled = nullptr) {
     struct Probe : CCmdUI {
       int checked = -1;
+      int enabled = -1;
       void SetCheck(int n) override { checked = n; }
+      void Enable(BOOL on) override { enabled = on ? 1 : 0; }
     } probe;
     probe.m_nID = id;
     EXPECT_TRUE(page_->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe));
+    if (enabled != nullptr) *enabled = probe.enabled;
     return probe.checked;
   }
 
@@ -262,14 +265,19 @@ TEST_F(PageViewCommands, ChartCommandsGoToTheFirstIndicatorPaneOfAChartPage) {
     EXPECT_EQ(adjusts[i].first, flagged) << "price adjustment needs the 0x04 bit";
     EXPECT_EQ(adjusts[i].second, modes[i]);
   }
+  // A chart that adjusts no prices (mode -1) greys the items.
   struct Mode {
     int mode;
     UINT checked;
-  } checks[] = {{1, ID_PRICE_ADJUST_NONE + 1}, {2, ID_PRICE_ADJUST_NONE + 2}, {4, ID_PRICE_ADJUST_LAST}, {3, ID_PRICE_ADJUST_NONE}};
+    int enabled;
+  } checks[] = {{1, ID_PRICE_ADJUST_NONE + 1, 1}, {2, ID_PRICE_ADJUST_NONE + 2, 1}, {4, ID_PRICE_ADJUST_LAST, 1},
+                {3, ID_PRICE_ADJUST_NONE, 1}, {-1, ID_PRICE_ADJUST_NONE, 0}};
   for (const Mode& m : checks) {
     mode = m.mode;
     for (UINT id = ID_PRICE_ADJUST_NONE; id <= ID_PRICE_ADJUST_LAST; ++id) {
-      EXPECT_EQ(Check(id), id == m.checked ? 1 : 0) << "mode " << m.mode << " item " << id;
+      int enabled = -1;
+      EXPECT_EQ(Check(id, &enabled), id == m.checked ? 1 : 0) << "mode " << m.mode << " item " << id;
+      EXPECT_EQ(enabled, m.enabled) << "mode " << m.mode << " item " << id;
     }
   }
 }
