@@ -145,7 +145,16 @@ class CTechTu : public CDrawObj {
   virtual void DrawTimeAxis(CDC* pDC);
   // A trend's axis: each day's session marks, its first labelled with its date.
   void DrawDayAxis(CDC* pDC);
+  // With a button: the pane under the point is selected and a bar moves the cursor; a double click
+  // maximises a lower pane (again: restores) and hides the cursor on the price pane; off the bars a
+  // right click hides the cursor.
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
+  // A drag of the cursor, re-selecting the pane the point comes into.
+  void MoveHandleTo(int n, int x, int y, CBasePageView* view) override;
+  // The selection frame moves to the pane.
+  void SelectPane(int pane, CBasePageView* view);
+  // A pane takes the whole height of the panes, or gives it back when it already has it.
+  void ToggleMaximised(int pane, CBasePageView* view);
   // 专家指示 (33082, 33083) and 第二坐标选择指标 (33084): the formula chooser's choice into the pane.
   void ChooseIndicator(UINT id, CTechGraph* pane, CBasePageView* view);
   // The technical-analysis commands the page hands its chart.
@@ -251,6 +260,7 @@ class CTechTu : public CDrawObj {
   int32_t m_nLastDataTime = 0;  // the latest time a reply or quote carried, not far ahead; 0 none
   int32_t m_nPriceBase = 0;
   int m_nSelectedPane = 0;
+  int m_nMaximisedPane = -1;  // the pane that has the whole height, -1 none
   BYTE m_bCursorShown = 0;
   std::vector<ST_ExRightsMark> m_exRights;  // by date
   std::vector<int32_t> m_infoDates;         // YYYYMMDD, ascending

@@ -56,6 +56,9 @@ constexpr UINT kCmdFormulaFirst = 35006;  // + the formula's index in the store
 constexpr UINT kCmdFormulaLast = 35299;
 constexpr int kMaxPanes = 8;
 constexpr uint32_t kValueLabelBack = 1;
+// Hit-test flags of the view's mouse: a right click's menu, a double click.
+constexpr int kHitMenu = 32;
+constexpr int kHitDoubleClick = 0x81;
 
 struct tm LocalTm(int32_t t) {
   const time_t v = t;
@@ -101,6 +104,12 @@ void CTechTu::LayoutSubObjects(CBasePageView* view) {
   }
   cells[0].top = std::max<int>(cells[0].top, m_rcPaneArea.top);
   cells.back().bottom -= CHART_TIME_AXIS;
+  if (m_nMaximisedPane >= 0 && m_nMaximisedPane < n) {
+    // The others keep an empty place at the top, so nothing finds them under the mouse.
+    const CRect whole(cells[0].left, cells[0].top, cells[0].right, cells.back().bottom);
+    for (CRect& r : cells) r = CRect(whole.left, whole.top, whole.right, whole.top);
+    cells[static_cast<size_t>(m_nMaximisedPane)] = whole;
+  }
   for (int i = 0; i < n; ++i) {
     CRect& r = cells[static_cast<size_t>(i)];
     if (r.bottom < r.top) r.bottom = r.top;
@@ -439,10 +448,40 @@ int CTechTu::BarsNeeded() {
 int CTechTu::HitTest(int x, int y, CBasePageView* view, int flags) {
   const int pane = PaneAt(y);
   if ((flags & 0xFF) == 0 || pane < 0) return CDrawObj::HitTest(x, y, view, flags);
-  m_nSelectedPane = pane;
+  SelectPane(pane, view);
   const int bar = m_panes[static_cast<size_t>(pane)]->HitTest(x, y, view, flags);
-  if (bar > 0) SetCursor(bar - 1, view, y);
-  return bar > 0 ? 1 : CDrawObj::HitTest(x, y, view, flags);
+  const bool doubleClick = (flags & kHitDoubleClick) == kHitDoubleClick;
+  if (bar > 0) {
+    SetCursor(bar - 1, view, y);
+    if (doubleClick && pane > 0) ToggleMaximised(pane, view);
+    else if (doubleClick) SetCursor(-1, view, -1);
+    return 1;
+  }
+  // A double click off the bars opens the pane's parameter dialog (hit 0); an Enter sent besides
+  // would switch the page under that dialog.
+  if (bar < 0 && (flags & 0xFF) == kHitMenu) SetCursor(-1, view, -1);
+  return CDrawObj::HitTest(x, y, view, flags);
+}
+
+void CTechTu::MoveHandleTo(int, int x, int y, CBasePageView* view) {
+  const int pane = PaneAt(y);
+  if (pane >= 0) SelectPane(pane, view);
+  const int bar = BarAtX(x);
+  if (bar >= 0) SetCursor(bar, view, y);
+}
+
+void CTechTu::SelectPane(int pane, CBasePageView* view) {
+  if (pane < 0 || static_cast<size_t>(pane) >= m_panes.size() || pane == m_nSelectedPane) return;
+  const int old = m_nSelectedPane;
+  m_nSelectedPane = pane;
+  if (old >= 0 && static_cast<size_t>(old) < m_panes.size()) m_panes[static_cast<size_t>(old)]->Invalidate(view);
+  m_panes[static_cast<size_t>(pane)]->Invalidate(view);
+}
+
+void CTechTu::ToggleMaximised(int pane, CBasePageView* view) {
+  m_nMaximisedPane = pane == m_nMaximisedPane ? -1 : pane;
+  LayoutSubObjects(view);
+  Invalidate(view);
 }
 
 void CTechTu::OnDoubleClick(int hit, CBasePageView* view) {
@@ -479,6 +518,7 @@ void CTechTu::SetPaneCount(int n, CBasePageView* view) {
   n = std::clamp(n, 1, kMaxPanes);
   const int have = static_cast<int>(m_panes.size());
   if (n == have) return;
+  m_nMaximisedPane = -1;
   const char* const* names = m_byKind == CHART_KIND_TICK ? kDefaultTickIndicators
                              : m_nDaysWanted > 0         ? kDefaultTrendIndicators
                                                          : kDefaultKLineIndicators;

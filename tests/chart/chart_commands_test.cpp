@@ -112,6 +112,47 @@ TEST_F(ChartCommands, EndAndHomeWithoutACursorStepTheSelectedPanesIndicator) {
   EXPECT_EQ(Firsts(), (std::vector<std::string>{"MA", "MA"}));
 }
 
+TEST_F(ChartCommands, ClicksSelectPanesMoveTheCursorAndADoubleClickMaximisesALowerPane) {
+  CTechGraph* price = chart_->m_panes[0];
+  CTechGraph* volume = chart_->m_panes[1];
+  const CRect priceWas = price->m_position, volumeWas = volume->m_position;
+  const int x = (volume->m_rcPlot.left + volume->m_rcPlot.right) / 2;
+  const int yVolume = (volume->m_rcPlot.top + volume->m_rcPlot.bottom) / 2;
+  const int yPrice = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
+  const int leftAxis = price->m_rcPlot.left - 10;
+
+  EXPECT_EQ(chart_->HitTest(x, yVolume, nullptr, 33), 1);
+  EXPECT_EQ(chart_->m_nSelectedPane, 1);
+  EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x));
+
+  chart_->HitTest(x, yVolume, nullptr, 0x81);
+  EXPECT_EQ(volume->m_position.top, priceWas.top) << "the lower pane takes the height of both";
+  EXPECT_EQ(volume->m_position.bottom, volumeWas.bottom);
+  EXPECT_TRUE(price->m_position.IsRectEmpty());
+  EXPECT_GE(chart_->m_nCursor, 0) << "a lower pane keeps the cursor";
+  chart_->HitTest(x, (volume->m_rcPlot.top + volume->m_rcPlot.bottom) / 2, nullptr, 0x81);
+  EXPECT_EQ(price->m_position, priceWas) << "a second double click gives the heights back";
+  EXPECT_EQ(volume->m_position, volumeWas);
+
+  chart_->HitTest(x, yPrice, nullptr, 0x81);
+  EXPECT_EQ(chart_->m_nSelectedPane, 0);
+  EXPECT_EQ(chart_->m_nCursor, -1) << "a double click on the price pane hides the cursor";
+  EXPECT_EQ(price->m_position, priceWas);
+
+  chart_->SetCursor(20, nullptr, yPrice);
+  chart_->HitTest(leftAxis, yPrice, nullptr, 33);
+  EXPECT_EQ(chart_->m_nCursor, 20) << "a left click off the bars leaves the cursor";
+  chart_->HitTest(leftAxis, yPrice, nullptr, 32);
+  EXPECT_EQ(chart_->m_nCursor, -1) << "a right click off the bars hides it";
+
+  chart_->MoveHandleTo(1, x - 40, yVolume, nullptr);
+  EXPECT_EQ(chart_->m_nSelectedPane, 1) << "the drag re-selects the pane it comes into";
+  EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x - 40));
+  chart_->MoveHandleTo(1, x, yPrice, nullptr);
+  EXPECT_EQ(chart_->m_nSelectedPane, 0);
+  EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x));
+}
+
 TEST_F(ChartCommands, TheValueLabelShowsTheValueAtTheCursorsHeight) {
   CTechGraph* price = chart_->m_panes[0];
   const int y = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
