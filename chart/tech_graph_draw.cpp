@@ -65,7 +65,9 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
   CRect touched;
   if (clip != nullptr && !touched.IntersectRect(&m_position, clip)) return;
   DrawFrame(pDC, clip, 0);
-  DrawTitles(pDC);
+  // The titles format every indicator's value: a piece beside them leaves them as they are.
+  CRect titles;
+  if (clip == nullptr || titles.IntersectRect(&m_rcTitle, clip)) DrawTitles(pDC);
   const int visible = VisibleBars();
   CTechAnalysisObj* first = FirstIndicator();
   if (first != nullptr) {

@@ -185,7 +185,19 @@ class CTechTu : public CDrawObj {
   // A stock K-line bar's day trend asked for, shown by the page's small trend; false when the
   // chart has none to ask for.
   bool SendDayTrendRequest(int bar, CBasePageView* view);
+  // A cursor that moves inside the shown bars repaints only its pieces (CursorPieces); one that
+  // scrolls the panes repaints the chart.
   void SetCursor(int bar, CBasePageView* view, int y);
+  // What a cursor step repaints: the lines at the old bar and at the cursor (a strip a pane below
+  // its titles), the labels' old and new places, the time axis, the value box and every pane's
+  // titles. The count written into out.
+  static constexpr int kCursorPieces = 2 * 8 + 8 + 7;
+  // Where the labels and the value box were before the step (empty: hidden).
+  struct ST_CursorPlaces {
+    CRect time, value, box;
+  };
+  ST_CursorPlaces CursorPlaces() const;
+  int CursorPieces(int oldBar, const ST_CursorPlaces& old, CRect* out) const;
   // The value at y at the left axis, beside the pane under y; hidden for -1 or outside the panes.
   void ShowValueLabel(int y, CBasePageView* view);
   // direction > 0 in (Up), < 0 out (Down), 0 no change; the bars needed afterwards.

@@ -1,5 +1,6 @@
 // How the chart is laid out and worked: pane geometry, title bar, time axis, cursor, keys and zoom.
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "core/sys_control.h"
 #include "market/right_zoushi_obj.h"
 #include "pages/base_page_view.h"
+#include "pages/cursor_info_table.h"
 #include "pages/dc_scope.h"
 #include "pages/draw_title.h"
 #include "pages/page_commands.h"
@@ -147,10 +149,16 @@ int CTechTu::PaneAt(int y) const {
 // ---- drawing ----
 
 void CTechTu::Draw(CDC* pDC, const RECT* clip) {
-  (void)clip;
   DCScope scope(pDC);
-  DrawTitleBar(pDC);
-  DrawTimeAxis(pDC);
+  // The axis places its labels by the calendar: a piece above it leaves it as it is.
+  const auto meets = [clip](const CRect& r) {
+    CRect overlap;
+    return clip == nullptr || overlap.IntersectRect(&r, clip);
+  };
+  const CRect titleBand(m_position.left, m_position.top, m_position.right,
+                        m_panes.empty() ? m_position.top + m_nTextHeight : m_panes[0]->m_position.top);
+  if (meets(titleBand)) DrawTitleBar(pDC);
+  if (meets(m_rcTimeAxis)) DrawTimeAxis(pDC);
   if (m_nCursor >= 0 && !m_panes.empty()) {
     const int x = m_panes[0]->GetBarX(m_nCursor);
     if (x >= 0) {
@@ -279,9 +287,59 @@ void CTechTu::FormatCursorTime(int bar, char* out, size_t size) const {
   }
 }
 
+CTechTu::ST_CursorPlaces CTechTu::CursorPlaces() const {
+  ST_CursorPlaces p;
+  if (m_pTimeLabel != nullptr && m_pTimeLabel->m_bVisible) p.time = m_pTimeLabel->m_position;
+  if (m_pValueLabel != nullptr && m_pValueLabel->m_bVisible) p.value = m_pValueLabel->m_position;
+  if (m_pDataBox != nullptr) {
+    // The box's cells reach as wide as its layout, past its own rectangle.
+    p.box = m_pDataBox->m_position;
+    p.box.left = std::min(p.box.left, m_pDataBox->m_rcLayout.left);
+    p.box.right = std::max(p.box.right, m_pDataBox->m_rcLayout.right);
+  }
+  return p;
+}
+
+int CTechTu::CursorPieces(int oldBar, const ST_CursorPlaces& old, CRect* out) const {
+  int n = 0;
+  // A piece inside one already given adds nothing: the time labels lie in the axis.
+  auto add = [&](const CRect& r) {
+    if (r.IsRectEmpty() || n >= kCursorPieces) return;
+    CRect both;
+    for (int i = 0; i < n; ++i)
+      if (both.IntersectRect(&out[i], &r) && both == r) return;
+    out[n++] = r;
+  };
+  if (!m_panes.empty()) {
+    // A step of one bar joins both lines into one strip; each pane's strip stops at its titles,
+    // which are pieces of their own, as the page's region cuts them.
+    const CTechGraph* price = m_panes[0];
+    const int oldX = oldBar >= 0 ? price->GetBarX(oldBar) : -1, newX = m_nCursor >= 0 ? price->GetBarX(m_nCursor) : -1;
+    const auto strips = [&](int a, int b) {
+      for (const CTechGraph* pane : m_panes) {
+        const int top = pane->m_rcTitle.IsRectEmpty() ? pane->m_position.top : pane->m_rcTitle.bottom;
+        add(CRect(std::min(a, b) - 1, top, std::max(a, b) + 2, pane->m_position.bottom));
+      }
+    };
+    if (oldX >= 0 && newX >= 0 && std::abs(newX - oldX) <= 16) {
+      strips(oldX, newX);
+    } else {
+      if (oldX >= 0) strips(oldX, oldX);
+      if (newX >= 0) strips(newX, newX);
+    }
+  }
+  add(m_rcTimeAxis);
+  const ST_CursorPlaces now = CursorPlaces();
+  for (const CRect* r : {&old.time, &old.value, &old.box, &now.time, &now.value, &now.box}) add(*r);
+  for (const CTechGraph* pane : m_panes) add(pane->m_rcTitle);
+  return n;
+}
+
 void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
   if (bar >= m_nBarCount) bar = m_nBarCount - 1;
   if (bar == m_nCursor && y == m_nCursorY) return;
+  const int oldBar = m_nCursor, oldFirst = FirstVisibleBar();
+  const ST_CursorPlaces old = CursorPlaces();
   m_nCursor = bar;
   m_nCursorY = y;
   m_bCursorShown = bar >= 0;
@@ -301,7 +359,17 @@ void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
   }
   if (m_pValueLabel != nullptr) ShowValueLabel(bar >= 0 ? y : -1, view);
   UpdateDataBox(view);
-  Invalidate(view);
+  if (view == nullptr) return;
+  if (FirstVisibleBar() != oldFirst) {
+    Invalidate(view);
+    return;
+  }
+  CRect pieces[kCursorPieces];
+  const int n = CursorPieces(oldBar, old, pieces);
+  for (int i = 0; i < n; ++i) {
+    m_rcInvalid = pieces[i];
+    view->InvalObj(this);
+  }
 }
 
 void CTechTu::ShowValueLabel(int y, CBasePageView* view) {

@@ -11,6 +11,10 @@
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
 #include "core/code_tables.h"
+#include "core/sys_control.h"
+#include "pages/cursor_info_table.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
 #include "pages/draw_title.h"
 #include "platform/ui/wm.h"
 #include "stand_in_indicators.h"
@@ -151,6 +155,65 @@ TEST_F(ChartCommands, ClicksSelectPanesMoveTheCursorAndADoubleClickMaximisesALow
   chart_->MoveHandleTo(1, x, yPrice, nullptr);
   EXPECT_EQ(chart_->m_nSelectedPane, 0);
   EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x));
+}
+
+// The page repaints only the pieces a cursor step names: what it shows then must be what a whole
+// paint shows, with nothing left of the old line or labels.
+TEST_F(ChartCommands, ACursorStepRepaintedByItsPiecesLooksLikeAWholePaint) {
+  g_sysControl.SetColor(0, RGB(0, 0, 0), TRUE);
+  g_sysControl.SetColor(39, RGB(255, 255, 255), TRUE);
+  CDC whole, pieces;
+  CBitmap wholeBitmap, piecesBitmap;
+  ASSERT_TRUE(whole.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(pieces.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(wholeBitmap.CreateCompatibleBitmap(&whole, 900, 600));
+  ASSERT_TRUE(piecesBitmap.CreateCompatibleBitmap(&pieces, 900, 600));
+  whole.SelectObject(&wholeBitmap);
+  pieces.SelectObject(&piecesBitmap);
+  CDrawObj* const labels[] = {chart_->m_pTimeLabel, chart_->m_pValueLabel, chart_->m_pDataBox};
+  const auto paint = [&](CDC& dc, const CRect& area) {
+    const int saved = dc.SaveDC();
+    dc.IntersectClipRect(&area);
+    dc.FillSolidRect(&area, GetSchemeColor(0));
+    for (CTechGraph* p : chart_->m_panes) p->Draw(&dc, &area);
+    chart_->Draw(&dc, &area);
+    for (CDrawObj* label : labels)
+      if (label != nullptr) label->Draw(&dc, &area);
+    dc.RestoreDC(saved);
+  };
+  const CRect all(0, 0, 900, 600);
+  CTechGraph* price = chart_->m_panes[0];
+  const int y = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
+  chart_->SetCursor(chart_->FirstVisibleBar() + 10, nullptr, y);
+  paint(pieces, all);
+  const struct {
+    const char* what;
+    int step;  // bars from the cursor; 0 hides it
+    int dy;
+  } steps[] = {{"one bar on", 1, 0}, {"one bar back and lower", -1, 40}, {"a long way on", 40, 0},
+               {"into the lower pane", 1, price->m_position.Height()}, {"hidden", 0, 0}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    const int old = chart_->m_nCursor;
+    const CTechTu::ST_CursorPlaces places = chart_->CursorPlaces();
+    const int first = chart_->FirstVisibleBar();
+    chart_->SetCursor(s.step == 0 ? -1 : old + s.step, nullptr, s.step == 0 ? -1 : chart_->m_nCursorY + s.dy);
+    ASSERT_EQ(chart_->FirstVisibleBar(), first) << "the step stays inside the shown bars";
+    CRect list[CTechTu::kCursorPieces];
+    const int n = chart_->CursorPieces(old, places, list);
+    for (int i = 0; i < n; ++i) paint(pieces, list[i]);
+    paint(whole, all);
+    int differ = 0;
+    CRect where(9999, 9999, -1, -1);
+    for (int py = 0; py < 600; py += 1)
+      for (int px = 0; px < 900; px += 1)
+        if (whole.GetPixel(px, py) != pieces.GetPixel(px, py)) {
+          ++differ;
+          where = CRect(std::min<int>(where.left, px), std::min<int>(where.top, py), std::max<int>(where.right, px + 1), std::max<int>(where.bottom, py + 1));
+        }
+    EXPECT_EQ(differ, 0) << where.left << "," << where.top << " " << where.right << "," << where.bottom;
+  }
+  g_sysControl.m_colors.RemoveAll();
 }
 
 TEST_F(ChartCommands, TheValueLabelShowsTheValueAtTheCursorsHeight) {
