@@ -146,8 +146,7 @@ class CTechTu : public CDrawObj {
   // A trend's axis: each day's session marks, its first labelled with its date.
   void DrawDayAxis(CDC* pDC);
   // With a button: the pane under the point is selected and a bar moves the cursor; a double click
-  // maximises a lower pane (again: restores) and hides the cursor on the price pane; off the bars a
-  // right click hides the cursor.
+  // maximises a lower pane (again: restores); off the bars a right click hides the cursor.
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
   // A drag of the cursor, re-selecting the pane the point comes into.
   void MoveHandleTo(int n, int x, int y, CBasePageView* view) override;

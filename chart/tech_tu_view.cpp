@@ -520,9 +520,10 @@ int CTechTu::HitTest(int x, int y, CBasePageView* view, int flags) {
   const int bar = m_panes[static_cast<size_t>(pane)]->HitTest(x, y, view, flags);
   const bool doubleClick = (flags & kHitDoubleClick) == kHitDoubleClick;
   if (bar > 0) {
+    // On the price pane the double click keeps its cursor: the bar's day trend is asked for it,
+    // as 历史小分时图 asks for the cursor's.
     SetCursor(bar - 1, view, y);
     if (doubleClick && pane > 0) ToggleMaximised(pane, view);
-    else if (doubleClick) SetCursor(-1, view, -1);
     return 1;
   }
   // A double click off the bars opens the pane's parameter dialog (hit 0); an Enter sent besides

@@ -140,8 +140,8 @@ TEST_F(ChartCommands, ClicksSelectPanesMoveTheCursorAndADoubleClickMaximisesALow
 
   chart_->HitTest(x, yPrice, nullptr, 0x81);
   EXPECT_EQ(chart_->m_nSelectedPane, 0);
-  EXPECT_EQ(chart_->m_nCursor, -1) << "a double click on the price pane hides the cursor";
-  EXPECT_EQ(price->m_position, priceWas);
+  EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x)) << "the price pane keeps the cursor for the day trend";
+  EXPECT_EQ(price->m_position, priceWas) << "the price pane is not maximised";
 
   chart_->SetCursor(20, nullptr, yPrice);
   chart_->HitTest(leftAxis, yPrice, nullptr, 33);
