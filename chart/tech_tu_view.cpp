@@ -117,7 +117,7 @@ void CTechTu::LayoutSubObjects(CBasePageView* view) {
     if (r.bottom < r.top) r.bottom = r.top;
     m_panes[static_cast<size_t>(i)]->MoveTo(&r, view);
   }
-  const CRect& last = cells.back();
+  const CRect& last = m_nMaximisedPane >= 0 && m_nMaximisedPane < n ? cells[static_cast<size_t>(m_nMaximisedPane)] : cells.back();
   m_rcTimeAxis = CRect(last.left, last.bottom, last.right, last.bottom + CHART_TIME_AXIS - 1);
   SetPaneBarWidths(nullptr);
   PlaceBoxes();

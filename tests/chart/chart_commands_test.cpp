@@ -117,9 +117,11 @@ TEST_F(ChartCommands, EndAndHomeWithoutACursorStepTheSelectedPanesIndicator) {
 }
 
 TEST_F(ChartCommands, ClicksSelectPanesMoveTheCursorAndADoubleClickMaximisesALowerPane) {
+  chart_->SetPaneCount(3, nullptr);
   CTechGraph* price = chart_->m_panes[0];
   CTechGraph* volume = chart_->m_panes[1];
-  const CRect priceWas = price->m_position, volumeWas = volume->m_position;
+  const CRect priceWas = price->m_position, volumeWas = volume->m_position, lastWas = chart_->m_panes[2]->m_position;
+  const CRect axisWas = chart_->m_rcTimeAxis;
   const int x = (volume->m_rcPlot.left + volume->m_rcPlot.right) / 2;
   const int yVolume = (volume->m_rcPlot.top + volume->m_rcPlot.bottom) / 2;
   const int yPrice = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
@@ -130,13 +132,15 @@ TEST_F(ChartCommands, ClicksSelectPanesMoveTheCursorAndADoubleClickMaximisesALow
   EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x));
 
   chart_->HitTest(x, yVolume, nullptr, 0x81);
-  EXPECT_EQ(volume->m_position.top, priceWas.top) << "the lower pane takes the height of both";
-  EXPECT_EQ(volume->m_position.bottom, volumeWas.bottom);
+  EXPECT_EQ(volume->m_position, CRect(priceWas.left, priceWas.top, priceWas.right, lastWas.bottom)) << "the pane takes every pane's height";
   EXPECT_TRUE(price->m_position.IsRectEmpty());
+  EXPECT_TRUE(chart_->m_panes[2]->m_position.IsRectEmpty());
+  EXPECT_EQ(chart_->m_rcTimeAxis, axisWas) << "the time axis stays below the panes";
   EXPECT_GE(chart_->m_nCursor, 0) << "a lower pane keeps the cursor";
   chart_->HitTest(x, (volume->m_rcPlot.top + volume->m_rcPlot.bottom) / 2, nullptr, 0x81);
   EXPECT_EQ(price->m_position, priceWas) << "a second double click gives the heights back";
   EXPECT_EQ(volume->m_position, volumeWas);
+  EXPECT_EQ(chart_->m_panes[2]->m_position, lastWas);
 
   chart_->HitTest(x, yPrice, nullptr, 0x81);
   EXPECT_EQ(chart_->m_nSelectedPane, 0);
