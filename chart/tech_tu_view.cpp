@@ -733,6 +733,8 @@ void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
     AfxMessageBox("分时走势主图不能更换指标!");
     return;
   }
+  // Ticks have no open, high and low to draw bars or bricks from.
+  if (m_byKind == CHART_KIND_TICK && (id == kCmdTower || id == kCmdCandles || id == kCmdOhlcBars)) return;
   switch (id) {
     case kCmdRemoveExperts:
     case kCmdRemoveOverlays:
