@@ -12,6 +12,7 @@
 #include "platform/ui/answerer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
 #include "res/resource_table.h"
 #include "sim/bar_generator.h"
 
@@ -24,8 +25,8 @@ void Setup() {
   LoadResources();
 }
 
-// 查看图表数据 on a day chart of 50,000 bars: the dialog built, its columns made and every row
-// filled, then closed.
+// 查看图表数据 on a day chart of 50,000 bars: the dialog built, its columns made, the rows in sight
+// at the end of the list drawn, then closed.
 void BM_ChartDataViewerFill(benchmark::State& state) {
   Setup();
   const int n = static_cast<int>(state.range(0));
@@ -35,7 +36,10 @@ void BM_ChartDataViewerFill(benchmark::State& state) {
   chart.m_nBarCount = n;
   int rows = 0;
   SetAnswerer([&rows](const AnswerRequest& r) {
-    if (auto* dlg = dynamic_cast<CChartDataDlg*>(r.dialog)) rows = dlg->List()->GetItemCount();
+    if (auto* dlg = dynamic_cast<CChartDataDlg*>(r.dialog)) {
+      rows = dlg->List()->GetItemCount();
+      if (QWidget* list = WidgetOf(dlg->List())) list->grab();
+    }
     return IDCANCEL;
   });
   for (auto _ : state) {

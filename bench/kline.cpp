@@ -293,27 +293,41 @@ BENCHMARK(BM_KLinePushToRepaint)->Args({kDefaultZoom, 0})->Args({kAllBars, 0})->
     ->Args({kAllBars, 1})->Args({kDefaultZoom, 2})->Args({kAllBars, 2})->Unit(benchmark::kMillisecond);
 
 // The cursor one bar on, as the Right key moves it on 50,000 bars under five panes: every pane's
-// cursor, the time and value labels and the value box filled; with argument 1 the page and its
-// labels repainted.
+// cursor, the time and value labels and the value box filled; with argument 1 the pieces the
+// chart gives the page to repaint (CursorPieces) painted one by one, with 2 the whole page and
+// its labels.
 void BM_KLineCursorStep(benchmark::State& state) {
   Chart c(50000, kDefaultZoom);
   if (!Ready(state, c)) return;
   CTechGraph* price = c.chart->m_panes[0];
   const int y = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
   const int first = c.chart->FirstVisibleBar(), last = c.chart->LastVisibleBar();
+  CDrawObj* const labels[] = {c.chart->m_pTimeLabel, c.chart->m_pValueLabel, c.chart->m_pDataBox};
+  CRect pieces[CTechTu::kCursorPieces];
   int bar = first;
   for (auto _ : state) {
+    const int old = c.chart->m_nCursor;
+    const CTechTu::ST_CursorPlaces places = c.chart->CursorPlaces();
     bar = bar >= last ? first : bar + 1;
     c.chart->SetCursor(bar, nullptr, y);
     if (state.range(0) == 1) {
+      const int n = c.chart->CursorPieces(old, places, pieces);
+      for (int i = 0; i < n; ++i) {
+        const int saved = c.dc.SaveDC();
+        c.dc.IntersectClipRect(&pieces[i]);
+        c.dc.FillSolidRect(&pieces[i], GetSchemeColor(0));
+        for (CTechGraph* p : c.chart->m_panes) p->Draw(&c.dc, &pieces[i]);
+        c.chart->Draw(&c.dc, &pieces[i]);
+        for (CDrawObj* label : labels) label->Draw(&c.dc, &pieces[i]);
+        c.dc.RestoreDC(saved);
+      }
+    } else if (state.range(0) == 2) {
       c.Paint();
-      for (CDrawObj* label : {static_cast<CDrawObj*>(c.chart->m_pTimeLabel), static_cast<CDrawObj*>(c.chart->m_pValueLabel),
-                              static_cast<CDrawObj*>(c.chart->m_pDataBox)})
-        if (label != nullptr) label->Draw(&c.dc, nullptr);
+      for (CDrawObj* label : labels) label->Draw(&c.dc, nullptr);
     }
   }
 }
-BENCHMARK(BM_KLineCursorStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KLineCursorStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The first quote of a new day on 50,000 day bars ending yesterday: a bar appended, the panes
 // extended by it, the page scrolled to it and repainted. Argument: bar width.

@@ -18,6 +18,7 @@ BEGIN_MESSAGE_MAP(CChartDataDlg, CDialog)
   ON_WM_SIZE()
   ON_COMMAND(ID_CHART_DATA_SAVE, OnSave)
   ON_NOTIFY(NM_RCLICK, IDC_CHART_DATA_LIST, OnListRightClick)
+  ON_NOTIFY(LVN_GETDISPINFO, IDC_CHART_DATA_LIST, OnGetDispInfo)
 END_MESSAGE_MAP()
 
 CChartDataDlg::CChartDataDlg(CTechTu* chart, const char* folder, CWnd* parent)
@@ -53,40 +54,42 @@ BOOL CChartDataDlg::OnInitDialog() {
     MoveWindow(r.left, r.top, static_cast<int>(r.Width() * factor), r.Height(), FALSE);
   }
   FitList();
-  if (m_format.mode == CHART_DATA_KLINES) {
-    AddBarRows(0);
-  } else if (m_format.mode == CHART_DATA_TICKS && m_pChart != nullptr) {
-    AddTickRows(m_pChart->m_pTicks, 0, m_pChart->m_nBarCount);
-  }
+  if (m_pChart != nullptr && (m_format.mode == CHART_DATA_KLINES || m_format.mode == CHART_DATA_TICKS))
+    list->SetItemCountEx(m_pChart->m_nBarCount);
   if (list->GetItemCount() > 0) list->EnsureVisible(list->GetItemCount() - 1, FALSE);
   return TRUE;
 }
 
-void CChartDataDlg::AddBarRows(int from) {
-  CListCtrl* list = List();
-  if (list == nullptr || m_pChart == nullptr || m_pChart->m_pBars == nullptr) return;
-  for (int i = from; i < m_pChart->m_nBarCount; ++i) {
-    FormatBarRow(m_pChart->m_pBars[i], m_format, &m_cells);
-    const int row = list->InsertItem(list->GetItemCount(), m_cells[0]);
-    for (size_t c = 1; c < m_cells.size(); ++c) list->SetItemText(row, static_cast<int>(c), m_cells[c]);
+void CChartDataDlg::OnGetDispInfo(NMHDR* nm, LRESULT* result) {
+  *result = 0;
+  auto* info = reinterpret_cast<NMLVDISPINFO*>(nm);
+  LVITEM& item = info->item;
+  if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return;
+  item.pszText[0] = 0;
+  // The rows are read through the chart, which pushes may have moved since the list was drawn.
+  const int row = item.iItem;
+  if (m_pChart == nullptr || row < 0 || row >= m_pChart->m_nBarCount) return;
+  if (row != m_nFormattedRow) {
+    if (m_format.mode == CHART_DATA_KLINES && m_pChart->m_pBars != nullptr) FormatBarRow(m_pChart->m_pBars[row], m_format, &m_cells);
+    else if (m_format.mode == CHART_DATA_TICKS && m_pChart->m_pTicks != nullptr) FormatTickRow(m_pChart->m_pTicks[row], m_format, &m_cells);
+    else return;
+    m_nFormattedRow = row;
   }
+  if (item.iSubItem < 0 || static_cast<size_t>(item.iSubItem) >= m_cells.size()) return;
+  const CString& cell = m_cells[static_cast<size_t>(item.iSubItem)];
+  const size_t n = std::min(static_cast<size_t>(cell.GetLength()), static_cast<size_t>(item.cchTextMax) - 1);
+  std::memcpy(item.pszText, static_cast<const char*>(cell), n);
+  item.pszText[n] = 0;
 }
 
-void CChartDataDlg::AddTickRows(const ST_TickRec* records, int from, int count) {
-  CListCtrl* list = List();
-  if (list == nullptr || records == nullptr) return;
-  for (int i = std::max(from, 0); i < count; ++i) {
-    FormatTickRow(records[i], m_format, &m_cells);
-    const int row = list->InsertItem(list->GetItemCount(), m_cells[0]);
-    for (size_t c = 1; c < m_cells.size(); ++c) list->SetItemText(row, static_cast<int>(c), m_cells[c]);
-  }
-}
-
-void CChartDataDlg::AppendTicks(const ST_TickRec* records, int count, int firstNew) {
+void CChartDataDlg::AppendTicks(const ST_TickRec*, int count, int firstNew) {
   CListCtrl* list = List();
   if (list == nullptr || m_format.mode != CHART_DATA_TICKS) return;
-  if (list->GetItemCount() > 0 && firstNew == 0) list->DeleteAllItems();
-  AddTickRows(records, firstNew, count);
+  // Rows are formatted when drawn: a new array only makes the rows kept so far stale.
+  if (firstNew == 0) list->DeleteAllItems();
+  m_nFormattedRow = -1;
+  list->SetItemCountEx(std::max(count, 0));
+  list->Invalidate(FALSE);
   if (list->GetItemCount() > 0) list->EnsureVisible(list->GetItemCount() - 1, FALSE);
 }
 

@@ -19,7 +19,8 @@ class CChartDataDlg : public CDialog {
   CChartDataDlg(CTechTu* chart, const char* folder, CWnd* parent);
 
   BOOL OnInitDialog() override;
-  // The tick chart's new ticks from firstNew on; firstNew 0 lists them all again.
+  // The tick chart's new ticks from firstNew on; firstNew 0 lists them all again. The list reads
+  // its rows through the chart: records is the chart's own array.
   void AppendTicks(const ST_TickRec* records, int count, int firstNew);
   // The chart is going away: the dialog closes and reads nothing more.
   void ChartGone();
@@ -35,14 +36,15 @@ class CChartDataDlg : public CDialog {
  protected:
   void OnSize(UINT nType, int cx, int cy);
   void OnListRightClick(NMHDR* nm, LRESULT* result);
+  // A row's cell as the list draws it.
+  void OnGetDispInfo(NMHDR* nm, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
  private:
-  void AddBarRows(int from);
-  void AddTickRows(const ST_TickRec* records, int from, int count);
   void FitList();
 
   CTechTu* m_pChart;
   std::string m_folder;
-  std::vector<CString> m_cells;
+  std::vector<CString> m_cells;  // of the row last formatted
+  int m_nFormattedRow = -1;
 };

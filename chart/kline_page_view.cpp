@@ -34,6 +34,9 @@ BEGIN_MESSAGE_MAP(CTechAnalisysPageView, CBasePageView)
   ON_WM_TIMER()
   ON_COMMAND(ID_CHART_DATA_VIEW, OnDataViewer)
   ON_UPDATE_COMMAND_UI(ID_OX_CHART, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_TOWER_CHART, OnUpdateBarStyle)
+  ON_UPDATE_COMMAND_UI(ID_CANDLE_CHART, OnUpdateBarStyle)
+  ON_UPDATE_COMMAND_UI(ID_OHLC_CHART, OnUpdateBarStyle)
 END_MESSAGE_MAP()
 
 namespace {
@@ -294,6 +297,10 @@ BOOL CTechAnalisysPageView::PreTranslateKey(UINT vk, UINT repeat, UINT flags) {
 }
 
 void CTechAnalisysPageView::OnUpdateNotBuilt(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+
+void CTechAnalisysPageView::OnUpdateBarStyle(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(m_pChart != nullptr && m_pChart->m_byKind != CHART_KIND_TICK);
+}
 
 void CTechAnalisysPageView::OnDataViewer() {
   if (m_pChart != nullptr) m_pChart->OnChartCommand(ID_CHART_DATA_VIEW, this);

@@ -76,6 +76,8 @@ class CTechAnalisysPageView : public CBasePageView {
   // 查看图表数据 (35322) goes to the chart.
   void OnDataViewer();
   void OnUpdateNotBuilt(CCmdUI* pCmdUI);
+  // 宝塔线, 蜡烛线 and 美国线 draw bars: a tick chart's records have no open, high and low for them.
+  void OnUpdateBarStyle(CCmdUI* pCmdUI);
   void Send(void* request, int32_t length);
   int Period() const;
   DECLARE_MESSAGE_MAP()

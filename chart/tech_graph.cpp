@@ -84,6 +84,8 @@ void CTechGraph::Init(CBasePageView* view, CTechTu* chart, int pane, BYTE chartF
 void CTechGraph::AddFirst(CTechAnalysisObj* ind) {
   if (ind == nullptr) return;
   AddIndicator(ind, FALSE);
+  // A layout entry naming MIKE gives the pane its levels table as the menu's choice does.
+  if (ind->m_nId == TA_ID_MIKE) MakeSupportTable();
   UpdateRange(FALSE, nullptr, -1);
 }
 
@@ -119,6 +121,12 @@ BOOL CTechGraph::MoveTo(const RECT* rect, CBasePageView* view) {
   CDrawGraph::MoveTo(rect, view);
   PlaceSupportTable();
   return TRUE;
+}
+
+void CTechGraph::MakeSupportTable() {
+  m_pSupportTable = std::make_unique<CSupportResistTable>(m_rcPlot);
+  PlaceSupportTable();
+  m_bFormulaPane = 0;
 }
 
 void CTechGraph::PlaceSupportTable() {
@@ -547,11 +555,7 @@ BOOL CTechGraph::SetIndicator(CTechAnalysisObj* ind, CBasePageView* view, int di
   }
   ind->Resize(m_nBarCount);
   UpdateRange(TRUE, ind, -1);
-  if (ind->m_nId == TA_ID_MIKE) {
-    m_pSupportTable = std::make_unique<CSupportResistTable>(m_rcPlot);
-    PlaceSupportTable();
-    m_bFormulaPane = 0;
-  }
+  if (ind->m_nId == TA_ID_MIKE) MakeSupportTable();
   if (view != nullptr) Invalidate(view);
   return TRUE;
 }

@@ -322,6 +322,8 @@ class CTechGraph : public CDrawGraph {
     if (y >= m_rcPlot.bottom) y = m_rcPlot.bottom - m_nPenWidth;
     return y;
   }
+  // The MIKE levels table over the plot.
+  void MakeSupportTable();
   void PlaceSupportTable();
   void DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
                      const BYTE* conditions, COLORREF conditionColour);

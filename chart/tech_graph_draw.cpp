@@ -65,7 +65,9 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
   CRect touched;
   if (clip != nullptr && !touched.IntersectRect(&m_position, clip)) return;
   DrawFrame(pDC, clip, 0);
-  DrawTitles(pDC);
+  // The titles format every indicator's value: a piece beside them leaves them as they are.
+  CRect titles;
+  if (clip == nullptr || titles.IntersectRect(&m_rcTitle, clip)) DrawTitles(pDC);
   const int visible = VisibleBars();
   CTechAnalysisObj* first = FirstIndicator();
   if (first != nullptr) {
@@ -210,7 +212,7 @@ void CTechGraph::DrawAxisLine(CDC* pDC, int y, int flags) {
   }
 }
 
-void CTechGraph::DrawAutoGrid(CDC* pDC, const RECT*, int flags) {
+void CTechGraph::DrawAutoGrid(CDC* pDC, const RECT* clip, int flags) {
   const double range = static_cast<double>(m_fMax) - m_fMin;
   const int height = m_rcPlot.bottom - m_rcPlot.top;
   if (!(range > 0) || height <= 0) return;
@@ -246,16 +248,19 @@ void CTechGraph::DrawAutoGrid(CDC* pDC, const RECT*, int flags) {
     if (y == lastY) continue;
     lastY = y;
     DrawAxisLine(pDC, y, flags);
-    AxisText(text, sizeof text, format, v, m_nDivisor);
     const CRect box(area.left, y - font.height / 2, area.right, y - font.height / 2 + font.height);
     CRect overlap;
     if (overlap.IntersectRect(&box, &lastLabel)) continue;
-    DrawAxisLabel(pDC, text, box, DT_RIGHT, font.fraction);
+    // A label beside the piece being painted is left as it is: formatting it costs more than the piece.
+    if (clip == nullptr || overlap.IntersectRect(&box, clip)) {
+      AxisText(text, sizeof text, format, v, m_nDivisor);
+      DrawAxisLabel(pDC, text, box, DT_RIGHT, font.fraction);
+    }
     lastLabel = box;
   }
 }
 
-void CTechGraph::DrawRefLineGrid(CDC* pDC, const RECT*, int flags, CTechAnalysisObj* ind) {
+void CTechGraph::DrawRefLineGrid(CDC* pDC, const RECT* clip, int flags, CTechAnalysisObj* ind) {
   const double range = static_cast<double>(m_fMax) - m_fMin;
   if (ind == nullptr || !(range > 0)) return;
   const int decimals = range < 10 && m_nDecimals == 0 ? 2 : m_nDecimals;
@@ -276,11 +281,13 @@ void CTechGraph::DrawRefLineGrid(CDC* pDC, const RECT*, int flags, CTechAnalysis
     if (v < m_fMin || v > m_fMax || std::fabs(v - bottomValue) < range * 0.05) continue;
     const int y = ValueToY(v, m_bInverted);
     DrawAxisLine(pDC, y, flags);
-    AxisText(text, sizeof text, format, v, m_nDivisor);
     const CRect box(area.left, y - font.height / 2, area.right, y - font.height / 2 + font.height);
     CRect overlap;
     if (std::any_of(written.begin(), written.end(), [&](const CRect& w) { return overlap.IntersectRect(&box, &w); })) continue;
-    DrawAxisLabel(pDC, text, box, DT_RIGHT, font.fraction);
+    if (clip == nullptr || overlap.IntersectRect(&box, clip)) {
+      AxisText(text, sizeof text, format, v, m_nDivisor);
+      DrawAxisLabel(pDC, text, box, DT_RIGHT, font.fraction);
+    }
     written.push_back(box);
   }
 }

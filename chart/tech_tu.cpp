@@ -201,6 +201,12 @@ void CTechTu::RegisterDrawObjs(CBasePageView* view) {
 
 void CTechTu::RememberCurrentLayout(CBasePageView* view) {
   if (m_panes.empty()) return;
+  // A maximised pane is a passing look: the heights remembered are the ones it gave back.
+  const int maximised = m_nMaximisedPane;
+  if (maximised >= 0) {
+    m_nMaximisedPane = -1;
+    LayoutSubObjects(view);
+  }
   std::vector<int> heights;
   ST_ChartIndEntry buf[kLayoutMaxEntries] = {};
   int count = 0;
@@ -219,6 +225,10 @@ void CTechTu::RememberCurrentLayout(CBasePageView* view) {
     m_layout.layout = current;
     m_layout.slot = slot;
     m_layout.match = LAYOUT_MATCH_EXACT;
+  }
+  if (maximised >= 0) {
+    m_nMaximisedPane = maximised;
+    LayoutSubObjects(view);
   }
 }
 

@@ -167,7 +167,15 @@ class CTechTu : public CDrawObj {
   virtual void DrawTimeAxis(CDC* pDC);
   // A trend's axis: each day's session marks, its first labelled with its date.
   void DrawDayAxis(CDC* pDC);
+  // With a button: the pane under the point is selected and a bar moves the cursor; a double click
+  // maximises a lower pane (again: restores); off the bars a right click hides the cursor.
   int HitTest(int x, int y, CBasePageView* view, int flags) override;
+  // A drag of the cursor, re-selecting the pane the point comes into.
+  void MoveHandleTo(int n, int x, int y, CBasePageView* view) override;
+  // The selection frame moves to the pane.
+  void SelectPane(int pane, CBasePageView* view);
+  // A pane takes the whole height of the panes, or gives it back when it already has it.
+  void ToggleMaximised(int pane, CBasePageView* view);
   // 专家指示 (33082, 33083) and 第二坐标选择指标 (33084): the formula chooser's choice into the pane.
   void ChooseIndicator(UINT id, CTechGraph* pane, CBasePageView* view);
   // The technical-analysis commands the page hands its chart.
@@ -198,7 +206,19 @@ class CTechTu : public CDrawObj {
   // A stock K-line bar's day trend asked for, shown by the page's small trend; false when the
   // chart has none to ask for.
   bool SendDayTrendRequest(int bar, CBasePageView* view);
+  // A cursor that moves inside the shown bars repaints only its pieces (CursorPieces); one that
+  // scrolls the panes repaints the chart.
   void SetCursor(int bar, CBasePageView* view, int y);
+  // What a cursor step repaints: the lines at the old bar and at the cursor (a strip a pane below
+  // its titles), the labels' old and new places, the time axis, the value box and every pane's
+  // titles. The count written into out.
+  static constexpr int kCursorPieces = 2 * 8 + 8 + 7;
+  // Where the labels and the value box were before the step (empty: hidden).
+  struct ST_CursorPlaces {
+    CRect time, value, box;
+  };
+  ST_CursorPlaces CursorPlaces() const;
+  int CursorPieces(int oldBar, const ST_CursorPlaces& old, CRect* out) const;
   // The value at y at the left axis, beside the pane under y; hidden for -1 or outside the panes.
   void ShowValueLabel(int y, CBasePageView* view);
   // direction > 0 in (Up), < 0 out (Down), 0 no change; the bars needed afterwards.
@@ -273,6 +293,7 @@ class CTechTu : public CDrawObj {
   int32_t m_nLastDataTime = 0;  // the latest time a reply or quote carried, not far ahead; 0 none
   int32_t m_nPriceBase = 0;
   int m_nSelectedPane = 0;
+  int m_nMaximisedPane = -1;  // the pane that has the whole height, -1 none
   BYTE m_bCursorShown = 0;
   std::vector<ST_ExRightsRec> m_exRights;   // store order, newest first
   ExRightsStock m_exRightsStock;            // the events and details they come from

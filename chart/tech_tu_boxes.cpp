@@ -74,7 +74,9 @@ void CTechTu::SetBoxesContract(CBasePageView* view) {
 }
 
 void CTechTu::PlaceBoxes() {
-  const CRect top = m_panes.empty() ? m_rcPaneArea : CRect(m_panes[0]->m_position);
+  // A maximised pane is the top one on the page.
+  const size_t first = m_nMaximisedPane > 0 && static_cast<size_t>(m_nMaximisedPane) < m_panes.size() ? static_cast<size_t>(m_nMaximisedPane) : 0;
+  const CRect top = m_panes.empty() ? m_rcPaneArea : CRect(m_panes[first]->m_position);
   if (m_pDataBox != nullptr) {
     const int left = top.left + m_rcMargins.left + kBoxInset;
     // Below the pane's indicator titles, which it would cover.

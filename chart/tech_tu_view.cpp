@@ -1,5 +1,6 @@
 // How the chart is laid out and worked: pane geometry, title bar, time axis, cursor, keys and zoom.
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "core/sys_control.h"
 #include "market/right_zoushi_obj.h"
 #include "pages/base_page_view.h"
+#include "pages/cursor_info_table.h"
 #include "pages/dc_scope.h"
 #include "pages/draw_title.h"
 #include "pages/page_commands.h"
@@ -56,6 +58,9 @@ constexpr UINT kCmdFormulaFirst = 35006;  // + the formula's index in the store
 constexpr UINT kCmdFormulaLast = 35299;
 constexpr int kMaxPanes = 8;
 constexpr uint32_t kValueLabelBack = 1;
+// Hit-test flags of the view's mouse: a right click's menu, a double click.
+constexpr int kHitMenu = 32;
+constexpr int kHitDoubleClick = 0x81;
 
 struct tm LocalTm(int32_t t) {
   const time_t v = t;
@@ -101,12 +106,18 @@ void CTechTu::LayoutSubObjects(CBasePageView* view) {
   }
   cells[0].top = std::max<int>(cells[0].top, m_rcPaneArea.top);
   cells.back().bottom -= CHART_TIME_AXIS;
+  if (m_nMaximisedPane >= 0 && m_nMaximisedPane < n) {
+    // The others keep an empty place at the top, so nothing finds them under the mouse.
+    const CRect whole(cells[0].left, cells[0].top, cells[0].right, cells.back().bottom);
+    for (CRect& r : cells) r = CRect(whole.left, whole.top, whole.right, whole.top);
+    cells[static_cast<size_t>(m_nMaximisedPane)] = whole;
+  }
   for (int i = 0; i < n; ++i) {
     CRect& r = cells[static_cast<size_t>(i)];
     if (r.bottom < r.top) r.bottom = r.top;
     m_panes[static_cast<size_t>(i)]->MoveTo(&r, view);
   }
-  const CRect& last = cells.back();
+  const CRect& last = m_nMaximisedPane >= 0 && m_nMaximisedPane < n ? cells[static_cast<size_t>(m_nMaximisedPane)] : cells.back();
   m_rcTimeAxis = CRect(last.left, last.bottom, last.right, last.bottom + CHART_TIME_AXIS - 1);
   SetPaneBarWidths(nullptr);
   PlaceBoxes();
@@ -138,10 +149,16 @@ int CTechTu::PaneAt(int y) const {
 // ---- drawing ----
 
 void CTechTu::Draw(CDC* pDC, const RECT* clip) {
-  (void)clip;
   DCScope scope(pDC);
-  DrawTitleBar(pDC);
-  DrawTimeAxis(pDC);
+  // The axis places its labels by the calendar: a piece above it leaves it as it is.
+  const auto meets = [clip](const CRect& r) {
+    CRect overlap;
+    return clip == nullptr || overlap.IntersectRect(&r, clip);
+  };
+  const CRect titleBand(m_position.left, m_position.top, m_position.right,
+                        m_panes.empty() ? m_position.top + m_nTextHeight : m_panes[0]->m_position.top);
+  if (meets(titleBand)) DrawTitleBar(pDC);
+  if (meets(m_rcTimeAxis)) DrawTimeAxis(pDC);
   if (m_nCursor >= 0 && !m_panes.empty()) {
     const int x = m_panes[0]->GetBarX(m_nCursor);
     if (x >= 0) {
@@ -270,9 +287,59 @@ void CTechTu::FormatCursorTime(int bar, char* out, size_t size) const {
   }
 }
 
+CTechTu::ST_CursorPlaces CTechTu::CursorPlaces() const {
+  ST_CursorPlaces p;
+  if (m_pTimeLabel != nullptr && m_pTimeLabel->m_bVisible) p.time = m_pTimeLabel->m_position;
+  if (m_pValueLabel != nullptr && m_pValueLabel->m_bVisible) p.value = m_pValueLabel->m_position;
+  if (m_pDataBox != nullptr) {
+    // The box's cells reach as wide as its layout, past its own rectangle.
+    p.box = m_pDataBox->m_position;
+    p.box.left = std::min(p.box.left, m_pDataBox->m_rcLayout.left);
+    p.box.right = std::max(p.box.right, m_pDataBox->m_rcLayout.right);
+  }
+  return p;
+}
+
+int CTechTu::CursorPieces(int oldBar, const ST_CursorPlaces& old, CRect* out) const {
+  int n = 0;
+  // A piece inside one already given adds nothing: the time labels lie in the axis.
+  auto add = [&](const CRect& r) {
+    if (r.IsRectEmpty() || n >= kCursorPieces) return;
+    CRect both;
+    for (int i = 0; i < n; ++i)
+      if (both.IntersectRect(&out[i], &r) && both == r) return;
+    out[n++] = r;
+  };
+  if (!m_panes.empty()) {
+    // A step of one bar joins both lines into one strip; each pane's strip stops at its titles,
+    // which are pieces of their own, as the page's region cuts them.
+    const CTechGraph* price = m_panes[0];
+    const int oldX = oldBar >= 0 ? price->GetBarX(oldBar) : -1, newX = m_nCursor >= 0 ? price->GetBarX(m_nCursor) : -1;
+    const auto strips = [&](int a, int b) {
+      for (const CTechGraph* pane : m_panes) {
+        const int top = pane->m_rcTitle.IsRectEmpty() ? pane->m_position.top : pane->m_rcTitle.bottom;
+        add(CRect(std::min(a, b) - 1, top, std::max(a, b) + 2, pane->m_position.bottom));
+      }
+    };
+    if (oldX >= 0 && newX >= 0 && std::abs(newX - oldX) <= 16) {
+      strips(oldX, newX);
+    } else {
+      if (oldX >= 0) strips(oldX, oldX);
+      if (newX >= 0) strips(newX, newX);
+    }
+  }
+  add(m_rcTimeAxis);
+  const ST_CursorPlaces now = CursorPlaces();
+  for (const CRect* r : {&old.time, &old.value, &old.box, &now.time, &now.value, &now.box}) add(*r);
+  for (const CTechGraph* pane : m_panes) add(pane->m_rcTitle);
+  return n;
+}
+
 void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
   if (bar >= m_nBarCount) bar = m_nBarCount - 1;
   if (bar == m_nCursor && y == m_nCursorY) return;
+  const int oldBar = m_nCursor, oldFirst = FirstVisibleBar();
+  const ST_CursorPlaces old = CursorPlaces();
   m_nCursor = bar;
   m_nCursorY = y;
   m_bCursorShown = bar >= 0;
@@ -292,7 +359,17 @@ void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
   }
   if (m_pValueLabel != nullptr) ShowValueLabel(bar >= 0 ? y : -1, view);
   UpdateDataBox(view);
-  Invalidate(view);
+  if (view == nullptr) return;
+  if (FirstVisibleBar() != oldFirst) {
+    Invalidate(view);
+    return;
+  }
+  CRect pieces[kCursorPieces];
+  const int n = CursorPieces(oldBar, old, pieces);
+  for (int i = 0; i < n; ++i) {
+    m_rcInvalid = pieces[i];
+    view->InvalObj(this);
+  }
 }
 
 void CTechTu::ShowValueLabel(int y, CBasePageView* view) {
@@ -439,10 +516,41 @@ int CTechTu::BarsNeeded() {
 int CTechTu::HitTest(int x, int y, CBasePageView* view, int flags) {
   const int pane = PaneAt(y);
   if ((flags & 0xFF) == 0 || pane < 0) return CDrawObj::HitTest(x, y, view, flags);
-  m_nSelectedPane = pane;
+  SelectPane(pane, view);
   const int bar = m_panes[static_cast<size_t>(pane)]->HitTest(x, y, view, flags);
-  if (bar > 0) SetCursor(bar - 1, view, y);
-  return bar > 0 ? 1 : CDrawObj::HitTest(x, y, view, flags);
+  const bool doubleClick = (flags & kHitDoubleClick) == kHitDoubleClick;
+  if (bar > 0) {
+    // On the price pane the double click keeps its cursor: the bar's day trend is asked for it,
+    // as 历史小分时图 asks for the cursor's.
+    SetCursor(bar - 1, view, y);
+    if (doubleClick && pane > 0) ToggleMaximised(pane, view);
+    return 1;
+  }
+  // A double click off the bars opens the pane's parameter dialog (hit 0); an Enter sent besides
+  // would switch the page under that dialog.
+  if (bar < 0 && (flags & 0xFF) == kHitMenu) SetCursor(-1, view, -1);
+  return CDrawObj::HitTest(x, y, view, flags);
+}
+
+void CTechTu::MoveHandleTo(int, int x, int y, CBasePageView* view) {
+  const int pane = PaneAt(y);
+  if (pane >= 0) SelectPane(pane, view);
+  const int bar = BarAtX(x);
+  if (bar >= 0) SetCursor(bar, view, y);
+}
+
+void CTechTu::SelectPane(int pane, CBasePageView* view) {
+  if (pane < 0 || static_cast<size_t>(pane) >= m_panes.size() || pane == m_nSelectedPane) return;
+  const int old = m_nSelectedPane;
+  m_nSelectedPane = pane;
+  if (old >= 0 && static_cast<size_t>(old) < m_panes.size()) m_panes[static_cast<size_t>(old)]->Invalidate(view);
+  m_panes[static_cast<size_t>(pane)]->Invalidate(view);
+}
+
+void CTechTu::ToggleMaximised(int pane, CBasePageView* view) {
+  m_nMaximisedPane = pane == m_nMaximisedPane ? -1 : pane;
+  LayoutSubObjects(view);
+  Invalidate(view);
 }
 
 void CTechTu::OnDoubleClick(int hit, CBasePageView* view) {
@@ -479,6 +587,7 @@ void CTechTu::SetPaneCount(int n, CBasePageView* view) {
   n = std::clamp(n, 1, kMaxPanes);
   const int have = static_cast<int>(m_panes.size());
   if (n == have) return;
+  m_nMaximisedPane = -1;
   const char* const* names = m_byKind == CHART_KIND_TICK ? kDefaultTickIndicators
                              : m_nDaysWanted > 0         ? kDefaultTrendIndicators
                                                          : kDefaultKLineIndicators;
@@ -625,6 +734,8 @@ void CTechTu::OnChartCommand(UINT id, CBasePageView* view) {
     AfxMessageBox("分时走势主图不能更换指标!");
     return;
   }
+  // Ticks have no open, high and low to draw bars or bricks from.
+  if (m_byKind == CHART_KIND_TICK && (id == kCmdTower || id == kCmdCandles || id == kCmdOhlcBars)) return;
   switch (id) {
     case kCmdRemoveExperts:
     case kCmdRemoveOverlays:

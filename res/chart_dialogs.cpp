@@ -30,7 +30,7 @@ const DlgItemTemplate kCustomPeriodItems[] = {
 };
 
 const DlgItemTemplate kChartDataItems[] = {
-    {IDC_CHART_DATA_LIST, DlgClass::kListCtrl, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP, 0, 0, 400, 260},
+    {IDC_CHART_DATA_LIST, DlgClass::kListCtrl, "", LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP, 0, 0, 400, 260},
 };
 
 const MenuItemTemplate kChartDataMenuItems[] = {

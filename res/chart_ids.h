@@ -13,6 +13,9 @@ constexpr UINT ID_PRICE_ADJUST_LAST = 33196;
 // Chart commands that wait for what they open: the OX chart, the expert and second-axis formula
 // choice, and the pane's parameter dialog.
 constexpr UINT ID_OX_CHART = 33081;
+constexpr UINT ID_TOWER_CHART = 33029;
+constexpr UINT ID_CANDLE_CHART = 33078;
+constexpr UINT ID_OHLC_CHART = 33079;
 constexpr UINT ID_SECOND_AXIS_CHOICE = 33084;
 constexpr UINT ID_PANE_PARAMETERS = 33093;
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QListWidget>
 #include <QPainter>
@@ -187,6 +188,83 @@ void ListViewNotify(QWidget* control, UINT code, int item, int subItem, UINT new
   Notify(control, &nm.hdr, code);
 }
 
+// The rows of an owner-data list: a count and the columns; every cell's text is asked of the
+// list's parent when the view draws it, so opening a long list costs nothing per row.
+class OwnerDataModel : public QAbstractTableModel {
+ public:
+  explicit OwnerDataModel(QTreeView* view) : QAbstractTableModel(view), view_(view) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(titles_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount({})) return {};
+    if (role == Qt::TextAlignmentRole) return aligns_[static_cast<size_t>(index.column())];
+    if (role != Qt::DisplayRole) return {};
+    char text[260] = {};
+    NMLVDISPINFO info{};
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = index.row();
+    info.item.iSubItem = index.column();
+    info.item.pszText = text;
+    info.item.cchTextMax = sizeof text;
+    Notify(view_, &info.hdr, LVN_GETDISPINFO);
+    text[sizeof text - 1] = 0;
+    return GbkToQString(text);
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount({})) return {};
+    if (role == Qt::DisplayRole) return titles_[static_cast<size_t>(section)];
+    if (role == Qt::TextAlignmentRole) return aligns_[static_cast<size_t>(section)];
+    return {};
+  }
+  void InsertColumn(int at, const QString& title, int align) {
+    beginResetModel();
+    titles_.insert(titles_.begin() + at, title);
+    aligns_.insert(aligns_.begin() + at, align);
+    endResetModel();
+  }
+  void SetRows(int rows) {
+    rows = std::max(rows, 0);
+    if (rows > rows_) {
+      beginInsertRows({}, rows_, rows - 1);
+      rows_ = rows;
+      endInsertRows();
+    } else if (rows < rows_) {
+      beginRemoveRows({}, rows, rows_ - 1);
+      rows_ = rows;
+      endRemoveRows();
+    }
+  }
+  int Rows() const { return rows_; }
+
+ private:
+  QTreeView* view_;
+  int rows_ = 0;
+  std::vector<QString> titles_;
+  std::vector<int> aligns_;
+};
+
+QTreeView* MakeOwnerDataList(QWidget* parent, DWORD style) {
+  auto* t = new QTreeView(parent);
+  t->setModel(new OwnerDataModel(t));
+  t->setRootIsDecorated(false);
+  t->setItemsExpandable(false);
+  t->setUniformRowHeights(true);
+  t->setSelectionMode(style & LVS_SINGLESEL ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+  t->setHeaderHidden((style & LVS_NOCOLUMNHEADER) != 0);
+  QObject::connect(t, &QTreeView::clicked, t, [t](const QModelIndex& i) { ListViewNotify(t, NM_CLICK, i.row(), i.column(), 0, 0); });
+  QObject::connect(t, &QTreeView::doubleClicked, t, [t](const QModelIndex& i) { ListViewNotify(t, NM_DBLCLK, i.row(), i.column(), 0, 0); });
+  t->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(t, &QWidget::customContextMenuRequested, t, [t](const QPoint& at) {
+    const QModelIndex i = t->indexAt(at);
+    ListViewNotify(t, NM_RCLICK, i.isValid() ? i.row() : -1, 0, 0, 0);
+  });
+  return t;
+}
+
+OwnerDataModel* OwnerData(const QTreeView* t) {
+  return t != nullptr && qobject_cast<const QTreeWidget*>(t) == nullptr ? static_cast<OwnerDataModel*>(t->model()) : nullptr;
+}
+
 // Radios form groups as on Windows: a radio joins the radio made just before it unless WS_GROUP
 // starts a new group.
 void JoinRadioGroup(QRadioButton* radio, QWidget* parent, DWORD style) {
@@ -314,6 +392,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       return p;
     }
     case DlgClass::kListCtrl: {
+      if (style & LVS_OWNERDATA) return MakeOwnerDataList(parent, style);
       auto* t = new QTreeWidget(parent);
       t->setRootIsDecorated(false);
       t->setItemsExpandable(false);
@@ -824,11 +903,18 @@ BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
 DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {
   DWORD old = m_dwExStyle;
   m_dwExStyle = dwNewStyle;
-  if (auto* t = As<QTreeWidget>(this)) t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  if (auto* t = As<QTreeView>(this)) t->setSelectionBehavior(QAbstractItemView::SelectRows);
   return old;
 }
 
 int CListCtrl::InsertColumn(int nCol, LPCSTR lpszColumnHeading, int nFormat, int nWidth, int) {
+  if (OwnerDataModel* rows = OwnerData(As<QTreeView>(this)); rows != nullptr && nCol >= 0) {
+    const int at = std::min(nCol, rows->columnCount({}));
+    const Qt::Alignment align = nFormat == LVCFMT_RIGHT ? Qt::AlignRight : nFormat == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+    rows->InsertColumn(at, GbkToQString(lpszColumnHeading), static_cast<int>(align | Qt::AlignVCenter));
+    if (nWidth >= 0) As<QTreeView>(this)->setColumnWidth(at, nWidth);
+    return at;
+  }
   auto* t = As<QTreeWidget>(this);
   if (t == nullptr || nCol < 0) return -1;
   int count = t->columnCount();
@@ -871,20 +957,20 @@ BOOL CListCtrl::DeleteColumn(int nCol) {
 }
 
 int CListCtrl::GetColumnCount() const {
-  auto* t = As<QTreeWidget>(this);
-  return t ? t->columnCount() : 0;
+  auto* t = As<QTreeView>(this);
+  return t ? t->model()->columnCount() : 0;
 }
 
 BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
-  auto* t = As<QTreeWidget>(this);
-  if (t == nullptr || nCol < 0 || nCol >= t->columnCount()) return FALSE;
+  auto* t = As<QTreeView>(this);
+  if (t == nullptr || nCol < 0 || nCol >= t->model()->columnCount()) return FALSE;
   t->setColumnWidth(nCol, cx);
   return TRUE;
 }
 
 int CListCtrl::GetColumnWidth(int nCol) const {
-  auto* t = As<QTreeWidget>(this);
-  return t && nCol >= 0 && nCol < t->columnCount() ? t->columnWidth(nCol) : 0;
+  auto* t = As<QTreeView>(this);
+  return t && nCol >= 0 && nCol < t->model()->columnCount() ? t->columnWidth(nCol) : 0;
 }
 
 int CListCtrl::InsertItem(int nItem, LPCSTR lpszItem) {
@@ -909,6 +995,10 @@ BOOL CListCtrl::DeleteItem(int nItem) {
 }
 
 BOOL CListCtrl::DeleteAllItems() {
+  if (OwnerDataModel* rows = OwnerData(As<QTreeView>(this))) {
+    rows->SetRows(0);
+    return TRUE;
+  }
   auto* t = As<QTreeWidget>(this);
   if (t == nullptr) return FALSE;
   QSignalBlocker block(t);
@@ -917,6 +1007,7 @@ BOOL CListCtrl::DeleteAllItems() {
 }
 
 int CListCtrl::GetItemCount() const {
+  if (OwnerDataModel* rows = OwnerData(As<QTreeView>(this))) return rows->Rows();
   auto* t = As<QTreeWidget>(this);
   return t ? t->topLevelItemCount() : 0;
 }
@@ -931,6 +1022,10 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCSTR lpszText) {
 }
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
+  if (OwnerDataModel* rows = OwnerData(As<QTreeView>(this))) {
+    if (nItem < 0 || nItem >= rows->Rows() || nSubItem < 0 || nSubItem >= rows->columnCount({})) return CString();
+    return QStringToGbk(rows->data(rows->index(nItem, nSubItem), Qt::DisplayRole).toString());
+  }
   auto* t = As<QTreeWidget>(this);
   if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount() || nSubItem < 0) return CString();
   return QStringToGbk(t->topLevelItem(nItem)->text(nSubItem));
@@ -1005,7 +1100,19 @@ int CListCtrl::GetNextSelectedItem(PositionTag*& pos) const {
   return i;
 }
 
+BOOL CListCtrl::SetItemCountEx(int nItems, DWORD) {
+  OwnerDataModel* rows = OwnerData(As<QTreeView>(this));
+  if (rows == nullptr || nItems < 0) return FALSE;
+  rows->SetRows(nItems);
+  return TRUE;
+}
+
 BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
+  if (OwnerDataModel* rows = OwnerData(As<QTreeView>(this))) {
+    if (nItem < 0 || nItem >= rows->Rows()) return FALSE;
+    As<QTreeView>(this)->scrollTo(rows->index(nItem, 0));
+    return TRUE;
+  }
   auto* t = As<QTreeWidget>(this);
   if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount()) return FALSE;
   t->scrollToItem(t->topLevelItem(nItem));

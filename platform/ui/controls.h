@@ -49,6 +49,8 @@ constexpr DWORD LVS_REPORT = 0x1;
 constexpr DWORD LVS_SINGLESEL = 0x4;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x8;
 constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
+// The list keeps no rows: it asks its parent for a cell's text (LVN_GETDISPINFO) when it draws it.
+constexpr DWORD LVS_OWNERDATA = 0x1000;
 constexpr DWORD LVS_EX_GRIDLINES = 0x1;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
 constexpr int LVCFMT_LEFT = 0;
@@ -57,10 +59,12 @@ constexpr int LVCFMT_CENTER = 2;
 constexpr UINT LVIS_FOCUSED = 0x1;
 constexpr UINT LVIS_SELECTED = 0x2;
 constexpr UINT LVIF_STATE = 0x8;
+constexpr UINT LVIF_TEXT = 0x1;
 constexpr UINT LVNI_ALL = 0x0;
 constexpr UINT LVNI_SELECTED = 0x2;
 constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
+constexpr UINT LVN_GETDISPINFO = static_cast<UINT>(-150);
 constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
 constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
 
@@ -82,6 +86,23 @@ struct NMLISTVIEW {
   LPARAM lParam;
 };
 using LPNMLISTVIEW = NMLISTVIEW*;
+
+// A cell an owner-data list asks for: the parent writes its text into pszText (cchTextMax bytes).
+struct LVITEM {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  LPSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+};
+struct NMLVDISPINFO {
+  NMHDR hdr;
+  LVITEM item;
+};
 
 // WM_NOTIFY of a spin: the position before and the step taken.
 struct NMUPDOWN {
@@ -223,6 +244,8 @@ class CListCtrl : public CWnd {
   PositionTag* GetFirstSelectedItemPosition() const;
   int GetNextSelectedItem(PositionTag*& pos) const;
   BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+  // An owner-data list's row count; rows already shown keep their place when it grows.
+  BOOL SetItemCountEx(int nItems, DWORD dwFlags = 0);
 
  private:
   DWORD m_dwExStyle = 0;

@@ -11,6 +11,10 @@
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
 #include "core/code_tables.h"
+#include "core/sys_control.h"
+#include "pages/cursor_info_table.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
 #include "pages/draw_title.h"
 #include "platform/ui/wm.h"
 #include "stand_in_indicators.h"
@@ -110,6 +114,110 @@ TEST_F(ChartCommands, EndAndHomeWithoutACursorStepTheSelectedPanesIndicator) {
   EXPECT_TRUE(chart_->OnKeyDown(VK_END, 1, 0, nullptr));
   EXPECT_EQ(chart_->m_nCursor, chart_->LastVisibleBar()) << "with the cursor End moves it";
   EXPECT_EQ(Firsts(), (std::vector<std::string>{"MA", "MA"}));
+}
+
+TEST_F(ChartCommands, ClicksSelectPanesMoveTheCursorAndADoubleClickMaximisesALowerPane) {
+  chart_->SetPaneCount(3, nullptr);
+  CTechGraph* price = chart_->m_panes[0];
+  CTechGraph* volume = chart_->m_panes[1];
+  const CRect priceWas = price->m_position, volumeWas = volume->m_position, lastWas = chart_->m_panes[2]->m_position;
+  const CRect axisWas = chart_->m_rcTimeAxis;
+  const int x = (volume->m_rcPlot.left + volume->m_rcPlot.right) / 2;
+  const int yVolume = (volume->m_rcPlot.top + volume->m_rcPlot.bottom) / 2;
+  const int yPrice = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
+  const int leftAxis = price->m_rcPlot.left - 10;
+
+  EXPECT_EQ(chart_->HitTest(x, yVolume, nullptr, 33), 1);
+  EXPECT_EQ(chart_->m_nSelectedPane, 1);
+  EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x));
+
+  chart_->HitTest(x, yVolume, nullptr, 0x81);
+  EXPECT_EQ(volume->m_position, CRect(priceWas.left, priceWas.top, priceWas.right, lastWas.bottom)) << "the pane takes every pane's height";
+  EXPECT_TRUE(price->m_position.IsRectEmpty());
+  EXPECT_TRUE(chart_->m_panes[2]->m_position.IsRectEmpty());
+  EXPECT_EQ(chart_->m_rcTimeAxis, axisWas) << "the time axis stays below the panes";
+  EXPECT_GE(chart_->m_nCursor, 0) << "a lower pane keeps the cursor";
+  chart_->HitTest(x, (volume->m_rcPlot.top + volume->m_rcPlot.bottom) / 2, nullptr, 0x81);
+  EXPECT_EQ(price->m_position, priceWas) << "a second double click gives the heights back";
+  EXPECT_EQ(volume->m_position, volumeWas);
+  EXPECT_EQ(chart_->m_panes[2]->m_position, lastWas);
+
+  chart_->HitTest(x, yPrice, nullptr, 0x81);
+  EXPECT_EQ(chart_->m_nSelectedPane, 0);
+  EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x)) << "the price pane keeps the cursor for the day trend";
+  EXPECT_EQ(price->m_position, priceWas) << "the price pane is not maximised";
+
+  chart_->SetCursor(20, nullptr, yPrice);
+  chart_->HitTest(leftAxis, yPrice, nullptr, 33);
+  EXPECT_EQ(chart_->m_nCursor, 20) << "a left click off the bars leaves the cursor";
+  chart_->HitTest(leftAxis, yPrice, nullptr, 32);
+  EXPECT_EQ(chart_->m_nCursor, -1) << "a right click off the bars hides it";
+
+  chart_->MoveHandleTo(1, x - 40, yVolume, nullptr);
+  EXPECT_EQ(chart_->m_nSelectedPane, 1) << "the drag re-selects the pane it comes into";
+  EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x - 40));
+  chart_->MoveHandleTo(1, x, yPrice, nullptr);
+  EXPECT_EQ(chart_->m_nSelectedPane, 0);
+  EXPECT_EQ(chart_->m_nCursor, chart_->BarAtX(x));
+}
+
+// The page repaints only the pieces a cursor step names: what it shows then must be what a whole
+// paint shows, with nothing left of the old line or labels.
+TEST_F(ChartCommands, ACursorStepRepaintedByItsPiecesLooksLikeAWholePaint) {
+  g_sysControl.SetColor(0, RGB(0, 0, 0), TRUE);
+  g_sysControl.SetColor(39, RGB(255, 255, 255), TRUE);
+  CDC whole, pieces;
+  CBitmap wholeBitmap, piecesBitmap;
+  ASSERT_TRUE(whole.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(pieces.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(wholeBitmap.CreateCompatibleBitmap(&whole, 900, 600));
+  ASSERT_TRUE(piecesBitmap.CreateCompatibleBitmap(&pieces, 900, 600));
+  whole.SelectObject(&wholeBitmap);
+  pieces.SelectObject(&piecesBitmap);
+  CDrawObj* const labels[] = {chart_->m_pTimeLabel, chart_->m_pValueLabel, chart_->m_pDataBox};
+  const auto paint = [&](CDC& dc, const CRect& area) {
+    const int saved = dc.SaveDC();
+    dc.IntersectClipRect(&area);
+    dc.FillSolidRect(&area, GetSchemeColor(0));
+    for (CTechGraph* p : chart_->m_panes) p->Draw(&dc, &area);
+    chart_->Draw(&dc, &area);
+    for (CDrawObj* label : labels)
+      if (label != nullptr) label->Draw(&dc, &area);
+    dc.RestoreDC(saved);
+  };
+  const CRect all(0, 0, 900, 600);
+  CTechGraph* price = chart_->m_panes[0];
+  const int y = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
+  chart_->SetCursor(chart_->FirstVisibleBar() + 10, nullptr, y);
+  paint(pieces, all);
+  const struct {
+    const char* what;
+    int step;  // bars from the cursor; 0 hides it
+    int dy;
+  } steps[] = {{"one bar on", 1, 0}, {"one bar back and lower", -1, 40}, {"a long way on", 40, 0},
+               {"into the lower pane", 1, price->m_position.Height()}, {"hidden", 0, 0}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    const int old = chart_->m_nCursor;
+    const CTechTu::ST_CursorPlaces places = chart_->CursorPlaces();
+    const int first = chart_->FirstVisibleBar();
+    chart_->SetCursor(s.step == 0 ? -1 : old + s.step, nullptr, s.step == 0 ? -1 : chart_->m_nCursorY + s.dy);
+    ASSERT_EQ(chart_->FirstVisibleBar(), first) << "the step stays inside the shown bars";
+    CRect list[CTechTu::kCursorPieces];
+    const int n = chart_->CursorPieces(old, places, list);
+    for (int i = 0; i < n; ++i) paint(pieces, list[i]);
+    paint(whole, all);
+    int differ = 0;
+    CRect where(9999, 9999, -1, -1);
+    for (int py = 0; py < 600; py += 1)
+      for (int px = 0; px < 900; px += 1)
+        if (whole.GetPixel(px, py) != pieces.GetPixel(px, py)) {
+          ++differ;
+          where = CRect(std::min<int>(where.left, px), std::min<int>(where.top, py), std::max<int>(where.right, px + 1), std::max<int>(where.bottom, py + 1));
+        }
+    EXPECT_EQ(differ, 0) << where.left << "," << where.top << " " << where.right << "," << where.bottom;
+  }
+  g_sysControl.m_colors.RemoveAll();
 }
 
 TEST_F(ChartCommands, TheValueLabelShowsTheValueAtTheCursorsHeight) {

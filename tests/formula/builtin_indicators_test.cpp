@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "bar_pushes.h"
+#include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
+#include "chart/tech_tu.h"
+#include "pages/support_resist_table.h"
 #include "core/common_utils.h"
 #include "tests/support/temp_dir.h"
 
@@ -262,6 +265,18 @@ TEST(BuiltinIndicators, PanesCreateThemByNameAndId) {
   std::unique_ptr<CTechAnalysisObj> tow(CreateTechObjById(TA_ID_TOW, 0));
   EXPECT_EQ(tow->m_byOverlay, 3);
   EXPECT_EQ(tow->m_dwTypeFlags, 26u);
+}
+
+TEST(BuiltinIndicators, APaneMadeFromALayoutEntryGivesMikeItsLevelsTable) {
+  InstallBuiltinIndicators();
+  CTechTu chart;
+  const CRect place(0, 0, 800, 200), margins(64, 16, 64, 2);
+  CTechGraph mike(nullptr, &chart, 2, place, margins, "MIKE2", 0, nullptr);
+  ASSERT_NE(mike.FirstIndicator(), nullptr);
+  ASSERT_NE(mike.m_pSupportTable, nullptr);
+  EXPECT_TRUE(mike.m_rcPlot.PtInRect(mike.m_pSupportTable->m_position.CenterPoint()));
+  CTechGraph other(nullptr, &chart, 1, place, margins, "VOLTICK", 0, nullptr);
+  EXPECT_EQ(other.m_pSupportTable, nullptr);
 }
 
 }  // namespace

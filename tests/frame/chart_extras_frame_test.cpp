@@ -148,6 +148,20 @@ TEST_F(ChartExtrasInFrame, TickOnADayChartOpensTheTickPageWhichFollowsPushes) {
   EXPECT_EQ(last.dayVolume, g_pZqHq[row.index].Word(HQ_WORD_VOLUME) / unit);
   for (int i = 1; i < chart->m_nBarCount; ++i) ASSERT_LT(chart->m_pTicks[i - 1].dayVolume, chart->m_pTicks[i].dayVolume) << i;
   KeepPicture(page, "32-tick.png");
+
+  // Ticks have no open, high and low: the bar styles are grey on the tick page's menu.
+  std::vector<UINT> states;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kPopupMenu) return IDCANCEL;
+    for (UINT id : {33029u, 33078u, 33079u, 33011u}) states.push_back(r.menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED);
+    return 0;
+  });
+  const CRect& plot = chart->m_panes[0]->m_rcPlot;
+  const LPARAM at = MAKELPARAM((plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2);
+  page->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
+  page->SendMessage(WM_RBUTTONUP, 0, at);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(states, (std::vector<UINT>{MF_GRAYED, MF_GRAYED, MF_GRAYED, 0})) << "宝塔线, 蜡烛线, 美国线 grey; KDJ acts";
 }
 
 TEST_F(ChartExtrasInFrame, TheChartDataViewerListsTheDayBarsAndExportsTheNewest) {

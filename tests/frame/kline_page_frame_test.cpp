@@ -247,6 +247,27 @@ TEST_F(KLineInFrame, EnterOnAReportRowOpensTheTrendWhoseMinutesLieOnTheSessionAx
       << "the trend takes the entries the K-line page left grey";
 }
 
+// A double click on a lower pane gives it the panes' whole height, a second gives the heights back.
+TEST_F(KLineInFrame, ADoubleClickOnALowerPaneMaximisesItAndASecondRestoresTheHeights) {
+  CTechAnalisysPageView* page = OpenDayChartOfFirstRow();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(page).bars > 20; }, kWaitMs));
+  std::vector<CRect> before;
+  for (int i = 0; i < ProbeKLine(page).panes; ++i) before.push_back(PaneRect(page, i));
+  ASSERT_EQ(before.size(), 4u);
+  const POINT in = PointInPane(page, 2);
+  page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(in.x, in.y));
+  page->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(in.x, in.y));
+  ASSERT_EQ(SelectedPane(page), 2);
+  page->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(in.x, in.y));
+  EXPECT_EQ(PaneRect(page, 2), CRect(before[0].left, before[0].top, before[0].right, before[3].bottom));
+  EXPECT_TRUE(PaneRect(page, 0).IsRectEmpty());
+  EXPECT_TRUE(PaneRect(page, 3).IsRectEmpty());
+  const POINT again = PointInPane(page, 2);
+  page->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(again.x, again.y));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(PaneRect(page, i), before[static_cast<size_t>(i)]) << i;
+}
+
 // The layout is kept in the working folder when the frame closes and read when it opens.
 TEST_F(KLineInFrame, APaneIndicatorChangedOnTheChartIsThereAgainAfterARestart) {
   const size_t shippedBytes = ReadFile("DudPanhou.dat").size();

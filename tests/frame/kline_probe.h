@@ -27,6 +27,8 @@ KLineProbe ProbeKLine(CTechAnalisysPageView* page);
 // The indicators of each pane, top to bottom, their names joined by spaces.
 std::vector<std::string> PaneIndicators(CTechAnalisysPageView* page);
 int SelectedPane(CTechAnalisysPageView* page);
+// The place of the pane on the page.
+CRect PaneRect(CTechAnalisysPageView* page, int pane);
 // A point inside the plot of the pane.
 POINT PointInPane(CTechAnalisysPageView* page, int pane);
 // A point of the pane left of its first bar.

@@ -45,6 +45,8 @@ std::vector<std::string> PaneIndicators(CTechAnalisysPageView* page) {
 
 int SelectedPane(CTechAnalisysPageView* page) { return page->m_pChart != nullptr ? page->m_pChart->m_nSelectedPane : -1; }
 
+CRect PaneRect(CTechAnalisysPageView* page, int pane) { return page->m_pChart->m_panes[static_cast<size_t>(pane)]->m_position; }
+
 POINT PointInPane(CTechAnalisysPageView* page, int pane) {
   const CRect& r = page->m_pChart->m_panes[static_cast<size_t>(pane)]->m_rcPlot;
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};

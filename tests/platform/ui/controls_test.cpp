@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QTreeWidget>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -268,6 +270,53 @@ TEST_F(ControlsTest, ASingleSelectionListKeepsOneSelectedRowWhenTheProgramSelect
   list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
   EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
   EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), 0u);
+}
+
+// The parent of an owner-data list: every cell it is asked for, and the text "row.column".
+class CellWriter : public CWnd {
+ public:
+  std::vector<std::pair<int, int>> asked;
+
+ protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    auto* info = reinterpret_cast<NMLVDISPINFO*>(lParam);
+    if (info->hdr.code != LVN_GETDISPINFO) return CWnd::OnNotify(wParam, lParam, pResult);
+    asked.emplace_back(info->item.iItem, info->item.iSubItem);
+    std::snprintf(info->item.pszText, static_cast<size_t>(info->item.cchTextMax), "%d.%d", info->item.iItem, info->item.iSubItem);
+    *pResult = 0;
+    return TRUE;
+  }
+};
+
+TEST_F(ControlsTest, AnOwnerDataListAsksItsParentOnlyForTheCellsItShows) {
+  CellWriter parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "数据", WS_OVERLAPPEDWINDOW, CRect(10, 10, 310, 210), nullptr, 0));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(LVS_REPORT | LVS_OWNERDATA, CRect(0, 0, 300, 200), &parent, 302));
+  list.InsertColumn(0, "日期", LVCFMT_LEFT, 90);
+  list.InsertColumn(1, "收盘", LVCFMT_RIGHT, 70);
+  ASSERT_TRUE(list.SetItemCountEx(50000));
+  EXPECT_EQ(list.GetItemCount(), 50000);
+  EXPECT_EQ(list.GetColumnCount(), 2);
+  EXPECT_TRUE(parent.asked.empty()) << "no row is formatted before it is drawn";
+  EXPECT_EQ(std::string(list.GetItemText(49999, 1)), "49999.1");
+  EXPECT_EQ(std::string(list.GetItemText(50000, 0)), "") << "past the rows";
+  EXPECT_TRUE(list.EnsureVisible(49999, FALSE));
+  parent.ShowWindow(SW_SHOW);
+  parent.asked.clear();
+  QWidget* view = WidgetOf(&list);
+  ASSERT_NE(view, nullptr);
+  PumpMessages();
+  view->grab();
+  EXPECT_FALSE(parent.asked.empty()) << "the rows in sight are asked for";
+  EXPECT_LT(parent.asked.size(), 200u) << "and only they";
+  for (const auto& [row, column] : parent.asked) EXPECT_GT(row, 49000) << "the list shows its end";
+  ASSERT_TRUE(list.SetItemCountEx(3));
+  EXPECT_EQ(list.GetItemCount(), 3);
+  EXPECT_TRUE(list.DeleteAllItems());
+  EXPECT_EQ(list.GetItemCount(), 0);
+  list.DestroyWindow();
+  parent.DestroyWindow();
 }
 
 TEST_F(ControlsTest, AListWithoutColumnHeadersShowsNoHeaderAndKeepsItsColumns) {
