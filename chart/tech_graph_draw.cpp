@@ -285,7 +285,7 @@ void CTechGraph::DrawRefLineGrid(CDC* pDC, const RECT*, int flags, CTechAnalysis
   }
 }
 
-void CTechGraph::DrawCentredGrid(CDC* pDC, const RECT*, float centre, float step, int decimals, COLORREF up,
+void CTechGraph::DrawCentredGrid(CDC* pDC, const RECT* clip, float centre, float step, int decimals, COLORREF up,
                                  COLORREF middle, COLORREF down, BOOL isSigned, BOOL percentLabels) {
   if (m_nDivisions <= 0 || static_cast<int>(m_yTicks.size()) != m_nDivisions + 1) return;
   DCScope scope(pDC);
@@ -306,6 +306,11 @@ void CTechGraph::DrawCentredGrid(CDC* pDC, const RECT*, float centre, float step
   }
   DrawSessionLines(pDC, grid);
   if (!(centre > 0)) return;
+  // The labels stand in the margins, right-aligned left of the plot and left-aligned right of it, so
+  // a text never reaches into the plot: a clip inside it skips them.
+  const bool leftLabels = clip == nullptr || clip->left < m_rcPlot.left;
+  const bool rightLabels = percentLabels && (clip == nullptr || clip->right > m_rcPlot.right);
+  if (!leftLabels && !rightLabels) return;
   AxisFont font(pDC, 20, false);
   char format[16], text[64];
   AxisFormat(format, sizeof format, decimals, isSigned);
@@ -316,10 +321,10 @@ void CTechGraph::DrawCentredGrid(CDC* pDC, const RECT*, float centre, float step
     const int top = m_yTicks[i] - font.height / 2;
     AxisText(text, sizeof text, format, v, 0);
     const size_t len = strlen(text);
-    if (len >= 1 && len <= 15) {
+    if (leftLabels && len >= 1 && len <= 15) {
       DrawAxisLabel(pDC, text, CRect(m_position.left, top, m_rcPlot.left - 2, top + font.height), DT_RIGHT, nullptr);
     }
-    if (percentLabels) {
+    if (rightLabels) {
       snprintf(text, sizeof text, i == m ? "%.*f" : "%.*f%%", 2, std::fabs(v - centre) / centre * 100);
       DrawAxisLabel(pDC, text, CRect(m_rcPlot.right + 2, top, m_position.right, top + font.height), DT_LEFT, nullptr);
     }

@@ -138,10 +138,12 @@ int CTechTu::PaneAt(int y) const {
 // ---- drawing ----
 
 void CTechTu::Draw(CDC* pDC, const RECT* clip) {
-  (void)clip;
   DCScope scope(pDC);
-  DrawTitleBar(pDC);
-  DrawTimeAxis(pDC);
+  // A piece of a push's repaint inside the panes needs neither band: the title bar's text reaches at
+  // most a text height below it, the time axis begins at its top line.
+  const int titleEnd = (m_panes.empty() ? m_position.top + m_nTextHeight : m_panes[0]->m_position.top) + m_nTextHeight;
+  if (clip == nullptr || clip->top < titleEnd) DrawTitleBar(pDC);
+  if (clip == nullptr || clip->bottom > m_rcTimeAxis.top) DrawTimeAxis(pDC);
   if (m_nCursor >= 0 && !m_panes.empty()) {
     const int x = m_panes[0]->GetBarX(m_nCursor);
     if (x >= 0) {
