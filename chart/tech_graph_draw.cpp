@@ -94,9 +94,7 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
     }
   }
 
-  BYTE style = m_byPriceStyle;
-  if (m_byPriceStyleOverride != PRICE_STYLE_NONE && style != PRICE_STYLE_NONE && style != PRICE_STYLE_BY_INDICATOR)
-    style = m_byPriceStyleOverride;
+  const BYTE style = ShownPriceStyle();
   auto legStyle = [](const CTechAnalysisObj* ind) {
     return static_cast<BYTE>((ind->Leg() & BARS_LEG_MASK) | (ind->LegDim() ? BARS_BLUE : 0));
   };
@@ -125,9 +123,7 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
     } else {
       DrawOHLCBars(pDC, clip, m_nFirstBar, visible, 0);
     }
-    if (m_nPane == 0 && (m_pChart == nullptr || m_pChart->m_byKind != CHART_KIND_TICK)) {
-      DrawHighLowTags(pDC, m_nFirstBar, visible);
-    }
+    if (DrawsHighLowTags()) DrawHighLowTags(pDC, m_nFirstBar, visible);
   }
 
   bool hasVolume = false;
@@ -144,6 +140,20 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
   if (m_pChart != nullptr && m_pChart->m_byChartFlags == CHART_FLAGS_OPEN_INTEREST && hasVolume) {
     DrawOILabels(pDC, m_fOIMin, m_fOIMax, GetSchemeColor(kOpenInterest));
   }
+}
+
+BYTE CTechGraph::ShownPriceStyle() const {
+  const BYTE style = m_byPriceStyle;
+  if (m_byPriceStyleOverride != PRICE_STYLE_NONE && style != PRICE_STYLE_NONE && style != PRICE_STYLE_BY_INDICATOR)
+    return m_byPriceStyleOverride;
+  return style;
+}
+
+bool CTechGraph::DrawsHighLowTags() const {
+  const BYTE style = ShownPriceStyle();
+  if (style != PRICE_STYLE_CANDLES && style != PRICE_STYLE_OHLC_BARS) return false;
+  if (m_pChart != nullptr && (m_pChart->m_byKind == CHART_KIND_COMPARISON || m_pChart->m_byKind == CHART_KIND_TICK)) return false;
+  return m_nPane == 0;
 }
 
 void CTechGraph::DrawFrame(CDC* pDC, const RECT*, int mode) {

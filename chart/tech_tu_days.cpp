@@ -205,8 +205,13 @@ bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
   if (!newDay && slot < filled - 1) return false;
   KeepLiveMinute(bar, opened);
   if (newDay) {
+    // The days move on: the bars before the new day are laid anew too, so the panes compute and
+    // scroll from the first bar, as after a reply.
     BuildDaySlots();
-  } else if (slot == filled - 1) {
+    *index = 0;
+    return true;
+  }
+  if (slot == filled - 1) {
     ST_KLine& last = m_bars.back();
     if (opened) {
       last.high = std::max(last.high, bar.high);

@@ -48,6 +48,8 @@ class CCursorInfoTable : public CDrawTable {
   BOOL IsVisible() override { return m_bVisible; }
   void SetVisible(BOOL visible, CBasePageView* view);
   void Draw(CDC* pDC, const RECT* clip) override;
+  // The value column takes its space inside the frame: the box is as wide as what it writes.
+  BOOL FitToSize(SIZE* inOut) override;
 
   // The rows of the set, for the contract kind in m_byFlags.
   void BuildRows(CBasePageView* view, int kind);

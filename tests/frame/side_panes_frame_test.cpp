@@ -3,6 +3,7 @@
 // follows the cursor, and the K-line page adds the small trend that 35004 exchanges for the trades.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "chart/kline_page_view.h"
+#include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "chart/trend_page_view.h"
 #include "core/code_tables.h"
@@ -29,7 +31,13 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
 #include "sim/market_hours.h"
+#include "sim/market_packets.h"
 #include "terminal_fixture.h"
+
+// After the chart headers: Qt's keywords would rename their members.
+#include <QImage>
+
+#include "platform/ui/wnd_p.h"
 
 namespace {
 
@@ -99,6 +107,19 @@ class SidePanesInFrame : public TerminalFixture {
     ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
   }
   CTechAnalisysPageView* Chart() { return dynamic_cast<CTechAnalisysPageView*>(frame_->GetActiveView()); }
+  // Enter on the first row of 上证A股 with the trend chosen: page 96 with its bars.
+  CTechAnalisysPageView* OpenTrend() {
+    frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"行情报价", "沪深分类股", "上证A股"}), 0);
+    auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+    if (report == nullptr) return nullptr;
+    report->SendMessage(WM_COMMAND, ID_PERIOD_TREND, 0);
+    report->SetSelectedRow(0);
+    report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+    if (!PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_TREND; }, kWaitMs)) return nullptr;
+    CTechAnalisysPageView* page = Chart();
+    if (!PumpMessagesUntil([&] { return page->m_pChart->m_nBarCount > 0; }, kWaitMs)) return nullptr;
+    return page;
+  }
   CMainFrame* frame_ = nullptr;
 };
 
@@ -251,4 +272,57 @@ TEST_F(SidePanesInFrame, TheSideColumnWidthOfAFuturesContractIsRememberedInFormW
   ASSERT_EQ(g_panelWidths.size(), 1u);
   EXPECT_EQ(int{g_panelWidths[0].width}, 333) << "written at exit";
   g_panelWidths.clear();
+}
+
+// A push into the trend's last minute repaints only the pieces it changed (each pane's titles and last
+// slot, the value box on that minute); what they show is what a whole repaint shows, pixel for pixel.
+TEST_F(SidePanesInFrame, APushRepaintsTheTrendsPiecesWithTheSamePixelsAsAWholeRepaint) {
+  OpenFrame();
+  CTechAnalisysPageView* page = OpenTrend();
+  ASSERT_NE(page, nullptr);
+  CTechTu* chart = page->m_pChart;
+  ST_ContractKey key = page->m_key;
+  ASSERT_NE(FindCodeRec(&key, true), nullptr);
+  ST_ZqHq& quote = g_pZqHq[key.index];
+  const int32_t price = quote.Word(HQ_WORD_LAST);
+  const QImage& surface = page->m_pImpl->surface->image;
+  auto push = [&](int32_t last) {
+    quote.stamp = static_cast<int16_t>(quote.stamp + 1);
+    quote.marks = HQ_MARK_CHANGED;
+    quote.SetWord(HQ_WORD_LAST, last);
+    quote.SetWord(HQ_WORD_VOLUME, quote.Word(HQ_WORD_VOLUME) + 1);
+    chart->Refresh(page);
+  };
+  // The quote's minute becomes the live one.
+  push(price);
+  struct Case {
+    const char* name;
+    bool cursor;
+    int32_t step;  // the pushed price against the last
+  } cases[] = {{"no cursor", false, 1}, {"the cursor on the last minute", true, 0}, {"a lower price", true, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.cursor && chart->m_nCursor < 0) {
+      page->SendMessage(WM_KEYDOWN, VK_INSERT, 0);
+      chart->SetCursor(chart->m_nBarCount - 1, page, chart->m_nCursorY);
+      ASSERT_TRUE(chart->m_pDataBox->IsVisible());
+    }
+    page->Invalidate(FALSE);
+    page->UpdateWindow();
+    // The quote as a push leaves it, inside the minute and the day's range, handed to the chart alone
+    // so that only its own pieces are invalid.
+    const int count = chart->m_nBarCount;
+    const ST_KLine before = chart->m_pBars[count - 1];
+    push(price + c.step);
+    ASSERT_EQ(chart->m_nBarCount, count) << "the same minute";
+    ASSERT_NE(std::memcmp(&before, &chart->m_pBars[count - 1], sizeof before), 0) << "the push moved the minute";
+    const QRegion invalid = page->m_pImpl->invalid;
+    EXPECT_GT(invalid.rectCount(), 1);
+    EXPECT_NE(NextPaintPiece(invalid), invalid.boundingRect()) << "painted piece by piece";
+    page->UpdateWindow();
+    const QImage pieces = surface.copy();
+    page->Invalidate(FALSE);
+    page->UpdateWindow();
+    EXPECT_TRUE(pieces == surface) << "the repaint in pieces left pixels a whole repaint paints otherwise";
+  }
 }
