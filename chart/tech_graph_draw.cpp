@@ -192,7 +192,9 @@ void CTechGraph::DrawTitles(CDC* pDC) {
     icons = true;
   }
   if (icons) rect.left = x + 2;
-  const int bar = m_pChart != nullptr && m_pChart->m_bCursorShown && m_nCursorBar >= 0 ? m_nCursorBar : m_nBarCount - 1;
+  // A trend's cursor may stand past the minutes: the titles keep the last one's values.
+  const int bar = m_pChart != nullptr && m_pChart->m_bCursorShown && m_nCursorBar >= 0 ? std::min(m_nCursorBar, m_nBarCount - 1)
+                                                                                      : m_nBarCount - 1;
   const int step = rect.Height() + 6;
   POSITION pos = m_indicators.GetHeadPosition();
   while (pos != nullptr) {

@@ -259,12 +259,12 @@ void CTechTu::DrawTimeAxis(CDC* pDC) {
 // ---- cursor ----
 
 void CTechTu::FormatCursorTime(int bar, char* out, size_t size) const {
-  if (m_pBars == nullptr || bar < 0 || bar >= m_nBarCount) {
+  if (m_pBars == nullptr || bar < 0 || bar > LastCursorBar()) {
     if (size > 0) out[0] = 0;
     return;
   }
   static const char* const kWeekdays[] = {"天", "一", "二", "三", "四", "五", "六"};
-  const struct tm t = LocalTm(m_pBars[bar].time);
+  const struct tm t = LocalTm(CursorBarTime(bar));
   if (IsIntradayPeriod(m_nPeriod)) {
     std::snprintf(out, size, "%02d/%02d %02d:%02d", t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
   } else {
@@ -273,7 +273,7 @@ void CTechTu::FormatCursorTime(int bar, char* out, size_t size) const {
 }
 
 void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
-  if (bar >= m_nBarCount) bar = m_nBarCount - 1;
+  bar = std::min(bar, LastCursorBar());
   if (bar == m_nCursor && y == m_nCursorY) return;
   m_nCursor = bar;
   m_nCursorY = y;

@@ -248,6 +248,14 @@ void CCursorInfoTable::FillFromBar(const ST_CursorBar& bar, CBasePageView* view,
   Show(values, view, dc);
 }
 
+void CCursorInfoTable::FillWithoutData(int32_t time, CBasePageView* view, CDC* dc) {
+  char out[FORMAT_TEXT_SIZE];
+  ::FormatValue(time, 1, -8, out, sizeof out);
+  std::vector<CString> values(m_valueRows.size(), Text(kEmptyValueText));
+  if (!values.empty()) values[0] = out;
+  Show(values, view, dc);
+}
+
 void CCursorInfoTable::FillFromTick(const ST_CursorPoint& point, CBasePageView* view, CDC* dc, BOOL withOIChange) {
   const short decimals = m_nDecimalCodes[0];
   const double divisor = m_nDivisors[0] > 0 ? m_nDivisors[0] : 1;

@@ -56,6 +56,8 @@ class CCursorInfoTable : public CDrawTable {
   // With a DC the box is drawn into it at once; otherwise it is invalidated.
   void FillFromBar(const ST_CursorBar& bar, CBasePageView* view, CDC* dc);
   void FillFromTick(const ST_CursorPoint& point, CBasePageView* view, CDC* dc, BOOL withOIChange);
+  // A moment without data (a trend slot past the last minute): the time, every other value empty.
+  void FillWithoutData(int32_t time, CBasePageView* view, CDC* dc);
   // The price scale and reference of the box's contract.
   void SetContract(const ST_ContractKey* key);
 

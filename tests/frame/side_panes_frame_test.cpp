@@ -326,3 +326,53 @@ TEST_F(SidePanesInFrame, APushRepaintsTheTrendsPiecesWithTheSamePixelsAsAWholeRe
     EXPECT_TRUE(pieces == surface) << "the repaint in pieces left pixels a whole repaint paints otherwise";
   }
 }
+
+// The cursor follows the mouse into the day's slots past the last minute with data: the value box
+// shows that slot's time and marks every value empty; on a minute it shows its price and average.
+TEST_F(SidePanesInFrame, TheValueBoxPastTheLastMinuteShowsTheSlotsTimeAndNoValues) {
+  OpenFrame();
+  CTechAnalisysPageView* page = OpenTrend();
+  ASSERT_NE(page, nullptr);
+  CTechTu* chart = page->m_pChart;
+  CCursorInfoTable* box = chart->m_pDataBox;
+  CTechGraph* pane = chart->m_panes[0];
+  const int last = chart->m_nBarCount - 1;
+  const int y = pane->m_rcPlot.CenterPoint().y;
+  ASSERT_GT(chart->LastCursorBar(), last + 10) << "a day at 10:00 has empty slots";
+  const auto slotX = [&](int bar) { return pane->GetBarX(bar) + 1; };
+  constexpr int kHitHandles = 33;  // the page's hit kind for a button press
+
+  ASSERT_EQ(chart->HitTest(slotX(last), y, page, kHitHandles), 1);
+  ASSERT_EQ(chart->m_nCursor, last);
+  std::vector<std::string> values = BoxValues(box);
+  ASSERT_GE(values.size(), 5u);
+  const double price = std::atof(values[1].c_str() + values[1].find_first_of("0123456789"));
+  const double average = std::atof(values[4].c_str() + values[4].find_first_of("0123456789"));
+  EXPECT_GT(price, 1);
+  EXPECT_NEAR(average, price, price * 0.2) << "the average in the price's units: " << values[4];
+
+  struct Case {
+    int after;  // slots past the last minute
+  } cases[] = {{1}, {10}, {chart->LastCursorBar() - last}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    const int bar = last + c.after;
+    ASSERT_EQ(chart->HitTest(slotX(bar), y, page, kHitHandles), 1);
+    ASSERT_EQ(chart->m_nCursor, bar);
+    EXPECT_TRUE(box->IsVisible());
+    values = BoxValues(box);
+    char code[16];
+    std::snprintf(code, sizeof code, "%08d", CTimeToIntDate(CTime(chart->CursorBarTime(bar)), true));
+    EXPECT_EQ(values[0], code);
+    for (size_t i = 1; i < values.size(); ++i) EXPECT_EQ(values[i], " －") << "row " << i;
+  }
+  // The slot times run on from the last minute a minute a slot, to the session's end.
+  const CTime lastMinute(chart->m_pBars[last].time);
+  EXPECT_EQ(chart->CursorBarTime(last + 1) - chart->m_pBars[last].time, 60);
+  const CTime close(chart->CursorBarTime(chart->LastCursorBar()));
+  EXPECT_GE(close.GetHour() * 60 + close.GetMinute(), 14 * 60 + 55);
+  EXPECT_LE(close.GetHour() * 60 + close.GetMinute(), 15 * 60);
+  EXPECT_EQ(close.GetDay(), lastMinute.GetDay());
+  page->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(box->IsVisible());
+}
