@@ -274,6 +274,8 @@ void CTechTu::FormatCursorTime(int bar, char* out, size_t size) const {
 
 void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
   bar = std::min(bar, LastCursorBar());
+  // A trend's older minutes wait for a wider layout: the cursor stays on the days shown.
+  if (bar >= 0 && m_nDaysWanted > 0 && m_pSession != nullptr) bar = std::max(bar, m_nFirstShownBar);
   if (bar == m_nCursor && y == m_nCursorY) return;
   m_nCursor = bar;
   m_nCursorY = y;

@@ -373,6 +373,12 @@ TEST_F(SidePanesInFrame, TheValueBoxPastTheLastMinuteShowsTheSlotsTimeAndNoValue
   EXPECT_GE(close.GetHour() * 60 + close.GetMinute(), 14 * 60 + 55);
   EXPECT_LE(close.GetHour() * 60 + close.GetMinute(), 15 * 60);
   EXPECT_EQ(close.GetDay(), lastMinute.GetDay());
+  // Left from a hidden cursor, a quarter screen before the day, keeps to the days shown.
   page->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(box->IsVisible());
+  ASSERT_GT(chart->m_nFirstShownBar, 0) << "older minutes held before the day";
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(chart->m_nCursor, chart->m_nFirstShownBar);
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(chart->m_nCursor, chart->m_nFirstShownBar);
 }
