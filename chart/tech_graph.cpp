@@ -19,6 +19,9 @@ int g_nCompLeg = 0;
 
 namespace {
 
+// How far right of a trend's last minute its sticks and pens may reach, past the bar's own width.
+constexpr int kTrendColumnReach = 8;
+
 constexpr const char kTickVolumeName[] = "VOLTICK";
 
 bool ValidRange(float max, float min) { return max >= min && max != -FLT_MAX; }
@@ -323,6 +326,10 @@ CRect CTechGraph::LastBarColumn() const {
   // The previous bar's column too: the last segment of every line starts there, and a dense
   // column holds both bars.
   const int left = std::max<int>(m_position.left, std::min(before, x - m_nBodyWidth) - 1);
+  // A trend's day goes on empty right of its last minute: nothing there changes with it, a few
+  // pixels hold the widest stick or pen the minute draws.
+  if (m_pChart != nullptr && m_pChart->m_pSession != nullptr && IsMultiDayTrend())
+    return CRect(left, m_position.top, std::min<int>(m_position.right, x + m_nBodyWidth + kTrendColumnReach), m_position.bottom);
   return CRect(left, m_position.top, m_position.right, m_position.bottom);
 }
 
@@ -366,7 +373,7 @@ void CTechGraph::SetBars(const ST_BarSet& bars, CBasePageView* view, int shift) 
     UpdateRange(FALSE, nullptr, changed);
     if (view == nullptr) return;
     const CRect column = bars.count == oldCount && changed == bars.count - 1 ? LastBarColumn() : CRect();
-    if (!column.IsRectEmpty() && Scales() == before && FindHighLowTags(m_nFirstBar, VisibleBars()) == m_shownTags) {
+    if (!column.IsRectEmpty() && Scales() == before && (!DrawsHighLowTags() || FindHighLowTags(m_nFirstBar, VisibleBars()) == m_shownTags)) {
       for (const CRect& r : {m_rcTitle, column}) {
         m_rcInvalid = r;
         view->InvalObj(this);

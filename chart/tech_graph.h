@@ -293,6 +293,10 @@ class CTechGraph : public CDrawGraph {
   };
   ST_PaneScales Scales() const;
   ST_PriceTags FindHighLowTags(int first, int count) const;
+  // The price style a paint uses, the pane's own or the chart-wide override.
+  BYTE ShownPriceStyle() const;
+  // Whether a paint writes the high and low tags, so that a push that moves them repaints the pane.
+  bool DrawsHighLowTags() const;
   ST_PriceTags m_shownTags;  // those of the last paint
 
   void Init(CBasePageView* view, CTechTu* chart, int pane, BYTE chartFlags);

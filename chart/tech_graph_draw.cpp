@@ -96,9 +96,7 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
     }
   }
 
-  BYTE style = m_byPriceStyle;
-  if (m_byPriceStyleOverride != PRICE_STYLE_NONE && style != PRICE_STYLE_NONE && style != PRICE_STYLE_BY_INDICATOR)
-    style = m_byPriceStyleOverride;
+  const BYTE style = ShownPriceStyle();
   auto legStyle = [](const CTechAnalysisObj* ind) {
     return static_cast<BYTE>((ind->Leg() & BARS_LEG_MASK) | (ind->LegDim() ? BARS_BLUE : 0));
   };
@@ -127,9 +125,7 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
     } else {
       DrawOHLCBars(pDC, clip, m_nFirstBar, visible, 0);
     }
-    if (m_nPane == 0 && (m_pChart == nullptr || m_pChart->m_byKind != CHART_KIND_TICK)) {
-      DrawHighLowTags(pDC, m_nFirstBar, visible);
-    }
+    if (DrawsHighLowTags()) DrawHighLowTags(pDC, m_nFirstBar, visible);
   }
 
   bool hasVolume = false;
@@ -146,6 +142,20 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
   if (m_pChart != nullptr && m_pChart->m_byChartFlags == CHART_FLAGS_OPEN_INTEREST && hasVolume) {
     DrawOILabels(pDC, m_fOIMin, m_fOIMax, GetSchemeColor(kOpenInterest));
   }
+}
+
+BYTE CTechGraph::ShownPriceStyle() const {
+  const BYTE style = m_byPriceStyle;
+  if (m_byPriceStyleOverride != PRICE_STYLE_NONE && style != PRICE_STYLE_NONE && style != PRICE_STYLE_BY_INDICATOR)
+    return m_byPriceStyleOverride;
+  return style;
+}
+
+bool CTechGraph::DrawsHighLowTags() const {
+  const BYTE style = ShownPriceStyle();
+  if (style != PRICE_STYLE_CANDLES && style != PRICE_STYLE_OHLC_BARS) return false;
+  if (m_pChart != nullptr && (m_pChart->m_byKind == CHART_KIND_COMPARISON || m_pChart->m_byKind == CHART_KIND_TICK)) return false;
+  return m_nPane == 0;
 }
 
 void CTechGraph::DrawFrame(CDC* pDC, const RECT*, int mode) {
@@ -184,7 +194,9 @@ void CTechGraph::DrawTitles(CDC* pDC) {
     icons = true;
   }
   if (icons) rect.left = x + 2;
-  const int bar = m_pChart != nullptr && m_pChart->m_bCursorShown && m_nCursorBar >= 0 ? m_nCursorBar : m_nBarCount - 1;
+  // A trend's cursor may stand past the minutes: the titles keep the last one's values.
+  const int bar = m_pChart != nullptr && m_pChart->m_bCursorShown && m_nCursorBar >= 0 ? std::min(m_nCursorBar, m_nBarCount - 1)
+                                                                                      : m_nBarCount - 1;
   const int step = rect.Height() + 6;
   POSITION pos = m_indicators.GetHeadPosition();
   while (pos != nullptr) {
@@ -292,7 +304,7 @@ void CTechGraph::DrawRefLineGrid(CDC* pDC, const RECT* clip, int flags, CTechAna
   }
 }
 
-void CTechGraph::DrawCentredGrid(CDC* pDC, const RECT*, float centre, float step, int decimals, COLORREF up,
+void CTechGraph::DrawCentredGrid(CDC* pDC, const RECT* clip, float centre, float step, int decimals, COLORREF up,
                                  COLORREF middle, COLORREF down, BOOL isSigned, BOOL percentLabels) {
   if (m_nDivisions <= 0 || static_cast<int>(m_yTicks.size()) != m_nDivisions + 1) return;
   DCScope scope(pDC);
@@ -313,6 +325,11 @@ void CTechGraph::DrawCentredGrid(CDC* pDC, const RECT*, float centre, float step
   }
   DrawSessionLines(pDC, grid);
   if (!(centre > 0)) return;
+  // The labels stand in the margins, right-aligned left of the plot and left-aligned right of it, so
+  // a text never reaches into the plot: a clip inside it skips them.
+  const bool leftLabels = clip == nullptr || clip->left < m_rcPlot.left;
+  const bool rightLabels = percentLabels && (clip == nullptr || clip->right > m_rcPlot.right);
+  if (!leftLabels && !rightLabels) return;
   AxisFont font(pDC, 20, false);
   char format[16], text[64];
   AxisFormat(format, sizeof format, decimals, isSigned);
@@ -323,10 +340,10 @@ void CTechGraph::DrawCentredGrid(CDC* pDC, const RECT*, float centre, float step
     const int top = m_yTicks[i] - font.height / 2;
     AxisText(text, sizeof text, format, v, 0);
     const size_t len = strlen(text);
-    if (len >= 1 && len <= 15) {
+    if (leftLabels && len >= 1 && len <= 15) {
       DrawAxisLabel(pDC, text, CRect(m_position.left, top, m_rcPlot.left - 2, top + font.height), DT_RIGHT, nullptr);
     }
-    if (percentLabels) {
+    if (rightLabels) {
       snprintf(text, sizeof text, i == m ? "%.*f" : "%.*f%%", 2, std::fabs(v - centre) / centre * 100);
       DrawAxisLabel(pDC, text, CRect(m_rcPlot.right + 2, top, m_position.right, top + font.height), DT_LEFT, nullptr);
     }

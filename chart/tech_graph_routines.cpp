@@ -388,6 +388,12 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
     if (!Valid(series[i])) continue;
     const int x = static_cast<int>(m_x[i]);
     if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
+    const int y = SeriesToY(series[i], m_fMax, m_fMin);
+    const int left = x - m_nBodyWidth / 2;
+    const int top = std::min(y, zero), bottom = std::max(y, zero) + 1;
+    // A stick wholly above or below the clip leaves it untouched: a title strip's repaint draws only
+    // the few that reach into it.
+    if (clip != nullptr && (bottom <= clip->top || top >= clip->bottom)) continue;
     const bool falling = m_pBars[first + i].close < m_pBars[first + i].open;
     pDC->SelectObject(falling ? &fall : &rise);
     if (falling) {
@@ -395,9 +401,7 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
     } else {
       pDC->SelectStockObject(NULL_BRUSH);
     }
-    const int y = SeriesToY(series[i], m_fMax, m_fMin);
-    const int left = x - m_nBodyWidth / 2;
-    pDC->Rectangle(left, std::min(y, zero), left + m_nBodyWidth, std::max(y, zero) + 1);
+    pDC->Rectangle(left, top, left + m_nBodyWidth, bottom);
   }
 }
 

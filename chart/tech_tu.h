@@ -249,6 +249,13 @@ class CTechTu : public CDrawObj {
   void NoteDataTime(int32_t t);
   // The index of today's first slot.
   int TodayStart() const;
+  // A night record's slot time: the night part from its open on the evening before the trading day
+  // whose midnight is base, then the day part.
+  int32_t NightSlotTime(int32_t base, int slot) const;
+  // The last bar the cursor may stand on: on a trend the laid-out day's last slot, past the minutes.
+  int LastCursorBar() const;
+  // The time of a bar, or of a trend slot past the last minute with data.
+  int32_t CursorBarTime(int bar) const;
   // Lays the days wanted out again from the bars held; WidenDays returns the bars still to ask for.
   void RelayoutDays(CBasePageView* view);
   int WidenDays(CBasePageView* view);

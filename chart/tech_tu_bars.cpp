@@ -217,8 +217,8 @@ void CTechTu::Refresh(CBasePageView* view) {
   const ST_BarSet set{m_nBarCount, index, m_pBars};
   for (CTechGraph* pane : m_panes) pane->SetBars(set, view, 0);
   if (m_nCursor >= 0 && m_nCursor == index) UpdateDataBox(view);
-  // The panes invalidate what the change touched; a new bar moves the time axis too.
-  if (m_nBarCount != before) Invalidate(view);
+  // The panes invalidate what the change touched; a new bar or a new day moves the time axis too.
+  if (m_nBarCount != before || index == 0) Invalidate(view);
 }
 
 bool CTechTu::UpdateLiveBar(int* index, CBasePageView* view) {

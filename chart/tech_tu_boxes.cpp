@@ -94,8 +94,14 @@ void CTechTu::PlaceBoxes() {
 
 void CTechTu::UpdateDataBox(CBasePageView* view) {
   if (m_pDataBox == nullptr) return;
-  if (m_nCursor < 0 || m_pBars == nullptr || m_nCursor >= m_nBarCount) {
+  if (m_nCursor < 0 || m_pBars == nullptr || m_nCursor > LastCursorBar()) {
     m_pDataBox->SetVisible(FALSE, view);
+    return;
+  }
+  if (m_nCursor >= m_nBarCount) {
+    // A slot of the day past the last minute with data: its time, and every value marked empty.
+    m_pDataBox->SetVisible(TRUE, view);
+    m_pDataBox->FillWithoutData(CTimeToIntDate(CTime(CursorBarTime(m_nCursor)), true), view, nullptr);
     return;
   }
   const ST_KLine& bar = m_pBars[m_nCursor];
@@ -107,8 +113,11 @@ void CTechTu::UpdateDataBox(CBasePageView* view) {
     point.time = CTimeToIntDate(CTime(bar.time), true);
     point.price = bar.close;
     const CTechAnalysisObj* line = m_panes.empty() ? nullptr : m_panes[0]->FirstIndicator();
-    if (line != nullptr && line->m_lines.size() > kAverageLine && static_cast<size_t>(m_nCursor) < line->m_lines[kAverageLine].size())
+    if (line != nullptr && line->m_lines.size() > kAverageLine && static_cast<size_t>(m_nCursor) < line->m_lines[kAverageLine].size()) {
       point.average = line->m_lines[kAverageLine][static_cast<size_t>(m_nCursor)];
+      // A formula's lines are in the prices shown, the box's point in the quote's units.
+      if (m_panes[0]->m_bFormulaPane) point.average *= std::max(m_nPriceDivisor, 1);
+    }
     point.reference = m_nPriceBase;
     point.volume = bar.volume / divisor;
     point.openInterest = futures ? bar.extra : 0;

@@ -69,6 +69,27 @@ void CTechTu::FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* pr
 
 int CTechTu::TodayStart() const { return m_nFirstShownBar + std::max(m_nDaysLaidOut - 1, 0) * SlotsPerDay(); }
 
+int32_t CTechTu::NightSlotTime(int32_t base, int slot) const {
+  const ST_JyTime& s = *m_pSession;
+  if (slot < s.nightLength) return base - 86400 + (s.nightOpen + slot) * 60;
+  return SlotTime(base, slot - s.nightLength);
+}
+
+int CTechTu::LastCursorBar() const {
+  if (m_nDaysWanted <= 0 || m_pSession == nullptr || m_nBarCount <= 0) return m_nBarCount - 1;
+  return std::max(m_nBarCount, m_nFirstShownBar + m_nSlotsPerScreen) - 1;
+}
+
+int32_t CTechTu::CursorBarTime(int bar) const {
+  if (bar < m_nBarCount || m_nBarCount <= 0 || m_pSession == nullptr) return bar >= 0 && bar < m_nBarCount ? m_pBars[bar].time : 0;
+  // An empty slot of the current day: its time on the day the day's first minute trades for.
+  const int today = TodayStart();
+  const int32_t first = today < m_nBarCount ? m_pBars[today].time : m_nDayBase;
+  const BarDay d = LocalBarDay(first);
+  const int32_t base = first - d.second + (TrendDayOf(first) - d.day) * 86400;
+  return m_pSession->kind == 'N' ? NightSlotTime(base, bar - today) : SlotTime(base, bar - today);
+}
+
 void CTechTu::FindDayWindow() {
   m_nFirstShownBar = 0;
   m_nDaysLaidOut = 1;
@@ -205,8 +226,13 @@ bool CTechTu::PlaceLiveMinute(const ST_KLine& bar, bool opened, int* index) {
   if (!newDay && slot < filled - 1) return false;
   KeepLiveMinute(bar, opened);
   if (newDay) {
+    // The days move on: the bars before the new day are laid anew too, so the panes compute and
+    // scroll from the first bar, as after a reply.
     BuildDaySlots();
-  } else if (slot == filled - 1) {
+    *index = 0;
+    return true;
+  }
+  if (slot == filled - 1) {
     ST_KLine& last = m_bars.back();
     if (opened) {
       last.high = std::max(last.high, bar.high);

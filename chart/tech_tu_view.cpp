@@ -150,13 +150,14 @@ int CTechTu::PaneAt(int y) const {
 
 void CTechTu::Draw(CDC* pDC, const RECT* clip) {
   DCScope scope(pDC);
-  // The axis places its labels by the calendar: a piece above it leaves it as it is.
+  // A piece inside the panes needs neither band: the title bar's text reaches at most a text height
+  // below it, and the axis places its labels by the calendar.
   const auto meets = [clip](const CRect& r) {
     CRect overlap;
     return clip == nullptr || overlap.IntersectRect(&r, clip);
   };
   const CRect titleBand(m_position.left, m_position.top, m_position.right,
-                        m_panes.empty() ? m_position.top + m_nTextHeight : m_panes[0]->m_position.top);
+                        (m_panes.empty() ? m_position.top + m_nTextHeight : m_panes[0]->m_position.top) + m_nTextHeight);
   if (meets(titleBand)) DrawTitleBar(pDC);
   if (meets(m_rcTimeAxis)) DrawTimeAxis(pDC);
   if (m_nCursor >= 0 && !m_panes.empty()) {
@@ -274,12 +275,12 @@ void CTechTu::DrawTimeAxis(CDC* pDC) {
 // ---- cursor ----
 
 void CTechTu::FormatCursorTime(int bar, char* out, size_t size) const {
-  if (m_pBars == nullptr || bar < 0 || bar >= m_nBarCount) {
+  if (m_pBars == nullptr || bar < 0 || bar > LastCursorBar()) {
     if (size > 0) out[0] = 0;
     return;
   }
   static const char* const kWeekdays[] = {"天", "一", "二", "三", "四", "五", "六"};
-  const struct tm t = LocalTm(m_pBars[bar].time);
+  const struct tm t = LocalTm(CursorBarTime(bar));
   if (IsIntradayPeriod(m_nPeriod)) {
     std::snprintf(out, size, "%02d/%02d %02d:%02d", t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
   } else {
@@ -336,7 +337,9 @@ int CTechTu::CursorPieces(int oldBar, const ST_CursorPlaces& old, CRect* out) co
 }
 
 void CTechTu::SetCursor(int bar, CBasePageView* view, int y) {
-  if (bar >= m_nBarCount) bar = m_nBarCount - 1;
+  bar = std::min(bar, LastCursorBar());
+  // A trend's older minutes wait for a wider layout: the cursor stays on the days shown.
+  if (bar >= 0 && m_nDaysWanted > 0 && m_pSession != nullptr) bar = std::max(bar, m_nFirstShownBar);
   if (bar == m_nCursor && y == m_nCursorY) return;
   const int oldBar = m_nCursor, oldFirst = FirstVisibleBar();
   const ST_CursorPlaces old = CursorPlaces();

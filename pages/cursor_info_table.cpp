@@ -156,6 +156,14 @@ void CCursorInfoTable::BuildRows(CBasePageView* view, int kind) {
     if (std::find(m_valueRows.begin(), m_valueRows.end(), i) == m_valueRows.end()) m_cells[ColRowToCell(0, i)] = " ";
 }
 
+BOOL CCursorInfoTable::FitToSize(SIZE* inOut) {
+  const BOOL fitted = CDrawTable::FitToSize(inOut);
+  // The column fills the layout's width and its values are written there, though a column without
+  // the shown flag adds nothing to a table's width.
+  if (m_cols.GetSize() > 0) inOut->cx = std::max<LONG>(inOut->cx, static_cast<const ST_TableLine*>(m_cols[0])->size);
+  return fitted;
+}
+
 void CCursorInfoTable::Show(const std::vector<CString>& values, CBasePageView* view, CDC* dc) {
   bool widened = false;
   {
@@ -237,6 +245,14 @@ void CCursorInfoTable::FillFromBar(const ST_CursorBar& bar, CBasePageView* view,
       values.push_back(AmountText((double(f[2]) - f[3]) * 100 / ref));
     }
   }
+  Show(values, view, dc);
+}
+
+void CCursorInfoTable::FillWithoutData(int32_t time, CBasePageView* view, CDC* dc) {
+  char out[FORMAT_TEXT_SIZE];
+  ::FormatValue(time, 1, -8, out, sizeof out);
+  std::vector<CString> values(m_valueRows.size(), Text(kEmptyValueText));
+  if (!values.empty()) values[0] = out;
   Show(values, view, dc);
 }
 

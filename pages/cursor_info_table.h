@@ -48,12 +48,16 @@ class CCursorInfoTable : public CDrawTable {
   BOOL IsVisible() override { return m_bVisible; }
   void SetVisible(BOOL visible, CBasePageView* view);
   void Draw(CDC* pDC, const RECT* clip) override;
+  // The value column takes its space inside the frame: the box is as wide as what it writes.
+  BOOL FitToSize(SIZE* inOut) override;
 
   // The rows of the set, for the contract kind in m_byFlags.
   void BuildRows(CBasePageView* view, int kind);
   // With a DC the box is drawn into it at once; otherwise it is invalidated.
   void FillFromBar(const ST_CursorBar& bar, CBasePageView* view, CDC* dc);
   void FillFromTick(const ST_CursorPoint& point, CBasePageView* view, CDC* dc, BOOL withOIChange);
+  // A moment without data (a trend slot past the last minute): the time, every other value empty.
+  void FillWithoutData(int32_t time, CBasePageView* view, CDC* dc);
   // The price scale and reference of the box's contract.
   void SetContract(const ST_ContractKey* key);
 

@@ -95,8 +95,15 @@ void DrawDottedHLine(CDC* pDC, COLORREF colour, int x0, int y, int x1, int gap) 
 }
 
 void DrawDottedVLine(CDC* pDC, COLORREF colour, int x, int y0, int y1) {
+  // As the horizontal line: only the dots inside the clip, on the whole line's phase.
+  CRect box;
+  pDC->GetClipBox(&box);
+  if (x < box.left || x >= box.right) return;
+  int y = y0 & ~1;
+  if (y < box.top) y += (box.top - y + 1) / 2 * 2;
+  const int last = std::min(y1, static_cast<int>(box.bottom) - 1);
   std::vector<POINT>& dots = DotScratch();
-  for (int y = y0 & ~1; y <= y1; y += 2) dots.push_back(POINT{x, y});
+  for (; y <= last; y += 2) dots.push_back(POINT{x, y});
   pDC->SetPixels(dots.data(), static_cast<int>(dots.size()), colour);
 }
 

@@ -810,11 +810,29 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
   if (r.IsRectEmpty()) return TRUE;
   CPen pen = DevicePen();
   Drew(r, pen.m_nWidth);
+  // No inside, or an inside of the border's own colour: the border strips and the inside touch
+  // every pixel once, as one fill does.
+  const bool sameInside = m_state.brush.m_nStyle == BS_SOLID && m_state.brush.m_crColor == pen.m_crColor;
+  if (WritesDirectly(pen, rop) && (m_state.brush.m_nStyle == BS_SOLID || m_state.brush.m_nStyle == BS_NULL)) {
+    // A chart's volume sticks are a thousand small rectangles: their pixels are written as the
+    // painter's fills would write them.
+    if (const DirectPixels d = DCPainter::Direct(*this)) {
+      const uint32_t edge = PixelOf(RopColour(rop, pen.m_crColor));
+      if (r.Width() <= 2 || r.Height() <= 2 || sameInside) {
+        d.Fill(ToQRect(r), edge);
+        return TRUE;
+      }
+      if (m_state.brush.m_nStyle == BS_SOLID)
+        d.Fill(QRect(r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2), PixelOf(RopColour(rop, m_state.brush.m_crColor)));
+      d.Fill(QRect(r.left, r.top, r.Width(), 1), edge);
+      d.Fill(QRect(r.left, r.bottom - 1, r.Width(), 1), edge);
+      d.Fill(QRect(r.left, r.top + 1, 1, r.Height() - 2), edge);
+      d.Fill(QRect(r.right - 1, r.top + 1, 1, r.Height() - 2), edge);
+      return TRUE;
+    }
+  }
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   if (IsThin(pen) && pen.m_nStyle == PS_SOLID) {
-    // No inside, or an inside of the border's own colour: the border strips and the inside touch
-    // every pixel once, as one fill does.
-    const bool sameInside = m_state.brush.m_nStyle == BS_SOLID && m_state.brush.m_crColor == pen.m_crColor;
     if (r.Width() <= 2 || r.Height() <= 2 || sameInside) {
       p->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), RopColour(rop, pen.m_crColor));
       return TRUE;
@@ -952,14 +970,15 @@ COLORREF CDC::SetPixel(int lx, int ly, COLORREF crColor) {
 
 void CDC::SetPixels(const POINT* lpPoints, int nCount, COLORREF crColor) {
   if (!m_surface || lpPoints == nullptr || nCount <= 0) return;
-  const QRect image = m_surface->image.rect();
+  // The image's bounds compared in line: a dotted grid line is hundreds of points.
+  const int width = m_surface->image.width(), height = m_surface->image.height();
   const DirectPixels pixels = DCPainter::Direct(*this);
   const uint32_t pixel = PixelOf(ToQColor(crColor));
   CRect reach;
   bool any = false;
   for (int i = 0; i < nCount; ++i) {
     const CPoint d = ToDevice(lpPoints[i].x, lpPoints[i].y);
-    if (!image.contains(d.x, d.y)) continue;
+    if (d.x < 0 || d.x >= width || d.y < 0 || d.y >= height) continue;
     if (!any) reach = CRect(d.x, d.y, d.x + 1, d.y + 1);
     reach.left = std::min<LONG>(reach.left, d.x);
     reach.top = std::min<LONG>(reach.top, d.y);

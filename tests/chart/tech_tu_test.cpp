@@ -23,6 +23,7 @@
 #include "core/messages.h"
 #include "core/quote_session.h"
 #include "core/sys_control.h"
+#include "core/trading_hours.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/dc.h"
@@ -245,6 +246,54 @@ TEST_F(ChartMarket, APushMovesTheLastBarAndItsIndicatorsEqualAFullRecompute) {
   fresh.Resize(chart->m_nBarCount);
   fresh.Compute(chart->m_pBars, 0, chart->m_nBarCount);
   for (int i = 0; i < chart->m_nBarCount; ++i) ASSERT_EQ(live->m_lines[0][i], fresh.m_lines[0][i]) << i;
+}
+
+// Gold's whole day two days back, its night first; then the first quote of the next night: the new
+// day is laid out alone and every pane shows it from its first slot, computed from the bars laid anew.
+TEST_F(ChartMarket, TheFirstQuoteOfTheNextTradingDayShowsThatDayAlone) {
+  const ST_TechObjMaker trend[] = {{"FenShiTu", 1, MakeAverage}, {"VOLFS", 2, MakeVol}, {"MACD", 3, MakeMacd}};
+  InstallTechObjMakers(trend, 3);
+  LoadTradingHours(SHUOHE_SOURCE_DIR "/dist/");
+  std::memcpy(qhCode_.code, "au2606", 6);
+  ST_ContractKey gold = {MKT_SHFE, {'a', 'u', '2', '6', '0', '6'}, 0, 0};
+  CTechTu chart(nullptr, &gold, PERIOD_MIN1, CHART_FLAGS_OPEN_INTEREST, 0, 1);
+  const CRect r(0, 0, 1200, 700);
+  chart.MoveTo(&r, nullptr);
+  chart.SetContract(&gold, nullptr);
+  ASSERT_NE(chart.m_pSession, nullptr);
+  ASSERT_EQ(chart.m_pSession->kind, 'N');
+  ASSERT_EQ(chart.m_panes.size(), 3u);
+  const int64_t day = GetDayStart(CurrentTime()) - 2 * 86400;
+  std::vector<ST_KLine> bars;
+  int last = -1;
+  for (int64_t t = day - 3 * 3600 + 60; t <= day + 15 * 3600; t += 60) {
+    const int slot = chart.SlotOf(static_cast<int32_t>(t));
+    if (slot <= last) continue;
+    last = slot;
+    const int32_t price = 500000 + slot % 13;
+    bars.push_back({static_cast<int32_t>(t), price, price + 1, price - 1, price, 3 + slot % 11, 100});
+  }
+  chart.AddBars(bars.data(), static_cast<int>(bars.size()), nullptr);
+  chart.m_bHaveReply = 1;
+  const int perDay = chart.SlotsPerDay();
+  ASSERT_EQ(chart.m_nBarCount - chart.m_nFirstShownBar, perDay) << "the day filled";
+
+  qhQuote_.stamp = 9;
+  qhQuote_.SetWord(1, static_cast<int32_t>(day + 21 * 3600 + 30));
+  for (int word : {5, 6, 7, 8}) qhQuote_.SetWord(word, 500100);
+  qhQuote_.SetWord(9, 12);
+  chart.Refresh(nullptr);
+  ASSERT_EQ(chart.m_nBarCount - chart.m_nFirstShownBar, 1) << "the new day's first minute alone";
+  EXPECT_EQ(chart.m_pBars[chart.m_nBarCount - 1].close, 500100);
+  for (CTechGraph* pane : chart.m_panes) {
+    EXPECT_EQ(pane->m_nFirstBar, chart.m_nFirstShownBar) << "pane " << pane->m_nPane;
+    EXPECT_EQ(pane->VisibleBars(), 1) << "pane " << pane->m_nPane;
+  }
+  CTechAnalysisObj* live = chart.m_panes[0]->FirstIndicator();
+  CloseAverage fresh("MA", 5);
+  fresh.Resize(chart.m_nBarCount);
+  fresh.Compute(chart.m_pBars, 0, chart.m_nBarCount);
+  for (int i = 0; i < chart.m_nBarCount; ++i) ASSERT_EQ(live->m_lines[0][i], fresh.m_lines[0][i]) << i;
 }
 
 // The panes a layout builds: the first indicator of each, and how many the main pane holds.

@@ -3,6 +3,7 @@
 // follows the cursor, and the K-line page adds the small trend that 35004 exchanges for the trades.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "chart/kline_page_view.h"
+#include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "chart/trend_page_view.h"
 #include "core/code_tables.h"
@@ -29,7 +31,13 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
 #include "sim/market_hours.h"
+#include "sim/market_packets.h"
 #include "terminal_fixture.h"
+
+// After the chart headers: Qt's keywords would rename their members.
+#include <QImage>
+
+#include "platform/ui/wnd_p.h"
 
 namespace {
 
@@ -99,6 +107,19 @@ class SidePanesInFrame : public TerminalFixture {
     ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
   }
   CTechAnalisysPageView* Chart() { return dynamic_cast<CTechAnalisysPageView*>(frame_->GetActiveView()); }
+  // Enter on the first row of 上证A股 with the trend chosen: page 96 with its bars.
+  CTechAnalisysPageView* OpenTrend() {
+    frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"行情报价", "沪深分类股", "上证A股"}), 0);
+    auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+    if (report == nullptr) return nullptr;
+    report->SendMessage(WM_COMMAND, ID_PERIOD_TREND, 0);
+    report->SetSelectedRow(0);
+    report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+    if (!PumpMessagesUntil([this] { return Chart() != nullptr && Chart()->m_pageDesc.type == PAGE_TREND; }, kWaitMs)) return nullptr;
+    CTechAnalisysPageView* page = Chart();
+    if (!PumpMessagesUntil([&] { return page->m_pChart->m_nBarCount > 0; }, kWaitMs)) return nullptr;
+    return page;
+  }
   CMainFrame* frame_ = nullptr;
 };
 
@@ -251,4 +272,115 @@ TEST_F(SidePanesInFrame, TheSideColumnWidthOfAFuturesContractIsRememberedInFormW
   ASSERT_EQ(g_panelWidths.size(), 1u);
   EXPECT_EQ(int{g_panelWidths[0].width}, 333) << "written at exit";
   g_panelWidths.clear();
+}
+
+// A push into the trend's last minute repaints only the pieces it changed (each pane's titles and last
+// slot, the value box on that minute); what they show is what a whole repaint shows, pixel for pixel.
+TEST_F(SidePanesInFrame, APushRepaintsTheTrendsPiecesWithTheSamePixelsAsAWholeRepaint) {
+  OpenFrame();
+  CTechAnalisysPageView* page = OpenTrend();
+  ASSERT_NE(page, nullptr);
+  CTechTu* chart = page->m_pChart;
+  ST_ContractKey key = page->m_key;
+  ASSERT_NE(FindCodeRec(&key, true), nullptr);
+  ST_ZqHq& quote = g_pZqHq[key.index];
+  const int32_t price = quote.Word(HQ_WORD_LAST);
+  const QImage& surface = page->m_pImpl->surface->image;
+  auto push = [&](int32_t last) {
+    quote.stamp = static_cast<int16_t>(quote.stamp + 1);
+    quote.marks = HQ_MARK_CHANGED;
+    quote.SetWord(HQ_WORD_LAST, last);
+    quote.SetWord(HQ_WORD_VOLUME, quote.Word(HQ_WORD_VOLUME) + 1);
+    chart->Refresh(page);
+  };
+  // The quote's minute becomes the live one.
+  push(price);
+  // A step that stays inside the day's range, which would otherwise widen the scales of every pane.
+  const int32_t inside = price + 1 < quote.Word(HQ_WORD_HIGH) ? 1 : -1;
+  struct Case {
+    const char* name;
+    bool cursor;
+    int32_t step;  // the pushed price against the last
+  } cases[] = {{"no cursor", false, inside}, {"the cursor on the last minute", true, 0}, {"the price moving again", true, inside}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.cursor && chart->m_nCursor < 0) {
+      page->SendMessage(WM_KEYDOWN, VK_INSERT, 0);
+      chart->SetCursor(chart->m_nBarCount - 1, page, chart->m_nCursorY);
+      ASSERT_TRUE(chart->m_pDataBox->IsVisible());
+    }
+    page->Invalidate(FALSE);
+    page->UpdateWindow();
+    // The quote as a push leaves it, inside the minute and the day's range, handed to the chart alone
+    // so that only its own pieces are invalid.
+    const int count = chart->m_nBarCount;
+    const ST_KLine before = chart->m_pBars[count - 1];
+    push(price + c.step);
+    ASSERT_EQ(chart->m_nBarCount, count) << "the same minute";
+    ASSERT_NE(std::memcmp(&before, &chart->m_pBars[count - 1], sizeof before), 0) << "the push moved the minute";
+    const QRegion invalid = page->m_pImpl->invalid;
+    EXPECT_GT(invalid.rectCount(), 1);
+    EXPECT_NE(NextPaintPiece(invalid), invalid.boundingRect()) << "painted piece by piece";
+    page->UpdateWindow();
+    const QImage pieces = surface.copy();
+    page->Invalidate(FALSE);
+    page->UpdateWindow();
+    EXPECT_TRUE(pieces == surface) << "the repaint in pieces left pixels a whole repaint paints otherwise";
+  }
+}
+
+// The cursor follows the mouse into the day's slots past the last minute with data: the value box
+// shows that slot's time and marks every value empty; on a minute it shows its price and average.
+TEST_F(SidePanesInFrame, TheValueBoxPastTheLastMinuteShowsTheSlotsTimeAndNoValues) {
+  OpenFrame();
+  CTechAnalisysPageView* page = OpenTrend();
+  ASSERT_NE(page, nullptr);
+  CTechTu* chart = page->m_pChart;
+  CCursorInfoTable* box = chart->m_pDataBox;
+  CTechGraph* pane = chart->m_panes[0];
+  const int last = chart->m_nBarCount - 1;
+  const int y = pane->m_rcPlot.CenterPoint().y;
+  ASSERT_GT(chart->LastCursorBar(), last + 10) << "a day at 10:00 has empty slots";
+  const auto slotX = [&](int bar) { return pane->GetBarX(bar) + 1; };
+  constexpr int kHitHandles = 33;  // the page's hit kind for a button press
+
+  ASSERT_EQ(chart->HitTest(slotX(last), y, page, kHitHandles), 1);
+  ASSERT_EQ(chart->m_nCursor, last);
+  std::vector<std::string> values = BoxValues(box);
+  ASSERT_GE(values.size(), 5u);
+  const double price = std::atof(values[1].c_str() + values[1].find_first_of("0123456789"));
+  const double average = std::atof(values[4].c_str() + values[4].find_first_of("0123456789"));
+  EXPECT_GT(price, 1);
+  EXPECT_NEAR(average, price, price * 0.2) << "the average in the price's units: " << values[4];
+
+  struct Case {
+    int after;  // slots past the last minute
+  } cases[] = {{1}, {10}, {chart->LastCursorBar() - last}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    const int bar = last + c.after;
+    ASSERT_EQ(chart->HitTest(slotX(bar), y, page, kHitHandles), 1);
+    ASSERT_EQ(chart->m_nCursor, bar);
+    EXPECT_TRUE(box->IsVisible());
+    values = BoxValues(box);
+    char code[16];
+    std::snprintf(code, sizeof code, "%08d", CTimeToIntDate(CTime(chart->CursorBarTime(bar)), true));
+    EXPECT_EQ(values[0], code);
+    for (size_t i = 1; i < values.size(); ++i) EXPECT_EQ(values[i], " －") << "row " << i;
+  }
+  // The slot times run on from the last minute a minute a slot, to the session's end.
+  const CTime lastMinute(chart->m_pBars[last].time);
+  EXPECT_EQ(chart->CursorBarTime(last + 1) - chart->m_pBars[last].time, 60);
+  const CTime close(chart->CursorBarTime(chart->LastCursorBar()));
+  EXPECT_GE(close.GetHour() * 60 + close.GetMinute(), 14 * 60 + 55);
+  EXPECT_LE(close.GetHour() * 60 + close.GetMinute(), 15 * 60);
+  EXPECT_EQ(close.GetDay(), lastMinute.GetDay());
+  // Left from a hidden cursor, a quarter screen before the day, keeps to the days shown.
+  page->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(box->IsVisible());
+  ASSERT_GT(chart->m_nFirstShownBar, 0) << "older minutes held before the day";
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(chart->m_nCursor, chart->m_nFirstShownBar);
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(chart->m_nCursor, chart->m_nFirstShownBar);
 }
