@@ -14,6 +14,7 @@
 
 #include "core/app_paths.h"
 #include "core/messages.h"
+#include "platform/afx/atomic_file.h"
 #include "platform/afx/profile.h"
 #include "platform/ctp/ctp_wire.h"
 #include "platform/ctp/flow_files.h"
@@ -485,6 +486,96 @@ TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
       if (r.orderRef == rest.orderRef) return r.status == WT_ST_CANCELLED;
     return false;
   }));
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+}
+
+}  // namespace
+
+namespace {
+
+// With a state folder the front keeps each account's day across its restarts: the session that
+// comes back is answered the same orders and fills, its flow goes on where it was, and a resting
+// order can still be cancelled. A damaged file, or one of another day, is refused and the day
+// starts afresh.
+TEST_F(SfitSessionTest, TheDayComesBackWholeAfterTheFrontRestartsAndADamagedFileIsRefused) {
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  TempDir state("ctp_state_");
+  options_.stateDir = state.Path().string();
+  StartFront();
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  std::string why;
+  ASSERT_EQ(Send(s, Buy("cu2601", 72010, 2), &why), 0) << why;
+  ASSERT_EQ(Send(s, Buy("cu2601", 71000, 1), &why), 1) << why;
+  ASSERT_TRUE(Pump([&] {
+    const auto orders = book_.Orders();
+    return book_.Trades().size() == 1 && orders.size() == 2 && orders[0].status == WT_ST_FILLED &&
+           orders[1].status == WT_ST_QUEUED;
+  }));
+  const std::vector<ST_WtOrder> before = book_.Orders();
+  const ST_CjTrade fill = book_.Trades()[0];
+  const int flow = front_->PrivateFlowLength("100002");
+  const uint16_t port = front_->Port();
+  const std::string path = front_->StatePath();
+  front_.reset();
+  std::string image;
+  ASSERT_TRUE(ReadWholeFile(path, image));
+  {
+    CSingleLock trades(&book_.store.m_mutexTrade, TRUE);
+    CSingleLock orders(&book_.store.m_mutexOrder, TRUE);
+    book_.store.m_arrOrder.RemoveAll();
+    book_.store.m_arrTrade.RemoveAll();
+    book_.store.RebuildCtpIndexes();
+  }
+  front_ = std::make_unique<sim::SimCtpFront>(options_);
+  ASSERT_TRUE(front_->Start(port));
+  EXPECT_EQ(front_->OrdersOf("100002"), 2);
+  EXPECT_EQ(front_->PrivateFlowLength("100002"), flow);
+  ASSERT_TRUE(Pump([&] { return book_.RingHas("交易登录（重连）成功"); }));
+  ASSERT_TRUE(Ready(s));
+  ASSERT_TRUE(Pump([&] { return book_.Orders().size() == 2 && book_.Trades().size() == 1; }));
+  const std::vector<ST_WtOrder> after = book_.Orders();
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].orderNo, before[i].orderNo) << i;
+    EXPECT_EQ(after[i].sysOrderNo, before[i].sysOrderNo) << i;
+    EXPECT_EQ(+after[i].status, +before[i].status) << i;
+    EXPECT_EQ(after[i].filledQty, before[i].filledQty) << i;
+  }
+  EXPECT_EQ(book_.Trades()[0].tradeNo, fill.tradeNo);
+  {
+    CSingleLock accounts(&book_.store.m_mutexAccount, TRUE);
+    CSingleLock orders(&book_.store.m_mutexOrder, TRUE);
+    desk_.CancelOrder(book_.store.m_arrOrder[1], true);
+  }
+  EXPECT_TRUE(Pump([&] { return book_.Orders()[1].status == WT_ST_CANCELLED; }));
+  // New fills and orders take numbers the day has not used.
+  ASSERT_EQ(Send(s, Buy("cu2601", 72010, 1), &why), 2) << why;
+  ASSERT_TRUE(Pump([&] { return book_.Trades().size() == 2; }));
+  EXPECT_GT(book_.Trades()[1].tradeNo, fill.tradeNo);
+  EXPECT_GT(book_.Orders()[2].sysOrderNo, before[1].sysOrderNo);
+  sessions_.clear();
+  front_.reset();
+
+  const struct {
+    const char* name;
+    std::function<void(std::string&)> damage;
+  } damages[] = {
+      {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"cut by one byte", [](std::string& b) { b.pop_back(); }},
+      {"one byte more", [](std::string& b) { b.push_back('\0'); }},
+      {"another mark", [](std::string& b) { b[0] ^= 0x20; }},
+      {"another day", [](std::string& b) { b[8] ^= 1; }},
+      {"a flow claiming more than the file holds", [](std::string& b) { std::memset(&b[28], 0xFF, 4); }},
+  };
+  for (const auto& d : damages) {
+    std::string bytes = image;
+    d.damage(bytes);
+    ASSERT_TRUE(WriteFileAtomic(path, bytes.data(), bytes.size()));
+    sim::SimCtpFront damaged(options_);
+    ASSERT_TRUE(damaged.Start(0)) << d.name;
+    EXPECT_EQ(damaged.OrdersOf("100002"), 0) << d.name;
+    EXPECT_EQ(damaged.PrivateFlowLength("100002"), 0) << d.name;
+  }
   std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
 }
 
