@@ -717,6 +717,11 @@ void SimCtpFront::ReportEngine(Book& book, const EngineEvents& events, std::vect
     const EngineOrder* e = book.engine->Order(orderNo);
     if (e == nullptr) continue;
     CThostFtdcOrderField& o = book.orders[static_cast<size_t>(e - book.engine->Orders().data())];
+    // As a front tells it: the order's new state first, then the fills that brought it there.
+    SetStatus(*e, o);
+    if (o.OrderStatus == '5') PutField(o.CancelTime, Now("%H:%M:%S").c_str());
+    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, pushes);
     for (; next < events.fills.size() && events.fills[next].orderNo == orderNo; ++next) {
       const EngineFill& f = events.fills[next];
       CThostFtdcTradeField t{};
@@ -739,10 +744,6 @@ void SimCtpFront::ReportEngine(Book& book, const EngineEvents& events, std::vect
       book.trades.push_back(t);
       PushPrivate(book, ctp::kRtnTrade, &t, sizeof t, pushes);
     }
-    SetStatus(*e, o);
-    if (o.OrderStatus == '5') PutField(o.CancelTime, Now("%H:%M:%S").c_str());
-    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
-    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, pushes);
   }
 }
 

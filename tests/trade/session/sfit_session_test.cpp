@@ -580,3 +580,71 @@ TEST_F(SfitSessionTest, TheDayComesBackWholeAfterTheFrontRestartsAndADamagedFile
 }
 
 }  // namespace
+
+namespace {
+
+// What a CTP fill brings about goes out over the front once: a close flagged to reverse opens the
+// same hands the same way when it is done, however often the front repeats its returns.
+TEST_F(SfitSessionTest, AFilledCloseFlaggedReverseOpensOnceOverTheFront) {
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  StartFront();
+  book_.SetOrderDesk(&desk_);
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  std::string why;
+  ASSERT_EQ(Send(s, Buy("m2605", 2801, 2), &why), 0) << why;
+  ASSERT_TRUE(Pump([&] { return book_.Trades().size() == 1; }));
+  front_->Faults().duplicate = true;
+  ST_WtOrder close = Buy("m2605", 2790, 2);
+  close.exchange = '1';
+  close.flags = WT_SELL | WT_CLOSE;
+  close.originState = WT_FOLLOWUP_REVERSE;
+  ASSERT_EQ(Send(s, close, &why), 1) << why;
+  ASSERT_TRUE(Pump([&] { return book_.Trades().size() == 3 && front_->OrdersOf("100002") == 3; }));
+  ASSERT_TRUE(Pump([&] { return book_.Orders().size() == 3 && book_.Orders()[2].status == WT_ST_FILLED; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Pump([] { return true; });
+  EXPECT_EQ(front_->OrdersOf("100002"), 3);
+  const std::vector<ST_WtOrder> orders = book_.Orders();
+  ASSERT_EQ(orders.size(), 3u);
+  EXPECT_EQ(+orders[2].flags, WT_SELL);
+  EXPECT_EQ(orders[2].qty, 2);
+  EXPECT_EQ(+orders[1].followUp, 2);
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+}
+
+}  // namespace
+
+namespace {
+
+// Frames of that type among everything the front received.
+int FramesOfType(const std::string& received, uint16_t type) {
+  int n = 0;
+  for (size_t at = 0; at + ctp::kFrameHead <= received.size();) {
+    uint32_t length = 0;
+    uint16_t t = 0;
+    std::memcpy(&length, received.data() + at, sizeof length);
+    std::memcpy(&t, received.data() + at + 4, sizeof t);
+    n += t == type;
+    at += 4 + length;
+  }
+  return n;
+}
+
+// A market order has no price to freeze margin at: its return asks the front for the funds again
+// rather than leaving them as they stood.
+TEST_F(SfitSessionTest, AMarketOrdersReturnAsksTheFundsAgain) {
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  StartFront();
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  const int before = FramesOfType(front_->Received(), ctp::kReqQryTradingAccount);
+  ST_WtOrder o = Buy("m2605", 0, 1);
+  o.exchange = '1';
+  std::string why;
+  ASSERT_EQ(Send(s, o, &why), 0) << why;
+  EXPECT_TRUE(Pump([&] { return FramesOfType(front_->Received(), ctp::kReqQryTradingAccount) > before; }));
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+}
+
+}  // namespace
