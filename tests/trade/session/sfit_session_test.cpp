@@ -415,13 +415,15 @@ namespace {
 
 // The orders of one account go out and come back over the CTP peer, the same table as the
 // gateway's: fills, parts, market orders per exchange, every refusal, closes of today's hands on
-// SHFE and DCE, and a cancel.
+// SHFE and DCE, and a cancel; and what only CTP orders carry, fill-and-kill and fill-or-kill.
 TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
   for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
   StartFront();
   sim::GatewayQuote thin = sim::DefaultGatewayQuotes()[1];  // m2605, 3 hands on the ask
   thin.askVolume = 3;
-  front_->SetQuotes({thin});
+  sim::GatewayQuote thinSugar = sim::DefaultGatewayQuotes()[2];  // SR601, 2 hands on the ask
+  thinSugar.askVolume = 2;
+  front_->SetQuotes({thin, thinSugar});
   CSfitSession* s = Open(1);
   ASSERT_TRUE(Ready(s));
   const struct {
@@ -434,14 +436,17 @@ TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
     char status;  // 0: refused, the order is gone and the ring says why
     int filled;
     const char* told;
+    uint8_t timeCondition = WT_TC_DAY;
   } cases[] = {
       {"a crossing buy fills", '0', "cu2601", 0, 72010, 2, WT_ST_FILLED, 2, ""},
+      {"fill-or-kill beyond the ask is cancelled whole", '2', "SR601", 0, 5501, 4, WT_ST_CANCELLED, 0, "", WT_TC_FOK},
+      {"fill-and-kill takes the ask, the rest is cancelled", '2', "SR601", 0, 5501, 4, WT_ST_CANCELLED, 2, "", WT_TC_FAK},
       {"more than the ask holds fills in part", '1', "m2605", 0, 2801, 5, WT_ST_PART_FILLED, 3, ""},
       {"price 0 on DCE fills at the bid", '1', "m2605", WT_SELL | WT_CLOSE, 0, 1, WT_ST_FILLED, 1, ""},
       {"price 0 on SHFE is refused", '0', "cu2601", WT_SELL | WT_CLOSE, 0, 1, 0, 0, "不支持市价"},
       {"off the tick", '0', "cu2601", 0, 72005, 1, 0, 0, "最小变动价位"},
       {"beyond the limits", '0', "cu2601", 0, 90000, 1, 0, 0, "涨跌停板"},
-      {"closing more than is held", '2', "SR601", WT_SELL | WT_CLOSE, 5500, 1, 0, 0, "可平仓位不足"},
+      {"closing more than is held", '2', "SR601", WT_SELL | WT_CLOSE, 5500, 3, 0, 0, "可平仓位不足"},
       {"funds short", '5', "IF2601", 0, 3800.2, 1000, 0, 0, "可用资金不足"},
       {"close-today on SHFE takes today's hands", '0', "cu2601", WT_SELL | WT_CLOSE_TODAY, 72000, 1, WT_ST_FILLED, 1, ""},
       {"close-today on DCE goes as a close", '1', "m2605", WT_SELL | WT_CLOSE_TODAY, 2800, 1, WT_ST_FILLED, 1, ""},
@@ -452,6 +457,7 @@ TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
     ST_WtOrder o = Buy(c.instrument, c.price, c.qty);
     o.exchange = c.exchange;
     o.flags = c.flags;
+    o.timeCondition = c.timeCondition;
     std::string why;
     const int index = Send(s, o, &why);
     ASSERT_GE(index, 0) << c.name << ": " << why;
@@ -474,7 +480,7 @@ TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
     }
     resting = index;
   }
-  EXPECT_EQ(book_.Trades().size(), 5u);
+  EXPECT_EQ(book_.Trades().size(), 6u);
   ST_WtOrder rest = book_.Orders()[static_cast<size_t>(resting)];
   {
     CSingleLock accounts(&book_.store.m_mutexAccount, TRUE);
