@@ -166,8 +166,12 @@ void ProcessTradeReport(CTradeStore& store, int index, COrderDesk* desk) {
     FillTrigger(store, o, desk);
     return;
   }
-  if (o.openQty != 0 || o.followUp >= 0) return;
+  if (o.openQty != 0) return;
   const ST_WtOrder filled = o;
+  // A reverse or roll is made once, for an order that has no follow-up yet; a reissued remainder's
+  // filled part still gets its protective exits.
+  if ((filled.originState == WT_FOLLOWUP_REVERSE || filled.originState == WT_FOLLOWUP_ROLL) && filled.followUp >= 0)
+    return;
   if (filled.originState == WT_FOLLOWUP_REVERSE) {
     // 反手: the same hands again, the same way, opening.
     const uint8_t flags = static_cast<uint8_t>(filled.flags & ~(WT_CLOSE | WT_CLOSE_TODAY));

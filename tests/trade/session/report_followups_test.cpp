@@ -59,9 +59,12 @@ TEST(ReportFollowUps, AFilledOrderWithExitsLeavesOneProtectiveTrigger) {
   o.stopLossOffset = -20;
   o.takeProfitOffset = 30;
   store.AddOrder(o);
+  o.followUp = 5;  // the remainder of a re-priced order went out again: the filled part keeps its exits
+  store.AddOrder(o);
   ProcessTradeReport(store, 0);
   ProcessTradeReport(store, 0);
-  ASSERT_EQ(store.m_arrTrigger.GetSize(), 1);
+  ProcessTradeReport(store, 1);
+  ASSERT_EQ(store.m_arrTrigger.GetSize(), 2);
   const ST_CfTrigger& t = store.m_arrTrigger[0];
   EXPECT_EQ(+t.state, TRIG_ST_ENTRY_FILLED);
   EXPECT_DOUBLE_EQ(+t.order.stopLoss, 2780);
