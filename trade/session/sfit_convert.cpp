@@ -93,7 +93,9 @@ int32_t SfitMultiplierAt(int index) {
     return g_futVarities[c.varity].lotSize;
   const int bank = (c.kindFlags & QH_KIND_OPTION_LIKE) ? 1 : 0;
   if (g_pOptSeries[bank] == nullptr || c.series < 0 || c.series >= g_nOptSeries[bank]) return 0;
-  return std::max<int32_t>(1, g_pOptSeries[bank][c.series].lotSize);
+  // The series record is packed: its size is read by value.
+  const int32_t lotSize = g_pOptSeries[bank][c.series].lotSize;
+  return std::max<int32_t>(1, lotSize);
 }
 
 int32_t SfitNumber(const char* text, size_t size) {

@@ -542,12 +542,12 @@ TEST_F(SfitSessionTest, TheDayComesBackWholeAfterTheFrontRestartsAndADamagedFile
   ASSERT_TRUE(Pump([&] { return book_.Orders().size() == 2 && book_.Trades().size() == 1; }));
   const std::vector<ST_WtOrder> after = book_.Orders();
   for (size_t i = 0; i < before.size(); ++i) {
-    EXPECT_EQ(after[i].orderNo, before[i].orderNo) << i;
-    EXPECT_EQ(after[i].sysOrderNo, before[i].sysOrderNo) << i;
+    EXPECT_EQ(+after[i].orderNo, +before[i].orderNo) << i;
+    EXPECT_EQ(+after[i].sysOrderNo, +before[i].sysOrderNo) << i;
     EXPECT_EQ(+after[i].status, +before[i].status) << i;
-    EXPECT_EQ(after[i].filledQty, before[i].filledQty) << i;
+    EXPECT_EQ(+after[i].filledQty, +before[i].filledQty) << i;
   }
-  EXPECT_EQ(book_.Trades()[0].tradeNo, fill.tradeNo);
+  EXPECT_EQ(+book_.Trades()[0].tradeNo, +fill.tradeNo);
   {
     CSingleLock accounts(&book_.store.m_mutexAccount, TRUE);
     CSingleLock orders(&book_.store.m_mutexOrder, TRUE);
@@ -557,8 +557,8 @@ TEST_F(SfitSessionTest, TheDayComesBackWholeAfterTheFrontRestartsAndADamagedFile
   // New fills and orders take numbers the day has not used.
   ASSERT_EQ(Send(s, Buy("cu2601", 72010, 1), &why), 2) << why;
   ASSERT_TRUE(Pump([&] { return book_.Trades().size() == 2; }));
-  EXPECT_GT(book_.Trades()[1].tradeNo, fill.tradeNo);
-  EXPECT_GT(book_.Orders()[2].sysOrderNo, before[1].sysOrderNo);
+  EXPECT_GT(+book_.Trades()[1].tradeNo, +fill.tradeNo);
+  EXPECT_GT(+book_.Orders()[2].sysOrderNo, +before[1].sysOrderNo);
   sessions_.clear();
   front_.reset();
 
@@ -614,7 +614,7 @@ TEST_F(SfitSessionTest, AFilledCloseFlaggedReverseOpensOnceOverTheFront) {
   const std::vector<ST_WtOrder> orders = book_.Orders();
   ASSERT_EQ(orders.size(), 3u);
   EXPECT_EQ(+orders[2].flags, WT_SELL);
-  EXPECT_EQ(orders[2].qty, 2);
+  EXPECT_EQ(+orders[2].qty, 2);
   EXPECT_EQ(+orders[1].followUp, 2);
   std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
 }
