@@ -1,12 +1,14 @@
 // The trade panel's hot paths: the orders list refreshed over 1,000 and 10,000 orders, its 25
 // visible rows repainted, a burst of 1,000 reports folded into its refreshes, the positions list
-// after the profit pass, the order window's quote refresh for an unchanged and a moving quote and
-// its price step, and the trigger and arbitrage monitors after a push.
+// after the profit pass, the order window's quote refresh for an unchanged and a moving quote, its
+// price step and its 下单 to bytes queued, and the trigger and arbitrage monitors after a push.
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
 #include "res/resource_table.h"
+#include "sim/gateway_server.h"
 #include "tests/trade/ui/trade_host_fixture.h"
+#include "trade/session/exchange_status.h"
 #include "trade/session/gateway_session.h"
 #include "trade/session/gateway_wire.h"
 #include "trade/session/record_upkeep.h"
@@ -350,6 +352,88 @@ void BM_OrderWindowPriceStep(benchmark::State& state) {
   dlg.DestroyWindow();
 }
 BENCHMARK(BM_OrderWindowPriceStep)->Unit(benchmark::kMicrosecond);
+
+// The panel's side of a gateway account: the link's messages to its session, the answers into the
+// panel's records.
+class GatewayOwner : public CWnd, public GatewaySessionListener {
+ public:
+  CTradeBar* bar = nullptr;
+  int loggedIn = 0;
+  int GwAccountCount() const override { return bar->m_arrAccount.GetSize(); }
+  ST_TradeAccount* GwAccountAt(int i) override { return &bar->m_arrAccount[i]; }
+  CTradeStore* GwStore() override { return bar; }
+  void OnGwLoggedIn(ST_TradeAccount&) override { ++loggedIn; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    CGatewaySession* s = bar->m_arrAccount.IsEmpty() ? nullptr : bar->m_arrAccount[0].gateway;
+    if (message == UM_GW_PACKET && s != nullptr) {
+      const auto* in = reinterpret_cast<const ST_GwIncoming*>(lParam);
+      return s->OnPacket(bar->m_arrAccount[0], in->pBuffer, static_cast<size_t>(in->nLength));
+    }
+    if (message == UM_GW_SENDPUMP && s != nullptr && s->Connection() != nullptr) {
+      s->Connection()->PumpSend();
+      --s->Connection()->m_nPumpPosts;
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// 下单 in the order window to the order's bytes queued on a logged-in loopback link: the window
+// reads and checks its boxes, the panel fills the order from it and sends it.
+void BM_OrderWindowSubmit(benchmark::State& state) {
+  Panel panel(0);
+  for (uint8_t& s : g_abExchangeState) s = 8;
+  sim::SimGateway gateway;
+  if (!gateway.Start()) {
+    state.SkipWithError("no gateway");
+    return;
+  }
+  ST_TradeServer server{};
+  std::strcpy(server.address, "127.0.0.1");
+  server.port = gateway.Port();
+  g_arrTradeServer.Add(server);
+  GatewayOwner owner;
+  owner.bar = &panel.bar;
+  owner.CreateMessageOnly();
+  ST_TradeAccount& account = panel.bar.m_arrAccount[0];
+  std::strcpy(account.password, "111111");
+  account.gateway = new CGatewaySession(owner.GetSafeHwnd(), &owner);
+  account.gateway->Start(account);
+  if (!PumpMessagesUntil([&] { return owner.loggedIn == 1; }, 5000)) state.SkipWithError("no login");
+  // Option 11 keeps the window open after each order, as a trader sending one after another has it.
+  const uint8_t keepOpen = g_abTaBaseCfg[11];
+  g_abTaBaseCfg[11] = 1;
+  ST_ContractKey key{};
+  std::memcpy(&key, &panel.codes[0], 7);
+  panel.bar.OpenOrderDlg(&key, 0, nullptr, 2801, 1, 0, 0, nullptr, false);
+  CDlgOrder* dlg = panel.bar.OrderDlg();
+  if (dlg == nullptr) {
+    state.SkipWithError("no order window");
+  } else {
+    dlg->SetDlgItemText(static_cast<int>(IDC_ORD_QTY), "1");
+    dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), "2801");
+    PumpMessages();
+    const int before = panel.bar.m_arrOrder.GetSize();
+    for (auto _ : state) {
+      if (panel.bar.OrderDlg() != dlg || dlg->Submit(IDC_ORD_SUBMIT) != 0) {
+        state.SkipWithError("the window refused");
+        break;
+      }
+      panel.bar.OnOrderDlgNotify(ACT_ORDER_SUBMIT | ACT_FLAG_OK, 0);
+    }
+    state.counters["orders_sent"] = panel.bar.m_arrOrder.GetSize() - before;
+  }
+  g_abTaBaseCfg[11] = keepOpen;
+  PumpMessages();
+  delete account.gateway;
+  account.gateway = nullptr;
+  PumpMessages();
+  owner.DestroyWindow();
+  g_arrTradeServer.RemoveAll();
+  gateway.Stop();
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+}
+BENCHMARK(BM_OrderWindowSubmit)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // A push over 10,000 conditional records of which 9,500 are finished and 500 wait for a price
 // that does not come, and 1,000 arbitrage records waiting for a spread that does not come.
