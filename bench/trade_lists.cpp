@@ -1,17 +1,26 @@
-// The trade panel's hot paths: the orders list refreshed over 1,000 and 10,000 orders, the
-// order window's quote refresh for an unchanged and a moving quote, and the trigger and arbitrage
-// monitors after a push.
+// The trade panel's hot paths: the orders list refreshed over 1,000 and 10,000 orders, its 25
+// visible rows repainted, a burst of 1,000 reports folded into its refreshes, the positions list
+// after the profit pass, the order window's quote refresh for an unchanged and a moving quote, its
+// price step and its 下单 to bytes queued, and the trigger and arbitrage monitors after a push.
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
 #include "res/resource_table.h"
+#include "sim/gateway_server.h"
+#include "tests/trade/ui/trade_host_fixture.h"
+#include "trade/session/exchange_status.h"
+#include "trade/session/gateway_session.h"
+#include "trade/session/gateway_wire.h"
+#include "trade/session/record_upkeep.h"
 #include "trade/ui/dlg_order.h"
 #include "trade/ui/dlg_order_list.h"
+#include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_bar.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,9 +123,19 @@ struct Panel {
   CTradeBar bar;
 };
 
+// The window the lists live in, as the panel holds them: a list is a child window.
+CWnd* ListHost() {
+  static CWnd* host = [] {
+    auto* w = new CWnd;
+    w->CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
+    return w;
+  }();
+  return host;
+}
+
 void BM_OrdersListRefresh(benchmark::State& state) {
   Panel panel(static_cast<int>(state.range(0)));
-  CDlgOrderList list(&panel.bar, 2, nullptr);
+  CDlgOrderList list(&panel.bar, 2, ListHost());
   list.CreateList();
   list.MoveWindow(0, 0, 1200, 400);
   list.Refresh(TRUE);
@@ -150,6 +169,271 @@ void BM_OrderWindowRefreshQuote(benchmark::State& state) {
   dlg.DestroyWindow();
 }
 BENCHMARK(BM_OrderWindowRefreshQuote)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The orders list sized to show 25 rows of 1,000 orders, its grid repainted through WM_PAINT.
+void BM_OrdersListPaintVisibleRows(benchmark::State& state) {
+  Panel panel(1000);
+  CDlgOrderList list(&panel.bar, 2, ListHost());
+  list.CreateList();
+  list.Refresh(TRUE);
+  CGridCtrl& grid = list.Grid();
+  const int rowHeight = grid.GetRowHeight(1);
+  const int wanted = grid.GetFixedRowHeight() + 25 * rowHeight;
+  list.MoveWindow(0, 0, 1600, wanted);
+  list.ShowWindow(SW_SHOW);
+  PumpMessages();
+  CRect client;
+  grid.GetClientRect(&client);
+  // The list's frame and scroll bar take their share: the grid's client gets the 25 rows.
+  list.MoveWindow(0, 0, 1600, 2 * wanted - client.Height());
+  PumpMessages();
+  grid.GetClientRect(&client);
+  state.counters["rows_shown"] = (client.Height() - grid.GetFixedRowHeight()) / rowHeight;
+  state.counters["columns"] = grid.GetColumnCount();
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) {
+      grid.Invalidate(FALSE);
+      grid.UpdateWindow();
+    }
+  }
+  list.DestroyWindow();
+}
+BENCHMARK(BM_OrdersListPaintVisibleRows)->Unit(benchmark::kMicrosecond);
+
+// The panel's side of a burst: its refresh requests go through the notifier, which folds those
+// posted while one is on its way into one, and the orders list refreshes as the panel asks it.
+class BurstPanel : public StandInPanel {
+ public:
+  CDlgOrderList* list = nullptr;
+  int calls = 0;    // Refresh asked of the list
+  int rebuilt = 0;  // of those, the ones that rewrote the rows (option 18 may hold one back)
+  void RefreshList(int kind) override {
+    if (kind != 2 || list == nullptr) return;
+    ++calls;
+    const auto start = std::chrono::steady_clock::now();
+    list->Refresh(FALSE);
+    if (std::chrono::steady_clock::now() - start > std::chrono::microseconds(100)) ++rebuilt;
+  }
+};
+
+struct BurstListener : GatewaySessionListener {
+  CTradeBar* bar = nullptr;
+  CTradeNotify* notify = nullptr;
+  int GwAccountCount() const override { return bar->m_arrAccount.GetSize(); }
+  ST_TradeAccount* GwAccountAt(int i) override { return &bar->m_arrAccount[i]; }
+  CTradeStore* GwStore() override { return bar; }
+  void PostGwRefresh(int kind) override { notify->PostRefresh(kind); }
+};
+
+bool AnyDceContract(char exchange, const char*, SfitContract* out) {
+  *out = {};
+  out->key.market = static_cast<uint8_t>(exchange);
+  out->multiplier = 10;
+  return true;
+}
+
+// 1,000 pushed gateway order reports, one for each of the 1,000 orders the list (tab 2) shows,
+// then the queue drained: Arg 0 without option 18, Arg 1 with it (a burst within 200 ms of the
+// last rewrite leaves the rows to the list's timer).
+void BM_ReportBurstWithOrdersShown(benchmark::State& state) {
+  constexpr int kReports = 1000;
+  Panel panel(kReports);
+  const uint8_t saved = g_abTaBaseCfg[18];
+  g_abTaBaseCfg[18] = static_cast<uint8_t>(state.range(0));
+  BurstPanel host;
+  host.Create();
+  host.tab = 2;
+  CDlgOrderList list(&panel.bar, 2, ListHost());
+  list.CreateList();
+  list.MoveWindow(0, 0, 1600, 500);
+  list.Refresh(TRUE);
+  host.list = &list;
+  BurstListener listener;
+  listener.bar = &panel.bar;
+  listener.notify = &host.notify;
+  CGatewaySession session(0, &listener);
+  session.SetContractLookup(&AnyDceContract);
+  std::vector<std::vector<uint8_t>> reports;
+  for (int i = 0; i < kReports; ++i) {
+    const ST_WtOrder& o = panel.bar.m_arrOrder[i];
+    ST_GwOrderReport r{};
+    r.exchange = o.exchange;
+    std::memcpy(r.instrument, o.instrument, sizeof o.instrument);
+    r.quantity = o.qty;
+    r.openQuantity = o.qty;
+    r.orderNo = o.orderNo;
+    r.status = WT_ST_QUEUED;
+    ST_GwReplyHead h{GW_RTN_ORDER | GW_SUCCESS_BIT, static_cast<uint32_t>(sizeof h + sizeof r), 0, 0, 1, 0, 0, 1};
+    std::vector<uint8_t> p(sizeof h + sizeof r);
+    std::memcpy(p.data(), &h, sizeof h);
+    std::memcpy(p.data() + sizeof h, &r, sizeof r);
+    reports.push_back(std::move(p));
+  }
+  PumpMessages();
+  int bursts = 0;
+  for (auto _ : state) {
+    for (const auto& p : reports) session.OnPacket(panel.bar.m_arrAccount[0], p.data(), p.size());
+    PumpMessages();
+    ++bursts;
+  }
+  state.counters["refreshes_per_burst"] = static_cast<double>(host.calls) / bursts;
+  state.counters["rewrites_per_burst"] = static_cast<double>(host.rebuilt) / bursts;
+  g_abTaBaseCfg[18] = saved;
+  list.DestroyWindow();
+  host.DestroyWindow();
+}
+BENCHMARK(BM_ReportBurstWithOrdersShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 2,000 positions over the 20 contracts: the profit pass at moved prices, then the positions list
+// rewritten.
+void BM_PositionsListAfterProfitPass(benchmark::State& state) {
+  Panel panel(0);
+  for (int i = 0; i < 2000; ++i) {
+    ST_CcPosition p;
+    const int c = i % kContracts;
+    std::memcpy(&p.key, &panel.codes[static_cast<size_t>(c)], 7);
+    p.key.index = static_cast<int16_t>(c);
+    p.accountId = 1;
+    p.exchange = '1';
+    std::memcpy(p.instrument, panel.contracts[static_cast<size_t>(c)].instrumentId, 6);
+    p.longQty = 3;
+    p.longHoldAvg = p.longOpenAvg = 2790;
+    p.shortQty = 1;
+    p.shortHoldAvg = p.shortOpenAvg = 2810;
+    panel.bar.AddPosition(p);
+  }
+  CDlgOrderList list(&panel.bar, 1, ListHost());
+  list.CreateList();
+  list.MoveWindow(0, 0, 1600, 500);
+  list.Refresh(TRUE);
+  PumpMessages();
+  int32_t last = 2800;
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) {
+      last = last == 2800 ? 2801 : 2800;
+      for (ST_QhHq& q : panel.quotes) q.SetWord(HQ_WORD_LAST, last);
+      RefreshPositionProfits(panel.bar);
+      list.Refresh(TRUE);
+    }
+  }
+  state.counters["rows"] = list.Grid().GetRowCount() - 1;
+  list.DestroyWindow();
+}
+BENCHMARK(BM_PositionsListAfterProfitPass)->Unit(benchmark::kMillisecond);
+
+// Left and Right in the order window's price box: the price a tick down or up, the window repainted.
+void BM_OrderWindowPriceStep(benchmark::State& state) {
+  Panel panel(0);
+  ST_ContractKey key{};
+  std::memcpy(&key, &panel.codes[0], 7);
+  CDlgOrder dlg(&panel.bar.m_arrAccount, &key, static_cast<int>(IDD_ORDER), ORDER_KIND_NORMAL, nullptr, &panel.bar);
+  dlg.CreateOrderWindow(nullptr);
+  dlg.ShowWindow(SW_SHOW);
+  PumpMessages();
+  CWnd* price = dlg.GetDlgItem(static_cast<int>(IDC_ORD_PRICE));
+  price->SetFocus();
+  dlg.SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), "2800");
+  PumpMessages();
+  MSG m{};
+  m.hwnd = price->GetSafeHwnd();
+  m.message = WM_KEYDOWN;
+  int n = 0;
+  CString before, after;
+  dlg.GetDlgItemText(static_cast<int>(IDC_ORD_PRICE), before);
+  for (auto _ : state) {
+    m.wParam = (++n & 1) ? VK_LEFT : VK_RIGHT;
+    dlg.PreTranslateMessage(&m);
+    dlg.UpdateWindow();
+    if (n == 1) dlg.GetDlgItemText(static_cast<int>(IDC_ORD_PRICE), after);
+  }
+  if (after == before) state.SkipWithError("the price did not step");
+  dlg.DestroyWindow();
+}
+BENCHMARK(BM_OrderWindowPriceStep)->Unit(benchmark::kMicrosecond);
+
+// The panel's side of a gateway account: the link's messages to its session, the answers into the
+// panel's records.
+class GatewayOwner : public CWnd, public GatewaySessionListener {
+ public:
+  CTradeBar* bar = nullptr;
+  int loggedIn = 0;
+  int GwAccountCount() const override { return bar->m_arrAccount.GetSize(); }
+  ST_TradeAccount* GwAccountAt(int i) override { return &bar->m_arrAccount[i]; }
+  CTradeStore* GwStore() override { return bar; }
+  void OnGwLoggedIn(ST_TradeAccount&) override { ++loggedIn; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    CGatewaySession* s = bar->m_arrAccount.IsEmpty() ? nullptr : bar->m_arrAccount[0].gateway;
+    if (message == UM_GW_PACKET && s != nullptr) {
+      const auto* in = reinterpret_cast<const ST_GwIncoming*>(lParam);
+      return s->OnPacket(bar->m_arrAccount[0], in->pBuffer, static_cast<size_t>(in->nLength));
+    }
+    if (message == UM_GW_SENDPUMP && s != nullptr && s->Connection() != nullptr) {
+      s->Connection()->PumpSend();
+      --s->Connection()->m_nPumpPosts;
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// 下单 in the order window to the order's bytes queued on a logged-in loopback link: the window
+// reads and checks its boxes, the panel fills the order from it and sends it.
+void BM_OrderWindowSubmit(benchmark::State& state) {
+  Panel panel(0);
+  for (uint8_t& s : g_abExchangeState) s = 8;
+  sim::SimGateway gateway;
+  if (!gateway.Start()) {
+    state.SkipWithError("no gateway");
+    return;
+  }
+  ST_TradeServer server{};
+  std::strcpy(server.address, "127.0.0.1");
+  server.port = gateway.Port();
+  g_arrTradeServer.Add(server);
+  GatewayOwner owner;
+  owner.bar = &panel.bar;
+  owner.CreateMessageOnly();
+  ST_TradeAccount& account = panel.bar.m_arrAccount[0];
+  std::strcpy(account.password, "111111");
+  account.gateway = new CGatewaySession(owner.GetSafeHwnd(), &owner);
+  account.gateway->Start(account);
+  if (!PumpMessagesUntil([&] { return owner.loggedIn == 1; }, 5000)) state.SkipWithError("no login");
+  // Option 11 keeps the window open after each order, as a trader sending one after another has it.
+  const uint8_t keepOpen = g_abTaBaseCfg[11];
+  g_abTaBaseCfg[11] = 1;
+  ST_ContractKey key{};
+  std::memcpy(&key, &panel.codes[0], 7);
+  panel.bar.OpenOrderDlg(&key, 0, nullptr, 2801, 1, 0, 0, nullptr, false);
+  CDlgOrder* dlg = panel.bar.OrderDlg();
+  if (dlg == nullptr) {
+    state.SkipWithError("no order window");
+  } else {
+    dlg->SetDlgItemText(static_cast<int>(IDC_ORD_QTY), "1");
+    dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), "2801");
+    PumpMessages();
+    const int before = panel.bar.m_arrOrder.GetSize();
+    for (auto _ : state) {
+      if (panel.bar.OrderDlg() != dlg || dlg->Submit(IDC_ORD_SUBMIT) != 0) {
+        state.SkipWithError("the window refused");
+        break;
+      }
+      panel.bar.OnOrderDlgNotify(ACT_ORDER_SUBMIT | ACT_FLAG_OK, 0);
+    }
+    state.counters["orders_sent"] = panel.bar.m_arrOrder.GetSize() - before;
+  }
+  g_abTaBaseCfg[11] = keepOpen;
+  PumpMessages();
+  delete account.gateway;
+  account.gateway = nullptr;
+  PumpMessages();
+  owner.DestroyWindow();
+  g_arrTradeServer.RemoveAll();
+  gateway.Stop();
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+}
+BENCHMARK(BM_OrderWindowSubmit)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // A push over 10,000 conditional records of which 9,500 are finished and 500 wait for a price
 // that does not come, and 1,000 arbitrage records waiting for a spread that does not come.

@@ -3,6 +3,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/owner_draw.h"
 #include "res/order_ids.h"
+#include "res/trade_bar_ids.h"
 #include "res/resource_table_p.h"
 
 namespace {
@@ -138,6 +139,27 @@ const MenuItemTemplate kTriggerListMenu[] = {
     {MF_END, 0, nullptr},
 };
 
+// The account commands come with the account menu's own handlers: until then every one is grey.
+const MenuItemTemplate kAccountMenu[] = {
+    {MF_POPUP, 0, ""},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST, "帐户退出"},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 1, "组退出"},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 2, "交易退出"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 3, "查阅结算单"},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 4, "按日期查阅结算单"},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 5, "CFMMC结算单"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 6, "修改美元资金密码"},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 7, "修改资金密码"},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 8, "修改交易密码"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 9, "帐户保存"},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 10, "修改权数"},
+    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 12, "美元帐户(双击鼠标)"},
+    {MF_END, 0, nullptr},
+};
+
 const MenuItemTemplate kListHeaderMenu[] = {
     {MF_POPUP, 0, ""},
     {MF_STRING, ID_LIST_HIDE_COLUMN, "隐藏本字段"},
@@ -167,6 +189,7 @@ const DialogTemplate kListViewDialog = {IDD_LIST_VIEW, "", kDialog | WS_THICKFRA
                                         Count(kListViewItems)};
 
 const MenuTemplate kArbListMenuTemplate = {IDR_MENU_ARB_LIST, kArbListMenu, Count(kArbListMenu)};
+const MenuTemplate kAccountMenuTemplate = {IDR_MENU_ACCOUNT, kAccountMenu, Count(kAccountMenu)};
 const MenuTemplate kOrderListMenuTemplate = {IDR_MENU_ORDER_LIST, kOrderListMenu, Count(kOrderListMenu)};
 const MenuTemplate kTriggerListMenuTemplate = {IDR_MENU_TRIGGER_LIST, kTriggerListMenu, Count(kTriggerListMenu)};
 const MenuTemplate kListHeaderMenuTemplate = {IDR_MENU_LIST_HEADER, kListHeaderMenu, Count(kListHeaderMenu)};

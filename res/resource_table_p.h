@@ -121,6 +121,7 @@ extern const DialogTemplate kOrderQtyFirstDialog;
 extern const DialogTemplate kOrderListDialog;
 extern const DialogTemplate kListViewDialog;
 extern const MenuTemplate kArbListMenuTemplate;
+extern const MenuTemplate kAccountMenuTemplate;
 extern const MenuTemplate kOrderListMenuTemplate;
 extern const MenuTemplate kTriggerListMenuTemplate;
 extern const MenuTemplate kListHeaderMenuTemplate;

@@ -30,6 +30,8 @@ constexpr UINT ID_TRADE_PANEL = 35339;  // the trading entry of the trade menu
 constexpr UINT ID_IGNORE_ORDER_REFRESH = 35336;  // 忽略委托、成交刷新
 constexpr UINT ID_EXTERNAL_PROGRAM_SETUP = 35338;  // 外挂下单程序设置
 constexpr UINT ID_TRADE_LOGOUT = 35369;  // every account logs out
+// 35367-35379: the account menu's commands, ID_TRADE_LOGOUT among them.
+constexpr UINT ID_ACCOUNT_MENU_FIRST = 35367;
 constexpr UINT ID_TRADE_SETTINGS = 33182;  // the trade settings sheet 朔禾vez设置
 constexpr UINT ID_QUICK_ORDER_FIRST = 33179;     // 33179-33181: what a double click on a quote opens
 constexpr UINT ID_QUICK_ORDER_LAST = 33181;

@@ -124,11 +124,18 @@ SimCtpFront::SimCtpFront(CtpFrontOptions options) : m_options(std::move(options)
     m_books[a.userId] = std::move(book);
     m_fundPasswords[a.userId] = a.fundPassword;
   }
+  if (!m_options.stateDir.empty())
+    m_dayFile = std::make_unique<DayStateFile>(m_options.stateDir, "ctp-" + std::to_string(m_options.tradingDay) + ".state",
+                                               [this] { return DayStateImage(); });
 }
 
 SimCtpFront::~SimCtpFront() { Stop(); }
 
 bool SimCtpFront::Start(uint16_t port) {
+  if (m_dayFile) {
+    LoadDayState();
+    m_dayFile->StartWriter();
+  }
   TickInstrumentStatus();
   if (!m_listener.Start(port, [this](int fd) { Accept(fd); }, "ctp front", m_options.limits.acceptPauseMs))
     return false;
@@ -152,8 +159,119 @@ void SimCtpFront::Stop() {
   }
   m_tickWake.notify_all();
   if (m_ticker.joinable()) m_ticker.join();
+  if (m_dayFile) m_dayFile->StopWriter();
   DropClients();
   m_threads.JoinAll();
+  if (m_dayFile) m_dayFile->Flush();
+}
+
+std::string SimCtpFront::StatePath() const { return m_dayFile ? m_dayFile->Path() : std::string(); }
+
+namespace {
+
+constexpr uint64_t kDayStateMagic = 0x3159414450544348ull;  // "HCTPDAY1"
+constexpr uint32_t kStateAccounts = 1000;
+constexpr uint32_t kStateRecords = 100000;
+constexpr uint32_t kStateFlow = 1000000;
+constexpr uint32_t kStateFlowRecord = 4096;
+
+using Flow = std::vector<std::pair<uint16_t, Bytes>>;
+
+void PutFlow(StateWriter& out, const Flow& flow) {
+  out.Put(static_cast<uint32_t>(flow.size()));
+  for (const auto& [type, bytes] : flow) {
+    out.Put(type);
+    out.PutString(std::string(bytes.begin(), bytes.end()));
+  }
+}
+
+bool GetFlow(StateReader& in, Flow* flow) {
+  uint32_t n = 0;
+  if (!in.GetCount(&n, sizeof(uint16_t) + sizeof(uint32_t), kStateFlow)) return false;
+  flow->resize(n);
+  std::string bytes;
+  for (auto& [type, record] : *flow) {
+    if (!in.Get(&type) || !in.GetString(&bytes, kStateFlowRecord)) return false;
+    record.assign(bytes.begin(), bytes.end());
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SimCtpFront::DayStateImage() const {
+  StateWriter out;
+  std::lock_guard lock(m_mutex);
+  out.Put(kDayStateMagic);
+  out.Put(m_options.tradingDay);
+  out.Put(m_nextOrderSys);
+  out.Put(m_nextTrade);
+  out.Put(m_nextEngineOrder);
+  out.Put(m_nextSession.load());
+  PutFlow(out, m_publicFlow);
+  out.Put(static_cast<uint32_t>(m_books.size()));
+  for (const auto& [user, book] : m_books) {
+    out.PutString(user);
+    book->engine->Save(out);
+    out.PutRecords(book->orders);
+    out.PutRecords(book->trades);
+    out.PutRecords(book->execOrders);
+    out.PutRecords(book->selfCloses);
+    out.PutRecords(book->transfers);
+    PutFlow(out, book->flow);
+    out.Put(book->maxOrderRef);
+  }
+  return std::move(out.bytes);
+}
+
+void SimCtpFront::LoadDayState() {
+  const std::vector<uint8_t> bytes = m_dayFile->Read();
+  if (bytes.empty()) return;
+  StateReader in(bytes.data(), bytes.size());
+  uint64_t magic = 0;
+  int32_t day = 0, nextOrderSys = 0, nextTrade = 0, nextEngineOrder = 0, nextSession = 0;
+  uint32_t count = 0;
+  Flow publicFlow;
+  if (!in.Get(&magic) || magic != kDayStateMagic || !in.Get(&day) || day != m_options.tradingDay ||
+      !in.Get(&nextOrderSys) || !in.Get(&nextTrade) || !in.Get(&nextEngineOrder) || !in.Get(&nextSession) ||
+      !GetFlow(in, &publicFlow) || !in.Get(&count) || count > kStateAccounts) {
+    LogDrop("ctp front", "the day state file is damaged or of another day: the day starts afresh");
+    return;
+  }
+  std::lock_guard lock(m_mutex);
+  std::map<std::string, std::unique_ptr<Book>> loaded;
+  bool whole = true;
+  for (uint32_t i = 0; i < count && whole; ++i) {
+    std::string user;
+    if (!in.GetString(&user, 64)) {
+      whole = false;
+      break;
+    }
+    auto known = m_books.find(user);
+    auto book = std::make_unique<Book>();
+    book->account = known != m_books.end() ? known->second->account : nullptr;
+    book->engine = std::make_unique<OrderBook>(&m_quotes, book->account ? book->account->balance : 0,
+                                               &m_nextEngineOrder, &m_nextTrade);
+    if (!book->engine->Load(in) || !in.GetRecords(&book->orders, kStateRecords) ||
+        !in.GetRecords(&book->trades, kStateRecords) || !in.GetRecords(&book->execOrders, kStateRecords) ||
+        !in.GetRecords(&book->selfCloses, kStateRecords) || !in.GetRecords(&book->transfers, kStateRecords) ||
+        !GetFlow(in, &book->flow) || !in.Get(&book->maxOrderRef) ||
+        // The order records stand beside the engine's orders, one each.
+        book->orders.size() != book->engine->Orders().size())
+      whole = false;
+    else if (book->account != nullptr)
+      loaded[user] = std::move(book);
+  }
+  if (!whole || !in.AtEnd()) {
+    LogDrop("ctp front", "the day state file is damaged: the day starts afresh");
+    return;
+  }
+  for (auto& [user, book] : loaded) m_books[user] = std::move(book);
+  m_publicFlow = std::move(publicFlow);
+  m_nextOrderSys = std::max(m_nextOrderSys, nextOrderSys);
+  m_nextTrade = std::max(m_nextTrade, nextTrade);
+  m_nextEngineOrder = std::max(m_nextEngineOrder, nextEngineOrder);
+  m_nextSession = std::max(m_nextSession.load(), nextSession);
 }
 
 void SimCtpFront::DropClients() {
@@ -219,6 +337,7 @@ void SimCtpFront::TickInstrumentStatus() {
     f.InstrumentStatus = status;
     PutField(f.EnterTime, Now("%H:%M:%S").c_str());
     m_publicFlow.emplace_back(ctp::kRtnInstrumentStatus, BytesOfLE(f));
+    MarkChanged();
     const Bytes frame = ctp::EncodePush(ctp::kRtnInstrumentStatus, static_cast<int32_t>(m_publicFlow.size()), &f, sizeof f);
     for (auto& s : m_sessions)
       if (s->subscribedPublic) Write(*s, frame);
@@ -556,6 +675,7 @@ void SimCtpFront::Login(Session& s, int32_t id, const CThostFtdcReqUserLoginFiel
 void SimCtpFront::PushPrivate(Book& book, uint16_t type, const void* record, size_t size, std::vector<Bytes>* out) {
   const auto* p = static_cast<const uint8_t*>(record);
   book.flow.emplace_back(type, Bytes(p, p + size));
+  MarkChanged();
   out->push_back(ctp::EncodePush(type, static_cast<int32_t>(book.flow.size()), record, size));
 }
 
@@ -597,6 +717,11 @@ void SimCtpFront::ReportEngine(Book& book, const EngineEvents& events, std::vect
     const EngineOrder* e = book.engine->Order(orderNo);
     if (e == nullptr) continue;
     CThostFtdcOrderField& o = book.orders[static_cast<size_t>(e - book.engine->Orders().data())];
+    // As a front tells it: the order's new state first, then the fills that brought it there.
+    SetStatus(*e, o);
+    if (o.OrderStatus == '5') PutField(o.CancelTime, Now("%H:%M:%S").c_str());
+    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
+    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, pushes);
     for (; next < events.fills.size() && events.fills[next].orderNo == orderNo; ++next) {
       const EngineFill& f = events.fills[next];
       CThostFtdcTradeField t{};
@@ -619,10 +744,6 @@ void SimCtpFront::ReportEngine(Book& book, const EngineEvents& events, std::vect
       book.trades.push_back(t);
       PushPrivate(book, ctp::kRtnTrade, &t, sizeof t, pushes);
     }
-    SetStatus(*e, o);
-    if (o.OrderStatus == '5') PutField(o.CancelTime, Now("%H:%M:%S").c_str());
-    o.SequenceNo = static_cast<int32_t>(book.flow.size() + 1);
-    PushPrivate(book, ctp::kRtnOrder, &o, sizeof o, pushes);
   }
 }
 
@@ -1108,6 +1229,7 @@ void SimCtpFront::OnTransfer(const Request& q) {
     PutField(t.TradeTime, Now("%H:%M:%S").c_str());
     PutField(t.ErrorMsg, "正确");
     q.book.transfers.push_back(t);
+    MarkChanged();
   }
   const uint16_t push =
       q.type == ctp::kReqFromBankToFutureByFuture ? ctp::kRtnFromBankToFutureByFuture : ctp::kRtnFromFutureToBankByFuture;

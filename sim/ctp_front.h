@@ -16,6 +16,7 @@
 #include "platform/ctp/ctp_wire.h"
 #include "platform/net/scram.h"
 #include "sim/client_limits.h"
+#include "sim/day_state.h"
 #include "sim/order_matching.h"
 #include "sim/tcp_listener.h"
 
@@ -55,6 +56,10 @@ struct CtpFrontOptions {
   int queriesPerSecond = 20;   // per connection; more are refused with ErrorID 90
   std::function<time_t()> clock = [] { return std::time(nullptr); };
   ClientLimits limits = {.idleTimeoutMs = 600000};
+  // Where the day is kept: each account's orders, fills, positions and private flow outlive the
+  // process, in one file per trading day written whole at most once a second. Empty: the day lives
+  // as long as the front.
+  std::string stateDir;
 };
 
 // Faults the front can be switched to, all off at first.
@@ -87,6 +92,8 @@ class SimCtpFront {
   int PushOrderReturns(const std::string& userId, int count);
   // Checks every exchange's status against the clock and pushes the ones that changed.
   void TickInstrumentStatus();
+  // The day state file of the trading day in the state folder; empty without one.
+  std::string StatePath() const;
 
   // What the front has seen, for tests.
   int Connections() const { return m_connections; }
@@ -172,6 +179,13 @@ class SimCtpFront {
   void OnQryTransferSerial(const Request& q);
   void OnTransfer(const Request& q);
   std::string Now(const char* format) const;
+  // The state file's bytes, and back: a damaged file, or one of another day, leaves the day as it
+  // was at the start.
+  std::vector<uint8_t> DayStateImage() const;
+  void LoadDayState();
+  void MarkChanged() {
+    if (m_dayFile) m_dayFile->MarkChanged();
+  }
 
   CtpFrontOptions m_options;
   CtpFrontFaults m_faults;
@@ -195,6 +209,7 @@ class SimCtpFront {
   int32_t m_nextTrade = 300000;
   int32_t m_nextEngineOrder = 1;
   QuoteTable m_quotes;  // under m_mutex
+  std::unique_ptr<DayStateFile> m_dayFile;  // with a state folder only
 };
 
 }  // namespace sim

@@ -1,10 +1,15 @@
-// The bytes of a peer's day state file: plain values appended little-endian, and read back with
-// every count and length checked against what is left.
+// A peer's day state file: plain values appended little-endian, read back with every count and
+// length checked against what is left, and the file written whole at most once a second.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -68,6 +73,36 @@ class StateReader {
   const uint8_t* p_;
   const uint8_t* end_;
   bool ok_ = true;
+};
+
+// The file of one trading day: read whole once at the start; after a change its bytes are made
+// and written whole (a temporary renamed over the old file) by a thread at most once a second, and
+// once more when the peer stops. A write that fails is tried again at the next second.
+class DayStateFile {
+ public:
+  // `image` makes the file's bytes; it runs on the writer's thread or in Flush.
+  DayStateFile(std::string folder, std::string name, std::function<std::vector<uint8_t>()> image);
+  ~DayStateFile();
+  DayStateFile(const DayStateFile&) = delete;
+  DayStateFile& operator=(const DayStateFile&) = delete;
+
+  std::string Path() const { return folder_ + "/" + name_; }
+  // The file's bytes; empty when there is none.
+  std::vector<uint8_t> Read() const;
+  void StartWriter();
+  void StopWriter();
+  void MarkChanged() { changed_ = true; }
+  // Writes now when anything changed since the last write.
+  void Flush();
+
+ private:
+  std::string folder_, name_;
+  std::function<std::vector<uint8_t>()> image_;
+  std::atomic<bool> changed_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread writer_;
 };
 
 }  // namespace sim

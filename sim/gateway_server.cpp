@@ -9,11 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "platform/afx/atomic_file.h"
 #include "sim/day_state.h"
 #include "trade/session/gateway_wire.h"
 
@@ -66,23 +62,20 @@ struct SimGateway::Packet {
   bool enciphered;
 };
 
-SimGateway::SimGateway(GatewayOptions options) : m_options(std::move(options)), m_quotes(m_options.quotes) {}
+SimGateway::SimGateway(GatewayOptions options) : m_options(std::move(options)), m_quotes(m_options.quotes) {
+  if (!m_options.stateDir.empty())
+    m_dayFile = std::make_unique<DayStateFile>(m_options.stateDir, "gateway-" + std::to_string(m_options.tradingDay) + ".state",
+                                               [this] { return DayStateImage(); });
+}
 
 SimGateway::~SimGateway() { Stop(); }
 
 bool SimGateway::Start(uint16_t port) {
   if (!m_listener.Start(port, [this](int fd) { Accept(fd); }, "gateway", m_options.limits.acceptPauseMs)) return false;
   m_stopping = false;
-  if (!m_options.stateDir.empty()) {
+  if (m_dayFile) {
     LoadDayState();
-    m_stateWriter = std::thread([this] {
-      std::unique_lock lock(m_stopMutex);
-      while (!m_stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopping; })) {
-        lock.unlock();
-        SaveDayState();
-        lock.lock();
-      }
-    });
+    m_dayFile->StartWriter();
   }
   m_keepAlives = std::thread([this] {
     std::unique_lock lock(m_stopMutex);
@@ -115,20 +108,17 @@ void SimGateway::Stop() {
   }
   m_stopSignal.notify_all();
   if (m_keepAlives.joinable()) m_keepAlives.join();
-  if (m_stateWriter.joinable()) m_stateWriter.join();
+  if (m_dayFile) m_dayFile->StopWriter();
   if (!m_listener.Stop()) return;
   DropClients();
   m_threads.JoinAll();
   // Every connection's day is back in the kept days now.
-  if (!m_options.stateDir.empty()) SaveDayState();
+  if (m_dayFile) m_dayFile->Flush();
 }
 
-std::string SimGateway::StatePath() const {
-  return m_options.stateDir + "/gateway-" + std::to_string(m_options.tradingDay) + ".state";
-}
+std::string SimGateway::StatePath() const { return m_dayFile ? m_dayFile->Path() : std::string(); }
 
-void SimGateway::SaveDayState() {
-  if (m_options.stateDir.empty() || !m_changed.exchange(false)) return;
+std::vector<uint8_t> SimGateway::DayStateImage() {
   StateWriter out;
   {
     std::lock_guard sessions(m_mutex);
@@ -153,18 +143,11 @@ void SimGateway::SaveDayState() {
     for (const auto& s : m_sessions)
       if (s->book != nullptr && s->account != nullptr) put(s->account->userId, *s->book, s->reports, s->trades);
   }
-  std::error_code ec;
-  std::filesystem::create_directories(m_options.stateDir, ec);
-  if (!WriteFileAtomic(StatePath(), out.bytes.data(), out.bytes.size())) {
-    LogDrop("gateway", "the day state file could not be written");
-    m_changed = true;
-  }
+  return std::move(out.bytes);
 }
 
 void SimGateway::LoadDayState() {
-  std::ifstream file(StatePath(), std::ios::binary);
-  if (!file) return;
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = m_dayFile->Read();
   StateReader in(bytes.data(), bytes.size());
   uint64_t magic = 0;
   int32_t day = 0, nextOrderNo = 0, nextTradeNo = 0;
@@ -257,7 +240,7 @@ void SimGateway::Serve(std::shared_ptr<Session> session) {
     std::lock_guard lock(m_mutex);
     m_sessions.erase(std::remove(m_sessions.begin(), m_sessions.end(), session), m_sessions.end());
     std::lock_guard engine(m_engineMutex);
-    if (!m_options.stateDir.empty() && s.book != nullptr && s.account != nullptr && !m_days.count(s.account->userId)) {
+    if (m_dayFile && s.book != nullptr && s.account != nullptr && !m_days.count(s.account->userId)) {
       auto day = std::make_shared<Day>();
       day->book = std::move(s.book);
       day->reports = std::move(s.reports);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/client_limits.h"
+#include "sim/day_state.h"
 #include "sim/gateway_codec.h"
 #include "sim/order_matching.h"
 #include "sim/tcp_listener.h"
@@ -120,9 +121,11 @@ class SimGateway {
   // The day of one account: its book and the wire images of its orders and fills.
   struct Day;
   void LoadDayState();
-  // Writes the state file when a book changed since the last write; m_engineMutex not held.
-  void SaveDayState();
-  void MarkChanged() { m_changed = true; }
+  // The state file's bytes: every kept day and every connected account's; m_engineMutex not held.
+  std::vector<uint8_t> DayStateImage();
+  void MarkChanged() {
+    if (m_dayFile) m_dayFile->MarkChanged();
+  }
 
   GatewayOptions m_options;
   TcpListener m_listener;
@@ -144,8 +147,7 @@ class SimGateway {
   int32_t m_nextTradeNo = 500;
   // The days of accounts not connected now, by user id (with a state folder only).
   std::map<std::string, std::shared_ptr<Day>> m_days;
-  std::atomic<bool> m_changed{false};
-  std::thread m_stateWriter;
+  std::unique_ptr<DayStateFile> m_dayFile;  // with a state folder only
   DropCounts m_drops;
 };
 

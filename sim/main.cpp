@@ -100,8 +100,9 @@ void Usage() {
             "  880001:111111 and 880002:222222. Its faults: an order's report before its insert answer,\n"
             "  the link cut right after an insert answer, no insert answer and no reports, every report\n"
             "  and fill twice; each login then hears the exchange (0-4) enter each STATE given.\n"
-            "  --state-dir DIR keeps each gateway account's day (orders, fills, positions) across its\n"
-            "  links and restarts in DIR/gateway-<day>.state, written whole at most once a second.\n"
+            "  --state-dir DIR keeps each gateway and CTP account's day (orders, fills, positions, the\n"
+            "  CTP flows) across its links and restarts in DIR/gateway-<day>.state and DIR/ctp-<day>.state,\n"
+            "  written whole at most once a second; a damaged file is refused and the day starts afresh.\n"
             "  The CTP front listens on 127.0.0.1:N (0 picks a free port); its accounts replace the two\n"
             "  built-in ones (9999:100001:111111 with an auth code, 9999:100002:222222 without). Its faults:\n"
             "  cut every link every SECONDS (and on SIGUSR2), cut a link right after it sends an order,\n"
@@ -314,7 +315,7 @@ const SimOption kOptions[] = {
      }},
     {"--state-dir", true,
      [](SimSettings& s, const char* v) {
-       s.gatewayOptions.stateDir = v;
+       s.gatewayOptions.stateDir = s.ctpOptions.stateDir = v;
        return *v != 0;
      }},
     {"--gw-exchange-state", true,

@@ -248,6 +248,18 @@ TEST_F(OrderEntryInFrame, OrdersAndFillsShowInTheListsAndAWorkingOrderIsCancelle
   orders->Refresh(TRUE);
   EXPECT_STREQ(orders->Grid().GetCellText(working, 2) + 1, WtStatusText(WT_ST_CANCELLED));
 
+  // 全撤 cancels what still works.
+  Buy(panel, key, 2, low);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    return panel->m_arrOrder.GetSize() == 3 && panel->m_arrOrder[2].status == WT_ST_QUEUED;
+  }, kWaitMs));
+  panel->OnButtonCommand(IDC_TB_FIRST_BUTTON);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    return panel->m_arrOrder[2].status == WT_ST_CANCELLED;
+  }, kWaitMs)) << "全撤";
+
   // 查成交.
   panel->SelectTab(TRADE_TAB_TRADES);
   CDlgOrderList* list = panel->QueryListWnd();

@@ -4,25 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/code_tables.h"
+#include "core/messages.h"
+#include "core/push_subscription.h"
 #include "core/trade_link_state.h"
 #include "frame/main_frame.h"
 #include "platform/afx/profile.h"
 #include "platform/ctp/trader_api.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "pages/table_hooks.h"
 #include "platform/ui/message_pump.h"
+#include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
 #include "res/trade_ids.h"
 #include "sim/ctp_front.h"
+#include "sim/order_matching.h"
 #include "tests/frame/terminal_fixture.h"
 #include "trade/session/account_connect.h"
 #include "trade/session/exchange_status.h"
+#include "trade/ui/dlg_order.h"
+#include "trade/ui/dlg_order_list.h"
+#include "trade/ui/list_columns.h"
 #include "trade/ui/sfit_window_panel.h"
 #include "trade/ui/trade_bar.h"
 
@@ -224,6 +234,73 @@ TEST_F(SfitLogin, RecordsMovedByLaterAccountsKeepTheirSession) {
   EXPECT_EQ(bar.Sfit().SessionCount(), 0);
   ST_AccountState state{};
   EXPECT_TRUE(ReadAccountState("100002", 1, state, g_strTradeIni));
+}
+
+}  // namespace
+
+namespace {
+
+// The order window sends to the CTP account as it does to a gateway account: the order reaches the
+// front, and its fill comes back into 查委托, 查成交 and 查持仓.
+TEST_F(SfitLogin, TheOrderWindowSendsToTheCtpAccountAndItsFillComesBackIntoTheLists) {
+  // The front trades the terminal's own futures market.
+  const std::vector<sim::GatewayQuote> market = sim::MarketQuotes(service_->Market());
+  front_.SetQuotes(market);
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  // New orders wait for the login's orders and trades.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->AccountAt(0)->session->Spi()->OrdersReady(); }, kWaitMs));
+  ST_ContractKey key{};
+  const sim::GatewayQuote* quote = nullptr;
+  for (int i = 0; i < g_nQhCodes && quote == nullptr; ++i) {
+    if (g_pQhCodes[i].market != '1' || (g_pQhContracts[i].kindFlags & QH_KIND_OPTION)) continue;
+    char instrument[QH_INSTRUMENT_LEN + 1] = {};
+    std::memcpy(instrument, g_pQhContracts[i].instrumentId, QH_INSTRUMENT_LEN);
+    for (const sim::GatewayQuote& q : market)
+      if (q.instrument == instrument) quote = &q;
+    if (quote == nullptr) continue;
+    std::memcpy(&key, &g_pQhCodes[i], 7);
+    key.index = static_cast<int16_t>(i);
+  }
+  ASSERT_NE(quote, nullptr);
+  AddSubscription(key);
+  g_pMainFrame->PostMessage(UM_ACTION, ACT_RESUBSCRIBE_SEND, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    return g_pQhHq[key.index].stamp != 0;
+  }, kWaitMs));
+  TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
+  CDlgOrder* dlg = panel->OrderDlg();
+  ASSERT_NE(dlg, nullptr);
+  CString price;
+  price.Format("%g", quote->ask);
+  dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), 2);
+  dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), price);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexTrade, TRUE);
+    return panel->m_arrTrade.GetSize() == 1;
+  }, kWaitMs)) << "the ask fills";
+  EXPECT_EQ(front_.OrdersOf("100002"), 1);
+
+  panel->SelectTab(TRADE_TAB_ORDERS);
+  CDlgOrderList* orders = panel->OrderListWnd();
+  ASSERT_NE(orders, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    orders->Refresh(TRUE);
+    return orders->Grid().GetRowCount() == 2 && orders->Grid().GetCellText(1, 2)[0] == LIST_BLUE;
+  }, kWaitMs)) << "a filled order, blue";
+  panel->SelectTab(TRADE_TAB_TRADES);
+  CDlgOrderList* list = panel->QueryListWnd();
+  ASSERT_NE(list, nullptr);
+  list->Refresh(TRUE);
+  ASSERT_EQ(list->Grid().GetRowCount(), 2);
+  EXPECT_STREQ(list->Grid().GetCellText(1, 5), "2");
+  panel->SelectTab(TRADE_TAB_POSITIONS);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    list->Refresh(TRUE);
+    return list->Grid().GetRowCount() == 2 && std::strcmp(list->Grid().GetCellText(1, 2), "2") == 0;
+  }, kWaitMs)) << "a long of 2";
 }
 
 }  // namespace

@@ -24,10 +24,12 @@
 #include "platform/ui/beep.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wnd_p.h"
+#include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
 #include "res/trade_ids.h"
 #include "terminal_fixture.h"
 #include "trade/session/exchange_status.h"
+#include "trade/ui/dlg_order_list.h"
 #include "trade/ui/quote_refresh.h"
 #include "trade/ui/trade_notify.h"
 #include "trade/ui/ta_base_cfg.h"
@@ -298,16 +300,17 @@ TEST_F(TradePanel, TabsSwitchTheirButtonsAndLists) {
     const char* third;
     const char* fourth;
     bool query, orders, oneClickBox;
+    uint8_t grey;  // of the four buttons, bit 0 the first; grey until their own dialogs come
   };
   const Case cases[] = {
-      {1, "平仓", "刷新", nullptr, nullptr, true, false, false},
-      {2, "全撤", "刷新", nullptr, nullptr, false, true, true},
-      {3, nullptr, "刷新", nullptr, nullptr, true, false, false},
-      {4, "全撤", "刷新", nullptr, nullptr, true, true, true},
-      {5, "修改", "撤销", "市价平", "手动平", true, false, false},
-      {6, "发送", "撤销", nullptr, nullptr, true, false, false},
-      {7, "修改", "撤销", "套利", nullptr, true, false, false},
-      {0, "多帐户", "刷新", "转帐", "退出", true, false, false},
+      {1, "平仓", "刷新", nullptr, nullptr, true, false, false, 0},
+      {2, "全撤", "刷新", nullptr, nullptr, false, true, true, 0},
+      {3, nullptr, "刷新", nullptr, nullptr, true, false, false, 0},
+      {4, "全撤", "刷新", nullptr, nullptr, true, true, true, 0},
+      {5, "修改", "撤销", "市价平", "手动平", true, false, false, 0},
+      {6, "发送", "撤销", nullptr, nullptr, true, false, false, 0},
+      {7, "修改", "撤销", "套利", nullptr, true, false, false, 0x5},
+      {0, "多帐户", "刷新", "转帐", "退出", true, false, false, 0xC},
   };
   WriteTradeFolder();
   CTradeBar* bar = OpenPanel();
@@ -323,10 +326,12 @@ TEST_F(TradePanel, TabsSwitchTheirButtonsAndLists) {
                                                     {IDC_TB_REFRESH, c.refresh},
                                                     {IDC_TB_THIRD_BUTTON, c.third},
                                                     {IDC_TB_FOURTH_BUTTON, c.fourth}};
-    for (const auto& [id, caption] : buttons) {
+    for (int b = 0; b < 4; ++b) {
+      const auto& [id, caption] = buttons[b];
       EXPECT_EQ(Shown(*bar, id), caption != nullptr) << id;
       if (caption != nullptr) {
         EXPECT_EQ(Caption(*bar, id), caption) << id;
+        EXPECT_EQ(bar->GetDlgItem(static_cast<int>(id))->IsWindowEnabled() == FALSE, ((c.grey >> b) & 1) != 0) << id;
       }
     }
     EXPECT_EQ(bar->QueryList().visible, c.query);
@@ -649,6 +654,43 @@ TEST_F(TradePanel, KeyboardOneClickTakesTheHotKeysAndTheDialogKeys) {
   EXPECT_FALSE(bar->PreTranslateMessage(&one));
   g_abTaBaseCfg[TRADE_OPTION_KEYBOARD_ONECLICK] = 0;
   g_tradeBarHooks.oneClickOrder = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// A right click in the funds list opens the account menu, every command of it grey until the
+// account commands come.
+TEST_F(TradePanel, TheFundsListsAccountMenuShowsEveryCommandGrey) {
+  WriteTradeFolder();
+  CTradeBar* bar = OpenPanel();
+  ASSERT_NE(bar, nullptr);
+  bar->SelectTab(TRADE_TAB_FUNDS);
+  CDlgOrderList* list = bar->QueryListWnd();
+  ASSERT_NE(list, nullptr);
+  std::vector<std::pair<UINT, UINT>> items;  // id, state
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kPopupMenu && r.menu != nullptr)
+      for (int i = 0; i < r.menu->GetMenuItemCount(); ++i) {
+        const UINT id = r.menu->GetMenuItemID(i);
+        if (id != 0) items.emplace_back(id, r.menu->GetMenuState(id, MF_BYCOMMAND));
+      }
+    return 0;
+  });
+  NM_GRIDVIEW nm{};
+  nm.hdr.hwndFrom = list->Grid().GetSafeHwnd();
+  nm.hdr.idFrom = IDC_LIST_GRID;
+  nm.hdr.code = NM_RCLICK;
+  nm.iRow = 1;
+  nm.iColumn = 0;
+  list->SendMessage(WM_NOTIFY, IDC_LIST_GRID, reinterpret_cast<LPARAM>(&nm));
+  SetAnswerer([](const AnswerRequest&) { return IDOK; });
+  ASSERT_EQ(items.size(), 12u);
+  for (const auto& [id, state] : items) {
+    EXPECT_GE(id, ID_ACCOUNT_MENU_FIRST);
+    EXPECT_NE(state & MF_GRAYED, 0u) << id;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "trade/session/report_followups.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/code_tables.h"
@@ -42,7 +43,7 @@ int AppendFollowUp(CTradeStore& store, const ST_WtOrder& from, COrderDesk* desk,
   return index;
 }
 
-void LinkArbitrageLeg(CTradeStore& store, const ST_WtOrder& o) {
+void LinkArbitrageLeg(CTradeStore& store, const ST_WtOrder& o, COrderDesk* desk) {
   if (o.originIndex < 0 || o.originIndex >= store.m_arrArbitrage.GetSize() || o.leg > 1) return;
   ST_TaoliOrder& t = store.m_arrArbitrage[o.originIndex];
   const bool entry = o.originState == kSentEntry;
@@ -54,9 +55,10 @@ void LinkArbitrageLeg(CTradeStore& store, const ST_WtOrder& o) {
   const int32_t* both = entry ? t.entryOrderNo : t.exitOrderNo;
   if (both[0] != 0 && both[1] != 0 && t.state == (entry ? ARB_ST_ENTRY_SENT : ARB_ST_EXIT_SENT))
     t.state = entry ? ARB_ST_ENTRY_ACKED : ARB_ST_EXIT_ACKED;
+  if (desk != nullptr) desk->PostRefresh(7);
 }
 
-void LinkTrigger(CTradeStore& store, const ST_WtOrder& o) {
+void LinkTrigger(CTradeStore& store, const ST_WtOrder& o, COrderDesk* desk) {
   if (o.originIndex < 0 || o.originIndex >= store.m_arrTrigger.GetSize()) return;
   ST_CfTrigger& t = store.m_arrTrigger[o.originIndex];
   if (t.state == TRIG_ST_POSITION_EXIT_FIRED) return;
@@ -70,7 +72,10 @@ void LinkTrigger(CTradeStore& store, const ST_WtOrder& o) {
     t.exitOrderNo = o.orderNo;
     if (IsCancelled(o.status)) t.exitFlags |= TRIG_EXIT_CANCELLED;
     if (o.orderNo != 0 && (t.exitFlags & TRIG_EXIT_CANCELLED) == 0) ++t.state;
+  } else {
+    return;
   }
+  if (desk != nullptr) desk->PostRefresh(5);
 }
 
 // A leg with nothing left open: its fill price, and the arbitrage record's next state once both
@@ -143,8 +148,8 @@ void ProcessOrderReport(CTradeStore& store, int index, COrderDesk* desk) {
   ST_WtOrder& o = store.m_arrOrder[index];
   if (o.flagsB & WT_B_FIRST_REPORT) return;
   o.flagsB |= WT_B_FIRST_REPORT;
-  if (o.origin & WT_ORIGIN_ARBITRAGE) LinkArbitrageLeg(store, o);
-  else if (o.origin & WT_ORIGIN_TRIGGER) LinkTrigger(store, o);
+  if (o.origin & WT_ORIGIN_ARBITRAGE) LinkArbitrageLeg(store, o, desk);
+  else if (o.origin & WT_ORIGIN_TRIGGER) LinkTrigger(store, o, desk);
 }
 
 void ProcessTradeReport(CTradeStore& store, int index, COrderDesk* desk) {
@@ -161,17 +166,24 @@ void ProcessTradeReport(CTradeStore& store, int index, COrderDesk* desk) {
     FillTrigger(store, o, desk);
     return;
   }
-  if (o.openQty != 0 || o.followUp >= 0) return;
+  if (o.openQty != 0) return;
   const ST_WtOrder filled = o;
+  // A reverse or roll is made once, for an order that has no follow-up yet; a reissued remainder's
+  // filled part still gets its protective exits.
+  if ((filled.originState == WT_FOLLOWUP_REVERSE || filled.originState == WT_FOLLOWUP_ROLL) && filled.followUp >= 0)
+    return;
   if (filled.originState == WT_FOLLOWUP_REVERSE) {
     // 反手: the same hands again, the same way, opening.
     const uint8_t flags = static_cast<uint8_t>(filled.flags & ~(WT_CLOSE | WT_CLOSE_TODAY));
     const int at = AppendFollowUp(store, filled, desk, flags, filled.price, filled.qty);
     if (index < store.m_arrOrder.GetSize()) store.m_arrOrder[index].followUp = static_cast<int16_t>(at);
+    if (desk != nullptr) desk->PostRefresh(2);
   } else if (filled.originState == WT_FOLLOWUP_ROLL) {
     // 移仓: the same hands, opened the other way round in the roll target, sent by the monitor.
     const int16_t target = filled.rollTarget;
-    if (target < 1 || target >= g_nQhCodes - 1 || target == filled.key.index || g_pQhCodes == nullptr) return;
+    if (target < 1 || target >= g_nQhCodes || target == filled.key.index || g_pQhCodes == nullptr ||
+        g_pQhContracts == nullptr)
+      return;
     ST_CfTrigger roll{};
     std::memcpy(static_cast<void*>(&roll.order), &filled, kOrderHead);
     roll.order.followUp = 0;
@@ -180,12 +192,18 @@ void ProcessTradeReport(CTradeStore& store, int index, COrderDesk* desk) {
     roll.order.key.market = g_pQhCodes[target].market;
     std::memcpy(roll.order.key.code, g_pQhCodes[target].code, sizeof roll.order.key.code);
     roll.order.key.index = target;
+    // The roll trades the target contract: its own instrument code, not the one closed.
+    const ST_QhContract& contract = g_pQhContracts[target];
+    std::memset(roll.order.instrument, 0, sizeof roll.order.instrument);
+    std::memcpy(roll.order.instrument, contract.instrumentId,
+                strnlen(contract.instrumentId, std::min<size_t>(sizeof contract.instrumentId, sizeof roll.order.instrument - 1)));
     roll.order.flags = static_cast<uint8_t>((filled.flags & ~(WT_CLOSE | WT_CLOSE_TODAY)) ^ WT_SELL);
     roll.order.decimals = filled.decimals;
     const int at = store.AddTrigger(roll);
     ST_WtOrder& again = store.m_arrOrder[index];
     again.origin |= WT_ORIGIN_FOLLOWUP_MADE;
     again.followUp = static_cast<int16_t>(at);
+    if (desk != nullptr) desk->PostRefresh(5);
   } else if (!(filled.origin & WT_ORIGIN_FOLLOWUP_MADE) && (filled.conditions & TRIG_EXITS)) {
     // The protective exits of a filled order wait in a conditional record.
     ST_CfTrigger guard{};
@@ -213,5 +231,6 @@ void ProcessTradeReport(CTradeStore& store, int index, COrderDesk* desk) {
     ST_WtOrder& again = store.m_arrOrder[index];
     again.origin |= WT_ORIGIN_FOLLOWUP_MADE;
     again.followUp = static_cast<int16_t>(at);
+    if (desk != nullptr) desk->PostRefresh(5);
   }
 }

@@ -238,12 +238,14 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
   const SfitOrderStatus status = SfitOrderStatusOf(in.OrderStatus, in.SequenceNo);
   std::string line;
   int book = -1;  // the order whose hands and margin the account's own bookkeeping follows
+  bool changed = false;
   {
     CSingleLock lock(&store_->m_mutexOrder, TRUE);
     const int found = store_->FindCtpOrder(key.id, SfitNumber(in.OrderRef), in.FrontID, in.SessionID);
     if (found < 0) {
       const int at = store_->AddOrder(NewSfitOrder(in, c, key, exchange, pushed, static_cast<int32_t>(Now())));
       ++orderChanges_;
+      changed = true;
       if (pushed && in.SequenceNo > 0) book = at;
     } else {
       ST_WtOrder& o = store_->m_arrOrder[found];
@@ -253,19 +255,22 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
       ApplySfitOrder(in, pushed, static_cast<int32_t>(Now()), o);
       store_->IndexOrderAt(found);
       if (o.status != before || o.filledQty != filledBefore) {
+        changed = true;
         if (pushed) ++orderChanges_;
         if (pushed && in.SequenceNo > 0 && o.filledQty == filledBefore) book = found;
         if (o.orderNo != 0) ProcessOrderReport(*store_, found, desk_);
         if (in.OrderStatus != 'a') {
-          line = "报单回报: " + instrument + " " +
-                 (in.OrderStatus == '5' ? ctp::FieldText(in.StatusMsg) : std::string(status.text ? status.text : ""));
+          const std::string text =
+              in.OrderStatus == '5' ? ctp::FieldText(in.StatusMsg) : std::string(status.text ? status.text : "");
+          line = FormatOrderLine(store_->m_arrOrder[found], "报单回报", 0, text.c_str());
         }
       }
     }
   }
   if (!line.empty()) Message(line, SFIT_MSG_PLAIN);
   if (book >= 0) UpdateOrderFromSfit(key.id, book, 0);
-  Notify(TN_REFRESH_LIST + 2, 0);
+  // A query's records are shown once, at its last answer.
+  if (pushed && changed) Notify(TN_REFRESH_LIST + 2, 0);
 }
 
 void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdcTradeField& in, int index) {

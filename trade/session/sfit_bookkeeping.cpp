@@ -61,9 +61,10 @@ bool IsEndedStatus(char s) {
 }  // namespace
 
 int SfitBook::UpdateOrderFromSfit(uint16_t accountId, int orderIndex, int hands) {
-  int result = 0;
   CSfitSession* session = nullptr;
-  {
+  // What cannot be kept here ends early; the funds are asked again all the same.
+  const int result = [&] {
+    int bits = 0;
     CSingleLock accounts(&store_->m_mutexAccount, TRUE);
     ST_TradeAccount* a = nullptr;
     for (int i = 0; i < store_->m_arrAccount.GetSize() && a == nullptr; ++i)
@@ -143,7 +144,7 @@ int SfitBook::UpdateOrderFromSfit(uint16_t accountId, int orderIndex, int hands)
       f.equity += profit;
       f.closeProfit += profit;
       o.bookFlags |= WT_BOOK_FILL_APPLIED;
-      if (clamped) result |= SFIT_BOOK_CLAMPED;
+      if (clamped) bits |= SFIT_BOOK_CLAMPED;
     } else if (o.price == 0) {
       return SFIT_BOOK_ASK_FUNDS;
     } else {
@@ -165,7 +166,7 @@ int SfitBook::UpdateOrderFromSfit(uint16_t accountId, int orderIndex, int hands)
           Side s = SideOf(*p, sell);
           bool clamped = TakeOff(s.frozen, open);
           if (!todayRule || (o.flags & WT_CLOSE_TODAY)) clamped = TakeOff(s.todayFrozen, open) || clamped;
-          if (clamped) result |= SFIT_BOOK_CLAMPED;
+          if (clamped) bits |= SFIT_BOOK_CLAMPED;
         } else if (o.qty > 0) {
           const double back = open * o.frozenMargin / o.qty;
           f.frozenMargin -= back;
@@ -174,7 +175,8 @@ int SfitBook::UpdateOrderFromSfit(uint16_t accountId, int orderIndex, int hands)
         o.bookFlags |= WT_BOOK_RELEASED;
       }
     }
-  }
+    return bits;
+  }();
   if (!(result & SFIT_BOOK_CLAMPED) && session != nullptr)
     Notify(TN_POSITIONS_DONE, reinterpret_cast<LPARAM>(session->Spi()));
   if ((result & SFIT_BOOK_ASK_FUNDS) && session != nullptr) session->Spi()->SendQryTradingAccount();

@@ -1,5 +1,6 @@
 #include "trade/session/sfit_convert.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -78,13 +79,23 @@ bool FindSfitContract(char exchange, const char* instrument, SfitContract* out) 
   const int index = key.index;
   int16_t decimals = 0;
   const int32_t unit = GetQhPriceUnit(index, &decimals);
-  const int16_t varity = g_pQhContracts[index].varity;
   out->key = key;
   out->decimals = static_cast<uint8_t>(decimals);
-  out->multiplier =
-      varity >= 0 && static_cast<size_t>(varity) < g_futVarities.size() ? g_futVarities[varity].lotSize : 0;
+  out->multiplier = SfitMultiplierAt(index);
   out->lastPrice = unit > 0 ? static_cast<double>(GetPriceBase(&key)) / unit : 0;
   return true;
+}
+
+int32_t SfitMultiplierAt(int index) {
+  if (g_pQhContracts == nullptr || index < 0 || index >= g_nQhCodes) return 0;
+  const ST_QhContract& c = g_pQhContracts[index];
+  if (c.varity >= 0 && static_cast<size_t>(c.varity) < g_futVarities.size() && g_futVarities[c.varity].lotSize > 0)
+    return g_futVarities[c.varity].lotSize;
+  const int bank = (c.kindFlags & QH_KIND_OPTION_LIKE) ? 1 : 0;
+  if (g_pOptSeries[bank] == nullptr || c.series < 0 || c.series >= g_nOptSeries[bank]) return 0;
+  // The series record is packed: its size is read by value.
+  const int32_t lotSize = g_pOptSeries[bank][c.series].lotSize;
+  return std::max<int32_t>(1, lotSize);
 }
 
 int32_t SfitNumber(const char* text, size_t size) {

@@ -37,6 +37,9 @@ struct SfitContract {
 using SfitContractLookup = bool (*)(char exchange, const char* instrument, SfitContract* out);
 // The lookup over the futures code tables, varieties and live quotes.
 bool FindSfitContract(char exchange, const char* instrument, SfitContract* out);
+// The contract size of the futures contract at that code-table index: its variety's, or for a
+// contract without one (an option) its series' (at least 1); 0 when neither is known.
+int32_t SfitMultiplierAt(int index);
 
 // A CTP number in text: digits only, the last 10 characters when longer than 9, cut to 32 bits;
 // text that does not parse is 0.

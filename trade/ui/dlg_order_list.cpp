@@ -670,6 +670,7 @@ void CDlgOrderList::ClearChecks() {
 void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
   UINT id = 0;
   if (row == 0) id = IDR_MENU_LIST_HEADER;
+  else if (m_nKind == 0) id = IDR_MENU_ACCOUNT;
   else if (m_nKind == 1) id = IDR_MENU_POSITION_LIST;
   else if (m_nKind == 2) id = IDR_MENU_ORDER_LIST;
   else if (m_nKind == 5) id = IDR_MENU_TRIGGER_LIST;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "core/code_tables.h"
+
 namespace {
 
 ST_WtOrder Filled(uint8_t flags, uint8_t followUpMode) {
@@ -57,9 +59,12 @@ TEST(ReportFollowUps, AFilledOrderWithExitsLeavesOneProtectiveTrigger) {
   o.stopLossOffset = -20;
   o.takeProfitOffset = 30;
   store.AddOrder(o);
+  o.followUp = 5;  // the remainder of a re-priced order went out again: the filled part keeps its exits
+  store.AddOrder(o);
   ProcessTradeReport(store, 0);
   ProcessTradeReport(store, 0);
-  ASSERT_EQ(store.m_arrTrigger.GetSize(), 1);
+  ProcessTradeReport(store, 1);
+  ASSERT_EQ(store.m_arrTrigger.GetSize(), 2);
   const ST_CfTrigger& t = store.m_arrTrigger[0];
   EXPECT_EQ(+t.state, TRIG_ST_ENTRY_FILLED);
   EXPECT_DOUBLE_EQ(+t.order.stopLoss, 2780);
@@ -147,6 +152,61 @@ TEST(ReportFollowUps, AFilledConditionalOrderMovesItsRecordOnOnce) {
       EXPECT_EQ(+store.m_arrTrigger[0].order.filledQty, 4) << c.name;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A filled close flagged to roll leaves one conditional record opening the other way round in the
+// target contract, the last of the table included; a target outside the table or the order's own
+// contract makes none.
+TEST(ReportFollowUps, AFilledCloseFlaggedRollLeavesOneTriggerInItsTargetContract) {
+  ST_CodeRec codes[3] = {};
+  ST_QhContract contracts[3] = {};
+  const char* ids[3] = {"cu2601", "cu2602", "cu2603"};
+  for (int i = 0; i < 3; ++i) {
+    codes[i].market = '0';
+    std::memcpy(codes[i].code, ids[i] + 2, 4);
+    std::memcpy(contracts[i].instrumentId, ids[i], std::strlen(ids[i]));
+  }
+  ST_CodeRec* savedCodes = g_pQhCodes;
+  ST_QhContract* savedContracts = g_pQhContracts;
+  const int32_t savedCount = g_nQhCodes;
+  g_pQhCodes = codes;
+  g_pQhContracts = contracts;
+  g_nQhCodes = 3;
+  const struct {
+    int16_t target;
+    const char* instrument;  // of the trigger, nullptr for none
+  } cases[] = {{2, "cu2603"}, {1, nullptr}, {3, nullptr}, {0, nullptr}};
+  for (const auto& c : cases) {
+    CTradeStore store;
+    ST_WtOrder o = Filled(WT_SELL | WT_CLOSE, WT_FOLLOWUP_ROLL);
+    o.exchange = '0';
+    std::strcpy(o.instrument, "cu2602");
+    o.key.market = '0';
+    o.key.index = 1;
+    o.rollTarget = c.target;
+    store.AddOrder(o);
+    ProcessTradeReport(store, 0);
+    ProcessTradeReport(store, 0);
+    if (c.instrument == nullptr) {
+      EXPECT_EQ(store.m_arrTrigger.GetSize(), 0) << c.target;
+      continue;
+    }
+    ASSERT_EQ(store.m_arrTrigger.GetSize(), 1) << c.target;
+    const ST_CfTrigger& t = store.m_arrTrigger[0];
+    EXPECT_EQ(+t.mode, TRIG_MODE_ROLL);
+    EXPECT_STREQ(t.order.instrument, c.instrument);
+    EXPECT_EQ(+t.order.key.index, c.target);
+    EXPECT_EQ(std::memcmp(t.order.key.code, codes[c.target].code, sizeof t.order.key.code), 0);
+    EXPECT_EQ(+t.order.flags, 0);  // a buy that opens
+    EXPECT_EQ(+store.m_arrOrder[0].followUp, 0);
+  }
+  g_pQhCodes = savedCodes;
+  g_pQhContracts = savedContracts;
+  g_nQhCodes = savedCount;
 }
 
 }  // namespace

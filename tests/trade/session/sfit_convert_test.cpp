@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "core/code_tables.h"
+#include "core/futures_varieties.h"
 #include "platform/ctp/ctp_wire.h"
 
 namespace {
@@ -321,6 +323,48 @@ TEST(SfitConvert, FundsFillTheCnyOrUsdFigures) {
 TEST(SfitConvert, UrlValuesAreEncoded) {
   EXPECT_EQ(SfitUrlEncode("a b&c=d"), "a%20b%26c%3Dd");
   EXPECT_EQ(SfitUrlEncode("Az09-_.~"), "Az09-_.~");
+}
+
+}  // namespace
+
+namespace {
+
+// A contract's size comes from its variety; an option without one takes its series' size, never
+// below 1; a contract with neither has none.
+TEST(SfitConvert, AContractWithoutAVarietyTakesItsSeriesSize) {
+  ST_QhContract contracts[4] = {};
+  contracts[0].varity = 0;                         // a variety of 5
+  contracts[1].varity = -1;                        // an option of series 1: 20
+  contracts[1].kindFlags = QH_KIND_OPTION_LIKE;
+  contracts[1].series = 1;
+  contracts[2].varity = -1;                        // a series of size 0 still counts 1
+  contracts[2].kindFlags = QH_KIND_OPTION_LIKE;
+  contracts[2].series = 0;
+  contracts[3].varity = 7;                         // a variety and a series out of range
+  contracts[3].kindFlags = QH_KIND_OPTION_LIKE;
+  contracts[3].series = 9;
+  ST_OptSeries series[2] = {};
+  series[1].lotSize = 20;
+  ST_QhContract* savedContracts = g_pQhContracts;
+  const int32_t savedCount = g_nQhCodes;
+  ST_OptSeries* savedSeries = g_pOptSeries[1];
+  const int32_t savedSeriesCount = g_nOptSeries[1];
+  const std::vector<ST_FutVarity> savedVarieties = g_futVarities;
+  g_pQhContracts = contracts;
+  g_nQhCodes = 4;
+  g_pOptSeries[1] = series;
+  g_nOptSeries[1] = 2;
+  g_futVarities.assign(1, ST_FutVarity{});
+  g_futVarities[0].lotSize = 5;
+  const int32_t expected[] = {5, 20, 1, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(SfitMultiplierAt(i), expected[i]) << i;
+  EXPECT_EQ(SfitMultiplierAt(4), 0);
+  EXPECT_EQ(SfitMultiplierAt(-1), 0);
+  g_pQhContracts = savedContracts;
+  g_nQhCodes = savedCount;
+  g_pOptSeries[1] = savedSeries;
+  g_nOptSeries[1] = savedSeriesCount;
+  g_futVarities = savedVarieties;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "core/app_paths.h"
 #include "core/messages.h"
+#include "platform/afx/atomic_file.h"
 #include "platform/afx/profile.h"
 #include "platform/ctp/ctp_wire.h"
 #include "platform/ctp/flow_files.h"
@@ -414,13 +415,15 @@ namespace {
 
 // The orders of one account go out and come back over the CTP peer, the same table as the
 // gateway's: fills, parts, market orders per exchange, every refusal, closes of today's hands on
-// SHFE and DCE, and a cancel.
+// SHFE and DCE, and a cancel; and what only CTP orders carry, fill-and-kill and fill-or-kill.
 TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
   for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
   StartFront();
   sim::GatewayQuote thin = sim::DefaultGatewayQuotes()[1];  // m2605, 3 hands on the ask
   thin.askVolume = 3;
-  front_->SetQuotes({thin});
+  sim::GatewayQuote thinSugar = sim::DefaultGatewayQuotes()[2];  // SR601, 2 hands on the ask
+  thinSugar.askVolume = 2;
+  front_->SetQuotes({thin, thinSugar});
   CSfitSession* s = Open(1);
   ASSERT_TRUE(Ready(s));
   const struct {
@@ -433,14 +436,17 @@ TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
     char status;  // 0: refused, the order is gone and the ring says why
     int filled;
     const char* told;
+    uint8_t timeCondition = WT_TC_DAY;
   } cases[] = {
       {"a crossing buy fills", '0', "cu2601", 0, 72010, 2, WT_ST_FILLED, 2, ""},
+      {"fill-or-kill beyond the ask is cancelled whole", '2', "SR601", 0, 5501, 4, WT_ST_CANCELLED, 0, "", WT_TC_FOK},
+      {"fill-and-kill takes the ask, the rest is cancelled", '2', "SR601", 0, 5501, 4, WT_ST_CANCELLED, 2, "", WT_TC_FAK},
       {"more than the ask holds fills in part", '1', "m2605", 0, 2801, 5, WT_ST_PART_FILLED, 3, ""},
       {"price 0 on DCE fills at the bid", '1', "m2605", WT_SELL | WT_CLOSE, 0, 1, WT_ST_FILLED, 1, ""},
       {"price 0 on SHFE is refused", '0', "cu2601", WT_SELL | WT_CLOSE, 0, 1, 0, 0, "不支持市价"},
       {"off the tick", '0', "cu2601", 0, 72005, 1, 0, 0, "最小变动价位"},
       {"beyond the limits", '0', "cu2601", 0, 90000, 1, 0, 0, "涨跌停板"},
-      {"closing more than is held", '2', "SR601", WT_SELL | WT_CLOSE, 5500, 1, 0, 0, "可平仓位不足"},
+      {"closing more than is held", '2', "SR601", WT_SELL | WT_CLOSE, 5500, 3, 0, 0, "可平仓位不足"},
       {"funds short", '5', "IF2601", 0, 3800.2, 1000, 0, 0, "可用资金不足"},
       {"close-today on SHFE takes today's hands", '0', "cu2601", WT_SELL | WT_CLOSE_TODAY, 72000, 1, WT_ST_FILLED, 1, ""},
       {"close-today on DCE goes as a close", '1', "m2605", WT_SELL | WT_CLOSE_TODAY, 2800, 1, WT_ST_FILLED, 1, ""},
@@ -451,6 +457,7 @@ TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
     ST_WtOrder o = Buy(c.instrument, c.price, c.qty);
     o.exchange = c.exchange;
     o.flags = c.flags;
+    o.timeCondition = c.timeCondition;
     std::string why;
     const int index = Send(s, o, &why);
     ASSERT_GE(index, 0) << c.name << ": " << why;
@@ -473,7 +480,7 @@ TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
     }
     resting = index;
   }
-  EXPECT_EQ(book_.Trades().size(), 5u);
+  EXPECT_EQ(book_.Trades().size(), 6u);
   ST_WtOrder rest = book_.Orders()[static_cast<size_t>(resting)];
   {
     CSingleLock accounts(&book_.store.m_mutexAccount, TRUE);
@@ -485,6 +492,164 @@ TEST_F(SfitSessionTest, OrdersComeBackFilledPartFilledRefusedOrCancelled) {
       if (r.orderRef == rest.orderRef) return r.status == WT_ST_CANCELLED;
     return false;
   }));
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+}
+
+}  // namespace
+
+namespace {
+
+// With a state folder the front keeps each account's day across its restarts: the session that
+// comes back is answered the same orders and fills, its flow goes on where it was, and a resting
+// order can still be cancelled. A damaged file, or one of another day, is refused and the day
+// starts afresh.
+TEST_F(SfitSessionTest, TheDayComesBackWholeAfterTheFrontRestartsAndADamagedFileIsRefused) {
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  TempDir state("ctp_state_");
+  options_.stateDir = state.Path().string();
+  StartFront();
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  std::string why;
+  ASSERT_EQ(Send(s, Buy("cu2601", 72010, 2), &why), 0) << why;
+  ASSERT_EQ(Send(s, Buy("cu2601", 71000, 1), &why), 1) << why;
+  ASSERT_TRUE(Pump([&] {
+    const auto orders = book_.Orders();
+    return book_.Trades().size() == 1 && orders.size() == 2 && orders[0].status == WT_ST_FILLED &&
+           orders[1].status == WT_ST_QUEUED;
+  }));
+  const std::vector<ST_WtOrder> before = book_.Orders();
+  const ST_CjTrade fill = book_.Trades()[0];
+  const int flow = front_->PrivateFlowLength("100002");
+  const uint16_t port = front_->Port();
+  const std::string path = front_->StatePath();
+  front_.reset();
+  std::string image;
+  ASSERT_TRUE(ReadWholeFile(path, image));
+  {
+    CSingleLock trades(&book_.store.m_mutexTrade, TRUE);
+    CSingleLock orders(&book_.store.m_mutexOrder, TRUE);
+    book_.store.m_arrOrder.RemoveAll();
+    book_.store.m_arrTrade.RemoveAll();
+    book_.store.RebuildCtpIndexes();
+  }
+  front_ = std::make_unique<sim::SimCtpFront>(options_);
+  ASSERT_TRUE(front_->Start(port));
+  EXPECT_EQ(front_->OrdersOf("100002"), 2);
+  EXPECT_EQ(front_->PrivateFlowLength("100002"), flow);
+  ASSERT_TRUE(Pump([&] { return book_.RingHas("交易登录（重连）成功"); }));
+  ASSERT_TRUE(Ready(s));
+  ASSERT_TRUE(Pump([&] { return book_.Orders().size() == 2 && book_.Trades().size() == 1; }));
+  const std::vector<ST_WtOrder> after = book_.Orders();
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(+after[i].orderNo, +before[i].orderNo) << i;
+    EXPECT_EQ(+after[i].sysOrderNo, +before[i].sysOrderNo) << i;
+    EXPECT_EQ(+after[i].status, +before[i].status) << i;
+    EXPECT_EQ(+after[i].filledQty, +before[i].filledQty) << i;
+  }
+  EXPECT_EQ(+book_.Trades()[0].tradeNo, +fill.tradeNo);
+  {
+    CSingleLock accounts(&book_.store.m_mutexAccount, TRUE);
+    CSingleLock orders(&book_.store.m_mutexOrder, TRUE);
+    desk_.CancelOrder(book_.store.m_arrOrder[1], true);
+  }
+  EXPECT_TRUE(Pump([&] { return book_.Orders()[1].status == WT_ST_CANCELLED; }));
+  // New fills and orders take numbers the day has not used.
+  ASSERT_EQ(Send(s, Buy("cu2601", 72010, 1), &why), 2) << why;
+  ASSERT_TRUE(Pump([&] { return book_.Trades().size() == 2; }));
+  EXPECT_GT(+book_.Trades()[1].tradeNo, +fill.tradeNo);
+  EXPECT_GT(+book_.Orders()[2].sysOrderNo, +before[1].sysOrderNo);
+  sessions_.clear();
+  front_.reset();
+
+  const struct {
+    const char* name;
+    std::function<void(std::string&)> damage;
+  } damages[] = {
+      {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"cut by one byte", [](std::string& b) { b.pop_back(); }},
+      {"one byte more", [](std::string& b) { b.push_back('\0'); }},
+      {"another mark", [](std::string& b) { b[0] ^= 0x20; }},
+      {"another day", [](std::string& b) { b[8] ^= 1; }},
+      {"a flow claiming more than the file holds", [](std::string& b) { std::memset(&b[28], 0xFF, 4); }},
+  };
+  for (const auto& d : damages) {
+    std::string bytes = image;
+    d.damage(bytes);
+    ASSERT_TRUE(WriteFileAtomic(path, bytes.data(), bytes.size()));
+    sim::SimCtpFront damaged(options_);
+    ASSERT_TRUE(damaged.Start(0)) << d.name;
+    EXPECT_EQ(damaged.OrdersOf("100002"), 0) << d.name;
+    EXPECT_EQ(damaged.PrivateFlowLength("100002"), 0) << d.name;
+  }
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+}
+
+}  // namespace
+
+namespace {
+
+// What a CTP fill brings about goes out over the front once: a close flagged to reverse opens the
+// same hands the same way when it is done, however often the front repeats its returns.
+TEST_F(SfitSessionTest, AFilledCloseFlaggedReverseOpensOnceOverTheFront) {
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  StartFront();
+  book_.SetOrderDesk(&desk_);
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  std::string why;
+  ASSERT_EQ(Send(s, Buy("m2605", 2801, 2), &why), 0) << why;
+  ASSERT_TRUE(Pump([&] { return book_.Trades().size() == 1; }));
+  front_->Faults().duplicate = true;
+  ST_WtOrder close = Buy("m2605", 2790, 2);
+  close.exchange = '1';
+  close.flags = WT_SELL | WT_CLOSE;
+  close.originState = WT_FOLLOWUP_REVERSE;
+  ASSERT_EQ(Send(s, close, &why), 1) << why;
+  ASSERT_TRUE(Pump([&] { return book_.Trades().size() == 3 && front_->OrdersOf("100002") == 3; }));
+  ASSERT_TRUE(Pump([&] { return book_.Orders().size() == 3 && book_.Orders()[2].status == WT_ST_FILLED; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Pump([] { return true; });
+  EXPECT_EQ(front_->OrdersOf("100002"), 3);
+  const std::vector<ST_WtOrder> orders = book_.Orders();
+  ASSERT_EQ(orders.size(), 3u);
+  EXPECT_EQ(+orders[2].flags, WT_SELL);
+  EXPECT_EQ(+orders[2].qty, 2);
+  EXPECT_EQ(+orders[1].followUp, 2);
+  std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
+}
+
+}  // namespace
+
+namespace {
+
+// Frames of that type among everything the front received.
+int FramesOfType(const std::string& received, uint16_t type) {
+  int n = 0;
+  for (size_t at = 0; at + ctp::kFrameHead <= received.size();) {
+    uint32_t length = 0;
+    uint16_t t = 0;
+    std::memcpy(&length, received.data() + at, sizeof length);
+    std::memcpy(&t, received.data() + at + 4, sizeof t);
+    n += t == type;
+    at += 4 + length;
+  }
+  return n;
+}
+
+// A market order has no price to freeze margin at: its return asks the front for the funds again
+// rather than leaving them as they stood.
+TEST_F(SfitSessionTest, AMarketOrdersReturnAsksTheFundsAgain) {
+  for (int x = 0; x < EXCHANGE_COUNT; ++x) g_abExchangeState[x] = 8;
+  StartFront();
+  CSfitSession* s = Open(1);
+  ASSERT_TRUE(Ready(s));
+  const int before = FramesOfType(front_->Received(), ctp::kReqQryTradingAccount);
+  ST_WtOrder o = Buy("m2605", 0, 1);
+  o.exchange = '1';
+  std::string why;
+  ASSERT_EQ(Send(s, o, &why), 0) << why;
+  EXPECT_TRUE(Pump([&] { return FramesOfType(front_->Received(), ctp::kReqQryTradingAccount) > before; }));
   std::memset(g_abExchangeState, 0, sizeof g_abExchangeState);
 }
 
