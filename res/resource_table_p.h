@@ -77,6 +77,8 @@ extern const DialogTemplate kIntervalStatDialog;
 extern const DialogTemplate kAlertListDialog;
 extern const DialogTemplate kAlertSettingsDialog;
 extern const DialogTemplate kAlertPriceDialog;
+// The composite-field dialog (composite_dialog.cpp).
+extern const DialogTemplate kCompositeFieldDialog;
 // The keyboard wizard (dialogs_search.cpp).
 extern const DialogTemplate kCodeSearchDialog;
 extern const DialogTemplate kColorSchemeDialog;
