@@ -699,3 +699,91 @@ TEST_F(CompositeInFrame, TheDialogMakesAnAssociationThatTheReportShowsAndARestar
   ASSERT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_COMPOSITE] == nullptr; }, kWaitMs));
   SetAnswerer(nullptr);
 }
+
+// Browsing the stored associations: an unchanged one is left without a question, one without a
+// field is not saved, No keeps the table, Yes stores it with the id its field name has elsewhere;
+// deleting the loaded association and then all of them leaves the table empty and marked for saving.
+TEST_F(CompositeInFrame, BrowsingSavesOnlyWhatChangedAndDeletingEmptiesTheTable) {
+  Open();
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->Rows(), 3);
+  auto field = [&](int row, int other, const char* formula, const char* name) {
+    ST_CompositeField f{};
+    std::memcpy(&f.keyA, &page->m_rows[size_t(row)], sizeof f.keyA);
+    if (other >= 0) std::memcpy(&f.related[0], &page->m_rows[size_t(other)], sizeof f.related[0]);
+    ST_CompositeFieldItem item{};
+    std::strcpy(item.szFormula, formula);
+    std::strcpy(item.szField, name);
+    item.nDecimals = COMPOSITE_DEFAULT_DECIMALS;
+    f.SetItem(0, item);
+    return f;
+  };
+  g_compositeFields = {field(0, 1, "LASTSPRD", "甲"), field(2, -1, "LASTSPRD", "乙")};
+  AssignCompositeFieldIds(0);
+  AssignCompositeFieldIds(1);
+  const std::vector<ST_CompositeField> stored = g_compositeFields;
+  auto same = [](const ST_CompositeField& x, const ST_CompositeField& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  g_bCompositeDirty = 0;
+  std::vector<std::string> asked;
+  int answer = IDNO;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kMessageBox) {
+      asked.push_back(static_cast<const char*>(r.text));
+      return answer;
+    }
+    auto* manager = r.kind == AnswerKind::kDialog ? dynamic_cast<CFormerManagerDlg*>(r.dialog) : nullptr;
+    if (manager == nullptr) return IDCANCEL;
+    manager->SelectCategory(FORMER_KIND_COMPOSITE);
+    manager->SelectRow(manager->FindRow("LASTSPRD"));
+    manager->SetDlgItemText(IDC_MANAGER_FIELD, "乙");
+    return IDOK;
+  });
+  page->m_pTable->m_nSelRow = 0;
+  page->SendMessage(WM_COMMAND, ID_COMPOSITE_LINK, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_COMPOSITE] != nullptr; }, kWaitMs));
+  auto* dlg = dynamic_cast<CCompositeFieldDlg*>(frame_->m_pModeless[MODELESS_COMPOSITE]);
+  ASSERT_NE(dlg, nullptr);
+  auto* records = static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_COMPOSITE_RECORDS));
+  ASSERT_EQ(records->GetItemCount(), 2);
+  EXPECT_EQ(records->GetItemText(1, 2), CString(page->m_rows[2].code, 6));
+  EXPECT_EQ(dlg->m_nCurRecord, 0);
+
+  dlg->ClickRecord(1);
+  EXPECT_TRUE(asked.empty()) << "unchanged";
+  EXPECT_EQ(dlg->m_nCurRecord, 1);
+  dlg->DeleteField(0);
+  dlg->ClickRecord(0);
+  EXPECT_TRUE(asked.empty()) << "without a field nothing is saved";
+  EXPECT_TRUE(same(g_compositeFields[1], stored[1]));
+
+  dlg->DeleteField(0);
+  dlg->OnAddField();
+  dlg->ClickRecord(1);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(same(g_compositeFields[0], stored[0])) << "answered No";
+  EXPECT_EQ(dlg->m_nCurRecord, 1);
+
+  answer = IDYES;
+  dlg->ClickRecord(0);
+  dlg->DeleteField(0);
+  dlg->OnAddField();
+  dlg->ClickRecord(1);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(g_compositeFields[0].Item(0).fieldId, stored[1].Item(0).fieldId) << "乙 keeps its id";
+  EXPECT_EQ(g_bCompositeDirty, 0) << "marked when the dialog closes";
+
+  dlg->OnDeleteCurrent();
+  ASSERT_EQ(g_compositeFields.size(), 1u);
+  EXPECT_EQ(records->GetItemCount(), 1);
+  EXPECT_EQ(dlg->m_nCurRecord, -1);
+  EXPECT_EQ(static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_COMPOSITE_FIELDS))->GetItemCount(), 0);
+  dlg->OnDeleteAll();
+  EXPECT_TRUE(g_compositeFields.empty());
+  EXPECT_EQ(records->GetItemCount(), 0);
+  dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_COMPOSITE] == nullptr; }, kWaitMs));
+  EXPECT_EQ(g_bCompositeDirty, 1);
+  SetAnswerer(nullptr);
+}
