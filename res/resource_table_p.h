@@ -109,6 +109,7 @@ extern const DialogTemplate kTitleSaveAsDialog;
 extern const DialogTemplate kFormerEditDialog;
 extern const DialogTemplate kInsertFunctionDialog;
 extern const MenuTemplate kFormerEditMenu;
+extern const MenuTemplate kFormerManagerMenu;
 // The indicator parameter dialogs (former_dialogs.cpp).
 extern const DialogTemplate kTechParamDialog;
 extern const DialogTemplate kFormerManagerDialog;
