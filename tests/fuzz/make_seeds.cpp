@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/layout_files.h"
+#include "core/composite_fields.h"
 #include "core/init_data.h"
 #include "core/quote_store.h"
 #include "formula/compiler.h"
@@ -601,6 +602,29 @@ void SmallTrendSeeds() {
   Seed("small_trend", "counts-past-packets", Pieces({longer, dayLonger, push(-1, 0, -5)}));
 }
 
+// FmFld.dat: a sound association, one beside a damaged one, and a trailing partial record; the
+// same bytes are FmFldBlk.dat's ids.
+void CompositeSeeds() {
+  ST_CompositeField f{};
+  f.keyA.market = '0';
+  std::memcpy(f.keyA.code, "cu2601", 6);
+  f.related[0] = f.keyA;
+  std::memcpy(f.related[0].code, "cu2602", 6);
+  ST_CompositeFieldItem item{};
+  std::strcpy(item.szFormula, "LASTSPRD");
+  std::strcpy(item.szField, "价差");
+  item.nDecimals = COMPOSITE_DEFAULT_DECIMALS;
+  item.fieldId = COMPOSITE_FIELD_ID_FIRST;
+  f.SetItem(0, item);
+  const std::string sound(reinterpret_cast<const char*>(&f), sizeof f);
+  Seed("composite_files", "one", sound);
+  std::string damaged = sound;
+  std::memset(damaged.data() + 46, 'A', 9);  // an unterminated formula name
+  Seed("composite_files", "damaged-then-sound", damaged + sound);
+  Seed("composite_files", "partial", sound + sound.substr(0, 100));
+  Seed("composite_files", "ids", std::string("\x01\x00\x00\x00\x88\x13\x00\x00\x07", 9));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -619,5 +643,6 @@ int main(int argc, char** argv) {
   RedirectSeeds();
   ChartSeeds();
   SmallTrendSeeds();
+  CompositeSeeds();
   return 0;
 }
