@@ -13,6 +13,7 @@
 #include "formula/former_notes.h"
 #include "platform/afx/atomic_file.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/tree_ctrl.h"
 #include "platform/ui/window_macros.h"
 #include "res/former_ids.h"
@@ -37,8 +38,6 @@ constexpr UINT kLegControls[] = {IDC_MANAGER_LEG_LABEL, IDC_MANAGER_LEG_FIRST, I
                                  IDC_MANAGER_LEG_FIRST + 2};
 constexpr UINT kCompositeControls[] = {IDC_MANAGER_DECIMALS_LABEL, IDC_MANAGER_DECIMALS, IDC_MANAGER_FIELD_LABEL,
                                        IDC_MANAGER_FIELD};
-constexpr UINT kMenuButtons[] = {ID_MANAGER_NEW, ID_MANAGER_MODIFY, ID_MANAGER_DELETE, ID_MANAGER_PASSWORD,
-                                 ID_MANAGER_IMPORT};
 
 }  // namespace
 
@@ -69,8 +68,12 @@ BOOL CFormerManagerDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(ModeCaption().c_str());
   const bool chooser = m_byMode != 0;
-  for (UINT id : kMenuButtons) GetDlgItem(int(id))->ShowWindow(chooser ? SW_HIDE : SW_SHOW);
-  GetDlgItem(ID_MANAGER_PASSWORD)->EnableWindow(g_passwordHooks.change != nullptr);
+  if (chooser) {
+    RemoveMenuBar();
+  } else if (g_passwordHooks.change == nullptr && GetMenu() != nullptr) {
+    GetMenu()->EnableMenuItem(ID_MANAGER_PASSWORD, MF_BYCOMMAND | MF_GRAYED);
+    DrawMenuBar();
+  }
   GetDlgItem(IDOK)->ShowWindow(chooser ? SW_SHOW : SW_HIDE);
   GetDlgItem(IDCANCEL)->ShowWindow(chooser ? SW_SHOW : SW_HIDE);
   ShowChooserControls();

@@ -211,16 +211,28 @@ void CFormerStore::BeginBatch() {
 
 bool CFormerStore::EndBatch() {
   batch_ = false;
-  if (!batchDirty_) return true;
-  batchDirty_ = false;
-  std::string idx;
-  for (const Entry& e : records_) {
-    ST_FormerIdx r = e.idx;
-    r.dwLive = 0;
-    idx.append(reinterpret_cast<const char*>(&r), sizeof r);
+  std::vector<std::string> newTexts = std::move(batchNewTexts_);
+  batchNewTexts_.clear();
+  bool textsWritten = true;
+  if (!batchTexts_.Empty() && !batchTexts_.Commit()) {
+    textsWritten = false;
+    const std::string text = WriteFailureText(dir_ + "former", errno);
+    Fail(200, 620, text.c_str());
+    if (onWriteFailed) onWriteFailed(text);
   }
-  if (WriteFiles(con_, idx)) return true;
-  // What the files still hold is the store.
+  if (textsWritten && !batchDirty_) return true;
+  bool stored = !batchDirty_;
+  if (batchDirty_ && textsWritten) {
+    std::string con, idx;
+    BuildFiles(records_, &con, &idx);
+    stored = WriteFiles(con, idx);
+    if (stored) con_ = std::move(con);
+  }
+  batchDirty_ = false;
+  if (stored && textsWritten) return true;
+  // What the files still hold is the store; the texts of formulas it does not hold go.
+  std::error_code ec;
+  for (const std::string& path : newTexts) std::filesystem::remove(path, ec);
   records_.clear();
   con_.clear();
   loaded_ = false;
@@ -228,7 +240,7 @@ bool CFormerStore::EndBatch() {
   return false;
 }
 
-bool CFormerStore::Commit(Entries& next) {
+void CFormerStore::BuildFiles(Entries& next, std::string* conOut, std::string* idxOut) {
   std::string con, idx;
   for (Entry& e : next) {
     if (e.idx.nFlags & FORMER_FLAG_BUILTIN) continue;
@@ -247,12 +259,20 @@ bool CFormerStore::Commit(Entries& next) {
     r.dwLive = 0;
     idx.append(reinterpret_cast<const char*>(&r), sizeof r);
   }
+  *conOut = std::move(con);
+  *idxOut = std::move(idx);
+}
+
+bool CFormerStore::Commit(Entries& next) {
+  // Within a batch the files and the records' places in them are made once, by EndBatch.
   if (batch_) {
     batchDirty_ = true;
-  } else if (!WriteFiles(con, idx)) {
-    return false;
+  } else {
+    std::string con, idx;
+    BuildFiles(next, &con, &idx);
+    if (!WriteFiles(con, idx)) return false;
+    con_ = std::move(con);
   }
-  con_ = std::move(con);
   ShareImages(next);
   records_ = std::move(next);
   loaded_ = true;
@@ -284,7 +304,15 @@ void CFormerStore::WriteFormerText(const std::string& path, const std::string& b
     for (char& c : out) c = char(c ^ kScrambleKey);
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  if (WriteFileAtomic(path, out.data(), out.size())) return;
+  if (batch_) {
+    const bool existed = std::filesystem::exists(path, ec);
+    if (batchTexts_.Add(path, out.data(), out.size())) {
+      if (!existed) batchNewTexts_.push_back(path);
+      return;
+    }
+  } else if (WriteFileAtomic(path, out.data(), out.size())) {
+    return;
+  }
   const std::string text = WriteFailureText(path, errno);
   Fail(200, 620, text.c_str());
   if (onWriteFailed) onWriteFailed(text);

@@ -11,6 +11,7 @@
 
 #include "formula/compiler.h"
 #include "formula/image.h"
+#include "platform/afx/atomic_file.h"
 
 #pragma pack(push, 1)
 struct ST_FormerIdx {
@@ -83,8 +84,9 @@ class CFormerStore {
   // tells onFormulaChanged.
   bool WriteFormerParamBlock(int index, const ST_FormerBody& header);
 
-  // Between the two, saves change the store in memory only; EndBatch writes both files once (false,
-  // and the store as the files hold it, when that fails). The import stores its blocks so.
+  // Between the two, saves change the store in memory only; EndBatch writes the formulas' texts with
+  // one flush to disk, then both store files once (false, and the store as the files hold it, with
+  // none of the batch's new texts, when either fails). The import stores its blocks so.
   void BeginBatch();
   bool EndBatch();
 
@@ -118,12 +120,16 @@ class CFormerStore {
   StoreFiles Files() const;
 
   int ReserveFormerSpace(Entries& entries, size_t length, int index, std::string_view name);
+  // former.con and former.idx of next, each record placed in the new former.con.
+  static void BuildFiles(Entries& next, std::string* con, std::string* idx);
   bool Commit(Entries& next);
   bool WriteFiles(const std::string& con, const std::string& idx);
   // Gives every sound entry a shared copy of its stored image, a new one where the bytes changed.
   static void ShareImages(Entries& entries);
   bool CheckName(const Entries& entries, std::string_view name, int self);
   void Fail(int level, int place, const char* text);
+  // Tells a text that cannot be written through Fail and onWriteFailed; within a batch the text
+  // waits for EndBatch.
   void WriteFormerText(const std::string& path, const std::string& bytes, bool scrambled);
   void MoveTexts(const std::string& from, const std::string& to);
   // After a rename whose new source is written: the old source goes, the notes move.
@@ -139,4 +145,6 @@ class CFormerStore {
   int sysCount_ = 0;
   std::string lastError_;
   bool batch_ = false, batchDirty_ = false;
+  CAtomicFileBatch batchTexts_;
+  std::vector<std::string> batchNewTexts_;  // texts of the batch that had no file before it
 };

@@ -24,6 +24,7 @@
 #include "frame/main_frame.h"
 #include "frame/page_view_hooks.h"
 #include "frame/sys_message.h"
+#include "pages/composite_field_dlg.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shell.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr UINT IDD_COMPOSITE_FIELD = 1092;
 
 int CarePzSlotOfPane(LPARAM pane) { return static_cast<int>(pane) - static_cast<int>(ID_PANE_CARE_PZ_FIRST); }
 
@@ -57,6 +57,7 @@ void CMainFrame::InstallHooks() {
   InstallPaneIndicatorsEditor(EditPaneIndicators);
   InstallIndicatorChooser(ChooseFormerIndicator);
   InstallFormerPasswordHooks({VerifyFormerPassword, ChangeFormerPassword});
+  InstallCompositeDlgHooks({ChooseCompositeField, EditCompositeParams});
   InstallFormerNotesShower([](const char* text, const char* title) { ShowSysMessage(text, title, 0); });
   InstallFormerQuoteSource(ReadFormerQuoteField);
   InstallFormerCapitalSource(ReadFormerCapital);
@@ -142,12 +143,12 @@ void CMainFrame::ActionUpgradeDone() {
     WriteLog(CString("The upgrade program could not be started: ") + g_strUpgradeExe);
 }
 
-// The dialog of template 1092 lives in slot 3 until its close code; without the template nothing opens.
+// The composite-field dialog lives in slot 3 until its close code.
 void CMainFrame::ActionCompositeDlg() {
   CWnd*& slot = m_pModeless[MODELESS_COMPOSITE];
   if (slot != nullptr) return;
-  auto dlg = std::make_unique<CDialog>(IDD_COMPOSITE_FIELD);
-  if (!dlg->Create(IDD_COMPOSITE_FIELD, nullptr)) {
+  auto dlg = std::make_unique<CCompositeFieldDlg>(this);
+  if (!dlg->CreateModeless()) {
     LogActionOnce(ACT_COMPOSITE_DLG, "the composite-field dialog (template 1092) could not be created");
     return;
   }

@@ -36,6 +36,7 @@
 
 class CPredictAlertListDlg;
 struct ST_AlertHit;
+struct ST_CompositeFieldItem;
 
 // A popup of the menu bar lent to a dialog: where it stood and under what text.
 struct ST_LentPopup {
@@ -304,6 +305,9 @@ class CMainFrame : public CFrameWnd {
   // The manager password: whether a protected formula may be edited, and 口令设置.
   static bool VerifyFormerPassword(CWnd* parent);
   static void ChangeFormerPassword(CWnd* parent);
+  // The composite-field dialog's formula side: the chooser for a new field and a field's parameters.
+  static bool ChooseCompositeField(CWnd* parent, ST_CompositeFieldItem* item);
+  static bool EditCompositeParams(CWnd* parent, ST_CompositeFieldItem* item);
   bool FormerPasswordMatches(const CString& typed) const;
   // F11: the active view over the whole pane area, or back into its pane.
   void OnMaximizePane();

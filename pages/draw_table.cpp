@@ -1,6 +1,7 @@
 #include "pages/draw_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "core/code_tables.h"
@@ -135,6 +136,7 @@ CSize CDrawTable::TextExtent(CDC* dc, const char* text, int length) {
       std::memset(run, c, sizeof run);
       w.ascii[c] = static_cast<int16_t>(c >= 0x20 && c < 0x7F ? (dc->GetTextExtent(run, kRun).cx + kRun - 1) / kRun : 0);
     }
+    for (ST_WideExtent& e : w.wide) e.length = 0;
     w.valid = true;
   }
   static const size_t kEmptyLength = std::strlen(kEmptyValueText);
@@ -143,10 +145,24 @@ CSize CDrawTable::TextExtent(CDC* dc, const char* text, int length) {
   int width = 0;
   for (int i = 0; i < length; ++i) {
     auto c = static_cast<BYTE>(text[i]);
-    if (c < 0x20 || c >= 0x7F) return dc->GetTextExtent(text, length);
+    if (c < 0x20 || c >= 0x7F) return WideExtent(dc, text, length);
     width += w.ascii[c];
   }
   return CSize(width, w.height);
+}
+
+CSize CDrawTable::WideExtent(CDC* dc, const char* text, int length) {
+  if (length <= 0 || length > ST_WideExtent::kMaxText) return dc->GetTextExtent(text, length);
+  uint32_t hash = 2166136261u;
+  for (int i = 0; i < length; ++i) hash = (hash ^ static_cast<BYTE>(text[i])) * 16777619u;
+  ST_WideExtent* pair = &m_widths.wide[(hash % (std::size(m_widths.wide) / 2)) * 2];
+  for (int i = 0; i < 2; ++i)
+    if (pair[i].length == length && std::memcmp(pair[i].text, text, static_cast<size_t>(length)) == 0) return pair[i].extent;
+  pair[1] = pair[0];
+  pair[0].extent = dc->GetTextExtent(text, length);
+  pair[0].length = static_cast<uint8_t>(length);
+  std::memcpy(pair[0].text, text, static_cast<size_t>(length));
+  return pair[0].extent;
 }
 
 int CDrawTable::CellWidth(CDC* dc, const ST_TableLine* line, const char* text, int length) {
@@ -314,16 +330,19 @@ void CDrawTable::WriteRowName(int row, CDC* dc, int number) {
   const ST_CodeRec* rec = FindCodeRec(&key, true);
   if (rec == nullptr) return;
   GetSecurityDisplayName(rec);
-  char name[CELL_NAME_CHARS + 1];
-  CopyTrimRight(name, g_szSecName, CELL_NAME_CHARS);
+  // The number right-aligned in four places and a blank before the name (as "%4d %s"), written
+  // directly: every ranking reply writes each shown row's name twice.
   char text[CELL_NAME_CHARS + 16];
-  if (!(m_wStyle & DOS_HEADER_ROW)) {
-    std::snprintf(text, sizeof text, "%s", name);
-  } else if (m_bySortField != 0) {
-    std::snprintf(text, sizeof text, "%4d %s", number, name);
-  } else {
-    std::snprintf(text, sizeof text, " %s", name);
+  char* at = text;
+  if ((m_wStyle & DOS_HEADER_ROW) && m_bySortField != 0) {
+    char digits[12];
+    const auto n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    for (size_t pad = n; pad < 4; ++pad) *at++ = ' ';
+    std::memcpy(at, digits, n);
+    at += n;
   }
+  if (m_wStyle & DOS_HEADER_ROW) *at++ = ' ';
+  CopyTrimRight(at, g_szSecName, CELL_NAME_CHARS);
   SetCellText(col, row, text, dc, 0);
 }
 
@@ -339,8 +358,10 @@ void CDrawTable::SetContractKeys(const ST_ContractKey* keys, int count, CBasePag
   int base = RowNumberBase(view);
   SetContractKeys(keys, count, dc.Get());
   int visible = std::min(m_nKeys, m_nRowsPerGroup * m_nGroups);
-  if (m_bySortField != 0 && base != 0)
+  if (m_bySortField != 0 && base != 0) {
+    ST_OffsetsScope offsets(this);
     for (int row = 0; row < visible; ++row) WriteRowName(row, dc.Get(), base + row);
+  }
 }
 
 void CDrawTable::SetContractKeys(const ST_ContractKey* keys, int count, CDC* dc) {
@@ -360,6 +381,7 @@ void CDrawTable::SetContractKeys(const ST_ContractKey* keys, int count, CDC* dc)
   m_nRowsUsed = std::min(count, m_nRowsPerGroup * m_nGroups);
   DCScope scope(dc);
   if (m_hFont != nullptr) dc->SelectObject(m_hFont);
+  ST_OffsetsScope offsets(this);
   for (int row = 0; row < m_nRowsUsed; ++row) WriteRowName(row, dc, row);
 }
 
@@ -728,11 +750,7 @@ void CDrawTable::GetCellTextRect(RECT* inOut, int index, CDC* dc) {
 
 void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
   if (m_rcLayout.IsRectEmpty()) return;
-  KeepLineOffsets();
-  struct DropOffsets {
-    ST_LineOffsets& offsets;
-    ~DropOffsets() { offsets.valid = false; }
-  } drop{m_offsets};
+  ST_OffsetsScope offsets(this);
   DCScope scope(pDC);
   if (m_hFont != nullptr) pDC->SelectObject(m_hFont);
   pDC->SetBkMode(TRANSPARENT);

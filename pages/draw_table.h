@@ -86,6 +86,15 @@ struct ST_RefreshRow {
   int16_t decimals;
 };
 
+// A text with characters outside ASCII (a name) and its extent, so that a name shown again, as a
+// ranking reply shows most of the last one's, is measured once.
+struct ST_WideExtent {
+  static constexpr int kMaxText = 31;
+  uint8_t length;
+  char text[kMaxText];
+  CSize extent;
+};
+
 // The widths of the ASCII characters and of the empty text in the font a DC last measured with, so
 // that numbers are measured without asking the DC, which makes a string of every text it measures.
 struct ST_TextWidths {
@@ -99,6 +108,7 @@ struct ST_TextWidths {
   int aveCharWidth;
   int emptyWidth;
   int16_t ascii[128];
+  ST_WideExtent wide[256];  // pairs: the newer of a pair first
 };
 
 class CDrawTable : public CDrawObj {
@@ -239,6 +249,8 @@ class CDrawTable : public CDrawObj {
   int CellCount() const { return m_cells.GetSize(); }
   // dc's extent of the text, from the width table while the text is ASCII or the empty text.
   CSize TextExtent(CDC* dc, const char* text, int length);
+  // dc's extent of a text with wider characters, remembered by the text.
+  CSize WideExtent(CDC* dc, const char* text, int length);
   const ST_TableLine* LineOfCell(int col, int row) const;
   void WriteRowName(int row, CDC* dc, int number);
   BOOL HasNameColumn(int* col) const;
@@ -258,6 +270,12 @@ class CDrawTable : public CDrawObj {
     std::vector<int> shownLeft;  // column i: widths of the shown columns among 0..i-1
   };
   void KeepLineOffsets();
+  // Keeps the offsets while it lives: for passes that write cells but resize no line.
+  struct ST_OffsetsScope {
+    explicit ST_OffsetsScope(CDrawTable* table) : offsets(table->m_offsets) { table->KeepLineOffsets(); }
+    ~ST_OffsetsScope() { offsets.valid = false; }
+    ST_LineOffsets& offsets;
+  };
   ST_LineOffsets m_offsets;
 
   ST_TextWidths m_widths{};

@@ -35,6 +35,7 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRich
                                                     &kConnectProgressDialog, &kQuoteLoginDialog, &kProgressWndDialog,
                                                     &kCommServersDialog, &kProxySetDialog, &kSelectListDialog, &kDataDownloadDialog, &kDownloadPageDialog, &kDateEntryDialog, &kDownloadWindowDialog, &kCustomPeriodDialog, &kDrawToolSetDialog, &kDrawTextDialog, &kChartDataDialog, &kIntervalStatDialog, &kCarePzDialog, &kArbitrageAnalysisDialog,
                                                     &kAlertListDialog, &kAlertSettingsDialog, &kAlertPriceDialog,
+                                                    &kCompositeFieldDialog,
                                                     &kCodeSearchDialog, &kColorSchemeDialog,
                                                     &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,

@@ -121,13 +121,8 @@ const DlgItemTemplate kTechParamItems[] = {
       {IDC_MANAGER_PARAM_VALUE_FIRST + (i), DlgClass::kEdit, "", kEdit, 156 + 52 * (i), 178, 26, 12}
 
 const DlgItemTemplate kFormerManagerItems[] = {
-    {ID_MANAGER_NEW, DlgClass::kButton, "新建", WS_TABSTOP, 4, 2, 40, 13},
-    {ID_MANAGER_MODIFY, DlgClass::kButton, "修改", WS_TABSTOP, 46, 2, 40, 13},
-    {ID_MANAGER_DELETE, DlgClass::kButton, "删除", WS_TABSTOP | WS_DISABLED, 88, 2, 40, 13},
-    {ID_MANAGER_PASSWORD, DlgClass::kButton, "口令设置", WS_TABSTOP, 130, 2, 44, 13},
-    {ID_MANAGER_IMPORT, DlgClass::kButton, "批量导入", WS_TABSTOP, 176, 2, 44, 13},
-    {IDC_MANAGER_TREE, DlgClass::kTreeCtrl, "", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP, 4, 18, 96, 156},
-    {IDC_MANAGER_LIST, DlgClass::kListCtrl, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, 104, 18, 356, 156},
+    {IDC_MANAGER_TREE, DlgClass::kTreeCtrl, "", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP, 4, 4, 96, 170},
+    {IDC_MANAGER_LIST, DlgClass::kListCtrl, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, 104, 4, 356, 170},
     {IDC_MANAGER_PARAMS_LABEL, DlgClass::kStatic, "参数:", SS_LEFT, 104, 180, 26, 8},
     MANAGER_PARAM(0), MANAGER_PARAM(1), MANAGER_PARAM(2), MANAGER_PARAM(3), MANAGER_PARAM(4), MANAGER_PARAM(5),
     {IDC_MANAGER_LEG_LABEL, DlgClass::kStatic, "数据来源:", SS_LEFT, 104, 198, 40, 8},
@@ -166,6 +161,14 @@ const DlgItemTemplate kVolParamItems[] = {
 };
 
 // One popup: the menu is shown by its first submenu.
+const MenuItemTemplate kFormerManagerMenuItems[] = {
+    {MF_STRING, ID_MANAGER_NEW, "新建"},
+    {MF_STRING, ID_MANAGER_MODIFY, "修改"},
+    {MF_STRING | MF_GRAYED, ID_MANAGER_DELETE, "删除"},
+    {MF_STRING, ID_MANAGER_PASSWORD, "口令设置"},
+    {MF_STRING, ID_MANAGER_IMPORT, "批量导入"},
+};
+
 const MenuItemTemplate kFormerEditMenuItems[] = {
     {MF_POPUP, 0, "编辑"},
     {MF_STRING, ID_FORMER_EDIT_CUT, "剪切(&T)"},
@@ -188,7 +191,7 @@ const DialogTemplate kTechParamDialog = {
     static_cast<int>(sizeof kTechParamItems / sizeof kTechParamItems[0])};
 const DialogTemplate kFormerManagerDialog = {
     IDD_FORMER_MANAGER, "指标公式管理器", WS_POPUP | WS_CAPTION | WS_SYSMENU, 464, 232, kFormerManagerItems,
-    static_cast<int>(sizeof kFormerManagerItems / sizeof kFormerManagerItems[0])};
+    static_cast<int>(sizeof kFormerManagerItems / sizeof kFormerManagerItems[0]), IDR_FORMER_MANAGER_MENU};
 const DialogTemplate kMultiIndicatorDialog = {
     IDD_MULTI_INDICATOR, "多重指标 用法,颜色,参数", WS_POPUP | WS_CAPTION | WS_SYSMENU, 136, 122, kMultiIndicatorItems,
     static_cast<int>(sizeof kMultiIndicatorItems / sizeof kMultiIndicatorItems[0])};
@@ -198,5 +201,7 @@ const DialogTemplate kMikeParamDialog = {
 const DialogTemplate kVolParamDialog = {
     IDD_VOL_PARAM, "成交量平均参数修改", WS_POPUP | WS_CAPTION | WS_SYSMENU, 132, 64, kVolParamItems,
     static_cast<int>(sizeof kVolParamItems / sizeof kVolParamItems[0])};
+const MenuTemplate kFormerManagerMenu = {IDR_FORMER_MANAGER_MENU, kFormerManagerMenuItems,
+                                         static_cast<int>(sizeof kFormerManagerMenuItems / sizeof kFormerManagerMenuItems[0])};
 const MenuTemplate kFormerEditMenu = {IDR_FORMER_EDIT_MENU, kFormerEditMenuItems,
                                       static_cast<int>(sizeof kFormerEditMenuItems / sizeof kFormerEditMenuItems[0])};

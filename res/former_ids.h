@@ -6,6 +6,7 @@
 
 constexpr UINT IDD_FORMER_EDIT = 263;
 constexpr UINT IDR_FORMER_EDIT_MENU = 325;
+constexpr UINT IDR_FORMER_MANAGER_MENU = 268;  // the manager's menu bar
 constexpr UINT ID_FORMER_MANAGE = 33185;  // 设置 › 公式管理
 
 constexpr UINT IDC_FORMER_PROTECT = 1132;    // 加密

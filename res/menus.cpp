@@ -44,7 +44,7 @@ const AcceleratorTable kMainFrameAccelerators = {IDR_MAINFRAME, kMainFrameKeys,
 
 }  // namespace
 
-const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu, &kCarePzMenu, &kFormerEditMenu,
+const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu, &kCarePzMenu, &kFormerEditMenu, &kFormerManagerMenu,
                                                &kArbListMenuTemplate, &kAccountMenuTemplate, &kOrderListMenuTemplate, &kTriggerListMenuTemplate,
                                                &kListHeaderMenuTemplate, &kPositionListMenuTemplate, &kNewsDialogMenu, &kTabBarMenu, &kInfoMenu, &kChartDataMenu};
 const int kMenuTemplateCount = static_cast<int>(sizeof kMenuTemplates / sizeof kMenuTemplates[0]);

@@ -78,6 +78,8 @@ extern const DialogTemplate kIntervalStatDialog;
 extern const DialogTemplate kAlertListDialog;
 extern const DialogTemplate kAlertSettingsDialog;
 extern const DialogTemplate kAlertPriceDialog;
+// The composite-field dialog (composite_dialog.cpp).
+extern const DialogTemplate kCompositeFieldDialog;
 // The keyboard wizard (dialogs_search.cpp).
 extern const DialogTemplate kCodeSearchDialog;
 extern const DialogTemplate kColorSchemeDialog;
@@ -108,6 +110,7 @@ extern const DialogTemplate kTitleSaveAsDialog;
 extern const DialogTemplate kFormerEditDialog;
 extern const DialogTemplate kInsertFunctionDialog;
 extern const MenuTemplate kFormerEditMenu;
+extern const MenuTemplate kFormerManagerMenu;
 // The indicator parameter dialogs (former_dialogs.cpp).
 extern const DialogTemplate kTechParamDialog;
 extern const DialogTemplate kFormerManagerDialog;

@@ -265,6 +265,26 @@ OwnerDataModel* OwnerData(const QTreeView* t) {
   return t != nullptr && qobject_cast<const QTreeWidget*>(t) == nullptr ? static_cast<OwnerDataModel*>(t->model()) : nullptr;
 }
 
+// A right double click on a list view's rows is its own notification; the view would otherwise
+// report it as a double click.
+class RightDoubleClickNotifier : public QObject {
+ public:
+  explicit RightDoubleClickNotifier(QTreeWidget* list) : QObject(list), list_(list) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton) return false;
+    QTreeWidgetItem* item = list_->itemAt(mouse->position().toPoint());
+    ListViewNotify(list_, NM_RDBLCLK, item != nullptr ? list_->indexOfTopLevelItem(item) : -1, 0, 0, 0);
+    return true;
+  }
+
+ private:
+  QTreeWidget* list_;
+};
+
 // Radios form groups as on Windows: a radio joins the radio made just before it unless WS_GROUP
 // starts a new group.
 void JoinRadioGroup(QRadioButton* radio, QWidget* parent, DWORD style) {
@@ -413,6 +433,7 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [t](int column) {
         ListViewNotify(t, LVN_COLUMNCLICK, -1, column, 0, 0);
       });
+      t->viewport()->installEventFilter(new RightDoubleClickNotifier(t));
       // A right click anywhere in the list, on a row or below the rows, as a list view reports it.
       t->setContextMenuPolicy(Qt::CustomContextMenu);
       QObject::connect(t, &QWidget::customContextMenuRequested, t, [t](const QPoint& at) {

@@ -372,6 +372,16 @@ void CDialog::DrawMenuBar() {
   if (m_menu.GetSafeHmenu() != nullptr) FillMenuBar(bar, m_menu.GetSafeHmenu(), m_hWnd);
 }
 
+void CDialog::RemoveMenuBar() {
+  m_menu.DestroyMenu();
+  QWidget* w = WidgetOf(this);
+  QMenuBar* bar = DialogMenuBar(w);
+  if (bar == nullptr) return;
+  const int height = bar->height();
+  delete bar;
+  w->resize(w->width(), w->height() - height);
+}
+
 BOOL CDialog::OnInitDialog() {
   UpdateData(FALSE);
   return TRUE;

@@ -81,6 +81,8 @@ class CDialog : public CWnd {
   // A popup lent to it must be taken back before the dialog ends, or it goes with the dialog's menu.
   CMenu* GetMenu() { return m_menu.GetSafeHmenu() ? &m_menu : nullptr; }
   void DrawMenuBar();
+  // Takes away the menu bar the template named; the window loses its height.
+  void RemoveMenuBar();
 
   UINT m_nIDTemplate = 0;
   CWnd* m_pParentWnd = nullptr;

@@ -205,6 +205,7 @@ using LPNMHDR = NMHDR*;
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+constexpr UINT NM_RDBLCLK = static_cast<UINT>(-6);
 constexpr UINT DTN_DATETIMECHANGE = static_cast<UINT>(-759);  // the user chose another date
 
 constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return static_cast<WPARAM>(MAKELONG(lo, hi)); }

@@ -3,7 +3,10 @@
 #include "formula/former_exchange.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,36 @@ TEST_F(FormerImport, BlocksAreStoredInOrderWithOneNotificationAndAFailureEndsIt)
 
   r = ImportFormerExchange(store_, std::string(FORMER_EXCHANGE_MAX + 1, ' '));
   EXPECT_EQ(r.messages, (std::vector<std::string>{"Error!", "Translate Finish, Ok:0 Err:0"})) << "too large";
+}
+
+// The store's files cannot be written (a file-size limit the small sources stay under): the import
+// stores nothing, leaves none of its sources behind, and what was stored before is whole.
+TEST_F(FormerImport, AnImportWhoseStoreCannotBeWrittenLeavesNoSourceBehind) {
+  const std::string sr = "#Sr{\r\nA:C;\r\n#Sr}\r\n";
+  ASSERT_EQ(ImportFormerExchange(store_, "#Former{FIRST 30\r\n" + sr + "#Former}").stored, 1);
+  std::string blocks;
+  for (int i = 0; i < 20; ++i) blocks += "#Former{NEW" + std::to_string(i) + " 30\r\n" + sr + "#Former}";
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const FormerImportResult r = ImportFormerExchange(store_, blocks);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(r.stored, 0);
+  EXPECT_EQ(r.messages.back(), "Translate Finish, Ok:0 Err:1");
+  EXPECT_EQ(store_.Count(), 1);
+  std::string source;
+  EXPECT_TRUE(CFormerStore::ReadFormerText(store_.SourcePath("FIRST"), &source, false));
+  EXPECT_EQ(source, "A:C;\r\n");
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(store_.SourcePath("FIRST")).parent_path()))
+    EXPECT_EQ(e.path().filename(), "FIRST.sr") << "left behind";
+  CFormerStore reread(temp_.Path().string());
+  ASSERT_TRUE(reread.LoadFormerStore());
+  EXPECT_EQ(reread.Count(), 1);
+  EXPECT_GE(reread.FindFormer("FIRST"), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The formula manager: which categories each mode offers and what each lists, edit rights and the
 // password, the tick-only rule, a chooser's parameters, data leg and composite-field texts.
 #include "formula/former_manager_dlg.h"
+#include "platform/ui/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +113,10 @@ TEST_F(FormerManagerTest, EachModeOffersItsCategoriesAndListsTheirFormulas) {
       d.GetWindowText(caption);
       EXPECT_EQ(std::string(caption), c.caption);
       d.ShowWindow(SW_SHOW);
-      EXPECT_EQ(d.GetDlgItem(ID_MANAGER_NEW)->IsWindowVisible(), c.mode == 0) << "the menu row in manager mode only";
-      EXPECT_FALSE(d.GetDlgItem(ID_MANAGER_DELETE)->IsWindowEnabled()) << "删除 is grey";
+      EXPECT_EQ(d.GetMenu() != nullptr, c.mode == 0) << "the menu bar in manager mode only";
+      if (c.mode == 0 && d.GetMenu() != nullptr) {
+        EXPECT_TRUE(d.GetMenu()->GetMenuState(ID_MANAGER_DELETE, MF_BYCOMMAND) & MF_GRAYED) << "删除 is grey";
+      }
       return IDCANCEL;
     });
   }

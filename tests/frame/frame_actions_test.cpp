@@ -25,6 +25,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "res/message_ids.h"
+#include "pages/composite_field_dlg.h"
 #include "res/session_ids.h"
 #include "sim/upgrade_server.h"
 #include "terminal_fixture.h"
@@ -176,6 +177,7 @@ TEST_F(FrameActions, EveryActionCodeHasItsEffect) {
   };
   auto expectNoSubscription = [&] { EXPECT_EQ(service_->Requests(PKT_SUBSCRIBE), subscriptions); };
   const ST_CodeRec* sentinel = &g_pZqCodes[5];
+  CWnd* composite = nullptr;
 
   struct Row {
     const char* what;
@@ -223,12 +225,17 @@ TEST_F(FrameActions, EveryActionCodeHasItsEffect) {
        }},
       {"265: the list", ACT_RESUBSCRIBE, 0, nullptr, [&] { expectSubscription(0, {listed}); }},
       {"266: the list", ACT_RESUBSCRIBE_SEND, 0, nullptr, [&] { expectSubscription(0, {listed}); }},
-      {"270 without the dialog's template: slot 3 stays empty, logged", ACT_COMPOSITE_DLG, 0, nullptr,
+      {"270: the composite-field dialog in slot 3", ACT_COMPOSITE_DLG, 0, nullptr,
        [&] {
-         EXPECT_EQ(frame->m_pModeless[MODELESS_COMPOSITE], nullptr);
-         EXPECT_EQ(LogLinesWith("template 1092"), 1);
+         composite = frame->m_pModeless[MODELESS_COMPOSITE];
+         ASSERT_NE(dynamic_cast<CCompositeFieldDlg*>(composite), nullptr);
+         EXPECT_TRUE(composite->IsWindowVisible());
+         EXPECT_EQ(LogLinesWith("template 1092"), 0);
        }},
-      {"270 again: logged once", ACT_COMPOSITE_DLG, 0, nullptr, [&] { EXPECT_EQ(LogLinesWith("template 1092"), 1); }},
+      {"270 again: the same dialog", ACT_COMPOSITE_DLG, 0, nullptr,
+       [&] { EXPECT_EQ(frame->m_pModeless[MODELESS_COMPOSITE], composite); }},
+      {"0x803 closes it", ModelessCloseCode(MODELESS_COMPOSITE), 0, nullptr,
+       [&] { EXPECT_EQ(frame->m_pModeless[MODELESS_COMPOSITE], nullptr); }},
       {"273 with no report page: nothing", ACT_BLOCK_CHANGED, 7, nullptr,
        [&] {
          EXPECT_EQ(frame->GetActiveView(), frame->GetPageView(0));

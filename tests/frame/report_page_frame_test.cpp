@@ -20,6 +20,9 @@
 #include "frame/nest_split_wnd.h"
 #include "market/quote_order.h"
 #include "market/report_page_view.h"
+#include "formula/former_manager_dlg.h"
+#include "pages/code_search_dlg.h"
+#include "pages/composite_field_dlg.h"
 #include "pages/draw_table.h"
 #include "pages/multi_contracts.h"
 #include "pages/table_hooks.h"
@@ -30,6 +33,8 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
+#include "res/composite_ids.h"
+#include "res/former_ids.h"
 #include "res/search_ids.h"
 #include "res/settings_ids.h"
 #include "sim/market_packets.h"
@@ -587,4 +592,198 @@ TEST_F(CompositeInFrame, ASpreadColumnFollowsThePushesOfItsLinkedContract) {
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(PumpMessagesUntil([&] { return Cell(page, id, 0).Find('.') >= 0; }, kWaitMs))
       << "FmFld.dat and FmFldBlk.dat bring the column back";
+}
+
+// 复合字段关联设置 on a report row: the dialog opens on that contract as A, takes B from the popup,
+// adds the spread field through the formula chooser, asks before it saves; the report shows the
+// column, a restart keeps the association, and opening on the same row again loads it.
+TEST_F(CompositeInFrame, TheDialogMakesAnAssociationThatTheReportShowsAndARestartKeeps) {
+  Open();
+  const UINT command = CommandOf({"行情报价", "沪深分类股", "上证A股"});
+  frame_->SendMessage(WM_COMMAND, command, 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->Rows(), 2);
+  g_compositeFields.clear();
+  const ST_BlkItem a = page->m_rows[0], b = page->m_rows[1];
+  std::vector<std::string> asked;
+  int params = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kMessageBox) {
+      asked.push_back(static_cast<const char*>(r.text));
+      return (r.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
+    }
+    if (r.kind != AnswerKind::kDialog) return IDOK;
+    if (r.dialog->m_nIDTemplate == IDD_TECH_PARAM) {
+      ++params;
+      return IDOK;
+    }
+    auto* manager = dynamic_cast<CFormerManagerDlg*>(r.dialog);
+    if (manager == nullptr) return IDCANCEL;
+    EXPECT_TRUE(manager->SelectCategory(FORMER_KIND_COMPOSITE));
+    manager->SelectRow(manager->FindRow("LASTSPRD"));
+    manager->SetDlgItemText(IDC_MANAGER_FIELD, "价差");
+    manager->SetDlgItemText(IDC_MANAGER_DECIMALS, "3");
+    return IDOK;
+  });
+  auto open = [&]() -> CCompositeFieldDlg* {
+    page->m_pTable->m_nSelRow = 0;
+    page->SendMessage(WM_COMMAND, ID_COMPOSITE_LINK, 0);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_COMPOSITE] != nullptr; }, kWaitMs));
+    return dynamic_cast<CCompositeFieldDlg*>(frame_->m_pModeless[MODELESS_COMPOSITE]);
+  };
+  auto text = [](CWnd* dlg, UINT id) {
+    CString s;
+    dlg->GetDlgItemText(static_cast<int>(id), s);
+    return std::string(static_cast<const char*>(s));
+  };
+  auto fields = [](CCompositeFieldDlg* dlg) { return static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_COMPOSITE_FIELDS)); };
+
+  CCompositeFieldDlg* dlg = open();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(text(dlg, IDC_COMPOSITE_STATUS), "新产生关联");
+  EXPECT_EQ(text(dlg, IDC_COMPOSITE_CODE_FIRST), std::string(a.code, 6));
+  EXPECT_TRUE(dlg->IsDlgButtonChecked(IDC_CONTRACT_ENTRY_FIRST + 1)) << "合约B waits for the popup";
+  ASSERT_NE(dlg->m_pPopup, nullptr);
+  dlg->m_pPopup->m_nChosenKey = CODE_ID_ZQ + b.index;
+  dlg->SendMessage(WM_COMMAND, ID_CODE_CHOSEN, 0);
+  EXPECT_EQ(text(dlg, IDC_COMPOSITE_CODE_FIRST + 1), std::string(b.code, 6));
+  EXPECT_TRUE(dlg->IsDlgButtonChecked(IDC_CONTRACT_ENTRY_FIRST + 2)) << "then 合约C";
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COMPOSITE_ADD_FIELD, BN_CLICKED), 0);
+  ASSERT_EQ(fields(dlg)->GetItemCount(), 1);
+  EXPECT_EQ(fields(dlg)->GetItemText(0, 0), "LASTSPRD");
+  EXPECT_EQ(fields(dlg)->GetItemText(0, 1), "价差");
+  EXPECT_EQ(fields(dlg)->GetItemText(0, 2), "3");
+  dlg->EditField(0);
+  EXPECT_EQ(params, 1) << "a double click opens the formula's parameters";
+  dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(asked, std::vector<std::string>{"复合字段关联设置已经改变。\n保存设定吗?"});
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_COMPOSITE] == nullptr; }, kWaitMs));
+  ASSERT_EQ(g_compositeFields.size(), 1u);
+  EXPECT_EQ(std::memcmp(&g_compositeFields[0].keyA, &a, 7), 0);
+  EXPECT_EQ(std::memcmp(&g_compositeFields[0].related[0], &b, 7), 0);
+  const ST_CompositeFieldItem item = g_compositeFields[0].Item(0);
+  EXPECT_STREQ(item.szFormula, "LASTSPRD");
+  EXPECT_EQ(item.nDecimals, 3);
+  EXPECT_GE(item.fieldId, COMPOSITE_FIELD_ID_FIRST);
+  EXPECT_EQ(g_bCompositeDirty, 1);
+
+  page->SendMessage(WM_COMMAND, 35318, 0);  // 复合字段显示/取消
+  page = Report();
+  EXPECT_TRUE(PumpMessagesUntil([&] { return Cell(page, item.fieldId, 0).Find('.') >= 0; }, kWaitMs)) << "the column";
+
+  CloseMainFrame();
+  g_compositeFields.clear();
+  Open();
+  frame_->SendMessage(WM_COMMAND, command, 0);
+  page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(g_compositeFields.size(), 1u) << "FmFld.dat";
+  asked.clear();
+  dlg = open();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(text(dlg, IDC_COMPOSITE_STATUS), "修改关联");
+  EXPECT_EQ(dlg->m_nCurRecord, 0);
+  EXPECT_EQ(text(dlg, IDC_COMPOSITE_CODE_FIRST + 1), std::string(b.code, 6));
+  ASSERT_EQ(fields(dlg)->GetItemCount(), 1);
+  for (int i = 0; i < 5; ++i) dlg->OnAddField();
+  EXPECT_EQ(fields(dlg)->GetItemCount(), 5);
+  EXPECT_EQ(asked, std::vector<std::string>{"一个合约的复合字段不超过5个"}) << "a sixth field";
+  dlg->DeleteField(4);
+  dlg->DeleteField(3);
+  dlg->DeleteField(2);
+  dlg->DeleteField(1);
+  asked.clear();
+  dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(asked.empty()) << "cancel saves nothing";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_COMPOSITE] == nullptr; }, kWaitMs));
+  SetAnswerer(nullptr);
+}
+
+// Browsing the stored associations: an unchanged one is left without a question, one without a
+// field is not saved, No keeps the table, Yes stores it with the id its field name has elsewhere;
+// deleting the loaded association and then all of them leaves the table empty and marked for saving.
+TEST_F(CompositeInFrame, BrowsingSavesOnlyWhatChangedAndDeletingEmptiesTheTable) {
+  Open();
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  CReportPageView* page = Report();
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->Rows(), 3);
+  auto field = [&](int row, int other, const char* formula, const char* name) {
+    ST_CompositeField f{};
+    std::memcpy(&f.keyA, &page->m_rows[size_t(row)], sizeof f.keyA);
+    if (other >= 0) std::memcpy(&f.related[0], &page->m_rows[size_t(other)], sizeof f.related[0]);
+    ST_CompositeFieldItem item{};
+    std::strcpy(item.szFormula, formula);
+    std::strcpy(item.szField, name);
+    item.nDecimals = COMPOSITE_DEFAULT_DECIMALS;
+    f.SetItem(0, item);
+    return f;
+  };
+  g_compositeFields = {field(0, 1, "LASTSPRD", "甲"), field(2, -1, "LASTSPRD", "乙")};
+  AssignCompositeFieldIds(0);
+  AssignCompositeFieldIds(1);
+  const std::vector<ST_CompositeField> stored = g_compositeFields;
+  auto same = [](const ST_CompositeField& x, const ST_CompositeField& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  g_bCompositeDirty = 0;
+  std::vector<std::string> asked;
+  int answer = IDNO;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kMessageBox) {
+      asked.push_back(static_cast<const char*>(r.text));
+      return answer;
+    }
+    auto* manager = r.kind == AnswerKind::kDialog ? dynamic_cast<CFormerManagerDlg*>(r.dialog) : nullptr;
+    if (manager == nullptr) return IDCANCEL;
+    manager->SelectCategory(FORMER_KIND_COMPOSITE);
+    manager->SelectRow(manager->FindRow("LASTSPRD"));
+    manager->SetDlgItemText(IDC_MANAGER_FIELD, "乙");
+    return IDOK;
+  });
+  page->m_pTable->m_nSelRow = 0;
+  page->SendMessage(WM_COMMAND, ID_COMPOSITE_LINK, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_COMPOSITE] != nullptr; }, kWaitMs));
+  auto* dlg = dynamic_cast<CCompositeFieldDlg*>(frame_->m_pModeless[MODELESS_COMPOSITE]);
+  ASSERT_NE(dlg, nullptr);
+  auto* records = static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_COMPOSITE_RECORDS));
+  ASSERT_EQ(records->GetItemCount(), 2);
+  EXPECT_EQ(records->GetItemText(1, 2), CString(page->m_rows[2].code, 6));
+  EXPECT_EQ(dlg->m_nCurRecord, 0);
+
+  dlg->ClickRecord(1);
+  EXPECT_TRUE(asked.empty()) << "unchanged";
+  EXPECT_EQ(dlg->m_nCurRecord, 1);
+  dlg->DeleteField(0);
+  dlg->ClickRecord(0);
+  EXPECT_TRUE(asked.empty()) << "without a field nothing is saved";
+  EXPECT_TRUE(same(g_compositeFields[1], stored[1]));
+
+  dlg->DeleteField(0);
+  dlg->OnAddField();
+  dlg->ClickRecord(1);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(same(g_compositeFields[0], stored[0])) << "answered No";
+  EXPECT_EQ(dlg->m_nCurRecord, 1);
+
+  answer = IDYES;
+  dlg->ClickRecord(0);
+  dlg->DeleteField(0);
+  dlg->OnAddField();
+  dlg->ClickRecord(1);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(g_compositeFields[0].Item(0).fieldId, stored[1].Item(0).fieldId) << "乙 keeps its id";
+  EXPECT_EQ(g_bCompositeDirty, 0) << "marked when the dialog closes";
+
+  dlg->OnDeleteCurrent();
+  ASSERT_EQ(g_compositeFields.size(), 1u);
+  EXPECT_EQ(records->GetItemCount(), 1);
+  EXPECT_EQ(dlg->m_nCurRecord, -1);
+  EXPECT_EQ(static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_COMPOSITE_FIELDS))->GetItemCount(), 0);
+  dlg->OnDeleteAll();
+  EXPECT_TRUE(g_compositeFields.empty());
+  EXPECT_EQ(records->GetItemCount(), 0);
+  dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame_->m_pModeless[MODELESS_COMPOSITE] == nullptr; }, kWaitMs));
+  EXPECT_EQ(g_bCompositeDirty, 1);
+  SetAnswerer(nullptr);
 }

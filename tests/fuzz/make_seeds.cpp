@@ -11,6 +11,7 @@
 #include "chart/ex_rights_store.h"
 #include "chart/info_index.h"
 #include "chart/layout_files.h"
+#include "core/composite_fields.h"
 #include "core/init_data.h"
 #include "core/quote_store.h"
 #include "formula/compiler.h"
@@ -646,6 +647,29 @@ void StockInfoSeeds() {
   Seed("stock_info", "damaged", Pieces({idxBad, datBad, Bytes(hid.begin(), hid.begin() + 100), partialBad}));
 }
 
+// FmFld.dat: a sound association, one beside a damaged one, and a trailing partial record; the
+// same bytes are FmFldBlk.dat's ids.
+void CompositeSeeds() {
+  ST_CompositeField f{};
+  f.keyA.market = '0';
+  std::memcpy(f.keyA.code, "cu2601", 6);
+  f.related[0] = f.keyA;
+  std::memcpy(f.related[0].code, "cu2602", 6);
+  ST_CompositeFieldItem item{};
+  std::strcpy(item.szFormula, "LASTSPRD");
+  std::strcpy(item.szField, "价差");
+  item.nDecimals = COMPOSITE_DEFAULT_DECIMALS;
+  item.fieldId = COMPOSITE_FIELD_ID_FIRST;
+  f.SetItem(0, item);
+  const std::string sound(reinterpret_cast<const char*>(&f), sizeof f);
+  Seed("composite_files", "one", sound);
+  std::string damaged = sound;
+  std::memset(damaged.data() + 46, 'A', 9);  // an unterminated formula name
+  Seed("composite_files", "damaged-then-sound", damaged + sound);
+  Seed("composite_files", "partial", sound + sound.substr(0, 100));
+  Seed("composite_files", "ids", std::string("\x01\x00\x00\x00\x88\x13\x00\x00\x07", 9));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -665,5 +689,6 @@ int main(int argc, char** argv) {
   ChartSeeds();
   SmallTrendSeeds();
   StockInfoSeeds();
+  CompositeSeeds();
   return 0;
 }

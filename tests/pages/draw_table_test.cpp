@@ -236,6 +236,32 @@ TEST_F(DrawTable, NamesAreWrittenWithTheRowNumberOnlyInASortedTable) {
   EXPECT_EQ(name, "浦发银行");
 }
 
+// A name column grows to what the DC measures: a name written again in the same font, one among
+// more names than the table remembers, and the same name in a larger font.
+TEST_F(DrawTable, ANameColumnGrowsToTheMeasuredWidthOfEachName) {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CFont small, large;
+  LOGFONT lf{};
+  lf.lfHeight = -12;
+  small.CreateFontIndirect(&lf);
+  lf.lfHeight = -24;
+  large.CreateFontIndirect(&lf);
+  CDrawTable* t = Grouped(1, 4);
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) names.push_back("   " + std::to_string(i) + (i % 2 ? " 浦发银行" : " 万科Ａ"));
+  for (CFont* font : {&small, &large}) {
+    dc.SelectObject(font);
+    for (int pass = 0; pass < 2; ++pass)
+      for (const std::string& name : names) {
+        Col(t, 0)->min = 0;
+        t->SetCellText(0, 0, name.c_str(), &dc, 0);
+        ASSERT_EQ(Col(t, 0)->min, dc.GetTextExtent(name.c_str(), static_cast<int>(name.size())).cx + 2)
+            << name << " in " << -font->m_logFont.lfHeight << " px, pass " << pass;
+      }
+  }
+}
+
 TEST_F(DrawTable, AChangedCellShowsTheHighlightUntilItExpires) {
   CDrawTable* t = MakeTable({1}, 2);
   t->m_nRowsUsed = 2;

@@ -79,3 +79,55 @@ TEST_F(AtomicFile, OnlyOldTemporariesOfOurNamesGoAtTheirDepth) {
   EXPECT_TRUE(fs::exists(outside + "/a.tmp~Ab12Cd")) << "a link is not followed";
   fs::remove_all(outside);
 }
+
+namespace {
+std::string Read(const std::string& path) {
+  std::string s;
+  ReadWholeFile(path, s);
+  return s;
+}
+size_t Entries(const std::string& dir) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+}  // namespace
+
+// A batch puts every file in place whole, or, when a rename fails, keeps the old content of the
+// files it had not reached; a batch never committed changes nothing. No temporary is left either way.
+TEST_F(AtomicFile, ABatchReplacesItsFilesWholeOrLeavesThemAsTheyWere) {
+  const std::string a = Put("a.sr"), b = dir_ + "/b.sr";
+  ::chmod(a.c_str(), 0640);
+  {
+    CAtomicFileBatch batch;
+    ASSERT_TRUE(batch.Add(a, "new a", 5));
+    ASSERT_TRUE(batch.Add(b, "new b", 5));
+    EXPECT_EQ(Read(a), "x") << "nothing shows before the commit";
+    EXPECT_FALSE(fs::exists(b));
+  }
+  EXPECT_EQ(Read(a), "x");
+  EXPECT_EQ(Entries(dir_), 1u) << "a batch never committed leaves no temporary";
+
+  CAtomicFileBatch batch;
+  ASSERT_TRUE(batch.Add(a, "new a", 5));
+  ASSERT_TRUE(batch.Add(b, "new b", 5));
+  ASSERT_TRUE(batch.Commit());
+  EXPECT_EQ(Read(a), "new a");
+  EXPECT_EQ(Read(b), "new b");
+  EXPECT_EQ(fs::status(a).permissions() & fs::perms::all, fs::perms(0640)) << "the replaced file's mode kept";
+  EXPECT_TRUE(batch.Empty());
+
+  // The second name is taken by a folder: the first file is in place, the third keeps its content.
+  fs::create_directories(dir_ + "/busy/inner");
+  const std::string c = Put("c.sr");
+  ASSERT_TRUE(batch.Add(a, "third a", 7));
+  ASSERT_TRUE(batch.Add(dir_ + "/busy", "x", 1));
+  ASSERT_TRUE(batch.Add(c, "new c", 5));
+  EXPECT_FALSE(batch.Commit());
+  EXPECT_NE(errno, 0);
+  EXPECT_EQ(Read(a), "third a");
+  EXPECT_EQ(Read(c), "x");
+  EXPECT_TRUE(fs::is_directory(dir_ + "/busy/inner"));
+  EXPECT_EQ(Entries(dir_), 4u) << "a.sr, b.sr, c.sr and busy only";
+  EXPECT_FALSE(batch.Add(dir_ + "/no/such/d.sr", "x", 1));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(batch.Empty());
+}
