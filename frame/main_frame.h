@@ -321,7 +321,6 @@ class CMainFrame : public CFrameWnd {
   void OnBigOrderDetail();
   // 沪深大盘: the index page of the command's page type; 上证50 by its name.
   void OnIndexPage(UINT nID);
-  void OnUpdateIndexPage(CCmdUI* pCmdUI);
   void OnSh50Page();
   void OnUpdateConnect(CCmdUI* pCmdUI);
   void OnUpdateDisconnect(CCmdUI* pCmdUI);
