@@ -7,6 +7,7 @@
 #include "core/page_types.h"
 #include "core/sys_control.h"
 #include "market/big_main_index_page.h"
+#include "market/dadan_view.h"
 #include "market/dapan_zoushi_obj.h"
 #include "market/index_zoushi_obj.h"
 #include "market/market_box_table.h"
@@ -109,6 +110,7 @@ void RegisterMarketPages() {
   for (uint16_t t : {16, 17, 18, 20, 29, 30, 31, 33, 39}) SetPageViewClass(t, RUNTIME_CLASS(CDaPanPageView));
   for (uint16_t t : {19, 32}) SetPageViewClass(t, RUNTIME_CLASS(CLeadPageView));
   SetPageViewClass(47, RUNTIME_CLASS(CBigMainIndexPageView));
+  SetPageViewClass(PAGE_DADAN, RUNTIME_CLASS(CDadanView));
 }
 
 // ---- market overview ----
