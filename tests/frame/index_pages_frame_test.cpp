@@ -248,3 +248,24 @@ TEST_F(IndexPagesInFrame, TheTwoIndexRequestAndItsHostileReplies) {
   EXPECT_EQ(page->m_index[0].series.m_price[1], 300001);
   EXPECT_EQ(page->m_index[0].series.m_volume[1], 1000) << "volumes start again from each reply";
 }
+
+// Keys typed on an index page walk the overview group (End, Home), switch its market (F7) and
+// reach every page they name with the day so far.
+TEST_F(IndexPagesInFrame, EndHomeAndF7WalkTheIndexPages) {
+  frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"沪深大盘", "上证ADL"}), 0);
+  ExpectLivePage(21);
+  const struct {
+    UINT key;
+    uint16_t type;
+  } walk[] = {{VK_END, 22}, {VK_END, 23}, {VK_END, 20}, {VK_HOME, 20}, {VK_END, 21}, {VK_HOME, 20},
+              {VK_F7, 33}, {VK_END, 34}, {VK_F7, 21}};
+  for (const auto& step : walk) {
+    SCOPED_TRACE(testing::Message() << step.key << " to " << step.type);
+    Page()->SendMessage(WM_KEYDOWN, step.key, 0);
+    ExpectLivePage(step.type);
+    EXPECT_EQ(Page()->m_pageDesc.type, step.type);
+    const ST_CodeRec* index = GetIndexCodeRec(step.type);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(std::memcmp(Page()->m_pageDesc.key.code, index->code, 6), 0);
+  }
+}
