@@ -378,6 +378,7 @@ void IntervalStat(CBasePageView* view, CPoint from, CPoint to, BOOL leftButton) 
 
 void RegisterChartPages() {
   SetPageViewClass(PAGE_KLINE, RUNTIME_CLASS(CTechAnalisysPageView));
+  SetPageViewClass(PAGE_INDEX_KLINE, RUNTIME_CLASS(CBigTechAnalisysPageView));
   SetPageViewClass(PAGE_QH_KLINE, RUNTIME_CLASS(CQhTechAnalisysPageView));
   SetPageViewClass(PAGE_TREND, RUNTIME_CLASS(CTechZoushiView));
   SetPageViewClass(PAGE_QH_TICK, RUNTIME_CLASS(CQhTickPageView));

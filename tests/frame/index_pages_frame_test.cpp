@@ -12,6 +12,7 @@
 #include "chart/kline_page_view.h"
 #include "core/code_tables.h"
 #include "core/page_types.h"
+#include "core/period_codes.h"
 #include "frame/main_frame.h"
 #include "market/big_main_index_page.h"
 #include "market/dapan_zoushi_obj.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/wm.h"
 #include "platform/ui/wnd_p.h"
 #include "res/index_page_ids.h"
+#include "kline_probe.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -46,6 +48,11 @@ class IndexPagesInFrame : public TerminalFixture {
     for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"}) {
       std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
       WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
+    // The formula store and the charts' default layout, for 大盘技术分析.
+    for (const char* name : {"former.idx", "former.con", "former.cfg", "DudPanhou.dat"}) {
+      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
     }
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
@@ -268,4 +275,38 @@ TEST_F(IndexPagesInFrame, EndHomeAndF7WalkTheIndexPages) {
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(std::memcmp(Page()->m_pageDesc.key.code, index->code, 6), 0);
   }
+}
+
+// F5 turns an index page into 大盘技术分析: the index's K-line chart, its header and the market box
+// of its market's indices; a period below the minute ones opens as the day, the others are taken
+// over; F5 again is the overview.
+TEST_F(IndexPagesInFrame, F5TogglesAnIndexPageWithItsKLinePage) {
+  frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"沪深大盘", "深证多空指标"}), 0);
+  ExpectLivePage(35);
+  const ST_ContractKey index = Page()->m_pageDesc.key;
+  const int saved = g_nKPeriod;
+  for (const auto& [period, shown] :
+       {std::pair{PERIOD_TREND, PERIOD_DAY}, std::pair{PERIOD_MIN5, PERIOD_MIN5}, std::pair{PERIOD_WEEK, PERIOD_WEEK}}) {
+    SCOPED_TRACE(period);
+    g_nKPeriod = period;
+    Page()->SendMessage(WM_KEYDOWN, VK_F5, 0);
+    CBigTechAnalisysPageView* chart = nullptr;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return (chart = dynamic_cast<CBigTechAnalisysPageView*>(Page())) != nullptr; }, kWaitMs));
+    ASSERT_NE(chart->m_pChart, nullptr);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(chart).bars > 0; }, kWaitMs)) << "the server's bars ";
+    EXPECT_EQ(chart->m_pageDesc.type, PAGE_INDEX_KLINE);
+    EXPECT_EQ(ProbeKLine(chart).period, shown);
+    EXPECT_EQ(chart->m_strTitle, "大盘技术分析");
+    EXPECT_EQ(std::memcmp(chart->m_key.code, index.code, 6), 0);
+    CMarketBoxTable* box = nullptr;
+    for (CDrawObj* side : chart->m_sidePanes)
+      if (auto* b = dynamic_cast<CMarketBoxTable*>(side)) box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->m_position.IsRectEmpty()) << "laid out in the side column";
+    if (period == PERIOD_WEEK) KeepPagePicture(chart, "index_kline");
+    frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return Trend() != nullptr; }, kWaitMs))
+        << "the index's trend page";
+  }
+  g_nKPeriod = saved;
 }
