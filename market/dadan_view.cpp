@@ -169,7 +169,7 @@ int CDadanView::TakeBigOrders(const uint8_t* p, size_t size) {
   if (unknown > 0) WriteLog("DaDanDetail Comm Data Error! (stock numbers without a code record)");
   // The list keeps the newest rows only.
   const int excess = m_grid.GetRowCount() - fixed - BIG_ORDER_MAX_ROWS;
-  for (int k = 0; k < excess; ++k) m_grid.DeleteRow(fixed);
+  if (excess > 0) m_grid.DeleteRows(fixed, excess);
   m_grid.ResetScrollBars();
   if (follow && m_grid.GetRowCount() > fixed) m_grid.ScrollToRow(m_grid.GetRowCount() - 1, FALSE);
   m_grid.Invalidate(FALSE);
