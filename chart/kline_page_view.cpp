@@ -421,6 +421,7 @@ void ChartHintDoubleClick(CBasePageView* view) {
 
 void RegisterChartPages() {
   SetPageViewClass(PAGE_KLINE, RUNTIME_CLASS(CTechAnalisysPageView));
+  SetPageViewClass(PAGE_INDEX_KLINE, RUNTIME_CLASS(CBigTechAnalisysPageView));
   SetPageViewClass(PAGE_QH_KLINE, RUNTIME_CLASS(CQhTechAnalisysPageView));
   SetPageViewClass(PAGE_TREND, RUNTIME_CLASS(CTechZoushiView));
   SetPageViewClass(PAGE_QH_TICK, RUNTIME_CLASS(CQhTickPageView));

@@ -34,8 +34,8 @@ class CTechAnalisysPageView : public CBasePageView {
   // The days of a trend chart; 0 for a K-line chart.
   virtual int ChartDays() const { return 0; }
   void SetRequestType(int period);
-  void CreateSidePanes();
-  void SetSidePanesContract();
+  virtual void CreateSidePanes();
+  virtual void SetSidePanesContract();
   // The side column: the header and the quote panel at their own heights, the small pane below.
   void LayoutSidePanes();
   // 35004: the small trend and the tick list exchange places (K-line pages).
@@ -108,5 +108,17 @@ BOOL ChartHoverTip(CBasePageView* view, CPoint device);
 // A double click on the shown information tip lists the stock's information items.
 void ChartHintDoubleClick(CBasePageView* view);
 
-// Pages 99 and 32867 and the chart commands of the base page view.
+// 大盘技术分析 (page 611): an index's K-line chart with its contract header and the market box of
+// its market's main indices beside it; a minute period opens as the day chart.
+class CBigTechAnalisysPageView : public CTechAnalisysPageView {
+  DECLARE_DYNCREATE(CBigTechAnalisysPageView)
+
+ public:
+  void OnInitialUpdate() override;
+  int GetStartPeriod() override;
+  void CreateSidePanes() override;
+  void SetSidePanesContract() override;
+};
+
+// Pages 99, 611 and 32867 and the chart commands of the base page view.
 void RegisterChartPages();

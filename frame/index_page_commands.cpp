@@ -28,9 +28,6 @@ void CMainFrame::OnIndexPage(UINT nID) {
   GoToPage(nullptr);
 }
 
-// The two-index page is not made by this terminal yet.
-void CMainFrame::OnUpdateIndexPage(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
-
 void CMainFrame::OnSh50Page() {
   const int index = FindZqCodeIndex("上证50  ", 0x10, ZQ_MATCH_NAME);
   if (index < 0 || index >= g_nZqCodes) return;

@@ -323,9 +323,10 @@ class CMainFrame : public CFrameWnd {
   // A page view's tick, trend or period command: the same contract on that kind of page.
   LRESULT OnSwitchPageKind(WPARAM wParam, LPARAM lParam);
   void OnBigOrderDetail();
+  void OnBigOrderLevel(UINT nID);
+  void OnUpdateBigOrderLevel(CCmdUI* pCmdUI);
   // 沪深大盘: the index page of the command's page type; 上证50 by its name.
   void OnIndexPage(UINT nID);
-  void OnUpdateIndexPage(CCmdUI* pCmdUI);
   void OnSh50Page();
   void OnUpdateConnect(CCmdUI* pCmdUI);
   void OnUpdateDisconnect(CCmdUI* pCmdUI);

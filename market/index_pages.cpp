@@ -6,6 +6,8 @@
 #include "core/code_tables.h"
 #include "core/page_types.h"
 #include "core/sys_control.h"
+#include "market/big_main_index_page.h"
+#include "market/dadan_view.h"
 #include "market/dapan_zoushi_obj.h"
 #include "market/index_zoushi_obj.h"
 #include "market/market_box_table.h"
@@ -107,6 +109,8 @@ void RegisterMarketPages() {
   for (uint16_t t : {21, 22, 23, 34, 35, 36}) SetPageViewClass(t, RUNTIME_CLASS(CDaPanADMPageView));
   for (uint16_t t : {16, 17, 18, 20, 29, 30, 31, 33, 39}) SetPageViewClass(t, RUNTIME_CLASS(CDaPanPageView));
   for (uint16_t t : {19, 32}) SetPageViewClass(t, RUNTIME_CLASS(CLeadPageView));
+  SetPageViewClass(47, RUNTIME_CLASS(CBigMainIndexPageView));
+  SetPageViewClass(PAGE_DADAN, RUNTIME_CLASS(CDadanView));
 }
 
 // ---- market overview ----

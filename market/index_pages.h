@@ -10,7 +10,7 @@ class CDaPanZoushiObj;
 class CIndexZoushiObj;
 class CMarketBoxTable;
 
-// The overview, index and leading pages by their page types.
+// The overview, index, leading and two-index pages and the big-order list by their page types.
 void RegisterMarketPages();
 
 // The side column of an overview or index page: the contract title over the market box.

@@ -566,6 +566,24 @@ BOOL CGridCtrl::DeleteRow(int row) {
   return TRUE;
 }
 
+BOOL CGridCtrl::DeleteRows(int first, int count) {
+  if (first < 0 || count <= 0 || count > GetRowCount() - first) return FALSE;
+  const int end = first + count;
+  for (int r = first; r < end; ++r)
+    for (int c = 0; c < GetColumnCount(); ++c) DestroyCell(r, c);
+  m_rows.erase(m_rows.begin() + first, m_rows.begin() + end);
+  m_rowAttrs.erase(m_rowAttrs.begin() + first, m_rowAttrs.begin() + end);
+  NoteRowsChanged();
+  if (first < m_nFixedRows) m_nFixedRows -= std::min(count, m_nFixedRows - first);
+  if (m_focusCell.row >= end) m_focusCell.row -= count;
+  else if (m_focusCell.row >= first) m_focusCell = CCellID{};
+  if (m_nSelectedRow >= end) m_nSelectedRow -= count;
+  else if (m_nSelectedRow > first) m_nSelectedRow = first;
+  if (m_nInsertCursor >= end) m_nInsertCursor -= count;
+  else if (m_nInsertCursor >= first) m_nInsertCursor = -1;
+  return TRUE;
+}
+
 int CGridCtrl::DeleteRowsByKeyRange(uint32_t lo, uint32_t hi) {
   // One pass that keeps the order, so that removing thousands of rows costs what one costs.
   const int n = GetRowCount();

@@ -162,6 +162,8 @@ class CGridCtrl : public CWnd {
   int FindRowByKey(uint32_t key) const;
   int GetSelectedRow();
   BOOL DeleteRow(int row);
+  // count rows from first, as DeleteRow on each would leave them, in one pass.
+  BOOL DeleteRows(int first, int count);
   int DeleteRowsByKeyRange(uint32_t lo, uint32_t hi);
   void DeleteNonFixedRows();
   BOOL DeleteAllItems();

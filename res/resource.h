@@ -50,6 +50,8 @@ constexpr UINT ID_SCREEN_LOAD = 33162;  // 读取屏幕文件
 constexpr UINT ID_SCREEN_PRESET_FIRST = 35328;
 constexpr UINT ID_SCREEN_PRESET_LAST = 35332;
 constexpr UINT ID_BIG_ORDER_DETAIL = 33184;  // 大单明细
+constexpr UINT ID_BIG_ORDER_LEVEL_FIRST = 35310;  // 50万元/笔 … 500手/笔, the threshold 0-5
+constexpr UINT ID_BIG_ORDER_LEVEL_LAST = 35315;
 // The frame's tool bars: the main bar and the drawing tools of the charts (线段 .. 全部删除).
 constexpr UINT IDR_TOOLBAR_MAIN = 195;
 constexpr UINT IDR_TOOLBAR_DRAW = 285;

@@ -15,8 +15,12 @@ class CSimChartService;
 
 constexpr size_t SIM_INDEX_TREND_REQUEST_SIZE = 19;
 constexpr int SIM_INDEX_TREND_POINTS = 241;
+constexpr uint16_t SIM_TWO_INDEX_REQUEST = 0x0D00;
+constexpr size_t SIM_TWO_INDEX_REQUEST_SIZE = 26;
 
-inline bool IsIndexTrendRequest(uint16_t type) { return (type >= 0x0600 && type <= 0x0603) || type == 0x0700; }
+inline bool IsIndexTrendRequest(uint16_t type) {
+  return (type >= 0x0600 && type <= 0x0603) || type == 0x0700 || type == SIM_TWO_INDEX_REQUEST;
+}
 
 // The record size of a reply type.
 size_t IndexTrendRecordSize(uint16_t type);
@@ -30,6 +34,9 @@ class CSimIndexTrends {
                                 size_t size) const;
 
  private:
+  std::vector<SimPacket> AnswerTwoIndices(const CSimMarket& m, const CSimChartService& chart, const uint8_t* request,
+                                          size_t size) const;
+
   struct Words {
     bool seen = false;
     int32_t w[20] = {};

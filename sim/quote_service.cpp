@@ -171,6 +171,15 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
     OnReleasePanes(p, size);
     return;
   }
+  if (type == kSimBigOrderRequest) {
+    std::vector<SimPacket> replies;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      replies = bigOrders_.Answer(client, p, size);
+    }
+    for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
+    return;
+  }
   if (IsIndexTrendRequest(type)) {
     std::vector<SimPacket> replies;
     {
@@ -363,6 +372,7 @@ void QuoteService::SendToAll(const SimPacket& p, bool subscribedOnly) {
 int QuoteService::PushOnce() {
   SimPacket p;
   size_t reached;
+  std::map<int, std::vector<SimPacket>> bigOrderPushes;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (subscribed_.empty() && !options_.pushUnsubscribed) return 0;
@@ -372,7 +382,19 @@ int QuoteService::PushOnce() {
     deals_->Observe(market_);
     minutes_.Observe(market_);
     indexTrends_.Observe(market_);
+    bigOrders_.Observe(market_);
+    bigOrderPushes = bigOrders_.TakePushes();
     reached = subscribed_.size();
+  }
+  // A full outbox drops the rest of this push's orders; a client that is gone asks no more.
+  for (const auto& [client, packets] : bigOrderPushes) {
+    for (const SimPacket& packet : packets)
+      if (!server_.Push(client, packet.data(), packet.size())) break;
+    const std::vector<int> clients = server_.LoggedInClients();
+    if (std::find(clients.begin(), clients.end(), client) == clients.end()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bigOrders_.Forget(client);
+    }
   }
   if (options_.pushUnsubscribed) {
     SendToAll(p, false);

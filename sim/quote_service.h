@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/big_order_service.h"
 #include "sim/chart_fault.h"
 #include "sim/download_service.h"
 #include "sim/index_trend_service.h"
@@ -206,6 +207,7 @@ class QuoteService {
   std::unique_ptr<CSimChartService> chart_;
   std::unique_ptr<CSimDeals> deals_;
   CSimIndexTrends indexTrends_;
+  CSimBigOrders bigOrders_;
   std::unique_ptr<CSimNews> news_;
   struct HeldReply {
     int client;

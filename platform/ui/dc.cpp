@@ -372,6 +372,41 @@ struct DirectPixels {
   void Fill(QRect r, uint32_t pixel) const {
     if (!r.isEmpty()) Fill(r.left(), r.top(), r.right(), r.bottom(), pixel);
   }
+  // Each pixel from (x0, y0) to (x1, y1) inside becomes op(pixel there, pen), its alpha kept opaque.
+  template <class Op>
+  void Combine(int x0, int y0, int x1, int y1, uint32_t pen, Op op) const {
+    x0 = std::max(x0, left);
+    y0 = std::max(y0, top);
+    x1 = std::min(x1, right - 1);
+    y1 = std::min(y1, bottom - 1);
+    if (x1 < x0 || y1 < y0) return;
+    uint32_t* row = bits + y0 * stride + x0;
+    for (int y = y0; y <= y1; ++y, row += stride)
+      for (int x = 0; x <= x1 - x0; ++x) row[x] = op(row[x], pen) | 0xFF000000u;
+  }
+  // A one-pixel line as Line draws it, its pixels combined with the pen by a ROP2 code's bitwise
+  // rule; false for a code that is not one.
+  bool CombineLine(QPoint a, QPoint b, uint32_t pen, int rop2) const {
+    auto line = [&](auto op) {
+      LineRuns(a, b, [&](int x0, int y0, int x1, int y1) { Combine(x0, y0, x1, y1, pen, op); });
+      return true;
+    };
+    switch (rop2) {
+      case R2_NOTMERGEPEN: return line([](uint32_t d, uint32_t p) { return ~(d | p); });
+      case R2_MASKNOTPEN: return line([](uint32_t d, uint32_t p) { return d & ~p; });
+      case R2_NOTCOPYPEN: return line([](uint32_t, uint32_t p) { return ~p; });
+      case R2_MASKPENNOT: return line([](uint32_t d, uint32_t p) { return p & ~d; });
+      case R2_NOT: return line([](uint32_t d, uint32_t) { return ~d; });
+      case R2_XORPEN: return line([](uint32_t d, uint32_t p) { return d ^ p; });
+      case R2_NOTMASKPEN: return line([](uint32_t d, uint32_t p) { return ~(d & p); });
+      case R2_MASKPEN: return line([](uint32_t d, uint32_t p) { return d & p; });
+      case R2_NOTXORPEN: return line([](uint32_t d, uint32_t p) { return ~(d ^ p); });
+      case R2_MERGENOTPEN: return line([](uint32_t d, uint32_t p) { return d | ~p; });
+      case R2_MERGEPENNOT: return line([](uint32_t d, uint32_t p) { return p | ~d; });
+      case R2_MERGEPEN: return line([](uint32_t d, uint32_t p) { return d | p; });
+      default: return false;
+    }
+  }
   // A one-pixel line from a towards b with b left out, as on Windows: a pixel per step along the
   // longer axis, the other coordinate rounded.
   void Line(QPoint a, QPoint b, uint32_t pixel) const {
@@ -669,6 +704,13 @@ BOOL CDC::LineTo(int x, int y) {
   if (WritesDirectly(pen, rop)) {
     if (const DirectPixels d = DCPainter::Direct(*this)) d.Line(QPoint(a.x, a.y), QPoint(b.x, b.y), PixelOf(RopColour(rop, pen.m_crColor)));
     return TRUE;
+  }
+  // A thin solid line under a raster operation (the cross-hair's XOR) combines the pixels of the
+  // copied line: the raster engine's set-up costs far more than the pixels, and its stroker steps
+  // diagonals otherwise.
+  if (IsThin(pen) && pen.m_nStyle == PS_SOLID && m_surface->image.format() == QImage::Format_RGB32) {
+    const DirectPixels d = DCPainter::Direct(*this);
+    if (!d || d.CombineLine(QPoint(a.x, a.y), QPoint(b.x, b.y), PixelOf(ToQColor(pen.m_crColor)), m_state.rop2)) return TRUE;
   }
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   StrokeSegment(*p, pen, QPoint(a.x, a.y), QPoint(b.x, b.y));

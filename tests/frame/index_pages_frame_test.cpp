@@ -12,19 +12,26 @@
 #include "chart/kline_page_view.h"
 #include "core/code_tables.h"
 #include "core/page_types.h"
+#include "core/period_codes.h"
 #include "frame/main_frame.h"
+#include "market/big_main_index_page.h"
 #include "market/dapan_zoushi_obj.h"
 #include "market/index_pages.h"
 #include "market/index_panes.h"
 #include "market/index_zoushi_obj.h"
 #include "market/market_box_table.h"
+#include "market/trend_panes.h"
 #include "market/report_page_view.h"
 #include "pages/page_desc.h"
+#include "market/report_hooks.h"
+#include "platform/afx/bytes.h"
+#include "platform/comm/comm.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
 #include "platform/ui/wnd_p.h"
 #include "res/index_page_ids.h"
+#include "kline_probe.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -42,6 +49,11 @@ class IndexPagesInFrame : public TerminalFixture {
       std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
       WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
     }
+    // The formula store and the charts' default layout, for 大盘技术分析.
+    for (const char* name : {"former.idx", "former.con", "former.cfg", "DudPanhou.dat"}) {
+      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
+      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
+    }
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
     frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);
@@ -50,6 +62,7 @@ class IndexPagesInFrame : public TerminalFixture {
   void TearDown() override {
     CloseMainFrame();
     for (uint16_t t = 16; t <= 39; ++t) SetPageViewClass(t, nullptr);
+    SetPageViewClass(PAGE_SHSZ_TREND, nullptr);
     SetPageViewClass(PAGE_REPORT, nullptr);
     SetPageViewClass(PAGE_KLINE, nullptr);
     SetPageViewClass(PAGE_INDEX_KLINE, nullptr);
@@ -139,4 +152,161 @@ TEST_F(IndexPagesInFrame, F3AndF4OpenTheLeadingPages) {
     EXPECT_EQ(lead->m_pPrice->m_pLine, lead->m_line.data());
     KeepPagePicture(Page(), type == 19 ? "sh_lead" : "sz_lead");
   }
+}
+
+// 上证深证走势 is no longer grey: it shows both main indices' day so far, each following its own
+// pushes, and a fresh request ends each on its pushed quote.
+TEST_F(IndexPagesInFrame, TheTwoIndexPageShowsBothMainIndicesFollowingPushes) {
+  CMenu* menu = frame_->GetMenu();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return (menu->GetMenuState(ID_INDEX_PAGE_SHSZ, MF_BYCOMMAND) & MF_GRAYED) == 0; },
+                                kWaitMs));
+  frame_->SendMessage(WM_COMMAND, ID_INDEX_PAGE_SHSZ, 0);
+  CBigMainIndexPageView* page = nullptr;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return (page = dynamic_cast<CBigMainIndexPageView*>(Page())) != nullptr; }, kWaitMs));
+  ASSERT_TRUE(page->m_bValid);
+  EXPECT_EQ(page->m_strTitle, "上证深证走势");
+  EXPECT_EQ(page->m_index[0].key.market, 0x10);
+  EXPECT_EQ(page->m_index[1].key.market, 0x20);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_index[0].series.m_nCount > 0 && page->m_index[1].series.m_nCount > 0; },
+                                kWaitMs))
+      << "one reply for each index";
+  for (const ST_MainIndexSide& side : page->m_index) {
+    EXPECT_EQ(side.price->m_nFilled, side.series.m_nCount);
+    EXPECT_EQ(side.volume->m_nFilled, side.series.m_nCount);
+  }
+  EXPECT_LT(page->m_index[0].area.bottom, page->m_index[1].area.top) << "one above the other";
+  const int16_t before[] = {page->m_index[0].lastGen, page->m_index[1].lastGen};
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    return page->m_index[0].lastGen != before[0] && page->m_index[1].lastGen != before[1];
+  }, kWaitMs)) << "both follow the pushes";
+  KeepPagePicture(page, "shsz_trend");
+  for (ST_MainIndexSide& side : page->m_index) side.series.Clear();
+  page->RequestData();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_index[0].series.m_nCount > 0 && page->m_index[1].series.m_nCount > 0; },
+                                kWaitMs));
+  for (const ST_MainIndexSide& side : page->m_index) {
+    const ST_ZqHq& q = g_pZqHq[side.key.index];
+    EXPECT_EQ(side.series.m_price[static_cast<size_t>(side.series.m_nCount - 1)], q.Word(HQ_WORD_LAST));
+    EXPECT_EQ(side.series.m_nCount, q.Word(HQ_WORD_TIME) + 1);
+  }
+}
+
+// The request names both main indices; a reply fills only the index it names, as far as the packet
+// holds records and the axis has points.
+TEST_F(IndexPagesInFrame, TheTwoIndexRequestAndItsHostileReplies) {
+  frame_->SendMessage(WM_COMMAND, ID_INDEX_PAGE_SHSZ, 0);
+  CBigMainIndexPageView* page = nullptr;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return (page = dynamic_cast<CBigMainIndexPageView*>(Page())) != nullptr; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_index[1].series.m_nCount > 0; }, kWaitMs));
+
+  static std::vector<uint8_t> sent;
+  const ST_ReportHooks saved = g_reportHooks;
+  g_reportHooks.sendViewRequest = [](void* r, int32_t n, CWnd*) {
+    sent.assign(static_cast<uint8_t*>(r), static_cast<uint8_t*>(r) + n);
+    return n;
+  };
+  page->RequestData();
+  g_reportHooks = saved;
+  ASSERT_EQ(sent.size(), 26u);
+  EXPECT_EQ(LoadLE<uint16_t>(sent.data()), 0x0D00);
+  EXPECT_EQ(LoadLE<int16_t>(sent.data() + 8), page->m_nReqTag);
+  EXPECT_EQ(LoadLE<int16_t>(sent.data() + 10), 2);
+  EXPECT_EQ(sent[12], 0x10);
+  EXPECT_EQ(std::memcmp(sent.data() + 13, page->m_index[0].key.code, 6), 0);
+  EXPECT_EQ(sent[19], 0x20);
+  EXPECT_EQ(std::memcmp(sent.data() + 20, page->m_index[1].key.code, 6), 0);
+
+  const int points = page->m_index[0].series.m_axis.points;
+  const struct {
+    int16_t number, n;
+    int held;
+    int want0, want1;  // the points each index then has; -1 unchanged
+  } cases[] = {
+      {0, 3, 3, 3, -1},              // the first index alone
+      {1, 5, 5, -1, 5},              // the second alone
+      {2, 4, 4, -1, -1},             // no third index
+      {-1, 4, 4, -1, -1},
+      {0, 200, 6, 6, -1},            // n past the packet
+      {1, -7, 4, -1, 0},             // negative n
+      {0, 32767, points + 40, points, -1},  // past the axis
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.number << " " << c.n << " " << c.held);
+    std::vector<uint8_t> p(14 + 8 * static_cast<size_t>(c.held), 0);
+    StoreLE<uint16_t>(p.data(), 0x0D00);
+    StoreLE<int16_t>(p.data() + 8, page->m_nReqTag);
+    StoreLE<int16_t>(p.data() + 10, c.number);
+    StoreLE<int16_t>(p.data() + 12, c.n);
+    for (int i = 0; i < c.held; ++i) {
+      StoreLE<int32_t>(p.data() + 14 + 8 * i, 300000 + i);
+      StoreLE<int32_t>(p.data() + 18 + 8 * i, 1000 * (i + 1));
+    }
+    const int before[] = {page->m_index[0].series.m_nCount, page->m_index[1].series.m_nCount};
+    ST_CommEvent e{};
+    e.nKind = COMM_DATA;
+    e.nState = COMM_STATE_COMPLETE;
+    e.pData = p.data();
+    e.nTotal = e.nReceived = static_cast<int32_t>(p.size());
+    page->SendMessage(UM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&e));
+    EXPECT_EQ(page->m_index[0].series.m_nCount, c.want0 < 0 ? before[0] : c.want0);
+    EXPECT_EQ(page->m_index[1].series.m_nCount, c.want1 < 0 ? before[1] : c.want1);
+  }
+  EXPECT_EQ(page->m_index[0].series.m_price[1], 300001);
+  EXPECT_EQ(page->m_index[0].series.m_volume[1], 1000) << "volumes start again from each reply";
+}
+
+// Keys typed on an index page walk the overview group (End, Home), switch its market (F7) and
+// reach every page they name with the day so far.
+TEST_F(IndexPagesInFrame, EndHomeAndF7WalkTheIndexPages) {
+  frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"沪深大盘", "上证ADL"}), 0);
+  ExpectLivePage(21);
+  const struct {
+    UINT key;
+    uint16_t type;
+  } walk[] = {{VK_END, 22}, {VK_END, 23}, {VK_END, 20}, {VK_HOME, 20}, {VK_END, 21}, {VK_HOME, 20},
+              {VK_F7, 33}, {VK_END, 34}, {VK_F7, 21}};
+  for (const auto& step : walk) {
+    SCOPED_TRACE(testing::Message() << step.key << " to " << step.type);
+    Page()->SendMessage(WM_KEYDOWN, step.key, 0);
+    ExpectLivePage(step.type);
+    EXPECT_EQ(Page()->m_pageDesc.type, step.type);
+    const ST_CodeRec* index = GetIndexCodeRec(step.type);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(std::memcmp(Page()->m_pageDesc.key.code, index->code, 6), 0);
+  }
+}
+
+// F5 turns an index page into 大盘技术分析: the index's K-line chart, its header and the market box
+// of its market's indices; a period below the minute ones opens as the day, the others are taken
+// over; F5 again is the overview.
+TEST_F(IndexPagesInFrame, F5TogglesAnIndexPageWithItsKLinePage) {
+  frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"沪深大盘", "深证多空指标"}), 0);
+  ExpectLivePage(35);
+  const ST_ContractKey index = Page()->m_pageDesc.key;
+  const int saved = g_nKPeriod;
+  for (const auto& [period, shown] :
+       {std::pair{PERIOD_TREND, PERIOD_DAY}, std::pair{PERIOD_MIN5, PERIOD_MIN5}, std::pair{PERIOD_WEEK, PERIOD_WEEK}}) {
+    SCOPED_TRACE(period);
+    g_nKPeriod = period;
+    Page()->SendMessage(WM_KEYDOWN, VK_F5, 0);
+    CBigTechAnalisysPageView* chart = nullptr;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return (chart = dynamic_cast<CBigTechAnalisysPageView*>(Page())) != nullptr; }, kWaitMs));
+    ASSERT_NE(chart->m_pChart, nullptr);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(chart).bars > 0; }, kWaitMs)) << "the server's bars ";
+    EXPECT_EQ(chart->m_pageDesc.type, PAGE_INDEX_KLINE);
+    EXPECT_EQ(ProbeKLine(chart).period, shown);
+    EXPECT_EQ(chart->m_strTitle, "大盘技术分析");
+    EXPECT_EQ(std::memcmp(chart->m_key.code, index.code, 6), 0);
+    CMarketBoxTable* box = nullptr;
+    for (CDrawObj* side : chart->m_sidePanes)
+      if (auto* b = dynamic_cast<CMarketBoxTable*>(side)) box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->m_position.IsRectEmpty()) << "laid out in the side column";
+    if (period == PERIOD_WEEK) KeepPagePicture(chart, "index_kline");
+    frame_->SendMessage(WM_KEYDOWN, VK_F5, 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return Trend() != nullptr; }, kWaitMs))
+        << "the index's trend page";
+  }
+  g_nKPeriod = saved;
 }

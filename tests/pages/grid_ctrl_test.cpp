@@ -220,6 +220,38 @@ TEST(GridData, RowsByKeyAndDeletion) {
   EXPECT_EQ(g.InsertRow("h", 5), -1);
 }
 
+// Deleting a run of rows at once leaves the rows, the fixed count, the selection and the focus
+// as deleting each of them does.
+TEST(GridData, DeleteRowsLeavesWhatDeletingEachRowLeaves) {
+  const struct {
+    int first, count, selected, focus;
+    BOOL ok;
+  } cases[] = {
+      {1, 3, 6, 5, TRUE}, {1, 3, 2, 2, TRUE}, {2, 4, 2, 7, TRUE}, {0, 2, 4, 1, TRUE},
+      {5, 3, 7, 7, TRUE}, {6, 3, 1, 1, FALSE}, {-1, 2, 1, 1, FALSE}, {2, 0, 1, 1, FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << "+" << c.count);
+    CGridCtrl each(1, 1, 1, 0), once(1, 1, 1, 0);
+    for (CGridCtrl* g : {&each, &once}) {
+      for (uint32_t k = 1; k <= 7; ++k) {
+        const std::string text = std::to_string(k);
+        const char* t[] = {text.c_str()};
+        g->AppendRow(k, t, 0, 0);
+      }
+      g->SelectRow(c.selected, FALSE, TRUE);
+      g->SetFocusCell(c.focus, 0);
+    }
+    EXPECT_EQ(once.DeleteRows(c.first, c.count), c.ok);
+    if (c.ok)
+      for (int k = 0; k < c.count; ++k) each.DeleteRow(c.first);
+    EXPECT_EQ(Keys(once), Keys(each));
+    EXPECT_EQ(once.GetFixedRowCount(), each.GetFixedRowCount());
+    EXPECT_EQ(once.GetSelectedRow(), each.GetSelectedRow());
+    EXPECT_EQ(once.GetFocusCell(), each.GetFocusCell());
+  }
+}
+
 TEST(GridData, CheckBoxStateLivesInTheFirstCharacter) {
   CGridCtrl g(4, 2, 1, 0);
   g.SetColumnAttr(1, 0, GCT_CHECKBOX, "选");

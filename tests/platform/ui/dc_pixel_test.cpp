@@ -273,6 +273,79 @@ TEST_F(PixelTest, XorTwiceRestoresThePicture) {
   EXPECT_EQ(dc_.GetPixel(1, 0), RGB(0, 255, 255));
 }
 
+// Every raster operation of a thin solid line combines the pen with each pixel a copied line paints,
+// bit by bit as on Windows, and leaves every other pixel alone: over a picture of many colours, in
+// every direction, whole and under a clip.
+TEST_F(PixelTest, RasterOpLinesCombineThePenWithThePixelsOfACopiedLine) {
+  constexpr int kW = 40, kH = 30;
+  const CRect clip(5, 4, 33, 27);
+  const struct {
+    int rop2;
+    uint32_t (*op)(uint32_t d, uint32_t p);
+  } ops[] = {
+      {R2_BLACK, [](uint32_t, uint32_t) { return 0u; }},
+      {R2_NOTMERGEPEN, [](uint32_t d, uint32_t p) { return ~(d | p); }},
+      {R2_MASKNOTPEN, [](uint32_t d, uint32_t p) { return d & ~p; }},
+      {R2_NOTCOPYPEN, [](uint32_t, uint32_t p) { return ~p; }},
+      {R2_MASKPENNOT, [](uint32_t d, uint32_t p) { return p & ~d; }},
+      {R2_NOT, [](uint32_t d, uint32_t) { return ~d; }},
+      {R2_XORPEN, [](uint32_t d, uint32_t p) { return d ^ p; }},
+      {R2_NOTMASKPEN, [](uint32_t d, uint32_t p) { return ~(d & p); }},
+      {R2_MASKPEN, [](uint32_t d, uint32_t p) { return d & p; }},
+      {R2_NOTXORPEN, [](uint32_t d, uint32_t p) { return ~(d ^ p); }},
+      {R2_NOP, [](uint32_t d, uint32_t) { return d; }},
+      {R2_MERGENOTPEN, [](uint32_t d, uint32_t p) { return d | ~p; }},
+      {R2_MERGEPENNOT, [](uint32_t d, uint32_t p) { return p | ~d; }},
+      {R2_MERGEPEN, [](uint32_t d, uint32_t p) { return d | p; }},
+      {R2_WHITE, [](uint32_t, uint32_t) { return 0xFFFFFFu; }},
+  };
+  const struct {
+    POINT from, to;
+  } lines[] = {
+      {{20, 2}, {20, 28}}, {{20, 28}, {20, 2}}, {{1, 15}, {39, 15}}, {{39, 16}, {0, 16}}, {{3, 3}, {36, 27}},
+      {{36, 2}, {4, 25}},  {{10, 29}, {13, 0}}, {{-10, 5}, {50, 22}}, {{7, 7}, {8, 8}},
+  };
+  const COLORREF pens[] = {RGB(255, 255, 255), RGB(0x5A, 0xC3, 0x17)};
+  auto background = [](int x, int y) { return RGB(x * 6, y * 8, (x * 13 + y * 7) & 0xFF); };
+  for (const auto& o : ops) {
+    for (const COLORREF colour : pens) {
+      for (const auto& l : lines) {
+        for (const bool clipped : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "rop " << o.rop2 << " pen " << std::hex << colour << std::dec << " "
+                                          << l.from.x << "," << l.from.y << " - " << l.to.x << "," << l.to.y
+                                          << (clipped ? " clipped" : ""));
+          CDC copied, combined;
+          CBitmap copiedBitmap, combinedBitmap;
+          MakeWhite(copied, copiedBitmap, kW, kH);
+          MakeWhite(combined, combinedBitmap, kW, kH);
+          for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) combined.SetPixel(x, y, background(x, y));
+          CPen pen(PS_SOLID, 1, colour);
+          CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+          copied.SelectObject(&black);
+          combined.SelectObject(&pen);
+          if (clipped) {
+            copied.IntersectClipRect(&clip);
+            combined.IntersectClipRect(&clip);
+          }
+          combined.SetROP2(o.rop2);
+          for (CDC* dc : {&copied, &combined}) {
+            dc->MoveTo(l.from);
+            dc->LineTo(l.to);
+          }
+          for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+              const COLORREF d = background(x, y);
+              const COLORREF want = copied.GetPixel(x, y) == RGB(0, 0, 0) ? o.op(d, colour) & 0xFFFFFFu : d;
+              ASSERT_EQ(combined.GetPixel(x, y), want) << x << "," << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PixelTest, TextIsDrawnInItsColourInsideItsRectangle) {
   CRect box(4, 4, 36, 26);
   dc_.SetTextColor(kBlue);
