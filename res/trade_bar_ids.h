@@ -7,8 +7,8 @@
 constexpr UINT IDD_TRADE_BAR = 326;
 
 constexpr UINT IDC_TB_MESSAGE = 1316;
-constexpr UINT IDC_TB_PRICE_SPIN = 1370;
-constexpr UINT IDC_TB_LOTS_SPIN = 1371;
+constexpr UINT IDC_TB_BUY_SPIN = 1370;
+constexpr UINT IDC_TB_SELL_SPIN = 1371;
 constexpr UINT IDC_TB_TABS = 1381;
 constexpr UINT IDC_TB_FIRST_BUTTON = 1390;   // "多帐户" and its captions by tab
 constexpr UINT IDC_TB_REFRESH = 1391;        // "刷新", "撤销" on tabs 5-7

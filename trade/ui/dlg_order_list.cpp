@@ -436,6 +436,10 @@ void CDlgOrderList::ClosePositionRow(int key) {
   char instrument[TRADE_INSTRUMENT_LEN + 1] = {};
   std::memcpy(instrument, p.instrument, TRADE_INSTRUMENT_LEN);
   ST_AccountKey account{p.slot, p.accountId};
+  if (Option(TRADE_OPTION_QUICK_CLOSE)) {
+    bar.QuickClose(&p.key, isLong, instrument, qty, closeToday ? 2 : 1, true, account);
+    return;
+  }
   bar.OpenOrderDlg(&p.key, isLong ? 1 : 0, instrument, price, qty, closeToday ? 2 : 1, 1, &account, false);
 }
 

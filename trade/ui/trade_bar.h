@@ -41,6 +41,8 @@ struct ST_TradeBarHooks {
   bool (*openSettings)(CTradeBar* bar) = nullptr;
   // A one-click order: 1 buy, 2 sell, '1'-'6' a hot key.
   void (*oneClickOrder)(CTradeBar* bar, int code) = nullptr;
+  // The contract the frame's active page shows or has selected, or nullptr.
+  const ST_ContractKey* (*activeContract)() = nullptr;
   // The panel's periodic work, every timer tick.
   void (*periodic)(CTradeBar* bar) = nullptr;
 };
@@ -59,6 +61,8 @@ constexpr int TRADE_BAR_SMALL_HEIGHT = 150;  // ... gives this one
 constexpr int TRADE_BAR_KEEP_HEIGHT = 100;   // a height above this is stored at close
 constexpr int TRADE_OPTION_KEYPAD = 8;
 constexpr int TRADE_OPTION_KEYBOARD_ONECLICK = 14;
+constexpr int TRADE_OPTION_QUICK_CLOSE = 22;
+constexpr size_t ONECLICK_CAPTION_SIZE = 40;
 
 // The one-click hot key ('1'-'6') of a digit key, 0 for none.
 int OneClickHotKey(WPARAM vk);
@@ -123,6 +127,13 @@ class CTradeBar : public CSizingDialogBar,
   // The stop settings of an order or a position image as a protective conditional order: its index,
   // -100 when nothing was done, -200 when the linked one was ended.
   int SetOrderStops(ST_WtOrder* image, bool forPosition);
+  // One-click: an order of the active page's contract for the current account, from a strip button
+  // (1 buy, 2 sell) or a hot key ('1'-'6'); the strip follows the active page and the quote.
+  void OneClickOrder(int code);
+  void UpdateOneClickPanel();
+  // A position's side closed at once at the opposite price (todayMode 2 closes today's hands).
+  void QuickClose(const ST_ContractKey* contract, bool sellSide, const char* instrument, int quantity, int todayMode,
+                  bool speculation, const ST_AccountKey& account);
 
   // Order entry: the order window opened pre-filled (price in quote units), or on an order image,
   // or to modify conditional order n; nothing opens while no account is logged in.
@@ -264,6 +275,8 @@ class CTradeBar : public CSizingDialogBar,
   void OnCaptureChanged(CWnd* pWnd);
   void OnButtonRange(UINT id);
   void OnOneClickCheck();
+  void OnPriceModeButton();
+  void OnOneClickSpin(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
   void OnTabChange(NMHDR* pNMHDR, LRESULT* pResult);
   void OnTabClick(NMHDR* pNMHDR, LRESULT* pResult);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -280,6 +293,8 @@ class CTradeBar : public CSizingDialogBar,
   void EndDrag();
   void DrawTrackingLine(int x);
   void SetCaption(UINT id, const char* caption);
+  // Appends a one-click or quick-close order for the account of that key and sends it.
+  bool SendOneClick(ST_WtOrder& order, const ST_AccountKey& account);
   void Show(UINT id, bool show);
   // Whether the panel shows control id itself (the panel may be hidden).
   bool IsShown(UINT id) const;
@@ -341,4 +356,8 @@ class CTradeBar : public CSizingDialogBar,
   CString m_strMsgLog;
   std::vector<std::array<char, CF_LOG_LINE_SIZE>> m_cfLog;  // trigger log lines waiting for the timer
   size_t m_nCfLogLines = 0;
+  ST_ContractKey m_keyOneClick{};  // the strip's contract; market 0 when none
+  uint8_t m_bOverPrice = 0;        // "超" as the last hot key read it
+  char m_szBuyCaption[ONECLICK_CAPTION_SIZE] = {};
+  char m_szSellCaption[ONECLICK_CAPTION_SIZE] = {};
 };
