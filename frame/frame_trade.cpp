@@ -248,5 +248,8 @@ BOOL CMainFrame::HandleTradeUiRequest(WPARAM wParam, LPARAM lParam) {
 BOOL CMainFrame::CloseTradePanel() {
   if (m_bTradeBarClosed || !IsWindow(m_wndTradeBar.GetSafeHwnd())) return TRUE;
   m_bTradeBarClosed = true;
-  return m_wndTradeBar.OnBarClose() == 0;
+  if (m_wndTradeBar.OnBarClose() == 0) return TRUE;
+  // Logouts went out: the next pass waits for their links to close.
+  PostMessage(WM_CLOSE);
+  return FALSE;
 }

@@ -45,7 +45,7 @@ const AcceleratorTable kMainFrameAccelerators = {IDR_MAINFRAME, kMainFrameKeys,
 }  // namespace
 
 const MenuTemplate* const kMenuTemplates[] = {&kSample, &kMainFrameMenu, &kCarePzMenu, &kFormerEditMenu,
-                                               &kArbListMenuTemplate, &kOrderListMenuTemplate, &kTriggerListMenuTemplate,
+                                               &kAccountMenuTemplate, &kArbListMenuTemplate, &kOrderListMenuTemplate, &kTriggerListMenuTemplate,
                                                &kListHeaderMenuTemplate, &kPositionListMenuTemplate, &kNewsDialogMenu, &kTabBarMenu, &kInfoMenu, &kChartDataMenu};
 const int kMenuTemplateCount = static_cast<int>(sizeof kMenuTemplates / sizeof kMenuTemplates[0]);
 const AcceleratorTable* const kAcceleratorTables[] = {&kSampleAccelerators, &kMainFrameAccelerators};

@@ -3,6 +3,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/owner_draw.h"
 #include "res/order_ids.h"
+#include "res/trade_bar_ids.h"
 #include "res/resource_table_p.h"
 
 namespace {
@@ -156,6 +157,27 @@ const MenuItemTemplate kPositionListMenu[] = {
     {MF_END, 0, nullptr},
 };
 
+const MenuItemTemplate kAccountMenu[] = {
+    {MF_POPUP, 0, ""},
+    {MF_STRING, ID_ACCOUNT_LOGOUT, "帐户退出"},
+    {MF_STRING, ID_GROUP_LOGOUT, "组退出"},
+    {MF_STRING, ID_TRADE_LOGOUT, "交易退出"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_VIEW_STATEMENT, "查阅结算单"},
+    {MF_STRING, ID_STATEMENT_BY_DATE, "按日期查阅结算单"},
+    {MF_STRING, ID_CFMMC_STATEMENT, "CFMMC结算单"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_USD_FUND_PASSWORD, "修改美元资金密码"},
+    {MF_STRING, ID_FUND_PASSWORD, "修改资金密码"},
+    {MF_STRING, ID_TRADING_PASSWORD, "修改交易密码"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_SAVE_ACCOUNTS, "帐户保存"},
+    {MF_STRING, ID_ACCOUNT_WEIGHT, "修改权数"},
+    {MF_STRING, ID_BANK_TRANSFER, "银期转帐"},
+    {MF_STRING, ID_USD_ACCOUNT, "美元帐户(双击鼠标)"},
+    {MF_END, 0, nullptr},
+};
+
 }  // namespace
 
 const DialogTemplate kConfirmDialog = {IDD_CONFIRM, "", kDialog, 220, 116, kConfirmItems, Count(kConfirmItems)};
@@ -166,6 +188,7 @@ const DialogTemplate kOrderListDialog = {IDD_ORDER_LIST, "", WS_CHILD, 300, 100,
 const DialogTemplate kListViewDialog = {IDD_LIST_VIEW, "", kDialog | WS_THICKFRAME, 560, 200, kListViewItems,
                                         Count(kListViewItems)};
 
+const MenuTemplate kAccountMenuTemplate = {IDR_MENU_ACCOUNT, kAccountMenu, Count(kAccountMenu)};
 const MenuTemplate kArbListMenuTemplate = {IDR_MENU_ARB_LIST, kArbListMenu, Count(kArbListMenu)};
 const MenuTemplate kOrderListMenuTemplate = {IDR_MENU_ORDER_LIST, kOrderListMenu, Count(kOrderListMenu)};
 const MenuTemplate kTriggerListMenuTemplate = {IDR_MENU_TRIGGER_LIST, kTriggerListMenu, Count(kTriggerListMenu)};

@@ -18,6 +18,7 @@
 #include "platform/ui/message_map.h"
 #include "platform/ui/window_macros.h"
 #include "res/order_ids.h"
+#include "res/trade_bar_ids.h"
 #include "trade/ui/dlg_confirm.h"
 #include "trade/ui/list_columns.h"
 #include "trade/ui/order_rules.h"
@@ -587,8 +588,9 @@ void CDlgOrderList::OnRowAction(int row, int col) {
   if (record < 0) return;
   switch (m_nKind) {
     case 0:
+      // A double click only: the weight cell sets the weight, any other shows the USD funds.
       if (col < 0) break;
-      // The account commands of the funds cells come with the account menu.
+      m_pBar->PostMessage(WM_COMMAND, col == m_nWeightCol ? ID_ACCOUNT_WEIGHT : ID_USD_ACCOUNT, 0);
       break;
     case 1:
       if (col == m_nFloatProfitCol && m_pBar->AccountCount() > 1) {
@@ -673,6 +675,22 @@ void CDlgOrderList::ClearChecks() {
 
 void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
   UINT id = 0;
+  if (row != 0 && m_nKind == 0) {
+    // The account menu is the panel's: its commands go to the panel.
+    CMenu bar;
+    if (!bar.LoadMenu(IDR_MENU_ACCOUNT)) return;
+    CMenu* menu = bar.GetSubMenu(0);
+    if (menu == nullptr) return;
+    menu->EnableMenuItem(ID_BANK_TRANSFER, MF_GRAYED);
+    const ST_TradeAccount* a = m_pBar->AccountAt(g_nCurAccount);
+    const bool ctp = a != nullptr && a->IsCtp() && a->session != nullptr;
+    for (UINT ctpOnly : {ID_VIEW_STATEMENT, ID_STATEMENT_BY_DATE, ID_CFMMC_STATEMENT, ID_USD_FUND_PASSWORD,
+                         ID_FUND_PASSWORD, ID_TRADING_PASSWORD, ID_USD_ACCOUNT})
+      if (!ctp) menu->EnableMenuItem(ctpOnly, MF_GRAYED);
+    if (a == nullptr || a->group == 0) menu->EnableMenuItem(ID_GROUP_LOGOUT, MF_GRAYED);
+    menu->TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, m_pBar);
+    return;
+  }
   if (row == 0) id = IDR_MENU_LIST_HEADER;
   else if (m_nKind == 1) id = IDR_MENU_POSITION_LIST;
   else if (m_nKind == 2) id = IDR_MENU_ORDER_LIST;

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/trade_link_state.h"
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/clock.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
@@ -46,7 +47,6 @@ constexpr UINT kTopRowIds[TRADE_TOP_ROW] = {IDC_TB_ACCOUNT,      IDC_TB_SETTINGS
 constexpr UINT kOneClickStrip[] = {IDC_TB_LOTS, IDC_TB_ONECLICK_NAME, IDC_TB_OVER_PRICE};
 constexpr UINT kOneClickOrderButtons[] = {IDC_TB_ONECLICK_BUY, IDC_TB_ONECLICK_SELL, IDC_TB_PRICE_MODE};
 constexpr UINT kSpins[] = {IDC_TB_BUY_SPIN, IDC_TB_SELL_SPIN};
-constexpr UINT ID_BANK_TRANSFER = 35378;
 constexpr int kMessageLogRecords = TRADE_MSG_RING_SIZE;
 
 int64_t LocalMidnight(int64_t now) {
@@ -101,6 +101,7 @@ BEGIN_MESSAGE_MAP(CTradeBar, CSizingDialogBar)
   ON_COMMAND_RANGE(IDC_TB_FIRST_BUTTON, IDC_TB_PRICE_MODE, OnButtonRange)
   ON_COMMAND_RANGE(IDC_TB_ACCOUNT, IDC_TB_FILTER_LAST, OnButtonRange)
   ON_COMMAND(IDC_TB_ONECLICK, OnOneClickCheck)
+  ON_COMMAND_RANGE(ID_ACCOUNT_LOGOUT, ID_USD_ACCOUNT, OnAccountMenu)
   ON_NOTIFY_RANGE(UDN_DELTAPOS, IDC_TB_BUY_SPIN, IDC_TB_SELL_SPIN, OnOneClickSpin)
   ON_MESSAGE(UM_TRADE_NOTIFY, OnTradeNotify)
   ON_MESSAGE(UM_TRADE_REPLAY, OnTradeReplay)
@@ -576,6 +577,7 @@ void CTradeBar::OnTimer(UINT_PTR nIDEvent) {
   UpdateAccountLabel();
   m_files.Flush(static_cast<int64_t>(CurrentTime()));
   FlushCfLog();
+  m_login.CloseOverdueLinks(GetTickCount());
   for (CDlgOrderList* list : {m_pDlgQueryList, m_pDlgOrderList})
     if (list != nullptr && list->GetSafeHwnd() != 0) list->OnTimerTick();
   if (g_tradeBarHooks.periodic != nullptr) g_tradeBarHooks.periodic(this);

@@ -101,9 +101,8 @@ class CTradeBar : public CSizingDialogBar,
   virtual int HitTestSplitter(int x, int y) const;
   virtual void SetHitCursor(int code);
   // Saves what the panel keeps (its height, the message ring, the lists' split), sends itself the
-  // log-out-all command 35369 and returns m_bLogoutSent, which a handler of that command sets when
-  // it sent logouts so that the frame waits for them. The panel handles no 35369: it returns 0, and
-  // the frame's exit closes the links (CloseAllTradeGateways, ReleaseAllCtpSessions).
+  // log-out-all command 35369 and returns m_bLogoutSent, set when logouts went out, so that the
+  // frame waits for their links to close.
   int OnBarClose();
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnButtonCommand(UINT id);
@@ -127,6 +126,8 @@ class CTradeBar : public CSizingDialogBar,
   // The stop settings of an order or a position image as a protective conditional order: its index,
   // -100 when nothing was done, -200 when the linked one was ended.
   int SetOrderStops(ST_WtOrder* image, bool forPosition);
+  // The account menu (35367-35379) on the current account; 35369 logs every account out.
+  void OnAccountMenu(UINT id);
   // One-click: an order of the active page's contract for the current account, from a strip button
   // (1 buy, 2 sell) or a hot key ('1'-'6'); the strip follows the active page and the quote.
   void OneClickOrder(int code);
@@ -286,7 +287,15 @@ class CTradeBar : public CSizingDialogBar,
   bool Docked() const { return !IsFloating(); }
   void UpkeepAccounts(int32_t now);
   // The account's link detached, its record released and taken out of the array.
-  void RemoveAccount(int index);
+  // closeBy (GetTickCount) lets the link send what it holds first, at the latest then.
+  void RemoveAccount(int index, uint32_t closeBy = 0);
+  // A gateway account's logout packet, when its link is up.
+  void SendLogout(ST_TradeAccount& account);
+  // Logs out the account at index only (>= 0), or the accounts of a group, or all (group 0).
+  void LogoutAccounts(int16_t group, int only);
+  void ChangePassword(int index, UINT id);
+  void SaveAccountGroup();
+  void AskAccountWeight(int index);
   // Label 1403 names the selected account as it stands.
   void UpdateAccountLabel();
   void ApplyOneClickShown(int tab);

@@ -162,9 +162,9 @@ void CTradeBar::UpkeepAccounts(int32_t now) {
   }
 }
 
-void CTradeBar::RemoveAccount(int index) {
+void CTradeBar::RemoveAccount(int index, uint32_t closeBy) {
   ST_TradeAccount& a = m_arrAccount[index];
-  m_login.DetachConnection(a);
+  m_login.DetachConnection(a, closeBy);
   ReleaseTradeAccount(a);
   WipeBytes(a.password, sizeof a.password);
   {
