@@ -18,11 +18,13 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_pump.h"
 #include "res/trade_bar_ids.h"
+#include "res/trade_small_ids.h"
 #include "res/trade_ids.h"
 #include "sim/ctp_front.h"
 #include "tests/frame/terminal_fixture.h"
 #include "trade/session/account_connect.h"
 #include "trade/session/exchange_status.h"
+#include "trade/ui/password_dialog.h"
 #include "trade/ui/sfit_window_panel.h"
 #include "trade/ui/trade_bar.h"
 
@@ -204,6 +206,46 @@ TEST_F(SfitLogin, AChangedPasswordGoesIntoTheAccountRecord) {
   ASSERT_EQ(account.session->Spi()->SendUserPasswordUpdate("222222", "333333"), 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "修改交易密码成功"); }, kWaitMs));
   EXPECT_STREQ(account.password, "333333");
+}
+
+// The account menu's password changes: the trading password only with the right old one typed,
+// the fund password with what the front holds.
+TEST_F(SfitLogin, TheAccountMenuChangesThePasswordsAndAWrongOldTradingPasswordSendsNothing) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  struct Typed {
+    const char* old;
+    const char* fresh;
+  } typed{};
+  std::string caption;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kDialog && dynamic_cast<CDlgPassword*>(r.dialog) != nullptr) {
+      caption = static_cast<const char*>(static_cast<CDlgPassword*>(r.dialog)->m_strCaption);
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_PWD_OLD), typed.old);
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_PWD_NEW), typed.fresh);
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_PWD_CONFIRM), typed.fresh);
+    }
+    return IDOK;
+  });
+  g_nCurAccount = 0;
+  typed = {"999999", "333333"};
+  bar.SendMessage(WM_COMMAND, ID_TRADING_PASSWORD, 0);
+  EXPECT_EQ(caption, "修改交易密码");
+  // Nothing went: the front is asked nothing and the login password still logs in.
+  for (int i = 0; i < 20; ++i) PumpMessages();
+  EXPECT_FALSE(RingHas(bar.Ring(), "修改交易密码成功"));
+  EXPECT_STREQ(bar.AccountAt(0)->password, "222222");
+
+  typed = {"222222", "333333"};
+  bar.SendMessage(WM_COMMAND, ID_TRADING_PASSWORD, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "修改交易密码成功"); }, kWaitMs));
+  EXPECT_STREQ(bar.AccountAt(0)->password, "333333");
+
+  typed = {"888888", "777777"};
+  bar.SendMessage(WM_COMMAND, ID_FUND_PASSWORD, 0);
+  EXPECT_EQ(caption, "修改资金密码");
+  EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "修改资金密码成功"); }, kWaitMs));
 }
 
 TEST_F(SfitLogin, RecordsMovedByLaterAccountsKeepTheirSession) {
