@@ -1,6 +1,6 @@
 // The trade panel's hot paths: the orders list refreshed over 1,000 and 10,000 orders, the
 // order window's quote refresh for an unchanged and a moving quote, and the trigger and arbitrage
-// monitors after a push.
+// monitors after a push, and the one-click strip after a push that leaves its prices as they are.
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
@@ -224,5 +224,26 @@ void BM_TrailingStopsRaised(benchmark::State& state) {
   state.counters["orders"] = bar.m_arrOrder.GetSize();
 }
 BENCHMARK(BM_TrailingStopsRaised)->Unit(benchmark::kMicrosecond);
+
+ST_ContractKey g_activeKey{};
+
+// The strip on the active page's contract after a push that moved nothing: its captions stay.
+void BM_OneClickPanelUnchanged(benchmark::State& state) {
+  Panel panel(0);
+  CTradeBar& bar = panel.bar;
+  std::memcpy(&g_activeKey, &panel.codes[0], 7);
+  g_activeKey.index = 0;
+  g_tradeBarHooks.activeContract = [] { return static_cast<const ST_ContractKey*>(&g_activeKey); };
+  g_bOneClick = 1;
+  bar.m_nPriceMode = 2;
+  bar.UpdateOneClickPanel();
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) bar.UpdateOneClickPanel();
+  }
+  g_bOneClick = 0;
+  g_tradeBarHooks.activeContract = nullptr;
+}
+BENCHMARK(BM_OneClickPanelUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
