@@ -53,6 +53,12 @@ bool ReadContract(const ST_ContractKey& in, ST_OneClickContract* out) {
   return true;
 }
 
+// The price step of the contract's variety, or the fallback without one.
+double VarityTick(const ST_QhContract& c, double fallback) {
+  return c.varity >= 0 && c.varity < static_cast<int>(g_futVarities.size()) ? g_futVarities[static_cast<size_t>(c.varity)].priceTick
+                                                                            : fallback;
+}
+
 void FormatButtonCaption(char* out, size_t size, double price, int decimals, const char* side) {
   std::snprintf(out, size, "%.*f %s", decimals, price, side);
 }
@@ -303,9 +309,7 @@ void CTradeBar::UpdateOneClickPanel() {
   if (g_pQhContracts == nullptr || g_pQhHq == nullptr || index < 0 || index >= g_nQhCodes) return;
   const ST_QhContract& contract = g_pQhContracts[index];
   const ST_OrderQuote q = ReadOrderQuote(g_pQhHq[index], GetPriceDivisor(contract.decimals));
-  const double tick = contract.varity >= 0 && contract.varity < static_cast<int>(g_futVarities.size())
-                          ? g_futVarities[static_cast<size_t>(contract.varity)].priceTick
-                          : 0;
+  const double tick = VarityTick(contract, 0);
   const bool over = IsDlgButtonChecked(IDC_TB_OVER_PRICE) != 0;
   const ST_OneClickPrices p = OneClickButtonPrices(m_nPriceMode, q, over, tick, g_nPriceMoreDots, g_nGuajiaMoreDots);
   char caption[ONECLICK_CAPTION_SIZE];
@@ -340,9 +344,7 @@ void CTradeBar::OnOneClickSpin(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) {
   double price = 0;
   if (!CaptionPrice(text, &price)) return;
   const ST_QhContract& contract = g_pQhContracts[m_keyOneClick.index];
-  const double tick = contract.varity >= 0 && contract.varity < static_cast<int>(g_futVarities.size())
-                          ? g_futVarities[static_cast<size_t>(contract.varity)].priceTick
-                          : 1.0 / GetPriceDivisor(contract.decimals);
+  const double tick = VarityTick(contract, 1.0 / GetPriceDivisor(contract.decimals));
   price = StepPrice(price, tick, reinterpret_cast<const NMUPDOWN*>(pNMHDR)->iDelta, false);
   char caption[ONECLICK_CAPTION_SIZE];
   FormatButtonCaption(caption, sizeof caption, price, contract.decimals, buy ? "买" : "卖");
