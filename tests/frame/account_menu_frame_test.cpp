@@ -125,6 +125,7 @@ TEST_F(AccountMenuInFrame, AccountLogoutSendsTheLogoutBeforeTheLinkClosesAndTake
                                   ID_USD_FUND_PASSWORD,  ID_FUND_PASSWORD,  ID_TRADING_PASSWORD,  ID_BANK_TRANSFER,
                                   ID_USD_ACCOUNT};
   EXPECT_EQ(greyed_, grey);
+  EXPECT_FALSE(panel->GetDlgItem(static_cast<int>(IDC_TB_THIRD_BUTTON))->IsWindowEnabled()) << "转帐 with it";
 
   Menu(*panel, ID_ACCOUNT_LOGOUT);
   EXPECT_EQ(panel->AccountCount(), 0) << "the account goes at once";

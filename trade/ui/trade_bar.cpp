@@ -290,9 +290,10 @@ void CTradeBar::SelectTab(int tab) {
     SetCaption(IDC_TB_REFRESH, b.refresh);
     SetCaption(IDC_TB_THIRD_BUTTON, b.third);
     SetCaption(IDC_TB_FOURTH_BUTTON, b.fourth);
-    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog.
+    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog; 转帐 for
+    // the bank transfer dialog.
     if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
-    if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
+    if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE && tab != TRADE_TAB_FUNDS);
   }
   ApplyOneClickShown(tab);
   g_nTradeTab = tab;
