@@ -5,6 +5,7 @@
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
 #include "res/resource_table.h"
+#include "trade/session/record_upkeep.h"
 #include "trade/ui/dlg_order.h"
 #include "trade/ui/dlg_order_list.h"
 #include "trade/ui/trade_bar.h"
@@ -224,6 +225,38 @@ void BM_TrailingStopsRaised(benchmark::State& state) {
   state.counters["orders"] = bar.m_arrOrder.GetSize();
 }
 BENCHMARK(BM_TrailingStopsRaised)->Unit(benchmark::kMicrosecond);
+
+// A positions answer's relinking: 1,000 protective orders against 2,000 positions of the account,
+// each order finding its side.
+void BM_RelinkProtectiveOrders(benchmark::State& state) {
+  Panel panel(0);
+  CTradeBar& bar = panel.bar;
+  for (int i = 0; i < 2000; ++i) {
+    ST_CcPosition p;
+    p.accountId = 1;
+    p.key.market = '1';
+    std::snprintf(p.key.code, sizeof p.key.code, "%05d", i);
+    p.longQty = 2;
+    p.shortQty = 1;
+    bar.m_arrPosition.Add(p);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    ST_CfTrigger t;
+    CTradeStore::ClearTriggerOrder(t);
+    t.order.accountId = 1;
+    t.order.key = bar.m_arrPosition[i * 2 + 1].key;
+    t.order.flags = i % 2 == 0 ? 0 : WT_SELL;
+    t.order.conditions = TRIG_STOP_LOSS;
+    t.mode = TRIG_MODE_POSITION_EXIT;
+    bar.m_arrTrigger.Add(t);
+  }
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) RelinkPositionTriggers(bar, 1, 1767600000);
+  }
+  state.counters["linked"] = bar.m_arrPosition[1].longTrigger;
+}
+BENCHMARK(BM_RelinkProtectiveOrders)->Unit(benchmark::kMicrosecond);
 
 ST_ContractKey g_activeKey{};
 
