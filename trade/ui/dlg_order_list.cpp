@@ -611,6 +611,10 @@ void CDlgOrderList::OnRowAction(int row, int col) {
         OrderStops(record);
         break;
       }
+      if (col >= 0 && col == m_nBatchCol) {
+        RepriceBatch(record, true);
+        break;
+      }
       CancelOrderRow(record);
       break;
     case 5: TriggerPrompt(record); break;
@@ -644,12 +648,26 @@ void CDlgOrderList::OnCancelCmd() {
   Refresh(TRUE);
 }
 
-// A conditional order opens in the order window; re-pricing an order and modifying arbitrage
-// orders come with their own windows.
+// A conditional order opens in the order window, an order is re-priced; modifying arbitrage
+// orders comes with their window.
 void CDlgOrderList::OnModifyCmd() {
-  if (m_nKind != 5) return;
+  if (m_nKind != 5 && m_nKind != 2) return;
   const int record = VerifiedRecord(m_grid.GetSelectedRow());
-  if (record >= 0) m_pBar->EditTriggerOrder(record);
+  if (record < 0) return;
+  if (m_nKind == 5) m_pBar->EditTriggerOrder(record);
+  else m_pBar->RepriceOrder(0, record);
+}
+
+void CDlgOrderList::RepriceBatch(int record, bool numberWithout) {
+  int32_t batch = 0;
+  {
+    CSingleLock lock(&m_pBar->m_mutexOrder, TRUE);
+    if (record < 0 || record >= m_pBar->m_arrOrder.GetSize()) return;
+    batch = m_pBar->m_arrOrder[record].batchNo;
+  }
+  if (batch != 0) m_pBar->RepriceOrder(batch, record);
+  else if (numberWithout) m_pBar->RepriceOrder(REPRICE_NUMBER_BATCH, record);
+  else MessageBox("不能按批号改价下单!", nullptr, MB_OK);
 }
 
 void CDlgOrderList::MarkCheckedParked() {
@@ -702,10 +720,10 @@ void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
   if (!bar.LoadMenu(id)) return;
   CMenu* menu = bar.GetSubMenu(0);
   if (menu == nullptr) return;
-  // What waits for its own part is grey: re-pricing, cancelling by batch or group, rolling,
-  // option self-hedging, modifying arbitrage orders.
-  if (m_nKind != 5) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
-  for (UINT grey : {ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP, ID_LIST_REPRICE_BATCH,
+  // What waits for its own part is grey: cancelling by batch or group, rolling, option
+  // self-hedging, modifying arbitrage orders.
+  if (m_nKind != 5 && m_nKind != 2) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
+  for (UINT grey : {ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP,
                     ID_LIST_SHOW_ACCOUNTS, ID_LIST_ROLL, ID_LIST_SELF_HEDGE, ID_LIST_SELF_HEDGE_QUICK, ID_LIST_SELF_HEDGE_QUERY})
     menu->EnableMenuItem(grey, MF_GRAYED);
   if (m_pBar->AccountCount() < 2) menu->EnableMenuItem(ID_LIST_GROUP_SUMMARY, MF_GRAYED);
@@ -728,6 +746,10 @@ void CDlgOrderList::OnCommandRange(UINT id) {
       break;
     case ID_LIST_SHOW_COLUMNS: m_grid.HideColumn(0, TRUE); break;
     case ID_LIST_GROUP_SUMMARY: GroupSummary(); break;
+    case ID_LIST_MODIFY: OnModifyCmd(); break;
+    case ID_LIST_REPRICE_BATCH:
+      if (m_nKind == 2) RepriceBatch(VerifiedRecord(m_grid.GetSelectedRow()), false);
+      break;
     default:
       if (id >= ID_LIST_FILTER_FIRST && id <= ID_LIST_FILTER_LAST) {
         const uint8_t filter = static_cast<uint8_t>(id - ID_LIST_FILTER_FIRST);

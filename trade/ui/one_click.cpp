@@ -12,8 +12,11 @@
 #include "core/futures_varieties.h"
 #include "core/push_subscription.h"
 #include "res/trade_bar_ids.h"
+#include "trade/session/report_followups.h"
 #include "trade/session/trade_codes.h"
+#include "trade/session/trade_files.h"
 #include "trade/ui/order_entry.h"
+#include "trade/ui/small_dialogs.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_bar.h"
 
@@ -351,4 +354,90 @@ void CTradeBar::OnOneClickSpin(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) {
   std::memcpy(buy ? m_szBuyCaption : m_szSellCaption, caption, sizeof caption);
   SetDlgItemText(static_cast<int>(buttonId), caption);
   *pResult = 1;
+}
+
+int CTradeBar::RepriceOrder(int32_t batch, int index) {
+  ST_WtOrder image;
+  {
+    CSingleLock lock(&m_mutexOrder, TRUE);
+    if (index < 0 || index >= m_arrOrder.GetSize()) return 0;
+    image = m_arrOrder[index];
+  }
+  if (batch == REPRICE_NUMBER_BATCH) {
+    CDlgFourValues dlg(this);
+    dlg.m_strCaption = "补批号";
+    dlg.m_astrLabel[0] = "起始委托号";
+    dlg.m_astrLabel[1] = "最末委托号";
+    dlg.m_anValue[0] = image.orderNo;
+    if (dlg.DoModal() != IDOK || dlg.m_anValue[0] <= 0 || dlg.m_anValue[1] <= 0) return 0;
+    const int32_t number = g_nBatchSeq;
+    g_nBatchSeq += 2;
+    CSingleLock lock(&m_mutexOrder, TRUE);
+    for (int i = 0; i < m_arrOrder.GetSize(); ++i) {
+      ST_WtOrder& o = m_arrOrder[i];
+      if (o.orderNo >= dlg.m_anValue[0] && o.orderNo <= dlg.m_anValue[1]) o.batchNo = number;
+    }
+    lock.Unlock();
+    m_orders.MarkOrdersDirty();
+    m_notify.PostRefresh(TRADE_TAB_ORDERS);
+    return 1;
+  }
+  const bool error = image.status == WT_ST_ERROR;
+  CString price;
+  price.Format("%.*f", image.decimals, image.price);
+  CDlgInputValue dlg(batch != 0 ? "按批号改价下单" : "改价下单", "新价格:", 0, this);
+  dlg.m_bTextMode = true;
+  dlg.m_strText = price;
+  if (error) {
+    dlg.m_strSecondLine = batch != 0 ? "本批号的错误单改价下单" : "错误单改价下单";
+  } else if (batch != 0) {
+    int ordered = 0, filled = 0;
+    CSingleLock lock(&m_mutexOrder, TRUE);
+    for (int i = 0; i < m_arrOrder.GetSize(); ++i) {
+      if (m_arrOrder[i].batchNo != batch) continue;
+      ordered += m_arrOrder[i].qty;
+      filled += m_arrOrder[i].filledQty;
+    }
+    dlg.m_strSecondLine.Format("本批 共委托:%d手  成交:%d手", ordered, filled);
+    dlg.m_bShowCancelOrder = true;
+  } else {
+    dlg.m_strSecondLine = "原委托单未成交手数作为新单手数";
+    dlg.m_bShowCancelOrder = true;
+  }
+  if (dlg.DoModal() != IDOK) return 0;
+  const bool cancelOnly = dlg.m_bCancelOrderPressed;
+  double fresh = 0;
+  if (!cancelOnly && (!ParseOrderPrice(dlg.m_strText, &fresh) || !(fresh > 0))) {
+    MessageBox("委托价格输入有误!", nullptr, MB_OK);
+    return 0;
+  }
+  int n = 0;
+  CSingleLock accounts(&m_mutexAccount, TRUE);
+  CSingleLock lock(&m_mutexOrder, TRUE);
+  // Reissues and cancels may append: the count is read again each step, and only the orders
+  // there before are visited.
+  const int count = m_arrOrder.GetSize();
+  for (int i = 0; i < count && i < m_arrOrder.GetSize(); ++i) {
+    ST_WtOrder& o = m_arrOrder[i];
+    if (batch != 0 ? o.batchNo != batch : i != index) continue;
+    if (o.qty - o.filledQty <= 0) continue;
+    if (o.status == WT_ST_ERROR) {
+      if (cancelOnly) continue;
+      o.repricePrice = fresh;
+      ReissueRemainder(*this, i, &m_orders);
+      ++n;
+    } else if (!IsFinalWtStatus(o.status)) {
+      if (!cancelOnly) {
+        o.repricePrice = fresh;
+        o.flagsA |= WT_A_REPRICE_REST;
+      }
+      m_orders.CancelOrder(m_arrOrder[i], true);
+      ++n;
+    }
+  }
+  lock.Unlock();
+  accounts.Unlock();
+  m_orders.MarkOrdersDirty();
+  m_notify.PostRefresh(TRADE_TAB_ORDERS);
+  return n;
 }

@@ -63,6 +63,7 @@ constexpr int TRADE_OPTION_KEYPAD = 8;
 constexpr int TRADE_OPTION_KEYBOARD_ONECLICK = 14;
 constexpr int TRADE_OPTION_QUICK_CLOSE = 22;
 constexpr size_t ONECLICK_CAPTION_SIZE = 40;
+constexpr int32_t REPRICE_NUMBER_BATCH = 0x0FFFFFF1;  // RepriceOrder's batch that numbers one
 
 // The one-click hot key ('1'-'6') of a digit key, 0 for none.
 int OneClickHotKey(WPARAM vk);
@@ -132,6 +133,10 @@ class CTradeBar : public CSizingDialogBar,
   // (1 buy, 2 sell) or a hot key ('1'-'6'); the strip follows the active page and the quote.
   void OneClickOrder(int code);
   void UpdateOneClickPanel();
+  // Re-prices the order at index, or every order of the batch (batch not 0), by cancelling what is
+  // working and reissuing the rest at the new price; REPRICE_NUMBER_BATCH numbers a batch instead.
+  // How many orders it took.
+  int RepriceOrder(int32_t batch, int index);
   // A position's side closed at once at the opposite price (todayMode 2 closes today's hands).
   void QuickClose(const ST_ContractKey* contract, bool sellSide, const char* instrument, int quantity, int todayMode,
                   bool speculation, const ST_AccountKey& account);
