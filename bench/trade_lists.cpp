@@ -1,7 +1,8 @@
 // The trade panel's hot paths: the orders list refreshed over 1,000 and 10,000 orders, its 25
 // visible rows repainted, a burst of 1,000 reports folded into its refreshes, the positions list
 // after the profit pass, the order window's quote refresh for an unchanged and a moving quote, its
-// price step and its 下单 to bytes queued, and the trigger and arbitrage monitors after a push.
+// price step and its 下单 to bytes queued, the trigger and arbitrage monitors after a push, and the
+// one-click strip after a push that leaves its prices as they are.
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
@@ -508,5 +509,58 @@ void BM_TrailingStopsRaised(benchmark::State& state) {
   state.counters["orders"] = bar.m_arrOrder.GetSize();
 }
 BENCHMARK(BM_TrailingStopsRaised)->Unit(benchmark::kMicrosecond);
+
+// A positions answer's relinking: 1,000 protective orders against 2,000 positions of the account,
+// each order finding its side.
+void BM_RelinkProtectiveOrders(benchmark::State& state) {
+  Panel panel(0);
+  CTradeBar& bar = panel.bar;
+  for (int i = 0; i < 2000; ++i) {
+    ST_CcPosition p;
+    p.accountId = 1;
+    p.key.market = '1';
+    std::snprintf(p.key.code, sizeof p.key.code, "%05d", i);
+    p.longQty = 2;
+    p.shortQty = 1;
+    bar.m_arrPosition.Add(p);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    ST_CfTrigger t;
+    CTradeStore::ClearTriggerOrder(t);
+    t.order.accountId = 1;
+    t.order.key = bar.m_arrPosition[i * 2 + 1].key;
+    t.order.flags = i % 2 == 0 ? 0 : WT_SELL;
+    t.order.conditions = TRIG_STOP_LOSS;
+    t.mode = TRIG_MODE_POSITION_EXIT;
+    bar.m_arrTrigger.Add(t);
+  }
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) RelinkPositionTriggers(bar, 1, 1767600000);
+  }
+  state.counters["linked"] = bar.m_arrPosition[1].longTrigger;
+}
+BENCHMARK(BM_RelinkProtectiveOrders)->Unit(benchmark::kMicrosecond);
+
+ST_ContractKey g_activeKey{};
+
+// The strip on the active page's contract after a push that moved nothing: its captions stay.
+void BM_OneClickPanelUnchanged(benchmark::State& state) {
+  Panel panel(0);
+  CTradeBar& bar = panel.bar;
+  std::memcpy(&g_activeKey, &panel.codes[0], 7);
+  g_activeKey.index = 0;
+  g_tradeBarHooks.activeContract = [] { return static_cast<const ST_ContractKey*>(&g_activeKey); };
+  g_bOneClick = 1;
+  bar.m_nPriceMode = 2;
+  bar.UpdateOneClickPanel();
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) bar.UpdateOneClickPanel();
+  }
+  g_bOneClick = 0;
+  g_tradeBarHooks.activeContract = nullptr;
+}
+BENCHMARK(BM_OneClickPanelUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -71,6 +71,14 @@ void QueryTradeData(CTradeBar* bar, int kind, bool force, int account) { bar->Qu
 
 void RunTradeUpkeep(CTradeBar* bar) { bar->RunUpkeep(); }
 
+void OneClickOrder(CTradeBar* bar, int code) { bar->OneClickOrder(code); }
+
+const ST_ContractKey* ActivePageContract() {
+  CBasePageView* view = nullptr;
+  if (g_pMainFrame != nullptr) g_pMainFrame->GetActivePageAndView(&view);
+  return view != nullptr ? view->GetCurrentContract() : nullptr;
+}
+
 // Statements and notices come as HTML; they are shown as plain text and nothing is loaded.
 // In the information window, which runs no script and fetches nothing; as plain text without it.
 void ShowTradeHtml(const char* title, const char* html, CWnd* owner) {
@@ -134,6 +142,8 @@ void CMainFrame::InstallTradeHooks() {
   g_tradeBarHooks.queryTradeData = QueryTradeData;
   g_tradeBarHooks.periodic = RunTradeUpkeep;
   g_tradeBarHooks.refreshList = RefreshTradeList;
+  g_tradeBarHooks.oneClickOrder = OneClickOrder;
+  g_tradeBarHooks.activeContract = ActivePageContract;
   g_orderEntryHooks.tradePanelExists = TradePanelExists;
   g_orderEntryHooks.openOrderDlg = OpenQuoteOrder;
   g_orderEntryHooks.quickOrderChoices = QuickOrderChoices;
@@ -238,5 +248,8 @@ BOOL CMainFrame::HandleTradeUiRequest(WPARAM wParam, LPARAM lParam) {
 BOOL CMainFrame::CloseTradePanel() {
   if (m_bTradeBarClosed || !IsWindow(m_wndTradeBar.GetSafeHwnd())) return TRUE;
   m_bTradeBarClosed = true;
-  return m_wndTradeBar.OnBarClose() == 0;
+  if (m_wndTradeBar.OnBarClose() == 0) return TRUE;
+  // Logouts went out: the next pass waits for their links to close.
+  PostMessage(WM_CLOSE);
+  return FALSE;
 }

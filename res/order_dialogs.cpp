@@ -139,27 +139,6 @@ const MenuItemTemplate kTriggerListMenu[] = {
     {MF_END, 0, nullptr},
 };
 
-// The account commands come with the account menu's own handlers: until then every one is grey.
-const MenuItemTemplate kAccountMenu[] = {
-    {MF_POPUP, 0, ""},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST, "帐户退出"},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 1, "组退出"},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 2, "交易退出"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 3, "查阅结算单"},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 4, "按日期查阅结算单"},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 5, "CFMMC结算单"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 6, "修改美元资金密码"},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 7, "修改资金密码"},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 8, "修改交易密码"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 9, "帐户保存"},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 10, "修改权数"},
-    {MF_STRING | MF_GRAYED, ID_ACCOUNT_MENU_FIRST + 12, "美元帐户(双击鼠标)"},
-    {MF_END, 0, nullptr},
-};
-
 const MenuItemTemplate kListHeaderMenu[] = {
     {MF_POPUP, 0, ""},
     {MF_STRING, ID_LIST_HIDE_COLUMN, "隐藏本字段"},
@@ -175,6 +154,27 @@ const MenuItemTemplate kPositionListMenu[] = {
     {MF_STRING, ID_LIST_SELF_HEDGE, "自对冲申请"},
     {MF_STRING, ID_LIST_SELF_HEDGE_QUICK, "自对冲快捷申请"},
     {MF_STRING, ID_LIST_SELF_HEDGE_QUERY, "自对冲查询"},
+    {MF_END, 0, nullptr},
+};
+
+const MenuItemTemplate kAccountMenu[] = {
+    {MF_POPUP, 0, ""},
+    {MF_STRING, ID_ACCOUNT_LOGOUT, "帐户退出"},
+    {MF_STRING, ID_GROUP_LOGOUT, "组退出"},
+    {MF_STRING, ID_TRADE_LOGOUT, "交易退出"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_VIEW_STATEMENT, "查阅结算单"},
+    {MF_STRING, ID_STATEMENT_BY_DATE, "按日期查阅结算单"},
+    {MF_STRING, ID_CFMMC_STATEMENT, "CFMMC结算单"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_USD_FUND_PASSWORD, "修改美元资金密码"},
+    {MF_STRING, ID_FUND_PASSWORD, "修改资金密码"},
+    {MF_STRING, ID_TRADING_PASSWORD, "修改交易密码"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_SAVE_ACCOUNTS, "帐户保存"},
+    {MF_STRING, ID_ACCOUNT_WEIGHT, "修改权数"},
+    {MF_STRING, ID_BANK_TRANSFER, "银期转帐"},
+    {MF_STRING, ID_USD_ACCOUNT, "美元帐户(双击鼠标)"},
     {MF_END, 0, nullptr},
 };
 

@@ -11,7 +11,6 @@ constexpr UINT IDD_CONFIRM = 1104;
 constexpr UINT IDD_ORDER_QTY_FIRST = 1110;  // the order window with the quantity above the price
 
 constexpr UINT IDR_MENU_ARB_LIST = 335;
-constexpr UINT IDR_MENU_ACCOUNT = 336;  // a funds row's account menu
 constexpr UINT IDR_MENU_ORDER_LIST = 341;
 constexpr UINT IDR_MENU_TRIGGER_LIST = 342;
 constexpr UINT IDR_MENU_LIST_HEADER = 343;

@@ -622,7 +622,10 @@ void SimGateway::OnTradesQuery(Session& s, const Packet& in) {
 
 void SimGateway::OnSettlementConfirm(Session&, const Packet&) { ++m_confirms; }
 
-void SimGateway::OnLogout(Session& s, const Packet&) { ::shutdown(s.fd, SHUT_RDWR); }
+void SimGateway::OnLogout(Session& s, const Packet&) {
+  ++m_logouts;
+  ::shutdown(s.fd, SHUT_RDWR);
+}
 
 void SimGateway::SetQuotes(const std::vector<GatewayQuote>& quotes) {
   std::lock_guard sessions(m_mutex);

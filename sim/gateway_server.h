@@ -78,6 +78,7 @@ class SimGateway {
   int Hellos() const { return m_hellos; }
   int Logins() const { return m_logins; }
   int SettlementConfirms() const { return m_confirms; }
+  int Logouts() const { return m_logouts; }
   // The sequence number of the last GW_LOGIN's head, -1 before any.
   int LastLoginSeq() const { return m_lastLoginSeq; }
   int PacketsIn() const { return m_packetsIn; }
@@ -137,7 +138,7 @@ class SimGateway {
   std::vector<std::shared_ptr<Session>> m_sessions;
   ClientThreads m_threads;
   std::string m_lastHello;
-  std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0};
+  std::atomic<int> m_connections{0}, m_hellos{0}, m_logins{0}, m_confirms{0}, m_packetsIn{0}, m_logouts{0};
   std::atomic<int> m_lastLoginSeq{-1};
   std::atomic<int> m_queries[4] = {};
   // The quotes and every session's book; after m_mutex when both are taken.

@@ -2,6 +2,7 @@
 // what it sends reaches the simulated gateway's account and comes back filled into the lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/code_tables.h"
@@ -22,6 +23,7 @@
 #include "trade/ui/dlg_order.h"
 #include "trade/ui/dlg_order_list.h"
 #include "trade/ui/list_columns.h"
+#include "trade/ui/small_dialogs.h"
 #include "trade/ui/trade_bar.h"
 #include "trade/ui/trigger_monitor.h"
 
@@ -296,6 +298,80 @@ TEST_F(OrderEntryInFrame, OrdersAndFillsShowInTheListsAndAWorkingOrderIsCancelle
   EXPECT_FALSE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
   panel->SelectTab(TRADE_TAB_PARKED);
   EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled()) << "发送";
+}
+
+// 改价下单 on a working order cancels it and sends its unfilled hands again at the price typed; a
+// typed price that is no number sends nothing.
+TEST_F(OrderEntryInFrame, RepricingAWorkingOrderCancelsItAndReissuesItsHandsAtTheNewPrice) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int32_t divisor = GetPriceDivisor(g_pQhContracts[key.index].decimals);
+  char instrument[QH_INSTRUMENT_LEN + 1] = {};
+  std::memcpy(instrument, g_pQhContracts[key.index].instrumentId, QH_INSTRUMENT_LEN);
+  double tick = 0;
+  for (const sim::GatewayQuote& q : sim::MarketQuotes(service_->Market()))
+    if (q.instrument == instrument) tick = q.tick;
+  ASSERT_GT(tick, 0);
+  // Far below the market, so that it keeps working while the market moves.
+  const double bid = static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_BID)) / divisor;
+  const double low = bid - std::min(200 * tick, bid * 0.05);
+  {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    ST_WtOrder* o = panel->AddPendingOrder();
+    o->accountId = panel->m_arrAccount[0].accountId;
+    o->exchange = '1';
+    o->key = key;
+    std::snprintf(o->instrument, sizeof o->instrument, "%s", instrument);
+    o->decimals = g_pQhContracts[key.index].decimals;
+    o->price = low;
+    o->qty = 3;
+    panel->SendOrder(*o, panel->m_arrAccount[0]);
+  }
+  CString text;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    return panel->m_arrOrder.GetSize() == 1 && panel->m_arrOrder[0].status == WT_ST_QUEUED;
+  }, kWaitMs));
+  panel->SelectTab(TRADE_TAB_ORDERS);
+  CDlgOrderList* orders = panel->OrderListWnd();
+  ASSERT_NE(orders, nullptr);
+  orders->Refresh(TRUE);
+  orders->Grid().SelectRow(1, FALSE, TRUE);
+
+  std::string typed;
+  std::vector<std::string> told;
+  std::string secondLine;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kMessageBox) told.push_back(static_cast<const char*>(r.text));
+    if (auto* input = r.kind == AnswerKind::kDialog ? dynamic_cast<CDlgInputValue*>(r.dialog) : nullptr) {
+      secondLine = static_cast<const char*>(input->m_strSecondLine);
+      input->SetDlgItemText(IDC_TRADE_INPUT_TEXT, typed.c_str());
+    }
+    return IDOK;
+  });
+  typed = "abc";
+  orders->SendMessage(WM_COMMAND, ID_LIST_MODIFY, 0);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "委托价格输入有误!");
+  EXPECT_EQ(secondLine, "原委托单未成交手数作为新单手数");
+  PumpMessages();
+  EXPECT_EQ(panel->m_arrOrder[0].status, WT_ST_QUEUED) << "nothing was cancelled";
+
+  const double fresh = low - tick;
+  text.Format("%g", fresh);
+  typed = static_cast<const char*>(text);
+  orders->SendMessage(WM_COMMAND, ID_LIST_MODIFY, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    return panel->m_arrOrder.GetSize() == 2 && panel->m_arrOrder[1].orderNo != 0;
+  }, kWaitMs)) << "the cancel's report reissues the rest";
+  CSingleLock lock(&panel->m_mutexOrder, TRUE);
+  EXPECT_EQ(panel->m_arrOrder[0].status, WT_ST_CANCELLED);
+  EXPECT_EQ(+panel->m_arrOrder[1].qty, 3);
+  EXPECT_NEAR(+panel->m_arrOrder[1].price, fresh, 1e-9);
+  EXPECT_EQ(+panel->m_arrOrder[1].flags, 0);
 }
 
 // 预埋 keeps the order in the parked list; 发送 sends the ticked one once, and after a 撤销 of an

@@ -13,6 +13,9 @@
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/messages.h"
+#include "core/common_utils.h"
+#include "core/frame_settings.h"
+#include "core/futures_varieties.h"
 #include "core/push_subscription.h"
 #include "core/trade_link_state.h"
 #include "frame/main_frame.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
+#include "res/trade_small_ids.h"
 #include "res/trade_ids.h"
 #include "sim/ctp_front.h"
 #include "sim/order_matching.h"
@@ -33,6 +37,8 @@
 #include "trade/ui/dlg_order.h"
 #include "trade/ui/dlg_order_list.h"
 #include "trade/ui/list_columns.h"
+#include "trade/session/trade_codes.h"
+#include "trade/ui/password_dialog.h"
 #include "trade/ui/sfit_window_panel.h"
 #include "trade/ui/trade_bar.h"
 
@@ -214,6 +220,112 @@ TEST_F(SfitLogin, AChangedPasswordGoesIntoTheAccountRecord) {
   ASSERT_EQ(account.session->Spi()->SendUserPasswordUpdate("222222", "333333"), 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "修改交易密码成功"); }, kWaitMs));
   EXPECT_STREQ(account.password, "333333");
+}
+
+// The account menu's password changes: the trading password only with the right old one typed,
+// the fund password with what the front holds.
+TEST_F(SfitLogin, TheAccountMenuChangesThePasswordsAndAWrongOldTradingPasswordSendsNothing) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  struct Typed {
+    const char* old;
+    const char* fresh;
+  } typed{};
+  std::string caption;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kDialog && dynamic_cast<CDlgPassword*>(r.dialog) != nullptr) {
+      caption = static_cast<const char*>(static_cast<CDlgPassword*>(r.dialog)->m_strCaption);
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_PWD_OLD), typed.old);
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_PWD_NEW), typed.fresh);
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_PWD_CONFIRM), typed.fresh);
+    }
+    return IDOK;
+  });
+  g_nCurAccount = 0;
+  typed = {"999999", "333333"};
+  bar.SendMessage(WM_COMMAND, ID_TRADING_PASSWORD, 0);
+  EXPECT_EQ(caption, "修改交易密码");
+  // Nothing went: the front is asked nothing and the login password still logs in.
+  for (int i = 0; i < 20; ++i) PumpMessages();
+  EXPECT_FALSE(RingHas(bar.Ring(), "修改交易密码成功"));
+  EXPECT_STREQ(bar.AccountAt(0)->password, "222222");
+
+  typed = {"222222", "333333"};
+  bar.SendMessage(WM_COMMAND, ID_TRADING_PASSWORD, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "修改交易密码成功"); }, kWaitMs));
+  EXPECT_STREQ(bar.AccountAt(0)->password, "333333");
+
+  typed = {"888888", "777777"};
+  bar.SendMessage(WM_COMMAND, ID_FUND_PASSWORD, 0);
+  EXPECT_EQ(caption, "修改资金密码");
+  EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "修改资金密码成功"); }, kWaitMs));
+}
+
+ST_ContractKey g_oneClickKey{};
+
+// A one-click buy of a CTP account goes to the front as an order of its own, and fills there.
+TEST_F(SfitLogin, AOneClickBuyOfACtpAccountReachesTheFrontOnce) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  for (uint8_t& state : g_abExchangeState) state = 8;
+  // A DCE contract of the quote market with its quote, traded on the front at the market's prices.
+  int index = -1;
+  for (int i = 0; i < g_nQhCodes && index < 0; ++i)
+    if (g_pQhCodes[i].market == '1' && !(g_pQhContracts[i].kindFlags & QH_KIND_OPTION)) index = i;
+  ASSERT_GE(index, 0);
+  std::memset(&g_oneClickKey, 0, sizeof g_oneClickKey);
+  std::memcpy(&g_oneClickKey, &g_pQhCodes[index], 7);
+  g_oneClickKey.index = static_cast<int16_t>(index);
+  AddSubscription(g_oneClickKey);
+  g_pMainFrame->PostMessage(UM_ACTION, ACT_RESUBSCRIBE_SEND, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    return g_pQhHq[index].Word(HQ_WORD_ASK) != 0 && g_pQhHq[index].Word(HQ_WORD_BID) != 0;
+  }, kWaitMs));
+  const std::string instrument(g_pQhContracts[index].instrumentId,
+                               strnlen(g_pQhContracts[index].instrumentId, QH_INSTRUMENT_LEN));
+  double tick = 0;
+  const std::vector<sim::GatewayQuote> quotes = sim::MarketQuotes(service_->Market());
+  for (const sim::GatewayQuote& q : quotes)
+    if (q.instrument == instrument) tick = q.tick;
+  ASSERT_GT(tick, 0);
+  front_.SetQuotes(quotes);
+  ST_FutVarity v{};
+  v.market = '1';
+  v.priceTick = tick;
+  v.lotSize = 10;
+  v.defaultLots = 1;
+  g_futVarities.assign(1, v);
+  g_pQhContracts[index].varity = 0;
+  // The active page's contract, as a chart of it gives it.
+  const auto frameHook = g_tradeBarHooks.activeContract;
+  g_tradeBarHooks.activeContract = [] { return static_cast<const ST_ContractKey*>(&g_oneClickKey); };
+  const int moreDots = g_nPriceMoreDots;
+  g_nPriceMoreDots = 20;
+  g_nCurAccount = 0;
+  bar.SelectTab(TRADE_TAB_ORDERS);
+  bar.CheckDlgButton(IDC_TB_ONECLICK, BST_CHECKED);
+  bar.SendMessage(WM_COMMAND, IDC_TB_ONECLICK, 0);
+  bar.CheckDlgButton(IDC_TB_OVER_PRICE, BST_CHECKED);
+  // The session takes orders once it has checked the day's orders and trades.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return bar.AccountAt(0)->session->Spi()->OrdersReady(); }, kWaitMs));
+  bar.SendMessage(WM_COMMAND, IDC_TB_ONECLICK_BUY, 0);
+  const bool filled = PumpMessagesUntil([&] {
+    CSingleLock lock(&bar.m_mutexOrder, TRUE);
+    return bar.m_arrOrder.GetSize() == 1 && bar.m_arrOrder[0].filledQty == 1;
+  }, kWaitMs);
+  g_tradeBarHooks.activeContract = frameHook;
+  g_nPriceMoreDots = moreDots;
+  g_bOneClick = 0;
+  g_futVarities.clear();
+  ASSERT_TRUE(filled);
+  EXPECT_EQ(front_.OrdersOf("100002"), 1);
+  CSingleLock lock(&bar.m_mutexOrder, TRUE);
+  EXPECT_EQ(+bar.m_arrOrder[0].flags, 0) << "buy, open, speculation";
+  EXPECT_NE(bar.m_arrOrder[0].flagsA & WT_A_ONE_CLICK, 0);
+  EXPECT_EQ(std::string(bar.m_arrOrder[0].instrument), instrument);
 }
 
 TEST_F(SfitLogin, RecordsMovedByLaterAccountsKeepTheirSession) {

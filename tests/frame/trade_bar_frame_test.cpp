@@ -310,7 +310,7 @@ TEST_F(TradePanel, TabsSwitchTheirButtonsAndLists) {
       {5, "修改", "撤销", "市价平", "手动平", true, false, false, 0},
       {6, "发送", "撤销", nullptr, nullptr, true, false, false, 0},
       {7, "修改", "撤销", "套利", nullptr, true, false, false, 0x5},
-      {0, "多帐户", "刷新", "转帐", "退出", true, false, false, 0xC},
+      {0, "多帐户", "刷新", "转帐", "退出", true, false, false, 0x4},
   };
   WriteTradeFolder();
   CTradeBar* bar = OpenPanel();
@@ -654,43 +654,6 @@ TEST_F(TradePanel, KeyboardOneClickTakesTheHotKeysAndTheDialogKeys) {
   EXPECT_FALSE(bar->PreTranslateMessage(&one));
   g_abTaBaseCfg[TRADE_OPTION_KEYBOARD_ONECLICK] = 0;
   g_tradeBarHooks.oneClickOrder = saved;
-}
-
-}  // namespace
-
-namespace {
-
-// A right click in the funds list opens the account menu, every command of it grey until the
-// account commands come.
-TEST_F(TradePanel, TheFundsListsAccountMenuShowsEveryCommandGrey) {
-  WriteTradeFolder();
-  CTradeBar* bar = OpenPanel();
-  ASSERT_NE(bar, nullptr);
-  bar->SelectTab(TRADE_TAB_FUNDS);
-  CDlgOrderList* list = bar->QueryListWnd();
-  ASSERT_NE(list, nullptr);
-  std::vector<std::pair<UINT, UINT>> items;  // id, state
-  SetAnswerer([&](const AnswerRequest& r) {
-    if (r.kind == AnswerKind::kPopupMenu && r.menu != nullptr)
-      for (int i = 0; i < r.menu->GetMenuItemCount(); ++i) {
-        const UINT id = r.menu->GetMenuItemID(i);
-        if (id != 0) items.emplace_back(id, r.menu->GetMenuState(id, MF_BYCOMMAND));
-      }
-    return 0;
-  });
-  NM_GRIDVIEW nm{};
-  nm.hdr.hwndFrom = list->Grid().GetSafeHwnd();
-  nm.hdr.idFrom = IDC_LIST_GRID;
-  nm.hdr.code = NM_RCLICK;
-  nm.iRow = 1;
-  nm.iColumn = 0;
-  list->SendMessage(WM_NOTIFY, IDC_LIST_GRID, reinterpret_cast<LPARAM>(&nm));
-  SetAnswerer([](const AnswerRequest&) { return IDOK; });
-  ASSERT_EQ(items.size(), 12u);
-  for (const auto& [id, state] : items) {
-    EXPECT_GE(id, ID_ACCOUNT_MENU_FIRST);
-    EXPECT_NE(state & MF_GRAYED, 0u) << id;
-  }
 }
 
 }  // namespace

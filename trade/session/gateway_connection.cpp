@@ -17,6 +17,8 @@ std::atomic<CGatewayConnection::Clock> g_clock{SystemNow};
 // The traffic counters live as long as the link and wrap instead of overflowing.
 void CountIn(int32_t& counter, uint32_t n) { counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + n); }
 
+constexpr int kGwSendAtOnceTries = 64;
+
 }  // namespace
 
 // ---- Socket events ------------------------------------------------------------------------------
@@ -294,6 +296,12 @@ void CGatewayConnection::PumpSend() {
   if (n > 0) {
     head.sent += n;
     if (head.sent >= head.length) m_queue.pop_front();
+    if (m_bCloseWhenSent && m_queue.empty()) {
+      m_bSending = false;
+      lock.unlock();
+      Close();
+      return;
+    }
     m_pSocket->AsyncSelect(FD_ALL_EVENTS);
     return;
   }
@@ -325,7 +333,22 @@ void CGatewayConnection::CloseAsRequested() {
   Close();
 }
 
+void CGatewayConnection::CloseWhenSent(uint32_t deadline) {
+  m_bCloseRequested = 1;
+  m_nSlotHint = -1;
+  m_nAccountId = -1;
+  // A few small frames normally go at once; what the socket refuses now waits for its OnSend.
+  for (int i = 0; i < kGwSendAtOnceTries && QueuedFrames() > 0 && m_pSocket != nullptr; ++i) PumpSend();
+  if (QueuedFrames() == 0 || m_pSocket == nullptr) {
+    Close();
+    return;
+  }
+  m_bCloseWhenSent = true;
+  m_dwCloseBy = deadline;
+}
+
 void CGatewayConnection::Close() {
+  m_bCloseWhenSent = false;
   PurgeQueue();
   DestroySocket();
   Post(UM_GW_CLOSED);

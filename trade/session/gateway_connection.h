@@ -98,6 +98,11 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   // deletes it instead of reporting a loss.
   bool CloseRequested() const { return m_bCloseRequested != 0; }
   void CloseAsRequested();
+  // Closed by its owner once what is queued (a logout) has gone out, or at the deadline (a
+  // GetTickCount value) when the link will not take it; the account's id is given up at once.
+  void CloseWhenSent(uint32_t deadline);
+  // A close waiting for its queue that is past its deadline.
+  bool CloseOverdue(uint32_t now) const { return m_bCloseWhenSent && static_cast<int32_t>(now - m_dwCloseBy) >= 0; }
   // When the last connect was tried; 0 once a connect finished or the link went.
   int32_t LastConnectTime() const { return m_tLastConnect; }
 
@@ -146,6 +151,8 @@ class CGatewayConnection : private CGwFrameReader::Listener {
   std::atomic<int32_t> m_nState{GWS_IDLE};
   int32_t m_nLinkState = GWS_IDLE;
   uint8_t m_bCloseRequested = 0;
+  bool m_bCloseWhenSent = false;
+  uint32_t m_dwCloseBy = 0;
   char m_szSessionKey[9] = {};
   mutable std::recursive_mutex m_queueMutex;
   std::deque<SendEntry> m_queue;

@@ -46,10 +46,11 @@ bool CGatewaySession::Start(const ST_TradeAccount& account) {
   return true;
 }
 
-CGatewayConnection* CGatewaySession::DetachConnection() {
+CGatewayConnection* CGatewaySession::DetachConnection(uint32_t closeBy) {
   if (connection_ == nullptr) return nullptr;
   // Closed as at exit: nothing queued for it finds the account any more.
-  connection_->CloseAsRequested();
+  if (closeBy != 0) connection_->CloseWhenSent(closeBy);
+  else connection_->CloseAsRequested();
   return connection_.release();
 }
 

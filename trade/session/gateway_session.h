@@ -75,8 +75,9 @@ class CGatewaySession {
   bool Start(const ST_TradeAccount& account);
   // The link while the session holds one.
   CGatewayConnection* Connection() const { return connection_.get(); }
-  // Gives the link up, closed as at exit: its owner keeps it until its UM_GW_CLOSED.
-  CGatewayConnection* DetachConnection();
+  // Gives the link up, closed as at exit: its owner keeps it until its UM_GW_CLOSED. With a
+  // deadline (GetTickCount) what is queued goes out first, at the latest then.
+  CGatewayConnection* DetachConnection(uint32_t closeBy = 0);
 
   // UM_GW_PACKET of the account; 0 (the link frees the payload: a report kept for later is copied).
   LRESULT OnPacket(ST_TradeAccount& account, const uint8_t* packet, size_t length);

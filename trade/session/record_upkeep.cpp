@@ -169,10 +169,14 @@ void RelinkPositionTriggers(CTradeStore& store, uint16_t accountId, int32_t now)
     const bool shortSide = (t.order.flags & WT_SELL) != 0;
     ST_CcPosition* p =
         FindPositionForTrigger(store, accountId, reinterpret_cast<const uint8_t*>(&t.order.key), shortSide);
+    // The grace counts from when the position went: a positions answer refilling the list or a
+    // new login leaves it missing for a moment, however old the order is.
     if (p == nullptr) {
-      if (now - t.createTime > TRIGGER_POSITION_GRACE_SECONDS) t.state |= kTriggerEnded;
+      if (t.missingSince == 0 || t.missingSince > now) t.missingSince = now;
+      else if (now - t.missingSince > TRIGGER_POSITION_GRACE_SECONDS) t.state |= kTriggerEnded;
       continue;
     }
+    t.missingSince = 0;
     if (shortSide) {
       p->shortTrigger = static_cast<int16_t>(i + 1);
       t.order.sendTime = p->shortQty;

@@ -43,6 +43,6 @@ bool RefreshPositionProfits(CTradeStore& store);
 ST_CcPosition* FindPositionForTrigger(CTradeStore& store, uint16_t accountId, const uint8_t key[7], bool shortSide);
 
 // The account's protective conditional orders (mode 2, with exits) take the hands of the position
-// side they guard; one whose position stays missing longer than TRIGGER_POSITION_GRACE_SECONDS
-// ends. Takes m_mutexPosition, then m_mutexOrder.
+// side they guard; one whose position stays missing longer than TRIGGER_POSITION_GRACE_SECONDS,
+// counted from the first pass that missed it, ends. Takes m_mutexPosition, then m_mutexOrder.
 void RelinkPositionTriggers(CTradeStore& store, uint16_t accountId, int32_t now);

@@ -76,7 +76,7 @@ struct ST_CfTrigger {
   double exitFillPrice = 0;
   uint8_t reason = 0;     // TRIG_REASON
   int32_t createTime = 0;
-  uint8_t reserved2[4] = {};
+  int32_t missingSince = 0;  // a protective order's position missing since then; 0 while it is there
 };
 static_assert(sizeof(ST_CfTrigger) == 237);
 

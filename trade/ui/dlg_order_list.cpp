@@ -18,6 +18,7 @@
 #include "platform/ui/message_map.h"
 #include "platform/ui/window_macros.h"
 #include "res/order_ids.h"
+#include "res/trade_bar_ids.h"
 #include "trade/ui/dlg_confirm.h"
 #include "trade/ui/list_columns.h"
 #include "trade/ui/order_rules.h"
@@ -436,6 +437,10 @@ void CDlgOrderList::ClosePositionRow(int key) {
   char instrument[TRADE_INSTRUMENT_LEN + 1] = {};
   std::memcpy(instrument, p.instrument, TRADE_INSTRUMENT_LEN);
   ST_AccountKey account{p.slot, p.accountId};
+  if (Option(TRADE_OPTION_QUICK_CLOSE)) {
+    bar.QuickClose(&p.key, isLong, instrument, qty, closeToday ? 2 : 1, true, account);
+    return;
+  }
   bar.OpenOrderDlg(&p.key, isLong ? 1 : 0, instrument, price, qty, closeToday ? 2 : 1, 1, &account, false);
 }
 
@@ -583,8 +588,9 @@ void CDlgOrderList::OnRowAction(int row, int col) {
   if (record < 0) return;
   switch (m_nKind) {
     case 0:
+      // A double click only: the weight cell sets the weight, any other shows the USD funds.
       if (col < 0) break;
-      // The account commands of the funds cells come with the account menu.
+      m_pBar->PostMessage(WM_COMMAND, col == m_nWeightCol ? ID_ACCOUNT_WEIGHT : ID_USD_ACCOUNT, 0);
       break;
     case 1:
       if (col == m_nFloatProfitCol && m_pBar->AccountCount() > 1) {
@@ -603,6 +609,10 @@ void CDlgOrderList::OnRowAction(int row, int col) {
     case 2:
       if (col >= m_nOrderStopCol && col < m_nOrderStopCol + 3) {
         OrderStops(record);
+        break;
+      }
+      if (col >= 0 && col == m_nBatchCol) {
+        RepriceBatch(record, true);
         break;
       }
       CancelOrderRow(record);
@@ -638,12 +648,26 @@ void CDlgOrderList::OnCancelCmd() {
   Refresh(TRUE);
 }
 
-// A conditional order opens in the order window; re-pricing an order and modifying arbitrage
-// orders come with their own windows.
+// A conditional order opens in the order window, an order is re-priced; modifying arbitrage
+// orders comes with their window.
 void CDlgOrderList::OnModifyCmd() {
-  if (m_nKind != 5) return;
+  if (m_nKind != 5 && m_nKind != 2) return;
   const int record = VerifiedRecord(m_grid.GetSelectedRow());
-  if (record >= 0) m_pBar->EditTriggerOrder(record);
+  if (record < 0) return;
+  if (m_nKind == 5) m_pBar->EditTriggerOrder(record);
+  else m_pBar->RepriceOrder(0, record);
+}
+
+void CDlgOrderList::RepriceBatch(int record, bool numberWithout) {
+  int32_t batch = 0;
+  {
+    CSingleLock lock(&m_pBar->m_mutexOrder, TRUE);
+    if (record < 0 || record >= m_pBar->m_arrOrder.GetSize()) return;
+    batch = m_pBar->m_arrOrder[record].batchNo;
+  }
+  if (batch != 0) m_pBar->RepriceOrder(batch, record);
+  else if (numberWithout) m_pBar->RepriceOrder(REPRICE_NUMBER_BATCH, record);
+  else MessageBox("不能按批号改价下单!", nullptr, MB_OK);
 }
 
 void CDlgOrderList::MarkCheckedParked() {
@@ -669,8 +693,23 @@ void CDlgOrderList::ClearChecks() {
 
 void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
   UINT id = 0;
+  if (row != 0 && m_nKind == 0) {
+    // The account menu is the panel's: its commands go to the panel.
+    CMenu bar;
+    if (!bar.LoadMenu(IDR_MENU_ACCOUNT)) return;
+    CMenu* menu = bar.GetSubMenu(0);
+    if (menu == nullptr) return;
+    menu->EnableMenuItem(ID_BANK_TRANSFER, MF_GRAYED);
+    const ST_TradeAccount* a = m_pBar->AccountAt(g_nCurAccount);
+    const bool ctp = a != nullptr && a->IsCtp() && a->session != nullptr;
+    for (UINT ctpOnly : {ID_VIEW_STATEMENT, ID_STATEMENT_BY_DATE, ID_CFMMC_STATEMENT, ID_USD_FUND_PASSWORD,
+                         ID_FUND_PASSWORD, ID_TRADING_PASSWORD, ID_USD_ACCOUNT})
+      if (!ctp) menu->EnableMenuItem(ctpOnly, MF_GRAYED);
+    if (a == nullptr || a->group == 0) menu->EnableMenuItem(ID_GROUP_LOGOUT, MF_GRAYED);
+    menu->TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, m_pBar);
+    return;
+  }
   if (row == 0) id = IDR_MENU_LIST_HEADER;
-  else if (m_nKind == 0) id = IDR_MENU_ACCOUNT;
   else if (m_nKind == 1) id = IDR_MENU_POSITION_LIST;
   else if (m_nKind == 2) id = IDR_MENU_ORDER_LIST;
   else if (m_nKind == 5) id = IDR_MENU_TRIGGER_LIST;
@@ -681,10 +720,10 @@ void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
   if (!bar.LoadMenu(id)) return;
   CMenu* menu = bar.GetSubMenu(0);
   if (menu == nullptr) return;
-  // What waits for its own part is grey: re-pricing, cancelling by batch or group, rolling,
-  // option self-hedging, modifying arbitrage orders.
-  if (m_nKind != 5) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
-  for (UINT grey : {ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP, ID_LIST_REPRICE_BATCH,
+  // What waits for its own part is grey: cancelling by batch or group, rolling, option
+  // self-hedging, modifying arbitrage orders.
+  if (m_nKind != 5 && m_nKind != 2) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
+  for (UINT grey : {ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP,
                     ID_LIST_SHOW_ACCOUNTS, ID_LIST_ROLL, ID_LIST_SELF_HEDGE, ID_LIST_SELF_HEDGE_QUICK, ID_LIST_SELF_HEDGE_QUERY})
     menu->EnableMenuItem(grey, MF_GRAYED);
   if (m_pBar->AccountCount() < 2) menu->EnableMenuItem(ID_LIST_GROUP_SUMMARY, MF_GRAYED);
@@ -707,6 +746,10 @@ void CDlgOrderList::OnCommandRange(UINT id) {
       break;
     case ID_LIST_SHOW_COLUMNS: m_grid.HideColumn(0, TRUE); break;
     case ID_LIST_GROUP_SUMMARY: GroupSummary(); break;
+    case ID_LIST_MODIFY: OnModifyCmd(); break;
+    case ID_LIST_REPRICE_BATCH:
+      if (m_nKind == 2) RepriceBatch(VerifiedRecord(m_grid.GetSelectedRow()), false);
+      break;
     default:
       if (id >= ID_LIST_FILTER_FIRST && id <= ID_LIST_FILTER_LAST) {
         const uint8_t filter = static_cast<uint8_t>(id - ID_LIST_FILTER_FIRST);

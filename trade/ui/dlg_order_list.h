@@ -34,6 +34,8 @@ class CDlgOrderList : public CDialog {
   void ClearChecks();
   void OnCancelCmd();
   void OnModifyCmd();
+  // The order's batch re-priced; without a batch it is numbered (numberWithout) or refused.
+  void RepriceBatch(int record, bool numberWithout);
   // The grid's column layout of the kind into the saved layouts.
   void StoreLayout();
   CGridCtrl& Grid() { return m_grid; }

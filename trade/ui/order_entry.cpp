@@ -40,10 +40,6 @@ constexpr int kRecheckSeconds = 2;
 
 bool Option(int n) { return n >= 0 && n < TA_BASE_CFG_SIZE && g_abTaBaseCfg[n] != 0; }
 
-bool HasTradingCode(const ST_TradeAccount& a, char exchange) {
-  return std::memchr(a.exchangeMarks, exchange, sizeof a.exchangeMarks) != nullptr && exchange != 0;
-}
-
 const ST_FutVarity* VarityOf(const ST_ContractKey& key) {
   if (g_pQhContracts == nullptr || key.index < 0 || key.index >= g_nQhCodes) return nullptr;
   const int v = g_pQhContracts[key.index].varity;
@@ -51,6 +47,10 @@ const ST_FutVarity* VarityOf(const ST_ContractKey& key) {
 }
 
 }  // namespace
+
+bool AccountHasTradingCode(const ST_TradeAccount& a, char exchange) {
+  return std::memchr(a.exchangeMarks, exchange, sizeof a.exchangeMarks) != nullptr && exchange != 0;
+}
 
 int GetMarginRatio(ST_TradeAccount& account, const ST_ContractKey& key, int hedge, const char* instrument,
                    double* ratio, CTradeBar* panel, int quickSlot) {
@@ -249,7 +249,7 @@ void CTradeBar::SubmitOrder(int accountIndex, int hands, uint8_t flags) {
     return;
   }
   CDlgOrder& d = *m_pDlgOrder;
-  if (!HasTradingCode(*account, static_cast<char>(d.m_key.market))) {
+  if (!AccountHasTradingCode(*account, static_cast<char>(d.m_key.market))) {
     m_ring.ShowMessage("该帐户无交易编码! 如帐户分组中某帐户新开通交易编码,需重新建立分组!");
     return;
   }
@@ -432,7 +432,7 @@ LRESULT CTradeBar::OnQueryMaxVolume(WPARAM wParam, LPARAM lParam) {
   const int16_t index = account.quickContract[s];
   if (g_pQhCodes == nullptr || g_pQhContracts == nullptr || index < 0 || index >= g_nQhCodes) return 0;
   const ST_CodeRec& rec = g_pQhCodes[index];
-  if (!HasTradingCode(account, static_cast<char>(rec.market)) || CheckLink(&account) != LINK_OK) return 0;
+  if (!AccountHasTradingCode(account, static_cast<char>(rec.market)) || CheckLink(&account) != LINK_OK) return 0;
   CGatewayConnection* connection = account.gateway->Connection();
   if (connection == nullptr) return 0;
   account.quickOpenable[s] = QUICK_HANDS_PENDING;

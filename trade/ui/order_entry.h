@@ -12,6 +12,9 @@ class CTradeBar;
 // The linkage the arbitrage window last closed with (this run only).
 extern int g_nArbLinkage;
 
+// Whether the account holds a trading code on the exchange (EXCH_CODE).
+bool AccountHasTradingCode(const ST_TradeAccount& account, char exchange);
+
 // Results of GetMarginRatio.
 constexpr int MARGIN_RATIO_NONE = 0;
 constexpr int MARGIN_RATIO_STORED = 1;  // a gateway account's ratio

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/trade_link_state.h"
 #include "platform/afx/atomic_file.h"
+#include "platform/afx/clock.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
@@ -45,8 +46,7 @@ constexpr UINT kTopRowIds[TRADE_TOP_ROW] = {IDC_TB_ACCOUNT,      IDC_TB_SETTINGS
                                             IDC_TB_FIRST_BUTTON, IDC_TB_THIRD_BUTTON, IDC_TB_FOURTH_BUTTON};
 constexpr UINT kOneClickStrip[] = {IDC_TB_LOTS, IDC_TB_ONECLICK_NAME, IDC_TB_OVER_PRICE};
 constexpr UINT kOneClickOrderButtons[] = {IDC_TB_ONECLICK_BUY, IDC_TB_ONECLICK_SELL, IDC_TB_PRICE_MODE};
-constexpr UINT kSpins[] = {IDC_TB_PRICE_SPIN, IDC_TB_LOTS_SPIN};
-constexpr UINT ID_BANK_TRANSFER = 35378;
+constexpr UINT kSpins[] = {IDC_TB_BUY_SPIN, IDC_TB_SELL_SPIN};
 constexpr int kMessageLogRecords = TRADE_MSG_RING_SIZE;
 
 int64_t LocalMidnight(int64_t now) {
@@ -101,6 +101,8 @@ BEGIN_MESSAGE_MAP(CTradeBar, CSizingDialogBar)
   ON_COMMAND_RANGE(IDC_TB_FIRST_BUTTON, IDC_TB_PRICE_MODE, OnButtonRange)
   ON_COMMAND_RANGE(IDC_TB_ACCOUNT, IDC_TB_FILTER_LAST, OnButtonRange)
   ON_COMMAND(IDC_TB_ONECLICK, OnOneClickCheck)
+  ON_COMMAND_RANGE(ID_ACCOUNT_LOGOUT, ID_USD_ACCOUNT, OnAccountMenu)
+  ON_NOTIFY_RANGE(UDN_DELTAPOS, IDC_TB_BUY_SPIN, IDC_TB_SELL_SPIN, OnOneClickSpin)
   ON_MESSAGE(UM_TRADE_NOTIFY, OnTradeNotify)
   ON_MESSAGE(UM_TRADE_REPLAY, OnTradeReplay)
   ON_MESSAGE(UM_TRADE_KEY, OnTradeKey)
@@ -288,11 +290,10 @@ void CTradeBar::SelectTab(int tab) {
     SetCaption(IDC_TB_REFRESH, b.refresh);
     SetCaption(IDC_TB_THIRD_BUTTON, b.third);
     SetCaption(IDC_TB_FOURTH_BUTTON, b.fourth);
-    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog; the
-    // bank transfer and the logout of the funds tab for the account menu's commands.
+    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog; 转帐 for
+    // the bank transfer dialog.
     if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
     if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE && tab != TRADE_TAB_FUNDS);
-    if (CWnd* w = GetDlgItem(IDC_TB_FOURTH_BUTTON)) w->EnableWindow(tab != TRADE_TAB_FUNDS);
   }
   ApplyOneClickShown(tab);
   g_nTradeTab = tab;
@@ -483,8 +484,7 @@ void CTradeBar::OnButtonCommand(UINT id) {
       if (g_tradeBarHooks.oneClickOrder != nullptr) g_tradeBarHooks.oneClickOrder(this, id == IDC_TB_ONECLICK_BUY ? 1 : 2);
       break;
     case IDC_TB_PRICE_MODE:
-      m_nPriceMode = static_cast<uint8_t>((m_nPriceMode + 1) % 4);
-      ApplyOneClickShown(tab);
+      OnPriceModeButton();
       break;
     case IDC_TB_ACCOUNT:
       ShowNextAccount(true);
@@ -503,8 +503,13 @@ void CTradeBar::OnButtonCommand(UINT id) {
 
 void CTradeBar::OnOneClickCheck() {
   g_bOneClick = IsDlgButtonChecked(IDC_TB_ONECLICK) ? 1 : 0;
+  if (!g_bOneClick) {
+    m_keyOneClick = ST_ContractKey{};
+    SetDlgItemText(IDC_TB_ONECLICK_NAME, "");
+  }
   ApplyOneClickShown(g_nTradeTab);
   Relayout();
+  UpdateOneClickPanel();
 }
 
 BOOL CTradeBar::PreTranslateMessage(MSG* pMsg) {
@@ -573,6 +578,7 @@ void CTradeBar::OnTimer(UINT_PTR nIDEvent) {
   UpdateAccountLabel();
   m_files.Flush(static_cast<int64_t>(CurrentTime()));
   FlushCfLog();
+  m_login.CloseOverdueLinks(GetTickCount());
   for (CDlgOrderList* list : {m_pDlgQueryList, m_pDlgOrderList})
     if (list != nullptr && list->GetSafeHwnd() != 0) list->OnTimerTick();
   if (g_tradeBarHooks.periodic != nullptr) g_tradeBarHooks.periodic(this);
@@ -637,8 +643,8 @@ void CTradeBar::Relayout() {
   const struct {
     UINT id;
     int dy;
-  } kStrip[] = {{IDC_TB_ONECLICK_BUY, 5}, {IDC_TB_ONECLICK_SELL, 5}, {IDC_TB_PRICE_MODE, 5}, {IDC_TB_PRICE_SPIN, 5},
-                {IDC_TB_LOTS_SPIN, 5},    {IDC_TB_OVER_PRICE, 8},    {IDC_TB_LOTS, 7},        {IDC_TB_ONECLICK_NAME, 9}};
+  } kStrip[] = {{IDC_TB_ONECLICK_BUY, 5}, {IDC_TB_ONECLICK_SELL, 5}, {IDC_TB_PRICE_MODE, 5}, {IDC_TB_BUY_SPIN, 5},
+                {IDC_TB_SELL_SPIN, 5},    {IDC_TB_OVER_PRICE, 8},    {IDC_TB_LOTS, 7},        {IDC_TB_ONECLICK_NAME, 9}};
   for (const auto& s : kStrip) {
     CWnd* w = GetDlgItem(static_cast<int>(s.id));
     if (w == nullptr) continue;

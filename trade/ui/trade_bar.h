@@ -41,6 +41,8 @@ struct ST_TradeBarHooks {
   bool (*openSettings)(CTradeBar* bar) = nullptr;
   // A one-click order: 1 buy, 2 sell, '1'-'6' a hot key.
   void (*oneClickOrder)(CTradeBar* bar, int code) = nullptr;
+  // The contract the frame's active page shows or has selected, or nullptr.
+  const ST_ContractKey* (*activeContract)() = nullptr;
   // The panel's periodic work, every timer tick.
   void (*periodic)(CTradeBar* bar) = nullptr;
 };
@@ -59,6 +61,9 @@ constexpr int TRADE_BAR_SMALL_HEIGHT = 150;  // ... gives this one
 constexpr int TRADE_BAR_KEEP_HEIGHT = 100;   // a height above this is stored at close
 constexpr int TRADE_OPTION_KEYPAD = 8;
 constexpr int TRADE_OPTION_KEYBOARD_ONECLICK = 14;
+constexpr int TRADE_OPTION_QUICK_CLOSE = 22;
+constexpr size_t ONECLICK_CAPTION_SIZE = 40;
+constexpr int32_t REPRICE_NUMBER_BATCH = 0x0FFFFFF1;  // RepriceOrder's batch that numbers one
 
 // The one-click hot key ('1'-'6') of a digit key, 0 for none.
 int OneClickHotKey(WPARAM vk);
@@ -97,9 +102,8 @@ class CTradeBar : public CSizingDialogBar,
   virtual int HitTestSplitter(int x, int y) const;
   virtual void SetHitCursor(int code);
   // Saves what the panel keeps (its height, the message ring, the lists' split), sends itself the
-  // log-out-all command 35369 and returns m_bLogoutSent, which a handler of that command sets when
-  // it sent logouts so that the frame waits for them. The panel handles no 35369: it returns 0, and
-  // the frame's exit closes the links (CloseAllTradeGateways, ReleaseAllCtpSessions).
+  // log-out-all command 35369 and returns m_bLogoutSent, set when logouts went out, so that the
+  // frame waits for their links to close.
   int OnBarClose();
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnButtonCommand(UINT id);
@@ -123,6 +127,19 @@ class CTradeBar : public CSizingDialogBar,
   // The stop settings of an order or a position image as a protective conditional order: its index,
   // -100 when nothing was done, -200 when the linked one was ended.
   int SetOrderStops(ST_WtOrder* image, bool forPosition);
+  // The account menu (35367-35379) on the current account; 35369 logs every account out.
+  void OnAccountMenu(UINT id);
+  // One-click: an order of the active page's contract for the current account, from a strip button
+  // (1 buy, 2 sell) or a hot key ('1'-'6'); the strip follows the active page and the quote.
+  void OneClickOrder(int code);
+  void UpdateOneClickPanel();
+  // Re-prices the order at index, or every order of the batch (batch not 0), by cancelling what is
+  // working and reissuing the rest at the new price; REPRICE_NUMBER_BATCH numbers a batch instead.
+  // How many orders it took.
+  int RepriceOrder(int32_t batch, int index);
+  // A position's side closed at once at the opposite price (todayMode 2 closes today's hands).
+  void QuickClose(const ST_ContractKey* contract, bool sellSide, const char* instrument, int quantity, int todayMode,
+                  bool speculation, const ST_AccountKey& account);
 
   // Order entry: the order window opened pre-filled (price in quote units), or on an order image,
   // or to modify conditional order n; nothing opens while no account is logged in.
@@ -264,6 +281,8 @@ class CTradeBar : public CSizingDialogBar,
   void OnCaptureChanged(CWnd* pWnd);
   void OnButtonRange(UINT id);
   void OnOneClickCheck();
+  void OnPriceModeButton();
+  void OnOneClickSpin(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
   void OnTabChange(NMHDR* pNMHDR, LRESULT* pResult);
   void OnTabClick(NMHDR* pNMHDR, LRESULT* pResult);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -273,13 +292,23 @@ class CTradeBar : public CSizingDialogBar,
   bool Docked() const { return !IsFloating(); }
   void UpkeepAccounts(int32_t now);
   // The account's link detached, its record released and taken out of the array.
-  void RemoveAccount(int index);
+  // closeBy (GetTickCount) lets the link send what it holds first, at the latest then.
+  void RemoveAccount(int index, uint32_t closeBy = 0);
+  // A gateway account's logout packet, when its link is up.
+  void SendLogout(ST_TradeAccount& account);
+  // Logs out the account at index only (>= 0), or the accounts of a group, or all (group 0).
+  void LogoutAccounts(int16_t group, int only);
+  void ChangePassword(int index, UINT id);
+  void SaveAccountGroup();
+  void AskAccountWeight(int index);
   // Label 1403 names the selected account as it stands.
   void UpdateAccountLabel();
   void ApplyOneClickShown(int tab);
   void EndDrag();
   void DrawTrackingLine(int x);
   void SetCaption(UINT id, const char* caption);
+  // Appends a one-click or quick-close order for the account of that key and sends it.
+  bool SendOneClick(ST_WtOrder& order, const ST_AccountKey& account);
   void Show(UINT id, bool show);
   // Whether the panel shows control id itself (the panel may be hidden).
   bool IsShown(UINT id) const;
@@ -341,4 +370,8 @@ class CTradeBar : public CSizingDialogBar,
   CString m_strMsgLog;
   std::vector<std::array<char, CF_LOG_LINE_SIZE>> m_cfLog;  // trigger log lines waiting for the timer
   size_t m_nCfLogLines = 0;
+  ST_ContractKey m_keyOneClick{};  // the strip's contract; market 0 when none
+  uint8_t m_bOverPrice = 0;        // "超" as the last hot key read it
+  char m_szBuyCaption[ONECLICK_CAPTION_SIZE] = {};
+  char m_szSellCaption[ONECLICK_CAPTION_SIZE] = {};
 };

@@ -25,9 +25,8 @@ constexpr int kListFontMax = 2;
 constexpr int kSimplestParts[] = {16, 23, 24, 25};
 constexpr const char* kFocusNames[TRADE_FOCUS_CHOICES] = {"手数", "价格", "合约", "下单按钮", "客户(多帐户批量)",
                                                           "方式(多帐户批量)", "买卖", "开平仓"};
-// One-click (0, 4, 5, 12, 14, 19), keypad (8), the batch window (9), quick close (22): nothing reads
-// them yet.
-constexpr int kOptionsNotInUse[] = {0, 4, 5, 8, 9, 12, 14, 19, 22};
+// Keypad (8) and the batch window (9): nothing reads them yet.
+constexpr int kOptionsNotInUse[] = {8, 9};
 constexpr const char* kDefaultHotKeys = "123479";
 
 CString TwoCharCode(const ST_FutVarity& v) {
@@ -125,8 +124,6 @@ BOOL CTradeCfgBasePage::OnInitDialog() {
   // The choices no built part reads stay grey with their values.
   for (int n = 0; n < TA_BASE_CFG_SIZE; ++n)
     if (!TradeOptionInUse(n)) GetDlgItem(static_cast<int>(TradeOptionControl(n)))->EnableWindow(FALSE);
-  for (UINT id = IDC_CFG_HOTKEY_FIRST; id <= IDC_CFG_HOTKEY_LAST; ++id) GetDlgItem(static_cast<int>(id))->EnableWindow(FALSE);
-  GetDlgItem(static_cast<int>(IDC_CFG_AUTO_DEL_SECS))->EnableWindow(FALSE);
   GetDlgItem(static_cast<int>(IDC_CFG_KEYPAD_VARIETY))->EnableWindow(FALSE);
   return TRUE;
 }

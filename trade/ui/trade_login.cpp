@@ -273,7 +273,8 @@ LRESULT CTradeLogin::OnGwSendPump(WPARAM wParam, LPARAM lParam) {
     c->PumpSend();
     --c->m_nPumpPosts;
   } else if (IsDetached(c)) {
-    --c->m_nPumpPosts;  // its queue went with the close
+    c->PumpSend();  // a logout still going out; a closed link has nothing queued
+    --c->m_nPumpPosts;
   }
   return 0;
 }
@@ -314,12 +315,17 @@ int CTradeLogin::CloseAllGateways() {
   return DetachedCount();
 }
 
-void CTradeLogin::DetachConnection(ST_TradeAccount& account) {
+void CTradeLogin::DetachConnection(ST_TradeAccount& account, uint32_t closeBy) {
   if (account.gateway == nullptr) return;
   // Closed as at exit: its UM_GW_CLOSED deletes it, and nothing queued for it finds the record.
-  if (CGatewayConnection* c = account.gateway->DetachConnection()) detached_.push_back(c);
+  if (CGatewayConnection* c = account.gateway->DetachConnection(closeBy)) detached_.push_back(c);
   delete account.gateway;
   account.gateway = nullptr;
+}
+
+void CTradeLogin::CloseOverdueLinks(uint32_t now) {
+  for (CGatewayConnection* c : detached_)
+    if (c->CloseOverdue(now)) c->Close();
 }
 
 // ---- The frame's exit ---------------------------------------------------------------------------

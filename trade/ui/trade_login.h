@@ -83,7 +83,9 @@ class CTradeLogin : public GatewaySessionListener {
   int DetachedCount() const { return static_cast<int>(detached_.size()); }
   // Ends the account's gateway session; its link is closed and kept until its UM_GW_CLOSED
   // deletes it.
-  void DetachConnection(ST_TradeAccount& account);
+  void DetachConnection(ST_TradeAccount& account, uint32_t closeBy = 0);
+  // Detached links still sending their last packets close at their deadline (the panel's timer).
+  void CloseOverdueLinks(uint32_t now);
 
   void OnAccountLoggedIn(ST_TradeAccount& account);
   // LOGIN_FAILED_ONE or LOGIN_FAILED_ONLY; quiet shows no text.

@@ -114,6 +114,7 @@ void CTradeBar::RunUpkeep() {
   if (g_abTaBaseCfg[kOneClickAutoCancelOption] && g_nOnekeyAutoDelSecs > 0)
     CancelStaleOneClickOrders(*this, m_orders, now, g_nOnekeyAutoDelSecs);
   UpkeepAccounts(now);
+  UpdateOneClickPanel();
   if ((g_nTradeTab == TRADE_TAB_POSITIONS || g_nTradeTab == TRADE_TAB_LISTS) &&
       (now - m_tLastProfitCalc > TRADE_PROFIT_SECONDS || now < m_tLastProfitCalc)) {
     m_tLastProfitCalc = now;
@@ -161,9 +162,9 @@ void CTradeBar::UpkeepAccounts(int32_t now) {
   }
 }
 
-void CTradeBar::RemoveAccount(int index) {
+void CTradeBar::RemoveAccount(int index, uint32_t closeBy) {
   ST_TradeAccount& a = m_arrAccount[index];
-  m_login.DetachConnection(a);
+  m_login.DetachConnection(a, closeBy);
   ReleaseTradeAccount(a);
   WipeBytes(a.password, sizeof a.password);
   {

@@ -11,12 +11,14 @@
 #include "core/common_utils.h"
 #include "core/frame_settings.h"
 #include "core/futures_varieties.h"
+#include "res/trade_bar_ids.h"
 #include "trade/session/gateway_connection.h"
 #include "trade/session/gateway_session.h"
 #include "trade/session/sfit_session.h"
 #include "trade/session/sfit_spi.h"
 #include "trade/session/trigger_rules.h"
 #include "trade/ui/order_rules.h"
+#include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_bar.h"
 
 CString g_strCfLogPath;
@@ -283,4 +285,6 @@ void CTradeBar::OnMonitorRefresh(void* bar) {
   if (self->m_bClosing) return;
   self->TriggerCheck();
   self->ArbitrageCheck();
+  if (g_bOneClick && !g_abTaBaseCfg[TRADE_OPTION_KEYBOARD_ONECLICK] && self->IsShown(IDC_TB_ONECLICK_BUY))
+    self->UpdateOneClickPanel();
 }

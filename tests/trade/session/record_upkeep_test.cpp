@@ -132,17 +132,52 @@ TEST_F(RecordUpkeep, ProtectiveOrdersTakeTheHandsOfTheirSideOrEndWhenItStaysMiss
   };
   const int guardsLong = trigger(0, TRIG_STOP_LOSS, 100);
   const int shortMissing = trigger(WT_SELL, TRIG_TAKE_PROFIT, 100);
-  const int shortYoung = trigger(WT_SELL, TRIG_TRAILING, 105);
   const int noExits = trigger(0, TRIG_PRICE, 100);
   RelinkPositionTriggers(store, 7, 110);
   EXPECT_EQ(+store.m_arrTrigger[guardsLong].order.sendTime, 5);
   EXPECT_EQ(+store.m_arrTrigger[guardsLong].order.cancelTime, 2);
   EXPECT_EQ(+store.m_arrPosition[0].longTrigger, guardsLong + 1);
-  EXPECT_EQ(store.m_arrTrigger[shortMissing].state & 0x40, 0x40);
-  EXPECT_EQ(+store.m_arrTrigger[shortYoung].state, 0);
   EXPECT_EQ(+store.m_arrTrigger[noExits].order.sendTime, 0);
-  RelinkPositionTriggers(store, 8, 200);  // another account's relink ends nothing here
-  EXPECT_EQ(+store.m_arrTrigger[shortYoung].state, 0);
+  // The short side is missing from 110 on: it ends once that lasts more than 9 s.
+  const struct {
+    int32_t now;
+    uint8_t ended;
+  } passes[] = {{110, 0}, {119, 0}, {120, 0x40}};
+  for (const auto& pass : passes) {
+    RelinkPositionTriggers(store, 7, pass.now);
+    EXPECT_EQ(store.m_arrTrigger[shortMissing].state & 0x40, pass.ended) << pass.now;
+  }
+  EXPECT_EQ(store.m_arrTrigger[guardsLong].state & 0x40, 0);
+  RelinkPositionTriggers(store, 8, 500);  // another account's relink ends nothing here
+  EXPECT_EQ(store.m_arrTrigger[guardsLong].state & 0x40, 0);
+}
+
+// An old stop whose position leaves the list for a moment (a positions answer refilling it, a new
+// login) stays: the grace counts from when the position went, not from the stop's creation.
+TEST_F(RecordUpkeep, AnOldProtectiveOrderSurvivesItsPositionMissingForAMoment) {
+  ST_CfTrigger t{};
+  t.order.accountId = 7;
+  t.order.key.market = '0';
+  std::memcpy(t.order.key.code, "CU01", 4);
+  t.order.conditions = TRIG_STOP_LOSS;
+  t.mode = TRIG_MODE_POSITION_EXIT;
+  t.createTime = 100;
+  const int stop = store.AddTrigger(t);
+  RelinkPositionTriggers(store, 7, 5000);  // the list is being refilled: no position yet
+  EXPECT_EQ(store.m_arrTrigger[stop].state & 0x40, 0);
+  ST_CcPosition p;
+  p.accountId = 7;
+  p.key = t.order.key;
+  p.longQty = 3;
+  store.AddPosition(p);
+  RelinkPositionTriggers(store, 7, 5002);
+  EXPECT_EQ(+store.m_arrTrigger[stop].order.sendTime, 3);
+  store.m_arrPosition.RemoveAll();
+  RelinkPositionTriggers(store, 7, 6000);  // gone again, much later: a fresh count
+  RelinkPositionTriggers(store, 7, 6005);
+  EXPECT_EQ(store.m_arrTrigger[stop].state & 0x40, 0);
+  RelinkPositionTriggers(store, 7, 6010);
+  EXPECT_EQ(store.m_arrTrigger[stop].state & 0x40, 0x40);
 }
 
 }  // namespace

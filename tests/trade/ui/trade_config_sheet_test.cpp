@@ -116,10 +116,11 @@ TEST_F(TradeConfig, ThePageShowsTheStoredOptionsAndGreysThoseNothingReadsYet) {
     CString key;
     p.GetDlgItemText(static_cast<int>(IDC_CFG_HOTKEY_FIRST + 5), key);
     EXPECT_EQ(key, CString("9"));
-    for (int n : {0, 4, 5, 8, 9, 12, 14, 19, 22}) EXPECT_FALSE(p.GetDlgItem(static_cast<int>(TradeOptionControl(n)))->IsWindowEnabled()) << n;
-    for (int n : {1, 2, 3, 6, 7, 10, 11, 13, 16, 17, 18, 20, 23, 24, 25, 26})
+    for (int n : {8, 9}) EXPECT_FALSE(p.GetDlgItem(static_cast<int>(TradeOptionControl(n)))->IsWindowEnabled()) << n;
+    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26})
       EXPECT_TRUE(p.GetDlgItem(static_cast<int>(TradeOptionControl(n)))->IsWindowEnabled()) << n;
-    EXPECT_FALSE(p.GetDlgItem(static_cast<int>(IDC_CFG_HOTKEY_FIRST))->IsWindowEnabled());
+    EXPECT_TRUE(p.GetDlgItem(static_cast<int>(IDC_CFG_HOTKEY_FIRST))->IsWindowEnabled());
+    EXPECT_TRUE(p.GetDlgItem(static_cast<int>(IDC_CFG_AUTO_DEL_SECS))->IsWindowEnabled());
     EXPECT_FALSE(p.GetDlgItem(static_cast<int>(IDC_CFG_KEYPAD_VARIETY))->IsWindowEnabled());
     EXPECT_TRUE(p.GetDlgItem(static_cast<int>(IDC_CFG_PRICE_DOTS))->IsWindowEnabled());
     // "期货合约": one row per variety, INE with its 沪.
