@@ -54,6 +54,11 @@ class CMainFrame : public CFrameWnd {
   // The document's page views in order, NULL after the last.
   CWnd* GetPageView(int index) const;
   CFrameSession& Session() { return m_session; }
+  // The ex-rights store's files opened again: the package import replaced its indexes.
+  void ReopenInfoFiles() {
+    CloseInfoFiles();
+    OpenInfoFiles();
+  }
   // Sends the message to every page view of the document, in view order.
   void SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam);
   // Every page view hears of a formula the store saved, so that it can take the new image.

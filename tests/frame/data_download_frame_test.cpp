@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/bar_records.h"
+#include "chart/zive_store.h"
 #include "core/code_tables.h"
 #include "frame/data_download_dlg.h"
 #include "frame/download_dlg.h"
@@ -100,6 +101,19 @@ TEST_F(DataDownloadInFrame, TheDayFileHoldsTheSimulatorsBarsWithItsWeeksAndMonth
   EXPECT_EQ(std::vector<uint8_t>(day.begin(), day.end()), expect);
   EXPECT_TRUE(Exists(kStore + "week/" + code + ".wek"));
   EXPECT_TRUE(fs::is_empty(dir_ + "phtemp")) << "the packages were imported and deleted";
+
+  // The simulator's dividend of the stock, dated on the middle day of its bars, in the ex-rights store.
+  ASSERT_TRUE(SimPaysDividend(index)) << "the first Shanghai stock is one that pays";
+  std::string data, indexFile;
+  ASSERT_TRUE(ZiveStorePaths(0x11, data, indexFile));
+  const ST_ZiveStore zive = ReadZiveStore(data, indexFile);
+  ASSERT_EQ(zive.stocks.size(), 1u);
+  EXPECT_EQ(std::string(zive.stocks[0].code, 6), code);
+  ASSERT_EQ(zive.stocks[0].events.size(), 1u);
+  ST_StkKLine middle;
+  std::memcpy(&middle, expect.data() + bars.size() / 2 * sizeof middle, sizeof middle);
+  EXPECT_EQ(zive.stocks[0].events[0].head.date, middle.date);
+  EXPECT_EQ(zive.stocks[0].events[0].head.flags, ZIVE_AFTER_CLOSE);
   CCmdUI item;
   item.m_nID = command;
   item.m_bEnabled = FALSE;
