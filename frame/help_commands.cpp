@@ -1,9 +1,10 @@
-// The 帮助 menu's web pages, opened in the user's browser from the addresses the profile names, and
-// the build text shown on Ctrl+Alt+Shift+End.
+// The 帮助 menu's web pages, opened in the user's browser from the addresses the profile names, the
+// feedback or notice to the quote server, and the build text shown on Ctrl+Alt+Shift+End.
 #include <array>
 #include <cstring>
 
 #include "core/app_paths.h"
+#include "frame/feedback_dlg.h"
 #include "frame/main_frame.h"
 #include "platform/afx/profile.h"
 #include "res/help_ids.h"
@@ -49,4 +50,14 @@ void CMainFrame::OnBuildText() {
   for (size_t i = 0; i < kBuildTextBytes; ++i) text[i] = static_cast<char>(kBuildText[i] ^ kScramble);
   MessageBox(text, nullptr, MB_OK);
   std::memset(text, 0, sizeof text);
+}
+
+void CMainFrame::OnFeedback() {
+  CFeedbackDlg dlg(m_session.m_strUser == FEEDBACK_ADMIN_USER, this);
+  if (dlg.DoModal() != IDOK) return;
+  std::vector<uint8_t> request = BuildUserMessage(dlg.m_strText, dlg.m_strTarget);
+  if (request.empty()) return;
+  CBasePageView* view = nullptr;
+  GetActivePageAndView(&view);
+  m_session.SendViewRequest(request.data(), static_cast<int32_t>(request.size()), view);
 }

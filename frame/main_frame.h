@@ -176,6 +176,8 @@ class CMainFrame : public CFrameWnd {
   void OnHelpPage(UINT nID);
   void OnUpdateHelpPage(CCmdUI* pCmdUI);
   void OnBuildText();
+  // 用户意见: the feedback, or the administrator's notice, to the quote server.
+  void OnFeedback();
   void OnUpdateQuickOrderBarToggle(CCmdUI* pCmdUI);
   // Commands 35353-35358: the articles' text size 1 to 6.
   void AddNewsFontMenu();
