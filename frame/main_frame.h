@@ -17,6 +17,7 @@
 #include "formula/store.h"
 #include "frame/frame_session.h"
 #include "frame/info_status_bar.h"
+#include "frame/margin_form.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
 #include "frame/progress_wnd.h"
@@ -178,6 +179,10 @@ class CMainFrame : public CFrameWnd {
   void OnBuildText();
   // 用户意见: the feedback, or the administrator's notice, to the quote server.
   void OnFeedback();
+  // UM_UI_REQUEST 16: the margin-monitoring centre's login page ([Help] MarginCenter, https only)
+  // posted with the form body from a page in the browser; nothing without the address.
+  void OpenMarginCenter(const CString& body);
+  CMarginForms m_marginForms;
   void OnUpdateQuickOrderBarToggle(CCmdUI* pCmdUI);
   // Commands 35353-35358: the articles' text size 1 to 6.
   void AddNewsFontMenu();
