@@ -182,6 +182,10 @@ class CMainFrame : public CFrameWnd {
   // UM_UI_REQUEST 16: the margin-monitoring centre's login page ([Help] MarginCenter, https only)
   // posted with the form body from a page in the browser; nothing without the address.
   void OpenMarginCenter(const CString& body);
+  // 青砾信息论坛: a group's accounts from a text file into its team file; offered while the trade
+  // panel exists.
+  void ImportGroupAccounts();
+  void OnUpdateImportGroupAccounts(CCmdUI* pCmdUI);
   CMarginForms m_marginForms;
   void OnUpdateQuickOrderBarToggle(CCmdUI* pCmdUI);
   // Commands 35353-35358: the articles' text size 1 to 6.
