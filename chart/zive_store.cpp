@@ -45,7 +45,13 @@ void ReadBlock(const ST_ZiveIndexEntry& e, const std::string& data, ST_ZiveStock
   }
 }
 
-std::string BlockBytes(ST_ZiveStock& s, int16_t& detailCount) {
+int16_t DetailCount(const ST_ZiveStock& s) {
+  size_t n = 0;
+  for (const ST_ZiveStockEvent& ev : s.events) n += ev.details.size();
+  return static_cast<int16_t>(n);
+}
+
+std::string BlockBytes(ST_ZiveStock& s) {
   std::string events(1, '\0'), details;
   int16_t next = 0;
   for (ST_ZiveStockEvent& ev : s.events) {
@@ -55,7 +61,6 @@ std::string BlockBytes(ST_ZiveStock& s, int16_t& detailCount) {
     events.append(reinterpret_cast<const char*>(&ev.head), sizeof ev.head);
     details.append(reinterpret_cast<const char*>(ev.details.data()), ev.details.size() * sizeof(ST_ZiveDetail));
   }
-  detailCount = next;
   return events + details;
 }
 
@@ -70,8 +75,8 @@ bool AppendToFile(const std::string& path, const std::string& bytes, size_t& at)
   return ok;
 }
 
-// A store's block keeps what an index entry can count.
-constexpr size_t kMostEvents = INT16_MAX / 8;
+// A stock keeps what its index entry can count.
+constexpr size_t kMostEvents = INT16_MAX;
 
 }  // namespace
 
@@ -179,9 +184,8 @@ bool WriteZiveStore(ST_ZiveStore& store, const std::string& data, const std::str
     std::memcpy(e.code, s.code, 6);
     e.offset = -1;
     if (!s.events.empty()) {
-      int16_t details = 0;
-      const std::string block = BlockBytes(s, details);
       if (s.changed) {
+        const std::string block = BlockBytes(s);
         const uintmax_t at = held + appended.size();
         if (at > uintmax_t(INT32_MAX) - block.size()) return false;
         s.offset = static_cast<int32_t>(at);
@@ -189,7 +193,7 @@ bool WriteZiveStore(ST_ZiveStore& store, const std::string& data, const std::str
       }
       e.offset = s.offset;
       e.events = static_cast<int16_t>(s.events.size());
-      e.details = details;
+      e.details = DetailCount(s);
     }
     idx.append(reinterpret_cast<const char*>(&e), sizeof e);
   }

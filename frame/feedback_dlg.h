@@ -22,7 +22,7 @@ std::vector<uint8_t> BuildUserMessage(const CString& text, const CString& target
 class CFeedbackDlg : public CDialog {
  public:
   // notice: the administrator's notice mode, with the target user's field.
-  CFeedbackDlg(bool notice, CWnd* pParent = nullptr);
+  explicit CFeedbackDlg(bool notice, CWnd* pParent = nullptr);
   BOOL OnInitDialog() override;
   void OnOK() override;
 
