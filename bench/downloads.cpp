@@ -1,6 +1,6 @@
 // The after-market download: a 10-year day file taking a package of 250 days with its week and
 // month files rebuilt, an open chart's write-back merged into such a file, an ex-rights package of
-// 2,000 stocks into the store, and a key of the download dialog's search in a list of 5,000 stocks.
+// 2,000 stocks into the store, a 1 MB package to its file, and a key of the download dialog's search in a list of 5,000 stocks.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -147,6 +147,17 @@ void BM_ImportExRightsOf2000Stocks(benchmark::State& state) {
   fs::remove_all(root);
 }
 BENCHMARK(BM_ImportExRightsOf2000Stocks)->Unit(benchmark::kMillisecond);
+
+// A received package of 1 MB written whole to its temporary file.
+void BM_PackageToFile1MB(benchmark::State& state) {
+  const fs::path root = fs::temp_directory_path() / "shuohe_bench_package";
+  fs::create_directories(root);
+  const std::string package(size_t{1} << 20, '\x5a'), path = (root / "ph1.tmp").string();
+  for (auto _ : state) benchmark::DoNotOptimize(WriteWholeFile(package.data(), package.size(), path.c_str()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * package.size()));
+  fs::remove_all(root);
+}
+BENCHMARK(BM_PackageToFile1MB)->Unit(benchmark::kMillisecond);
 
 void BM_SearchKeyIn5000Stocks(benchmark::State& state) {
   std::vector<CString> entries;
