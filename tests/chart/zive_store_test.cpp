@@ -118,14 +118,14 @@ TEST_F(ZiveStore, PackagesRoundTripThroughIndexAndData) {
   ST_ZiveIndexEntry e;
   std::memcpy(&e, index.data(), sizeof e);
   EXPECT_EQ(std::string(e.code, 6), "600000");
-  EXPECT_EQ(e.offset, 0);
-  EXPECT_EQ(e.events, 2);
-  EXPECT_EQ(e.details, 4);
+  EXPECT_EQ(int32_t{e.offset}, 0);
+  EXPECT_EQ(int16_t{e.events}, 2);
+  EXPECT_EQ(int16_t{e.details}, 4);
   ST_ZiveEvent second;
   std::memcpy(&second, data.data() + 1 + sizeof(ST_ZiveEvent), sizeof second);
-  EXPECT_EQ(second.date, 20251020);
-  EXPECT_EQ(second.firstDetail, 1);
-  EXPECT_EQ(second.detailCount, 3);
+  EXPECT_EQ(int32_t{second.date}, 20251020);
+  EXPECT_EQ(int16_t{second.firstDetail}, 1);
+  EXPECT_EQ(int16_t{second.detailCount}, 3);
 
   // A later download: an event dated as one held is dropped, a new one is appended, a new stock
   // takes its place in the order; the unchanged Shenzhen store is not rewritten.

@@ -112,8 +112,9 @@ TEST_F(DataDownloadInFrame, TheDayFileHoldsTheSimulatorsBarsWithItsWeeksAndMonth
   ASSERT_EQ(zive.stocks[0].events.size(), 1u);
   ST_StkKLine middle;
   std::memcpy(&middle, expect.data() + bars.size() / 2 * sizeof middle, sizeof middle);
-  EXPECT_EQ(zive.stocks[0].events[0].head.date, middle.date);
-  EXPECT_EQ(zive.stocks[0].events[0].head.flags, ZIVE_AFTER_CLOSE);
+  const ST_ZiveEvent event = zive.stocks[0].events[0].head;
+  EXPECT_EQ(int32_t{event.date}, int32_t{middle.date});
+  EXPECT_EQ(event.flags, ZIVE_AFTER_CLOSE);
   CCmdUI item;
   item.m_nID = command;
   item.m_bEnabled = FALSE;
