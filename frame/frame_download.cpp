@@ -133,4 +133,8 @@ void CFrameSession::OnDownloadDone() {
   m_pFrame->ReopenInfoFiles();
   m_bImporting = false;
   if (m_pDownloadDlg != nullptr) m_pDownloadDlg->DestroyWindow();
+  if (m_bCloseAfterImport) {
+    m_bCloseAfterImport = false;
+    m_pFrame->PostMessage(WM_CLOSE);
+  }
 }

@@ -20,6 +20,7 @@
 #include "chart/hist_files.h"
 #include "chart/layout_files.h"
 #include "frame/connection_settings.h"
+#include "frame/download_dlg.h"
 #include "frame/exit_dlg.h"
 #include "frame/page_doc.h"
 #include "frame/upgrade_download.h"
@@ -484,6 +485,14 @@ bool CMainFrame::NoScreenSave() const {
 }
 
 void CMainFrame::OnClose() {
+  // The import lets messages run between its blocks, so a close can come in the middle of it: the
+  // frame must outlive the import's own stack. Its window goes, which ends the import after the
+  // block, and the close is asked again once it has returned.
+  if (m_session.m_bImporting) {
+    m_session.m_bCloseAfterImport = true;
+    if (m_session.m_pDownloadDlg != nullptr) m_session.m_pDownloadDlg->DestroyWindow();
+    return;
+  }
   if (m_bConnectionsClosed) {
     CFrameWnd::OnClose();
     return;

@@ -15,6 +15,7 @@
 #include "chart/kline_page_view.h"
 #include "chart/zive_store.h"
 #include "core/code_tables.h"
+#include "core/messages.h"
 #include "core/page_types.h"
 #include "frame/data_download_dlg.h"
 #include "frame/download_dlg.h"
@@ -176,7 +177,7 @@ TEST_F(DataDownloadInFrame, AnOpenChartKeepsTheDaysImportedBeforeItsOwn) {
   frame_->SendMessage(WM_COMMAND, ID_DATA_DOWNLOAD, 0);
   SetAnswerer(nullptr);
   CFrameSession& session = frame_->Session();
-  ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0xDFFF) == 1 && session.m_pDownloadDlg == nullptr; }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Exists(kStore + "month/" + code + ".mnt") && session.m_pDownloadDlg == nullptr; }, kWaitMs));
   CloseMainFrame();
   SetPageViewClass(PAGE_KLINE, nullptr);
 
@@ -236,6 +237,28 @@ TEST_F(DataDownloadStopped, CancelTwiceClosesTheWindowAndImportsNothing) {
   EXPECT_EQ(session.m_pDownloadDlg, nullptr);
   EXPECT_EQ(session.m_pSendBlocker, nullptr);
   EXPECT_FALSE(Exists(kStore + "day/" + code + ".day"));
+}
+
+// A close that comes while the import runs waits for it: the import ends after its block, and then
+// the frame closes (it used to go from under the import, which went on in freed memory).
+TEST_F(DataDownloadStopped, AFrameClosedDuringTheImportClosesAfterIt) {
+  const ST_CodeRec* stock = FirstShanghaiStock();
+  ASSERT_NE(stock, nullptr);
+  const std::string code(stock->code, 6);
+  SetAnswerer([&](const AnswerRequest& r) {
+    FillDialog(r, code);
+    return IDOK;
+  });
+  frame_->SendMessage(WM_COMMAND, ID_DATA_DOWNLOAD, 0);
+  SetAnswerer(nullptr);
+  CFrameSession& session = frame_->Session();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return session.m_pDownloadDlg != nullptr && Exists("phtemp/ph2.tmp"); }, kWaitMs));
+  frame_->m_bCloseNoAsk = true;
+  frame_->PostMessage(UM_DOWNLOAD_DONE);
+  frame_->PostMessage(WM_CLOSE);
+  frame_ = nullptr;
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_pMainFrame == nullptr; }, kWaitMs));
+  EXPECT_TRUE(Exists(kStore + "day/" + code + ".day")) << "the block before the close was imported";
 }
 
 }  // namespace
