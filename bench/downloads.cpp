@@ -1,7 +1,9 @@
 // The after-market download: a 10-year day file taking a package of 250 days with its week and
-// month files rebuilt, and a key of the download dialog's search in a list of 5,000 stocks.
+// month files rebuilt, an open chart's write-back merged into such a file, an ex-rights package of
+// 2,000 stocks into the store, a 1 MB package to its file, and a key of the download dialog's search in a list of 5,000 stocks.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,8 @@
 
 #include "chart/bar_records.h"
 #include "chart/data_packages.h"
+#include "chart/hist_files.h"
+#include "chart/zive_store.h"
 #include "core/app_paths.h"
 #include "frame/download_request.h"
 
@@ -72,6 +76,88 @@ void BM_ImportDayPackageIntoTenYears(benchmark::State& state) {
   fs::remove_all(root);
 }
 BENCHMARK(BM_ImportDayPackageIntoTenYears)->Unit(benchmark::kMillisecond);
+
+// The chart read the file, the server brought its last 10 days anew; the flush merges them by time.
+void BM_ChartFlushIntoTenYears(benchmark::State& state) {
+  const fs::path root = fs::temp_directory_path() / "shuohe_bench_flush";
+  fs::create_directories(root);
+  const std::vector<int32_t> dates = Weekdays(2016, 2600);
+  std::string file;
+  for (size_t i = 0; i < dates.size(); ++i) {
+    const ST_StkKLine r = Day(dates[i], 1000 + static_cast<int32_t>(i % 50));
+    file.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  const std::string path = (root / "600000.day").string();
+  ST_LongHistory h;
+  h.path = path.c_str();
+  h.flags = HIST_LOADED;
+  h.market = 0x11;
+  h.bars = DecodeHistRecords(reinterpret_cast<const uint8_t*>(file.data()), dates.size(), 0x11, 0);
+  h.writeFrom = h.Count() - 10;
+  for (int i = h.writeFrom; i < h.Count(); ++i) h.bars[static_cast<size_t>(i)].close += 5;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(path, std::ios::binary) << file;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(FlushLongHis(h, 0));
+  }
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ChartFlushIntoTenYears)->Unit(benchmark::kMillisecond);
+
+// 2,000 Shanghai stocks with a dividend each into a store that holds last year's events of them.
+void BM_ImportExRightsOf2000Stocks(benchmark::State& state) {
+  const fs::path root = fs::temp_directory_path() / "shuohe_bench_exrights";
+  fs::create_directories(root / "Info");
+  g_strDataDir = (root.string() + "/").c_str();
+  auto package = [](int32_t date) {
+    std::string p(10, '\0');
+    const uint16_t type = 0x8201;
+    std::memcpy(p.data() + 2, &type, 2);
+    const int16_t blocks = 2000;
+    std::memcpy(p.data() + 8, &blocks, 2);
+    for (int i = 0; i < 2000; ++i) {
+      char code[7];
+      std::snprintf(code, sizeof code, "%06d", 600000 + i);
+      p += '\x11';
+      p.append(code, 6);
+      const int16_t n = 1, k = 1;
+      p.append(reinterpret_cast<const char*>(&n), 2);
+      p.append(reinterpret_cast<const char*>(&date), 4);
+      p.append(4, '\0');
+      p.append(reinterpret_cast<const char*>(&k), 2);
+      const float value = 2.0f;
+      p.append(4, '\0');
+      p.append(reinterpret_cast<const char*>(&value), 4);
+      p.append(12, '\0');
+    }
+    return p;
+  };
+  const std::string last = package(20250610), now = package(20260610);
+  std::string data, index;
+  ZiveStorePaths(0x11, data, index);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(data);
+    fs::remove(index);
+    ImportPackage(reinterpret_cast<const uint8_t*>(last.data()), last.size(), {});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ImportPackage(reinterpret_cast<const uint8_t*>(now.data()), now.size(), {}));
+  }
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ImportExRightsOf2000Stocks)->Unit(benchmark::kMillisecond);
+
+// A received package of 1 MB written whole to its temporary file.
+void BM_PackageToFile1MB(benchmark::State& state) {
+  const fs::path root = fs::temp_directory_path() / "shuohe_bench_package";
+  fs::create_directories(root);
+  const std::string package(size_t{1} << 20, '\x5a'), path = (root / "ph1.tmp").string();
+  for (auto _ : state) benchmark::DoNotOptimize(WriteWholeFile(package.data(), package.size(), path.c_str()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * package.size()));
+  fs::remove_all(root);
+}
+BENCHMARK(BM_PackageToFile1MB)->Unit(benchmark::kMillisecond);
 
 void BM_SearchKeyIn5000Stocks(benchmark::State& state) {
   std::vector<CString> entries;

@@ -8,6 +8,7 @@
 #include "chart/bar_records.h"
 #include "chart/day_fold.h"
 #include "chart/hist_files.h"
+#include "chart/zive_store.h"
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/input_log.h"
@@ -38,31 +39,6 @@ bool DirectoryExists(const CString& path) {
 CString FolderOf(const CString& path) {
   const int slash = path.ReverseFind('/');
   return slash < 0 ? CString() : path.Left(slash + 1);
-}
-
-// Records are ordered by the int32 they start with: a stock's date code, a futures bar's time.
-int32_t RecordKey(const uint8_t* record) { return LoadLE<int32_t>(record); }
-
-// The file becomes its records before the first new time, the new ones, and its records after
-// the last new time; only the ascending leading part of the new records is taken.
-bool MergeBarsIntoFile(const CString& path, const uint8_t* records, size_t count, size_t size) {
-  size_t m = count == 0 ? 0 : 1;
-  while (m < count && RecordKey(records + m * size) > RecordKey(records + (m - 1) * size)) ++m;
-  if (m == 0) return true;
-  const std::string file = ResolvePath(static_cast<const char*>(path));
-  std::string old;
-  if (!ReadWholeFile(file, old)) old.clear();
-  const size_t oldCount = old.size() / size;
-  const auto* o = reinterpret_cast<const uint8_t*>(old.data());
-  const int32_t first = RecordKey(records);
-  const int32_t last = RecordKey(records + (m - 1) * size);
-  size_t pos = 0;
-  while (pos < oldCount && RecordKey(o + pos * size) < first) ++pos;
-  std::string bytes(old, 0, pos * size);
-  bytes.append(reinterpret_cast<const char*>(records), m * size);
-  for (size_t i = pos; i < oldCount; ++i)
-    if (RecordKey(o + i * size) > last) bytes.append(reinterpret_cast<const char*>(o + i * size), size);
-  return WriteFileAtomic(file, bytes.data(), bytes.size());
 }
 
 void RollUp(const uint8_t* block, int32_t exchOffset) {
@@ -200,7 +176,8 @@ int ImportPackageBars(const uint8_t* p, size_t size, const ST_ImportHooks& hooks
     }
     CString path;
     if (period >= 0 && MakePackagePath(path, block, period, false) == 0 &&
-        MergeBarsIntoFile(path, block + PACKAGE_BAR_BLOCK_HEAD, static_cast<size_t>(n), recordSize)) {
+        MergeHistRecords(ResolvePath(static_cast<const char*>(path)), block + PACKAGE_BAR_BLOCK_HEAD,
+                         static_cast<size_t>(n), recordSize, true)) {
       if (period == PERIOD_DAY) {
         if (IsStock(block[0])) RollUpStockWeekMonth(block);
         else RollUpFuturesWeekMonth(block, QhMarketOffset(block[0]));
@@ -243,6 +220,45 @@ int ImportPackageTexts(const uint8_t* p, size_t size, const ST_ImportHooks& hook
   return done;
 }
 
+int ImportPackageExRights(const uint8_t* p, size_t size, const ST_ImportHooks& hooks) {
+  const int16_t blocks = BlockCount(p, size);
+  const uint16_t kind = size >= 4 ? LoadLE<uint16_t>(p + 2) : 0;
+  // Shanghai and Shenzhen: each store is read once, merged block by block and written at the end.
+  struct Market {
+    std::string data, index;
+    ST_ZiveStore store;
+    bool read = false;
+  } markets[2];
+  int done = 0;
+  bool stopped = false;
+  size_t at = PACKAGE_HEAD;
+  for (int b = 0; b < blocks && !stopped; ++b) {
+    const uint8_t* block = p + at;
+    const size_t used = CheckExRightsBlock(block, size - at);
+    if (used == 0) {
+      LogShortBlock("ex-rights package", size - at);
+      break;
+    }
+    const int nibble = block[0] >> 4;
+    if (nibble == 1 || nibble == 2) {
+      Market& m = markets[nibble - 1];
+      if (!m.read) {
+        ZiveStorePaths(block[0], m.data, m.index);
+        m.store = ReadZiveStore(m.data, m.index);
+        m.read = true;
+      }
+      MergeExRightsBlock(m.store, block, used);
+      ++done;
+    }
+    at += used;
+    Progress(hooks, CodeText(block), kind, at);
+    stopped = !Pump(hooks);
+  }
+  for (Market& m : markets)
+    if (m.read && !WriteZiveStore(m.store, m.data, m.index)) LogBadInput("ex-rights package", "the store was not written", size);
+  return stopped ? -1 : done;
+}
+
 int ImportPackage(const uint8_t* p, size_t size, const ST_ImportHooks& hooks) {
   if (p == nullptr || size < PACKAGE_HEAD) return 0;
   const uint16_t type = LoadLE<uint16_t>(p + 2);
@@ -252,6 +268,9 @@ int ImportPackage(const uint8_t* p, size_t size, const ST_ImportHooks& hooks) {
   switch ((type >> 8) & 0x7F) {
     case PACKAGE_KIND_BARS:
       done = ImportPackageBars(p, size, hooks, static_cast<uint8_t>(type));
+      break;
+    case PACKAGE_KIND_EX_RIGHTS:
+      done = ImportPackageExRights(p, size, hooks);
       break;
     case PACKAGE_KIND_TEXTS:
       done = ImportPackageTexts(p, size, hooks, static_cast<uint8_t>(type));

@@ -1,6 +1,6 @@
 // The after-market data packages: K-line packages merged into the history files (with their week
-// and month files rebuilt from the day file), text packages written as files, and the import of a
-// folder of package files.
+// and month files rebuilt from the day file), ex-rights packages into the ex-rights store, text
+// packages written as files, and the import of a folder of package files.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +45,9 @@ void RollUpFuturesWeekMonth(const uint8_t* block, int32_t exchOffset);
 // The number of blocks imported.
 int ImportPackageBars(const uint8_t* p, size_t size, const ST_ImportHooks& hooks, uint8_t code);
 int ImportPackageTexts(const uint8_t* p, size_t size, const ST_ImportHooks& hooks, uint8_t textKind);
-// By the type word: bars, texts; ex-rights and other kinds are not stored here.
+// Ex-rights blocks of Shanghai and Shenzhen stocks go into their market's ex-rights store.
+int ImportPackageExRights(const uint8_t* p, size_t size, const ST_ImportHooks& hooks);
+// By the type word: bars, ex-rights, texts; other kinds are skipped.
 int ImportPackage(const uint8_t* p, size_t size, const ST_ImportHooks& hooks);
 // Imports every "*.tmp" file of the folder and deletes it; false when the pump stopped it.
 bool ImportDataPackages(const char* folder, const ST_ImportHooks& hooks);

@@ -205,17 +205,39 @@ int32_t ReadHistFile(const char* path, uint8_t market, int32_t exchOffset, const
 bool WriteHistFile(const char* path, uint8_t market, int32_t exchOffset, const ST_KLine* bars, int32_t from,
                    int32_t to) {
   if (bars == nullptr || path == nullptr || *path == '\0' || from < 0 || to < from) return false;
-  const std::string file = ResolvePath(path);
-  std::string old;
+  std::string records;
+  EncodeHistRecords(bars + from, static_cast<size_t>(to - from), market, exchOffset, records);
   // Charts never create a history file.
-  if (!ReadWholeFile(file, old)) return false;
-  if (from == to) return true;
-  const size_t size = RecordSize(market);
-  const size_t kept = std::min(static_cast<size_t>(from), old.size() / size);
-  std::string bytes(old, 0, kept * size);
-  bytes.resize(static_cast<size_t>(to) * size);
-  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
-  for (size_t i = kept; i < static_cast<size_t>(to); ++i) EncodeRecord(bars[i], market, exchOffset, out + i * size);
+  return MergeHistRecords(ResolvePath(path), reinterpret_cast<const uint8_t*>(records.data()),
+                          static_cast<size_t>(to - from), RecordSize(market), false);
+}
+
+bool MergeHistRecords(const std::string& file, const uint8_t* records, size_t count, size_t size, bool create) {
+  std::string old;
+  if (!ReadWholeFile(file, old)) {
+    if (!create) return false;
+    old.clear();
+  }
+  size_t m = count == 0 ? 0 : 1;
+  while (m < count && HistRecordKey(records + m * size) > HistRecordKey(records + (m - 1) * size)) ++m;
+  if (m == 0) return true;
+  const size_t oldCount = old.size() / size;
+  const auto* o = reinterpret_cast<const uint8_t*>(old.data());
+  const int32_t first = HistRecordKey(records);
+  const int32_t last = HistRecordKey(records + (m - 1) * size);
+  size_t pos = 0;
+  while (pos < oldCount && HistRecordKey(o + pos * size) < first) ++pos;
+  std::string bytes(old, 0, pos * size);
+  bytes.append(reinterpret_cast<const char*>(records), m * size);
+  // The file's later records stay while they ascend: one that does not is damage, and ends them.
+  int32_t kept = last;
+  for (size_t i = pos; i < oldCount; ++i) {
+    const int32_t key = HistRecordKey(o + i * size);
+    if (key <= last) continue;
+    if (key <= kept) break;
+    bytes.append(reinterpret_cast<const char*>(o + i * size), size);
+    kept = key;
+  }
   return WriteFileAtomic(file, bytes.data(), bytes.size());
 }
 

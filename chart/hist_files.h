@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,24 @@ void MakeHistFilePath(CString& out, const ST_ContractKey& key, int period, int s
 int32_t ReadHistFile(const char* path, uint8_t market, int32_t exchOffset, const ST_CodeRec* rec, int64_t now,
                      ST_LongHistory& out);
 
-// Writes bars [from, to) of the history back as records from index from on, keeping the file's
-// bytes before them and replacing the whole file at once. A missing file is never created. False
-// when nothing could be written.
+// Writes bars [from, to) of the history into the file by time: the file keeps its records before
+// the first of them and after the last, so bars another writer (the package import) put there
+// meanwhile stay. A missing file is never created. False when nothing could be written.
 // The market byte decides the record: stock files hold dated stock records, futures files bars.
 bool WriteHistFile(const char* path, uint8_t market, int32_t exchOffset, const ST_KLine* bars, int32_t from,
                    int32_t to);
+
+// A history record's order: the int32 it starts with (a stock's date code, a futures bar's time).
+inline int32_t HistRecordKey(const uint8_t* record) {
+  int32_t key;
+  std::memcpy(&key, record, sizeof key);
+  return key;
+}
+
+// The one merge of records into a history file (resolved path), for the charts and the package
+// import: the file becomes its records before the first new key, the ascending leading part of the
+// new records, then its records after the last new key. create: a missing file starts empty.
+bool MergeHistRecords(const std::string& file, const uint8_t* records, size_t count, size_t size, bool create);
 
 // The records of a history file as bars, times as the charts keep them; a record without a time
 // ends them. And bars back to records of the market's kind, appended to out.

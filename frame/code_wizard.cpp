@@ -136,10 +136,11 @@ LRESULT CMainFrame::OnUiRequest(WPARAM wParam, LPARAM lParam) {
     case UIR_MESSAGE:
     case UIR_TEXT:
     case UIR_TITLED_TEXT:
-    case UIR_MARGIN_TOKEN:
-      // The trade panel's message boxes; the margin-monitoring window is not built, its text is
-      // dropped. The sender's deleter frees a heap block either way.
+      // The trade panel's message boxes; the sender's deleter frees the heap block.
       HandleTradeUiRequest(wParam, lParam);
+      break;
+    case UIR_MARGIN_TOKEN:
+      if (lParam != 0) OpenMarginCenter(*reinterpret_cast<const CString*>(lParam));
       break;
     case UIR_OPTION_KEY: OpenOptionList(static_cast<char>(lParam)); break;
     case UIR_FUTURES_EQUALS: OpenVarietyList(); break;

@@ -130,6 +130,11 @@ void CFrameSession::OnDownloadDone() {
     return m_pDownloadDlg != nullptr;
   };
   ImportDataPackages(m_strDownloadDir, hooks);
+  m_pFrame->ReopenInfoFiles();
   m_bImporting = false;
   if (m_pDownloadDlg != nullptr) m_pDownloadDlg->DestroyWindow();
+  if (m_bCloseAfterImport) {
+    m_bCloseAfterImport = false;
+    m_pFrame->PostMessage(WM_CLOSE);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "frame/download_dlg.h"
 
+#include "core/frame_clock.h"
 #include "core/frame_settings.h"
 #include "frame/addr_redirector.h"
 #include "frame/connection_settings.h"
@@ -91,6 +92,7 @@ void CFrameSession::ShowServerNotice(const CString& text) {
 void CFrameSession::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != TIMER_NOTICE) {
     CQuoteSession::OnTimer(nIDEvent);
+    if (nIDEvent == TIMER_FRAME) m_pFrame->m_marginForms.Expire(g_tNow);
     return;
   }
   if (m_bNoticeWaiting) {

@@ -35,6 +35,8 @@ class CFrameSession : public CQuoteSession {
   int m_nPackageFiles = 0;
   int64_t m_nPackageBytes = 0;
   bool m_bImporting = false;
+  // A close asked for while the import ran: the import stops after its block, then the close comes again.
+  bool m_bCloseAfterImport = false;
   // Sends the request at once when connected, else keeps it for after the login and connects.
   void StartDataDownload(const std::vector<uint8_t>& request);
   // UM_DOWNLOAD_DONE: the packages into the history files, then the window goes.

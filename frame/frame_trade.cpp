@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/app_paths.h"
+#include "core/frame_clock.h"
 #include "core/frame_settings.h"
 #include "core/messages.h"
 #include "core/trade_link_state.h"
@@ -13,10 +14,15 @@
 #include "frame/sys_message.h"
 #include "market/quote_order.h"
 #include "pages/base_page_view.h"
+#include "platform/afx/atomic_file.h"
 #include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/answerer.h"
+#include "platform/ui/file_dialog.h"
 #include "res/trade_bar_ids.h"
+#include "trade/session/sfit_spi.h"
+#include "trade/session/team_file.h"
+#include "trade/session/team_import.h"
 #include "trade/ui/trade_config_sheet.h"
 #include "trade/ui/trade_notify.h"
 
@@ -252,4 +258,32 @@ BOOL CMainFrame::CloseTradePanel() {
   // Logouts went out: the next pass waits for their links to close.
   PostMessage(WM_CLOSE);
   return FALSE;
+}
+
+void CMainFrame::OnUpdateImportGroupAccounts(CCmdUI* pCmdUI) { pCmdUI->Enable(IsWindow(m_wndTradeBar.GetSafeHwnd())); }
+
+void CMainFrame::ImportGroupAccounts() {
+  if (!IsWindow(m_wndTradeBar.GetSafeHwnd())) return;
+  CFileDialog dlg(TRUE, "txt", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "组帐户信息导入 (*.txt)|*.txt||", this);
+  if (dlg.DoModal() != IDOK) return;
+  std::string text;
+  if (!ReadWholeFile(ResolvePath(static_cast<const char*>(dlg.GetPathName())), text)) text.clear();
+  int group = 0;
+  std::vector<ST_TradeAccount> accounts =
+      ParseTeamImport(text, static_cast<int32_t>(g_tNow), g_strTradeIni, group);
+  volatile char* plain = text.data();
+  for (size_t i = 0; i < text.size(); ++i) plain[i] = 0;
+  const std::string folder = ResolvePath(static_cast<const char*>(g_strTradeDir2));
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const bool written = group > 0 && !accounts.empty() &&
+                       WriteTeamFile(folder, group, accounts.data(), static_cast<int>(accounts.size()));
+  for (ST_TradeAccount& a : accounts) std::memset(a.password, 0, sizeof a.password);
+  if (!written) {
+    MessageBox("原始组帐户信息文件有误, 组帐户信息导入失败!", nullptr, MB_OK);
+    return;
+  }
+  g_bGroupImported = true;
+  MessageBox("\t建议组帐户信息文件存放在U盘, 小心保存。\r\n\r\n组帐户信息导入成功。\r\n\r\n请马上登录该组, 再覆盖保存。请马上就做!!!",
+             nullptr, MB_OK);
 }

@@ -1,10 +1,15 @@
-// The 帮助 menu's web pages, opened in the user's browser from the addresses the profile names, and
-// the build text shown on Ctrl+Alt+Shift+End.
+// The 帮助 menu's web pages, opened in the user's browser from the addresses the profile names, the
+// feedback or notice to the quote server, the margin-monitoring centre's login page, and the build
+// text shown on Ctrl+Alt+Shift+End.
 #include <array>
 #include <cstring>
 
 #include "core/app_paths.h"
+#include "core/common_utils.h"
+#include "core/frame_clock.h"
+#include "frame/feedback_dlg.h"
 #include "frame/main_frame.h"
+#include "platform/afx/path.h"
 #include "platform/afx/profile.h"
 #include "res/help_ids.h"
 
@@ -49,4 +54,25 @@ void CMainFrame::OnBuildText() {
   for (size_t i = 0; i < kBuildTextBytes; ++i) text[i] = static_cast<char>(kBuildText[i] ^ kScramble);
   MessageBox(text, nullptr, MB_OK);
   std::memset(text, 0, sizeof text);
+}
+
+void CMainFrame::OnFeedback() {
+  CFeedbackDlg dlg(m_session.m_strUser == FEEDBACK_ADMIN_USER, this);
+  if (dlg.DoModal() != IDOK) return;
+  std::vector<uint8_t> request = BuildUserMessage(dlg.m_strText, dlg.m_strTarget);
+  if (request.empty()) return;
+  CBasePageView* view = nullptr;
+  GetActivePageAndView(&view);
+  m_session.SendViewRequest(request.data(), static_cast<int32_t>(request.size()), view);
+}
+
+void CMainFrame::OpenMarginCenter(const CString& body) {
+  char address[kAddressChars] = {};
+  GetPrivateProfileString(kHelpSection, "MarginCenter", "", address, sizeof address, g_strProfile);
+  if (*address == '\0') {
+    WriteLog("margin-monitoring form dropped: [Help] MarginCenter names no address");
+    return;
+  }
+  m_marginForms.Open(ResolvePath(static_cast<const char*>(g_strAppDir + "cfmmc")), address,
+                     std::string(static_cast<const char*>(body), static_cast<size_t>(body.GetLength())), g_tNow);
 }

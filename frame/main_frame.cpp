@@ -20,6 +20,7 @@
 #include "chart/hist_files.h"
 #include "chart/layout_files.h"
 #include "frame/connection_settings.h"
+#include "frame/download_dlg.h"
 #include "frame/exit_dlg.h"
 #include "frame/page_doc.h"
 #include "frame/upgrade_download.h"
@@ -195,6 +196,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND_RANGE(ID_HELP_PAGE_FIRST, ID_HELP_PAGE_LAST, OnHelpPage)
   ON_UPDATE_COMMAND_UI_RANGE(ID_HELP_PAGE_FIRST, ID_HELP_PAGE_LAST, OnUpdateHelpPage)
   ON_COMMAND(ID_BUILD_TEXT, OnBuildText)
+  ON_COMMAND(ID_FEEDBACK, OnFeedback)
+  ON_COMMAND(ID_IMPORT_GROUP_ACCOUNTS, ImportGroupAccounts)
+  ON_UPDATE_COMMAND_UI(ID_IMPORT_GROUP_ACCOUNTS, OnUpdateImportGroupAccounts)
   ON_COMMAND(ID_UPGRADE_DOWNLOAD, StartUpgradeDownload)
   ON_MESSAGE(UM_UPGRADE_PROGRESS, OnUpgradeProgress)
   ON_COMMAND(ID_HOT_KEY_EDIT, OnHotKeyEdit)
@@ -484,6 +488,14 @@ bool CMainFrame::NoScreenSave() const {
 }
 
 void CMainFrame::OnClose() {
+  // The import lets messages run between its blocks, so a close can come in the middle of it: the
+  // frame must outlive the import's own stack. Its window goes, which ends the import after the
+  // block, and the close is asked again once it has returned.
+  if (m_session.m_bImporting) {
+    m_session.m_bCloseAfterImport = true;
+    if (m_session.m_pDownloadDlg != nullptr) m_session.m_pDownloadDlg->DestroyWindow();
+    return;
+  }
   if (m_bConnectionsClosed) {
     CFrameWnd::OnClose();
     return;

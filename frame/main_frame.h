@@ -17,6 +17,7 @@
 #include "formula/store.h"
 #include "frame/frame_session.h"
 #include "frame/info_status_bar.h"
+#include "frame/margin_form.h"
 #include "frame/nest_split_wnd.h"
 #include "frame/page_doc.h"
 #include "frame/progress_wnd.h"
@@ -55,6 +56,11 @@ class CMainFrame : public CFrameWnd {
   // The document's page views in order, NULL after the last.
   CWnd* GetPageView(int index) const;
   CFrameSession& Session() { return m_session; }
+  // The ex-rights store's files opened again: the package import replaced its indexes.
+  void ReopenInfoFiles() {
+    CloseInfoFiles();
+    OpenInfoFiles();
+  }
   // Sends the message to every page view of the document, in view order.
   void SendToAllViews(UINT message, WPARAM wParam, LPARAM lParam);
   // Every page view hears of a formula the store saved, so that it can take the new image.
@@ -172,6 +178,16 @@ class CMainFrame : public CFrameWnd {
   void OnHelpPage(UINT nID);
   void OnUpdateHelpPage(CCmdUI* pCmdUI);
   void OnBuildText();
+  // 用户意见: the feedback, or the administrator's notice, to the quote server.
+  void OnFeedback();
+  // UM_UI_REQUEST 16: the margin-monitoring centre's login page ([Help] MarginCenter, https only)
+  // posted with the form body from a page in the browser; nothing without the address.
+  void OpenMarginCenter(const CString& body);
+  // 青砾信息论坛: a group's accounts from a text file into its team file; offered while the trade
+  // panel exists.
+  void ImportGroupAccounts();
+  void OnUpdateImportGroupAccounts(CCmdUI* pCmdUI);
+  CMarginForms m_marginForms;
   void OnUpdateQuickOrderBarToggle(CCmdUI* pCmdUI);
   // Commands 35353-35358: the articles' text size 1 to 6.
   void AddNewsFontMenu();

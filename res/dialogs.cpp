@@ -31,7 +31,7 @@ const DialogTemplate kSample = {IDD_SAMPLE, "示例", WS_POPUP | WS_CAPTION | WS
 
 }  // namespace
 
-const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kRichMsgDialog, &kHintPopupDialog, &kAboutDialog,
+const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kFeedbackDialog, &kRichMsgDialog, &kHintPopupDialog, &kAboutDialog,
                                                     &kConnectProgressDialog, &kQuoteLoginDialog, &kProgressWndDialog,
                                                     &kCommServersDialog, &kProxySetDialog, &kSelectListDialog, &kDataDownloadDialog, &kDownloadPageDialog, &kDateEntryDialog, &kDownloadWindowDialog, &kCustomPeriodDialog, &kDrawToolSetDialog, &kDrawTextDialog, &kChartDataDialog, &kIntervalStatDialog, &kCarePzDialog, &kArbitrageAnalysisDialog,
                                                     &kAlertListDialog, &kAlertSettingsDialog, &kAlertPriceDialog,

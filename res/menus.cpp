@@ -37,6 +37,7 @@ const ACCEL kMainFrameKeys[] = {
     {FVIRTKEY, VK_F3, ID_INDEX_PAGE_SH_LEAD},
     {FVIRTKEY, VK_F4, ID_INDEX_PAGE_SZ_LEAD},
     {FVIRTKEY | FCONTROL | FALT | FSHIFT, VK_END, ID_BUILD_TEXT},
+    {FVIRTKEY | FCONTROL | FALT, VK_HOME, ID_FEEDBACK},
 };
 
 const AcceleratorTable kMainFrameAccelerators = {IDR_MAINFRAME, kMainFrameKeys,

@@ -28,6 +28,7 @@ extern const int kCursorTemplateCount;
 
 // Tables of their own files.
 extern const DialogTemplate kExitDialog;
+extern const DialogTemplate kFeedbackDialog;
 extern const MenuTemplate kMainFrameMenu;
 // The message window, hint popup and about box (dialogs_messages.cpp).
 extern const DialogTemplate kRichMsgDialog;

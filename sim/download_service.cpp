@@ -20,6 +20,7 @@ constexpr uint16_t kEnd = 0xA00;
 constexpr uint16_t kDay = 0x110;
 constexpr uint16_t kFive = 0x130;
 constexpr uint16_t kF10 = 0x305;
+constexpr uint16_t kExRights = 0x201;
 constexpr size_t kBlockHead = 12;
 constexpr size_t kKey = 7;
 constexpr int kMaxBlocks = 8;
@@ -114,7 +115,29 @@ std::vector<uint8_t> TextBlock(const SimStock& s) {
   return b;
 }
 
+// Every fourth stock (from the third) pays a dividend of 2 per 10 shares on the middle day of its bars, taking effect
+// after that day's close.
+std::vector<uint8_t> ExRightsBlock(const SimStock& s, int32_t date) {
+  std::vector<uint8_t> b;
+  b.push_back(s.market);
+  b.insert(b.end(), s.code, s.code + 6);
+  AppendLE<int16_t>(b, 1);
+  AppendLE<int32_t>(b, date);
+  b.push_back(0x80);
+  b.insert(b.end(), 3, 0);
+  AppendLE<int16_t>(b, 1);
+  b.push_back(0);
+  b.insert(b.end(), 3, 0);
+  const float value = 2.0f;
+  const auto* v = reinterpret_cast<const uint8_t*>(&value);
+  b.insert(b.end(), v, v + sizeof value);
+  b.insert(b.end(), 12, 0);
+  return b;
+}
+
 }  // namespace
+
+bool SimPaysDividend(int stock) { return stock % 4 == 2; }
 
 std::vector<uint8_t> StockPackageRecords(const std::vector<ST_KLine>& bars, bool minutes) {
   std::vector<uint8_t> out;
@@ -142,7 +165,7 @@ std::vector<SimPacket> AnswerDownload(const CSimMarket& m, const CSimChartServic
   std::vector<SimPacket> packages;
   const auto& stocks = m.Stocks();
   for (const Block& b : blocks) {
-    std::vector<std::vector<uint8_t>> out;
+    std::vector<std::vector<uint8_t>> out, exRights;
     for (int s : b.stocks) {
       const SimStock& stock = stocks[static_cast<size_t>(s)];
       if (b.kind == kF10) {
@@ -161,8 +184,10 @@ std::vector<SimPacket> AnswerDownload(const CSimMarket& m, const CSimChartServic
       if (kept.size() > static_cast<size_t>(INT16_MAX)) kept.erase(kept.begin(), kept.end() - INT16_MAX);
       if (kept.empty()) continue;
       out.push_back(BarBlock(stock, StockPackageRecords(kept, b.kind == kFive), kept.size()));
+      if (b.kind == kDay && SimPaysDividend(s)) exRights.push_back(ExRightsBlock(stock, DateOf(kept[kept.size() / 2].time)));
     }
     Packages(&packages, b.kind, out);
+    Packages(&packages, kExRights, exRights);
   }
   if (options.damage && !packages.empty()) StoreLE<int16_t>(packages.front().data() + 8, INT16_MAX);
   // The control packets fill a whole request head, as every reply does.

@@ -22,5 +22,8 @@ struct SimDownloadOptions {
 // Nothing for a request that is not sound.
 std::vector<SimPacket> AnswerDownload(const CSimMarket& m, const CSimChartService& chart, const uint8_t* p, size_t size,
                                       const SimDownloadOptions& options);
+// Whether the day download of a stock (its index in the market) brings an ex-rights package with
+// a dividend on the middle day of its bars.
+bool SimPaysDividend(int stock);
 // The stock records of a package's bars: a day's date YYYYMMDD, a minute's MMDDhhmm.
 std::vector<uint8_t> StockPackageRecords(const std::vector<ST_KLine>& bars, bool minutes);

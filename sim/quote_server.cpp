@@ -190,6 +190,20 @@ std::vector<int> QuoteServer::LoggedInClients() const {
   return ids;
 }
 
+std::string QuoteServer::ClientUser(int client) const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto it = clients_.find(client);
+  return it == clients_.end() || !it->second->loggedIn ? std::string() : it->second->scram.User();
+}
+
+std::vector<int> QuoteServer::ClientsOfUser(const std::string& user) const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::vector<int> ids;
+  for (const auto& [id, c] : clients_)
+    if (c->loggedIn && !c->dropped && c->scram.User() == user) ids.push_back(id);
+  return ids;
+}
+
 void QuoteServer::DropAll() {
   dropAll_ = true;
   Wake();

@@ -56,6 +56,9 @@ class QuoteServer {
   // Sends a packet (it begins with ST_ReqHead) to a logged-in client; false for any other client.
   bool Push(int client, const void* packet, size_t size);
   std::vector<int> LoggedInClients() const;
+  // The user a logged-in client proved to be (empty for any other client), and that user's clients.
+  std::string ClientUser(int client) const;
+  std::vector<int> ClientsOfUser(const std::string& user) const;
 
   // Faults: close every connection now; stop answering (challenges, logins, keep-alives, speed
   // tests and the handler; pushes still go out); send nothing at all to logged-in clients, keeping

@@ -24,6 +24,10 @@ constexpr uint16_t kZqInitSince = 0x111;
 constexpr uint16_t kQhInit = 0x8101;
 constexpr uint16_t kSubscribe = 0x340;
 constexpr uint16_t kNotice = 0xC00;
+// What a feedback or notice request may carry, and the user whose requests are notices.
+constexpr size_t kMostUserText = 5000;
+constexpr size_t kMostUserId = 20;
+constexpr const char* kAdminUser = "admin";
 constexpr uint16_t kReleasePanes = 0x5000;
 constexpr uint16_t kNewsCatchUp = 0x6A10;
 constexpr size_t kReqHead = 12;
@@ -178,6 +182,10 @@ void QuoteService::OnPacket(int client, const uint8_t* p, size_t size) {
       replies = bigOrders_.Answer(client, p, size);
     }
     for (const SimPacket& reply : replies) server_.Push(client, reply.data(), reply.size());
+    return;
+  }
+  if (type == kNotice) {
+    OnUserMessage(client, p, size);
     return;
   }
   if (IsIndexTrendRequest(type)) {
@@ -349,6 +357,37 @@ int QuoteService::RefusedReleases() const {
 std::vector<uint16_t> QuoteService::RequestOrder() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return requestOrder_;
+}
+
+// 0x0C00 -> 6 bytes, uint16 U at 8, uint16 T at 10, T bytes of text and a zero, U bytes of the target
+void QuoteService::OnUserMessage(int client, const uint8_t* p, size_t size) {
+  const size_t u = size >= 12 ? LoadLE<uint16_t>(p + 8) : 0, t = size >= 12 ? LoadLE<uint16_t>(p + 10) : 0;
+  if (size < 12 || t == 0 || t > kMostUserText || u > kMostUserId || size != 12 + t + 1 + u || p[12 + t] != 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++refusedUserMessages_;
+    return;
+  }
+  SimUserMessage m{server_.ClientUser(client), std::string(reinterpret_cast<const char*>(p + 12), t),
+                   std::string(reinterpret_cast<const char*>(p + 13 + t), u)};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (userMessages_.size() == kKeptMessages) userMessages_.erase(userMessages_.begin());
+    userMessages_.push_back(m);
+  }
+  if (m.from != kAdminUser) return;
+  const SimPacket notice = Notice(m.text, static_cast<int32_t>(m.text.size()));
+  if (m.target.empty()) SendToAll(notice, false);
+  else for (int c : server_.ClientsOfUser(m.target)) server_.Push(c, notice.data(), notice.size());
+}
+
+std::vector<SimUserMessage> QuoteService::UserMessages() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return userMessages_;
+}
+
+int QuoteService::RefusedUserMessages() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return refusedUserMessages_;
 }
 
 void QuoteService::SendToAll(const SimPacket& p, bool subscribedOnly) {

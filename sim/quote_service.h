@@ -71,6 +71,13 @@ struct SimSubscription {
   std::vector<SimWireKey> keys;
 };
 
+// A feedback or notice request (0x0C00) as it came, with the user who sent it.
+struct SimUserMessage {
+  std::string from;
+  std::string text;
+  std::string target;  // empty: all users (a notice) or none (feedback)
+};
+
 // One 0x5000 as it came: code 0 the listed panes, 333 all panes.
 struct SimReleasePanes {
   uint16_t code = 0;
@@ -156,6 +163,11 @@ class QuoteService {
   // and how many did not match.
   std::vector<SimReleasePanes> ReleasedPanes() const;
   int RefusedReleases() const;
+  // The last kKeptMessages feedback and notice requests whose lengths held, oldest first, and how
+  // many did not hold. A notice from the user "admin" goes on to every client or the target's.
+  std::vector<SimUserMessage> UserMessages() const;
+  int RefusedUserMessages() const;
+  static constexpr size_t kKeptMessages = 64;
   // The types of the last kKeptRecords requests in the order they came.
   std::vector<uint16_t> RequestOrder() const;
   static constexpr size_t kKeptRecords = 1024;
@@ -175,6 +187,7 @@ class QuoteService {
   // followedStocks_ and followedContracts_ from the defaults, the slots and the list; under mutex_.
   void RebuildFollowed();
   void OnReleasePanes(const uint8_t* p, size_t size);
+  void OnUserMessage(int client, const uint8_t* p, size_t size);
   void SendToAll(const SimPacket& p, bool subscribedOnly);
   void PushEntries(const std::vector<int>& stocks, const std::vector<int>& contracts);
   void TimerLoop();
@@ -203,6 +216,8 @@ class QuoteService {
   std::vector<int> followedContracts_;
   std::vector<SimReleasePanes> released_;
   int refusedReleases_ = 0;
+  std::vector<SimUserMessage> userMessages_;
+  int refusedUserMessages_ = 0;
   std::vector<uint16_t> requestOrder_;
   std::unique_ptr<CSimChartService> chart_;
   std::unique_ptr<CSimDeals> deals_;

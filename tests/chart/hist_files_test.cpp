@@ -152,6 +152,37 @@ TEST_F(HistFiles, StockFileConvertsDatesAndWritesNewDaysWithTheirAmount) {
   EXPECT_EQ(ReadAll(path), Bytes(std::vector<ST_StkKLine>{records[0], records[1], added}));
 }
 
+// A chart open while a package import writes its day file flushes by time: the days the import put
+// before, between the chart's days or after them stay, the chart's own span takes its days.
+TEST_F(HistFiles, AnOpenChartKeepsTheDaysImportedMeanwhile) {
+  const std::string path = dir_.File("117C02.day");
+  const std::vector<ST_KLine> records = {Qh(10, 100), Qh(11, 101), Qh(12, 102)};
+  ASSERT_TRUE(WriteFileAtomic(path, Bytes(records).data(), records.size() * sizeof(ST_KLine)));
+  ST_LongHistory h;
+  ASSERT_GT(ReadHistFile(path.c_str(), '0', kOffset, &rec_, now_, h), 0);
+  h.flags = HIST_LOADED;
+  h.path = path.c_str();
+  h.market = '0';
+  ST_KLine served[] = {Qh(12, 202), Qh(13, 203)};
+  for (ST_KLine& b : served) b.time += kOffset;
+  MergeLongHis(h, served, 2, 2);
+  ASSERT_EQ(h.writeFrom, 2);
+
+  // The import, meanwhile: an older day, a changed day of the file and two later days.
+  const std::vector<ST_KLine> imported = {Qh(2, 90), Qh(10, 300), Qh(11, 301), Qh(12, 302), Qh(13, 303),
+                                          Qh(16, 306), Qh(17, 307)};
+  ASSERT_TRUE(WriteFileAtomic(path, Bytes(imported).data(), imported.size() * sizeof(ST_KLine)));
+  ASSERT_TRUE(FlushLongHis(h, kOffset));
+  EXPECT_EQ(ReadAll(path), Bytes(std::vector<ST_KLine>{Qh(2, 90), Qh(10, 300), Qh(11, 301), Qh(12, 202),
+                                                      Qh(13, 203), Qh(16, 306), Qh(17, 307)}));
+
+  // A file whose later records stop ascending keeps them only up to the damage.
+  const std::vector<ST_KLine> damaged = {Qh(10, 100), Qh(16, 306), Qh(15, 305), Qh(17, 307)};
+  ASSERT_TRUE(WriteFileAtomic(path, Bytes(damaged).data(), damaged.size() * sizeof(ST_KLine)));
+  ASSERT_TRUE(FlushLongHis(h, kOffset));
+  EXPECT_EQ(ReadAll(path), Bytes(std::vector<ST_KLine>{Qh(10, 100), Qh(12, 202), Qh(13, 203), Qh(16, 306)}));
+}
+
 TEST_F(HistFiles, WritingNeverCreatesAFile) {
   const std::string path = dir_.File("none.day");
   const ST_KLine bar = Qh(2, 100);
