@@ -234,7 +234,7 @@ int ImportPackageExRights(const uint8_t* p, size_t size, const ST_ImportHooks& h
   size_t at = PACKAGE_HEAD;
   for (int b = 0; b < blocks && !stopped; ++b) {
     const uint8_t* block = p + at;
-    const size_t used = CheckExRightsBlock(block, size - at);
+    const size_t used = PackageExRightsBlockSize(block, size - at);
     if (used == 0) {
       LogShortBlock("ex-rights package", size - at);
       break;

@@ -15,32 +15,25 @@ namespace {
 
 bool CodeLess(const ST_ZiveStock& s, const char* code) { return std::memcmp(s.code, code, 6) < 0; }
 
-// The block of an index entry: one byte, then the events and the details. Null when it does not
-// lie inside the data file or an event's details do not lie inside the block's.
-const char* CheckIndexEntry(const ST_ZiveIndexEntry& e, const std::string& data) {
+// The block of an index entry, one byte and then the events and the details, must lie inside the
+// data file and its events' details inside the block: null when it does.
+const char* CheckIndexEntry(const ST_ExRightsIdx& e, const std::string& data) {
   if (e.events < 0 || e.details < 0) return "negative counts";
-  const size_t need = 1 + size_t(e.events) * sizeof(ST_ZiveEvent) + size_t(e.details) * sizeof(ST_ZiveDetail);
+  const size_t need = 1 + size_t(e.events) * sizeof(ST_ExRightsEvent) + size_t(e.details) * sizeof(ST_ExRightsDetail);
   if (size_t(e.offset) > data.size() || data.size() - size_t(e.offset) < need) return "a block past the data file";
-  const char* p = data.data() + e.offset + 1;
-  for (int i = 0; i < e.events; ++i) {
-    ST_ZiveEvent ev;
-    std::memcpy(&ev, p + i * sizeof ev, sizeof ev);
-    if (ev.firstDetail < 0 || ev.detailCount < 0 || ev.firstDetail + ev.detailCount > e.details)
-      return "an event's details past its block";
-  }
-  return nullptr;
+  return CheckExRightsBlock(reinterpret_cast<const uint8_t*>(data.data()) + e.offset, need, e.events, e.details);
 }
 
-void ReadBlock(const ST_ZiveIndexEntry& e, const std::string& data, ST_ZiveStock& out) {
+void ReadBlock(const ST_ExRightsIdx& e, const std::string& data, ST_ZiveStock& out) {
   const char* events = data.data() + e.offset + 1;
-  const char* details = events + size_t(e.events) * sizeof(ST_ZiveEvent);
+  const char* details = events + size_t(e.events) * sizeof(ST_ExRightsEvent);
   for (int i = 0; i < e.events; ++i) {
     ST_ZiveStockEvent ev;
     std::memcpy(&ev.head, events + i * sizeof ev.head, sizeof ev.head);
     ev.details.resize(size_t(ev.head.detailCount));
     if (!ev.details.empty())
-      std::memcpy(ev.details.data(), details + size_t(ev.head.firstDetail) * sizeof(ST_ZiveDetail),
-                  ev.details.size() * sizeof(ST_ZiveDetail));
+      std::memcpy(ev.details.data(), details + size_t(ev.head.firstDetail) * sizeof(ST_ExRightsDetail),
+                  ev.details.size() * sizeof(ST_ExRightsDetail));
     out.events.push_back(std::move(ev));
   }
 }
@@ -59,7 +52,7 @@ std::string BlockBytes(ST_ZiveStock& s) {
     ev.head.detailCount = static_cast<int16_t>(ev.details.size());
     next = static_cast<int16_t>(next + ev.head.detailCount);
     events.append(reinterpret_cast<const char*>(&ev.head), sizeof ev.head);
-    details.append(reinterpret_cast<const char*>(ev.details.data()), ev.details.size() * sizeof(ST_ZiveDetail));
+    details.append(reinterpret_cast<const char*>(ev.details.data()), ev.details.size() * sizeof(ST_ExRightsDetail));
   }
   return events + details;
 }
@@ -96,9 +89,9 @@ ST_ZiveStore ReadZiveStore(const std::string& data, const std::string& index) {
   if (!ReadWholeFile(data, bytes)) bytes.clear();
   if (!ReadWholeFile(index, idx)) idx.clear();
   store.dataSize = bytes.size();
-  const char* reason = idx.size() % sizeof(ST_ZiveIndexEntry) != 0 ? "a partial last entry" : nullptr;
-  for (size_t at = 0; at + sizeof(ST_ZiveIndexEntry) <= idx.size(); at += sizeof(ST_ZiveIndexEntry)) {
-    ST_ZiveIndexEntry e;
+  const char* reason = idx.size() % sizeof(ST_ExRightsIdx) != 0 ? "a partial last entry" : nullptr;
+  for (size_t at = 0; at + sizeof(ST_ExRightsIdx) <= idx.size(); at += sizeof(ST_ExRightsIdx)) {
+    ST_ExRightsIdx e;
     std::memcpy(&e, idx.data() + at, sizeof e);
     if (!store.stocks.empty() && std::memcmp(store.stocks.back().code, e.code, 6) >= 0) {
       reason = "an entry out of order";
@@ -120,7 +113,7 @@ ST_ZiveStore ReadZiveStore(const std::string& data, const std::string& index) {
   return store;
 }
 
-size_t CheckExRightsBlock(const uint8_t* block, size_t size) {
+size_t PackageExRightsBlockSize(const uint8_t* block, size_t size) {
   if (size < PACKAGE_EX_RIGHTS_BLOCK_HEAD) return 0;
   const int16_t n = LoadLE<int16_t>(block + 7);
   if (n < 0) return 0;
@@ -136,7 +129,7 @@ size_t CheckExRightsBlock(const uint8_t* block, size_t size) {
 
 // event -> int32 date, uint8 flags, 3 bytes, int16 k; entry -> uint8 kind, 3 bytes, float32 value, 12 bytes
 int MergeExRightsBlock(ST_ZiveStore& store, const uint8_t* block, size_t size) {
-  if (CheckExRightsBlock(block, size) == 0) return 0;
+  if (PackageExRightsBlockSize(block, size) == 0) return 0;
   const char* code = reinterpret_cast<const char*>(block + 1);
   auto it = std::lower_bound(store.stocks.begin(), store.stocks.end(), code, CodeLess);
   if (it == store.stocks.end() || std::memcmp(it->code, code, 6) != 0) {
@@ -161,7 +154,7 @@ int MergeExRightsBlock(ST_ZiveStore& store, const uint8_t* block, size_t size) {
     if (held || it->events.size() >= kMostEvents || details + size_t(k) > INT16_MAX) continue;
     for (int j = 0; j < k; ++j) {
       const uint8_t* entry = head + PACKAGE_EX_RIGHTS_EVENT_HEAD + size_t(j) * PACKAGE_EX_RIGHTS_ENTRY;
-      ST_ZiveDetail d;
+      ST_ExRightsDetail d;
       d.kind = entry[0];
       std::memcpy(&d.value, entry + 4, sizeof d.value);
       ev.details.push_back(d);
@@ -171,6 +164,10 @@ int MergeExRightsBlock(ST_ZiveStore& store, const uint8_t* block, size_t size) {
     it->changed = true;
     ++added;
   }
+  // The charts read a stock's events newest first.
+  if (added > 0)
+    std::stable_sort(it->events.begin(), it->events.end(),
+                     [](const ST_ZiveStockEvent& a, const ST_ZiveStockEvent& b) { return a.head.date > b.head.date; });
   return added;
 }
 
@@ -180,7 +177,7 @@ bool WriteZiveStore(ST_ZiveStore& store, const std::string& data, const std::str
   if (ec) return false;
   std::string appended, idx;
   for (ST_ZiveStock& s : store.stocks) {
-    ST_ZiveIndexEntry e{};
+    ST_ExRightsIdx e{};
     std::memcpy(e.code, s.code, 6);
     e.offset = -1;
     if (!s.events.empty()) {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "chart/zive_records.h"
+#include "chart/ex_rights_store.h"
 
 constexpr size_t PACKAGE_EX_RIGHTS_BLOCK_HEAD = 9;
 constexpr size_t PACKAGE_EX_RIGHTS_EVENT_HEAD = 10;
 constexpr size_t PACKAGE_EX_RIGHTS_ENTRY = 20;
 
 struct ST_ZiveStockEvent {
-  ST_ZiveEvent head{};  // firstDetail and detailCount as written: filled in on writing
-  std::vector<ST_ZiveDetail> details;
+  ST_ExRightsEvent head{};  // firstDetail and detailCount as written: filled in on writing
+  std::vector<ST_ExRightsDetail> details;
 };
 
 struct ST_ZiveStock {
@@ -39,12 +39,13 @@ bool ZiveStorePaths(uint8_t market, std::string& data, std::string& index);
 // order, or whose block or details lie outside the data file, is left out (logged once).
 ST_ZiveStore ReadZiveStore(const std::string& data, const std::string& index);
 
-// Adds one package block's events (validated: see CheckExRightsBlock) to the stock, dropping those
+// Adds one package block's events (validated: see PackageExRightsBlockSize) to the stock, newest
+// first as the store keeps them, dropping those
 // whose date the stock already holds. The number of events added.
 int MergeExRightsBlock(ST_ZiveStore& store, const uint8_t* block, size_t size);
 
 // The bytes of a block from its head on that hold its events: 0 when the counts run past size.
-size_t CheckExRightsBlock(const uint8_t* block, size_t size);
+size_t PackageExRightsBlockSize(const uint8_t* block, size_t size);
 
 // Appends the changed stocks' blocks to the data file and writes the index anew; false when a write
 // failed (the old index then still stands).

@@ -67,7 +67,7 @@ std::string Describe(const ST_ZiveStock& s) {
   std::string out(s.code, 6);
   for (const ST_ZiveStockEvent& e : s.events) {
     out += " " + std::to_string(e.head.date) + "/" + std::to_string(e.head.flags) + ":";
-    for (const ST_ZiveDetail& d : e.details) out += std::to_string(d.kind) + "=" + std::to_string(d.value) + ",";
+    for (const ST_ExRightsDetail& d : e.details) out += std::to_string(d.kind) + "=" + std::to_string(d.value) + ",";
   }
   return out;
 }
@@ -106,35 +106,42 @@ TEST_F(ZiveStore, PackagesRoundTripThroughIndexAndData) {
             2)
       << "a futures block has no store";
   EXPECT_EQ(Describe(ReadZiveStore(shData_, shIndex_)),
-            std::vector<std::string>{"600000 20250610/0:0=5.000000, 20251020/128:1=3.000000,17=2.000000,16=8.500000,"});
+            std::vector<std::string>{"600000 20251020/128:1=3.000000,17=2.000000,16=8.500000, 20250610/0:0=5.000000,"})
+      << "newest first, as the charts read them";
   EXPECT_EQ(Describe(ReadZiveStore(szData_, szIndex_)), std::vector<std::string>{"000001 20250610/0:0=5.000000,"});
+  // The charts' reader finds the same events.
+  ExRightsStock read;
+  ASSERT_EQ(ReadStockExRights(fs::path(shIndex_).parent_path().string() + "/", 0x11, "600000", &read), ExRightsRead::kFound);
+  ASSERT_EQ(read.events.size(), 2u);
+  EXPECT_EQ(int32_t{read.events[0].date}, 20251020);
+  EXPECT_EQ(read.details.size(), 4u);
 
   // The files as laid out: one sorted 14-byte entry, a block of a byte, 9-byte events, 5-byte details.
   std::string index, data;
   ASSERT_TRUE(ReadWholeFile(shIndex_, index));
   ASSERT_TRUE(ReadWholeFile(shData_, data));
-  ASSERT_EQ(index.size(), sizeof(ST_ZiveIndexEntry));
-  ASSERT_EQ(data.size(), 1 + 2 * sizeof(ST_ZiveEvent) + 4 * sizeof(ST_ZiveDetail));
-  ST_ZiveIndexEntry e;
+  ASSERT_EQ(index.size(), sizeof(ST_ExRightsIdx));
+  ASSERT_EQ(data.size(), 1 + 2 * sizeof(ST_ExRightsEvent) + 4 * sizeof(ST_ExRightsDetail));
+  ST_ExRightsIdx e;
   std::memcpy(&e, index.data(), sizeof e);
   EXPECT_EQ(std::string(e.code, 6), "600000");
   EXPECT_EQ(int32_t{e.offset}, 0);
   EXPECT_EQ(int16_t{e.events}, 2);
   EXPECT_EQ(int16_t{e.details}, 4);
-  ST_ZiveEvent second;
-  std::memcpy(&second, data.data() + 1 + sizeof(ST_ZiveEvent), sizeof second);
-  EXPECT_EQ(int32_t{second.date}, 20251020);
-  EXPECT_EQ(int16_t{second.firstDetail}, 1);
-  EXPECT_EQ(int16_t{second.detailCount}, 3);
+  ST_ExRightsEvent second;
+  std::memcpy(&second, data.data() + 1 + sizeof(ST_ExRightsEvent), sizeof second);
+  EXPECT_EQ(int32_t{second.date}, 20250610);
+  EXPECT_EQ(int16_t{second.firstDetail}, 3);
+  EXPECT_EQ(int16_t{second.detailCount}, 1);
 
-  // A later download: an event dated as one held is dropped, a new one is appended, a new stock
+  // A later download: an event dated as one held is dropped, a newer one goes first, a new stock
   // takes its place in the order; the unchanged Shenzhen store is not rewritten.
   const Event changed{20250610, 0, {{0x00, 9.0f}}};
   const Event later{20260115, 0, {{0x00, 1.5f}}};
   ASSERT_EQ(Import(Package({Block(0x11, "600001", {later}), Block(0x11, "600000", {changed, later})})), 2);
   EXPECT_EQ(Describe(ReadZiveStore(shData_, shIndex_)),
             (std::vector<std::string>{
-                "600000 20250610/0:0=5.000000, 20251020/128:1=3.000000,17=2.000000,16=8.500000, 20260115/0:0=1.500000,",
+                "600000 20260115/0:0=1.500000, 20251020/128:1=3.000000,17=2.000000,16=8.500000, 20250610/0:0=5.000000,",
                 "600001 20260115/0:0=1.500000,"}));
   std::string again;
   ASSERT_TRUE(ReadWholeFile(shData_, again));

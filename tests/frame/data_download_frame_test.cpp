@@ -124,9 +124,9 @@ TEST_F(DataDownloadInFrame, TheDayFileHoldsTheSimulatorsBarsWithItsWeeksAndMonth
   ASSERT_EQ(zive.stocks[0].events.size(), 1u);
   ST_StkKLine middle;
   std::memcpy(&middle, expect.data() + bars.size() / 2 * sizeof middle, sizeof middle);
-  const ST_ZiveEvent event = zive.stocks[0].events[0].head;
+  const ST_ExRightsEvent event = zive.stocks[0].events[0].head;
   EXPECT_EQ(int32_t{event.date}, int32_t{middle.date});
-  EXPECT_EQ(event.flags, ZIVE_AFTER_CLOSE);
+  EXPECT_EQ(event.flags, EXRIGHTS_AFTER_CLOSE);
   CCmdUI item;
   item.m_nID = command;
   item.m_bEnabled = FALSE;

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImportPackage(data, size, {});
   for (auto& [dat, idx] : zive) {
     std::error_code e;
-    const uintmax_t entries = fs::exists(idx, e) ? fs::file_size(idx, e) / sizeof(ST_ZiveIndexEntry) : 0;
+    const uintmax_t entries = fs::exists(idx, e) ? fs::file_size(idx, e) / sizeof(ST_ExRightsIdx) : 0;
     FUZZ_CHECK(ReadZiveStore(dat, idx).stocks.size() == entries);
   }
   std::error_code ec;
