@@ -91,7 +91,7 @@ void CArbitrageAnalysisDlg::Beep() {
 BOOL CArbitrageAnalysisDlg::OnInitDialog() {
   CContractInputDlg::OnInitDialog();
   if (CListCtrl* list = List()) {
-    list->SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    list->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
     const struct { const char* title; int width; } columns[] = {{"序号", 38}, {"合约A", 70}, {"相对", 38}, {"合约B", 70}, {"相对", 38}};
     for (int c = 0; c < 5; ++c) list->InsertColumn(c, columns[c].title, LVCFMT_LEFT, columns[c].width);
   }

@@ -251,6 +251,7 @@ QTreeView* MakeOwnerDataList(QWidget* parent, DWORD style) {
   t->setUniformRowHeights(true);
   t->setSelectionMode(style & LVS_SINGLESEL ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
   t->setHeaderHidden((style & LVS_NOCOLUMNHEADER) != 0);
+  t->header()->setSectionsMovable(false);
   QObject::connect(t, &QTreeView::clicked, t, [t](const QModelIndex& i) { ListViewNotify(t, NM_CLICK, i.row(), i.column(), 0, 0); });
   QObject::connect(t, &QTreeView::doubleClicked, t, [t](const QModelIndex& i) { ListViewNotify(t, NM_DBLCLK, i.row(), i.column(), 0, 0); });
   t->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -420,6 +421,8 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       t->setColumnCount(0);
       t->setSelectionMode(style & LVS_SINGLESEL ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
       t->setHeaderHidden((style & LVS_NOCOLUMNHEADER) != 0);
+      // Headers stay in place until LVS_EX_HEADERDRAGDROP lets them move.
+      t->header()->setSectionsMovable(false);
       QObject::connect(t, &QTreeWidget::itemClicked, t, [t](QTreeWidgetItem* item, int column) {
         ListViewNotify(t, NM_CLICK, t->indexOfTopLevelItem(item), column, 0, 0);
       });
@@ -924,7 +927,11 @@ BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
 DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {
   DWORD old = m_dwExStyle;
   m_dwExStyle = dwNewStyle;
-  if (auto* t = As<QTreeView>(this)) t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  if (auto* t = As<QTreeView>(this)) {
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Columns keep their numbers when dragged: only the order shown changes.
+    t->header()->setSectionsMovable((dwNewStyle & LVS_EX_HEADERDRAGDROP) != 0);
+  }
   return old;
 }
 

@@ -52,6 +52,7 @@ constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 // The list keeps no rows: it asks its parent for a cell's text (LVN_GETDISPINFO) when it draws it.
 constexpr DWORD LVS_OWNERDATA = 0x1000;
 constexpr DWORD LVS_EX_GRIDLINES = 0x1;
+constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x10;  // the user may drag the column headers into another order
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
 constexpr int LVCFMT_LEFT = 0;
 constexpr int LVCFMT_RIGHT = 1;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -337,6 +338,24 @@ TEST_F(ControlsTest, AListWithoutColumnHeadersShowsNoHeaderAndKeepsItsColumns) {
     EXPECT_EQ(list.GetColumnWidth(0), 60);
     list.DestroyWindow();
   }
+}
+
+TEST_F(ControlsTest, AListWithHeaderDragLetsItsColumnsMoveAndKeepsTheirTexts) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(LVS_REPORT, CRect(0, 0, 200, 100), &top_, 301));
+  list.InsertColumn(0, "合约A", LVCFMT_LEFT, 60);
+  list.InsertColumn(1, "相对", LVCFMT_LEFT, 40);
+  list.InsertItem(0, "沪铜");
+  list.SetItemText(0, 1, "C1");
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(&list));
+  ASSERT_NE(tree, nullptr);
+  EXPECT_FALSE(tree->header()->sectionsMovable());
+  list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+  ASSERT_TRUE(tree->header()->sectionsMovable());
+  tree->header()->moveSection(1, 0);
+  EXPECT_EQ(tree->header()->visualIndex(1), 0);
+  EXPECT_EQ(list.GetItemText(0, 1), CString("C1")) << "a column keeps its number where it is shown";
+  list.DestroyWindow();
 }
 
 TEST_F(ControlsTest, MovingAWindowToItsOwnRectangleLeavesItWhereItIs) {
