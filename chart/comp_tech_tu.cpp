@@ -198,23 +198,11 @@ bool CQhTechCompTu::TakeLegReply(int i, uint16_t type, const BYTE* body, size_t 
   if (tail && barBytes + kTail > size) return false;
   std::vector<ST_KLine> bars(static_cast<size_t>(n));
   if (n > 0) std::memcpy(bars.data(), body, barBytes);
-  size_t usable = bars.size();
-  for (size_t k = 0; k < bars.size(); ++k) {
+  const size_t usable = static_cast<size_t>(UsableReplyBars(bars, !leg.futures));
+  for (size_t k = 0; k < usable; ++k) {
     ST_KLine& b = bars[k];
-    if (!leg.futures) {
-      const time_t t = IntDateToCTime(b.time).GetTime();
-      if (t <= 0 || t > INT32_MAX) {
-        usable = k;
-        break;
-      }
-      b.time = static_cast<int32_t>(t);
-    } else if (!IsIntradayPeriod(m_nPeriod)) {
+    if (leg.futures && !IsIntradayPeriod(m_nPeriod))
       b.time = static_cast<int32_t>(std::clamp<int64_t>(int64_t{b.time} + leg.exchOffset, 0, INT32_MAX));
-    }
-    if (b.time <= 0 || (k > 0 && b.time <= bars[k - 1].time)) {
-      usable = k;
-      break;
-    }
     if (b.volume < 0) b.volume = 0;
   }
   bars.resize(usable);
@@ -424,19 +412,9 @@ void CQhTechCompTu::UpdateDataBox(CBasePageView* view) {
 
 void CQhTechCompTu::RememberCurrentLayout(CBasePageView* view) {
   if (m_panes.empty()) return;
-  std::vector<int> heights;
-  ST_ChartIndEntry buf[kLayoutMaxEntries] = {};
-  int count = 0;
-  for (CTechGraph* pane : m_panes) {
+  for (CTechGraph* pane : m_panes)
     if (pane->m_position.Height() <= 0) return;
-    heights.push_back(pane->m_position.Height());
-    pane->StoreEntries(buf, &count);
-  }
-  CRect client = m_position;
-  if (view != nullptr && view->GetSafeHwnd() != 0) view->GetClientRect(&client);
-  ST_ChartLayout current{};
-  StoreLayout(current, heights.data(), static_cast<int>(heights.size()), client.Height(),
-              std::vector<ST_ChartIndEntry>(buf, buf + count));
+  const ST_ChartLayout current = CurrentLayout(view);
   std::memcpy(m_pBlock->chartLayout, &current, sizeof current);
   const ST_ChartLayoutStore& store = g_chartLayouts[LAYOUT_COMPARE];
   if (!store.hasDefault || store.defaultLayout[0] == 0) SaveLayoutAsDefault(LAYOUT_COMPARE, current);

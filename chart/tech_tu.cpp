@@ -199,9 +199,8 @@ void CTechTu::RegisterDrawObjs(CBasePageView* view) {
 
 // ---- period and contract ----
 
-void CTechTu::RememberCurrentLayout(CBasePageView* view) {
-  if (m_panes.empty()) return;
-  // A maximised pane is a passing look: the heights remembered are the ones it gave back.
+ST_ChartLayout CTechTu::CurrentLayout(CBasePageView* view) {
+  // A maximised pane is a passing look: the heights are the ones it gave back.
   const int maximised = m_nMaximisedPane;
   if (maximised >= 0) {
     m_nMaximisedPane = -1;
@@ -219,16 +218,22 @@ void CTechTu::RememberCurrentLayout(CBasePageView* view) {
   ST_ChartLayout current{};
   StoreLayout(current, heights.data(), static_cast<int>(heights.size()), client.Height(),
               std::vector<ST_ChartIndEntry>(buf, buf + count));
+  if (maximised >= 0) {
+    m_nMaximisedPane = maximised;
+    LayoutSubObjects(view);
+  }
+  return current;
+}
+
+void CTechTu::RememberCurrentLayout(CBasePageView* view) {
+  if (m_panes.empty()) return;
+  const ST_ChartLayout current = CurrentLayout(view);
   const int slot = RememberLayout(LayoutStoreFor(m_nDaysWanted > 0, m_nPeriod), LayoutKey(), m_layout, current, false, static_cast<int32_t>(CurrentTime()));
   if (slot >= 0) {
     m_layout.hasLayout = true;
     m_layout.layout = current;
     m_layout.slot = slot;
     m_layout.match = LAYOUT_MATCH_EXACT;
-  }
-  if (maximised >= 0) {
-    m_nMaximisedPane = maximised;
-    LayoutSubObjects(view);
   }
 }
 

@@ -73,6 +73,10 @@ static_assert(sizeof(ST_DrawingKey) == 28);
 using IndicatorChooser = int (*)(uint8_t mode, CBasePageView* view);
 void InstallIndicatorChooser(IndicatorChooser chooser);
 
+// The bars of a reply that may be taken: stock date codes made times, cut at the first that names
+// no time or does not follow the one before.
+int UsableReplyBars(std::vector<ST_KLine>& bars, bool stockDates);
+
 class CTechTu : public CDrawObj {
   DECLARE_DYNAMIC(CTechTu)
 
@@ -103,6 +107,8 @@ class CTechTu : public CDrawObj {
   ST_LayoutKey LayoutKey() const;
   // The panes' heights and indicators go into the layout store for the chart's key.
   virtual void RememberCurrentLayout(CBasePageView* view);
+  // The panes' layout as they stand, at their normal heights while one pane is maximised.
+  ST_ChartLayout CurrentLayout(CBasePageView* view);
   void OnViewDestroy(CBasePageView* view) override;
   // The panes, the chart, the time and value labels, in drawing order; the view then owns them.
   void RegisterDrawObjs(CBasePageView* view);

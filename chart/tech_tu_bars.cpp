@@ -21,6 +21,30 @@ bool IsBarReplyType(uint16_t type) { return ((type & 0x0FFF) >> 8) == 9; }
 
 }  // namespace
 
+int UsableReplyBars(std::vector<ST_KLine>& bars, bool stockDates) {
+  const int n = static_cast<int>(bars.size());
+  // Stock bars carry date codes; a code that names no time ends the usable bars.
+  int usable = n;
+  if (stockDates) {
+    for (int i = 0; i < n; ++i) {
+      const time_t t = IntDateToCTime(bars[static_cast<size_t>(i)].time).GetTime();
+      if (t <= 0 || t > INT32_MAX) {
+        usable = i;
+        break;
+      }
+      bars[static_cast<size_t>(i)].time = static_cast<int32_t>(t);
+    }
+  }
+  // Bars must ascend in time: what follows the first step back is not used.
+  for (int i = 0; i < usable; ++i) {
+    if (bars[static_cast<size_t>(i)].time <= 0 || (i > 0 && bars[static_cast<size_t>(i)].time <= bars[static_cast<size_t>(i - 1)].time)) {
+      usable = i;
+      break;
+    }
+  }
+  return usable;
+}
+
 void CTechTu::OnCommData(const ST_CommEvent* e, CBasePageView* view) {
   if (e == nullptr || e->nKind != COMM_DATA || e->nState != COMM_STATE_COMPLETE || e->pData == nullptr) return;
   const size_t size = e->nTotal > 0 ? static_cast<size_t>(e->nTotal) : 0;
@@ -47,25 +71,7 @@ bool CTechTu::TakeBarReply(uint16_t type, const BYTE* body, size_t size, int n, 
   if (tail && barBytes + kTail > size) return false;
   std::vector<ST_KLine> bars(static_cast<size_t>(n));
   if (n > 0) std::memcpy(bars.data(), body, barBytes);
-  // Stock bars carry date codes; a code that names no time ends the usable bars.
-  int usable = n;
-  if (!IsQhMarket(m_key.market)) {
-    for (int i = 0; i < n; ++i) {
-      const time_t t = IntDateToCTime(bars[static_cast<size_t>(i)].time).GetTime();
-      if (t <= 0 || t > INT32_MAX) {
-        usable = i;
-        break;
-      }
-      bars[static_cast<size_t>(i)].time = static_cast<int32_t>(t);
-    }
-  }
-  // Bars must ascend in time: what follows the first step back is not used.
-  for (int i = 0; i < usable; ++i) {
-    if (bars[static_cast<size_t>(i)].time <= 0 || (i > 0 && bars[static_cast<size_t>(i)].time <= bars[static_cast<size_t>(i - 1)].time)) {
-      usable = i;
-      break;
-    }
-  }
+  const int usable = UsableReplyBars(bars, !IsQhMarket(m_key.market));
   if (tail) {
     m_nDayVol = LoadLE<int32_t>(body + barBytes);
     m_nDayAmount = IsQhMarket(m_key.market) ? 0 : LoadLE<int32_t>(body + barBytes + 4);

@@ -45,10 +45,7 @@ class BlockPagesInFrame : public TerminalFixture {
     TerminalFixture::SetUp();
     RegisterReportPage();
     WriteWorkingFolder();
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "BlkAttr.cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "BlkAttr.cfg"});
     ASSERT_EQ(WriteSimBlockFiles(service_->Market(), dir_), 6);
   }
   void Open() {

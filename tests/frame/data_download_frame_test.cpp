@@ -43,10 +43,7 @@ class DataDownloadInFrame : public TerminalFixture {
     WriteWorkingFolder();
     for (const char* f : {"day", "week", "month"}) fs::create_directories(dir_ + kStore + f);
     // What the build makes for a new working folder, so that a chart opened meanwhile has its panes.
-    for (const char* name : {"former.idx", "former.con", "former.cfg", "DudPanhou.dat"}) {
-      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
-    }
+    CopyBuiltFiles({"former.idx", "former.con", "former.cfg", "DudPanhou.dat"});
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
     frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);

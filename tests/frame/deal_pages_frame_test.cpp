@@ -30,10 +30,7 @@ class DealPagesInFrame : public TerminalFixture {
     RegisterChartPages();
     RegisterDealPages();
     WriteWorkingFolder();
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"});
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
     frame_->MoveWindow(CRect(0, 0, 1200, 800), TRUE);

@@ -44,14 +44,8 @@ class DrawingsInFrame : public TerminalFixture {
     RegisterReportPage();
     RegisterChartPages();
     WriteWorkingFolder();
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
-    for (const char* name : {"former.idx", "former.con", "DudPanhou.dat"}) {
-      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"});
+    CopyBuiltFiles({"former.idx", "former.con", "DudPanhou.dat"});
     Start();
   }
   void TearDown() override {

@@ -40,15 +40,9 @@ class KLineInFrame : public TerminalFixture {
     WriteWorkingFolder();
     WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=7 42 3 8\n股票=7 42 3 8 43 9 4 5 6 10\n");
     // The shipped files, the colours among them, so that each indicator line has its own.
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"});
     // What the build makes for a new working folder: the formula store and the default layout.
-    for (const char* name : {"former.idx", "former.con", "former.cfg", "DudPanhou.dat"}) {
-      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
-    }
+    CopyBuiltFiles({"former.idx", "former.con", "former.cfg", "DudPanhou.dat"});
     OpenFrame();
   }
   void TearDown() override {

@@ -30,10 +30,7 @@ class MenuWalk : public TerminalFixture {
     RegisterReportPage();
     RegisterChartPages();
     WriteWorkingFolder();
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "BlkAttr.cfg", "MenuTrade.Cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "BlkAttr.cfg", "MenuTrade.Cfg"});
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
     ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));

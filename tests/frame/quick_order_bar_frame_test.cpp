@@ -117,10 +117,7 @@ class QuickOrderBarInFrame : public TerminalFixture {
 TEST_F(QuickOrderBarInFrame, TheOptionShowsTheBarAndTheMenuEntryTogglesItAndIsWrittenAtClose) {
   WriteWorkingFolder("KsxdBar=1\r\n");
   // The trade menu comes with the menus Menu.Cfg builds.
-  for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
-    std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-    WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-  }
+  CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"});
   CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(IsWindow(frame->m_wndQuickOrderBar.GetSafeHwnd()));

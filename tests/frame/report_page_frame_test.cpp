@@ -58,10 +58,7 @@ class ReportInFrame : public TerminalFixture {
     for (uint16_t t : kContractTypes) SetPageViewClass(t, RUNTIME_CLASS(CStandInContractPage));
     WriteWorkingFolder();
     WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + TitleSets());
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"});
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);
     frame_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
@@ -514,14 +511,8 @@ class CompositeInFrame : public ReportInFrame {
     for (uint16_t t : kContractTypes) SetPageViewClass(t, RUNTIME_CLASS(CStandInContractPage));
     WriteWorkingFolder();
     WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + TitleSets());
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
-    for (const char* name : {"former.idx", "former.con", "former.cfg"}) {
-      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"});
+    CopyBuiltFiles({"former.idx", "former.con", "former.cfg"});
   }
   // The cell of the column whose field id (a composite one among them) is given.
   CString Cell(CReportPageView* page, int field, int row) {

@@ -611,10 +611,7 @@ TEST_F(ScreenFiles, WithNoStartScreenNamedTheExitChoiceSavesOneThatTheNextStartO
 TEST_F(ScreenFiles, AFirstStartOpensTheShippedStartScreenOnTheShanghaiAShareReport) {
   RegisterReportPage();
   WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n期货=1 2 3 4\n股票=1 2 3 4 5 6 7 8 9 10\n");
-  for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
-    std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-    WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-  }
+  CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"});
   char start[64] = {};
   GetPrivateProfileString("System", "启动屏幕", "", start, sizeof start, SHUOHE_SOURCE_DIR "/dist/shuohe.INI");
   ASSERT_STRNE(start, "");

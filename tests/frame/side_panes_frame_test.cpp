@@ -82,14 +82,8 @@ class SidePanesInFrame : public TerminalFixture {
     RegisterChartPages();
     WriteWorkingFolder();
     WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n股票=7 42 3 8 43 9 4 5 6 10\n[标题行情]\n行情=7 42 43 8\nRightHq=7 42 43\n");
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
-    for (const char* name : {"former.idx", "former.con", "DudPanhou.dat"}) {
-      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"});
+    CopyBuiltFiles({"former.idx", "former.con", "DudPanhou.dat"});
   }
   void TearDown() override {
     CloseMainFrame();

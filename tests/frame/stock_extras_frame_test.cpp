@@ -36,14 +36,8 @@ class StockExtrasInFrame : public TerminalFixture {
     RegisterChartPages();
     WriteWorkingFolder();
     WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + "[抬头]\n股票=7 42 3 8 43 9 4 5 6 10\n");
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
-    for (const char* name : {"former.idx", "former.con", "former.cfg", "DudPanhou.dat"}) {
-      std::ifstream built(std::string(SHUOHE_BINARY_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(built), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg", "InitColor.cfg", "default.clr", "JyTime.cfg"});
+    CopyBuiltFiles({"former.idx", "former.con", "former.cfg", "DudPanhou.dat"});
     ASSERT_TRUE(WriteSimExRightsStores(service_->Market(), serviceOptions_.seed, dir_ + "data/Info/"));
     frame_ = OpenDocument();
     ASSERT_NE(frame_, nullptr);

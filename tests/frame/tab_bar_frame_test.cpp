@@ -27,10 +27,7 @@ class TabBarInFrame : public TerminalFixture {
     TerminalFixture::SetUp();
     RegisterReportPage();
     WriteWorkingFolder("VqTab=1\r\n");
-    for (const char* name : {"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"}) {
-      std::ifstream shipped(std::string(SHUOHE_SOURCE_DIR "/dist/") + name, std::ios::binary);
-      WriteFile(name, std::string(std::istreambuf_iterator<char>(shipped), {}));
-    }
+    CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"});
   }
   void TearDown() override {
     ClipCursor(nullptr);

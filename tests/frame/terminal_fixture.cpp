@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "core/app_paths.h"
@@ -105,6 +106,23 @@ void TerminalFixture::WriteWorkingFolder(const std::string& cfgSetup) {
 
 void TerminalFixture::WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream(dir_ + name, std::ios::binary) << bytes;
+}
+
+namespace {
+
+std::string WholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+void TerminalFixture::CopyShippedFiles(std::initializer_list<const char*> names) {
+  for (const char* name : names) WriteFile(name, WholeFile(std::string(SHUOHE_SOURCE_DIR "/dist/") + name));
+}
+
+void TerminalFixture::CopyBuiltFiles(std::initializer_list<const char*> names) {
+  for (const char* name : names) WriteFile(name, WholeFile(std::string(SHUOHE_BINARY_DIR "/dist/") + name));
 }
 
 std::string TerminalFixture::ReadFile(const std::string& name) const {

@@ -38,6 +38,10 @@ class TerminalFixture : public ::testing::Test {
   // its [Setup] lines, DiDerav.ini, former.cfg and the remembered password of the demo account.
   void WriteWorkingFolder(const std::string& cfgSetup = "");
   void WriteFile(const std::string& name, const std::string& bytes);
+  // Files of dist/ as shipped, and of the build's dist/ (what the build makes for a new working
+  // folder: the formula store, the default layouts), into the folder.
+  void CopyShippedFiles(std::initializer_list<const char*> names);
+  void CopyBuiltFiles(std::initializer_list<const char*> names);
   std::string ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
   // Closes the main frame, if one is open, without asking and waits until it is gone.
