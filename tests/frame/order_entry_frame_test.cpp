@@ -21,6 +21,7 @@
 #include "tests/frame/terminal_fixture.h"
 #include "trade/session/exchange_status.h"
 #include "trade/ui/dlg_order.h"
+#include "trade/ui/order_rules.h"
 #include "trade/ui/dlg_order_list.h"
 #include "trade/ui/list_columns.h"
 #include "trade/ui/small_dialogs.h"
@@ -99,6 +100,9 @@ class OrderEntryInFrame : public TerminalFixture {
     TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
     CDlgOrder* dlg = panel->OrderDlg();
     ASSERT_NE(dlg, nullptr);
+    // The price typed stays: a push before 下单 would move a linked price to the live quote.
+    dlg->m_nLinkage = ORDER_LINK_NONE;
+    dlg->m_bFirstRefresh = 0;
     dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), static_cast<UINT>(hands));
     dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), price);
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
@@ -179,6 +183,8 @@ TEST_F(OrderEntryInFrame, AReportsAskOpensTheWindowAndItsOrderReachesTheGatewayA
     ASSERT_EQ(panel->OrderDlg(), dlg) << "the window stays open";
   }
 
+  dlg->m_nLinkage = ORDER_LINK_NONE;
+  dlg->m_bFirstRefresh = 0;
   dlg->SetDlgItemText(static_cast<int>(IDC_ORD_QTY), "2");
   dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), price);
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
@@ -388,6 +394,9 @@ TEST_F(OrderEntryInFrame, ATickedParkedOrderGoesOutOnceAndAMarkStaysWithItsRecor
     TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
     CDlgOrder* dlg = panel->OrderDlg();
     ASSERT_NE(dlg, nullptr);
+    // The price typed stays: a push before 下单 would move a linked price to the live quote.
+    dlg->m_nLinkage = ORDER_LINK_NONE;
+    dlg->m_bFirstRefresh = 0;
     dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), static_cast<UINT>(hands));
     dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), bid);
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_PARK, BN_CLICKED), 0);

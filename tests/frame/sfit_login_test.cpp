@@ -3,6 +3,8 @@
 // queries, the statement is confirmed once, a drop is told and the session logs in again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -39,6 +41,7 @@
 #include "trade/ui/list_columns.h"
 #include "trade/session/trade_codes.h"
 #include "trade/ui/password_dialog.h"
+#include "trade/ui/order_rules.h"
 #include "trade/ui/sfit_window_panel.h"
 #include "trade/ui/trade_bar.h"
 
@@ -384,15 +387,20 @@ TEST_F(SfitLogin, TheOrderWindowSendsToTheCtpAccountAndItsFillComesBackIntoTheLi
   TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
   CDlgOrder* dlg = panel->OrderDlg();
   ASSERT_NE(dlg, nullptr);
+  // The price typed stays: no linkage moves it to the terminal's live quote, which the front's own
+  // quotes need not follow. A few ticks above the ask, below the day's limit, it fills at the ask.
+  dlg->m_nLinkage = ORDER_LINK_NONE;
+  dlg->m_bFirstRefresh = 0;
+  const double upper = quote->upperLimit > 0 ? quote->upperLimit : quote->ask * 1.1;
   CString price;
-  price.Format("%g", quote->ask);
+  price.Format("%.10g", std::min(quote->ask + 5 * quote->tick, upper));
   dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), 2);
   dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), price);
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
   ASSERT_TRUE(PumpMessagesUntil([&] {
     CSingleLock lock(&panel->m_mutexTrade, TRUE);
     return panel->m_arrTrade.GetSize() == 1;
-  }, kWaitMs)) << "the ask fills";
+  }, kWaitMs)) << "the ask fills at " << static_cast<const char*>(price);
   EXPECT_EQ(front_.OrdersOf("100002"), 1);
 
   panel->SelectTab(TRADE_TAB_ORDERS);
