@@ -3,13 +3,12 @@
 // of leg A up to the repainted C bar, and F5 turning every C bar from ratio to spread and back.
 #include <benchmark/benchmark.h>
 
+#include "bench/chart_bench_folder.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "chart/comp_bars.h"
@@ -19,16 +18,10 @@
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/sys_control.h"
-#include "formula/builtin_indicators.h"
-#include "formula/starter_file.h"
-#include "formula/store.h"
-#include "formula/tech_obj_former.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/message_pump.h"
 #include "sim/bar_generator.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,31 +31,9 @@ constexpr int kWidth = 1920, kHeight = 1080, kBars = 50000;
 // The formula store with the comparison chart's formulas, the colour scheme and two futures
 // contracts of one exchange, once per program.
 struct World {
+  ChartBenchFolder folder{"compare", {"MA", "RATIO", "SPREAD"}};
+
   World() {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    EnsureWidgetApplication();
-    dir = fs::temp_directory_path() / ("shuohe_bench_compare_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    for (const char* name : {"InitColor.cfg", "default.clr"})
-      fs::copy_file(fs::path(SHUOHE_SOURCE_DIR) / "dist" / name, dir / name, fs::copy_options::overwrite_existing);
-    SetAppDir(dir.c_str());
-    LoadSchemeTable();
-    LoadColorScheme(g_strAppDir + "default.clr");
-    store = std::make_unique<CFormerStore>(dir.string());
-    store->LoadFormerStore();
-    for (const char* name : {"MA", "RATIO", "SPREAD"}) {
-      std::ifstream in(fs::path(SHUOHE_SOURCE_DIR) / "formula" / "starter" / (std::string(name) + ".fml"));
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string gbk, error;
-      FormerEdit e;
-      if (Utf8ToGbk(text.str(), &gbk) && ParseStarterFormula(gbk, &e, &error)) store->SaveFormer(e, FORMER_FROM_IMPORT);
-    }
-    InstallFormerStore(store.get());
-    InstallBuiltinIndicators();
-    InstallFormerIndicators();
     const char* codes[2] = {"CU2609", "AL2609"};
     for (int i = 0; i < 2; ++i) {
       code[i].market = MKT_SHFE;
@@ -83,12 +54,6 @@ struct World {
         legBars[i][static_cast<size_t>(k)].time = static_cast<int32_t>(int64_t{today} - int64_t{kBars - 1 - k} * 86400);
     }
   }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
-  std::unique_ptr<CFormerStore> store;
   ST_CodeRec code[2]{};
   ST_QhContract contract[2]{};
   ST_QhHq quote[2]{};

@@ -5,6 +5,8 @@
 // price adjustment alone and under a push.
 #include <benchmark/benchmark.h>
 
+#include "bench/chart_bench_folder.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,9 +14,7 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "chart/price_adjust.h"
@@ -25,20 +25,14 @@
 #include "core/common_utils.h"
 #include "core/quote_session.h"
 #include "core/sys_control.h"
-#include "formula/builtin_indicators.h"
 #include "pages/cursor_info_table.h"
 #include "pages/draw_title.h"
-#include "formula/starter_file.h"
-#include "formula/store.h"
-#include "formula/tech_obj_former.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/message_pump.h"
 #include "sim/bar_generator.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -47,32 +41,9 @@ constexpr int kWidth = 1920, kHeight = 1080;
 // The formula store, the indicator makers, the shipped colour scheme and its fonts, and one futures
 // contract, once per program.
 struct World {
+  ChartBenchFolder folder{"kline", {"MA", "VOL", "MACD", "KDJ", "RSI"}};
+
   World() {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    EnsureWidgetApplication();
-    dir = fs::temp_directory_path() / ("shuohe_bench_kline_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    // The shipped colours, read from a working folder of the bench's own.
-    for (const char* name : {"InitColor.cfg", "default.clr"})
-      fs::copy_file(fs::path(SHUOHE_SOURCE_DIR) / "dist" / name, dir / name, fs::copy_options::overwrite_existing);
-    SetAppDir(dir.c_str());
-    LoadSchemeTable();
-    LoadColorScheme(g_strAppDir + "default.clr");
-    store = std::make_unique<CFormerStore>(dir.string());
-    store->LoadFormerStore();
-    for (const char* name : {"MA", "VOL", "MACD", "KDJ", "RSI"}) {
-      std::ifstream in(fs::path(SHUOHE_SOURCE_DIR) / "formula" / "starter" / (std::string(name) + ".fml"));
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string gbk, error;
-      FormerEdit e;
-      if (Utf8ToGbk(text.str(), &gbk) && ParseStarterFormula(gbk, &e, &error)) store->SaveFormer(e, FORMER_FROM_IMPORT);
-    }
-    InstallFormerStore(store.get());
-    InstallBuiltinIndicators();
-    InstallFormerIndicators();
     code.market = MKT_SHFE;
     std::memcpy(code.code, "CU2609", 6);
     code.attr = 1;
@@ -83,12 +54,6 @@ struct World {
     g_pQhHq = &quote;
     key = {MKT_SHFE, {'C', 'U', '2', '6', '0', '9'}, 0, 0};
   }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
-  std::unique_ptr<CFormerStore> store;
   ST_CodeRec code{};
   ST_QhContract contract{};
   ST_QhHq quote{};

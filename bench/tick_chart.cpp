@@ -3,14 +3,13 @@
 // 32,767-tick reply parsed.
 #include <benchmark/benchmark.h>
 
+#include "bench/chart_bench_folder.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "chart/tech_graph.h"
@@ -19,18 +18,12 @@
 #include "core/common_utils.h"
 #include "core/quote_session.h"
 #include "core/sys_control.h"
-#include "formula/builtin_indicators.h"
-#include "formula/starter_file.h"
-#include "formula/store.h"
-#include "formula/tech_obj_former.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/message_pump.h"
 #include "sim/bar_generator.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -40,31 +33,9 @@ constexpr int kTicks = 20000;
 // The formula store with the tick list's formulas, the indicator makers, the shipped colours and
 // one futures contract with open interest, once per program.
 struct World {
+  ChartBenchFolder folder{"tick", {"TICK", "MACD"}};
+
   World() {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    EnsureWidgetApplication();
-    dir = fs::temp_directory_path() / ("shuohe_bench_tick_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    for (const char* name : {"InitColor.cfg", "default.clr"})
-      fs::copy_file(fs::path(SHUOHE_SOURCE_DIR) / "dist" / name, dir / name, fs::copy_options::overwrite_existing);
-    SetAppDir(dir.c_str());
-    LoadSchemeTable();
-    LoadColorScheme(g_strAppDir + "default.clr");
-    store = std::make_unique<CFormerStore>(dir.string());
-    store->LoadFormerStore();
-    for (const char* name : {"TICK", "MACD"}) {
-      std::ifstream in(fs::path(SHUOHE_SOURCE_DIR) / "formula" / "starter" / (std::string(name) + ".fml"));
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string gbk, error;
-      FormerEdit e;
-      if (Utf8ToGbk(text.str(), &gbk) && ParseStarterFormula(gbk, &e, &error)) store->SaveFormer(e, FORMER_FROM_IMPORT);
-    }
-    InstallFormerStore(store.get());
-    InstallBuiltinIndicators();
-    InstallFormerIndicators();
     code.market = MKT_SHFE;
     std::memcpy(code.code, "CU2609", 6);
     code.attr = 1;
@@ -77,12 +48,6 @@ struct World {
     key = {MKT_SHFE, {'C', 'U', '2', '6', '0', '9'}, 0, 0};
     ticks = CSimBarGenerator(51, 3500, 1, true).Ticks(20260310, kTicks, {{540, 615}, {630, 690}, {810, 900}});
   }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
-  std::unique_ptr<CFormerStore> store;
   ST_CodeRec code{};
   ST_QhContract contract{};
   ST_QhHq quote{};

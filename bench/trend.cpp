@@ -11,10 +11,6 @@
 #include "core/quote_session.h"
 #include "core/sys_control.h"
 #include "core/trading_hours.h"
-#include "formula/builtin_indicators.h"
-#include "formula/starter_file.h"
-#include "formula/store.h"
-#include "formula/tech_obj_former.h"
 #include "market/right_zoushi_obj.h"
 #include "market/trend_panes.h"
 #include "pages/base_page_view.h"
@@ -29,15 +25,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include "bench/chart_bench_folder.h"
+
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,40 +108,16 @@ BENCHMARK(BM_SimDayTrendReply)->Unit(benchmark::kMillisecond);
 
 // ---- the terminal's side ----
 
-namespace fs = std::filesystem;
-
 constexpr int kWidth = 1920, kHeight = 1080;
 
 // The shipped colours and sessions, the trend's three formulas, one stock and one gold contract,
 // once per program. The data end yesterday (the stock) and two days back (gold), so that no quote
 // lies ahead of the clock whenever the program runs.
 struct TrendWorld {
+  ChartBenchFolder folder{"trend", {"FenShiTu", "VOLFS", "MACD"}, {"JyTime.cfg", "NightTrade.cfg"}};
+
   TrendWorld() {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    EnsureWidgetApplication();
-    dir = fs::temp_directory_path() / ("shuohe_bench_trend_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    for (const char* name : {"InitColor.cfg", "default.clr", "JyTime.cfg", "NightTrade.cfg"})
-      fs::copy_file(fs::path(SHUOHE_SOURCE_DIR) / "dist" / name, dir / name, fs::copy_options::overwrite_existing);
-    SetAppDir(dir.c_str());
-    LoadSchemeTable();
-    LoadColorScheme(g_strAppDir + "default.clr");
-    LoadTradingHours((dir.string() + "/").c_str());
-    store = std::make_unique<CFormerStore>(dir.string());
-    store->LoadFormerStore();
-    for (const char* name : {"FenShiTu", "VOLFS", "MACD"}) {
-      std::ifstream in(fs::path(SHUOHE_SOURCE_DIR) / "formula" / "starter" / (std::string(name) + ".fml"));
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string gbk, error;
-      FormerEdit e;
-      if (Utf8ToGbk(text.str(), &gbk) && ParseStarterFormula(gbk, &e, &error)) store->SaveFormer(e, FORMER_FROM_IMPORT);
-    }
-    InstallFormerStore(store.get());
-    InstallBuiltinIndicators();
-    InstallFormerIndicators();
+    LoadTradingHours((folder.dir.string() + "/").c_str());
 
     const int64_t today = GetDayStart(CurrentTime());
     yesterday = today - 86400;
@@ -181,12 +152,6 @@ struct TrendWorld {
     g_pQhHq = &goldQuote;
     goldKey = {MKT_SHFE, {'a', 'u', '2', '6', '0', '6'}, 0, 0};
   }
-  ~TrendWorld() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
-  std::unique_ptr<CFormerStore> store;
   int64_t yesterday = 0, goldDay = 0;
   ST_CodeRec stock{}, gold{};
   ST_ZqHq stockQuote{};
