@@ -1,7 +1,10 @@
 // The trade panel's side of the batch order window: one order per kept account by its share, with
 // SHFE and INE closes split between today's and older hands under two batch numbers.
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
+#include "core/app_paths.h"
 #include "trade/session/trade_codes.h"
 #include "trade/session/trade_files.h"
 #include "trade/ui/batch_split.h"
@@ -57,7 +60,12 @@ void CTradeBar::SubmitBatch() {
     if (d.m_nOffset == 2) Lower(today, hands);
   }
   // The batch is on disk before the next flush, so a restart knows its orders.
-  if (m_files.FileDate() != 0 && m_arrOrder.GetSize() != before) m_files.SaveNow(TradeFile::Wt);
+  // A fresh working folder has no trade folder until something makes one.
+  if (m_files.FileDate() != 0 && m_arrOrder.GetSize() != before) {
+    std::error_code ec;
+    std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir), ec);
+    m_files.SaveNow(TradeFile::Wt);
+  }
   if (plain) m_notify.PostRefresh(TRADE_TAB_ORDERS);
   else if (d.m_nConditions & TRIG_PRICE) {
     if (g_nTradeTab == TRADE_TAB_TRIGGERS) m_notify.PostRefresh(TRADE_TAB_TRIGGERS);

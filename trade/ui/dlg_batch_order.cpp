@@ -220,11 +220,17 @@ void CDlgBatchOrder::SelectAccount(ST_TradeAccount*, BOOL reset) {
 }
 
 void CDlgBatchOrder::UpdateClosable(int mode) {
-  if (GetSafeHwnd() == 0 || m_pVarity == nullptr || m_pQhContract == nullptr) return;
-  const ST_OrderQuote q = g_pQhHq != nullptr ? ReadOrderQuote(g_pQhHq[m_key.index], m_nDivisor) : ST_OrderQuote{};
+  if (GetSafeHwnd() == 0) return;
+  // The openable hands need a futures contract with its variety; the closable show whatever it is.
+  const bool futures = m_pVarity != nullptr && m_pQhContract != nullptr && g_pQhHq != nullptr;
+  const ST_OrderQuote q = futures ? ReadOrderQuote(g_pQhHq[m_key.index], m_nDivisor) : ST_OrderQuote{};
   for (size_t r = 0; r < m_rows.size(); ++r) {
     ST_TradeAccount* a = RowAccount(static_cast<int>(r));
     if (a == nullptr) continue;
+    if (!futures) {
+      ShowRow(static_cast<int>(r));
+      continue;
+    }
     if (mode == 2)
       if (const ST_MarginRatio* m = FindMarginRatio(a->marginRatios, m_key)) a->batchMarginRatio = m->ratio;
     if (mode != 0 && mode != 0x80) {
@@ -354,7 +360,6 @@ void CDlgBatchOrder::SetInitialFocus() {
 
 int CDlgBatchOrder::Submit(UINT id) {
   if (CDlgOrder::Submit(id) != 0) return -1;
-  Split();
   for (int i = 0; i < m_pAccounts->GetSize(); ++i) (*m_pAccounts)[i].excluded = 1;
   for (size_t r = 0; r < m_rows.size(); ++r)
     if (ST_TradeAccount* a = RowAccount(static_cast<int>(r)); a != nullptr && m_list.GetCheck(static_cast<int>(r)))
