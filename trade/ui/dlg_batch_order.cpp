@@ -55,7 +55,7 @@ BOOL CDlgBatchOrder::OnInitDialog() {
   m_cbClient.SubclassDlgItem(IDC_BATCH_CLIENT, this);
   m_list.SubclassDlgItem(IDC_BATCH_ACCOUNTS, this);
   // The mode combo stands where the account combo would, moved beside its label.
-  CRect place(30, 224, 206, 344);
+  CRect place(30, 224, 206, 236);
   MapDialogRect(&place);
   m_cbAccount.MoveWindow(&place, FALSE);
   // 1. The clients.
