@@ -1,6 +1,7 @@
 // The batch order window over 100 accounts: the split again on each keystroke of the quantity,
 // the account list repainted, and 下单 to every account's order queued on its loopback link with
 // the day's orders file written once.
+#include "bench/gateway_owner.h"
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
@@ -141,32 +142,6 @@ void BM_BatchListRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchListRepaint)->Unit(benchmark::kMicrosecond);
 
-// The panel's side of 100 gateway accounts: each link's messages to its account's session.
-class GatewayOwner : public CWnd, public GatewaySessionListener {
- public:
-  CTradeBar* bar = nullptr;
-  int loggedIn = 0;
-  int GwAccountCount() const override { return bar->m_arrAccount.GetSize(); }
-  ST_TradeAccount* GwAccountAt(int i) override { return &bar->m_arrAccount[i]; }
-  CTradeStore* GwStore() override { return bar; }
-  void OnGwLoggedIn(ST_TradeAccount&) override { ++loggedIn; }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    const int id = HIWORD(wParam);
-    ST_TradeAccount* a = id >= 1 && id <= bar->m_arrAccount.GetSize() ? &bar->m_arrAccount[id - 1] : nullptr;
-    CGatewaySession* s = a != nullptr ? a->gateway : nullptr;
-    if (message == UM_GW_PACKET && s != nullptr) {
-      const auto* in = reinterpret_cast<const ST_GwIncoming*>(lParam);
-      return s->OnPacket(*a, in->pBuffer, static_cast<size_t>(in->nLength));
-    }
-    if (message == UM_GW_SENDPUMP && s != nullptr && s->Connection() != nullptr) {
-      s->Connection()->PumpSend();
-      --s->Connection()->m_nPumpPosts;
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
-
 // 下单 in the batch window to one order per account queued on its logged-in loopback link, and the
 // orders file written once.
 void BM_BatchSubmit(benchmark::State& state) {
@@ -188,7 +163,7 @@ void BM_BatchSubmit(benchmark::State& state) {
   std::strcpy(server.address, "127.0.0.1");
   server.port = gateway.Port();
   g_arrTradeServer.Add(server);
-  GatewayOwner owner;
+  BenchGatewayOwner owner;
   owner.bar = &panel.bar;
   owner.CreateMessageOnly();
   for (int i = 0; i < kAccounts; ++i) {

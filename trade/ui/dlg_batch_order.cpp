@@ -239,7 +239,8 @@ void CDlgBatchOrder::UpdateClosable(int mode) {
     }
     ShowRow(static_cast<int>(r));
   }
-  if (mode == 0x80) Split();
+  // New figures (a direction changed, a submit lowered the counts) share the number out again.
+  if (mode != 0) Split();
 }
 
 void CDlgBatchOrder::ShowRow(int row) {
