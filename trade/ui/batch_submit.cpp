@@ -40,26 +40,34 @@ void CTradeBar::SubmitBatch() {
   for (int i = 0; i < AccountCount() && m_pDlgOrder != nullptr; ++i) {
     ST_TradeAccount& a = m_arrAccount[i];
     if (a.excluded != 0 || a.batchHands < 1) continue;
+    // The counts are worked on in copies: the account record is packed.
     const int hands = a.batchHands;
-    int32_t& closable = sell ? a.batchLongClosable : a.batchShortClosable;
-    int32_t& today = sell ? a.batchLongTodayClosable : a.batchShortTodayClosable;
-    if (splitClose && today > 0) {
-      const int older = std::max(closable - today, 0);
-      const int excess = hands - older;
-      if (excess > 0 && today >= excess) {
-        SubmitOrder(i, excess, d.m_nConditions, first, true);
-        if (older > 0) SubmitOrder(i, older, d.m_nConditions, second, false);
-        Lower(closable, hands);
-        Lower(today, excess);
-        continue;
-      }
+    int32_t closable = sell ? a.batchLongClosable : a.batchShortClosable;
+    int32_t today = sell ? a.batchLongTodayClosable : a.batchShortTodayClosable;
+    int32_t openable = a.batchOpenable;
+    const int older = std::max(closable - today, 0);
+    const int excess = hands - older;
+    if (splitClose && today > 0 && excess > 0 && today >= excess) {
+      SubmitOrder(i, excess, d.m_nConditions, first, true);
+      if (older > 0) SubmitOrder(i, older, d.m_nConditions, second, false);
+      Lower(closable, hands);
+      Lower(today, excess);
+    } else {
+      SubmitOrder(i, hands, d.m_nConditions, second, false);
+      if (d.m_nOffset == 0 && openable > 0) Lower(openable, hands);
+      if (d.m_nOffset >= 1) Lower(closable, hands);
+      if (d.m_nOffset == 2) Lower(today, hands);
     }
-    SubmitOrder(i, hands, d.m_nConditions, second, false);
-    if (d.m_nOffset == 0 && a.batchOpenable > 0) Lower(a.batchOpenable, hands);
-    if (d.m_nOffset >= 1) Lower(closable, hands);
-    if (d.m_nOffset == 2) Lower(today, hands);
+    ST_TradeAccount& after = m_arrAccount[i];
+    if (sell) {
+      after.batchLongClosable = closable;
+      after.batchLongTodayClosable = today;
+    } else {
+      after.batchShortClosable = closable;
+      after.batchShortTodayClosable = today;
+    }
+    after.batchOpenable = openable;
   }
-  // The batch is on disk before the next flush, so a restart knows its orders.
   // A fresh working folder has no trade folder until something makes one.
   if (m_files.FileDate() != 0 && m_arrOrder.GetSize() != before) {
     std::error_code ec;

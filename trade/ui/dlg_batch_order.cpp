@@ -154,7 +154,10 @@ void CDlgBatchOrder::List(const ST_BatchClientChoice& choice) {
       team = TeamEntry(a, choice.group);
       if (a.group != choice.group && team == nullptr) continue;
     }
-    a.batchWeight = team != nullptr ? team->weight : a.weight;
+    // Copied by value: the records are packed.
+    float weight = a.weight;
+    if (team != nullptr) weight = team->weight;
+    a.batchWeight = weight;
     a.batchMarginRatio = 0;
     a.batchOpenable = -1;
     a.batchLongClosable = a.batchShortClosable = a.batchLongTodayClosable = a.batchShortTodayClosable = 0;
@@ -213,7 +216,9 @@ void CDlgBatchOrder::SelectAccount(ST_TradeAccount*, BOOL reset) {
     ST_TradeAccount* a = RowAccount(static_cast<int>(r));
     if (a == nullptr) continue;
     if (reset) a->batchOpenable = -1;
-    GetMarginRatio(*a, m_key, m_nHedge, instrument, &a->batchMarginRatio, m_pBar, 0);
+    double ratio = a->batchMarginRatio;  // the record is packed
+    GetMarginRatio(*a, m_key, m_nHedge, instrument, &ratio, m_pBar, 0);
+    a->batchMarginRatio = ratio;
     RefreshRow(static_cast<int>(r));
   }
   UpdateClosable(1);

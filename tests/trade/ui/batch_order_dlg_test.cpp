@@ -104,7 +104,7 @@ TEST_F(BatchOrderDlg, AGroupListsItsMembersAndTheTeamTablesWithTheirWeights) {
   Client(dlg, "3");
   EXPECT_EQ(Text(dlg, IDC_BATCH_CLIENT), CString("组3"));
   ASSERT_EQ(dlg->Rows(), (std::vector<int>{0, 1}));
-  EXPECT_FLOAT_EQ(bar_.m_arrAccount[1].batchWeight, 3.0f) << "the team table's weight";
+  EXPECT_FLOAT_EQ(+bar_.m_arrAccount[1].batchWeight, 3.0f) << "the team table's weight";
   dlg->m_cbAccount.SetCurSel(BATCH_BY_WEIGHT);
   Command(dlg, IDC_BATCH_MODE, CBN_SELCHANGE);
   dlg->SetDlgItemText(static_cast<int>(IDC_ORD_QTY), "8");
@@ -149,7 +149,7 @@ TEST_F(BatchOrderDlg, ClosingTakesItsOwnModeAndTheSubmitLeavesOutUncheckedRows) 
   EXPECT_EQ(+bar_.m_arrAccount[2].excluded, 0);
   EXPECT_EQ(g_batchMemory.parameters[BATCH_SAME_HANDS], 7);
   dlg->SetDlgItemText(static_cast<int>(IDC_ORD_QTY), "7e");
-  EXPECT_EQ(bar_.m_arrAccount[0].batchHands, 0) << "a typed value that is no number shares out nothing";
+  EXPECT_EQ(+bar_.m_arrAccount[0].batchHands, 0) << "a typed value that is no number shares out nothing";
 }
 
 }  // namespace
