@@ -3,6 +3,7 @@
 // after the profit pass, the order window's quote refresh for an unchanged and a moving quote, its
 // price step and its 下单 to bytes queued, the trigger and arbitrage monitors after a push, and the
 // one-click strip after a push that leaves its prices as they are.
+#include "bench/gateway_owner.h"
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
@@ -354,31 +355,6 @@ void BM_OrderWindowPriceStep(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderWindowPriceStep)->Unit(benchmark::kMicrosecond);
 
-// The panel's side of a gateway account: the link's messages to its session, the answers into the
-// panel's records.
-class GatewayOwner : public CWnd, public GatewaySessionListener {
- public:
-  CTradeBar* bar = nullptr;
-  int loggedIn = 0;
-  int GwAccountCount() const override { return bar->m_arrAccount.GetSize(); }
-  ST_TradeAccount* GwAccountAt(int i) override { return &bar->m_arrAccount[i]; }
-  CTradeStore* GwStore() override { return bar; }
-  void OnGwLoggedIn(ST_TradeAccount&) override { ++loggedIn; }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    CGatewaySession* s = bar->m_arrAccount.IsEmpty() ? nullptr : bar->m_arrAccount[0].gateway;
-    if (message == UM_GW_PACKET && s != nullptr) {
-      const auto* in = reinterpret_cast<const ST_GwIncoming*>(lParam);
-      return s->OnPacket(bar->m_arrAccount[0], in->pBuffer, static_cast<size_t>(in->nLength));
-    }
-    if (message == UM_GW_SENDPUMP && s != nullptr && s->Connection() != nullptr) {
-      s->Connection()->PumpSend();
-      --s->Connection()->m_nPumpPosts;
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
-
 // 下单 in the order window to the order's bytes queued on a logged-in loopback link: the window
 // reads and checks its boxes, the panel fills the order from it and sends it.
 void BM_OrderWindowSubmit(benchmark::State& state) {
@@ -393,7 +369,7 @@ void BM_OrderWindowSubmit(benchmark::State& state) {
   std::strcpy(server.address, "127.0.0.1");
   server.port = gateway.Port();
   g_arrTradeServer.Add(server);
-  GatewayOwner owner;
+  BenchGatewayOwner owner;
   owner.bar = &panel.bar;
   owner.CreateMessageOnly();
   ST_TradeAccount& account = panel.bar.m_arrAccount[0];

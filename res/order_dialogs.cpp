@@ -2,6 +2,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/owner_draw.h"
+#include "res/batch_order_ids.h"
 #include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
 #include "res/resource_table_p.h"
@@ -94,6 +95,17 @@ const DlgItemTemplate kConfirmItems[] = {
 
 const DlgItemTemplate kOrderItems[] = {SHUOHE_ORDER_ITEMS(38, 54)};
 const DlgItemTemplate kOrderQtyFirstItems[] = {SHUOHE_ORDER_ITEMS(54, 38)};
+// The batch window: the order window's rows (its account combo becomes the mode combo, which the
+// window moves beside its label), the unit of the typed number, the client box and the accounts.
+#define SHUOHE_BATCH_ITEMS(y1)                                                                            \
+  {IDC_BATCH_UNIT, DlgClass::kStatic, "手数", SS_LEFT, 176, (y1) + 2, 30, 8},                             \
+  {kLabel, DlgClass::kStatic, "客户", SS_RIGHT, 2, 210, 24, 8},                                           \
+  {IDC_BATCH_CLIENT, DlgClass::kComboBox, "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 30, 208, 176, 120}, \
+  {IDC_BATCH_MODE_LABEL, DlgClass::kStatic, "方式", SS_RIGHT, 2, 226, 24, 8},                             \
+  {IDC_BATCH_ACCOUNTS, DlgClass::kListCtrl, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_BORDER, 4, 242, 204, 96},
+const DlgItemTemplate kBatchOrderItems[] = {SHUOHE_ORDER_ITEMS(38, 54) SHUOHE_BATCH_ITEMS(54)};
+const DlgItemTemplate kBatchOrderQtyFirstItems[] = {SHUOHE_ORDER_ITEMS(54, 38) SHUOHE_BATCH_ITEMS(38)};
+#undef SHUOHE_BATCH_ITEMS
 #undef SHUOHE_ORDER_ITEMS
 
 const DlgItemTemplate kOrderListItems[] = {
@@ -184,6 +196,10 @@ const DialogTemplate kConfirmDialog = {IDD_CONFIRM, "", kDialog, 220, 116, kConf
 const DialogTemplate kOrderDialog = {IDD_ORDER, "朔禾下单", kDialog, 212, 208, kOrderItems, Count(kOrderItems)};
 const DialogTemplate kOrderQtyFirstDialog = {IDD_ORDER_QTY_FIRST, "朔禾下单", kDialog, 212, 208, kOrderQtyFirstItems,
                                              Count(kOrderQtyFirstItems)};
+const DialogTemplate kBatchOrderDialog = {IDD_BATCH_ORDER, "朔禾多帐户下单", kDialog, 212, 342, kBatchOrderItems,
+                                          Count(kBatchOrderItems)};
+const DialogTemplate kBatchOrderQtyFirstDialog = {IDD_BATCH_ORDER_QTY_FIRST, "朔禾多帐户下单", kDialog, 212, 342,
+                                                  kBatchOrderQtyFirstItems, Count(kBatchOrderQtyFirstItems)};
 const DialogTemplate kOrderListDialog = {IDD_ORDER_LIST, "", WS_CHILD, 300, 100, kOrderListItems, Count(kOrderListItems)};
 const DialogTemplate kListViewDialog = {IDD_LIST_VIEW, "", kDialog | WS_THICKFRAME, 560, 200, kListViewItems,
                                         Count(kListViewItems)};

@@ -122,6 +122,8 @@ extern const DialogTemplate kVolParamDialog;
 extern const DialogTemplate kConfirmDialog;
 extern const DialogTemplate kOrderDialog;
 extern const DialogTemplate kOrderQtyFirstDialog;
+extern const DialogTemplate kBatchOrderDialog;
+extern const DialogTemplate kBatchOrderQtyFirstDialog;
 extern const DialogTemplate kOrderListDialog;
 extern const DialogTemplate kListViewDialog;
 extern const MenuTemplate kAccountMenuTemplate;

@@ -376,6 +376,9 @@ void SimGateway::OnLogin(Session& s, const Packet& in) {
         m_days.erase(kept);
       } else {
         s.book = std::make_unique<OrderBook>(&m_quotes, found->balance, &m_nextOrderNo, &m_nextTradeNo);
+        for (const GatewayHolding& h : found->holdings)
+          if (const GatewayQuote* q = m_quotes.Find(h.exchange, h.instrument); q != nullptr && h.hands > 0)
+            s.book->Seed(*q, h.shortSide, h.hands, h.today, q->bid);
         s.reports.clear();
         s.trades.clear();
       }

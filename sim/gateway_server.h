@@ -19,11 +19,21 @@
 
 namespace sim {
 
+// A position an account's day starts with, held at the contract's bid.
+struct GatewayHolding {
+  char exchange = 0;
+  std::string instrument;
+  bool shortSide = false;
+  int32_t hands = 0;
+  bool today = false;  // opened today, else held from before
+};
+
 struct GatewayAccount {
   std::string userId;
   std::string password;
   std::string name;  // up to 8 bytes on the wire
   double balance = 1000000.0;
+  std::vector<GatewayHolding> holdings{};
 };
 
 struct GatewayOptions {

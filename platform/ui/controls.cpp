@@ -49,6 +49,8 @@ class UpperCaseValidator : public QValidator {
 };
 
 constexpr int kDataRole = Qt::UserRole + 1;
+// The check state a list row last reported, so that a change of its text is not taken for a click.
+constexpr int kCheckedRole = Qt::UserRole + 2;
 
 // Draws a list box's items with its one item height and expands '\t' to its tab stops.
 class ListBoxDelegate : public QStyledItemDelegate {
@@ -435,6 +437,14 @@ QWidget* MakeWidget(DlgClass cls, const QString& caption, DWORD style, QWidget* 
       });
       QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [t](int column) {
         ListViewNotify(t, LVN_COLUMNCLICK, -1, column, 0, 0);
+      });
+      QObject::connect(t, &QTreeWidget::itemChanged, t, [t](QTreeWidgetItem* item, int column) {
+        if (column != 0 || !(item->flags() & Qt::ItemIsUserCheckable)) return;
+        const bool checked = item->checkState(0) == Qt::Checked;
+        if (item->data(0, kCheckedRole).toBool() == checked) return;
+        item->setData(0, kCheckedRole, checked);
+        ListViewNotify(t, LVN_ITEMCHANGED, t->indexOfTopLevelItem(item), 0, INDEXTOSTATEIMAGEMASK(checked ? 2 : 1),
+                       INDEXTOSTATEIMAGEMASK(checked ? 1 : 2));
       });
       t->viewport()->installEventFilter(new RightDoubleClickNotifier(t));
       // A right click anywhere in the list, on a row or below the rows, as a list view reports it.
@@ -920,6 +930,22 @@ int CProgressCtrl::StepIt() {
   return old;
 }
 
+namespace {
+
+void ShowCheckBox(QTreeWidgetItem* item, bool show) {
+  if (show) {
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    item->setData(0, kCheckedRole, false);
+  } else {
+    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+    item->setData(0, Qt::CheckStateRole, QVariant());
+    item->setData(0, kCheckedRole, QVariant());
+  }
+}
+
+}  // namespace
+
 BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   return CreateControl(this, DlgClass::kListCtrl, nullptr, dwStyle, rect, pParentWnd, nID);
 }
@@ -931,6 +957,10 @@ DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Columns keep their numbers when dragged: only the order shown changes.
     t->header()->setSectionsMovable((dwNewStyle & LVS_EX_HEADERDRAGDROP) != 0);
+  }
+  if (auto* t = As<QTreeWidget>(this); t != nullptr && ((old ^ dwNewStyle) & LVS_EX_CHECKBOXES)) {
+    QSignalBlocker block(t);
+    for (int r = 0; r < t->topLevelItemCount(); ++r) ShowCheckBox(t->topLevelItem(r), (dwNewStyle & LVS_EX_CHECKBOXES) != 0);
   }
   return old;
 }
@@ -1010,6 +1040,7 @@ int CListCtrl::InsertItem(int nItem, LPCSTR lpszItem) {
   item->setText(0, GbkToQString(lpszItem));
   QTreeWidgetItem* header = t->headerItem();
   for (int c = 0; c < t->columnCount(); ++c) item->setTextAlignment(c, Qt::Alignment(header->textAlignment(c)));
+  if (m_dwExStyle & LVS_EX_CHECKBOXES) ShowCheckBox(item, true);
   t->insertTopLevelItem(at, item);
   return at;
 }
@@ -1126,6 +1157,19 @@ int CListCtrl::GetNextSelectedItem(PositionTag*& pos) const {
   int next = GetNextItem(i, LVNI_SELECTED);
   pos = next < 0 ? nullptr : reinterpret_cast<PositionTag*>(static_cast<uintptr_t>(next + 1));
   return i;
+}
+
+BOOL CListCtrl::GetCheck(int nItem) const {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount()) return FALSE;
+  return t->topLevelItem(nItem)->checkState(0) == Qt::Checked;
+}
+
+BOOL CListCtrl::SetCheck(int nItem, BOOL bCheck) {
+  auto* t = As<QTreeWidget>(this);
+  if (t == nullptr || nItem < 0 || nItem >= t->topLevelItemCount() || !(m_dwExStyle & LVS_EX_CHECKBOXES)) return FALSE;
+  t->topLevelItem(nItem)->setCheckState(0, bCheck ? Qt::Checked : Qt::Unchecked);
+  return TRUE;
 }
 
 BOOL CListCtrl::SetItemCountEx(int nItems, DWORD) {

@@ -52,6 +52,9 @@ constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 // The list keeps no rows: it asks its parent for a cell's text (LVN_GETDISPINFO) when it draws it.
 constexpr DWORD LVS_OWNERDATA = 0x1000;
 constexpr DWORD LVS_EX_GRIDLINES = 0x1;
+// Every row has a check box in column 0; a click on it toggles the row and notifies LVN_ITEMCHANGED
+// with the state image (LVIS_STATEIMAGEMASK: 1 unchecked, 2 checked).
+constexpr DWORD LVS_EX_CHECKBOXES = 0x4;
 constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x10;  // the user may drag the column headers into another order
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
 constexpr int LVCFMT_LEFT = 0;
@@ -59,6 +62,8 @@ constexpr int LVCFMT_RIGHT = 1;
 constexpr int LVCFMT_CENTER = 2;
 constexpr UINT LVIS_FOCUSED = 0x1;
 constexpr UINT LVIS_SELECTED = 0x2;
+constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 constexpr UINT LVIF_STATE = 0x8;
 constexpr UINT LVIF_TEXT = 0x1;
 constexpr UINT LVNI_ALL = 0x0;
@@ -244,6 +249,9 @@ class CListCtrl : public CWnd {
   int GetSelectionMark() const;
   PositionTag* GetFirstSelectedItemPosition() const;
   int GetNextSelectedItem(PositionTag*& pos) const;
+  // A row's check box (LVS_EX_CHECKBOXES); setting it notifies as a click would.
+  BOOL GetCheck(int nItem) const;
+  BOOL SetCheck(int nItem, BOOL bCheck = TRUE);
   BOOL EnsureVisible(int nItem, BOOL bPartialOK);
   // An owner-data list's row count; rows already shown keep their place when it grows.
   BOOL SetItemCountEx(int nItems, DWORD dwFlags = 0);

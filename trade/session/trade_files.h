@@ -33,6 +33,9 @@ class CTradeFiles {
   // The same for the orders, conditional and arbitrage files only, at most once a minute (now is
   // the clock in seconds).
   bool Flush(int64_t now);
+  // Writes one list now when it differs from its file (an order batch is kept before the next
+  // flush); nothing before a load. False when the write failed.
+  bool SaveNow(TradeFile kind) { return m_nFileDate == 0 || Write(kind); }
   // Empties the lists a day starts without and reads that day's files; whole records only, a
   // missing file leaves its list empty. Indexes inside the records stay unchecked here: every use
   // checks them.

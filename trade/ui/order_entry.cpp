@@ -12,12 +12,14 @@
 #include "core/futures_varieties.h"
 #include "core/messages.h"
 #include "core/trade_link_state.h"
+#include "res/batch_order_ids.h"
 #include "res/order_ids.h"
 #include "trade/session/gateway_connection.h"
 #include "trade/session/gateway_session.h"
 #include "trade/session/gateway_wire.h"
 #include "trade/session/sfit_session.h"
 #include "trade/session/sfit_spi.h"
+#include "trade/ui/dlg_batch_order.h"
 #include "trade/ui/dlg_order.h"
 #include "trade/ui/order_rules.h"
 #include "trade/ui/ta_base_cfg.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr int kOptionConfirm = 1;
 constexpr int kOptionReverseTogether = 6;
+constexpr int kOptionBatchWindow = 9;
 constexpr int kOptionKeepOpen = 11;
 constexpr int kOptionClearQty = 13;
 constexpr int kOptionQtyFirst = 17;
@@ -120,9 +123,15 @@ ST_TradeAccount* CTradeBar::OrderDlgAccount() {
 void CTradeBar::OpenOrderDlg(const ST_ContractKey* key, int direction, const char* contract, int32_t price, int quantity,
                              int offset, int hedge, const ST_AccountKey* account, bool keepClosable) {
   if (!ReleaseOrderDlg()) return;
-  const int templateId = static_cast<int>(Option(kOptionQtyFirst) ? IDD_ORDER_QTY_FIRST : IDD_ORDER);
-  auto* dlg = new CDlgOrder(&m_arrAccount, key, templateId, ORDER_KIND_NORMAL, account, this);
-  dlg->m_nAutoClose = keepClosable ? ORDER_AUTO_CLOSE_QTY : quantity == 0 ? ORDER_AUTO_CLOSE_MODE : 0;
+  CDlgOrder* dlg = nullptr;
+  if (Option(kOptionBatchWindow)) {
+    const UINT batchTemplate = Option(kOptionQtyFirst) ? IDD_BATCH_ORDER_QTY_FIRST : IDD_BATCH_ORDER;
+    dlg = new CDlgBatchOrder(&m_arrAccount, key, static_cast<int>(batchTemplate), account, this);
+  } else {
+    const int templateId = static_cast<int>(Option(kOptionQtyFirst) ? IDD_ORDER_QTY_FIRST : IDD_ORDER);
+    dlg = new CDlgOrder(&m_arrAccount, key, templateId, ORDER_KIND_NORMAL, account, this);
+    dlg->m_nAutoClose = keepClosable ? ORDER_AUTO_CLOSE_QTY : quantity == 0 ? ORDER_AUTO_CLOSE_MODE : 0;
+  }
   dlg->m_nDirection = static_cast<uint8_t>(direction != 0 ? 1 : 0);
   dlg->m_strContract = contract != nullptr ? contract : "";
   dlg->m_dPrice = static_cast<double>(price) / dlg->m_nDivisor;
@@ -241,7 +250,7 @@ void CTradeBar::FillOrderFromDlg(int hands, ST_WtOrder& order) {
   }
 }
 
-void CTradeBar::SubmitOrder(int accountIndex, int hands, uint8_t flags) {
+void CTradeBar::SubmitOrder(int accountIndex, int hands, uint8_t flags, int32_t batchNo, bool closeToday) {
   ST_TradeAccount* account = AccountAt(accountIndex);
   if (account == nullptr || m_pDlgOrder == nullptr) return;
   if (hands <= 0) {
@@ -263,6 +272,8 @@ void CTradeBar::SubmitOrder(int accountIndex, int hands, uint8_t flags) {
   order.slot = static_cast<uint16_t>(accountIndex);
   order.accountId = account->accountId;
   FillOrderFromDlg(hands, order);
+  order.batchNo = batchNo;
+  if (closeToday) order.flags = static_cast<uint8_t>((order.flags & ~WT_CLOSE) | WT_CLOSE_TODAY);
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
   if (d.m_nSendMode == ORDER_SEND_PARKED) {
     order.sendTime = now;
@@ -299,6 +310,10 @@ LRESULT CTradeBar::OnOrderDlgNotify(WPARAM wParam, LPARAM lParam) {
   if ((wParam != ACT_ORDER_SUBMIT && wParam != (ACT_ORDER_SUBMIT | ACT_FLAG_OK)) || m_pDlgOrder == nullptr) return 0;
   CDlgOrder& d = *m_pDlgOrder;
   bool keep = false;
+  if ((wParam & ACT_FLAG_OK) && d.m_nSendMode != 0 && AccountCount() > 0 && d.Kind() == ORDER_KIND_BATCH) {
+    SubmitBatch();
+    keep = Option(kOptionKeepOpen);
+  }
   if ((wParam & ACT_FLAG_OK) && d.m_nSendMode != 0 && AccountCount() > 0 && d.Kind() == ORDER_KIND_NORMAL) {
     ST_TradeAccount* account = AccountAt(d.m_nAccount);
     if (account == nullptr) {

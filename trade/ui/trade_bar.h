@@ -149,7 +149,10 @@ class CTradeBar : public CSizingDialogBar,
   int EditTriggerOrder(int n);
   // UM_ACTION from the order window: 2288 closed, 2288 + 0x1000 submitted.
   LRESULT OnOrderDlgNotify(WPARAM wParam, LPARAM lParam);
-  void SubmitOrder(int account, int hands, uint8_t flags);
+  // A batch's order carries its batch number, and goes as close today in place of close when asked.
+  void SubmitOrder(int account, int hands, uint8_t flags, int32_t batchNo = 0, bool closeToday = false);
+  // The batch window's submit: one order per account it kept, by its share.
+  void SubmitBatch();
   void FillOrderFromDlg(int hands, ST_WtOrder& order);
   // 1 sent, 8 opened for editing, 0 refused.
   int TriggerToOrder(int n, bool sendNow, const ST_AccountKey* account);

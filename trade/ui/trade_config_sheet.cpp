@@ -25,8 +25,8 @@ constexpr int kListFontMax = 2;
 constexpr int kSimplestParts[] = {16, 23, 24, 25};
 constexpr const char* kFocusNames[TRADE_FOCUS_CHOICES] = {"手数", "价格", "合约", "下单按钮", "客户(多帐户批量)",
                                                           "方式(多帐户批量)", "买卖", "开平仓"};
-// Keypad (8) and the batch window (9): nothing reads them yet.
-constexpr int kOptionsNotInUse[] = {8, 9};
+// Keypad (8): nothing reads it yet.
+constexpr int kOptionsNotInUse[] = {8};
 constexpr const char* kDefaultHotKeys = "123479";
 
 CString TwoCharCode(const ST_FutVarity& v) {

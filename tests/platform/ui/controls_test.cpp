@@ -358,6 +358,56 @@ TEST_F(ControlsTest, AListWithHeaderDragLetsItsColumnsMoveAndKeepsTheirTexts) {
   list.DestroyWindow();
 }
 
+namespace {
+
+// Records the check-box changes its list reports.
+class CheckWatcher : public CWnd {
+ public:
+  std::vector<std::pair<int, UINT>> changes;  // row, new state image
+
+ protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if (nm->hdr.code == LVN_ITEMCHANGED && (nm->uNewState & LVIS_STATEIMAGEMASK))
+      changes.emplace_back(nm->iItem, nm->uNewState & LVIS_STATEIMAGEMASK);
+    return CWnd::OnNotify(wParam, lParam, pResult);
+  }
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, ACheckBoxListTogglesItsRowsTellsEachChangeOnceAndKeepsThemThroughTextChanges) {
+  CheckWatcher parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "帐户", WS_OVERLAPPEDWINDOW, CRect(10, 10, 310, 210), nullptr, 0));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(LVS_REPORT, CRect(0, 0, 300, 200), &parent, 1006));
+  list.InsertColumn(0, "", LVCFMT_CENTER, 17);
+  list.InsertColumn(1, "帐号", LVCFMT_RIGHT, 88);
+  list.InsertItem(0, "");
+  EXPECT_FALSE(list.SetCheck(0, TRUE)) << "a list without the style has no check boxes";
+  list.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+  for (int i = 1; i < 3; ++i) list.InsertItem(i, "");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(list.GetCheck(i)) << "rows, old and new, start unchecked";
+  EXPECT_TRUE(parent.changes.empty()) << "making the rows is no change";
+  ASSERT_TRUE(list.SetCheck(1, TRUE));
+  list.SetItemText(1, 1, "880001");
+  list.SetItemText(1, 0, "");
+  EXPECT_TRUE(list.GetCheck(1));
+  // A click on the box, as the user toggles it.
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(&list));
+  ASSERT_NE(tree, nullptr);
+  tree->topLevelItem(2)->setCheckState(0, Qt::Checked);
+  list.SetCheck(1, FALSE);
+  const std::vector<std::pair<int, UINT>> expected = {
+      {1, INDEXTOSTATEIMAGEMASK(2)}, {2, INDEXTOSTATEIMAGEMASK(2)}, {1, INDEXTOSTATEIMAGEMASK(1)}};
+  EXPECT_EQ(parent.changes, expected);
+  EXPECT_FALSE(list.GetCheck(5)) << "a row out of range is unchecked";
+  EXPECT_FALSE(list.SetCheck(-1, TRUE));
+  list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  EXPECT_FALSE(list.GetCheck(2)) << "without the style the boxes go";
+  parent.DestroyWindow();
+}
+
 TEST_F(ControlsTest, MovingAWindowToItsOwnRectangleLeavesItWhereItIs) {
   top_.ShowWindow(SW_SHOW);
   PumpMessages();

@@ -116,8 +116,8 @@ TEST_F(TradeConfig, ThePageShowsTheStoredOptionsAndGreysThoseNothingReadsYet) {
     CString key;
     p.GetDlgItemText(static_cast<int>(IDC_CFG_HOTKEY_FIRST + 5), key);
     EXPECT_EQ(key, CString("9"));
-    for (int n : {8, 9}) EXPECT_FALSE(p.GetDlgItem(static_cast<int>(TradeOptionControl(n)))->IsWindowEnabled()) << n;
-    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26})
+    EXPECT_FALSE(p.GetDlgItem(static_cast<int>(TradeOptionControl(8)))->IsWindowEnabled());
+    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26})
       EXPECT_TRUE(p.GetDlgItem(static_cast<int>(TradeOptionControl(n)))->IsWindowEnabled()) << n;
     EXPECT_TRUE(p.GetDlgItem(static_cast<int>(IDC_CFG_HOTKEY_FIRST))->IsWindowEnabled());
     EXPECT_TRUE(p.GetDlgItem(static_cast<int>(IDC_CFG_AUTO_DEL_SECS))->IsWindowEnabled());
