@@ -49,6 +49,8 @@ class UpperCaseValidator : public QValidator {
 };
 
 constexpr int kDataRole = Qt::UserRole + 1;
+// A list box entry's text as it was given, which a sorted list compares without converting it back.
+constexpr int kBytesRole = Qt::UserRole + 2;
 
 // Draws a list box's items with its one item height and expands '\t' to its tab stops.
 class ListBoxDelegate : public QStyledItemDelegate {
@@ -752,11 +754,23 @@ int CListBox::InsertString(int nIndex, LPCSTR lpszItem) {
   QSignalBlocker block(l);
   int at = nIndex < 0 ? l->count() : nIndex;
   if (GetStyle() & LBS_SORT && nIndex < 0) {
+    // After the last entry not above the new one, found by halving: a list of thousands filled one
+    // entry at a time would otherwise compare every entry with every other.
     CString s(lpszItem);
-    at = 0;
-    while (at < l->count() && QStringToGbk(l->item(at)->text()).CompareNoCase(s) <= 0) ++at;
+    int low = 0, high = l->count();
+    while (low < high) {
+      const int mid = low + (high - low) / 2;
+      const QListWidgetItem* item = l->item(mid);
+      const QVariant bytes = item->data(kBytesRole);
+      const int order = bytes.isValid() ? s.CompareNoCase(bytes.toByteArray().constData()) : s.CompareNoCase(QStringToGbk(item->text()));
+      if (order >= 0) low = mid + 1;
+      else high = mid;
+    }
+    at = low;
   }
-  l->insertItem(at, GbkToQString(lpszItem));
+  auto* item = new QListWidgetItem(GbkToQString(lpszItem));
+  item->setData(kBytesRole, QByteArray(lpszItem != nullptr ? lpszItem : ""));
+  l->insertItem(at, item);
   return at;
 }
 
