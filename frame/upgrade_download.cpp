@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -178,7 +179,13 @@ UpgradeOutcome FetchUpgrade(const ST_UpgradeFetch& f, const std::function<void(i
   // only when both are done.
   bool synced = false;
   std::thread sync;
-  if (ok) sync = std::thread([fd, &synced] { synced = ::fsync(fd) == 0; });
+  if (ok) {
+    try {
+      sync = std::thread([fd, &synced] { synced = ::fsync(fd) == 0; });
+    } catch (const std::system_error&) {
+      synced = ::fsync(fd) == 0;  // no thread to be had: the sync waits its turn
+    }
+  }
   std::string signature;
   if (ok) {
     Sink sig;
