@@ -49,7 +49,7 @@ class UpperCaseValidator : public QValidator {
 };
 
 constexpr int kDataRole = Qt::UserRole + 1;
-// A list box entry's text as it was given, which a sorted list compares without converting it back.
+// A list box entry's text as it was given, which is read and compared without converting it back.
 constexpr int kBytesRole = Qt::UserRole + 2;
 
 // Draws a list box's items with its one item height and expands '\t' to its tab stops.
@@ -840,13 +840,18 @@ int CListBox::SetSel(int nIndex, BOOL bSelect) {
 int CListBox::GetText(int nIndex, CString& rString) const {
   auto* l = As<QListWidget>(this);
   if (l == nullptr || nIndex < 0 || nIndex >= l->count()) return LB_ERR;
-  rString = QStringToGbk(l->item(nIndex)->text());
+  // The bytes the entry was given, as a list box keeps them; a search reads entry after entry.
+  const QVariant bytes = l->item(nIndex)->data(kBytesRole);
+  rString = bytes.isValid() ? CString(bytes.toByteArray().constData()) : QStringToGbk(l->item(nIndex)->text());
   return rString.GetLength();
 }
 
 int CListBox::SetItemData(int nIndex, DWORD_PTR dwItemData) {
   auto* l = As<QListWidget>(this);
   if (l == nullptr || nIndex < 0 || nIndex >= l->count()) return LB_ERR;
+  // An entry's data is never shown: the view need not hear of it, which in a list of thousands
+  // costs more than keeping it.
+  QSignalBlocker block(l->model());
   l->item(nIndex)->setData(kDataRole, QVariant::fromValue<qulonglong>(dwItemData));
   return 0;
 }

@@ -402,5 +402,11 @@ TEST_F(ControlsTest, ASortedListBoxPlacesEachEntryAfterTheLastNotAboveItWhatever
   EXPECT_EQ(got, want);
   // An entry placed by index stays where it is put, as in a list that sorts only what it adds.
   EXPECT_EQ(list.InsertString(0, "zz"), 0);
+  // Bytes that are no GBK text come back as they were given, and sort by them.
+  const int last = list.AddString("\xff\xfe");
+  EXPECT_EQ(last, list.GetCount() - 1);
+  CString odd;
+  list.GetText(last, odd);
+  EXPECT_EQ(std::string(odd), "\xff\xfe");
   list.DestroyWindow();
 }
