@@ -1,9 +1,12 @@
 // The after-market download: a 10-year day file taking a package of 250 days with its week and
 // month files rebuilt, an open chart's write-back merged into such a file, an ex-rights package of
-// 2,000 stocks into the store, a 1 MB package to its file, and a key of the download dialog's search in a list of 5,000 stocks.
+// 2,000 stocks into the store, a 1 MB package to its file, a key of the download dialog's search in a list of 5,000 stocks,
+// and the download dialog itself over 5,000 stocks: opened, its list turned to codes, a key typed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +18,15 @@
 #include "chart/hist_files.h"
 #include "chart/zive_store.h"
 #include "core/app_paths.h"
+#include "core/code_tables.h"
+#include "core/common_utils.h"
+#include "frame/data_download_dlg.h"
 #include "frame/download_request.h"
+#include "platform/ui/answerer.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/message_pump.h"
+#include "res/download_ids.h"
+#include "res/resource_table.h"
 
 namespace {
 
@@ -175,5 +186,108 @@ void BM_SearchKeyIn5000Stocks(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SearchKeyIn5000Stocks)->Unit(benchmark::kMicrosecond);
+
+// The dialog over 5,000 stocks of two markets, as the initial data leaves them.
+struct DialogStocks {
+  DialogStocks() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    EnsureWidgetApplication();
+    LoadResources();
+    savedDir = g_strAppDir;
+    fs::create_directories(root);
+    std::ofstream(root / "viDadevi.cfg", std::ios::binary) << "[Setup]\r\n";
+    g_strAppDir = (root.string() + "/").c_str();
+    for (int i = 0; i < kStocks; ++i) {
+      ST_CodeRec r{};
+      r.market = i < kStocks / 2 ? 0x11 : 0x13;
+      char text[16];
+      std::snprintf(text, sizeof text, "%06d", i < kStocks / 2 ? 600000 + i : i);
+      std::memcpy(r.code, text, 6);
+      std::snprintf(text, sizeof text, "股%05d", i);
+      std::memcpy(r.name, text, std::min(std::strlen(text), sizeof r.name));
+      for (int k = 0, v = i; k < 4; ++k, v /= 26) r.abbr[3 - k] = static_cast<char>('A' + v % 26);
+      codes.push_back(r);
+    }
+    markets[0].data[0] = 0x11;
+    std::memcpy(markets[0].data + 1, "上海A股", std::strlen("上海A股"));
+    markets[1].data[0] = 0x13;
+    std::memcpy(markets[1].data + 1, "深圳A股", std::strlen("深圳A股"));
+    g_pZqCodes = codes.data();
+    g_nZqCodes = kStocks;
+    g_pQhMarkets = markets;
+    g_nQhMarkets = 2;
+  }
+  ~DialogStocks() {
+    SetAnswerer(nullptr);
+    g_pZqCodes = nullptr;
+    g_nZqCodes = 0;
+    g_pQhMarkets = nullptr;
+    g_nQhMarkets = 0;
+    g_strAppDir = savedDir;
+    fs::remove_all(root);
+  }
+  static constexpr int kStocks = 5000;
+  const fs::path root = fs::temp_directory_path() / "shuohe_bench_download_dialog";
+  CString savedDir;
+  std::vector<ST_CodeRec> codes;
+  ST_QhMarket markets[2]{};
+};
+
+CListBox* StockList(CDialog& dlg) { return static_cast<CListBox*>(dlg.GetDlgItem(IDC_DL_STOCKS)); }
+
+// 盘后数据下载's dialog opened over the stocks until it is shown, then cancelled.
+void BM_DownloadDialogOpen5000Stocks(benchmark::State& state) {
+  DialogStocks stocks;
+  int listed = 0;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (auto* dlg = dynamic_cast<CDataDownloadDlg*>(r.dialog)) listed = StockList(*dlg)->GetCount();
+    return IDCANCEL;
+  });
+  for (auto _ : state) {
+    CDataDownloadDlg dlg;
+    dlg.DoModal();
+  }
+  if (listed != DialogStocks::kStocks) state.SkipWithError("the list does not hold every stock");
+  state.SetItemsProcessed(state.iterations() * DialogStocks::kStocks);
+}
+BENCHMARK(BM_DownloadDialogOpen5000Stocks)->Unit(benchmark::kMillisecond);
+
+// In the open dialog: the list turned from abbreviations to codes and back (each a refill of
+// 5,000 entries), and a code typed into the search, which selects its entry.
+void BM_DownloadDialogInUse(benchmark::State& state) {
+  DialogStocks stocks;
+  const bool typing = state.range(0) != 0;
+  bool found = true;
+  SetAnswerer([&](const AnswerRequest& r) {
+    auto* dlg = dynamic_cast<CDataDownloadDlg*>(r.dialog);
+    if (dlg == nullptr) return IDCANCEL;
+    CListBox* list = StockList(*dlg);
+    if (typing) {
+      dlg->CheckRadioButton(IDC_DL_BY_ABBR, IDC_DL_BY_CODE, IDC_DL_BY_CODE);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DL_BY_CODE, BN_CLICKED), 0);
+    }
+    int k = 0;
+    for (auto _ : state) {
+      if (typing) {
+        const int at = (k++ * 7919) % DialogStocks::kStocks;
+        CString code(stocks.codes[static_cast<size_t>(at)].code, 6);
+        dlg->SetDlgItemText(IDC_DL_SEARCH, code);
+        CString selected;
+        list->GetText(list->GetCurSel(), selected);
+        found = found && selected.Left(6) == code;
+      } else {
+        const UINT mode = (k++ % 2) == 0 ? IDC_DL_BY_CODE : IDC_DL_BY_ABBR;
+        dlg->CheckRadioButton(IDC_DL_BY_ABBR, IDC_DL_BY_CODE, mode);
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(mode, BN_CLICKED), 0);
+        found = found && list->GetCount() == DialogStocks::kStocks;
+      }
+    }
+    return IDCANCEL;
+  });
+  CDataDownloadDlg dlg;
+  dlg.DoModal();
+  if (!found) state.SkipWithError(typing ? "a typed code selects another entry" : "a refill lost stocks");
+}
+BENCHMARK(BM_DownloadDialogInUse)->ArgName("typing")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

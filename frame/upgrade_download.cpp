@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/common_utils.h"
@@ -21,6 +23,9 @@ namespace {
 constexpr long kMaxRedirects = 5;
 constexpr size_t kSignatureCap = 1024;
 constexpr long kStallBytesPerSecond = 1024;
+// Large receive pieces spare write calls; written-back pieces leave the final sync little to do.
+constexpr long kReceiveBuffer = 512 * 1024;
+constexpr int64_t kWriteBackPiece = int64_t{8} << 20;
 
 bool ParseKey(const std::string& hex, uint8_t* key) {
   if (hex.size() != 2 * ED25519_KEY_SIZE) return false;
@@ -42,6 +47,7 @@ struct Sink {
   std::string* memory = nullptr;
   int64_t cap = 0;
   int64_t received = 0;
+  int64_t writtenBack = 0;  // the file's bytes already handed to the disk
   bool failed = false;
   const std::function<void(int64_t, int64_t)>* progress = nullptr;
   const std::atomic<uint8_t>* state = nullptr;
@@ -64,6 +70,10 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
     }
   }
   s->received += static_cast<int64_t>(n);
+  if (s->fd >= 0 && s->received - s->writtenBack >= kWriteBackPiece) {
+    ::sync_file_range(s->fd, s->writtenBack, s->received - s->writtenBack, SYNC_FILE_RANGE_WRITE);
+    s->writtenBack = s->received;
+  }
   return n;
 }
 
@@ -89,6 +99,7 @@ bool Get(const ST_UpgradeFetch& f, const std::string& url, Sink* sink) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, f.stallSeconds);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink->cap));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -105,7 +116,27 @@ bool Get(const ST_UpgradeFetch& f, const std::string& url, Sink* sink) {
   return status >= 200 && status <= 299 && !sink->failed;
 }
 
-bool ReadAll(const std::string& path, std::string* out) { return ReadWholeFile(path, *out); }
+// The whole file in one piece of its own size: a program is tens of megabytes, and growing the
+// buffer as it is read copies it again and again.
+bool ReadAll(int fd, std::string* out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
+  out->resize(static_cast<size_t>(st.st_size));
+  for (size_t done = 0; done < out->size();) {
+    const ssize_t r = ::pread(fd, out->data() + done, out->size() - done, static_cast<off_t>(done));
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool ReadAll(const std::string& path, std::string* out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ReadAll(fd, out);
+  ::close(fd);
+  return ok;
+}
 
 bool Verify(const std::string& program, const std::string& signature, const uint8_t* key) {
   return signature.size() == ED25519_SIGNATURE_SIZE &&
@@ -144,8 +175,17 @@ UpgradeOutcome FetchUpgrade(const ST_UpgradeFetch& f, const std::function<void(i
   body.progress = &progress;
   body.state = &state;
   bool ok = Get(f, f.url, &body);
-  ok = ::fsync(fd) == 0 && ok;
-  ::close(fd);
+  // The program reaches the disk while its signature is fetched and checked; it takes its place
+  // only when both are done.
+  bool synced = false;
+  std::thread sync;
+  if (ok) {
+    try {
+      sync = std::thread([fd, &synced] { synced = ::fsync(fd) == 0; });
+    } catch (const std::system_error&) {
+      synced = ::fsync(fd) == 0;  // no thread to be had: the sync waits its turn
+    }
+  }
   std::string signature;
   if (ok) {
     Sink sig;
@@ -155,7 +195,10 @@ UpgradeOutcome FetchUpgrade(const ST_UpgradeFetch& f, const std::function<void(i
     ok = Get(f, f.url + ".sig", &sig);
   }
   std::string bytes;
-  ok = ok && ReadAll(temp, &bytes) && Verify(bytes, signature, key);
+  ok = ok && ReadAll(fd, &bytes) && Verify(bytes, signature, key);
+  if (sync.joinable()) sync.join();
+  ok = ok && synced;
+  ::close(fd);
   if (ok) ok = WriteFileAtomic(f.target + ".sig", signature.data(), signature.size());
   if (ok) ok = ::chmod(temp.c_str(), 0755) == 0 && std::rename(temp.c_str(), f.target.c_str()) == 0;
   if (!ok) {

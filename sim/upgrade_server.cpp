@@ -115,7 +115,8 @@ void SimUpgradeServer::Serve(int fd) {
       std::this_thread::sleep_for(std::chrono::milliseconds(m_options.stallMs));
     }
   } else {
-    Send(fd, Head(200, "OK", body.size()) + body);
+    // The head and the body apart: joined, a large program would be copied once more per request.
+    if (Send(fd, Head(200, "OK", body.size()))) WriteAll(fd, reinterpret_cast<const uint8_t*>(body.data()), body.size());
   }
   ::shutdown(fd, SHUT_RDWR);
   ::close(fd);

@@ -51,6 +51,8 @@ class UpperCaseValidator : public QValidator {
 constexpr int kDataRole = Qt::UserRole + 1;
 // The check state a list row last reported, so that a change of its text is not taken for a click.
 constexpr int kCheckedRole = Qt::UserRole + 2;
+// A list box entry's text as it was given, which is read and compared without converting it back.
+constexpr int kBytesRole = Qt::UserRole + 3;
 
 // Draws a list box's items with its one item height and expands '\t' to its tab stops.
 class ListBoxDelegate : public QStyledItemDelegate {
@@ -762,11 +764,23 @@ int CListBox::InsertString(int nIndex, LPCSTR lpszItem) {
   QSignalBlocker block(l);
   int at = nIndex < 0 ? l->count() : nIndex;
   if (GetStyle() & LBS_SORT && nIndex < 0) {
+    // After the last entry not above the new one, found by halving: a list of thousands filled one
+    // entry at a time would otherwise compare every entry with every other.
     CString s(lpszItem);
-    at = 0;
-    while (at < l->count() && QStringToGbk(l->item(at)->text()).CompareNoCase(s) <= 0) ++at;
+    int low = 0, high = l->count();
+    while (low < high) {
+      const int mid = low + (high - low) / 2;
+      const QListWidgetItem* item = l->item(mid);
+      const QVariant bytes = item->data(kBytesRole);
+      const int order = bytes.isValid() ? s.CompareNoCase(bytes.toByteArray().constData()) : s.CompareNoCase(QStringToGbk(item->text()));
+      if (order >= 0) low = mid + 1;
+      else high = mid;
+    }
+    at = low;
   }
-  l->insertItem(at, GbkToQString(lpszItem));
+  auto* item = new QListWidgetItem(GbkToQString(lpszItem));
+  item->setData(kBytesRole, QByteArray(lpszItem != nullptr ? lpszItem : ""));
+  l->insertItem(at, item);
   return at;
 }
 
@@ -836,13 +850,18 @@ int CListBox::SetSel(int nIndex, BOOL bSelect) {
 int CListBox::GetText(int nIndex, CString& rString) const {
   auto* l = As<QListWidget>(this);
   if (l == nullptr || nIndex < 0 || nIndex >= l->count()) return LB_ERR;
-  rString = QStringToGbk(l->item(nIndex)->text());
+  // The bytes the entry was given, as a list box keeps them; a search reads entry after entry.
+  const QVariant bytes = l->item(nIndex)->data(kBytesRole);
+  rString = bytes.isValid() ? CString(bytes.toByteArray().constData()) : QStringToGbk(l->item(nIndex)->text());
   return rString.GetLength();
 }
 
 int CListBox::SetItemData(int nIndex, DWORD_PTR dwItemData) {
   auto* l = As<QListWidget>(this);
   if (l == nullptr || nIndex < 0 || nIndex >= l->count()) return LB_ERR;
+  // An entry's data is never shown: the view need not hear of it, which in a list of thousands
+  // costs more than keeping it.
+  QSignalBlocker block(l->model());
   l->item(nIndex)->setData(kDataRole, QVariant::fromValue<qulonglong>(dwItemData));
   return 0;
 }

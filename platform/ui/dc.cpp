@@ -132,21 +132,29 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
   if (!holds(set[0])) {
     std::swap(set[0], set[1]);
     if (!holds(set[0])) {
-      // A line seen once is only remembered: a price that moves is drawn once per value, and making
-      // its picture would cost more than drawing it.
+      // A line seen once is only remembered, unless its picture can be put together from its
+      // glyphs' own: a price that moves is drawn once per value, and drawing its picture the way
+      // Qt draws text would cost more than drawing the text.
       TextPicture& slot = set[0];
       slot.fontSerial = font.serial;
       slot.color = color;
       slot.length = length;
       std::memcpy(slot.bytes, bytes, static_cast<size_t>(length));
-      slot.made = false;
-      slot.image = QImage();
-      return nullptr;
+      slot.made = ComposeTextPicture(font, color, bytes, length, &slot);
+      if (!slot.made) slot.image = QImage();
+      return slot.made ? &slot : nullptr;
     }
   }
   TextPicture& slot = set[0];
   if (slot.made) return &slot;
   const QString text = GbkToQString(bytes, length);
+  if (!DrawInk(font, color, text, &slot.offset, &slot.image)) return nullptr;
+  slot.made = true;
+  slot.width = LineWidth(font, text);
+  return &slot;
+}
+
+bool DrawInk(const CachedFont& font, COLORREF color, const QString& text, QPoint* offset, QImage* image) {
   const QFontMetrics& fm = font.metrics;
   const int width = LineWidth(font, text);
   // Glyphs may reach past the line's box on any side; a margin keeps every pixel they set.
@@ -161,7 +169,7 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
   static Scratch* held = new Scratch;  // never destroyed, so the painter never outlives its picture
   const QImage& scratch = held->image;
   QPainter* painter = &held->painter;
-  if (area.width() > scratch.width() || area.height() > scratch.height()) return nullptr;
+  if (area.width() > scratch.width() || area.height() > scratch.height()) return false;
   painter->setCompositionMode(QPainter::CompositionMode_Source);
   painter->fillRect(QRect(QPoint(0, 0), area.size()), Qt::transparent);
   painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -176,11 +184,9 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
       if (qAlpha(row[x]) != 0) ink |= QRect(x, y, 1, 1);
     }
   }
-  slot.made = true;
-  slot.width = width;
-  slot.offset = area.topLeft() + ink.topLeft();
-  slot.image = ink.isEmpty() ? QImage() : scratch.copy(ink);
-  return &slot;
+  *offset = area.topLeft() + ink.topLeft();
+  *image = ink.isEmpty() ? QImage() : scratch.copy(ink);
+  return true;
 }
 
 namespace {

@@ -79,7 +79,14 @@ struct TextPicture {
   QPoint offset;   // the picture's top-left from the line's top-left
   QImage image;
 };
-// The picture of the line, made the second time it is asked for; null the first time and when the
-// font or text is not pictured.
+// The picture of the line, made the second time it is asked for, or the first when its glyphs'
+// pictures make it; null otherwise and when the font or text is not pictured.
 // Main thread only, as all drawing is.
 const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char* bytes, int length);
+// Draws the text as Qt does and keeps the pixels it set: their picture and its top-left from the
+// line's top-left. False when the line is too large to picture.
+bool DrawInk(const CachedFont& font, COLORREF color, const QString& text, QPoint* offset, QImage* image);
+// The line's width and picture put together from its characters' pictures, for lines of digits
+// and the signs numbers are written with, in fonts whose glyphs have whole-pixel advances and do
+// not change beside one another (text_glyphs.cpp). False, leaving the picture alone, for any other.
+bool ComposeTextPicture(const CachedFont& font, COLORREF color, const char* bytes, int length, TextPicture* picture);

@@ -433,3 +433,30 @@ TEST_F(ControlsTest, AComboBoxIsOneLineHighWhateverHeightItsListIsGiven) {
   EXPECT_LT(r.Height(), 40);
   EXPECT_EQ(r.Height(), WidgetOf(&combo)->sizeHint().height());
 }
+
+TEST_F(ControlsTest, ASortedListBoxPlacesEachEntryAfterTheLastNotAboveItWhateverTheCase) {
+  CListBox list;
+  ASSERT_TRUE(list.Create(LBS_SORT | WS_VSCROLL, CRect(0, 0, 200, 100), &top_, 310));
+  // Equal entries apart from case keep the order they came in; GBK names sort by their bytes.
+  const char* added[] = {"600000\t浦发银行", "000002\t万科A", "pfyh", "000001\t平安银行", "PFYH", "000002\t万科A",
+                         "",  "600000\t浦发", "a", "平安", "万科", "Z"};
+  for (const char* s : added) list.AddString(s);
+  std::vector<std::string> got;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    CString s;
+    list.GetText(i, s);
+    got.push_back(std::string(s));
+  }
+  const std::vector<std::string> want = {"",     "000001\t平安银行", "000002\t万科A", "000002\t万科A", "600000\t浦发",
+                                         "600000\t浦发银行", "a", "pfyh", "PFYH", "Z", "平安", "万科"};
+  EXPECT_EQ(got, want);
+  // An entry placed by index stays where it is put, as in a list that sorts only what it adds.
+  EXPECT_EQ(list.InsertString(0, "zz"), 0);
+  // Bytes that are no GBK text come back as they were given, and sort by them.
+  const int last = list.AddString("\xff\xfe");
+  EXPECT_EQ(last, list.GetCount() - 1);
+  CString odd;
+  list.GetText(last, odd);
+  EXPECT_EQ(std::string(odd), "\xff\xfe");
+  list.DestroyWindow();
+}

@@ -527,26 +527,35 @@ TEST_F(PixelTest, DrawIconLeavesItsTransparentPixelsAndSaveAsPngWritesThePicture
   EXPECT_FALSE(none.SaveAsPng(path.c_str()));
 }
 
-// Text drawn again from the pictures of lines drawn before gives exactly the pixels Qt draws for
-// it: in every colour and font, where the glyphs reach past the line's box, clipped by a cell, and
-// for texts and fonts that are never pictured (too long, smoothed, underlined).
+// Text drawn again from the pictures of lines drawn before, or drawn first from its characters'
+// pictures, gives exactly the pixels Qt draws for it: in every colour and font, where the glyphs
+// reach past the line's box, clipped by a cell, and for texts and fonts that are never pictured
+// (too long, smoothed, underlined).
 TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
   struct Case {
     const char* text;
     int height;
     bool underline;
+    const char* face = "";
+    int weight = FW_NORMAL;
   };
   const Case cases[] = {
       {"10.25", 12, false}, {"浦发银行", 12, false}, {"-1.5%", 14, false}, {"jy(Qg)", 12, false},
       {"8.9亿", 16, false}, {"上证A股 123456789012345678901234567890123456789012345678", 12, false},
       {"10.25", 24, false}, {"10.25", 12, true},
+      // Numbers never drawn before, put together from their glyphs' pictures.
+      {"+1,234,567.89", 12, false}, {"-0.07%", 13, false}, {" 09:31/(2) ", 16, false}, {"11.11", 19, false},
+      {"3456.78", 12, false, "Arial"}, {"-98.76%", 14, false, "Times New Roman", FW_BOLD},
+      {"20261228", 12, false, "楷体_GB2312"}, {"7777777.7", 15, false, "", FW_BOLD},
   };
   const COLORREF colours[] = {kRed, kBlue, kRed};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(std::string(c.text) + " " + c.face);
     LOGFONT lf{};
     lf.lfHeight = -c.height;
+    lf.lfWeight = c.weight;
     lf.lfUnderline = c.underline ? 1 : 0;
+    std::strncpy(lf.lfFaceName, c.face, sizeof lf.lfFaceName - 1);
     CFont font;
     font.CreateFontIndirect(&lf);
     CDC dc;
