@@ -355,8 +355,8 @@ BOOL CDlgQuickOrder::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message != WM_KEYDOWN && pMsg->message != WM_KEYUP) return CDialog::PreTranslateMessage(pMsg);
   const bool down = pMsg->message == WM_KEYDOWN;
   const WPARAM vk = pMsg->wParam;
-  CWnd* focus = CWnd::GetFocus();
-  const HWND focused = focus != nullptr ? focus->GetSafeHwnd() : 0;
+  const HWND focused = pMsg->hwnd;
+  CWnd* focus = focused != 0 ? CWnd::FromHandle(focused) : nullptr;
   switch (vk) {
     case VK_RETURN:
       if (!down) return TRUE;

@@ -47,6 +47,8 @@ class CDlgQuickOrder : public CDialog {
   bool SetContract(const ST_ContractKey& key);
   // The account of the bar as it now stands in the panel's array, or nullptr.
   ST_TradeAccount* Account();
+  // List 1422: the varieties by their numbers, three to a row.
+  CListCtrl& VarietyList() { return m_listVarieties; }
 
   CString m_strContract;
   int32_t m_nQuantity = 0;
