@@ -31,15 +31,15 @@ const DlgItemTemplate kKeypadQuickItems[] = {
     {IDC_KQ_LIMIT_DOWN, DlgClass::kStatic, "", SS_LEFT, 138, 36, 40, 8},
     {IDC_KQ_OPENABLE, DlgClass::kStatic, "", SS_LEFT, 180, 24, 64, 8},
     {IDC_KQ_CLOSABLE, DlgClass::kStatic, "", SS_LEFT, 180, 36, 64, 8},
-    {kText, DlgClass::kStatic, "合约输入方法:", SS_LEFT, 250, 4, 130, 8},
-    {kText, DlgClass::kStatic, "默认品种:2位月份数字", SS_LEFT, 250, 14, 130, 8},
-    {kText, DlgClass::kStatic, "其他:2位序号2位月份", SS_LEFT, 250, 24, 130, 8},
-    {kText, DlgClass::kStatic, "跨年品种(如白糖)在月份前加1位年数字", SS_LEFT, 250, 34, 130, 8},
-    {kText, DlgClass::kStatic, "空白回车则调入当前行情合约", SS_LEFT, 250, 44, 130, 8},
-    {IDC_KQ_VARIETIES, DlgClass::kListCtrl, "", LVS_REPORT | LVS_SINGLESEL, 384, 2, 164, 62},
+    {kText, DlgClass::kStatic, "合约输入方法:", SS_LEFT, 250, 4, 152, 8},
+    {kText, DlgClass::kStatic, "默认品种:2位月份数字", SS_LEFT, 250, 14, 152, 8},
+    {kText, DlgClass::kStatic, "其他:2位序号2位月份", SS_LEFT, 250, 24, 152, 8},
+    {kText, DlgClass::kStatic, "跨年品种(如白糖)在月份前加1位年数字", SS_LEFT, 250, 34, 152, 8},
+    {kText, DlgClass::kStatic, "空白回车则调入当前行情合约", SS_LEFT, 250, 44, 152, 8},
+    {IDC_KQ_VARIETIES, DlgClass::kListCtrl, "", LVS_REPORT | LVS_SINGLESEL, 406, 2, 164, 62},
 };
 
 }  // namespace
 
-const DialogTemplate kKeypadQuickOrderDialog = {IDD_KEYPAD_QUICK_ORDER, "", WS_CHILD, 552, 66, kKeypadQuickItems,
+const DialogTemplate kKeypadQuickOrderDialog = {IDD_KEYPAD_QUICK_ORDER, "", WS_CHILD, 574, 66, kKeypadQuickItems,
                                                 static_cast<int>(sizeof kKeypadQuickItems / sizeof kKeypadQuickItems[0])};

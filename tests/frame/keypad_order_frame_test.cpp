@@ -242,6 +242,16 @@ TEST_F(KeypadOrderInFrame, TheSheetTurnsOnKeypadModeWhose1OpensTheBarAndATypedOr
   EXPECT_EQ(Text(*bar, IDC_KQ_CONTRACT), CString(instrument_.c_str()));
   EXPECT_EQ(Text(*bar, IDC_KQ_QTY), "2");
   EXPECT_DOUBLE_EQ(std::atof(Text(*bar, IDC_KQ_PRICE)), Quote(HQ_WORD_ASK));
+  // Later quotes move the figures, never the price once shown.
+  Enter(*bar, IDC_KQ_QTY, "3");
+  const CString shown = Text(*bar, IDC_KQ_PRICE);
+  const int32_t ask = g_pQhHq[index_].Word(HQ_WORD_ASK);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    return g_pQhHq[index_].Word(HQ_WORD_ASK) != ask;
+  }, kWaitMs));
+  EXPECT_EQ(Text(*bar, IDC_KQ_PRICE), shown);
+  EXPECT_DOUBLE_EQ(std::atof(Text(*bar, IDC_KQ_ASK)), Quote(HQ_WORD_ASK));
 
   // Refused fields send nothing: a hands text that is no number, a price that is none, 0, negative
   // or finer than the prices go; 0 hands only move to the hands.
@@ -332,6 +342,29 @@ TEST_F(KeypadOrderInFrame, TheSheetTurnsOnKeypadModeWhose1OpensTheBarAndATypedOr
   EXPECT_TRUE(Visible(&panel.m_tabList));
   EXPECT_EQ(g_nTradeTab, TRADE_TAB_FUNDS);
   EXPECT_EQ(panel.m_nEntryMode, 1);
+}
+
+// Started with option 8 stored, the panel comes up in keypad mode: the keypad panel over a hidden
+// list, whatever the login then refreshes.
+TEST_F(KeypadOrderInFrame, StartedInKeypadModeThePanelShowsTheKeypadAndNoList) {
+  std::string options(TA_BASE_CFG_SIZE, '\0');
+  options[TRADE_OPTION_KEYPAD] = 1;
+  WriteFile("TaBaseCfg.dat", options);
+  CMainFrame* frame = OpenAndLogIn();
+  ASSERT_NE(frame, nullptr);
+  CTradeBar& panel = frame->m_wndTradeBar;
+  ASSERT_EQ(panel.m_bKeypadMode, 1);
+  PumpMessagesUntil([] { return false; }, 500);
+  EXPECT_TRUE(Visible(panel.KeypadPanel()));
+  EXPECT_FALSE(Visible(panel.QuickOrderBar()));
+  EXPECT_FALSE(Visible(panel.QueryListWnd()));
+  EXPECT_FALSE(Visible(&panel.m_tabList));
+  EXPECT_EQ(panel.m_nEntryMode, 2);
+  // The last account gone, the login command makes the tab's list again: it stays hidden.
+  panel.CreateQueryList(TRADE_TAB_FUNDS);
+  panel.Relayout();
+  EXPECT_FALSE(Visible(panel.QueryListWnd()));
+  EXPECT_TRUE(Visible(panel.KeypadPanel()));
 }
 
 }  // namespace

@@ -335,7 +335,8 @@ void CTradeBar::CreateQueryList(int kind) {
   g_nTradeTab = kind;
   m_queryList.kind = kind;
   m_queryList.exists = true;
-  m_queryList.visible = true;
+  // In keypad mode the list shows only while it has the keyboard.
+  m_queryList.visible = !m_bKeypadMode || m_nEntryMode == 1;
   if (m_pDlgQueryList != nullptr || m_hWnd == 0) return;
   m_pDlgQueryList = new CDlgOrderList(this, kind, this);
   if (!m_pDlgQueryList->CreateList()) {
