@@ -334,6 +334,26 @@ TEST_F(KeypadOrderInFrame, TheSheetTurnsOnKeypadModeWhose1OpensTheBarAndATypedOr
   EXPECT_TRUE(Visible(keypad));
   EXPECT_FALSE(Visible(list));
 
+  // A buy resting at the day's low limit; on the orders list keypad minus once does nothing, twice
+  // within 3 seconds cancels what can be.
+  Key(*keypad, keypad->GetSafeHwnd(), '1');
+  Enter(*bar, IDC_KQ_QTY, "1");
+  Enter(*bar, IDC_KQ_PRICE, PriceText(Quote(QH_WORD_LIMIT_DOWN)).c_str());
+  ASSERT_EQ(Orders(panel), 4);
+  auto status = [&] {
+    CSingleLock lock(&panel.m_mutexOrder, TRUE);
+    return panel.m_arrOrder[3].orderNo != 0 ? panel.m_arrOrder[3].status : WT_ST_UNSENT;
+  };
+  ASSERT_TRUE(PumpMessagesUntil([&] { return status() == WT_ST_QUEUED; }, kWaitMs)) << status();
+  Key(*bar, Edit(*bar, IDC_KQ_PRICE), VK_OEM_2);
+  Key(*keypad, keypad->GetSafeHwnd(), '6');
+  ASSERT_TRUE(Visible(list));
+  Key(*list, list->GetSafeHwnd(), VK_SUBTRACT);
+  PumpMessagesUntil([] { return false; }, 300);
+  EXPECT_EQ(status(), WT_ST_QUEUED);
+  Key(*list, list->GetSafeHwnd(), VK_SUBTRACT);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return status() == WT_ST_CANCELLED; }, kWaitMs));
+
   // Option 8 off again: the tabs come back on the funds tab.
   keypad_ = false;
   panel.SendMessage(WM_COMMAND, IDC_TB_SETTINGS, 0);
