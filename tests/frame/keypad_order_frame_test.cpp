@@ -238,7 +238,7 @@ TEST_F(KeypadOrderInFrame, TheSheetTurnsOnKeypadModeWhose1OpensTheBarAndATypedOr
   // The month of the default variety: its first contract of that month, the variety's 2 hands,
   // the ask in the price edit.
   Enter(*bar, IDC_KQ_CONTRACT, month_.c_str());
-  EXPECT_EQ(bar->m_key.index, index_);
+  EXPECT_EQ(+bar->m_key.index, index_);
   EXPECT_EQ(Text(*bar, IDC_KQ_CONTRACT), CString(instrument_.c_str()));
   EXPECT_EQ(Text(*bar, IDC_KQ_QTY), "2");
   EXPECT_DOUBLE_EQ(std::atof(Text(*bar, IDC_KQ_PRICE)), Quote(HQ_WORD_ASK));
@@ -303,7 +303,7 @@ TEST_F(KeypadOrderInFrame, TheSheetTurnsOnKeypadModeWhose1OpensTheBarAndATypedOr
   Key(*keypad, keypad->GetSafeHwnd(), VK_NUMPAD0 + 2);
   ASSERT_TRUE(Visible(bar));
   EXPECT_EQ(Text(*bar, IDC_KQ_DIRECTION), "卖出委托");
-  EXPECT_EQ(bar->m_key.index, index_) << "the bar keeps its contract";
+  EXPECT_EQ(+bar->m_key.index, index_) << "the bar keeps its contract";
   EXPECT_EQ(Text(*bar, IDC_KQ_QTY), "2");
   EXPECT_EQ(Text(*bar, IDC_KQ_CLOSABLE), "可平:2");
   EXPECT_DOUBLE_EQ(std::atof(Text(*bar, IDC_KQ_PRICE)), Quote(HQ_WORD_BID));

@@ -388,7 +388,7 @@ TEST_F(SfitLogin, AQuickOrderOfACtpAccountReachesTheFrontOnceAndFills) {
     PumpMessages();
   };
   enter(IDC_KQ_CONTRACT, instrument);
-  EXPECT_EQ(quick->m_key.index, index);
+  EXPECT_EQ(+quick->m_key.index, index);
   enter(IDC_KQ_QTY, "1");
   const int32_t divisor = GetPriceDivisor(g_pQhContracts[index].decimals);
   const double ask = static_cast<double>(g_pQhHq[index].Word(HQ_WORD_ASK)) / divisor;
