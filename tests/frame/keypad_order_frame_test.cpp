@@ -354,6 +354,25 @@ TEST_F(KeypadOrderInFrame, TheSheetTurnsOnKeypadModeWhose1OpensTheBarAndATypedOr
   Key(*list, list->GetSafeHwnd(), VK_SUBTRACT);
   EXPECT_TRUE(PumpMessagesUntil([&] { return status() == WT_ST_CANCELLED; }, kWaitMs));
 
+  // An empty code takes the active page's futures contract; a stock page gives none.
+  static ST_ContractKey active{};
+  for (int i = 0; i < g_nQhCodes; ++i)
+    if (i != index_ && g_pQhCodes[i].market == '1' && !(g_pQhContracts[i].kindFlags & QH_KIND_OPTION)) {
+      std::memcpy(&active, &g_pQhCodes[i], 7);
+      active.index = static_cast<int16_t>(i);
+      break;
+    }
+  const auto frameHook = g_tradeBarHooks.activeContract;
+  g_tradeBarHooks.activeContract = [] { return static_cast<const ST_ContractKey*>(&active); };
+  Key(*bar, Edit(*bar, IDC_KQ_PRICE), VK_ESCAPE);
+  Key(*keypad, keypad->GetSafeHwnd(), '1');
+  Enter(*bar, IDC_KQ_CONTRACT, "");
+  EXPECT_EQ(+bar->m_key.index, +active.index);
+  active.market = 0x10;  // a stock market byte
+  Enter(*bar, IDC_KQ_CONTRACT, "");
+  EXPECT_EQ(+bar->m_key.index, +active.index) << "the bar keeps its contract";
+  g_tradeBarHooks.activeContract = frameHook;
+
   // Option 8 off again: the tabs come back on the funds tab.
   keypad_ = false;
   panel.SendMessage(WM_COMMAND, IDC_TB_SETTINGS, 0);
