@@ -40,7 +40,7 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kFeed
                                                     &kTradeLoginDialog, &kTradeLoginWaitDialog, &kTradeSettleDateDialog, &kTradeInputValueDialog,
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,
                                                     &kTradePasswordDialog, &kOrderProgramsDialog, &kOrderProgramEditDialog,
-                                                    &kKeypadOrderDialog,
+                                                    &kKeypadOrderDialog, &kKeypadQuickOrderDialog,
                                                     &kTradeCfgBaseDialog, &kTradeCfgPzDialog, &kStopSetDialog,
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,

@@ -96,6 +96,8 @@ extern const DialogTemplate kTradePasswordDialog;
 extern const DialogTemplate kOrderProgramsDialog;
 extern const DialogTemplate kOrderProgramEditDialog;
 extern const DialogTemplate kKeypadOrderDialog;
+// The keypad's quick order bar (keypad_quick_dialog.cpp).
+extern const DialogTemplate kKeypadQuickOrderDialog;
 // The trade settings sheet's pages and the stop settings dialog (trade_settings_dialogs.cpp).
 extern const DialogTemplate kTradeCfgBaseDialog;
 extern const DialogTemplate kTradeCfgPzDialog;

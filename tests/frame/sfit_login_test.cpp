@@ -28,6 +28,7 @@
 #include "pages/table_hooks.h"
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
+#include "res/keypad_quick_ids.h"
 #include "res/trade_bar_ids.h"
 #include "res/trade_small_ids.h"
 #include "res/trade_ids.h"
@@ -38,6 +39,7 @@
 #include "trade/session/exchange_status.h"
 #include "trade/ui/dlg_order.h"
 #include "trade/ui/dlg_order_list.h"
+#include "trade/ui/dlg_quick_order.h"
 #include "trade/ui/list_columns.h"
 #include "trade/session/trade_codes.h"
 #include "trade/ui/password_dialog.h"
@@ -328,6 +330,83 @@ TEST_F(SfitLogin, AOneClickBuyOfACtpAccountReachesTheFrontOnce) {
   CSingleLock lock(&bar.m_mutexOrder, TRUE);
   EXPECT_EQ(+bar.m_arrOrder[0].flags, 0) << "buy, open, speculation";
   EXPECT_NE(bar.m_arrOrder[0].flagsA & WT_A_ONE_CLICK, 0);
+  EXPECT_EQ(std::string(bar.m_arrOrder[0].instrument), instrument);
+}
+
+// The keypad's quick order bar sends a CTP account's order to the front once, and its fill comes
+// back into the order.
+TEST_F(SfitLogin, AQuickOrderOfACtpAccountReachesTheFrontOnceAndFills) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  for (uint8_t& state : g_abExchangeState) state = 8;
+  int index = -1;
+  for (int i = 0; i < g_nQhCodes && index < 0; ++i)
+    if (g_pQhCodes[i].market == '1' && !(g_pQhContracts[i].kindFlags & QH_KIND_OPTION)) index = i;
+  ASSERT_GE(index, 0);
+  ST_ContractKey key{};
+  std::memcpy(&key, &g_pQhCodes[index], 7);
+  key.index = static_cast<int16_t>(index);
+  AddSubscription(key);
+  g_pMainFrame->PostMessage(UM_ACTION, ACT_RESUBSCRIBE_SEND, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    return g_pQhHq[index].Word(HQ_WORD_ASK) != 0 && g_pQhHq[index].Word(HQ_WORD_BID) != 0;
+  }, kWaitMs));
+  const std::string instrument(g_pQhContracts[index].instrumentId,
+                               strnlen(g_pQhContracts[index].instrumentId, QH_INSTRUMENT_LEN));
+  double tick = 0;
+  const std::vector<sim::GatewayQuote> quotes = sim::MarketQuotes(service_->Market());
+  for (const sim::GatewayQuote& q : quotes)
+    if (q.instrument == instrument) tick = q.tick;
+  ASSERT_GT(tick, 0);
+  front_.SetQuotes(quotes);
+  ST_FutVarity v{};
+  v.market = '1';
+  v.priceTick = tick;
+  v.lotSize = 10;
+  v.defaultLots = 1;
+  g_futVarities.assign(1, v);
+  g_pQhContracts[index].varity = 0;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return bar.AccountAt(0)->session->Spi()->OrdersReady(); }, kWaitMs));
+  bar.SwitchKeypadMode(true);
+  CDlgQuickOrder* quick = bar.QuickOrderBar();
+  ASSERT_NE(quick, nullptr);
+  g_nCurAccount = 0;
+  bar.StartQuickOrder(0);
+  ASSERT_TRUE(quick->IsWindowVisible());
+  // The instrument code as typed, then the hands and a price through the market.
+  auto enter = [&](UINT id, const std::string& text) {
+    quick->SetDlgItemText(static_cast<int>(id), text.c_str());
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+      MSG msg{};
+      msg.hwnd = quick->GetDlgItem(static_cast<int>(id))->GetSafeHwnd();
+      msg.message = message;
+      msg.wParam = VK_RETURN;
+      EXPECT_TRUE(quick->PreTranslateMessage(&msg));
+    }
+    PumpMessages();
+  };
+  enter(IDC_KQ_CONTRACT, instrument);
+  EXPECT_EQ(+quick->m_key.index, index);
+  enter(IDC_KQ_QTY, "1");
+  const int32_t divisor = GetPriceDivisor(g_pQhContracts[index].decimals);
+  const double ask = static_cast<double>(g_pQhHq[index].Word(HQ_WORD_ASK)) / divisor;
+  const double limitUp = static_cast<double>(g_pQhHq[index].Word(QH_WORD_LIMIT_UP)) / divisor;
+  char price[32];
+  std::snprintf(price, sizeof price, "%.*f", g_pQhContracts[index].decimals, std::min(ask + 20 * tick, limitUp));
+  enter(IDC_KQ_PRICE, price);
+  const bool filled = PumpMessagesUntil([&] {
+    CSingleLock lock(&bar.m_mutexOrder, TRUE);
+    return bar.m_arrOrder.GetSize() == 1 && bar.m_arrOrder[0].filledQty == 1;
+  }, kWaitMs);
+  bar.SwitchKeypadMode(false);
+  g_futVarities.clear();
+  ASSERT_TRUE(filled);
+  EXPECT_EQ(front_.OrdersOf("100002"), 1);
+  CSingleLock lock(&bar.m_mutexOrder, TRUE);
+  EXPECT_EQ(+bar.m_arrOrder[0].flags, 0) << "buy, open, speculation";
+  EXPECT_EQ(bar.m_arrOrder[0].flagsA & WT_A_ONE_CLICK, 0) << "no one-click order: nothing cancels it later";
   EXPECT_EQ(std::string(bar.m_arrOrder[0].instrument), instrument);
 }
 

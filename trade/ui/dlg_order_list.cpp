@@ -28,6 +28,7 @@
 namespace {
 
 constexpr uint32_t kThrottleMs = 200;
+constexpr uint32_t kMinusTwiceMs = 3000;
 constexpr int kOptionCancelConfirm = 2;
 constexpr int kOptionParkedConfirm = 3;
 constexpr int kOptionListFont = 21;
@@ -900,6 +901,22 @@ BOOL CDlgOrderList::PreTranslateMessage(MSG* pMsg) {
   const auto key = static_cast<UINT>(pMsg->wParam);
   if (key == VK_RETURN) {
     if (down) ActOnSelection();
+    return TRUE;
+  }
+  if (m_pBar->m_bKeypadMode && (key == VK_ESCAPE || key == VK_DIVIDE || key == VK_OEM_2)) {
+    if (down && m_pBar->KeypadPanel() != nullptr && IsWindowVisible()) m_pBar->ShowKeypadPanel();
+    return TRUE;
+  }
+  // Keypad minus twice within 3 seconds cancels every order that can be.
+  if (m_pBar->m_bKeypadMode && key == VK_SUBTRACT) {
+    if (!down) return TRUE;
+    const uint32_t now = GetTickCount();
+    if (m_tLastMinus != 0 && now - m_tLastMinus <= kMinusTwiceMs) {
+      m_tLastMinus = 0;
+      m_pBar->CancelAllOrders(0, 0);
+    } else {
+      m_tLastMinus = now != 0 ? now : 1;
+    }
     return TRUE;
   }
   // The one-click hot keys go to the panel.

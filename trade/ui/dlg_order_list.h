@@ -49,6 +49,7 @@ class CDlgOrderList : public CDialog {
   CTradeBar* m_pBar;
   int32_t m_nKind;
   int32_t m_nBuiltKind = -1;
+  uint32_t m_tLastMinus = 0;  // tick of the last keypad minus in keypad mode; 0 none
   int m_nAccountCol = -1;
   int m_nContractCol = -1;
   int m_nOrderNoCol = -1;

@@ -1,6 +1,7 @@
 // The one-click strip and the quick close: orders built from the live quote and sent at once.
 #include "trade/ui/one_click.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "trade/session/report_followups.h"
 #include "trade/session/trade_codes.h"
 #include "trade/session/trade_files.h"
+#include "trade/ui/dlg_quick_order.h"
 #include "trade/ui/order_entry.h"
 #include "trade/ui/small_dialogs.h"
 #include "trade/ui/ta_base_cfg.h"
@@ -139,6 +141,20 @@ ST_OneClickPart OneClickPart(bool sell, char exchange, const ST_ClosableQty& c, 
     part.hands = hands < closable ? hands : closable;
   }
   return part;
+}
+
+ST_QuickOrderParts QuickOrderParts(bool sell, int hands, int* closable, int* today) {
+  ST_QuickOrderParts p;
+  const uint8_t side = sell ? WT_SELL : 0;
+  const int todayHands = std::min(std::max(*today, 0), std::max(*closable, 0));
+  const int closeToday = std::min(hands, todayHands);
+  const int close = std::min(hands - closeToday, std::max(*closable, 0) - todayHands);
+  p.part[0] = {static_cast<uint8_t>(side | WT_CLOSE_TODAY), closeToday};
+  p.part[1] = {static_cast<uint8_t>(side | WT_CLOSE), close};
+  p.part[2] = {side, hands - closeToday - close};
+  *today -= closeToday;
+  *closable -= closeToday + close;
+  return p;
 }
 
 bool CTradeBar::SendOneClick(ST_WtOrder& order, const ST_AccountKey& key) {
@@ -440,4 +456,45 @@ int CTradeBar::RepriceOrder(int32_t batch, int index) {
   m_orders.MarkOrdersDirty();
   m_notify.PostRefresh(TRADE_TAB_ORDERS);
   return n;
+}
+
+int CTradeBar::SendQuickOrder(CDlgQuickOrder& bar) {
+  ST_TradeAccount* account = bar.Account();
+  if (account == nullptr || bar.m_pCodeRec == nullptr || bar.m_nQuantity < 1) return 0;
+  const ST_AccountKey accountKey{account->slot, account->accountId};
+  if (!AccountHasTradingCode(*account, static_cast<char>(bar.m_key.market))) {
+    m_ring.ShowMessage("该帐户无交易编码! 如帐户分组中某帐户新开通交易编码,需重新建立分组!");
+    return 0;
+  }
+  if (!account->IsCtp() && CheckLink(account) != LINK_OK) {
+    m_ring.ShowMessage("断线, 不能委托!");
+    return 0;
+  }
+  const bool sell = bar.m_nDirection == 1;
+  char text[160];
+  std::snprintf(text, sizeof text, "合约: %s   操作: %s\r\n价格: %.2f  手数:%d", static_cast<const char*>(bar.m_strContract),
+                sell ? "卖" : "买", bar.m_dPrice, bar.m_nQuantity);
+  if (!Confirm("确认", text, "确认")) return 0;
+  int* closable = sell ? &bar.m_nLongClosable : &bar.m_nShortClosable;
+  int* today = sell ? &bar.m_nLongToday : &bar.m_nShortToday;
+  const ST_QuickOrderParts parts = QuickOrderParts(sell, bar.m_nQuantity, closable, today);
+  int result = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (parts.part[i].hands <= 0) continue;
+    ST_WtOrder order;
+    order.followUp = -1;
+    order.key = bar.m_key;
+    order.key.selector = 0;
+    order.accountId = accountKey.id;
+    order.exchange = static_cast<char>(bar.m_key.market);
+    std::snprintf(order.instrument, sizeof order.instrument, "%s", static_cast<const char*>(bar.m_strContract));
+    order.decimals = bar.m_nDecimals;
+    order.flags = static_cast<uint8_t>(parts.part[i].flags | (bar.m_nHedge != 0 ? 0 : WT_HEDGE));
+    order.price = bar.m_dPrice;
+    order.qty = parts.part[i].hands;
+    if (!SendOneClick(order, accountKey)) return 0;
+    if (i == 1) result = 2;
+    else if (i == 0 && result != 2) result = 3;
+  }
+  return result;
 }

@@ -47,3 +47,11 @@ struct ST_OneClickPart {
   int hands = 0;
 };
 ST_OneClickPart OneClickPart(bool sell, char exchange, const ST_ClosableQty& closable, int hands);
+
+// The quick order bar's hands split over the side it closes (a sell closes longs, a buy shorts):
+// today's closable hands first, with the close-today flag, then the rest of the closable hands,
+// then an opening part. The counters are decreased by what the parts take.
+struct ST_QuickOrderParts {
+  ST_OneClickPart part[3];  // close today, close, open; 0 hands where there is none
+};
+ST_QuickOrderParts QuickOrderParts(bool sell, int hands, int* closable, int* today);

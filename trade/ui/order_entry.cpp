@@ -21,6 +21,7 @@
 #include "trade/session/sfit_spi.h"
 #include "trade/ui/dlg_batch_order.h"
 #include "trade/ui/dlg_order.h"
+#include "trade/ui/dlg_quick_order.h"
 #include "trade/ui/order_rules.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_bar.h"
@@ -472,6 +473,8 @@ LRESULT CTradeBar::OnQueryMaxVolume(WPARAM wParam, LPARAM lParam) {
 }
 
 void CTradeBar::OnMaxVolume(ST_TradeAccount& account, int16_t codeIndex) {
+  if (m_pDlgQuickOrder != nullptr && m_pDlgQuickOrder->GetSafeHwnd() != 0 && account.quickContract[QUICK_ORDER_SLOT] == codeIndex)
+    m_pDlgQuickOrder->PostMessage(UM_ORDER_UPDATE, static_cast<WPARAM>(account.slot | (account.accountId << 16)), QUICK_ORDER_SLOT);
   if (m_pDlgOrder == nullptr || m_pDlgOrder->GetSafeHwnd() == 0) return;
   for (int s = 0; s < 2; ++s) {
     if (account.quickContract[s] != codeIndex) continue;
@@ -481,6 +484,8 @@ void CTradeBar::OnMaxVolume(ST_TradeAccount& account, int16_t codeIndex) {
 
 void CTradeBar::OnFundsMoved(ST_TradeAccount& account) {
   m_notify.PostRefresh(TRADE_TAB_FUNDS);
+  if (m_pDlgQuickOrder != nullptr && m_pDlgQuickOrder->GetSafeHwnd() != 0)
+    m_pDlgQuickOrder->PostMessage(UM_ACCOUNT_UPDATE, static_cast<WPARAM>(account.slot | (account.accountId << 16)), 0);
   if (m_pDlgOrder == nullptr || m_pDlgOrder->GetSafeHwnd() == 0) return;
   m_pDlgOrder->PostMessage(UM_ACCOUNT_UPDATE, static_cast<WPARAM>(account.slot | (account.accountId << 16)), 0);
 }

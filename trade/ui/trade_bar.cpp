@@ -21,12 +21,15 @@
 #include "platform/ui/message_map.h"
 #include "platform/ui/sys_colors.h"
 #include "platform/ui/window_macros.h"
+#include "res/keypad_quick_ids.h"
 #include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
 #include "trade/session/exchange_status.h"
 #include "trade/ui/dlg_confirm.h"
 #include "trade/ui/dlg_order.h"
 #include "trade/ui/dlg_order_list.h"
+#include "trade/ui/dlg_quick_order.h"
+#include "trade/ui/keypad_order_dlg.h"
 #include "trade/ui/order_text.h"
 #include "trade/ui/quote_refresh.h"
 #include "trade/ui/trigger_monitor.h"
@@ -134,6 +137,7 @@ CTradeBar::CTradeBar() {
 
 CTradeBar::~CTradeBar() {
   DestroyOrderDlg();
+  DestroyKeypadWindows();
   for (CDlgOrderList* list : {m_pDlgQueryList, m_pDlgOrderList}) {
     if (list == nullptr) continue;
     if (list->GetSafeHwnd() != 0) list->DestroyWindow();
@@ -143,6 +147,7 @@ CTradeBar::~CTradeBar() {
   SetExchangeStatusHooks({});
   g_bTradeBarReady = 0;
   SetTradeBarWindowOpen(false);
+  RemoveTradeRefreshListener(&CTradeBar::OnQuickOrderRefresh, this);
   RemoveTradeRefreshListener(&CTradeBar::OnMonitorRefresh, this);
 }
 
@@ -209,8 +214,11 @@ BOOL CTradeBar::OnInitDialog() {
     m_pDlgOrderList = nullptr;
   }
   PlaceLists();
-  m_nEntryMode = m_bKeypadMode ? 2 : 1;
+  m_nEntryMode = 1;
+  if (m_bKeypadMode) SwitchKeypadMode(true);
   SetTradeBarWindowOpen(true);
+  // The quick order bar shows the quote the monitors then act on.
+  AddTradeRefreshListener(&CTradeBar::OnQuickOrderRefresh, this);
   AddTradeRefreshListener(&CTradeBar::OnMonitorRefresh, this);
   // The login box comes once the bar stands docked in its frame.
   PostMessage(WM_COMMAND, IDC_TB_FIRST_BUTTON, 0);
@@ -241,6 +249,7 @@ int CTradeBar::OnBarClose() {
   g_nTradeTab = -1;
   m_bLogoutSent = 0;
   SendMessage(WM_COMMAND, ID_TRADE_LOGOUT, 0);
+  DestroyKeypadWindows();
   if (m_dSplitRatio != m_dSplitRatioLoaded) {
     CString ratio;
     ratio.Format("%f", m_dSplitRatio);
@@ -326,7 +335,8 @@ void CTradeBar::CreateQueryList(int kind) {
   g_nTradeTab = kind;
   m_queryList.kind = kind;
   m_queryList.exists = true;
-  m_queryList.visible = true;
+  // In keypad mode the list shows only while it has the keyboard.
+  m_queryList.visible = !m_bKeypadMode || m_nEntryMode == 1;
   if (m_pDlgQueryList != nullptr || m_hWnd == 0) return;
   m_pDlgQueryList = new CDlgOrderList(this, kind, this);
   if (!m_pDlgQueryList->CreateList()) {
@@ -421,7 +431,19 @@ void CTradeBar::RestoreFocus() {
   if (m_pDlgOrder != nullptr && m_pDlgOrder->IsWindowVisible()) return;
   if (!IsBarVisible()) return;
   MarkActive();
-  if (m_tabList.GetSafeHwnd() != 0 && m_tabList.IsWindowVisible()) m_tabList.SetFocus();
+  if (m_bKeypadMode && m_nEntryMode == 2 && m_pDlgKeypadOrder != nullptr) {
+    m_pDlgKeypadOrder->SetFocus();
+    return;
+  }
+  if (m_bKeypadMode && m_nEntryMode == 3 && m_pDlgQuickOrder != nullptr) {
+    CWnd* focus = CWnd::GetFocus();
+    if (focus == nullptr || focus->GetParent() != m_pDlgQuickOrder) {
+      if (CWnd* contract = m_pDlgQuickOrder->GetDlgItem(static_cast<int>(IDC_KQ_CONTRACT))) contract->SetFocus();
+    }
+    return;
+  }
+  if (m_bKeypadMode && m_pDlgQueryList != nullptr && m_queryList.visible) m_pDlgQueryList->SetFocus();
+  else if (m_tabList.GetSafeHwnd() != 0 && m_tabList.IsWindowVisible()) m_tabList.SetFocus();
   else SetFocus();
 }
 
@@ -470,6 +492,8 @@ void CTradeBar::OnButtonCommand(UINT id) {
       break;
     case IDC_TB_SETTINGS:
       if (g_tradeBarHooks.openSettings != nullptr) g_tradeBarHooks.openSettings(this);
+      if ((g_abTaBaseCfg[TRADE_OPTION_KEYPAD] != 0) != (m_bKeypadMode != 0) && m_bInitialised)
+        SwitchKeypadMode(g_abTaBaseCfg[TRADE_OPTION_KEYPAD] != 0);
       ShowNextAccount(false);
       RestoreFocus();
       break;
@@ -516,6 +540,11 @@ BOOL CTradeBar::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message != WM_KEYDOWN && pMsg->message != WM_KEYUP) return CSizingDialogBar::PreTranslateMessage(pMsg);
   const bool down = pMsg->message == WM_KEYDOWN;
   const WPARAM vk = pMsg->wParam;
+  if (m_pDlgKeypadOrder != nullptr && m_pDlgKeypadOrder->GetSafeHwnd() != 0 && m_pDlgKeypadOrder->IsWindowVisible() &&
+      (IsDigitKey(vk) || vk == VK_RETURN || vk == VK_ESCAPE)) {
+    if (down) PostMessage(UM_TRADE_KEY, vk, 0);
+    return TRUE;
+  }
   if (g_bOneClick && g_abTaBaseCfg[TRADE_OPTION_KEYBOARD_ONECLICK]) {
     if (pMsg->hwnd == m_hLotsEdit && m_hLotsEdit != 0) {
       if (vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) {
@@ -545,6 +574,10 @@ LRESULT CTradeBar::OnTradeKey(WPARAM wParam, LPARAM) {
                                                                  : static_cast<int>(wParam);
   int tab = -1;
   switch (key) {
+    case '1':
+    case '2':
+      StartQuickOrder(key == '2' ? 1 : 0);
+      return 0;
     case '3': g_bCancelPick = 1; tab = TRADE_TAB_ORDERS; break;
     case '6': g_bCancelPick = 0; tab = TRADE_TAB_ORDERS; break;
     case '4': tab = TRADE_TAB_TRADES; break;
@@ -556,6 +589,7 @@ LRESULT CTradeBar::OnTradeKey(WPARAM wParam, LPARAM) {
   if (tab == g_nTradeTab) m_notify.PostRefresh(TRADE_TAB_ORDERS);
   else SelectTab(tab);
   m_queryList.visible = true;
+  Relayout();
   RestoreFocus();
   return 0;
 }
@@ -623,6 +657,7 @@ void CTradeBar::Relayout() {
   m_queryList.rect = out.queryList;
   m_orderList.rect = out.orderList;
   PlaceLists();
+  PlaceKeypadWindows();
   for (int i = 0; i < TRADE_TOP_ROW; ++i) {
     CWnd* w = GetDlgItem(static_cast<int>(kTopRowIds[i]));
     if (w == nullptr) continue;
@@ -885,6 +920,8 @@ void CTradeBar::RepaintFrame() { Invalidate(FALSE); }
 
 void CTradeBar::RecomputeClosable() {
   m_notify.PostRefresh(TRADE_TAB_POSITIONS);
+  if (m_pDlgQuickOrder != nullptr && m_pDlgQuickOrder->GetSafeHwnd() != 0 && m_pDlgQuickOrder->IsWindowVisible())
+    m_pDlgQuickOrder->UpdateClosable(2);
   if (m_pDlgOrder == nullptr || m_pDlgOrder->GetSafeHwnd() == 0) return;
   if (const ST_TradeAccount* a = AccountAt(m_pDlgOrder->m_nAccount))
     m_pDlgOrder->PostMessage(UM_POSITION_CHANGED, static_cast<WPARAM>(a->accountId) << 16, 0);

@@ -27,6 +27,8 @@
 class CTradeBar;
 class CDlgOrder;
 class CDlgOrderList;
+class CDlgKeypadOrder;
+class CDlgQuickOrder;
 
 // What the panel leaves to the frame and to the parts built beside it. A null member does nothing.
 struct ST_TradeBarHooks {
@@ -137,6 +139,18 @@ class CTradeBar : public CSizingDialogBar,
   // working and reissuing the rest at the new price; REPRICE_NUMBER_BATCH numbers a batch instead.
   // How many orders it took.
   int RepriceOrder(int32_t batch, int index);
+  // Keypad mode (option 8): the keypad command panel and the quick order bar in place of the tabs.
+  void SwitchKeypadMode(bool on);
+  // The keypad panel takes the keyboard (entry mode 2); the bar and the list hide.
+  void ShowKeypadPanel();
+  // Keypad 1 (buy) or 2 (sell): the quick order bar takes the keyboard (entry mode 3).
+  void StartQuickOrder(int direction);
+  // The quick order bar's order, split into close-today, close and open parts by the bar's
+  // closable counts, after a confirmation: 0 refused or not confirmed, 2 a close part sent, else 3
+  // a close-today part, else 1.
+  int SendQuickOrder(CDlgQuickOrder& bar);
+  CDlgKeypadOrder* KeypadPanel() const { return m_pDlgKeypadOrder; }
+  CDlgQuickOrder* QuickOrderBar() const { return m_pDlgQuickOrder; }
   // A position's side closed at once at the opposite price (todayMode 2 closes today's hands).
   void QuickClose(const ST_ContractKey* contract, bool sellSide, const char* instrument, int quantity, int todayMode,
                   bool speculation, const ST_AccountKey& account);
@@ -341,6 +355,11 @@ class CTradeBar : public CSizingDialogBar,
                    ST_TradeAccount& account);
   void FireArbitrage(int n, uint8_t reason, ST_TradeAccount& account);
   static void OnMonitorRefresh(void* bar);
+  // The quick order bar's quote, before the monitors.
+  static void OnQuickOrderRefresh(void* bar);
+  // The keypad panel and the quick order bar stand at the top left of the list area.
+  void PlaceKeypadWindows();
+  void DestroyKeypadWindows();
 
   CTradeMsgRing m_ring{this};
   CTradeNotify m_notify{this, &m_ring};
@@ -360,6 +379,8 @@ class CTradeBar : public CSizingDialogBar,
   ST_TradeListSlot m_orderList;
   CDlgOrderList* m_pDlgQueryList = nullptr;
   CDlgOrderList* m_pDlgOrderList = nullptr;
+  CDlgKeypadOrder* m_pDlgKeypadOrder = nullptr;
+  CDlgQuickOrder* m_pDlgQuickOrder = nullptr;
   static constexpr UINT kFirstControl = 1316;
   static constexpr int kControls = 91;  // 1316-1406
   bool m_shown[kControls];

@@ -1,5 +1,6 @@
 #include "trade/ui/trade_config_sheet.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -25,8 +26,6 @@ constexpr int kListFontMax = 2;
 constexpr int kSimplestParts[] = {16, 23, 24, 25};
 constexpr const char* kFocusNames[TRADE_FOCUS_CHOICES] = {"手数", "价格", "合约", "下单按钮", "客户(多帐户批量)",
                                                           "方式(多帐户批量)", "买卖", "开平仓"};
-// Keypad (8): nothing reads it yet.
-constexpr int kOptionsNotInUse[] = {8};
 constexpr const char* kDefaultHotKeys = "123479";
 
 CString TwoCharCode(const ST_FutVarity& v) {
@@ -55,17 +54,35 @@ void ReadKeypadVariety(const char* tradeIni) {
   std::memcpy(g_szKeypadVariety, code, 2);
 }
 
+bool SetKeypadVariety(const char* code, const char* tradeIni) {
+  const size_t n = strnlen(code, 3);
+  if (n < 1 || n > 2) return false;
+  for (const ST_FutVarity& v : g_futVarities) {
+    // The edit shows capitals; the table keeps the exchange's own case.
+    auto same = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); };
+    if (!same(v.letters[0], code[0]) || !same(v.letters[1], n == 2 ? code[1] : '\0')) continue;
+    if (v.market < 0x30 || v.market > 0x3F) continue;
+    char prefix[4] = {};
+    std::memcpy(prefix, v.prefix, 3);
+    // An empty prefix or one with a blank would not read back.
+    if (prefix[0] == 0 || std::strchr(prefix, ' ') != nullptr) continue;
+    g_keyKeypadVariety[0] = v.market;
+    std::memcpy(g_keyKeypadVariety + 1, v.prefix, 3);
+    std::memset(g_szKeypadVariety, 0, sizeof g_szKeypadVariety);
+    std::memcpy(g_szKeypadVariety, v.letters, n);
+    char text[32];
+    std::snprintf(text, sizeof text, "%x %s %s", v.market, prefix, g_szKeypadVariety);
+    WritePrivateProfileString("System", "VaritySmlKbdDefault", text, tradeIni);
+    return true;
+  }
+  return false;
+}
+
 UINT TradeOptionControl(int option) {
   if (option < 0 || option >= TA_BASE_CFG_SIZE || option == TRADE_OPTION_RISK || option == TRADE_OPTION_LIST_FONT) return 0;
   if (option <= kOptionsFirstEnd) return IDC_CFG_OPTION_FIRST + static_cast<UINT>(option);
   if (option <= kOptionsSecondEnd) return IDC_CFG_OPTION_SECOND + static_cast<UINT>(option - 16);
   return IDC_CFG_OPTION_THIRD + static_cast<UINT>(option - 22);
-}
-
-bool TradeOptionInUse(int option) {
-  for (int n : kOptionsNotInUse)
-    if (n == option) return false;
-  return true;
 }
 
 IMPLEMENT_DYNAMIC(CTradeCfgBasePage, CPropertyPage)
@@ -121,10 +138,6 @@ BOOL CTradeCfgBasePage::OnInitDialog() {
     const char key[2] = {static_cast<int>(i) < g_strOnekeyHot.GetLength() ? g_strOnekeyHot[static_cast<int>(i)] : '\0', '\0'};
     SetDlgItemText(static_cast<int>(IDC_CFG_HOTKEY_FIRST + i), key);
   }
-  // The choices no built part reads stay grey with their values.
-  for (int n = 0; n < TA_BASE_CFG_SIZE; ++n)
-    if (!TradeOptionInUse(n)) GetDlgItem(static_cast<int>(TradeOptionControl(n)))->EnableWindow(FALSE);
-  GetDlgItem(static_cast<int>(IDC_CFG_KEYPAD_VARIETY))->EnableWindow(FALSE);
   return TRUE;
 }
 
@@ -184,6 +197,9 @@ void CTradeCfgBasePage::OnOK() {
     g_nOnekeyAutoDelSecs = m_nAutoDelSecs;
     WriteSystemInt("OnekeyWtAutoDelSecs", g_nOnekeyAutoDelSecs);
   }
+  CString variety;
+  GetDlgItemText(static_cast<int>(IDC_CFG_KEYPAD_VARIETY), variety);
+  if (variety.CompareNoCase(g_szKeypadVariety) != 0) SetKeypadVariety(variety, g_strTradeIni);
   const int focus = m_comboFocus.GetCurSel();
   if (focus >= 0 && focus < TRADE_FOCUS_CHOICES && focus != g_nWtFocus) {
     g_nWtFocus = focus;

@@ -19,11 +19,12 @@ extern char g_szKeypadVariety[3];      // its two-character code, empty when non
 
 // [System] VaritySmlKbdDefault of the file: "%x %s %s", taken only with a futures market byte.
 void ReadKeypadVariety(const char* tradeIni);
+// A 1- or 2-character variety code typed for the keypad: the first variety of the table with that
+// code becomes the default and is written to the file; false (nothing changed) for an unknown code.
+bool SetKeypadVariety(const char* code, const char* tradeIni);
 
 // The check box of option n; 0 for 15 and 21, which have none.
 UINT TradeOptionControl(int option);
-// Whether option n has a Part of the program that reads it yet; the others stay grey, values kept.
-bool TradeOptionInUse(int option);
 
 class CTradeCfgBasePage : public CPropertyPage {
   DECLARE_DYNAMIC(CTradeCfgBasePage)

@@ -12,6 +12,7 @@
 #include "trade/session/record_upkeep.h"
 #include "trade/session/sfit_session.h"
 #include "trade/ui/dlg_order.h"
+#include "trade/ui/dlg_quick_order.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_bar.h"
 
@@ -187,5 +188,7 @@ void CTradeBar::OnPositionsChanged(int contract, int account, bool skipTriggers)
   const WPARAM which = static_cast<WPARAM>(static_cast<uint32_t>(account) << 16 | (static_cast<uint32_t>(contract) & 0xFFFF));
   if (m_pDlgOrder != nullptr && IsWindow(m_pDlgOrder->GetSafeHwnd()) && m_pDlgOrder->IsWindowVisible())
     m_pDlgOrder->PostMessage(UM_POSITION_CHANGED, which, 0);
+  if (CDlgQuickOrder* quick = QuickOrderBar(); quick != nullptr && IsWindow(quick->GetSafeHwnd()) && quick->IsWindowVisible())
+    quick->PostMessage(UM_POSITION_CHANGED, which, 0);
   if (!skipTriggers) RelinkPositionTriggers(*this, static_cast<uint16_t>(account), Now());
 }

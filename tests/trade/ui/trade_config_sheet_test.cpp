@@ -116,12 +116,11 @@ TEST_F(TradeConfig, ThePageShowsTheStoredOptionsAndGreysThoseNothingReadsYet) {
     CString key;
     p.GetDlgItemText(static_cast<int>(IDC_CFG_HOTKEY_FIRST + 5), key);
     EXPECT_EQ(key, CString("9"));
-    EXPECT_FALSE(p.GetDlgItem(static_cast<int>(TradeOptionControl(8)))->IsWindowEnabled());
-    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26})
+    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26})
       EXPECT_TRUE(p.GetDlgItem(static_cast<int>(TradeOptionControl(n)))->IsWindowEnabled()) << n;
     EXPECT_TRUE(p.GetDlgItem(static_cast<int>(IDC_CFG_HOTKEY_FIRST))->IsWindowEnabled());
     EXPECT_TRUE(p.GetDlgItem(static_cast<int>(IDC_CFG_AUTO_DEL_SECS))->IsWindowEnabled());
-    EXPECT_FALSE(p.GetDlgItem(static_cast<int>(IDC_CFG_KEYPAD_VARIETY))->IsWindowEnabled());
+    EXPECT_TRUE(p.GetDlgItem(static_cast<int>(IDC_CFG_KEYPAD_VARIETY))->IsWindowEnabled());
     EXPECT_TRUE(p.GetDlgItem(static_cast<int>(IDC_CFG_PRICE_DOTS))->IsWindowEnabled());
     // "期货合约": one row per variety, INE with its 沪.
     CListCtrl& list = s.m_pagePz.m_list;
@@ -292,6 +291,30 @@ TEST_F(TradeConfig, TheKeypadVarietyIsReadOnlyWithAFuturesMarketByte) {
     EXPECT_STREQ(g_szKeypadVariety, c.code) << c.stored;
     EXPECT_EQ(g_keyKeypadVariety[0], c.code[0] ? 0x31 : 0) << c.stored;
   }
+}
+
+// A code typed in 1422 names the keypad's default variety by its letters; the file keeps it in the
+// form it is read back from, and an unknown code changes nothing.
+TEST_F(TradeConfig, TheKeypadVarityTypedIsStoredAndReadBack) {
+  std::memcpy(g_futVarities[0].prefix, "117", 3);
+  std::memcpy(g_futVarities[1].prefix, "sc0", 3);
+  g_futVarities.push_back(Varity('1', "m", 1, 10, 0));
+  std::memcpy(g_futVarities[2].prefix, "282", 3);
+  struct Case {
+    const char* typed;
+    const char* stored;
+    uint8_t market;
+  } cases[] = {{"cu", "30 117 cu", '0'}, {"m", "31 282 m", '1'}, {"zz", "31 282 m", '1'}, {"", "31 282 m", '1'}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run([&](CTradeConfigSheet& s) { Type(s, IDC_CFG_KEYPAD_VARIETY, c.typed); }), IDOK) << c.typed;
+    EXPECT_EQ(SystemKey("VaritySmlKbdDefault"), c.stored) << c.typed;
+    std::memset(g_keyKeypadVariety, 0, sizeof g_keyKeypadVariety);
+    ReadKeypadVariety(g_strTradeIni);
+    EXPECT_EQ(g_keyKeypadVariety[0], c.market) << c.typed;
+    EXPECT_STREQ(g_szKeypadVariety, std::string(c.stored).substr(7).c_str()) << c.typed;
+  }
+  std::memset(g_keyKeypadVariety, 0, sizeof g_keyKeypadVariety);
+  std::memset(g_szKeypadVariety, 0, sizeof g_szKeypadVariety);
 }
 
 }  // namespace
