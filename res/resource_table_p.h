@@ -96,6 +96,8 @@ extern const DialogTemplate kTradePasswordDialog;
 extern const DialogTemplate kOrderProgramsDialog;
 extern const DialogTemplate kOrderProgramEditDialog;
 extern const DialogTemplate kKeypadOrderDialog;
+// The bank transfer dialog (bank_transfer_dialog.cpp).
+extern const DialogTemplate kBankTransferDialog;
 // The trade settings sheet's pages and the stop settings dialog (trade_settings_dialogs.cpp).
 extern const DialogTemplate kTradeCfgBaseDialog;
 extern const DialogTemplate kTradeCfgPzDialog;

@@ -33,14 +33,14 @@ bool IsTransferAmount(double v) {
 
 }  // namespace
 
-void WipeBytes(void* p, size_t n) {
+void WipeSecret(void* p, size_t n) {
   volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
   for (size_t i = 0; i < n; ++i) b[i] = 0;
 }
 
 void SfitBankRequest::Wipe() {
-  WipeBytes(fundPassword, sizeof fundPassword);
-  WipeBytes(bankPassword, sizeof bankPassword);
+  WipeSecret(fundPassword, sizeof fundPassword);
+  WipeSecret(bankPassword, sizeof bankPassword);
   amount = 0;
 }
 
@@ -205,8 +205,8 @@ int CSfitTraderSpi::SendQueryBankAccountMoney(int index, SfitBankRequest& reques
     request.Wipe();
     lastSent_ = Now();
     rc = api_->ReqQueryBankAccountMoneyByFuture(&f, ++requestId_);
-    WipeBytes(f.Password, sizeof f.Password);
-    WipeBytes(f.BankPassWord, sizeof f.BankPassWord);
+    WipeSecret(f.Password, sizeof f.Password);
+    WipeSecret(f.BankPassWord, sizeof f.BankPassWord);
   }
   if (rc == 0) return 0;
   char text[96];
@@ -278,8 +278,8 @@ int CSfitTraderSpi::SendTransfer(bool toFuture, int index, SfitBankRequest& requ
     lastSent_ = Now();
     const int id = ++requestId_;
     rc = toFuture ? api_->ReqFromBankToFutureByFuture(&f, id) : api_->ReqFromFutureToBankByFuture(&f, id);
-    WipeBytes(f.Password, sizeof f.Password);
-    WipeBytes(f.BankPassWord, sizeof f.BankPassWord);
+    WipeSecret(f.Password, sizeof f.Password);
+    WipeSecret(f.BankPassWord, sizeof f.BankPassWord);
     if (rc == 0) transferSentIndex_ = index;
   }
   if (rc == 0) return 0;
@@ -298,8 +298,8 @@ void CSfitTraderSpi::TransferAnswered() {
 void CSfitTraderSpi::OnRspQueryBankAccountMoneyByFuture(CThostFtdcReqQueryAccountField* r,
                                                         CThostFtdcRspInfoField* info, int, bool) {
   if (r != nullptr) {
-    WipeBytes(r->Password, sizeof r->Password);
-    WipeBytes(r->BankPassWord, sizeof r->BankPassWord);
+    WipeSecret(r->Password, sizeof r->Password);
+    WipeSecret(r->BankPassWord, sizeof r->BankPassWord);
   }
   CheckRspInfo(info, SFIT_OP_BANK_BALANCE);
 }
@@ -338,8 +338,8 @@ void CSfitTraderSpi::OnRspQryTransferSerial(CThostFtdcTransferSerialField* r, CT
 void CSfitTraderSpi::OnRspFromBankToFutureByFuture(CThostFtdcReqTransferField* r, CThostFtdcRspInfoField* info, int,
                                                    bool) {
   if (r != nullptr) {
-    WipeBytes(r->Password, sizeof r->Password);
-    WipeBytes(r->BankPassWord, sizeof r->BankPassWord);
+    WipeSecret(r->Password, sizeof r->Password);
+    WipeSecret(r->BankPassWord, sizeof r->BankPassWord);
   }
   if (CheckRspInfo(info, SFIT_OP_BANK_TO_FUTURE)) TransferAnswered();
 }
@@ -347,8 +347,8 @@ void CSfitTraderSpi::OnRspFromBankToFutureByFuture(CThostFtdcReqTransferField* r
 void CSfitTraderSpi::OnRspFromFutureToBankByFuture(CThostFtdcReqTransferField* r, CThostFtdcRspInfoField* info, int,
                                                    bool) {
   if (r != nullptr) {
-    WipeBytes(r->Password, sizeof r->Password);
-    WipeBytes(r->BankPassWord, sizeof r->BankPassWord);
+    WipeSecret(r->Password, sizeof r->Password);
+    WipeSecret(r->BankPassWord, sizeof r->BankPassWord);
   }
   if (CheckRspInfo(info, SFIT_OP_FUTURE_TO_BANK)) TransferAnswered();
 }

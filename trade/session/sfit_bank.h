@@ -32,7 +32,7 @@ struct SfitBankRequest {
 };
 
 // Overwrites a buffer that held a secret, so that the compiler keeps the writes.
-void WipeBytes(void* p, size_t n);
+void WipeSecret(void* p, size_t n);
 
 // An amount of a front as "%<width>.2f" prints it; "--" (right-aligned) when it is not finite or
 // not below 1e15 in size, so a hostile double never prints hundreds of digits.
