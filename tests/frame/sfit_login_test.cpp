@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -473,6 +476,7 @@ TEST_F(SfitLogin, TransferFromTheFundsTabMovesTheMoney) {
   int round = 0;
   CDialog* open = nullptr;
   SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_TRADE_SOFT_KEYPAD) return KeypadKey(r.dialog);
     if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_BANK_TRANSFER) {
       if (r.kind == AnswerKind::kMessageBox) popups.push_back(static_cast<const char*>(r.text));
       return IDOK;
@@ -486,13 +490,13 @@ TEST_F(SfitLogin, TransferFromTheFundsTabMovesTheMoney) {
         r.dialog->GetDlgItem(static_cast<int>(IDC_BANK_ACCOUNT))->GetWindowText(text);
         EXPECT_EQ(std::string(text), "模拟工商银行 ***112233 人民币");
         r.dialog->SetDlgItemText(static_cast<int>(IDC_BANK_AMOUNT), "12.345");
-        r.dialog->SetDlgItemText(static_cast<int>(IDC_BANK_FUND_PASSWORD), "888888");
+        TypeOnKeypad(r.dialog, IDC_BANK_KEYPAD_FUND, "888888");
         r.dialog->SetDlgItemText(static_cast<int>(IDC_BANK_BANK_PASSWORD), "135790");
         return static_cast<int>(IDC_BANK_TO_FUTURE);
       case 1:
         EXPECT_FALSE(popups.empty()) << "three decimals are refused";
         r.dialog->GetDlgItemText(static_cast<int>(IDC_BANK_FUND_PASSWORD), text);
-        EXPECT_EQ(std::string(text), "888888") << "nothing was taken";
+        EXPECT_EQ(std::string(text), "888888") << "typed on the keypad, and nothing was taken";
         r.dialog->SetDlgItemText(static_cast<int>(IDC_BANK_AMOUNT), "3000.5");
         return static_cast<int>(IDC_BANK_TO_FUTURE);
       case 2:
@@ -519,6 +523,17 @@ TEST_F(SfitLogin, TransferFromTheFundsTabMovesTheMoney) {
     EXPECT_EQ(std::string(bar.m_bank.request.fundPassword, sizeof bar.m_bank.request.fundPassword).find(secret),
               std::string::npos);
   }
+  // Nor in any file the terminal wrote: the message log, the day's trade files, the logs.
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_.Path())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++files;
+    for (const char* secret : {"888888", "135790"})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path() << " holds " << secret;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -293,6 +295,7 @@ TEST_F(SfitBankTest, AmountsThatAreNoWholeCentsOrNotPositiveNeverLeave) {
 }
 
 TEST_F(SfitBankTest, AWithheldPushThenADropSaysTheResultIsUnknownAndAsksTheListOnceLoggedInAgain) {
+  options_.stateDir = dir_->Path().string();
   LogIn();
   front_->Faults().withholdTransferPush = true;
   const int cny = IndexOf(false);
@@ -315,6 +318,13 @@ TEST_F(SfitBankTest, AWithheldPushThenADropSaysTheResultIsUnknownAndAsksTheListO
   EXPECT_EQ(front_->Received().find("202001", front_->Received().find("202001") + 1), std::string::npos)
       << "the transfer went out once";
   ExpectNoPasswords();
+  // The front's day file keeps the transfer, not what proved it.
+  const std::string state = front_->StatePath();
+  front_->Stop();
+  std::ifstream in(state, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("6222020000112233"), std::string::npos);
+  for (const char* secret : {"888888", "135790"}) EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
 }
 
 TEST(SfitBankTexts, HostileRecordsPrintBoundedWithoutReadingPastTheirFields) {

@@ -331,3 +331,35 @@ TEST_F(SfitSpiTest, PositionsDoneCarriesTheSessionFirstAsLoginThenAsUpdate) {
 }
 
 }  // namespace
+
+// A transfer the API refuses to queue is told and never sent again by the timer: a second send
+// after a late success would move the money twice.
+TEST_F(SfitSpiTest, ARefusedTransferIsToldAndNeverResent) {
+  auto spi = Make();
+  LogIn(*spi, true);
+  CThostFtdcContractBankField bank{};
+  PutField(bank.BankID, "1");
+  PutField(bank.BankName, "模拟工商银行");
+  spi->OnRspQryContractBank(&bank, nullptr, api_.LastId("banks"), true);
+  CThostFtdcAccountregisterField reg{};
+  PutField(reg.BankAccount, "6222020000112233");
+  PutField(reg.CurrencyID, "CNY");
+  spi->OnRspQryAccountregister(&reg, nullptr, api_.LastId("register"), true);
+  ASSERT_EQ(spi->BankRegistrations().size(), 1u);
+  for (int rc : {-2, -3, -1}) {
+    api_.codes["banktofuture"] = rc;
+    SfitBankRequest request;
+    PutField(request.fundPassword, "888888");
+    request.amount = 100;
+    std::string why;
+    const int before = api_.Count("banktofuture");
+    EXPECT_EQ(spi->SendFromBankToFuture(0, request, &why), rc);
+    EXPECT_NE(why.find("未转帐"), std::string::npos) << why;
+    EXPECT_EQ(request.fundPassword[0], 0);
+    for (int i = 0; i < 10; ++i) {
+      g_now += 2000;
+      spi->RunRequestQueue();
+    }
+    EXPECT_EQ(api_.Count("banktofuture"), before + 1) << "sent once, whatever the refusal";
+  }
+}
