@@ -739,9 +739,12 @@ LRESULT CTradeBar::OnTradeNotify(WPARAM wParam, LPARAM lParam) {
   if (wParam >= TN_BANK_RESULT && wParam <= TN_BANK_RESULT_LAST) {
     static const char* const kTitles[] = {"银行帐户余额", "转帐明细", "银行=>期货转帐", "期货=>银行转帐"};
     const auto* text = reinterpret_cast<const CString*>(lParam);
-    // Only an open transfer dialog with a bank chosen shows the answer; the poster frees the text.
-    if (text != nullptr && m_pDlgBankTransfer != nullptr && m_bank.bankIndex >= 0 && m_bank.bankIndex < m_bank.bankCount) {
-      ShowPopup(*text, kTitles[wParam - TN_BANK_RESULT], TRADE_POPUP_TRADING_NOTICE_MODE);
+    // Only an open transfer dialog with a bank chosen shows the answer, over itself so that the
+    // modal dialog leaves it usable; the poster frees the text.
+    if (text != nullptr && m_pDlgBankTransfer != nullptr && m_bank.bankIndex >= 0 && m_bank.bankIndex < m_bank.bankCount &&
+        g_tradeBarHooks.showPopup != nullptr) {
+      g_tradeBarHooks.showPopup(*text, kTitles[wParam - TN_BANK_RESULT], TRADE_POPUP_TRADING_NOTICE_MODE,
+                                m_pDlgBankTransfer);
     }
     return 0;
   }
@@ -797,7 +800,7 @@ void CTradeBar::RefreshList(int kind) {
 }
 
 void CTradeBar::ShowPopup(const char* text, const char* title, int mode) {
-  if (g_tradeBarHooks.showPopup != nullptr) g_tradeBarHooks.showPopup(text, title, mode);
+  if (g_tradeBarHooks.showPopup != nullptr) g_tradeBarHooks.showPopup(text, title, mode, nullptr);
 }
 
 void CTradeBar::ShowHtml(const char* title, const char* html) {

@@ -31,8 +31,8 @@ class CDlgOrderList;
 
 // What the panel leaves to the frame and to the parts built beside it. A null member does nothing.
 struct ST_TradeBarHooks {
-  // The frame's rotating pop-up and its information window.
-  void (*showPopup)(const char* text, const char* title, int mode) = nullptr;
+  // The frame's rotating pop-up (over owner, the frame when null) and its information window.
+  void (*showPopup)(const char* text, const char* title, int mode, CWnd* owner) = nullptr;
   void (*showHtml)(const char* title, const char* html, CWnd* owner) = nullptr;
   // The list window of a kind redraws its rows (not forced).
   void (*refreshList)(CTradeBar* bar, int kind) = nullptr;
