@@ -1,5 +1,6 @@
 #include "trade/session/sfit_bank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -260,7 +261,7 @@ int CSfitTraderSpi::SendTransfer(bool toFuture, int index, SfitBankRequest& requ
     }
     if (transferSentIndex_ >= 0 || transferUnknown_) {
       request.Wipe();
-      *why = transferUnknown_ ? "上一笔转帐结果未知, 请先查询转帐明细" : "上一笔转帐尚无结果, 请稍候";
+      *why = transferUnknown_ ? "上一笔转帐结果未知, 请先查询转帐明细" : "上一笔转帐尚无结果, 请稍候或查询转帐明细";
       return 1;
     }
     const ST_BankRegistration& reg = registrations_[index];
@@ -330,6 +331,8 @@ void CSfitTraderSpi::OnRspQryTransferSerial(CThostFtdcTransferSerialField* r, CT
     text.swap(transferList_);
     recheck = transferUnknown_;
     transferUnknown_ = false;
+    // The front answers in order: the list tells what became of a transfer sent before it.
+    if (!failed) transferSentIndex_ = -1;
   }
   if (!text.empty()) panel_->OnSfitNotice(TN_BANK_RESULT + 1, std::move(text));
   if (recheck) BankMessage("已查询转帐明细, 请按明细核对中断前那笔转帐的结果");

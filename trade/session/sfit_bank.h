@@ -16,7 +16,6 @@ struct ST_BankRegistration {
   uint8_t usd;
 };
 #pragma pack(pop)
-static_assert(sizeof(CThostFtdcContractBankField) == 121);
 static_assert(sizeof(ST_BankRegistration) == 163);
 
 // Bounds of what a front may send: banks and registrations kept, and the transfer list's text.

@@ -70,10 +70,6 @@ CDlgBankTransfer::CDlgBankTransfer(const char* account, std::vector<ST_BankRegis
     : CDialog(IDD_BANK_TRANSFER, panel), m_strAccount(account), m_banks(std::move(banks)), m_pPanel(panel),
       m_pFields(fields) {}
 
-CDlgBankTransfer::~CDlgBankTransfer() {
-  for (ST_BankRegistration& b : m_banks) WipeSecret(b.bankAccount, sizeof b.bankAccount);
-}
-
 BOOL CDlgBankTransfer::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText("银期转帐  期货帐户:" + m_strAccount);

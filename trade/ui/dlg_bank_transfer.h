@@ -27,7 +27,6 @@ CString BankAccountItemText(const ST_BankRegistration& bank);
 class CDlgBankTransfer : public CDialog {
  public:
   CDlgBankTransfer(const char* account, std::vector<ST_BankRegistration> banks, CWnd* panel, BankTransferFields* fields);
-  ~CDlgBankTransfer() override;
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
 

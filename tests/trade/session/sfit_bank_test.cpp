@@ -308,15 +308,26 @@ TEST_F(SfitBankTest, AWithheldPushThenADropSaysTheResultIsUnknownAndAsksTheListO
   r = Request("888888", "135790", 100);
   EXPECT_NE(Spi()->SendFromBankToFuture(cny, r, &why), 0);
   EXPECT_NE(why.find("尚无结果"), std::string::npos) << why;
-  const size_t from = panel_.Results().size();
+  // The day's list tells what became of it; then the next one may go.
+  size_t from = panel_.Results().size();
+  ASSERT_EQ(Spi()->SendQryTransferSerial(cny, &why), 0) << why;
+  std::string list;
+  ASSERT_TRUE(WaitResult(from, TN_BANK_RESULT + 1, &list));
+  EXPECT_NE(list.find("金额:100.00￥ 成功"), std::string::npos) << list;
+  r = Request("888888", "135790", 200);
+  ASSERT_EQ(Spi()->SendFromBankToFuture(cny, r, &why), 0) << why;
+  ASSERT_TRUE(Pump([&] { return front_->Received().find("202001", front_->Received().find("202001") + 1) != std::string::npos; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  from = panel_.Results().size();
   front_->DropClients();
   ASSERT_TRUE(WaitRing("转帐结果未知"));
-  std::string list;
   ASSERT_TRUE(WaitResult(from, TN_BANK_RESULT + 1, &list)) << "the list is asked after the new login";
-  EXPECT_NE(list.find("金额:100.00￥ 成功"), std::string::npos) << list;
+  EXPECT_NE(list.find("金额:200.00￥ 成功"), std::string::npos) << list;
   ASSERT_TRUE(WaitRing("已查询转帐明细"));
-  EXPECT_EQ(front_->Received().find("202001", front_->Received().find("202001") + 1), std::string::npos)
-      << "the transfer went out once";
+  const std::string received = front_->Received();
+  size_t transfers = 0;
+  for (size_t at = received.find("202001"); at != std::string::npos; at = received.find("202001", at + 1)) ++transfers;
+  EXPECT_EQ(transfers, 2u) << "each transfer went out once";
   ExpectNoPasswords();
   // The front's day file keeps the transfer, not what proved it.
   const std::string state = front_->StatePath();
