@@ -71,7 +71,9 @@ void QuickOrderChoices(bool* extremePrice, int* offset, bool* hedge) {
 
 void RefreshTradeList(CTradeBar* bar, int kind) { bar->RefreshLists(kind); }
 
-void ShowTradePopup(const char* text, const char* title, int mode) { ShowSysMessage(text, title, mode); }
+void ShowTradePopup(const char* text, const char* title, int mode, CWnd* owner) {
+  ShowSysMessage(text, title, mode, owner);
+}
 
 void QueryTradeData(CTradeBar* bar, int kind, bool force, int account) { bar->QueryTradeData(kind, force, account); }
 

@@ -41,6 +41,7 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kFeed
                                                     &kTradeFourValuesDialog, &kTradeSoftKeypadDialog, &kTradeBarDialog,
                                                     &kTradePasswordDialog, &kOrderProgramsDialog, &kOrderProgramEditDialog,
                                                     &kKeypadOrderDialog, &kKeypadQuickOrderDialog,
+                                                    &kBankTransferDialog,
                                                     &kTradeCfgBaseDialog, &kTradeCfgPzDialog, &kStopSetDialog,
                                                     &kBlockNameDialog,
                                                     &kBlockSetDialog,

@@ -98,6 +98,8 @@ extern const DialogTemplate kOrderProgramEditDialog;
 extern const DialogTemplate kKeypadOrderDialog;
 // The keypad's quick order bar (keypad_quick_dialog.cpp).
 extern const DialogTemplate kKeypadQuickOrderDialog;
+// The bank transfer dialog (bank_transfer_dialog.cpp).
+extern const DialogTemplate kBankTransferDialog;
 // The trade settings sheet's pages and the stop settings dialog (trade_settings_dialogs.cpp).
 extern const DialogTemplate kTradeCfgBaseDialog;
 extern const DialogTemplate kTradeCfgPzDialog;

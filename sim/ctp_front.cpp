@@ -85,6 +85,9 @@ struct SimCtpFront::Book {
   int32_t maxOrderRef = 0;
 };
 
+std::vector<CThostFtdcTransferSerialField>& SimCtpFront::TransfersOf(Book& book) { return book.transfers; }
+OrderBook& SimCtpFront::EngineOf(Book& book) { return *book.engine; }
+
 struct SimCtpFront::Session {
   int fd = -1;
   std::mutex writeMutex;
@@ -431,7 +434,7 @@ void SimCtpFront::Serve(std::shared_ptr<Session> session) {
       std::lock_guard lock(m_mutex);
       if (m_received.size() < (1u << 20)) {
         m_received.append(reinterpret_cast<const char*>(head), sizeof head);
-        m_received.append(f.payload.begin(), f.payload.end());
+        m_received += ReceivedPayload(f);
       }
     }
     size_t items = 0, at = 0;
@@ -1006,6 +1009,7 @@ void SimCtpFront::OnQryTradingAccount(const Request& q) {
   PutField(r.AccountID, q.a.userId.c_str());
   PutField(r.CurrencyID, "CNY");
   std::lock_guard lock(m_mutex);
+  SyncBankFunds(q.book, &r);
   const EngineFunds f = q.s.book->engine->Funds();
   r.CurrMargin = f.margin;
   r.FrozenMargin = f.frozenMargin;
@@ -1165,75 +1169,6 @@ void SimCtpFront::OnOptionSelfCloseAction(const Request& q) {
 
 void SimCtpFront::OnQryOptionSelfClose(const Request& q) {
   Answer(q.s, q.rsp, q.id, 0, "", q.book.selfCloses.data(), q.book.selfCloses.size(), sizeof(CThostFtdcOptionSelfCloseField));
-}
-
-void SimCtpFront::OnQryContractBank(const Request& q) {
-  CThostFtdcContractBankField banks[2] = {};
-  for (auto& b : banks) PutField(b.BrokerID, q.a.brokerId.c_str());
-  PutField(banks[0].BankID, "1");
-  PutField(banks[0].BankBrchID, "0000");
-  PutField(banks[0].BankName, "模拟工商银行");
-  PutField(banks[1].BankID, "2");
-  PutField(banks[1].BankBrchID, "0000");
-  PutField(banks[1].BankName, "模拟建设银行(停用)");
-  Answer(q.s, q.rsp, q.id, 0, "", banks, 2, sizeof banks[0]);
-}
-
-void SimCtpFront::OnQryAccountregister(const Request& q) {
-  const auto in = LoadLE<CThostFtdcQryAccountregisterField>(q.record);
-  CThostFtdcAccountregisterField r{};
-  PutField(r.BrokerID, q.a.brokerId.c_str());
-  PutField(r.AccountID, q.a.userId.c_str());
-  PutField(r.BankID, "1");
-  PutField(r.BankAccount, "6222020000112233");
-  PutField(r.CurrencyID, "CNY");
-  Answer(q.s, q.rsp, q.id, 0, "", &r, ctp::FieldText(in.BankID) == "1" ? 1 : 0, sizeof r);
-}
-
-void SimCtpFront::OnQueryBankAccountMoneyByFuture(const Request& q) {
-  auto in = LoadLE<CThostFtdcReqQueryAccountField>(q.record);
-  std::memset(in.Password, 0, sizeof in.Password);
-  std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
-  Answer(q.s, q.rsp, q.id, 0, "", &in, 1, sizeof in);
-  CThostFtdcNotifyQueryAccountField n{};
-  std::memcpy(n.BankAccount, in.BankAccount, sizeof n.BankAccount);
-  n.BankUseAmount = n.BankFetchAmount = 88000.0;
-  std::memcpy(n.CurrencyID, in.CurrencyID, sizeof n.CurrencyID);
-  Write(q.s, ctp::EncodePush(ctp::kRtnQueryBankBalanceByFuture, 0, &n, sizeof n));
-}
-
-void SimCtpFront::OnQryTransferSerial(const Request& q) {
-  Answer(q.s, q.rsp, q.id, 0, "", q.book.transfers.data(), q.book.transfers.size(), sizeof(CThostFtdcTransferSerialField));
-}
-
-void SimCtpFront::OnTransfer(const Request& q) {
-  auto in = LoadLE<CThostFtdcReqTransferField>(q.record);
-  std::memset(in.Password, 0, sizeof in.Password);
-  std::memset(in.BankPassWord, 0, sizeof in.BankPassWord);
-  Answer(q.s, q.rsp, q.id, 0, "", &in, 1, sizeof in);
-  CThostFtdcRspTransferField r{};
-  std::memcpy(r.BankAccount, in.BankAccount, sizeof r.BankAccount);
-  r.TradeAmount = in.TradeAmount;
-  std::memcpy(r.CurrencyID, in.CurrencyID, sizeof r.CurrencyID);
-  if (!(in.TradeAmount > 0)) {
-    r.ErrorID = 1;
-    PutField(r.ErrorMsg, "转帐金额错误");
-  } else {
-    CThostFtdcTransferSerialField t{};
-    std::memcpy(t.BankAccount, in.BankAccount, sizeof t.BankAccount);
-    t.FutureSerial = static_cast<int32_t>(q.book.transfers.size() + 1);
-    std::memcpy(t.TradeCode, in.TradeCode, sizeof t.TradeCode);
-    t.TradeAmount = in.TradeAmount;
-    std::memcpy(t.CurrencyID, in.CurrencyID, sizeof t.CurrencyID);
-    PutField(t.TradingDay, std::to_string(m_options.tradingDay).c_str());
-    PutField(t.TradeTime, Now("%H:%M:%S").c_str());
-    PutField(t.ErrorMsg, "正确");
-    q.book.transfers.push_back(t);
-    MarkChanged();
-  }
-  const uint16_t push =
-      q.type == ctp::kReqFromBankToFutureByFuture ? ctp::kRtnFromBankToFutureByFuture : ctp::kRtnFromFutureToBankByFuture;
-  Write(q.s, ctp::EncodePush(push, 0, &r, sizeof r));
 }
 
 }  // namespace sim

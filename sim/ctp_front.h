@@ -31,6 +31,15 @@ struct CtpPositionSeed {
   double price;
 };
 
+// A registration of an account at a contract bank of the front.
+struct CtpBankAccount {
+  std::string bankId;  // "1" 模拟工商银行, "2" the suspended 模拟建设银行(停用)
+  std::string bankAccount;
+  std::string currency;  // "CNY" or "USD"
+  std::string bankPassword;
+  double balance;  // at the bank, at the start of the day
+};
+
 struct CtpAccount {
   std::string brokerId = "9999";
   std::string userId;
@@ -42,6 +51,10 @@ struct CtpAccount {
   double balance = 1000000.0;
   std::vector<CtpPositionSeed> positions;
   std::string fundPassword = "888888";
+  std::string usdFundPassword = "666666";
+  std::vector<CtpBankAccount> bankAccounts = {{"1", "6222020000112233", "CNY", "135790", 200000.0},
+                                              {"1", "6222020000445566", "USD", "135790", 30000.0},
+                                              {"2", "6227000011112222", "CNY", "135790", 50000.0}};
 };
 
 struct CtpFrontOptions {
@@ -68,6 +81,7 @@ struct CtpFrontFaults {
   std::atomic<bool> withhold{false};      // queries get no answer at all
   std::atomic<bool> duplicate{false};     // every private push goes out twice
   std::atomic<bool> reorder{false};       // the pushes of one insert go out last first
+  std::atomic<bool> withholdTransferPush{false};  // a bank transfer is answered and done, its push never sent
 };
 
 class SimCtpFront {
@@ -178,6 +192,14 @@ class SimCtpFront {
   void OnQueryBankAccountMoneyByFuture(const Request& q);
   void OnQryTransferSerial(const Request& q);
   void OnTransfer(const Request& q);
+  // The bank side (ctp_bank.cpp): a registration's balance and the day's net cash of its transfers;
+  // the day's deposits and withdrawals into the funds answer and the engine's funds (caller holds
+  // m_mutex); a frame's payload as the record of received bytes keeps it, bank passwords blanked.
+  double BankBalance(Book& book, const CtpBankAccount& bank) const;
+  void SyncBankFunds(Book& book, CThostFtdcTradingAccountField* r);
+  static std::string ReceivedPayload(const ctp::Frame& f);
+  static std::vector<CThostFtdcTransferSerialField>& TransfersOf(Book& book);
+  static OrderBook& EngineOf(Book& book);
   std::string Now(const char* format) const;
   // The state file's bytes, and back: a damaged file, or one of another day, leaves the day as it
   // was at the start.

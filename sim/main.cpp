@@ -73,7 +73,7 @@ void Usage() {
             "         [--download-stop-early] [--download-damage]\n"
             "         [--ctp-port N [--ctp-account BROKER:USER:PASSWORD[:AUTHCODE:APPID]]... [--ctp-trading-day D]\n"
             "          [--ctp-drop-every SECONDS] [--ctp-drop-on-insert] [--ctp-withhold] [--ctp-duplicate]\n"
-            "          [--ctp-reorder]]\n"
+            "          [--ctp-reorder] [--ctp-withhold-transfer-push]]\n"
             "         [--upgrade-port N [--upgrade-fault none|404|cut|badsign|slow|redirects]]\n"
             "         [--seed S] [--version] [--server-day D] [--market-time HH:MM] [--cur-version V] [--min-version V]\n"
             "         [--push-interval MS] [--price-path CONTRACT:OFFSET,...] [--withhold-init-data] [--drop-every SECONDS]\n"
@@ -152,7 +152,7 @@ struct SimSettings {
   int ctpDropEvery = 0;
   sim::CtpFrontOptions ctpOptions;
   std::vector<sim::CtpAccount> ctpAccounts;
-  bool ctpFaults[4] = {};  // drop on insert, withhold, duplicate, reorder
+  bool ctpFaults[5] = {};  // drop on insert, withhold, duplicate, reorder, withhold the transfers' pushes
   int redirectPort = -1;
   sim::RedirectorOptions redirector;
   int upgradePort = -1;
@@ -366,6 +366,11 @@ const SimOption kOptions[] = {
     {"--ctp-reorder", false,
      [](SimSettings& s, const char*) {
        s.ctpFaults[3] = true;
+       return true;
+     }},
+    {"--ctp-withhold-transfer-push", false,
+     [](SimSettings& s, const char*) {
+       s.ctpFaults[4] = true;
        return true;
      }},
     {"--write-history", true,
@@ -642,6 +647,7 @@ int main(int argc, char** argv) {
     ctpFront->Faults().withhold = ctpFaults[1];
     ctpFront->Faults().duplicate = ctpFaults[2];
     ctpFront->Faults().reorder = ctpFaults[3];
+    ctpFront->Faults().withholdTransferPush = ctpFaults[4];
     if (!ctpFront->Start(static_cast<uint16_t>(ctpPort))) {
       std::fprintf(stderr, "shuohe-sim: cannot listen on ctp port %d\n", ctpPort);
       return 1;

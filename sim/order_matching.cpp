@@ -242,7 +242,7 @@ EngineFunds OrderBook::Funds() const {
     if (!o.IsWorking() || o.request.offset != Offset::Open) continue;
     if (const GatewayQuote* q = quotes_->Find(o.request.exchange, o.request.instrument)) f.frozenMargin += OrderMargin(o, *q);
   }
-  f.equity = f.balance + f.closeProfit + f.positionProfit;
+  f.equity = f.balance + cashMoved_ + f.closeProfit + f.positionProfit;
   f.available = f.equity - f.margin - f.frozenMargin;
   return f;
 }

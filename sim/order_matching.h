@@ -153,6 +153,8 @@ class OrderBook {
   const std::vector<EngineFill>& Fills() const { return fills_; }
   const std::vector<EnginePosition>& Positions() const { return positions_; }
   EngineFunds Funds() const;
+  // Money moved in (positive) or out by bank transfers today, in the equity and the available funds.
+  void SetCashMoved(double net) { cashMoved_ = net; }
   // Hands an opening order at that price could have with the funds available now.
   int32_t MaxOpenHands(const GatewayQuote& quote, double price) const;
   // Hands of that side that a close (or close-today) may still take, working closes deducted.
@@ -170,6 +172,7 @@ class OrderBook {
   const QuoteTable* quotes_;
   double balance_;
   double closeProfit_ = 0;
+  double cashMoved_ = 0;
   int32_t* nextOrderNo_;
   int32_t* nextTradeNo_;
   uint64_t arrivals_ = 0;

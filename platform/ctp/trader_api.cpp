@@ -44,6 +44,21 @@ constexpr int kReasonHeartbeat = 0x2001;
 constexpr int kReasonBadFrame = 0x2003;
 constexpr size_t kOutboxCap = 1u << 20;
 
+void WipeFrame(uint8_t* p, size_t n) {
+  volatile uint8_t* b = p;
+  for (size_t i = 0; i < n; ++i) b[i] = 0;
+}
+
+// Takes the first n bytes off the outbox and zeroes the bytes the move left behind its end.
+void EraseWiped(Bytes& out, size_t n) {
+  WipeFrame(out.data(), n);
+  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
+  const size_t left = out.size();
+  out.resize(left + n);
+  WipeFrame(out.data() + left, n);
+  out.resize(left);
+}
+
 void Log(const char* format, const std::string& a = {}, const std::string& b = {}) {
   std::fprintf(stderr, "shuohe ctp: ");
   std::fprintf(stderr, format, a.c_str(), b.c_str());
@@ -205,8 +220,10 @@ class TraderApi final : public CThostFtdcTraderApi {
       std::lock_guard lock(mutex_);
       const int gate = Gate(type, id);
       if (gate != 0) return gate;
-      const Bytes frame = ctp::EncodeRequest(type, id, record, size);
+      Bytes frame = ctp::EncodeRequest(type, id, record, size);
       outbox_.insert(outbox_.end(), frame.begin(), frame.end());
+      // Requests may carry passwords (the bank transfers): no copy outlives its sending.
+      WipeFrame(frame.data(), frame.size());
     }
     Wake();
     return 0;
@@ -454,7 +471,7 @@ void TraderApi::Run() {
       std::lock_guard lock(mutex_);
       const bool was = connected_;
       connected_ = false;
-      outbox_.clear();
+      EraseWiped(outbox_, outbox_.size());
       unanswered_.clear();
       queries_.clear();
       scram_.reset();
@@ -526,7 +543,7 @@ bool TraderApi::Flush(int fd) {
   while (!outbox_.empty()) {
     const ssize_t w = ::send(fd, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (w < 0) return errno == EAGAIN || errno == EINTR;
-    outbox_.erase(outbox_.begin(), outbox_.begin() + w);
+    EraseWiped(outbox_, static_cast<size_t>(w));
     lastSent_ = Clock::now();
   }
   return true;
@@ -659,7 +676,7 @@ bool TraderApi::Dispatch(const ctp::Frame& f) {
     {
       std::lock_guard lock(mutex_);
       connected_ = true;
-      outbox_.clear();
+      EraseWiped(outbox_, outbox_.size());
       unanswered_.clear();
     }
     if (Live()) spi_.load()->OnFrontConnected();

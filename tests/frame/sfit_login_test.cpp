@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "platform/ui/dialog.h"
 #include "pages/table_hooks.h"
 #include "platform/ui/message_pump.h"
+#include "res/bank_transfer_ids.h"
 #include "res/order_ids.h"
 #include "res/keypad_quick_ids.h"
 #include "res/trade_bar_ids.h"
@@ -109,8 +113,10 @@ class SfitLogin : public TerminalFixture {
         r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_BROKER, CBN_SELCHANGE),
                               static_cast<LPARAM>(brokers->GetSafeHwnd()));
         r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("100002");
-        r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), password_.c_str());
+        if (keypad_) TypeOnKeypad(r.dialog, IDC_TRADE_LOGIN_KEYPAD, password_);
+        else r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), password_.c_str());
       }
+      if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_TRADE_SOFT_KEYPAD) return KeypadKey(r.dialog);
       return IDOK;
     });
     CTradeBar& bar = frame->m_wndTradeBar;
@@ -133,6 +139,26 @@ class SfitLogin : public TerminalFixture {
     return &bar;
   }
 
+  // Presses the keypad button of a dialog and types the digits on the keypad it opens, by the
+  // captions its keys show; the keys' messages reach the dialog once the keypad has closed.
+  void TypeOnKeypad(CDialog* dialog, UINT button, const std::string& digits) {
+    keys_ = digits;
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    for (int i = 0; i < 5; ++i) PumpMessages();
+  }
+  int KeypadKey(CDialog* keypad) {
+    if (keys_.empty()) return IDOK;
+    const char digit = keys_.front();
+    keys_.erase(0, 1);
+    for (UINT id = IDC_TRADE_KEY_FIRST; id < IDC_TRADE_KEY_FIRST + 10; ++id) {
+      CString caption;
+      keypad->GetDlgItem(static_cast<int>(id))->GetWindowText(caption);
+      if (caption.GetLength() == 1 && caption[0] == digit) return static_cast<int>(id);
+    }
+    ADD_FAILURE() << "no key shows " << digit;
+    return IDOK;
+  }
+
   static CTradeBar* Failed(const char* why) {
     ADD_FAILURE() << why;
     return nullptr;
@@ -143,6 +169,8 @@ class SfitLogin : public TerminalFixture {
   int statementAsks_ = 0;
   std::string statement_;  // the text of the last statement confirmation
   std::vector<std::pair<std::string, bool>> steps_;  // step text, the wait box open
+  bool keypad_ = false;  // the login box's password is typed on its soft keypad
+  std::string keys_;     // the digits the open keypad is still to be given
 };
 
 TEST_F(SfitLogin, ACtpAccountLogsInFromTheLoginBoxAndAgainAfterADrop) {
@@ -500,6 +528,91 @@ TEST_F(SfitLogin, TheOrderWindowSendsToTheCtpAccountAndItsFillComesBackIntoTheLi
     list->Refresh(TRUE);
     return list->Grid().GetRowCount() == 2 && std::strcmp(list->Grid().GetCellText(1, 2), "2") == 0;
   }, kWaitMs)) << "a long of 2";
+}
+
+TEST_F(SfitLogin, TheLoginBoxsSoftKeypadTypesThePassword) {
+  keypad_ = true;
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr) << "the password typed on the keypad logs in";
+  EXPECT_TRUE(keys_.empty());
+}
+
+// 转帐 on the funds tab opens the transfer dialog of the CTP account: the bank balance, a move of
+// money into the futures account that its funds show, and no password left anywhere afterwards.
+TEST_F(SfitLogin, TransferFromTheFundsTabMovesTheMoney) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  CSfitTraderSpi* spi = bar.AccountAt(0)->session->Spi();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return spi->BankListReceived(); }, kWaitMs));
+  const double before = bar.AccountAt(0)->funds.available;
+  g_nCurAccount = 0;
+  bar.SelectTab(TRADE_TAB_FUNDS);
+  CWnd* button = bar.GetDlgItem(static_cast<int>(IDC_TB_THIRD_BUTTON));
+  ASSERT_TRUE(button->IsWindowEnabled()) << "转帐 acts for a CTP account";
+  std::vector<std::string> popups;
+  std::string caption;
+  int round = 0;
+  CDialog* open = nullptr;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_TRADE_SOFT_KEYPAD) return KeypadKey(r.dialog);
+    if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_BANK_TRANSFER) {
+      if (r.kind == AnswerKind::kMessageBox) popups.push_back(static_cast<const char*>(r.text));
+      return IDOK;
+    }
+    open = r.dialog;
+    CString text;
+    r.dialog->GetWindowText(text);
+    caption = static_cast<const char*>(text);
+    switch (round++) {
+      case 0:
+        r.dialog->GetDlgItem(static_cast<int>(IDC_BANK_ACCOUNT))->GetWindowText(text);
+        EXPECT_EQ(std::string(text), "模拟工商银行 ***112233 人民币");
+        r.dialog->SetDlgItemText(static_cast<int>(IDC_BANK_AMOUNT), "12.345");
+        TypeOnKeypad(r.dialog, IDC_BANK_KEYPAD_FUND, "888888");
+        r.dialog->SetDlgItemText(static_cast<int>(IDC_BANK_BANK_PASSWORD), "135790");
+        return static_cast<int>(IDC_BANK_TO_FUTURE);
+      case 1:
+        EXPECT_FALSE(popups.empty()) << "three decimals are refused";
+        r.dialog->GetDlgItemText(static_cast<int>(IDC_BANK_FUND_PASSWORD), text);
+        EXPECT_EQ(std::string(text), "888888") << "typed on the keypad, and nothing was taken";
+        r.dialog->SetDlgItemText(static_cast<int>(IDC_BANK_AMOUNT), "3000.5");
+        return static_cast<int>(IDC_BANK_TO_FUTURE);
+      case 2:
+        for (UINT id : {IDC_BANK_FUND_PASSWORD, IDC_BANK_BANK_PASSWORD, IDC_BANK_AMOUNT}) {
+          r.dialog->GetDlgItemText(static_cast<int>(id), text);
+          EXPECT_TRUE(text.IsEmpty()) << "the edits are empty after the action";
+        }
+        EXPECT_TRUE(PumpMessagesUntil([&] { return bar.AccountAt(0)->funds.available > before + 3000; }, kWaitMs))
+            << "the funds show the money";
+        return IDCANCEL;
+      default: return IDCANCEL;
+    }
+  });
+  const size_t sent = front_.Received().size();
+  bar.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TB_THIRD_BUTTON, BN_CLICKED), static_cast<LPARAM>(button->GetSafeHwnd()));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return round >= 3; }, kWaitMs));
+  EXPECT_NE(open, nullptr);
+  EXPECT_EQ(caption, "银期转帐  期货帐户:100002");
+  EXPECT_NEAR(bar.AccountAt(0)->funds.available - before, 3000.5, 1e-6);
+  EXPECT_GT(front_.Received().size(), sent);
+  for (const char* secret : {"888888", "135790"}) {
+    EXPECT_EQ(front_.Received().find(secret), std::string::npos) << secret;
+    for (int i = 0; i < bar.Ring().Size(); ++i) EXPECT_EQ(std::string(bar.Ring().Entry(i).text).find(secret), std::string::npos);
+    EXPECT_EQ(std::string(bar.m_bank.request.fundPassword, sizeof bar.m_bank.request.fundPassword).find(secret),
+              std::string::npos);
+  }
+  // Nor in any file the terminal wrote: the message log, the day's trade files, the logs.
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_.Path())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++files;
+    for (const char* secret : {"888888", "135790"})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path() << " holds " << secret;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace

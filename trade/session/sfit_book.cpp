@@ -78,6 +78,8 @@ void SfitBook::Message(const std::string& text, int type) {
   if (addMessage) addMessage(text, type);
 }
 
+void SfitBook::OnSfitBankMessage(uint8_t, const char*, const char* text) { Message(text, SFIT_MSG_ALERT); }
+
 void SfitBook::Notify(WPARAM code, LPARAM lParam) {
   if (post) post(code, lParam);
 }

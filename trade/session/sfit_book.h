@@ -75,6 +75,7 @@ class SfitBook : public SfitPanel {
                               int32_t tradingDay) override;
   void OnSfitSendFailed(uint8_t broker, const char* userId, int32_t orderRef, int32_t frontId, int32_t sessionId,
                         const char* reason) override;
+  void OnSfitBankMessage(uint8_t broker, const char* userId, const char* text) override;
 
   // The account's own positions and funds after a return of the order at that index: hands < 1
   // for a report without a new fill (hands frozen or released, margin frozen or given back), else

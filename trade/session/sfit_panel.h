@@ -25,6 +25,12 @@ constexpr int SFIT_OP_NOTICE = 25;
 constexpr int SFIT_OP_PASSWORD = 26;
 constexpr int SFIT_OP_FUND_PASSWORD = 27;
 constexpr int SFIT_OP_TRADING_NOTICE = 35;
+constexpr int SFIT_OP_CONTRACT_BANK = 29;
+constexpr int SFIT_OP_BANK_BALANCE = 30;
+constexpr int SFIT_OP_TRANSFER_LIST = 31;
+constexpr int SFIT_OP_BANK_TO_FUTURE = 32;
+constexpr int SFIT_OP_FUTURE_TO_BANK = 33;
+constexpr int SFIT_OP_ACCOUNT_REGISTER = 34;
 
 // The account menu's trade-password command, posted when the login asks for a new password.
 constexpr UINT ID_ACCOUNT_TRADE_PASSWORD = 35375;
@@ -72,4 +78,6 @@ class SfitPanel {
   // FrontID and SessionID fails; reason nullptr when none was given.
   virtual void OnSfitSendFailed(uint8_t, const char*, int32_t /*orderRef*/, int32_t /*frontId*/,
                                 int32_t /*sessionId*/, const char* /*reason*/) {}
+  // A line of the bank transfers for the message ring (a refused send, a result left unknown).
+  virtual void OnSfitBankMessage(uint8_t, const char* /*userId*/, const char* /*text*/) {}
 };

@@ -37,7 +37,8 @@ constexpr int kOrderRefRememberedStep = 100;
 // The order in which RunRequestQueue serves the pending bits.
 constexpr uint32_t kQueryOrder[] = {SFIT_Q_SETTLEMENT, SFIT_Q_INVESTOR, SFIT_Q_TRADING_CODE, SFIT_Q_FUNDS,
                                     SFIT_Q_POSITIONS,  SFIT_Q_ORDERS,   SFIT_Q_TRADES,       SFIT_Q_MARGIN,
-                                    SFIT_Q_NOTICE,     SFIT_Q_TRADING_NOTICE, SFIT_Q_CFMMC_TOKEN};
+                                    SFIT_Q_NOTICE,     SFIT_Q_TRADING_NOTICE, SFIT_Q_CFMMC_TOKEN,
+                                    SFIT_Q_CONTRACT_BANKS, SFIT_Q_ACCOUNT_REGISTER, SFIT_Q_TRANSFER_LIST};
 // Gated on the confirmed statement; the rest also on the first positions answer.
 constexpr uint32_t kConfirmedGroup = SFIT_Q_INVESTOR | SFIT_Q_TRADING_CODE | SFIT_Q_FUNDS | SFIT_Q_POSITIONS;
 
@@ -153,6 +154,9 @@ void CSfitTraderSpi::SendPending(uint32_t bit) {
     case SFIT_Q_NOTICE: SendQryNotice(); break;
     case SFIT_Q_TRADING_NOTICE: SendQryTradingNotice(); break;
     case SFIT_Q_CFMMC_TOKEN: SendQueryCFMMCToken(); break;
+    case SFIT_Q_CONTRACT_BANKS: SendQryContractBank(); break;
+    case SFIT_Q_ACCOUNT_REGISTER: SendQryAccountregister(); break;
+    case SFIT_Q_TRANSFER_LIST: Query(SFIT_Q_TRANSFER_LIST, &CSfitTraderSpi::ReqTransferList); break;
     default: break;
   }
 }
@@ -532,6 +536,17 @@ void CSfitTraderSpi::OnFrontDisconnected(int) {
   if (deleting_) return;
   for (int32_t ref : failed)
     panel_->OnSfitSendFailed(account_.broker, account_.userId.c_str(), ref, front, session, nullptr);
+  bool unknown;
+  {
+    Lock lock(mutex_);
+    unknown = transferSentIndex_ >= 0;
+    if (unknown) {
+      transferUnknown_ = true;
+      transferListIndex_ = transferSentIndex_;
+      transferSentIndex_ = -1;
+    }
+  }
+  if (unknown) BankMessage("连接中断, 转帐结果未知: 重新登录后查询转帐明细, 请勿重复转帐");
   panel_->Notify(TN_DISCONNECTED, account_.accountId);
 }
 
@@ -580,6 +595,7 @@ void CSfitTraderSpi::OnRspUserLogin(CThostFtdcRspUserLoginField* rsp, CThostFtdc
     // The orders and trades of this login must be known before a new order may go out.
     replayPending_ = SFIT_Q_ORDERS | SFIT_Q_TRADES;
     pending_ |= SFIT_Q_ORDERS | SFIT_Q_TRADES;
+    if (transferUnknown_ && confirmed_) pending_ |= SFIT_Q_TRANSFER_LIST;
     lastError_ = info ? ctp::FieldText(info->ErrorMsg) : std::string();
   }
   {
@@ -630,8 +646,9 @@ void CSfitTraderSpi::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmF
       pending_ |= SFIT_Q_INVESTOR | SFIT_Q_TRADING_CODE;
       if (!confirmedEarlier_) pending_ |= SFIT_Q_CFMMC_TOKEN;
     }
-    // The bank queries belong to the transfer commands, which ask for them themselves.
-    pending_ |= SFIT_Q_AFTER_CONFIRM & ~SFIT_Q_CONTRACT_BANKS;
+    pending_ |= SFIT_Q_AFTER_CONFIRM;
+    // A transfer whose result a drop hid: the day's list tells what became of it.
+    if (transferUnknown_) pending_ |= SFIT_Q_TRANSFER_LIST;
   }
   RunRequestQueue();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ctp/trader_api.h"
+#include "trade/session/sfit_bank.h"
 #include "trade/session/sfit_panel.h"
 #include "trade/session/trade_records.h"
 
@@ -24,6 +25,8 @@ constexpr uint32_t SFIT_Q_TRADES = 0x100;
 constexpr uint32_t SFIT_Q_NOTICE = 0x200;
 constexpr uint32_t SFIT_Q_CFMMC_TOKEN = 0x1000;
 constexpr uint32_t SFIT_Q_CONTRACT_BANKS = 0x2000;
+constexpr uint32_t SFIT_Q_TRANSFER_LIST = 0x8000;  // asked again after a drop hid a transfer's result
+constexpr uint32_t SFIT_Q_ACCOUNT_REGISTER = 0x40000;
 constexpr uint32_t SFIT_Q_TRADING_NOTICE = 0x80000;
 // What a confirmed statement asks for: funds, positions, notices and the contract banks.
 constexpr uint32_t SFIT_Q_AFTER_CONFIRM = 0x82218;
@@ -167,6 +170,31 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   void OnRtnTradingNotice(CThostFtdcTradingNoticeInfoField*) override;
   void OnRtnCFMMCTradingAccountToken(CThostFtdcCFMMCTradingAccountTokenField*) override;
 
+  // Bank transfers. The contract banks and registrations are asked after the statement's
+  // confirmation; the dialog's four actions work on registration `index` of BankRegistrations().
+  // Each returns 0 when the request went out; else nothing left, *why says so, and nothing is
+  // ever sent again by itself (a transfer sent twice moves the money twice). The passwords of
+  // `request` are wiped in every case.
+  void SendQryContractBank();
+  void SendQryAccountregister();
+  int SendQueryBankAccountMoney(int index, SfitBankRequest& request, std::string* why);
+  int SendQryTransferSerial(int index, std::string* why);
+  int SendFromBankToFuture(int index, SfitBankRequest& request, std::string* why);
+  int SendFromFutureToBank(int index, SfitBankRequest& request, std::string* why);
+  std::vector<ST_BankRegistration> BankRegistrations() const;
+  // Every contract bank has answered for its registrations.
+  bool BankListReceived() const;
+  void OnRspQryContractBank(CThostFtdcContractBankField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryAccountregister(CThostFtdcAccountregisterField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQueryBankAccountMoneyByFuture(CThostFtdcReqQueryAccountField*, CThostFtdcRspInfoField*, int,
+                                          bool) override;
+  void OnRspQryTransferSerial(CThostFtdcTransferSerialField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspFromBankToFutureByFuture(CThostFtdcReqTransferField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspFromFutureToBankByFuture(CThostFtdcReqTransferField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRtnQueryBankBalanceByFuture(CThostFtdcNotifyQueryAccountField*) override;
+  void OnRtnFromBankToFutureByFuture(CThostFtdcRspTransferField*) override;
+  void OnRtnFromFutureToBankByFuture(CThostFtdcRspTransferField*) override;
+
  private:
   // An order the API refused for rate, retried on the timer with its OrderRef.
   struct HeldOrder {
@@ -196,6 +224,13 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   int ReqNotice(int id);
   int ReqTradingNotice(int id);
   int ReqToken(int id);
+  int ReqContractBank(int id);
+  int ReqAccountregister(int id);
+  int ReqTransferList(int id);
+  int SendTransfer(bool toFuture, int index, SfitBankRequest& request, std::string* why);
+  // A transfer's answer or push came: its result is known. Caller holds no lock.
+  void TransferAnswered();
+  void BankMessage(const std::string& text);
 
   CThostFtdcTraderApi* api_;
   SfitPanel* panel_;
@@ -239,4 +274,13 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   std::mutex marginMutex_;
   std::vector<std::string> marginQueue_;
   std::deque<HeldOrder> held_;
+  std::vector<CThostFtdcContractBankField> contractBanks_;
+  std::vector<ST_BankRegistration> registrations_;
+  size_t registerIndex_ = 0;  // the contract bank whose registrations are asked next
+  bool bankListReceived_ = false;
+  int transferListIndex_ = -1;  // the registration of the transfer list asked last
+  std::string transferList_;
+  bool transferListCut_ = false;
+  int transferSentIndex_ = -1;  // a transfer went out and its result has not come
+  bool transferUnknown_ = false;  // the link dropped meanwhile: the list is asked after the next login
 };

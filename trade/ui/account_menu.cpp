@@ -165,6 +165,7 @@ void CTradeBar::OnAccountMenu(UINT id) {
       break;
     }
     case ID_CFMMC_STATEMENT: spi->SendQueryCFMMCToken(); break;
+    case ID_BANK_TRANSFER: OpenBankTransfer(index); break;
     case ID_USD_FUND_PASSWORD:
     case ID_FUND_PASSWORD:
     case ID_TRADING_PASSWORD: ChangePassword(index, id); break;

@@ -700,11 +700,10 @@ void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
     if (!bar.LoadMenu(IDR_MENU_ACCOUNT)) return;
     CMenu* menu = bar.GetSubMenu(0);
     if (menu == nullptr) return;
-    menu->EnableMenuItem(ID_BANK_TRANSFER, MF_GRAYED);
     const ST_TradeAccount* a = m_pBar->AccountAt(g_nCurAccount);
     const bool ctp = a != nullptr && a->IsCtp() && a->session != nullptr;
     for (UINT ctpOnly : {ID_VIEW_STATEMENT, ID_STATEMENT_BY_DATE, ID_CFMMC_STATEMENT, ID_USD_FUND_PASSWORD,
-                         ID_FUND_PASSWORD, ID_TRADING_PASSWORD, ID_USD_ACCOUNT})
+                         ID_FUND_PASSWORD, ID_TRADING_PASSWORD, ID_BANK_TRANSFER, ID_USD_ACCOUNT})
       if (!ctp) menu->EnableMenuItem(ctpOnly, MF_GRAYED);
     if (a == nullptr || a->group == 0) menu->EnableMenuItem(ID_GROUP_LOGOUT, MF_GRAYED);
     menu->TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, m_pBar);

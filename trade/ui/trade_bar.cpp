@@ -299,13 +299,13 @@ void CTradeBar::SelectTab(int tab) {
     SetCaption(IDC_TB_REFRESH, b.refresh);
     SetCaption(IDC_TB_THIRD_BUTTON, b.third);
     SetCaption(IDC_TB_FOURTH_BUTTON, b.fourth);
-    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog; 转帐 for
-    // the bank transfer dialog.
+    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog.
     if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
-    if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE && tab != TRADE_TAB_FUNDS);
+    if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
   }
   ApplyOneClickShown(tab);
   g_nTradeTab = tab;
+  ApplyBankButton();
   if (!m_queryList.exists) CreateQueryList(tab);
   if (m_tabList.GetSafeHwnd() != 0 && m_tabList.GetCurSel() != tab) m_tabList.SetCurSel(tab);
   if (!m_bKeypadMode) {
@@ -774,10 +774,17 @@ LRESULT CTradeBar::OnTradeNotify(WPARAM wParam, LPARAM lParam) {
   if (wParam >= TN_BANK_RESULT && wParam <= TN_BANK_RESULT_LAST) {
     static const char* const kTitles[] = {"银行帐户余额", "转帐明细", "银行=>期货转帐", "期货=>银行转帐"};
     const auto* text = reinterpret_cast<const CString*>(lParam);
-    // Only an open transfer dialog with a bank chosen shows the answer; the poster frees the text.
-    if (text != nullptr && m_pDlgBankTransfer != nullptr && m_nBankIndex >= 0 && m_nBankIndex < m_nBankCount) {
-      ShowPopup(*text, kTitles[wParam - TN_BANK_RESULT], TRADE_POPUP_TRADING_NOTICE_MODE);
+    // Only an open transfer dialog with a bank chosen shows the answer, over itself so that the
+    // modal dialog leaves it usable; the poster frees the text.
+    if (text != nullptr && m_pDlgBankTransfer != nullptr && m_bank.bankIndex >= 0 && m_bank.bankIndex < m_bank.bankCount &&
+        g_tradeBarHooks.showPopup != nullptr) {
+      g_tradeBarHooks.showPopup(*text, kTitles[wParam - TN_BANK_RESULT], TRADE_POPUP_TRADING_NOTICE_MODE,
+                                m_pDlgBankTransfer);
     }
+    return 0;
+  }
+  if (wParam == TN_BANK_COMMAND) {
+    OnBankCommand(lParam);
     return 0;
   }
   if (wParam == TN_PWD_CHANGED) {
@@ -828,7 +835,7 @@ void CTradeBar::RefreshList(int kind) {
 }
 
 void CTradeBar::ShowPopup(const char* text, const char* title, int mode) {
-  if (g_tradeBarHooks.showPopup != nullptr) g_tradeBarHooks.showPopup(text, title, mode);
+  if (g_tradeBarHooks.showPopup != nullptr) g_tradeBarHooks.showPopup(text, title, mode, nullptr);
 }
 
 void CTradeBar::ShowHtml(const char* title, const char* html) {
@@ -877,6 +884,7 @@ void CTradeBar::OnAccountLoginFailed(ST_TradeAccount& account, int cancelled) {
 void CTradeBar::OnAccountLoggedIn(ST_TradeAccount& account) {
   m_login.OnAccountLoggedIn(account);
   ShowNextAccount(false);
+  ApplyBankButton();
 }
 
 void CTradeBar::OnAccountTradingDay(ST_TradeAccount& account) {

@@ -15,6 +15,7 @@
 #include "trade/session/trade_records.h"
 #include "trade/session/trade_store.h"
 #include "trade/ui/color_button.h"
+#include "trade/ui/dlg_bank_transfer.h"
 #include "trade/ui/sfit_window_panel.h"
 #include "trade/ui/sizing_dialog_bar.h"
 #include "trade/ui/trade_bar_layout.h"
@@ -32,8 +33,8 @@ class CDlgQuickOrder;
 
 // What the panel leaves to the frame and to the parts built beside it. A null member does nothing.
 struct ST_TradeBarHooks {
-  // The frame's rotating pop-up and its information window.
-  void (*showPopup)(const char* text, const char* title, int mode) = nullptr;
+  // The frame's rotating pop-up (over owner, the frame when null) and its information window.
+  void (*showPopup)(const char* text, const char* title, int mode, CWnd* owner) = nullptr;
   void (*showHtml)(const char* title, const char* html, CWnd* owner) = nullptr;
   // The list window of a kind redraws its rows (not forced).
   void (*refreshList)(CTradeBar* bar, int kind) = nullptr;
@@ -131,6 +132,11 @@ class CTradeBar : public CSizingDialogBar,
   int SetOrderStops(ST_WtOrder* image, bool forPosition);
   // The account menu (35367-35379) on the current account; 35369 logs every account out.
   void OnAccountMenu(UINT id);
+  // 银期转帐 (35378) for the account at index: the transfer dialog, modal; TN_BANK_COMMAND sends
+  // its actions. The funds tab's 转帐 is enabled while the current account is a CTP one.
+  void OpenBankTransfer(int index);
+  void OnBankCommand(LPARAM button);
+  void ApplyBankButton();
   // One-click: an order of the active page's contract for the current account, from a strip button
   // (1 buy, 2 sell) or a hot key ('1'-'6'); the strip follows the active page and the quote.
   void OneClickOrder(int code);
@@ -268,8 +274,9 @@ class CTradeBar : public CSizingDialogBar,
   int32_t m_nBrokerCount = 0;
   CDlgOrder* m_pDlgOrder = nullptr;
   CWnd* m_pDlgBankTransfer = nullptr;
-  int32_t m_nBankIndex = -1;
-  int32_t m_nBankCount = 0;
+  // The transfer dialog's request (bank index and count, passwords, amount) and its account.
+  BankTransferFields m_bank;
+  ST_AccountKey m_keyBankAccount{};
   uint8_t m_nDragMode = 0;
   int32_t m_nCursorId = 0;
   int32_t m_nSplitX = 0;

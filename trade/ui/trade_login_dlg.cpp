@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "core/app_paths.h"
+#include "core/messages.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/controls.h"
 #include "res/trade_ids.h"
+#include "trade/ui/soft_keypad.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ void WipeText(CString& text) {
 
 BEGIN_MESSAGE_MAP(CDlgTradeLogin, CDialog)
 ON_CBN_SELCHANGE(IDC_TRADE_LOGIN_BROKER, OnBrokerChange)
+ON_BN_CLICKED(IDC_TRADE_LOGIN_KEYPAD, OnKeypad)
+ON_MESSAGE(UM_KEYPAD_KEY, OnKeypadKey)
 END_MESSAGE_MAP()
 
 CDlgTradeLogin::CDlgTradeLogin(CWnd* pParent) : CDialog(IDD_TRADE_LOGIN, pParent) {}
@@ -98,6 +102,13 @@ void CDlgTradeLogin::OnBrokerChange() {
   if (sel < 0 || sel >= g_arrTradeBroker.GetSize() || sel == g_bCurBroker) return;
   g_bCurBroker = static_cast<uint8_t>(sel);
   FillForBroker();
+}
+
+void CDlgTradeLogin::OnKeypad() { ShowSoftKeypad(this, GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD))); }
+
+LRESULT CDlgTradeLogin::OnKeypadKey(WPARAM wParam, LPARAM) {
+  OnSoftKeypadKey(wParam);
+  return 0;
 }
 
 void CDlgTradeLogin::OnOK() {

@@ -26,6 +26,9 @@ class CDlgTradeLogin : public CDialog {
 
  protected:
   void OnBrokerChange();
+  // 键盘 (1114): the on-screen keypad types into the password edit.
+  void OnKeypad();
+  LRESULT OnKeypadKey(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -111,6 +111,8 @@ class RecordingPanel : public SfitPanel {
     failedRefs.push_back(ref);
   }
   void OnSfitCfmmcQuery(std::string q) override { cfmmc.push_back(std::move(q)); }
+  std::vector<std::string> notices;
+  void OnSfitNotice(WPARAM, std::string text) override { notices.push_back(std::move(text)); }
   int Count(WPARAM code) const {
     int n = 0;
     for (const auto& p : notified) n += p.first == code;
@@ -331,3 +333,65 @@ TEST_F(SfitSpiTest, PositionsDoneCarriesTheSessionFirstAsLoginThenAsUpdate) {
 }
 
 }  // namespace
+
+// A transfer the API refuses to queue is told and never sent again by the timer: a second send
+// after a late success would move the money twice.
+TEST_F(SfitSpiTest, ARefusedTransferIsToldAndNeverResent) {
+  auto spi = Make();
+  LogIn(*spi, true);
+  CThostFtdcContractBankField bank{};
+  PutField(bank.BankID, "1");
+  PutField(bank.BankName, "模拟工商银行");
+  spi->OnRspQryContractBank(&bank, nullptr, api_.LastId("banks"), true);
+  CThostFtdcAccountregisterField reg{};
+  PutField(reg.BankAccount, "6222020000112233");
+  PutField(reg.CurrencyID, "CNY");
+  spi->OnRspQryAccountregister(&reg, nullptr, api_.LastId("register"), true);
+  ASSERT_EQ(spi->BankRegistrations().size(), 1u);
+  for (int rc : {-2, -3, -1}) {
+    api_.codes["banktofuture"] = rc;
+    SfitBankRequest request;
+    PutField(request.fundPassword, "888888");
+    request.amount = 100;
+    std::string why;
+    const int before = api_.Count("banktofuture");
+    EXPECT_EQ(spi->SendFromBankToFuture(0, request, &why), rc);
+    EXPECT_NE(why.find("未转帐"), std::string::npos) << why;
+    EXPECT_EQ(request.fundPassword[0], 0);
+    for (int i = 0; i < 10; ++i) {
+      g_now += 2000;
+      spi->RunRequestQueue();
+    }
+    EXPECT_EQ(api_.Count("banktofuture"), before + 1) << "sent once, whatever the refusal";
+  }
+}
+
+// A front that lists more banks, registrations or transfers than any broker has is cut at the
+// bounds; a bank without its NUL stops at its field.
+TEST_F(SfitSpiTest, HostileBankCountsAreCutAtTheirBounds) {
+  auto spi = Make();
+  LogIn(*spi, true);
+  CThostFtdcContractBankField bank;
+  std::memset(&bank, 'B', sizeof bank);
+  for (int i = 0; i < 1000; ++i) spi->OnRspQryContractBank(&bank, nullptr, 0, i == 999);
+  CThostFtdcAccountregisterField reg;
+  std::memset(&reg, '9', sizeof reg);
+  for (int i = 0; i < 1000; ++i) spi->OnRspQryAccountregister(&reg, nullptr, 0, i % 2 == 1);
+  const auto regs = spi->BankRegistrations();
+  EXPECT_LE(regs.size(), SFIT_BANKS_MAX);
+  ASSERT_FALSE(regs.empty());
+  EXPECT_EQ(regs[0].bankAccount[sizeof regs[0].bankAccount - 1], 0);
+  EXPECT_TRUE(spi->BankListReceived());
+
+  std::string why;
+  ASSERT_EQ(spi->SendQryTransferSerial(0, &why), 0) << why;
+  CThostFtdcTransferSerialField t{};
+  PutField(t.BankAccount, "6222020000112233");
+  PutField(t.TradeCode, "202001");
+  t.TradeAmount = 1e308;
+  const size_t records = SFIT_TRANSFER_TEXT_MAX / 60 + 10;
+  for (size_t i = 0; i < records; ++i) spi->OnRspQryTransferSerial(&t, nullptr, api_.LastId("serial"), i + 1 == records);
+  ASSERT_EQ(panel_.notices.size(), 1u);
+  EXPECT_LT(panel_.notices[0].size(), SFIT_TRANSFER_TEXT_MAX + 1024);
+  EXPECT_NE(panel_.notices[0].find("......"), std::string::npos) << "the cut is shown";
+}
