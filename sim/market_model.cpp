@@ -357,7 +357,8 @@ void CSimMarket::BuildFutures() {
           c.openInterest = static_cast<int32_t>(Random(5000));
           c.words[5] = c.words[6] = c.words[7] = c.words[8] = premium;
           c.words[11] = premium - spec.tick;
-          c.words[17] = premium;
+          // The far strikes often find no seller: their ask stays empty.
+          c.words[17] = k == 2 ? 0 : premium;
           c.words[23] = c.words[24] = c.openInterest;
           c.words[26] = premium;
           c.words[1] = m_dataTime;

@@ -72,4 +72,11 @@ class SfitPanel {
   // FrontID and SessionID fails; reason nullptr when none was given.
   virtual void OnSfitSendFailed(uint8_t, const char*, int32_t /*orderRef*/, int32_t /*frontId*/,
                                 int32_t /*sessionId*/, const char* /*reason*/) {}
+  // An exercise record's return; true when it brought a new result.
+  virtual bool SfitRtnExecOrder(uint8_t, const char*, const CThostFtdcExecOrderField&) { return false; }
+  // One record of the self-close answer, nullptr for an empty answer; counter 0 for the first.
+  virtual void SfitRspQryOptionSelfClose(uint8_t, const char*, const CThostFtdcOptionSelfCloseField*,
+                                         int /*counter*/) {}
+  // A line of the option commands for the ring: red when alert, else black; both beep.
+  virtual void OnSfitOptionMessage(uint8_t, const char*, const std::string& /*text*/, bool /*alert*/) {}
 };
