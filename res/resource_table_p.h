@@ -124,6 +124,7 @@ extern const DialogTemplate kOrderDialog;
 extern const DialogTemplate kOrderQtyFirstDialog;
 extern const DialogTemplate kOrderListDialog;
 extern const DialogTemplate kListViewDialog;
+extern const DialogTemplate kOptSelfHedgeDialog;
 extern const MenuTemplate kAccountMenuTemplate;
 extern const MenuTemplate kArbListMenuTemplate;
 extern const MenuTemplate kAccountMenuTemplate;

@@ -83,8 +83,8 @@ std::vector<GatewayQuote> MarketOptionQuotes(const CSimMarket& market) {
     GatewayQuote q{static_cast<char>(c.market), std::string(c.id, strnlen(c.id, sizeof c.id)), c.words[11] / divisor,
                    c.words[17] / divisor};
     q.tick = c.tick / divisor;
-    if (c.series >= 0 && static_cast<size_t>(c.series) < series.size())
-      q.multiplier = std::max(1, series[static_cast<size_t>(c.series)].lot);
+    const size_t at = static_cast<size_t>(c.series + market.SeriesBank1());
+    if (c.series >= 0 && at < series.size()) q.multiplier = std::max(1, series[at].lot);
     out.push_back(q);
   }
   return out;

@@ -351,7 +351,8 @@ void CSimMarket::BuildFutures() {
           std::memcpy(c.code, "O", 1);
           std::memcpy(c.code + 1, code, 5);
           CopyPadded(c.abbr, 4, "QQ");
-          c.series = series;
+          // An option names its series within the second bank, where the code tables look for it.
+          c.series = static_cast<int16_t>(series - m_seriesBank1);
           int32_t premium = step / 2 + static_cast<int32_t>(Random(20)) * spec.tick;
           c.priceBase = premium;
           c.openInterest = static_cast<int32_t>(Random(5000));

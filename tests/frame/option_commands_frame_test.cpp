@@ -1,0 +1,132 @@
+// The option commands in the running terminal: a CTP account holding SHFE options logs in through
+// the panel, and a double click on the option's 操作 cell in the positions list asks 行权操作,
+// whose 执行 sends the older and today's hands as two exercise requests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/messages.h"
+#include "frame/main_frame.h"
+#include "platform/ctp/trader_api.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_pump.h"
+#include "res/order_ids.h"
+#include "res/trade_bar_ids.h"
+#include "res/trade_ids.h"
+#include "sim/ctp_front.h"
+#include "sim/ctp_options.h"
+#include "tests/frame/terminal_fixture.h"
+#include "trade/session/exchange_status.h"
+#include "trade/ui/dlg_confirm.h"
+#include "trade/ui/dlg_order_list.h"
+#include "trade/ui/option_commands.h"
+#include "trade/ui/trade_bar.h"
+
+namespace {
+
+bool RingHas(const CTradeMsgRing& ring, const std::string& part) {
+  for (int i = 0; i < ring.Size(); ++i)
+    if (std::string(ring.Entry(i).text).find(part) != std::string::npos) return true;
+  return false;
+}
+
+class OptionCommandsInFrame : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    CtpApiSettings settings;
+    settings.reconnectDelayMs = 50;
+    settings.queriesPerSecond = 1000;
+    SetCtpApiSettings(settings);
+    sim::CtpFrontOptions options;
+    options.quotes = sim::MarketQuotes(service_->Market());
+    options.options = sim::MarketOptionQuotes(service_->Market());
+    for (const sim::GatewayQuote& q : options.options)
+      if (q.exchange == '0' && option_.empty()) option_ = q.instrument;
+    ASSERT_FALSE(option_.empty());
+    options.accounts = {{"9999", "100003", "333333", "", "", "王五", 0, 800000.0, {{option_, '2', 3, 2, 10}}}};
+    front_ = std::make_unique<sim::SimCtpFront>(options);
+    ASSERT_TRUE(front_->Start(0));
+    WriteWorkingFolder();
+    WriteFile("DiDerav.ini", "[TradeBroke]\r\n模拟期货=20 0001\r\n模拟CTP=80 9999\r\n[TradeServers]\r\n"
+                             "模拟主站=0 127.0.0.1 1 S1 S2\r\n模拟前置=1 127.0.0.1 0 S1 S2\r\n"
+                             "[模拟前置]\r\n1=tcp://127.0.0.1:" + std::to_string(front_->Port()) + "\r\n");
+  }
+  void TearDown() override {
+    CloseMainFrame();
+    front_.reset();
+    TerminalFixture::TearDown();
+  }
+
+  std::unique_ptr<sim::SimCtpFront> front_;
+  std::string option_;
+  std::string prompt_;
+};
+
+TEST_F(OptionCommandsInFrame, ExecuteFromThePositionsListSendsTheOlderAndTodaysHandsApart) {
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs));
+  SetAnswerer([this](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog) return IDOK;
+    if (r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
+      auto* brokers = static_cast<CComboBox*>(r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_BROKER)));
+      brokers->SetCurSel(1);
+      r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_BROKER, CBN_SELCHANGE),
+                            static_cast<LPARAM>(brokers->GetSafeHwnd()));
+      r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("100003");
+      r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), "333333");
+    }
+    if (auto* confirm = dynamic_cast<CDlgConfirm*>(r.dialog)) {
+      prompt_ = static_cast<const char*>(confirm->m_strCaption);
+      prompt_ += "|" + std::string(static_cast<const char*>(confirm->m_strText));
+    }
+    return IDOK;  // 确认, 登录, 执行
+  });
+  CTradeBar& panel = frame->m_wndTradeBar;
+  panel.Sfit().timings.gapMs = 50;
+  for (uint8_t& state : g_abExchangeState) state = 0xEE;
+  frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel.m_mutexPosition, TRUE);
+    return panel.m_arrPosition.GetSize() == 1 && panel.m_arrPosition[0].longQty == 5;
+  }, kWaitMs)) << [&] {
+    std::string ring = std::to_string(panel.AccountCount()) + ":";
+    for (int i = 0; i < panel.Ring().Size(); ++i) ring += std::string(panel.Ring().Entry(i).text) + "\n";
+    return ring;
+  }();
+  {
+    CSingleLock lock(&panel.m_mutexPosition, TRUE);
+    ASSERT_TRUE(IsSeriesOption(panel.m_arrPosition[0].key)) << "the market's option has its series";
+  }
+  panel.SelectTab(TRADE_TAB_POSITIONS);
+  CDlgOrderList* list = panel.QueryListWnd();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    list->Refresh(TRUE);
+    return list->Grid().GetRowCount() == 2;
+  }, kWaitMs));
+  NM_GRIDVIEW nm{};
+  nm.hdr.hwndFrom = list->Grid().GetSafeHwnd();
+  nm.hdr.idFrom = IDC_LIST_GRID;
+  nm.hdr.code = NM_DBLCLK;
+  nm.iRow = 1;
+  nm.iColumn = 14;  // 操作
+  list->SendMessage(WM_NOTIFY, IDC_LIST_GRID, reinterpret_cast<LPARAM>(&nm));
+  EXPECT_EQ(prompt_, "行权操作|" + option_ + ", 今仓:2 昨仓:3");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return front_->ExecOrdersOf("100003").size() == 2; }, kWaitMs));
+  const auto sent = front_->ExecOrdersOf("100003");
+  EXPECT_EQ(sent[0].Volume, 3);
+  EXPECT_EQ(sent[0].OffsetFlag, '4');
+  EXPECT_EQ(sent[1].Volume, 2);
+  EXPECT_EQ(sent[1].OffsetFlag, '3');
+  EXPECT_EQ(sent[0].ActionType, '2');
+  EXPECT_EQ(sent[1].ActionType, '2');
+  EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(panel.Ring(), option_ + " 投机 2手 执行 等待执行"); }, kWaitMs));
+}
+
+}  // namespace
