@@ -41,6 +41,24 @@ bool IsSeriesOption(const ST_ContractKey& key) {
          g_pOptSeries[bank] != nullptr;
 }
 
+void FillSelfCloseList(CListCtrl& list, const std::vector<ST_SelfCloseRec>& records) {
+  list.DeleteAllItems();
+  char hands[16];
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ST_SelfCloseRec& r = records[i];
+    const int item = list.InsertItem(static_cast<int>(i), r.instrument);
+    std::snprintf(hands, sizeof hands, "%d", r.hands);
+    list.SetItemText(item, 1, hands);
+    list.SetItemText(item, 2, SelfCloseHedgeText(r.hedgeFlag));
+    list.SetItemText(item, 3, SelfCloseFlagText(r.selfCloseFlag));
+    list.SetItemText(item, 4, SelfCloseSubmitText(r.submitStatus));
+    list.SetItemText(item, 5, ExecResultListText(r.execResult));
+    list.SetItemText(item, 6, r.insertTime);
+    list.SetItemText(item, 7, r.cancelTime);
+    list.SetItemData(item, i);
+  }
+}
+
 void CTradeBar::ExercisePrompt(const ST_CcPosition& p) {
   if (SpiOf(*this, p.slot, p.accountId) == nullptr || p.longQty <= 0) return;
   CString hands;
@@ -136,22 +154,7 @@ void CTradeBar::ShowSelfCloseList(uint16_t accountId) {
   title.Format("期权自对冲报单查询,    帐号 %.*s,    查询时间 %s", static_cast<int>(strnlen(account->userId, ACC_USER_ID_LEN)),
                account->userId, when);
   m_pSelfCloseList->SetWindowText(title);
-  CListCtrl& list = m_pSelfCloseList->m_list;
-  list.DeleteAllItems();
-  char hands[16];
-  for (size_t i = 0; i < m_selfCloseShown.size(); ++i) {
-    const ST_SelfCloseRec& r = m_selfCloseShown[i];
-    const int item = list.InsertItem(static_cast<int>(i), r.instrument);
-    std::snprintf(hands, sizeof hands, "%d", r.hands);
-    list.SetItemText(item, 1, hands);
-    list.SetItemText(item, 2, SelfCloseHedgeText(r.hedgeFlag));
-    list.SetItemText(item, 3, SelfCloseFlagText(r.selfCloseFlag));
-    list.SetItemText(item, 4, SelfCloseSubmitText(r.submitStatus));
-    list.SetItemText(item, 5, ExecResultListText(r.execResult));
-    list.SetItemText(item, 6, r.insertTime);
-    list.SetItemText(item, 7, r.cancelTime);
-    list.SetItemData(item, i);
-  }
+  FillSelfCloseList(m_pSelfCloseList->m_list, m_selfCloseShown);
   m_pSelfCloseList->ShowWindow(SW_SHOW);
 }
 
