@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/messages.h"
 #include "frame/main_frame.h"
@@ -24,6 +25,7 @@
 #include "trade/ui/dlg_confirm.h"
 #include "trade/ui/dlg_order_list.h"
 #include "trade/ui/option_commands.h"
+#include "trade/ui/small_dialogs.h"
 #include "trade/ui/trade_bar.h"
 
 namespace {
@@ -62,61 +64,80 @@ class OptionCommandsInFrame : public TerminalFixture {
     TerminalFixture::TearDown();
   }
 
+  // The frame with 100003 logged in from the panel's login box and its option position listed; the
+  // answerer confirms every box and picks menu_ from a popup menu, noting what it greys.
+  CTradeBar* LogIn() {
+    CMainFrame* frame = OpenDocument();
+    if (frame == nullptr) return nullptr;
+    if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs)) return nullptr;
+    SetAnswerer([this](const AnswerRequest& r) {
+      if (r.kind == AnswerKind::kPopupMenu) {
+        greyed_.clear();
+        for (UINT id : {ID_LIST_SELF_HEDGE, ID_LIST_SELF_HEDGE_QUICK, ID_LIST_SELF_HEDGE_QUERY})
+          if (r.menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) greyed_.push_back(id);
+        return static_cast<int>(menu_);
+      }
+      if (r.kind != AnswerKind::kDialog) return IDOK;
+      if (r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
+        auto* brokers = static_cast<CComboBox*>(r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_BROKER)));
+        brokers->SetCurSel(1);
+        r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_BROKER, CBN_SELCHANGE),
+                              static_cast<LPARAM>(brokers->GetSafeHwnd()));
+        r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("100003");
+        r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), "333333");
+      }
+      if (auto* input = dynamic_cast<CDlgInputValue*>(r.dialog)) input->SetDlgItemInt(IDC_TRADE_VALUE_FIRST, 2);
+      if (auto* confirm = dynamic_cast<CDlgConfirm*>(r.dialog)) {
+        prompt_ = static_cast<const char*>(confirm->m_strCaption);
+        prompt_ += "|" + std::string(static_cast<const char*>(confirm->m_strText));
+      }
+      return IDOK;  // 确认, 登录, 执行, 撤销
+    });
+    CTradeBar& panel = frame->m_wndTradeBar;
+    panel.Sfit().timings.gapMs = 50;
+    for (uint8_t& state : g_abExchangeState) state = 0xEE;
+    frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
+    if (!PumpMessagesUntil([&] {
+          CSingleLock lock(&panel.m_mutexPosition, TRUE);
+          return panel.m_arrPosition.GetSize() == 1 && panel.m_arrPosition[0].longQty == 5;
+        }, kWaitMs))
+      return nullptr;
+    panel.SelectTab(TRADE_TAB_POSITIONS);
+    CDlgOrderList* list = panel.QueryListWnd();
+    if (list == nullptr || !PumpMessagesUntil([&] {
+          list->Refresh(TRUE);
+          return list->Grid().GetRowCount() == 2;
+        }, kWaitMs))
+      return nullptr;
+    return &panel;
+  }
+  void Notify(CTradeBar& panel, UINT code) {
+    CDlgOrderList* list = panel.QueryListWnd();
+    NM_GRIDVIEW nm{};
+    nm.hdr.hwndFrom = list->Grid().GetSafeHwnd();
+    nm.hdr.idFrom = IDC_LIST_GRID;
+    nm.hdr.code = code;
+    nm.iRow = 1;
+    nm.iColumn = 14;  // 操作
+    list->SendMessage(WM_NOTIFY, IDC_LIST_GRID, reinterpret_cast<LPARAM>(&nm));
+    PumpMessages();
+  }
+
+  std::vector<UINT> greyed_;
+  UINT menu_ = 0;
   std::unique_ptr<sim::SimCtpFront> front_;
   std::string option_;
   std::string prompt_;
 };
 
 TEST_F(OptionCommandsInFrame, ExecuteFromThePositionsListSendsTheOlderAndTodaysHandsApart) {
-  CMainFrame* frame = OpenDocument();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs));
-  SetAnswerer([this](const AnswerRequest& r) {
-    if (r.kind != AnswerKind::kDialog) return IDOK;
-    if (r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
-      auto* brokers = static_cast<CComboBox*>(r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_BROKER)));
-      brokers->SetCurSel(1);
-      r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_BROKER, CBN_SELCHANGE),
-                            static_cast<LPARAM>(brokers->GetSafeHwnd()));
-      r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("100003");
-      r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), "333333");
-    }
-    if (auto* confirm = dynamic_cast<CDlgConfirm*>(r.dialog)) {
-      prompt_ = static_cast<const char*>(confirm->m_strCaption);
-      prompt_ += "|" + std::string(static_cast<const char*>(confirm->m_strText));
-    }
-    return IDOK;  // 确认, 登录, 执行
-  });
-  CTradeBar& panel = frame->m_wndTradeBar;
-  panel.Sfit().timings.gapMs = 50;
-  for (uint8_t& state : g_abExchangeState) state = 0xEE;
-  frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
-  ASSERT_TRUE(PumpMessagesUntil([&] {
-    CSingleLock lock(&panel.m_mutexPosition, TRUE);
-    return panel.m_arrPosition.GetSize() == 1 && panel.m_arrPosition[0].longQty == 5;
-  }, kWaitMs)) << [&] {
-    std::string ring = std::to_string(panel.AccountCount()) + ":";
-    for (int i = 0; i < panel.Ring().Size(); ++i) ring += std::string(panel.Ring().Entry(i).text) + "\n";
-    return ring;
-  }();
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
   {
-    CSingleLock lock(&panel.m_mutexPosition, TRUE);
-    ASSERT_TRUE(IsSeriesOption(panel.m_arrPosition[0].key)) << "the market's option has its series";
+    CSingleLock lock(&panel->m_mutexPosition, TRUE);
+    ASSERT_TRUE(IsSeriesOption(panel->m_arrPosition[0].key)) << "the market's option has its series";
   }
-  panel.SelectTab(TRADE_TAB_POSITIONS);
-  CDlgOrderList* list = panel.QueryListWnd();
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(PumpMessagesUntil([&] {
-    list->Refresh(TRUE);
-    return list->Grid().GetRowCount() == 2;
-  }, kWaitMs));
-  NM_GRIDVIEW nm{};
-  nm.hdr.hwndFrom = list->Grid().GetSafeHwnd();
-  nm.hdr.idFrom = IDC_LIST_GRID;
-  nm.hdr.code = NM_DBLCLK;
-  nm.iRow = 1;
-  nm.iColumn = 14;  // 操作
-  list->SendMessage(WM_NOTIFY, IDC_LIST_GRID, reinterpret_cast<LPARAM>(&nm));
+  Notify(*panel, NM_DBLCLK);
   EXPECT_EQ(prompt_, "行权操作|" + option_ + ", 今仓:2 昨仓:3");
   ASSERT_TRUE(PumpMessagesUntil([&] { return front_->ExecOrdersOf("100003").size() == 2; }, kWaitMs));
   const auto sent = front_->ExecOrdersOf("100003");
@@ -126,7 +147,29 @@ TEST_F(OptionCommandsInFrame, ExecuteFromThePositionsListSendsTheOlderAndTodaysH
   EXPECT_EQ(sent[1].OffsetFlag, '3');
   EXPECT_EQ(sent[0].ActionType, '2');
   EXPECT_EQ(sent[1].ActionType, '2');
-  EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(panel.Ring(), option_ + " 投机 2手 执行 等待执行"); }, kWaitMs));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->Ring(), option_ + " 投机 2手 执行 等待执行"); }, kWaitMs));
+}
+
+TEST_F(OptionCommandsInFrame, SelfHedgeQueryListsTheRequestAndItsDoubleClickCancelsItOnce) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  // The page shows no option: 自对冲申请 is grey, the quick form and the query act.
+  menu_ = ID_LIST_SELF_HEDGE_QUICK;
+  Notify(*panel, NM_RCLICK);
+  EXPECT_EQ(greyed_, std::vector<UINT>{ID_LIST_SELF_HEDGE});
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->Ring(), "期权自对冲申请 通知: 已经接受"); }, kWaitMs));
+  menu_ = ID_LIST_SELF_HEDGE_QUERY;
+  Notify(*panel, NM_RCLICK);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    return panel->Sfit().SelfCloses(panel->m_arrAccount[0].accountId).size() == 1;
+  }, kWaitMs));
+  PumpMessages();
+  // A row the list never had does nothing; the request's row asks 撤销 and cancels it.
+  panel->SendMessage(UM_TRADE_NOTIFY, TN_SELFCLOSE_CANCEL, 5);
+  EXPECT_TRUE(prompt_.empty());
+  panel->SendMessage(UM_TRADE_NOTIFY, TN_SELFCLOSE_CANCEL, 0);
+  EXPECT_EQ(prompt_, "期权自对冲报单撤销确认|帐号: 100003\r\n合约: " + option_ + ", 手数: 2, 投机, 期权自对冲");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->Ring(), "期权自对冲申请被撤销, 已经撤消"); }, kWaitMs));
 }
 
 }  // namespace
