@@ -141,9 +141,9 @@ TEST_F(OptionCommandsInFrame, ExecuteFromThePositionsListSendsTheOlderAndTodaysH
   EXPECT_EQ(prompt_, "行权操作|" + option_ + ", 今仓:2 昨仓:3");
   ASSERT_TRUE(PumpMessagesUntil([&] { return front_->ExecOrdersOf("100003").size() == 2; }, kWaitMs));
   const auto sent = front_->ExecOrdersOf("100003");
-  EXPECT_EQ(sent[0].Volume, 3);
+  EXPECT_EQ(+sent[0].Volume, 3);
   EXPECT_EQ(sent[0].OffsetFlag, '4');
-  EXPECT_EQ(sent[1].Volume, 2);
+  EXPECT_EQ(+sent[1].Volume, 2);
   EXPECT_EQ(sent[1].OffsetFlag, '3');
   EXPECT_EQ(sent[0].ActionType, '2');
   EXPECT_EQ(sent[1].ActionType, '2');

@@ -189,9 +189,9 @@ TEST_F(SfitOptionsTest, ShfeExerciseOfFiveWithTwoTodayGoesAsThreeAndTwoAndEndsIn
   ASSERT_TRUE(Pump([&] { return AllAnswered(2); }));
   const auto sent = front_->ExecOrdersOf("100003");
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].Volume, 3);
+  EXPECT_EQ(+sent[0].Volume, 3);
   EXPECT_EQ(sent[0].OffsetFlag, '4');
-  EXPECT_EQ(sent[1].Volume, 2);
+  EXPECT_EQ(+sent[1].Volume, 2);
   EXPECT_EQ(sent[1].OffsetFlag, '3');
   for (const auto& e : sent) {
     EXPECT_EQ(e.ActionType, '2');  // 执行, never an abandon
@@ -309,7 +309,7 @@ TEST_F(SfitOptionsTest, SelfClosesAreCheckedListedAcrossSessionsReplacedAndCance
   }
   const ST_SelfCloseRec listed = book_.SelfCloses(3)[0];
   EXPECT_STREQ(listed.instrument, "cu2601C72000");
-  EXPECT_EQ(listed.hands, 2);
+  EXPECT_EQ(+listed.hands, 2);
   EXPECT_STREQ(SelfCloseSubmitText(listed.submitStatus), "已经接受");
   ASSERT_EQ(spi->SendOptionSelfCloseAction(listed), 0);
   ASSERT_TRUE(Pump([&] { return book_.RingCount("期权自对冲申请被撤销, 已经撤消") == 1; }));
@@ -326,9 +326,9 @@ TEST(SfitOptionRecords, HostileReportsAreCutAtTheirFieldsAndKeepTheirNumbers) {
   ST_ContractKey key{};
   const ST_ExecOrder r = NewSfitExecOrder(e, key, {1, 2}, true, 99);
   EXPECT_EQ(std::strlen(r.instrument), sizeof r.instrument - 1);
-  EXPECT_EQ(r.qty, 2147483647);
-  EXPECT_EQ(r.execRef, 0);
-  EXPECT_EQ(r.insertTime, 0);
+  EXPECT_EQ(+r.qty, 2147483647);
+  EXPECT_EQ(+r.execRef, 0);
+  EXPECT_EQ(+r.insertTime, 0);
   EXPECT_STREQ(ExecResultMessage(r.result), "未知");
   EXPECT_STREQ(ExecResultListText(r.result), "未知");
   CThostFtdcOptionSelfCloseField c;
