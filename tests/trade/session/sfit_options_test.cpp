@@ -342,4 +342,20 @@ TEST(SfitOptionRecords, HostileReportsAreCutAtTheirFieldsAndKeepTheirNumbers) {
   EXPECT_STREQ(SelfCloseFlagText(s.selfCloseFlag), "未知");
 }
 
+TEST(SfitOptionRecords, ASelfCloseAnswerKeepsAtMostItsBoundAndTheNextAnswerReplacesIt) {
+  RecordingBook book;
+  ST_TradeAccount a;
+  a.accountId = 4;
+  std::strcpy(a.userId, "100003");
+  a.brokerType = BROKER_CTP;
+  book.AddAccount(a);
+  CThostFtdcOptionSelfCloseField r{};
+  ctp::PutField(r.InstrumentID, "cu2601C72000");
+  ctp::PutField(r.ExchangeID, "SHFE");
+  for (int i = 0; i <= SELF_CLOSE_RECORDS_MAX; ++i) book.SfitRspQryOptionSelfClose(0, "100003", &r, i);
+  EXPECT_EQ(book.SelfCloses(4).size(), static_cast<size_t>(SELF_CLOSE_RECORDS_MAX));
+  book.SfitRspQryOptionSelfClose(0, "100003", nullptr, 0);
+  EXPECT_TRUE(book.SelfCloses(4).empty()) << "an empty answer empties the list";
+}
+
 }  // namespace
