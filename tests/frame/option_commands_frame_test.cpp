@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/code_tables.h"
+#include "core/frame_settings.h"
 #include "core/messages.h"
+#include "market/quote_order.h"
 #include "frame/main_frame.h"
 #include "platform/ctp/trader_api.h"
 #include "platform/ui/controls.h"
@@ -77,6 +80,10 @@ class OptionCommandsInFrame : public TerminalFixture {
           if (r.menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) greyed_.push_back(id);
         return static_cast<int>(menu_);
       }
+      if (r.kind == AnswerKind::kMessageBox && r.caption == "询价") {
+        asked_ = static_cast<const char*>(r.text);
+        return IDYES;
+      }
       if (r.kind != AnswerKind::kDialog) return IDOK;
       if (r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
         auto* brokers = static_cast<CComboBox*>(r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_BROKER)));
@@ -125,6 +132,7 @@ class OptionCommandsInFrame : public TerminalFixture {
 
   std::vector<UINT> greyed_;
   UINT menu_ = 0;
+  std::string asked_;
   std::unique_ptr<sim::SimCtpFront> front_;
   std::string option_;
   std::string prompt_;
@@ -170,6 +178,30 @@ TEST_F(OptionCommandsInFrame, SelfHedgeQueryListsTheRequestAndItsDoubleClickCanc
   panel->SendMessage(UM_TRADE_NOTIFY, TN_SELFCLOSE_CANCEL, 0);
   EXPECT_EQ(prompt_, "期权自对冲报单撤销确认|帐号: 100003\r\n合约: " + option_ + ", 手数: 2, 投机, 期权自对冲");
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->Ring(), "期权自对冲申请被撤销, 已经撤消"); }, kWaitMs));
+}
+
+TEST_F(OptionCommandsInFrame, BuyingAnOptionWithoutAnAskAsksForAQuoteInstead) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  // The market's far strikes find no seller.
+  ST_ContractKey key{};
+  std::string instrument;
+  for (int i = 0; i < g_nQhCodes && instrument.empty(); ++i) {
+    const ST_QhContract& c = g_pQhContracts[i];
+    if (g_pQhCodes[i].market != '0' || (c.kindFlags & QH_KIND_OPTION) == 0 || g_pQhHq[i].Word(HQ_WORD_ASK) != 0) continue;
+    std::memcpy(&key, &g_pQhCodes[i], 7);
+    key.index = static_cast<int16_t>(i);
+    instrument.assign(c.instrumentId, strnlen(c.instrumentId, QH_INSTRUMENT_LEN));
+  }
+  ASSERT_FALSE(instrument.empty());
+  const int mode = g_byQuickOrderMode;
+  g_byQuickOrderMode = 1;
+  SendQuoteToOrderEntry(0, &key, 0);
+  g_byQuickOrderMode = mode;
+  EXPECT_EQ(asked_, "您确定要对合约 " + instrument + " 询价吗？");
+  EXPECT_EQ(panel->OrderDlg(), nullptr) << "no order window opens";
+  EXPECT_TRUE(PumpMessagesUntil([&] { return front_->Received().find(instrument) != std::string::npos; }, kWaitMs))
+      << "the quote request went out";
 }
 
 }  // namespace
