@@ -61,6 +61,10 @@ void OpenQuoteOrder(const ST_QuoteOrder& o) {
                                             o.speculation ? 1 : 0, nullptr, false);
 }
 
+void RequestQuote(const ST_ContractKey& key) {
+  if (TradePanelExists()) g_pMainFrame->m_wndTradeBar.RequestForQuote(key);
+}
+
 // The quick-order bar's choices, read by every quote handed to the order entry.
 void QuickOrderChoices(bool* extremePrice, int* offset, bool* hedge) {
   *extremePrice = false;
@@ -155,6 +159,7 @@ void CMainFrame::InstallTradeHooks() {
   g_orderEntryHooks.tradePanelExists = TradePanelExists;
   g_orderEntryHooks.openOrderDlg = OpenQuoteOrder;
   g_orderEntryHooks.quickOrderChoices = QuickOrderChoices;
+  g_orderEntryHooks.requestForQuote = RequestQuote;
 }
 
 void CMainFrame::InsertTradeMenu() {

@@ -49,5 +49,6 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kFeed
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
                                                     &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kQuickOrderBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog,
                                                     &kTechParamDialog, &kFormerManagerDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog,
-                                                    &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kBatchOrderDialog, &kBatchOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog};
+                                                    &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kBatchOrderDialog, &kBatchOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog,
+                                                    &kOptSelfHedgeDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -130,6 +130,7 @@ extern const DialogTemplate kBatchOrderDialog;
 extern const DialogTemplate kBatchOrderQtyFirstDialog;
 extern const DialogTemplate kOrderListDialog;
 extern const DialogTemplate kListViewDialog;
+extern const DialogTemplate kOptSelfHedgeDialog;
 extern const MenuTemplate kAccountMenuTemplate;
 extern const MenuTemplate kArbListMenuTemplate;
 extern const MenuTemplate kAccountMenuTemplate;

@@ -108,6 +108,7 @@ struct SimCtpFront::Session {
 };
 
 SimCtpFront::SimCtpFront(CtpFrontOptions options) : m_options(std::move(options)), m_quotes(m_options.quotes) {
+  for (const GatewayQuote& q : m_options.options) m_quotes.Set(q);
   m_options.statementChunk = std::clamp<size_t>(m_options.statementChunk, 1, sizeof(CThostFtdcSettlementInfoField::Content));
   for (const CtpAccount& a : m_options.accounts) {
     uint8_t salt[kSaltSize] = {};
@@ -876,6 +877,7 @@ std::vector<CThostFtdcInvestorPositionField> SimCtpFront::PositionsOf(const Book
       r.TodayPosition = part == 0 ? 0 : hands;
       r.PositionCost = r.OpenCost = p.OpenPrice() * hands * q->multiplier;
       r.UseMargin = r.PositionCost * q->marginRatio;
+      FreezeOptionHands(m_options.options, book.execOrders, r, part == 1);
       out.push_back(r);
     }
   }
@@ -1082,93 +1084,76 @@ void SimCtpFront::OnQueryCFMMCTradingAccountToken(const Request& q) {
 
 void SimCtpFront::OnExecOrderInsert(const Request& q) {
   const auto in = LoadLE<CThostFtdcInputExecOrderField>(q.record);
-  if (in.Volume <= 0 || in.InstrumentID[0] == 0) {
-    Answer(q.s, q.rsp, q.id, kErrBadVolume, "执行宣告数量错误", &in, 1, sizeof in);
-    return;
-  }
-  CThostFtdcExecOrderField e{};
-  std::memcpy(e.BrokerID, in.BrokerID, sizeof e.BrokerID);
-  std::memcpy(e.InvestorID, in.InvestorID, sizeof e.InvestorID);
-  std::memcpy(e.InstrumentID, in.InstrumentID, sizeof e.InstrumentID);
-  std::memcpy(e.ExecOrderRef, in.ExecOrderRef, sizeof e.ExecOrderRef);
-  e.Volume = in.Volume;
-  e.OffsetFlag = in.OffsetFlag;
-  e.HedgeFlag = in.HedgeFlag;
-  e.ActionType = in.ActionType;
-  e.ExecResult = 'n';
-  PutField(e.ExecOrderLocalID, std::to_string(q.book.execOrders.size() + 1).c_str());
-  PutField(e.ExecOrderSysID, std::to_string(m_nextOrderSys++).c_str());
-  PutField(e.InsertDate, std::to_string(m_options.tradingDay).c_str());
-  PutField(e.InsertTime, Now("%H:%M:%S").c_str());
-  e.FrontID = m_options.frontId;
-  e.SessionID = q.s.sessionId;
-  PutField(e.StatusMsg, "等待执行");
-  q.book.execOrders.push_back(e);
-  TakePrivate(q, ctp::kRtnExecOrder, &e, sizeof e);
+  CtpOptionBook b = OptionBookOf(q.book, q.s.sessionId);
+  ReplyOption(q, ExecOrderInsert(b, in), &in, sizeof in);
 }
 
 void SimCtpFront::OnExecOrderAction(const Request& q) {
   const auto in = LoadLE<CThostFtdcInputExecOrderActionField>(q.record);
-  for (auto& e : q.book.execOrders) {
-    if (e.FrontID != in.FrontID || e.SessionID != in.SessionID ||
-        std::atoi(e.ExecOrderRef) != std::atoi(ctp::FieldText(in.ExecOrderRef).c_str()) || e.ExecResult == 'c')
-      continue;
-    e.ExecResult = 'c';
-    PutField(e.CancelTime, Now("%H:%M:%S").c_str());
-    PutField(e.StatusMsg, "已经撤消");
-    TakePrivate(q, ctp::kRtnExecOrder, &e, sizeof e);
-    return;
-  }
-  Answer(q.s, q.rsp, q.id, kErrCannotCancel, "执行宣告不可撤", &in, 1, sizeof in);
+  CtpOptionBook b = OptionBookOf(q.book, q.s.sessionId);
+  ReplyOption(q, ExecOrderAction(b, in), &in, sizeof in);
 }
 
 void SimCtpFront::OnForQuoteInsert(const Request& q) {
-  Acknowledge(q);
+  const auto in = LoadLE<CThostFtdcInputForQuoteField>(q.record);
+  CtpOptionBook b = OptionBookOf(q.book, q.s.sessionId);
+  const GatewayQuote* option = FindOption(b, ctp::FieldText(in.InstrumentID));
+  char status = 0;
+  for (size_t i = 0; option != nullptr && i < sizeof kExchangeCodes; ++i)
+    if (kExchangeCodes[i] == option->exchange) status = m_exchangeStatus[i];
+  ReplyOption(q, ForQuoteInsert(b, in, status), &in, sizeof in);
 }
 
 void SimCtpFront::OnOptionSelfCloseInsert(const Request& q) {
   const auto in = LoadLE<CThostFtdcInputOptionSelfCloseField>(q.record);
-  if (in.Volume <= 0) {
-    Answer(q.s, q.rsp, q.id, kErrBadVolume, "自对冲数量错误", &in, 1, sizeof in);
-    return;
-  }
-  CThostFtdcOptionSelfCloseField c{};
-  std::memcpy(c.BrokerID, in.BrokerID, sizeof c.BrokerID);
-  std::memcpy(c.InvestorID, in.InvestorID, sizeof c.InvestorID);
-  std::memcpy(c.InstrumentID, in.InstrumentID, sizeof c.InstrumentID);
-  std::memcpy(c.OptionSelfCloseRef, in.OptionSelfCloseRef, sizeof c.OptionSelfCloseRef);
-  c.Volume = in.Volume;
-  c.HedgeFlag = in.HedgeFlag;
-  c.OptSelfCloseFlag = in.OptSelfCloseFlag;
-  c.OrderSubmitStatus = '3';
-  c.ExecResult = 'n';
-  c.SequenceNo = static_cast<int32_t>(q.book.flow.size() + 1);
-  c.FrontID = m_options.frontId;
-  c.SessionID = q.s.sessionId;
-  PutField(c.InsertTime, Now("%H:%M:%S").c_str());
-  PutField(c.StatusMsg, "已经接受");
-  q.book.selfCloses.push_back(c);
-  TakePrivate(q, ctp::kRtnOptionSelfClose, &c, sizeof c);
+  CtpOptionBook b = OptionBookOf(q.book, q.s.sessionId);
+  ReplyOption(q, SelfCloseInsert(b, in), &in, sizeof in);
 }
 
 void SimCtpFront::OnOptionSelfCloseAction(const Request& q) {
   const auto in = LoadLE<CThostFtdcInputOptionSelfCloseActionField>(q.record);
-  for (auto& c : q.book.selfCloses) {
-    if (c.FrontID != in.FrontID || c.SessionID != in.SessionID ||
-        ctp::FieldText(c.OptionSelfCloseRef) != ctp::FieldText(in.OptionSelfCloseRef) || c.ExecResult == 'c')
-      continue;
-    c.ExecResult = 'c';
-    c.OrderSubmitStatus = '1';
-    PutField(c.CancelTime, Now("%H:%M:%S").c_str());
-    PutField(c.StatusMsg, "已经撤消");
-    TakePrivate(q, ctp::kRtnOptionSelfClose, &c, sizeof c);
-    return;
-  }
-  Answer(q.s, q.rsp, q.id, kErrCannotCancel, "自对冲申请不可撤", &in, 1, sizeof in);
+  CtpOptionBook b = OptionBookOf(q.book, q.s.sessionId);
+  ReplyOption(q, SelfCloseAction(b, in), &in, sizeof in);
 }
 
 void SimCtpFront::OnQryOptionSelfClose(const Request& q) {
   Answer(q.s, q.rsp, q.id, 0, "", q.book.selfCloses.data(), q.book.selfCloses.size(), sizeof(CThostFtdcOptionSelfCloseField));
+}
+
+std::vector<CThostFtdcExecOrderField> SimCtpFront::ExecOrdersOf(const std::string& userId) const {
+  std::lock_guard lock(m_mutex);
+  const auto found = m_books.find(userId);
+  return found == m_books.end() ? std::vector<CThostFtdcExecOrderField>() : found->second->execOrders;
+}
+
+CtpOptionBook SimCtpFront::OptionBookOf(Book& book, int32_t sessionId) {
+  return {*book.engine,      m_quotes,       m_options.options,          book.execOrders,
+          book.selfCloses,    m_options.frontId, sessionId,              m_options.tradingDay,
+          Now("%H:%M:%S"),    &m_nextOrderSys, static_cast<int32_t>(book.flow.size() + 1)};
+}
+
+void SimCtpFront::ReplyOption(const Request& q, const CtpOptionReply& reply, const void* echo, size_t size) {
+  if (reply.error != 0) {
+    Answer(q.s, q.rsp, q.id, reply.error, reply.text.c_str(), echo, 1, size);
+    return;
+  }
+  std::vector<Bytes> pushes;
+  for (const auto& e : reply.execPushes) PushPrivate(q.book, ctp::kRtnExecOrder, &e, sizeof e, &pushes);
+  for (const auto& c : reply.selfClosePushes) PushPrivate(q.book, ctp::kRtnOptionSelfClose, &c, sizeof c, &pushes);
+  Acknowledge(q);
+  SendPrivate(q.book, pushes);
+  MarkChanged();
+}
+
+void SimCtpFront::SettleOptions() {
+  std::lock_guard lock(m_mutex);
+  for (auto& [user, book] : m_books) {
+    CtpOptionBook b = OptionBookOf(*book, 0);
+    std::vector<Bytes> pushes;
+    for (const auto& e : SettleExecOrders(b)) PushPrivate(*book, ctp::kRtnExecOrder, &e, sizeof e, &pushes);
+    SendPrivate(*book, pushes);
+  }
+  MarkChanged();
 }
 
 }  // namespace sim

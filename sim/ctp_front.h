@@ -16,6 +16,7 @@
 #include "platform/ctp/ctp_wire.h"
 #include "platform/net/scram.h"
 #include "sim/client_limits.h"
+#include "sim/ctp_options.h"
 #include "sim/day_state.h"
 #include "sim/order_matching.h"
 #include "sim/tcp_listener.h"
@@ -63,7 +64,11 @@ struct CtpFrontOptions {
   std::vector<CtpAccount> accounts = {
       {"9999", "100001", "111111", "SH2026AUTHCODE01", "shuohe_terminal_1.0", "张三", 0, 1000000.0,
        {{"cu2601", '2', 3, 2, 72000}, {"m2605", '3', 1, 0, 2800}}},
-      {"9999", "100002", "222222", "", "", "李四", 0, 500000.0, {}}};
+      {"9999", "100002", "222222", "", "", "李四", 0, 500000.0, {}},
+      {"9999", "100003", "333333", "", "", "王五", 0, 800000.0,
+       {{"cu2601C72000", '2', 3, 2, 1180}, {"m2605-C-2800", '2', 4, 0, 58}, {"cu2601", '2', 2, 0, 72000}}}};
+  // The option contracts besides the quotes: exercised, quoted and self-closed.
+  std::vector<GatewayQuote> options = DefaultCtpOptions();
   std::vector<GatewayQuote> quotes = DefaultGatewayQuotes();
   size_t statementChunk = 45;  // bytes of Content per record, 1..501; 501 leaves no NUL
   int queriesPerSecond = 20;   // per connection; more are refused with ErrorID 90
@@ -106,6 +111,8 @@ class SimCtpFront {
   int PushOrderReturns(const std::string& userId, int count);
   // Checks every exchange's status against the clock and pushes the ones that changed.
   void TickInstrumentStatus();
+  // The day's end for the options: every waiting exercise or abandon request ends and is pushed.
+  void SettleOptions();
   // The day state file of the trading day in the state folder; empty without one.
   std::string StatePath() const;
 
@@ -117,6 +124,7 @@ class SimCtpFront {
   int Confirms() const { return m_confirms; }
   int OrdersOf(const std::string& userId) const;
   int PrivateFlowLength(const std::string& userId) const;
+  std::vector<CThostFtdcExecOrderField> ExecOrdersOf(const std::string& userId) const;
   // Every byte clients sent, up to 1 MiB, for tests that look for what must not cross the wire.
   std::string Received() const;
   // The statement the front serves an account, whole.
@@ -187,6 +195,9 @@ class SimCtpFront {
   void OnOptionSelfCloseInsert(const Request& q);
   void OnOptionSelfCloseAction(const Request& q);
   void OnQryOptionSelfClose(const Request& q);
+  // An account's option records for one request; caller holds m_mutex.
+  CtpOptionBook OptionBookOf(Book& book, int32_t sessionId);
+  void ReplyOption(const Request& q, const CtpOptionReply& reply, const void* echo, size_t size);
   void OnQryContractBank(const Request& q);
   void OnQryAccountregister(const Request& q);
   void OnQueryBankAccountMoneyByFuture(const Request& q);

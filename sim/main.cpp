@@ -103,8 +103,9 @@ void Usage() {
             "  --state-dir DIR keeps each gateway and CTP account's day (orders, fills, positions, the\n"
             "  CTP flows) across its links and restarts in DIR/gateway-<day>.state and DIR/ctp-<day>.state,\n"
             "  written whole at most once a second; a damaged file is refused and the day starts afresh.\n"
-            "  The CTP front listens on 127.0.0.1:N (0 picks a free port); its accounts replace the two\n"
-            "  built-in ones (9999:100001:111111 with an auth code, 9999:100002:222222 without). Its faults:\n"
+            "  The CTP front listens on 127.0.0.1:N (0 picks a free port); its accounts replace the three\n"
+            "  built-in ones (9999:100001:111111 with an auth code, 9999:100002:222222 and 9999:100003:333333\n"
+            "  without; 100003 holds SHFE and DCE options). Its faults:\n"
             "  cut every link every SECONDS (and on SIGUSR2), cut a link right after it sends an order,\n"
             "  answer no query, send every private push twice, send an order's pushes last first.\n"
             "  Client limits of both servers: a client not logged in within the login timeout\n"
@@ -609,6 +610,19 @@ int main(int argc, char** argv) {
   // The trading peers trade every futures contract of the market, on its trading day.
   const std::vector<sim::GatewayQuote> live = sim::MarketQuotes(quoteServices.front()->Market());
   gatewayOptions.quotes = ctpOptions.quotes = live;
+  // The demo account without an auth code holds SHFE options (older and today's hands) and DCE ones.
+  ctpOptions.options = sim::MarketOptionQuotes(quoteServices.front()->Market());
+  for (sim::CtpAccount& a : ctpOptions.accounts) {
+    if (a.userId != "100003") continue;
+    a.positions.clear();
+    bool shfe = false, dce = false;
+    for (const sim::GatewayQuote& q : ctpOptions.options) {
+      if (q.exchange == '0' && !shfe) a.positions.push_back({q.instrument, '2', 3, 2, q.bid});
+      if (q.exchange == '1' && !dce) a.positions.push_back({q.instrument, '2', 4, 0, q.bid});
+      shfe = shfe || q.exchange == '0';
+      dce = dce || q.exchange == '1';
+    }
+  }
   gatewayOptions.tradingDay = ctpOptions.tradingDay = service.tradingDate;
   std::unique_ptr<sim::SimGateway> gateway;
   if (gatewayPort >= 0) {

@@ -351,13 +351,15 @@ void CSimMarket::BuildFutures() {
           std::memcpy(c.code, "O", 1);
           std::memcpy(c.code + 1, code, 5);
           CopyPadded(c.abbr, 4, "QQ");
-          c.series = series;
+          // An option names its series within the second bank, where the code tables look for it.
+          c.series = static_cast<int16_t>(series - m_seriesBank1);
           int32_t premium = step / 2 + static_cast<int32_t>(Random(20)) * spec.tick;
           c.priceBase = premium;
           c.openInterest = static_cast<int32_t>(Random(5000));
           c.words[5] = c.words[6] = c.words[7] = c.words[8] = premium;
           c.words[11] = premium - spec.tick;
-          c.words[17] = premium;
+          // The far strikes often find no seller: their ask stays empty.
+          c.words[17] = k == 2 ? 0 : premium;
           c.words[23] = c.words[24] = c.openInterest;
           c.words[26] = premium;
           c.words[1] = m_dataTime;

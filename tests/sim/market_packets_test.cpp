@@ -92,7 +92,8 @@ TEST(SimMarket, FuturesInitialDataLayout) {
       }
     } else {
       int s = I16(p, at + 47);
-      EXPECT_TRUE(s == -1 || (s >= bank1 && s < series)) << i;
+      // An option-like contract's series counts within the second bank.
+      EXPECT_TRUE(s == -1 || (s >= 0 && s < series - bank1)) << i;
     }
   }
   // Quote codes: the exchange's fixed prefixes, else the letters padded with '0', then the year digit and month.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,6 +77,15 @@ class SfitBook : public SfitPanel {
   void OnSfitSendFailed(uint8_t broker, const char* userId, int32_t orderRef, int32_t frontId, int32_t sessionId,
                         const char* reason) override;
   void OnSfitBankMessage(uint8_t broker, const char* userId, const char* text) override;
+  // Option commands: an exercise return updates the record with its reference, FrontID and
+  // SessionID or is appended, and tells a new result once; each self-close answer replaces the
+  // account's list.
+  bool SfitRtnExecOrder(uint8_t broker, const char* userId, const CThostFtdcExecOrderField& in) override;
+  void SfitRspQryOptionSelfClose(uint8_t broker, const char* userId, const CThostFtdcOptionSelfCloseField* record,
+                                 int counter) override;
+  void OnSfitOptionMessage(uint8_t broker, const char* userId, const std::string& text, bool alert) override;
+  // A copy of the account's self-close list as the last answer left it.
+  std::vector<ST_SelfCloseRec> SelfCloses(uint16_t accountId) const;
 
   // The account's own positions and funds after a return of the order at that index: hands < 1
   // for a report without a new fill (hands frozen or released, margin frozen or given back), else
@@ -116,4 +126,7 @@ class SfitBook : public SfitPanel {
   std::mutex failureMutex_;
   std::deque<Failure> failures_;
   int orderChanges_ = 0;
+  mutable std::mutex selfCloseMutex_;  // the self-close lists
+  std::map<uint16_t, std::vector<ST_SelfCloseRec>> selfCloses_;
+  bool execFullTold_ = false;  // under the store's m_mutexExec
 };

@@ -296,8 +296,9 @@ void MergeSfitPosition(const CThostFtdcInvestorPositionField& in, int32_t multip
   s.margin = in.UseMargin;
   if (isLong) {
     StoreLong(s, p);
-    p.execFrozen = in.StrikeFrozen;
-    p.abandonFrozen = in.AbandonFrozen;
+    // The older and today's records each carry their own part of the frozen hands.
+    p.execFrozen += in.StrikeFrozen;
+    p.abandonFrozen += in.AbandonFrozen;
   } else {
     StoreShort(s, p);
   }

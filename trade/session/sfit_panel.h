@@ -80,4 +80,11 @@ class SfitPanel {
                                 int32_t /*sessionId*/, const char* /*reason*/) {}
   // A line of the bank transfers for the message ring (a refused send, a result left unknown).
   virtual void OnSfitBankMessage(uint8_t, const char* /*userId*/, const char* /*text*/) {}
+  // An exercise record's return; true when it brought a new result.
+  virtual bool SfitRtnExecOrder(uint8_t, const char*, const CThostFtdcExecOrderField&) { return false; }
+  // One record of the self-close answer, nullptr for an empty answer; counter 0 for the first.
+  virtual void SfitRspQryOptionSelfClose(uint8_t, const char*, const CThostFtdcOptionSelfCloseField*,
+                                         int /*counter*/) {}
+  // A line of the option commands for the ring: red when alert, else black; both beep.
+  virtual void OnSfitOptionMessage(uint8_t, const char*, const std::string& /*text*/, bool /*alert*/) {}
 };

@@ -38,7 +38,8 @@ constexpr int kOrderRefRememberedStep = 100;
 constexpr uint32_t kQueryOrder[] = {SFIT_Q_SETTLEMENT, SFIT_Q_INVESTOR, SFIT_Q_TRADING_CODE, SFIT_Q_FUNDS,
                                     SFIT_Q_POSITIONS,  SFIT_Q_ORDERS,   SFIT_Q_TRADES,       SFIT_Q_MARGIN,
                                     SFIT_Q_NOTICE,     SFIT_Q_TRADING_NOTICE, SFIT_Q_CFMMC_TOKEN,
-                                    SFIT_Q_CONTRACT_BANKS, SFIT_Q_ACCOUNT_REGISTER, SFIT_Q_TRANSFER_LIST};
+                                    SFIT_Q_CONTRACT_BANKS, SFIT_Q_ACCOUNT_REGISTER, SFIT_Q_TRANSFER_LIST,
+                                    SFIT_Q_SELF_CLOSE};
 // Gated on the confirmed statement; the rest also on the first positions answer.
 constexpr uint32_t kConfirmedGroup = SFIT_Q_INVESTOR | SFIT_Q_TRADING_CODE | SFIT_Q_FUNDS | SFIT_Q_POSITIONS;
 
@@ -157,6 +158,7 @@ void CSfitTraderSpi::SendPending(uint32_t bit) {
     case SFIT_Q_CONTRACT_BANKS: SendQryContractBank(); break;
     case SFIT_Q_ACCOUNT_REGISTER: SendQryAccountregister(); break;
     case SFIT_Q_TRANSFER_LIST: Query(SFIT_Q_TRANSFER_LIST, &CSfitTraderSpi::ReqTransferList); break;
+    case SFIT_Q_SELF_CLOSE: SendQryOptionSelfClose(); break;
     default: break;
   }
 }
@@ -801,20 +803,6 @@ void CSfitTraderSpi::OnRspOrderInsert(CThostFtdcInputOrderField* r, CThostFtdcRs
 
 void CSfitTraderSpi::OnRspOrderAction(CThostFtdcInputOrderActionField*, CThostFtdcRspInfoField* info, int, bool) {
   CheckRspInfo(info, SFIT_OP_CANCEL);
-}
-void CSfitTraderSpi::OnRspExecOrderInsert(CThostFtdcInputExecOrderField*, CThostFtdcRspInfoField* info, int, bool) {
-  CheckRspInfo(info, SFIT_OP_OTHER);
-}
-void CSfitTraderSpi::OnRspExecOrderAction(CThostFtdcInputExecOrderActionField*, CThostFtdcRspInfoField* info, int,
-                                          bool) {
-  CheckRspInfo(info, SFIT_OP_OTHER);
-}
-void CSfitTraderSpi::OnRspForQuoteInsert(CThostFtdcInputForQuoteField*, CThostFtdcRspInfoField* info, int, bool) {
-  CheckRspInfo(info, SFIT_OP_OTHER);
-}
-void CSfitTraderSpi::OnRspOptionSelfCloseAction(CThostFtdcInputOptionSelfCloseActionField*,
-                                                CThostFtdcRspInfoField* info, int, bool) {
-  CheckRspInfo(info, SFIT_OP_OTHER);
 }
 void CSfitTraderSpi::OnRspError(CThostFtdcRspInfoField* info, int, bool) { CheckRspInfo(info, SFIT_OP_OTHER); }
 

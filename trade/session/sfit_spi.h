@@ -10,6 +10,7 @@
 
 #include "platform/ctp/trader_api.h"
 #include "trade/session/sfit_bank.h"
+#include "trade/session/sfit_options.h"
 #include "trade/session/sfit_panel.h"
 #include "trade/session/trade_records.h"
 
@@ -115,6 +116,17 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   int SendUserPasswordUpdate(const char* oldPassword, const char* newPassword);
   int SendTradingAccountPasswordUpdate(const char* oldPassword, const char* newPassword, bool usd);
 
+  // Option commands; each returns the API's result, or -1 when not logged in, -5 when the hands
+  // are not above 0. An exercise request takes the next reference and the login's FrontID and
+  // SessionID into the record.
+  int SendExecOrderInsert(ST_ExecOrder& order);
+  int SendExecOrderAction(const ST_ExecOrder& order);
+  int SendForQuoteInsert(const char* instrument);
+  int SendOptionSelfCloseInsert(const ST_SelfCloseRequest& request);
+  int SendOptionSelfCloseAction(const ST_SelfCloseRec& record);
+  // Queued (SFIT_Q_SELF_CLOSE); its last answer posts TN_SELFCLOSE_LIST with the account id.
+  void SendQryOptionSelfClose();
+
   // False with no error; else the message is kept and, unless silenced, shown by the panel.
   bool CheckRspInfo(const CThostFtdcRspInfoField* info, int operation);
 
@@ -160,6 +172,10 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   void OnRspForQuoteInsert(CThostFtdcInputForQuoteField*, CThostFtdcRspInfoField*, int, bool) override;
   void OnRspOptionSelfCloseAction(CThostFtdcInputOptionSelfCloseActionField*, CThostFtdcRspInfoField*, int,
                                   bool) override;
+  void OnRspOptionSelfCloseInsert(CThostFtdcInputOptionSelfCloseField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryOptionSelfClose(CThostFtdcOptionSelfCloseField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRtnExecOrder(CThostFtdcExecOrderField*) override;
+  void OnRtnOptionSelfClose(CThostFtdcOptionSelfCloseField*) override;
   void OnRspUserPasswordUpdate(CThostFtdcUserPasswordUpdateField*, CThostFtdcRspInfoField*, int, bool) override;
   void OnRspTradingAccountPasswordUpdate(CThostFtdcTradingAccountPasswordUpdateField*, CThostFtdcRspInfoField*, int,
                                          bool) override;
@@ -231,6 +247,7 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   // A transfer's answer or push came: its result is known. Caller holds no lock.
   void TransferAnswered();
   void BankMessage(const std::string& text);
+  int ReqSelfClose(int id);
 
   CThostFtdcTraderApi* api_;
   SfitPanel* panel_;
@@ -271,6 +288,7 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   int positionCounter_ = 0;
   int orderCounter_ = 0;
   int tradeCounter_ = 0;
+  int selfCloseCounter_ = 0;
   std::mutex marginMutex_;
   std::vector<std::string> marginQueue_;
   std::deque<HeldOrder> held_;

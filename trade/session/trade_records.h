@@ -214,7 +214,7 @@ struct ST_ExecOrder {
   int32_t cancelTime = 0;
   int32_t localNo = 0;  // CTP ExecOrderLocalID
   int32_t sysNo = 0;    // last 10 digits
-  uint8_t reserved3 = 0;
+  char localState = 0;  // EXEC_STATE
   char result = 0;      // EXEC_RESULT
   int32_t frontId = 0;
   int32_t sessionId = 0;

@@ -65,7 +65,19 @@ int CTradeStore::AddArbitrage(const ST_TaoliOrder& order) {
 int CTradeStore::AddExecOrder(const ST_ExecOrder& order) {
   CSingleLock lock(&m_mutexExec, TRUE);
   m_arrExecOrder.SetSize(m_arrExecOrder.GetSize(), TradeArrayGrowBy(TradeArray::ExecOrder));
-  return static_cast<int>(m_arrExecOrder.Add(order));
+  const int index = static_cast<int>(m_arrExecOrder.Add(order));
+  IndexExecOrderAt(index);
+  return index;
+}
+
+int CTradeStore::FindCtpExecOrder(uint16_t accountId, int32_t execRef, int32_t frontId, int32_t sessionId) const {
+  const auto found = execIndex_.find(OrderKey(accountId, execRef, frontId, sessionId));
+  return found == execIndex_.end() ? -1 : found->second;
+}
+
+void CTradeStore::IndexExecOrderAt(int index) {
+  const ST_ExecOrder& e = m_arrExecOrder[index];
+  if (e.frontId != 0 || e.sessionId != 0) execIndex_[OrderKey(e.accountId, e.execRef, e.frontId, e.sessionId)] = index;
 }
 
 void CTradeStore::ClearTriggerOrder(ST_CfTrigger& trigger) { std::memset(static_cast<void*>(&trigger), 0, sizeof trigger); }
@@ -191,4 +203,7 @@ void CTradeStore::RebuildCtpIndexes() {
   orderIndex_.clear();
   numberIndex_.clear();
   for (int i = 0; i < m_arrOrder.GetSize(); ++i) IndexOrder(i);
+  CSingleLock exec(&m_mutexExec, TRUE);
+  execIndex_.clear();
+  for (int i = 0; i < m_arrExecOrder.GetSize(); ++i) IndexExecOrderAt(i);
 }

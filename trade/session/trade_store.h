@@ -60,6 +60,10 @@ class CTradeStore {
   int PutCtpTrade(int index, const ST_CjTrade& trade, const std::string& tradeId);
   // After the arrays were loaded, emptied or had records removed.
   void RebuildCtpIndexes();
+  // The exercise record of the account with that ExecOrderRef, FrontID and SessionID, or -1; a
+  // record that took them after it was added is indexed again. The caller holds m_mutexExec.
+  int FindCtpExecOrder(uint16_t accountId, int32_t execRef, int32_t frontId, int32_t sessionId) const;
+  void IndexExecOrderAt(int index);
 
   // Members in the panel's own order; the record arrays are guarded by the mutexes below them.
   CArray<ST_TradeAccount, const ST_TradeAccount&> m_arrAccount;
@@ -92,6 +96,7 @@ class CTradeStore {
   std::unordered_map<uint64_t, int> numberIndex_;    // account and order number
   std::unordered_map<std::string, int> tradeIndex_;  // account, exchange, TradeID or numbers
   std::vector<std::string> tradeIds_;                // parallel to m_arrTrade; empty when unknown
+  std::unordered_map<std::string, int> execIndex_;   // account, ExecOrderRef, FrontID, SessionID
 };
 
 // A store's account lock, none without a store: what the window thread takes when it writes an

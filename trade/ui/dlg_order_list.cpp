@@ -21,6 +21,7 @@
 #include "res/trade_bar_ids.h"
 #include "trade/ui/dlg_confirm.h"
 #include "trade/ui/list_columns.h"
+#include "trade/ui/option_commands.h"
 #include "trade/ui/order_rules.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_bar.h"
@@ -445,6 +446,17 @@ void CDlgOrderList::ClosePositionRow(int key) {
   bar.OpenOrderDlg(&p.key, isLong ? 1 : 0, instrument, price, qty, closeToday ? 2 : 1, 1, &account, false);
 }
 
+void CDlgOrderList::ExerciseRow(int key) {
+  ST_CcPosition p;
+  {
+    CSingleLock lock(&m_pBar->m_mutexPosition, TRUE);
+    const int i = key / 2;
+    if (i < 0 || i >= m_pBar->m_arrPosition.GetSize()) return;
+    p = m_pBar->m_arrPosition[i];
+  }
+  if (key % 2 == 0 && IsSeriesOption(p.key)) m_pBar->ExercisePrompt(p);
+}
+
 void CDlgOrderList::PositionStops(int key) {
   CTradeBar& bar = *m_pBar;
   const int i = key / 2;
@@ -604,7 +616,10 @@ void CDlgOrderList::OnRowAction(int row, int col) {
       }
       // The account columns do nothing.
       if (col >= 16 && col <= 18) break;
-      if (col >= m_nFirstValueCol && col <= m_nFirstValueCol + 3) break;
+      if (col >= m_nFirstValueCol && col <= m_nFirstValueCol + 3) {
+        ExerciseRow(record);
+        break;
+      }
       ClosePositionRow(record);
       break;
     case 2:
@@ -720,12 +735,12 @@ void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
   if (!bar.LoadMenu(id)) return;
   CMenu* menu = bar.GetSubMenu(0);
   if (menu == nullptr) return;
-  // What waits for its own part is grey: cancelling by batch or group, rolling, option
-  // self-hedging, modifying arbitrage orders.
+  // What waits for its own part is grey: cancelling by batch or group, rolling, modifying
+  // arbitrage orders.
   if (m_nKind != 5 && m_nKind != 2) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
-  for (UINT grey : {ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP,
-                    ID_LIST_SHOW_ACCOUNTS, ID_LIST_ROLL, ID_LIST_SELF_HEDGE, ID_LIST_SELF_HEDGE_QUICK, ID_LIST_SELF_HEDGE_QUERY})
+  for (UINT grey : {ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP, ID_LIST_SHOW_ACCOUNTS, ID_LIST_ROLL})
     menu->EnableMenuItem(grey, MF_GRAYED);
+  if (m_nKind == 1) GreySelfHedge(*menu);
   if (m_pBar->AccountCount() < 2) menu->EnableMenuItem(ID_LIST_GROUP_SUMMARY, MF_GRAYED);
   if (m_nKind == 2) menu->CheckMenuItem(ID_LIST_FILTER_FIRST + g_nOrderFilter, MF_CHECKED);
   menu->TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, this);
@@ -746,6 +761,9 @@ void CDlgOrderList::OnCommandRange(UINT id) {
       break;
     case ID_LIST_SHOW_COLUMNS: m_grid.HideColumn(0, TRUE); break;
     case ID_LIST_GROUP_SUMMARY: GroupSummary(); break;
+    case ID_LIST_SELF_HEDGE: m_pBar->RequestOptionSelfClose(g_nCurAccount); break;
+    case ID_LIST_SELF_HEDGE_QUICK: QuickSelfHedge(VerifiedRecord(m_grid.GetSelectedRow())); break;
+    case ID_LIST_SELF_HEDGE_QUERY: m_pBar->QueryOptionSelfClose(g_nCurAccount); break;
     case ID_LIST_MODIFY: OnModifyCmd(); break;
     case ID_LIST_REPRICE_BATCH:
       if (m_nKind == 2) RepriceBatch(VerifiedRecord(m_grid.GetSelectedRow()), false);

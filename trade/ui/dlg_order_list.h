@@ -83,6 +83,11 @@ class CDlgOrderList : public CDialog {
   int AccountTextCol() const;
   void CancelOrderRow(int index);
   void ClosePositionRow(int row);
+  // The option commands of a position row: the exercise prompt of a long option, the quick
+  // self-hedge of either side, and which of menu 344's self-hedge items the row allows.
+  void ExerciseRow(int key);
+  void QuickSelfHedge(int key);
+  void GreySelfHedge(CMenu& menu);
   // The protective exits of a position's side or of a filled opening order, set in 止盈止损设置.
   void PositionStops(int key);
   void OrderStops(int index);

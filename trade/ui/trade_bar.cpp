@@ -138,6 +138,10 @@ CTradeBar::CTradeBar() {
 CTradeBar::~CTradeBar() {
   DestroyOrderDlg();
   DestroyKeypadWindows();
+  if (m_pSelfCloseList != nullptr) {
+    if (m_pSelfCloseList->GetSafeHwnd() != 0) m_pSelfCloseList->DestroyWindow();
+    delete m_pSelfCloseList;
+  }
   for (CDlgOrderList* list : {m_pDlgQueryList, m_pDlgOrderList}) {
     if (list == nullptr) continue;
     if (list->GetSafeHwnd() != 0) list->DestroyWindow();
@@ -785,6 +789,11 @@ LRESULT CTradeBar::OnTradeNotify(WPARAM wParam, LPARAM lParam) {
   }
   if (wParam == TN_BANK_COMMAND) {
     OnBankCommand(lParam);
+    return 0;
+  }
+  if (wParam == TN_SELFCLOSE_LIST || wParam == TN_SELFCLOSE_CANCEL) {
+    if (wParam == TN_SELFCLOSE_LIST) ShowSelfCloseList(static_cast<uint16_t>(lParam));
+    else CancelSelfClose(static_cast<int>(lParam));
     return 0;
   }
   if (wParam == TN_PWD_CHANGED) {

@@ -30,6 +30,7 @@ class CDlgOrder;
 class CDlgOrderList;
 class CDlgKeypadOrder;
 class CDlgQuickOrder;
+class CDlgListView;
 
 // What the panel leaves to the frame and to the parts built beside it. A null member does nothing.
 struct ST_TradeBarHooks {
@@ -160,6 +161,22 @@ class CTradeBar : public CSizingDialogBar,
   // A position's side closed at once at the opposite price (todayMode 2 closes today's hands).
   void QuickClose(const ST_ContractKey* contract, bool sellSide, const char* instrument, int quantity, int todayMode,
                   bool speculation, const ST_AccountKey& account);
+
+  // Option commands of CTP accounts. The exercise prompt of a long option position ("行权操作");
+  // the choice exercises, abandons or cancels the declarations of that account's position.
+  void ExercisePrompt(const ST_CcPosition& position);
+  void ExerciseOption(const ST_CcPosition& position, ExecChoice choice);
+  // An option without the opposite price: asks the current account's front for a quote.
+  void RequestForQuote(const ST_ContractKey& key);
+  // The self-close list of the account at that index asked for; its answer shows the list window,
+  // whose double-click cancels the request that row shows, found again by reference and instrument.
+  void QueryOptionSelfClose(int account);
+  // 期权自对冲申请 for the active page's option and the account at that index; a self-close of a
+  // position's side (its option, or the futures of the short side's exercise) for that many hands.
+  void RequestOptionSelfClose(int account);
+  void SelfCloseFromPosition(const ST_CcPosition& position, bool futures, int hands);
+  void ShowSelfCloseList(uint16_t accountId);
+  void CancelSelfClose(int row);
 
   // Order entry: the order window opened pre-filled (price in quote units), or on an order image,
   // or to modify conditional order n; nothing opens while no account is logged in.
@@ -402,6 +419,8 @@ class CTradeBar : public CSizingDialogBar,
   std::vector<std::array<char, CF_LOG_LINE_SIZE>> m_cfLog;  // trigger log lines waiting for the timer
   size_t m_nCfLogLines = 0;
   ST_ContractKey m_keyOneClick{};  // the strip's contract; market 0 when none
+  CDlgListView* m_pSelfCloseList = nullptr;
+  std::vector<ST_SelfCloseRec> m_selfCloseShown;  // the rows of the list window, in order
   uint8_t m_bOverPrice = 0;        // "超" as the last hot key read it
   char m_szBuyCaption[ONECLICK_CAPTION_SIZE] = {};
   char m_szSellCaption[ONECLICK_CAPTION_SIZE] = {};

@@ -538,7 +538,7 @@ TEST_F(TraderApiTest, EveryQueryIsAnswered) {
 }
 
 TEST_F(TraderApiTest, OptionCommandsAndBankTransfersAreAnswered) {
-  const sim::CtpAccount& a = Plain();
+  const sim::CtpAccount& a = options_.accounts[2];  // the one holding options
   RecordingSpi spi;
   ApiHandle h;
   Open(h, spi, Folder("a"), FastSettings());
