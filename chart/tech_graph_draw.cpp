@@ -24,9 +24,23 @@ constexpr uint32_t kGrid = 37;
 constexpr uint32_t kLabels = 80;
 constexpr uint32_t kOpenInterest = 66;
 constexpr uint32_t kInactiveFrame = 96;
+constexpr int kTickVolumeTitleGap = 10;
 
 bool IsVolumeIndicator(const CTechAnalysisObj* ind) {
   return strcmp(ind->GetRuntimeClass()->m_lpszClassName, "CTechAnalysisVolume") == 0;
+}
+
+// The tick volume computes no lines of its own, so it has no title to draw: its name and the trade's
+// volume stand in the place of one, in the way the other panes' titles read.
+void DrawTickVolumeTitle(CDC* pDC, const RECT& rect, const char* name, int32_t volume) {
+  CString value;
+  value.Format("VOLUME:%d", static_cast<int>(volume));
+  CRect box(rect);
+  pDC->SetTextColor(GetSchemeColor(SCHEME_TA_TITLE_TEXT));
+  pDC->DrawText(name, -1, &box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  box.left += pDC->GetTextExtent(name).cx + kTickVolumeTitleGap;
+  pDC->SetTextColor(GetSchemeColor(SCHEME_TA_LINE_BASE));
+  pDC->DrawText(value, -1, &box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
 double Pow10(int n) {
@@ -201,6 +215,11 @@ void CTechGraph::DrawTitles(CDC* pDC) {
   POSITION pos = m_indicators.GetHeadPosition();
   while (pos != nullptr) {
     auto* ind = static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
+    if (ind->m_nLineCount <= 0 && m_bTickVolume && ind->m_nId == TA_ID_VOLTICK && m_pBars != nullptr) {
+      DrawTickVolumeTitle(pDC, rect, ind->m_szName, m_pBars[bar].volume);
+      rect.OffsetRect(0, step);
+      continue;
+    }
     if (ind->m_nLineCount <= 0) continue;
     if (m_bFormulaPane && ind->IsFormula() && IsExpertKind(ind->FormulaKind())) continue;
     if (ind == m_pSecondAxis) {
