@@ -1,7 +1,7 @@
 // The chart extras in the running frame against the simulated quote server: 技术分析 › Tick on a
 // stock's day chart opens it, the server's ticks arrive and each pushed trade follows them;
 // F10 on either page shows the stock's company information; 查看图表数据 lists the day chart's bars and exports them; a right drag gives 区间统计, a left
-// drag zooms.
+// drag zooms; its amount is known over the days of the stock's file and of the server alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +20,9 @@
 #include "chart/tick_chart.h"
 #include "chart/tick_page_view.h"
 #include "chart/trend_page_view.h"
+#include "core/app_paths.h"
 #include "core/code_tables.h"
+#include "core/common_utils.h"
 #include "core/page_types.h"
 #include "frame/main_frame.h"
 #include "market/info_dlg.h"
@@ -35,6 +37,7 @@
 #include "platform/ui/recording_dc.h"
 #include "platform/ui/wm.h"
 #include "res/chart_ids.h"
+#include "sim/chart_service.h"
 #include "sim/info_service.h"
 #include "terminal_fixture.h"
 
@@ -161,7 +164,9 @@ TEST_F(ChartExtrasInFrame, TickOnADayChartOpensTheTickPageWhichFollowsPushes) {
   for (const DrawRecord& r : dc.Find(DrawOp::kText)) {
     const std::string text(r.text);
     for (size_t i = 0; i < names.size(); ++i) {
-      if (text == names[i]) EXPECT_EQ(paneOf(r.rect.TopLeft()), static_cast<int>(i)) << text;
+      if (text == names[i]) {
+        EXPECT_EQ(paneOf(r.rect.TopLeft()), static_cast<int>(i)) << text;
+      }
     }
     if (text == "VOLUME:" + std::to_string(last.volume)) titled[1] = paneOf(r.rect.TopLeft()) == 1;
   }
@@ -314,3 +319,47 @@ TEST_F(ChartExtrasInFrame, F10OnAStocksDayAndTickChartsShowsItsCompanyInformatio
   }
 }
 
+
+TEST_F(ChartExtrasInFrame, IntervalStatisticsOverAStocksDaysFromItsFileShowTheirAmount) {
+  const int32_t lastDate = CTimeToIntDate(CTime(CurrentTime() - 7 * 86400), false);
+  ASSERT_GT(WriteSimHistoryFiles(service_->Market(), serviceOptions_.seed, dir_ + "data", lastDate), 2);
+  // The data folder came after the frame looked for it at its start.
+  g_bLocalHis |= LOCAL_HIS_ZQ;
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, 32989, 0);  // 日线
+  report->SetSelectedRow(0);
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  CTechTu* chart = page->m_pChart;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_nReqState == REQ_STATE_DONE && chart->m_nBarCount > 1000; }, kWaitMs))
+      << "the file's days and the server's last ones";
+  CTechGraph* price = chart->m_panes[0];
+  // Today's bar may not have traded yet, and then has no amount.
+  const int last = chart->LastVisibleBar() - 1, first = last - 19;
+  ASSERT_GT(first, chart->FirstVisibleBar());
+  const int y = (price->m_position.top + price->m_position.bottom) / 2;
+  std::string amount;
+  SetAnswerer([&](const AnswerRequest& r) {
+    auto* dlg = r.kind == AnswerKind::kDialog ? dynamic_cast<CIntervalStatDlg*>(r.dialog) : nullptr;
+    if (dlg == nullptr) return IDCANCEL;
+    CString text;
+    dlg->GetDlgItemText(IDC_INTERVAL_AMOUNT, text);
+    amount = static_cast<const char*>(text);
+    return IDCANCEL;
+  });
+  page->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(price->GetBarX(first), y));
+  page->SendMessage(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(price->GetBarX(last), y));
+  page->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(price->GetBarX(last), y));
+  SetAnswerer(nullptr);
+  double sum = 0;
+  for (int i = first; i <= last; ++i) {
+    ASSERT_GT(chart->m_pBars[i].extra, 0) << i;
+    sum += chart->m_pBars[i].extra;
+  }
+  char expected[48];
+  FormatAmount(sum * 10000, 0, expected, sizeof expected, FALSE);
+  EXPECT_EQ(amount, expected);
+}
