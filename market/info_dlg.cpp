@@ -189,6 +189,8 @@ CString HtmlHeadElement(const CString& page) {
 
 CInfoDlg::CInfoDlg(CWnd* pParent) : CDialog(IDD_INFO, pParent) {}
 
+void CInfoDlg::DoDataExchange(CDataExchange* pDX) { DDX_Control(pDX, IDC_INFO_TEXT, m_edit); }
+
 BOOL CInfoDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_key = ST_WireKey{};
@@ -215,7 +217,7 @@ void CInfoDlg::ApplyTextSize(int size) {
 
 CTextBrowser* CInfoDlg::Browser() { return dynamic_cast<CTextBrowser*>(GetDlgItem(IDC_INFO_BROWSER)); }
 CListBox* CInfoDlg::List() { return dynamic_cast<CListBox*>(GetDlgItem(IDC_INFO_LIST)); }
-CRichEditCtrl* CInfoDlg::TextPane() { return dynamic_cast<CRichEditCtrl*>(GetDlgItem(IDC_INFO_TEXT)); }
+CRichEditCtrl* CInfoDlg::TextPane() { return m_edit.GetSafeHwnd() != 0 ? &m_edit : nullptr; }
 
 void CInfoDlg::ShowTextPane(bool text) {
   if (CRichEditCtrl* e = TextPane()) e->ShowWindow(text ? SW_SHOW : SW_HIDE);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/market_records.h"
+#include "market/info_rich_edit.h"
 
 #include "platform/afx/cstring.h"
 #include "platform/ui/controls.h"
@@ -100,6 +101,7 @@ class CInfoDlg : public CDialog {
   CRichEditCtrl* TextPane();
 
   CString m_strText;
+  CInfoRichEdit m_edit;
   BYTE m_byKind = 0;
   CWnd* m_pOwner = nullptr;
   // The page digit of the next local banner pair, -1 until the first article.
@@ -110,6 +112,7 @@ class CInfoDlg : public CDialog {
   int m_nCurItem = -1;
 
  protected:
+  void DoDataExchange(CDataExchange* pDX) override;
   // Enter hides the window and keeps its content; Esc hands the focus back to the owner too.
   void OnOK() override;
   void OnCancel() override;
