@@ -99,6 +99,9 @@ class CInfoDlg : public CDialog {
   CTextBrowser* Browser();
   CListBox* List();
   CRichEditCtrl* TextPane();
+  // The window that showed the content while it lives, else null: a page may be replaced while
+  // its content stays up.
+  CWnd* LiveOwner() const;
 
   CString m_strText;
   CInfoRichEdit m_edit;
@@ -131,8 +134,10 @@ class CInfoDlg : public CDialog {
   // The list across the top for the list kinds, the panes below it; else the panes fill the window.
   void Layout();
   void ShowTextPane(bool text);
+  void TakeOwner(CWnd* owner);
   void ShowCompanyItem(int i);
   void RequestSelectedItem();
+  HWND m_hOwner = 0;     // m_pOwner's window when it was taken
   bool m_bHeld = false;  // company information or a list is shown
   int m_nTemplateDigit = 0;  // of the loaded template page, 0 before one
   CString m_strTemplate;
