@@ -2,7 +2,8 @@
 // then VOL, MACD, KDJ and RSI on a 1920 x 1080 back store. First render of 50,000 and 500,000 bars
 // at the page's default zoom and with 1,852 bars shown, repaint, scroll and zoom steps, one pushed
 // quote up to the repainted last bar, a new bar, older bars merged in front, a whole reply parsed, and
-// price adjustment alone and under a push.
+// price adjustment alone and under a push, the ex-rights and information marks of a repainted piece,
+// and the hover tip's search under the mouse.
 #include <benchmark/benchmark.h>
 
 #include "bench/chart_bench_folder.h"
@@ -23,8 +24,10 @@
 #include "chart/tech_tu.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/message_windows.h"
 #include "core/quote_session.h"
 #include "core/sys_control.h"
+#include "pages/base_page_view.h"
 #include "pages/cursor_info_table.h"
 #include "pages/draw_title.h"
 #include "platform/afx/bytes.h"
@@ -457,5 +460,79 @@ void BM_KLinePushWithAdjustment(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KLinePushWithAdjustment)->Arg(PRICE_ADJUST_NONE)->Arg(PRICE_ADJUST_FORWARD)->Unit(benchmark::kMicrosecond);
+
+// Two hundred information days among the last 5,000 bars, ascending.
+std::vector<int32_t> InformationDays(const std::vector<ST_KLine>& bars) {
+  std::vector<int32_t> days;
+  for (size_t bar = bars.size() - 5000; bar < bars.size(); bar += 25) days.push_back(CTimeToIntDate(CTime(bars[bar].time), false));
+  return days;
+}
+
+// The cursor's strip of the price pane repainted on 5,000 day bars, without marks (argument 0) and
+// with 40 ex-rights events and 200 information days (1): the marks are found in one walk beside
+// the shown bars.
+void BM_KLineMarkedPieceRepaint(benchmark::State& state) {
+  Chart c(5000);
+  if (!Ready(state, c)) return;
+  if (state.range(0) != 0) {
+    c.chart->m_exRights = FortyEvents(c.bars);
+    c.chart->m_infoDates = InformationDays(c.bars);
+  }
+  CTechGraph* price = c.chart->m_panes[0];
+  const int x = price->GetBarX((c.chart->FirstVisibleBar() + c.chart->LastVisibleBar()) / 2);
+  const CRect strip(x - 1, price->m_rcTitle.bottom, x + 2, price->m_position.bottom);
+  for (auto _ : state) {
+    const int saved = c.dc.SaveDC();
+    c.dc.IntersectClipRect(&strip);
+    price->Draw(&c.dc, &strip);
+    c.dc.RestoreDC(saved);
+  }
+}
+BENCHMARK(BM_KLineMarkedPieceRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+CHintPopup* g_benchPopup = nullptr;
+
+// The hover tip's test of a mouse move along the bottom strip of a stock's price pane, 5,000 day
+// bars and 40 events: over the bars without a mark (argument 0), and over the mark whose tip shows
+// (1).
+void BM_KLineHoverTip(benchmark::State& state) {
+  Chart c(5000);
+  if (!Ready(state, c)) return;
+  // The tip is a stock chart's; the search reads the contract only for its market.
+  c.chart->m_key.market = 0x11;
+  c.chart->m_exRights = FortyEvents(c.bars);
+  CHintPopup popup;
+  g_benchPopup = &popup;
+  g_pageViewHooks.hintPopup = [] { return g_benchPopup; };
+  CTechGraph* price = c.chart->m_panes[0];
+  const int y = price->m_rcPlot.bottom - 3;
+  std::vector<int> xs;
+  int markX = -1;
+  for (int bar = c.chart->FirstVisibleBar(); bar <= c.chart->LastVisibleBar(); ++bar) {
+    ST_ExRightsRec* mark = c.chart->FindExRightsItem(bar);
+    if (mark == nullptr) {
+      xs.push_back(price->GetBarX(bar));
+    } else if (markX < 0) {
+      markX = price->GetBarX(bar);
+      popup.m_bShown = 1;
+      popup.m_pOwnerTag = mark;
+      popup.m_nOwnerValue = CHART_TIP_EXRIGHTS;
+    }
+  }
+  if (state.range(0) == 1) {
+    if (markX < 0) {
+      state.SkipWithError("no mark among the shown bars");
+      return;
+    }
+    xs.assign(1, markX + 2);
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    const int x = xs[i++ % xs.size()];
+    benchmark::DoNotOptimize(c.chart->ShowExRightsTip(CPoint(x, y), CPoint(x, y), nullptr));
+  }
+  g_pageViewHooks.hintPopup = nullptr;
+}
+BENCHMARK(BM_KLineHoverTip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

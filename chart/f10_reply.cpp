@@ -74,7 +74,10 @@ void SaveF10Reply(const uint8_t* packet, size_t length) {
   }
   if (!WriteF10Files(stem, files)) LogBadInput("company-information reply", "the files could not be written", length);
   CInfoDlg* dlg = g_host.infoDlg != nullptr ? g_host.infoDlg() : nullptr;
-  if (dlg != nullptr && dlg->ShowsCompanyInfoOf(key)) Show(key, std::move(files), dlg->m_pOwner);
+  if (dlg == nullptr || !dlg->ShowsCompanyInfoOf(key)) return;
+  // The page that asked may have been replaced since: the window then answers to its own parent.
+  CWnd* owner = dlg->LiveOwner();
+  Show(key, std::move(files), owner != nullptr ? owner : dlg->GetParent());
 }
 
 CInfoDlg* F10InfoDlg() { return g_host.infoDlg != nullptr ? g_host.infoDlg() : nullptr; }

@@ -51,7 +51,8 @@ bool DecodeRecord(const uint8_t* p, uint8_t market, int32_t exchOffset, int32_t 
     std::memcpy(&r, p, sizeof r);
     const int64_t t = DateStart(r.date, utcOffset);
     if (t <= 0 || t > INT32_MAX) return false;
-    *bar = {static_cast<int32_t>(t), r.open, r.high, r.low, r.close, r.volume, 0};
+    // The amount the file holds is the one the chart wrote: 区间统计 and the value box read it.
+    *bar = {static_cast<int32_t>(t), r.open, r.high, r.low, r.close, r.volume, std::max(r.amount, 0)};
     return true;
   }
   std::memcpy(bar, p, sizeof *bar);

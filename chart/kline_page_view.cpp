@@ -7,6 +7,7 @@
 #include "chart/comp_tech_tu.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/drawing_hooks.h"
+#include "chart/f10_reply.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_obj_factory.h"
 #include "chart/tech_tu.h"
@@ -290,6 +291,10 @@ BOOL CTechAnalisysPageView::PreTranslateKey(UINT vk, UINT repeat, UINT flags) {
       return TRUE;
     case VK_F8:
       OnPeriodChanged(NextPeriod(m_pChart->m_nPeriod));
+      return TRUE;
+    case VK_F10:
+      if (IsQhMarket(m_key.market)) return FALSE;
+      LoadF10AndRequest(m_key, this);
       return TRUE;
     default:
       return FALSE;

@@ -181,8 +181,10 @@ class CTechGraph : public CDrawGraph {
                      int empty);
   void DrawPartLine(CDC* pDC, int first, int count, const ST_DrawRec9* recs, int width);
   void DrawTowBricks(CDC* pDC, const RECT* clip, int first, int count, const ST_TowBrick* bricks);
-  void DrawPriceTag(CDC* pDC, int bar, float value, const char* text, BOOL arrow);
-  void DrawHighLowTags(CDC* pDC, int first, int count);
+  // The rectangle of the tag's text, empty when nothing was drawn.
+  CRect DrawPriceTag(CDC* pDC, int bar, float value, const char* text, BOOL arrow);
+  // A piece that misses where the same tags stand leaves them as they are.
+  void DrawHighLowTags(CDC* pDC, int first, int count, const RECT* clip = nullptr);
   // The pane's pixels a change of the last bar alone can touch: the titles and the column from
   // the bar before it to the right edge. Empty when the last bar is not in the window.
   CRect LastBarColumn() const;
@@ -298,6 +300,8 @@ class CTechGraph : public CDrawGraph {
   // Whether a paint writes the high and low tags, so that a push that moves them repaints the pane.
   bool DrawsHighLowTags() const;
   ST_PriceTags m_shownTags;  // those of the last paint
+  CPoint m_tagPoints[2];      // where the last paint placed them, high then low
+  CRect m_rcShownTags;        // what their texts covered
 
   void Init(CBasePageView* view, CTechTu* chart, int pane, BYTE chartFlags);
   void AddFirst(CTechAnalysisObj* ind);
@@ -331,9 +335,10 @@ class CTechGraph : public CDrawGraph {
   void PlaceSupportTable();
   void DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
                      const BYTE* conditions, COLORREF conditionColour);
-  void DrawMarkers(CDC* pDC, int first, int visible);
+  // Icons that miss the clip are left out.
+  void DrawMarkers(CDC* pDC, int first, int visible, const RECT* clip = nullptr);
   void DrawAxisLine(CDC* pDC, int y, int flags);
-  void PlaceTag(CDC* pDC, int x, int y, const char* text, BOOL arrow, int halfHeight);
+  CRect PlaceTag(CDC* pDC, int x, int y, const char* text, BOOL arrow, int halfHeight);
   int ContractDivisor() const;
 
   void ToolMouse(int x, int y, CBasePageView* view, int flags);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pages/support_resist_table.h"
+#include "chart/bar_calendar.h"
 #include "chart/tech_analysis_obj.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
@@ -24,9 +25,31 @@ constexpr uint32_t kGrid = 37;
 constexpr uint32_t kLabels = 80;
 constexpr uint32_t kOpenInterest = 66;
 constexpr uint32_t kInactiveFrame = 96;
+constexpr int kTickVolumeTitleGap = 10;
+constexpr int kMarkIcon = 16;
 
 bool IsVolumeIndicator(const CTechAnalysisObj* ind) {
   return strcmp(ind->GetRuntimeClass()->m_lpszClassName, "CTechAnalysisVolume") == 0;
+}
+
+// The tick volume computes no lines of its own, so it has no title to draw: its name and the trade's
+// volume stand in the place of one, in the way the other panes' titles read.
+void DrawTickVolumeTitle(CDC* pDC, const RECT& rect, const char* name, int32_t volume) {
+  CString value;
+  value.Format("VOLUME:%d", static_cast<int>(volume));
+  CRect box(rect);
+  pDC->SetTextColor(GetSchemeColor(SCHEME_TA_TITLE_TEXT));
+  pDC->DrawText(name, -1, &box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  box.left += pDC->GetTextExtent(name).cx + kTickVolumeTitleGap;
+  pDC->SetTextColor(GetSchemeColor(SCHEME_TA_LINE_BASE));
+  pDC->DrawText(value, -1, &box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+// Whether a mark's icon placed at x, y reaches into the clip.
+bool IconMeets(const RECT* clip, int x, int y) {
+  if (clip == nullptr) return true;
+  CRect icon(x, y, x + kMarkIcon, y + kMarkIcon), meets;
+  return meets.IntersectRect(&icon, clip);
 }
 
 double Pow10(int n) {
@@ -125,7 +148,7 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
     } else {
       DrawOHLCBars(pDC, clip, m_nFirstBar, visible, 0);
     }
-    if (DrawsHighLowTags()) DrawHighLowTags(pDC, m_nFirstBar, visible);
+    if (DrawsHighLowTags()) DrawHighLowTags(pDC, m_nFirstBar, visible, clip);
   }
 
   bool hasVolume = false;
@@ -138,7 +161,7 @@ void CTechGraph::Draw(CDC* pDC, const RECT* clip) {
   }
 
   DrawDrawings(pDC);
-  DrawMarkers(pDC, m_nFirstBar, visible);
+  DrawMarkers(pDC, m_nFirstBar, visible, clip);
   if (m_pChart != nullptr && m_pChart->m_byChartFlags == CHART_FLAGS_OPEN_INTEREST && hasVolume) {
     DrawOILabels(pDC, m_fOIMin, m_fOIMax, GetSchemeColor(kOpenInterest));
   }
@@ -201,6 +224,11 @@ void CTechGraph::DrawTitles(CDC* pDC) {
   POSITION pos = m_indicators.GetHeadPosition();
   while (pos != nullptr) {
     auto* ind = static_cast<CTechAnalysisObj*>(m_indicators.GetNext(pos));
+    if (ind->m_nLineCount <= 0 && m_bTickVolume && ind->m_nId == TA_ID_VOLTICK && m_pBars != nullptr) {
+      DrawTickVolumeTitle(pDC, rect, ind->m_szName, m_pBars[bar].volume);
+      rect.OffsetRect(0, step);
+      continue;
+    }
     if (ind->m_nLineCount <= 0) continue;
     if (m_bFormulaPane && ind->IsFormula() && IsExpertKind(ind->FormulaKind())) continue;
     if (ind == m_pSecondAxis) {
@@ -385,25 +413,63 @@ void CTechGraph::DrawSessionLines(CDC* pDC, COLORREF colour) {
   }
 }
 
-void CTechGraph::DrawMarkers(CDC* pDC, int first, int visible) {
+void CTechGraph::DrawMarkers(CDC* pDC, int first, int visible, const RECT* clip) {
   if (m_nPane != 0 || m_pChart == nullptr || m_pChart->m_byKind != CHART_KIND_KLINE) return;
   if (m_pChart->m_nPeriod != PERIOD_DAY) return;
-  if (m_pChart->m_exRights.empty() && m_pChart->m_infoDates.empty()) return;
+  std::vector<ST_ExRightsRec>& events = m_pChart->m_exRights;
+  const std::vector<int32_t>& infoDates = m_pChart->m_infoDates;
+  if (events.empty() && infoDates.empty()) return;
   HICON exRights = LoadIconResource(IDI_EXRIGHTS_MARK);
-  HICON info = LoadIconResource(IDI_INFO_MARK);
-  const int n = std::min(visible, static_cast<int>(m_x.size()));
+  HICON infoIcon = LoadIconResource(IDI_INFO_MARK);
+  const int n = std::min({visible, static_cast<int>(m_x.size()), m_nBarCount - first});
+  if (n <= 0 || first < 0 || m_pBars == nullptr) return;
+  // One walk beside the bars: their days ascend, and so do the events' from the end of the list
+  // (the store lists them newest first) and the information days. A list out of order is searched
+  // for each bar instead.
+  const bool ordered = std::is_sorted(events.rbegin(), events.rend(),
+                                      [](const ST_ExRightsRec& a, const ST_ExRightsRec& b) { return a.date < b.date; });
+  auto dayOf = [](int32_t date) { return DayFromCivil(date / 10000, date / 100 % 100, date % 100); };
+  const int32_t firstDate = m_pChart->BarDateCode(first);
+  int e = static_cast<int>(events.size()) - 1;
+  while (ordered && e >= 0 && events[static_cast<size_t>(e)].date < firstDate) --e;
+  auto info = std::lower_bound(infoDates.begin(), infoDates.end(), firstDate);
+  // The next event's and information item's days, worked out once each.
+  auto eventDay = [&](int k) { return ordered && k >= 0 ? dayOf(events[static_cast<size_t>(k)].date) : INT32_MAX; };
+  auto infoDay = [&] { return info != infoDates.end() ? dayOf(*info) : INT32_MAX; };
+  int32_t nextEvent = eventDay(e), nextInfo = infoDay();
+  // The shown bars' days by one zone offset when it holds from the first to the last of them.
+  const int32_t offset = LocalUtcOffset(m_pBars[first].time);
+  const bool oneOffset = LocalUtcOffset(m_pBars[first + n - 1].time) == offset;
   for (int i = 0; i < n; ++i) {
     const int bar = first + i;
+    const int32_t day = oneOffset ? BarDayAt(m_pBars[bar].time, offset).day : LocalBarDay(m_pBars[bar].time).day;
     int x = static_cast<int>(m_x[i]);
-    if (ST_ExRightsRec* mark = m_pChart->FindExRightsItem(bar)) {
-      // A mark dated on a day without a bar moves to the next bar drawn and stays with it.
+    ST_ExRightsRec* mark = nullptr;
+    int markIndex = -1;
+    if (!ordered) {
+      mark = m_pChart->FindExRightsItem(bar);
+    } else {
+      while (nextEvent < day) nextEvent = eventDay(--e);
+      // Of events sharing a day, the first of the list is the bar's.
+      for (; nextEvent == day; nextEvent = eventDay(--e)) markIndex = e;
+      if (markIndex >= 0) mark = &events[static_cast<size_t>(markIndex)];
+    }
+    if (mark != nullptr) {
+      // A mark dated on a day without a bar moves to the next bar drawn and stays with it, where
+      // the walk finds it again.
       if ((mark->flags & EXRIGHTS_AFTER_CLOSE) && i + 1 < n) {
         x = static_cast<int>(m_x[i + 1]);
         mark->flags &= ~EXRIGHTS_AFTER_CLOSE;
         mark->date = m_pChart->BarDateCode(bar + 1);
+        if (markIndex >= 0) nextEvent = eventDay(e = markIndex);
       }
-      if (exRights != nullptr) pDC->DrawIcon(x - 3, m_rcPlot.bottom - 10, exRights);
+      if (exRights != nullptr && IconMeets(clip, x - 3, m_rcPlot.bottom - 10)) pDC->DrawIcon(x - 3, m_rcPlot.bottom - 10, exRights);
     }
-    if (info != nullptr && m_pChart->FindInfoItem(bar)) pDC->DrawIcon(static_cast<int>(m_x[i]) - 3, m_rcPlot.top + 1, info);
+    while (nextInfo < day) {
+      ++info;
+      nextInfo = infoDay();
+    }
+    if (infoIcon != nullptr && nextInfo == day && IconMeets(clip, static_cast<int>(m_x[i]) - 3, m_rcPlot.top + 1))
+      pDC->DrawIcon(static_cast<int>(m_x[i]) - 3, m_rcPlot.top + 1, infoIcon);
   }
 }

@@ -740,7 +740,7 @@ void CTechGraph::DrawSignalArrows(CDC* pDC, const RECT* clip, const BYTE* condit
   }
 }
 
-void CTechGraph::PlaceTag(CDC* pDC, int x, int y, const char* text, BOOL arrow, int halfHeight) {
+CRect CTechGraph::PlaceTag(CDC* pDC, int x, int y, const char* text, BOOL arrow, int halfHeight) {
   const int offset = static_cast<int>((m_fBarSpacing + 1) / 2);
   char line[160];
   snprintf(line, sizeof line, "%s%s", arrow ? "←" : "", text);
@@ -754,6 +754,7 @@ void CTechGraph::PlaceTag(CDC* pDC, int x, int y, const char* text, BOOL arrow, 
   int top = y - halfHeight;
   if (y + halfHeight <= m_rcPlot.bottom) ++top;
   pDC->TextOut(left, top, line, static_cast<int>(strlen(line)));
+  return CRect(left, top, left + size.cx, top + size.cy);
 }
 
 void CTechGraph::DrawTextAt(CDC* pDC, int first, int count, const ST_DrawRec9* recs, const char* text, BOOL arrow,
@@ -772,15 +773,15 @@ void CTechGraph::DrawTextAt(CDC* pDC, int first, int count, const ST_DrawRec9* r
   }
 }
 
-void CTechGraph::DrawPriceTag(CDC* pDC, int bar, float value, const char* text, BOOL arrow) {
+CRect CTechGraph::DrawPriceTag(CDC* pDC, int bar, float value, const char* text, BOOL arrow) {
   const int x = GetBarX(bar);
-  if (x < 0 || text == nullptr) return;
+  if (x < 0 || text == nullptr) return CRect();
   DCScope scope(pDC);
   pDC->SetBkMode(TRANSPARENT);
   if (CFont* font = GetSchemeFont(kTagText)) pDC->SelectObject(font);
   pDC->SetTextColor(GetSchemeColor(kTagText));
   const int half = pDC->GetTextExtent(text, static_cast<int>(strlen(text))).cy / 2;
-  PlaceTag(pDC, x, PriceToY(value, static_cast<short>(ContractDivisor()), 0), text, arrow, half);
+  return PlaceTag(pDC, x, PriceToY(value, static_cast<short>(ContractDivisor()), 0), text, arrow, half);
 }
 
 CTechGraph::ST_PriceTags CTechGraph::FindHighLowTags(int first, int count) const {
@@ -816,18 +817,31 @@ CTechGraph::ST_PriceTags CTechGraph::FindHighLowTags(int first, int count) const
   return tags;
 }
 
-void CTechGraph::DrawHighLowTags(CDC* pDC, int first, int count) {
-  m_shownTags = FindHighLowTags(first, count);
-  const int divisor = ContractDivisor();
+void CTechGraph::DrawHighLowTags(CDC* pDC, int first, int count, const RECT* clip) {
+  const ST_PriceTags tags = FindHighLowTags(first, count);
+  const short divisor = static_cast<short>(ContractDivisor());
+  auto pointOf = [&](int bar, int32_t price) {
+    return bar >= 0 ? CPoint(GetBarX(bar), PriceToY(static_cast<float>(price), divisor, 0)) : CPoint(-1, -1);
+  };
+  const CPoint points[2] = {pointOf(tags.highBar, tags.high), pointOf(tags.lowBar, tags.low)};
+  CRect meets;
+  if (clip != nullptr && tags == m_shownTags && points[0] == m_tagPoints[0] && points[1] == m_tagPoints[1] &&
+      !meets.IntersectRect(&m_rcShownTags, clip)) {
+    return;
+  }
+  m_shownTags = tags;
+  m_tagPoints[0] = points[0];
+  m_tagPoints[1] = points[1];
+  m_rcShownTags.SetRectEmpty();
   char format[16], text[64];
   AxisFormat(format, sizeof format, m_pChart != nullptr ? m_pChart->m_nDecimals : 0, false);
-  if (m_shownTags.highBar >= 0) {
-    AxisText(text, sizeof text, format, m_shownTags.high, divisor);
-    DrawPriceTag(pDC, m_shownTags.highBar, static_cast<float>(m_shownTags.high), text, TRUE);
+  if (tags.highBar >= 0) {
+    AxisText(text, sizeof text, format, tags.high, divisor);
+    m_rcShownTags |= DrawPriceTag(pDC, tags.highBar, static_cast<float>(tags.high), text, TRUE);
   }
-  if (m_shownTags.lowBar >= 0) {
-    AxisText(text, sizeof text, format, m_shownTags.low, divisor);
-    DrawPriceTag(pDC, m_shownTags.lowBar, static_cast<float>(m_shownTags.low), text, TRUE);
+  if (tags.lowBar >= 0) {
+    AxisText(text, sizeof text, format, tags.low, divisor);
+    m_rcShownTags |= DrawPriceTag(pDC, tags.lowBar, static_cast<float>(tags.low), text, TRUE);
   }
 }
 

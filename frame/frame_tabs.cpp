@@ -131,6 +131,15 @@ void CMainFrame::ChooseStyle(bool onlyWhenUnset) {
   const int stored = static_cast<int>(GetPrivateProfileInt("System", "Tab", -1, g_strBlkAttrCfg));
   if (onlyWhenUnset && stored != -1) return;
   CStyleDlg dlg(this);
+  // Asked again, the dialog opens on what was chosen, so OK alone changes nothing.
+  if (stored == 1) dlg.m_nTabStyle = 1;
+  if (!onlyWhenUnset) {
+    dlg.m_bWindowStyleOpen = FALSE;
+    char start[MAX_PATH] = {};
+    GetPrivateProfileString("System", "启动屏幕", "", start, sizeof start, g_strProfile);
+    const bool single = m_arrPredefScreens.GetSize() > 0 && m_arrPredefScreens[0].CompareNoCase(start) == 0;
+    dlg.m_nWindowStyle = single ? 0 : 1;
+  }
   dlg.DoModal();
   if (dlg.m_nTabStyle != stored) {
     CStringArray keys, values;

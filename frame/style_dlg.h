@@ -10,7 +10,11 @@ class CStyleDlg : public CDialog {
 
   int m_nTabStyle = 0;     // 0 futures tabs first, 1 securities tabs first
   int m_nWindowStyle = 0;  // 0 one window, 1 a split screen of several windows
+  // The window style only chooses the start screen of a first start: asked again later, it is shown
+  // as it stands and greyed.
+  BOOL m_bWindowStyleOpen = TRUE;
 
  protected:
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
 };

@@ -189,6 +189,8 @@ CString HtmlHeadElement(const CString& page) {
 
 CInfoDlg::CInfoDlg(CWnd* pParent) : CDialog(IDD_INFO, pParent) {}
 
+void CInfoDlg::DoDataExchange(CDataExchange* pDX) { DDX_Control(pDX, IDC_INFO_TEXT, m_edit); }
+
 BOOL CInfoDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_key = ST_WireKey{};
@@ -215,7 +217,16 @@ void CInfoDlg::ApplyTextSize(int size) {
 
 CTextBrowser* CInfoDlg::Browser() { return dynamic_cast<CTextBrowser*>(GetDlgItem(IDC_INFO_BROWSER)); }
 CListBox* CInfoDlg::List() { return dynamic_cast<CListBox*>(GetDlgItem(IDC_INFO_LIST)); }
-CRichEditCtrl* CInfoDlg::TextPane() { return dynamic_cast<CRichEditCtrl*>(GetDlgItem(IDC_INFO_TEXT)); }
+CRichEditCtrl* CInfoDlg::TextPane() { return m_edit.GetSafeHwnd() != 0 ? &m_edit : nullptr; }
+
+void CInfoDlg::TakeOwner(CWnd* owner) {
+  m_pOwner = owner;
+  m_hOwner = owner->GetSafeHwnd();
+}
+
+CWnd* CInfoDlg::LiveOwner() const {
+  return m_pOwner != nullptr && IsWindow(m_hOwner) && CWnd::FromHandle(m_hOwner) == m_pOwner ? m_pOwner : nullptr;
+}
 
 void CInfoDlg::ShowTextPane(bool text) {
   if (CRichEditCtrl* e = TextPane()) e->ShowWindow(text ? SW_SHOW : SW_HIDE);
@@ -225,7 +236,7 @@ void CInfoDlg::ShowTextPane(bool text) {
 void CInfoDlg::ShowNewsText(const char* caption, const char* text, BYTE kind, CWnd* owner) {
   ClearContent();
   if (owner == nullptr) return;
-  m_pOwner = owner;
+  TakeOwner(owner);
   SetWindowText(caption);
   m_strText = text;
   m_byKind = kind;
@@ -243,7 +254,7 @@ void CInfoDlg::ShowNewsText(const char* caption, const char* text, BYTE kind, CW
 void CInfoDlg::ShowHtml(const char* title, const char* html, CWnd* owner) {
   ClearContent();
   if (owner == nullptr) return;
-  m_pOwner = owner;
+  TakeOwner(owner);
   SetWindowText(title);
   m_strText = html;
   if (CTextBrowser* b = Browser()) b->SetHtml(PutIntoBody(m_strTemplate, html));
@@ -259,7 +270,7 @@ void CInfoDlg::ShowCompanyInfo(const ST_WireKey& key, std::vector<ST_InfoItem> i
   const int remembered = ShowsCompanyInfoOf(key) && m_nCurItem >= 0 ? m_nCurItem : 0;
   ClearContent();
   if (owner == nullptr || CodeRecOf(key) == nullptr) return;
-  m_pOwner = owner;
+  TakeOwner(owner);
   m_key = key;
   m_byKind = INFO_KIND_COMPANY;
   m_bHeld = true;
@@ -316,7 +327,7 @@ void CInfoDlg::ShowInfoMineList(const ST_WireKey& key, const ST_InfoItem* items,
   if (owner == nullptr) return;
   const ST_CodeRec* rec = CodeRecOf(key);
   if (rec == nullptr) return;
-  m_pOwner = owner;
+  TakeOwner(owner);
   m_key = key;
   SetWindowText(CString(kind == INFO_KIND_HISTORY_LIST ? "【个股历史资讯】" : "【个股实时资讯】") + FixedText(key.code, 6) +
                 " " + FixedText(rec->name, sizeof rec->name));
@@ -415,7 +426,7 @@ void CInfoDlg::OnOK() { ShowWindow(SW_HIDE); }
 
 void CInfoDlg::OnCancel() {
   ClearContent();
-  if (m_pOwner != nullptr && IsWindow(m_pOwner->GetSafeHwnd())) m_pOwner->SetFocus();
+  if (CWnd* owner = LiveOwner()) owner->SetFocus();
   ShowWindow(SW_HIDE);
 }
 
@@ -439,7 +450,7 @@ void CInfoDlg::OnPage(UINT id) {
     return;
   }
   if (m_byKind == INFO_KIND_COMPANY && m_bHeld) return;
-  if (m_pOwner != nullptr && IsWindow(m_pOwner->GetSafeHwnd())) m_pOwner->PostMessage(UM_NEWS_GOTO, 0, static_cast<LPARAM>(id));
+  if (CWnd* owner = LiveOwner()) owner->PostMessage(UM_NEWS_GOTO, 0, static_cast<LPARAM>(id));
 }
 
 void CInfoDlg::OnSize(UINT, int, int) { Layout(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/market_records.h"
+#include "market/info_rich_edit.h"
 
 #include "platform/afx/cstring.h"
 #include "platform/ui/controls.h"
@@ -98,8 +99,12 @@ class CInfoDlg : public CDialog {
   CTextBrowser* Browser();
   CListBox* List();
   CRichEditCtrl* TextPane();
+  // The window that showed the content while it lives, else null: a page may be replaced while
+  // its content stays up.
+  CWnd* LiveOwner() const;
 
   CString m_strText;
+  CInfoRichEdit m_edit;
   BYTE m_byKind = 0;
   CWnd* m_pOwner = nullptr;
   // The page digit of the next local banner pair, -1 until the first article.
@@ -110,6 +115,7 @@ class CInfoDlg : public CDialog {
   int m_nCurItem = -1;
 
  protected:
+  void DoDataExchange(CDataExchange* pDX) override;
   // Enter hides the window and keeps its content; Esc hands the focus back to the owner too.
   void OnOK() override;
   void OnCancel() override;
@@ -128,8 +134,10 @@ class CInfoDlg : public CDialog {
   // The list across the top for the list kinds, the panes below it; else the panes fill the window.
   void Layout();
   void ShowTextPane(bool text);
+  void TakeOwner(CWnd* owner);
   void ShowCompanyItem(int i);
   void RequestSelectedItem();
+  HWND m_hOwner = 0;     // m_pOwner's window when it was taken
   bool m_bHeld = false;  // company information or a list is shown
   int m_nTemplateDigit = 0;  // of the loaded template page, 0 before one
   CString m_strTemplate;

@@ -116,7 +116,9 @@ void CCursorInfoTable::SetVisible(BOOL visible, CBasePageView* view) {
 }
 
 void CCursorInfoTable::Draw(CDC* pDC, const RECT* clip) {
-  if (m_bVisible) CDrawTable::Draw(pDC, clip);
+  // A cursor step repaints pieces of the chart beside the box: those leave it as it is.
+  CRect meets;
+  if (m_bVisible && (clip == nullptr || meets.IntersectRect(&m_position, clip))) CDrawTable::Draw(pDC, clip);
 }
 
 void CCursorInfoTable::SetContract(const ST_ContractKey* key) {

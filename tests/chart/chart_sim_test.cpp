@@ -644,7 +644,6 @@ TEST_F(ChartSim, WrittenHistoryFilesReadAndMergeWithTheServersDays) {
     for (int i = 0; i < Count(reply); ++i) {
       ST_KLine b = BarAt(reply, i);
       b.time = c.futures ? b.time + offset : static_cast<int32_t>(LocalDateStart(b.time));
-      if (!c.futures) b.extra = 0;  // a stock file's amount is not read
       bars.push_back(b);
     }
     MergeLongHis(h, bars.data(), static_cast<int>(bars.size()), c.futures ? 2 : 0);

@@ -142,7 +142,7 @@ TEST_F(HistFiles, StockFileConvertsDatesAndWritesNewDaysWithTheirAmount) {
   ASSERT_EQ(h.Count(), 2);
   EXPECT_EQ(h.bars[1].time, LocalTime(2026, 12, 2));
   EXPECT_EQ(h.bars[1].volume, 1000);
-  EXPECT_EQ(h.bars[1].extra, 0) << "the amount is not kept";
+  EXPECT_EQ(h.bars[1].extra, 66) << "the amount is kept";
 
   const ST_KLine days[] = {h.bars[1], {LocalTime(2026, 12, 3), 1011, 1030, 1001, 1020, 900, 123456}};
   MergeLongHis(h, days, 2, 0);

@@ -247,26 +247,34 @@ TEST_F(PaneDrawing, CandlesAndTheirHighAndLowTags) {
 }
 
 TEST_F(PaneDrawing, ExRightsAndInformationMarksOnDayBars) {
-  chart_.m_exRights = {{EXRIGHTS_DIVIDEND, 19700103, 0, 0}, {EXRIGHTS_AFTER_CLOSE | EXRIGHTS_BONUS, 19700107, 0, 0}};
-  chart_.m_infoDates = {19700105};
-  auto g = PaneWith(0, {new CloseAverage}, 20);
-  g->Draw(&dc_, nullptr);
-  std::vector<std::pair<UINT, CPoint>> icons;
-  for (const auto& r : dc_.Find(DrawOp::kIcon)) icons.emplace_back(r.format, r.rect.TopLeft());
-  const std::vector<std::pair<UINT, CPoint>> expected = {
-      {IDI_EXRIGHTS_MARK, CPoint(g->GetBarX(2) - 3, 210)},
-      {IDI_INFO_MARK, CPoint(g->GetBarX(4) - 3, 21)},
-      {IDI_EXRIGHTS_MARK, CPoint(g->GetBarX(7) - 3, 210)},  // moved on to the next bar
-      {IDI_EXRIGHTS_MARK, CPoint(g->GetBarX(7) - 3, 210)},  // and found there, now dated with it
-  };
-  EXPECT_EQ(icons, expected);
-  EXPECT_EQ(+chart_.m_exRights[1].date, 19700108);
-  EXPECT_EQ(chart_.m_exRights[1].flags, EXRIGHTS_BONUS);
+  // The store lists events newest first; a list in another order is drawn the same.
+  for (const bool newestFirst : {true, false}) {
+    SCOPED_TRACE(newestFirst ? "newest first" : "oldest first");
+    chart_.m_exRights = {{EXRIGHTS_DIVIDEND, 19700103, 0, 0}, {EXRIGHTS_AFTER_CLOSE | EXRIGHTS_BONUS, 19700107, 0, 0}};
+    if (newestFirst) std::swap(chart_.m_exRights[0], chart_.m_exRights[1]);
+    const size_t moved = newestFirst ? 0 : 1;
+    chart_.m_infoDates = {19700105};
+    chart_.m_nPeriod = PERIOD_DAY;
+    dc_.Clear();
+    auto g = PaneWith(0, {new CloseAverage}, 20);
+    g->Draw(&dc_, nullptr);
+    std::vector<std::pair<UINT, CPoint>> icons;
+    for (const auto& r : dc_.Find(DrawOp::kIcon)) icons.emplace_back(r.format, r.rect.TopLeft());
+    const std::vector<std::pair<UINT, CPoint>> expected = {
+        {IDI_EXRIGHTS_MARK, CPoint(g->GetBarX(2) - 3, 210)},
+        {IDI_INFO_MARK, CPoint(g->GetBarX(4) - 3, 21)},
+        {IDI_EXRIGHTS_MARK, CPoint(g->GetBarX(7) - 3, 210)},  // moved on to the next bar
+        {IDI_EXRIGHTS_MARK, CPoint(g->GetBarX(7) - 3, 210)},  // and found there, now dated with it
+    };
+    EXPECT_EQ(icons, expected);
+    EXPECT_EQ(+chart_.m_exRights[moved].date, 19700108);
+    EXPECT_EQ(chart_.m_exRights[moved].flags, EXRIGHTS_BONUS);
 
-  chart_.m_nPeriod = PERIOD_WEEK;
-  dc_.Clear();
-  g->Draw(&dc_, nullptr);
-  EXPECT_TRUE(dc_.Find(DrawOp::kIcon).empty());
+    chart_.m_nPeriod = PERIOD_WEEK;
+    dc_.Clear();
+    g->Draw(&dc_, nullptr);
+    EXPECT_TRUE(dc_.Find(DrawOp::kIcon).empty());
+  }
 }
 
 // A step below the float spacing of the values once never ended: the next value rounded back to

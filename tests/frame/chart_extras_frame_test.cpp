@@ -1,7 +1,7 @@
 // The chart extras in the running frame against the simulated quote server: 技术分析 › Tick on a
 // stock's day chart opens it, the server's ticks arrive and each pushed trade follows them;
-// 查看图表数据 lists the day chart's bars and exports them; a right drag gives 区间统计, a left
-// drag zooms.
+// F10 on either page shows the stock's company information; 查看图表数据 lists the day chart's bars and exports them; a right drag gives 区间统计, a left
+// drag zooms; its amount is known over the days of the stock's file and of the server alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +20,12 @@
 #include "chart/tick_chart.h"
 #include "chart/tick_page_view.h"
 #include "chart/trend_page_view.h"
+#include "core/app_paths.h"
 #include "core/code_tables.h"
+#include "core/common_utils.h"
 #include "core/page_types.h"
 #include "frame/main_frame.h"
+#include "market/info_dlg.h"
 #include "market/report_page_view.h"
 #include "platform/ui/answerer.h"
 #include "platform/ui/controls.h"
@@ -31,8 +34,11 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/recording_dc.h"
 #include "platform/ui/wm.h"
 #include "res/chart_ids.h"
+#include "sim/chart_service.h"
+#include "sim/info_service.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -143,6 +149,34 @@ TEST_F(ChartExtrasInFrame, TickOnADayChartOpensTheTickPageWhichFollowsPushes) {
   for (int i = 1; i < chart->m_nBarCount; ++i) ASSERT_LT(chart->m_pTicks[i - 1].dayVolume, chart->m_pTicks[i].dayVolume) << i;
   KeepPicture(page, "32-tick.png");
 
+  // Every pane's title and lines stand in that pane: the tick volume's name and the last trade's
+  // volume head the middle pane.
+  CRect client;
+  page->GetClientRect(&client);
+  CRecordingDC dc;
+  page->DrawPanes(&dc, &client);
+  auto paneOf = [&](const CPoint& p) {
+    for (size_t i = 0; i < chart->m_panes.size(); ++i)
+      if (chart->m_panes[i]->m_position.PtInRect(p)) return static_cast<int>(i);
+    return -1;
+  };
+  std::vector<int> titled(chart->m_panes.size(), 0);
+  for (const DrawRecord& r : dc.Find(DrawOp::kText)) {
+    const std::string text(r.text);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (text == names[i]) {
+        EXPECT_EQ(paneOf(r.rect.TopLeft()), static_cast<int>(i)) << text;
+      }
+    }
+    if (text == "VOLUME:" + std::to_string(last.volume)) titled[1] = paneOf(r.rect.TopLeft()) == 1;
+  }
+  EXPECT_TRUE(titled[1]) << "the tick volume's title";
+  const CRect& macd = chart->m_panes[2]->m_rcPlot;
+  for (const DrawRecord& r : dc.Find(DrawOp::kPolyline)) {
+    if (paneOf(r.points.front()) != 2) continue;
+    for (const CPoint& q : r.points) ASSERT_TRUE(q.y >= macd.top && q.y <= macd.bottom && q.x >= macd.left && q.x <= macd.right) << q.x << "," << q.y;
+  }
+
   // Ticks have no open, high and low: the bar styles are grey on the tick page's menu.
   std::vector<UINT> states;
   SetAnswerer([&](const AnswerRequest& r) {
@@ -243,4 +277,89 @@ TEST_F(ChartExtrasInFrame, ARightDragOnTheDayChartGivesIntervalStatisticsAndALef
   EXPECT_TRUE(count.empty()) << "no dialog on a left drag";
   EXPECT_EQ(chart->FirstVisibleBar(), first + 5);
   EXPECT_GE(chart->LastVisibleBar(), first + 23);
+}
+
+TEST_F(ChartExtrasInFrame, F10OnAStocksDayAndTickChartsShowsItsCompanyInformation) {
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, 32989, 0);  // 日线
+  report->SetSelectedRow(0);
+  const ST_BlkItem row = report->m_rows[0];
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CInfoDlg* info = frame_->m_pInfoDlg.get();
+  ASSERT_NE(info, nullptr);
+  ST_WireKey wire{};
+  std::memcpy(&wire, &row, 7);
+
+  struct Case {
+    const char* page;
+    UINT open;  // the command that opens the page, 0 for the day chart already shown
+    int asked;  // company requests after its F10
+  };
+  for (const Case& c : {Case{"day chart", 0, 1}, Case{"tick chart", 32977, 2}}) {
+    SCOPED_TRACE(c.page);
+    if (c.open != 0) {
+      frame_->SendMessage(WM_COMMAND, c.open, 0);
+      ASSERT_TRUE(PumpMessagesUntil([this] { return TickPage() != nullptr; }, kWaitMs));
+    }
+    CTechAnalisysPageView* page = Chart();
+    ASSERT_NE(page, nullptr);
+    info->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    ASSERT_FALSE(info->IsWindowVisible());
+    page->SendMessage(WM_KEYDOWN, VK_F10, 0);
+    EXPECT_TRUE(info->IsWindowVisible());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x0B10) == c.asked; }, kWaitMs));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return info->m_items.size() == kSimF10Items; }, kWaitMs));
+    EXPECT_EQ(info->m_byKind, INFO_KIND_COMPANY);
+    EXPECT_TRUE(info->ShowsCompanyInfoOf(wire));
+    EXPECT_EQ(info->m_pOwner, page);
+    EXPECT_EQ(frame_->GetActiveView(), page) << "the chart stays";
+  }
+}
+
+
+TEST_F(ChartExtrasInFrame, IntervalStatisticsOverAStocksDaysFromItsFileShowTheirAmount) {
+  const int32_t lastDate = CTimeToIntDate(CTime(CurrentTime() - 7 * 86400), false);
+  ASSERT_GT(WriteSimHistoryFiles(service_->Market(), serviceOptions_.seed, dir_ + "data", lastDate), 2);
+  // The data folder came after the frame looked for it at its start.
+  g_bLocalHis |= LOCAL_HIS_ZQ;
+  frame_->SendMessage(WM_COMMAND, CommandOf({"行情报价", "沪深分类股", "上证A股"}), 0);
+  auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+  ASSERT_NE(report, nullptr);
+  report->SendMessage(WM_COMMAND, 32989, 0);  // 日线
+  report->SetSelectedRow(0);
+  report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
+  CTechAnalisysPageView* page = Chart();
+  CTechTu* chart = page->m_pChart;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return page->m_nReqState == REQ_STATE_DONE && chart->m_nBarCount > 1000; }, kWaitMs))
+      << "the file's days and the server's last ones";
+  CTechGraph* price = chart->m_panes[0];
+  // Today's bar may not have traded yet, and then has no amount.
+  const int last = chart->LastVisibleBar() - 1, first = last - 19;
+  ASSERT_GT(first, chart->FirstVisibleBar());
+  const int y = (price->m_position.top + price->m_position.bottom) / 2;
+  std::string amount;
+  SetAnswerer([&](const AnswerRequest& r) {
+    auto* dlg = r.kind == AnswerKind::kDialog ? dynamic_cast<CIntervalStatDlg*>(r.dialog) : nullptr;
+    if (dlg == nullptr) return IDCANCEL;
+    CString text;
+    dlg->GetDlgItemText(IDC_INTERVAL_AMOUNT, text);
+    amount = static_cast<const char*>(text);
+    return IDCANCEL;
+  });
+  page->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(price->GetBarX(first), y));
+  page->SendMessage(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(price->GetBarX(last), y));
+  page->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(price->GetBarX(last), y));
+  SetAnswerer(nullptr);
+  double sum = 0;
+  for (int i = first; i <= last; ++i) {
+    ASSERT_GT(chart->m_pBars[i].extra, 0) << i;
+    sum += chart->m_pBars[i].extra;
+  }
+  char expected[48];
+  FormatAmount(sum * 10000, 0, expected, sizeof expected, FALSE);
+  EXPECT_EQ(amount, expected);
 }

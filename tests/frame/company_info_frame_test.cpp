@@ -85,6 +85,7 @@ TEST_F(CompanyInfoFrame, F10OnAStockRowShowsItsCompanyInformationWithTheItemMenu
   EXPECT_TRUE(MenuState(ID_INFO_NEXT) & MF_GRAYED);
   EXPECT_FALSE(info_->List()->IsWindowVisible());
   EXPECT_TRUE(info_->TextPane()->IsWindowVisible());
+  EXPECT_EQ(info_->GetDlgItem(IDC_INFO_TEXT), &info_->m_edit) << "the text pane is the window's own edit";
   EXPECT_NE(std::string(Caption()).find("【公司资讯】" + code + " " + name + " - 最新提示"), std::string::npos) << Caption();
   EXPECT_NE(std::string(Text()).find("最新提示"), std::string::npos);
   const std::string stem = F10PathStem(MakeWireKey(key));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/menu_items.h"
 #include "frame/main_frame.h"
@@ -221,8 +222,27 @@ TEST_F(TabBarInFrame, AFirstStartAsksTheStyleAndTakesTheTabsOfThatStyle) {
   // The next start asks nothing.
   CloseMainFrame();
   asked.clear();
-  ASSERT_NE(OpenDocument(), nullptr);
+  frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(asked.empty());
+
+  // 证券或期货风格 asks again on what was chosen: OK alone keeps the securities tabs, and the window
+  // style, which only a first start uses, stands greyed.
+  std::vector<int> shown;
+  SetAnswerer([&](const AnswerRequest& r) {
+    if (r.kind != AnswerKind::kDialog || r.dialog->m_nIDTemplate != IDD_STYLE) return IDCANCEL;
+    for (UINT id : {IDC_STYLE_FUTURES_TABS, IDC_STYLE_SECURITIES_TABS, IDC_STYLE_ONE_WINDOW, IDC_STYLE_SPLIT_WINDOWS})
+      shown.push_back(static_cast<int>(r.dialog->IsDlgButtonChecked(static_cast<int>(id))) * 10 +
+                      r.dialog->GetDlgItem(static_cast<int>(id))->IsWindowEnabled());
+    return IDOK;
+  });
+  frame->SendMessage(WM_COMMAND, ID_STYLE_CHOICE, 0);
+  SetAnswerer(nullptr);
+  EXPECT_EQ(shown, (std::vector<int>{1, 11, 0, 10})) << "checked x 10 + enabled: securities; split windows, grey";
+  tabs = Tabs(frame);
+  ASSERT_EQ(tabs->GetItemCount(), 7);
+  EXPECT_EQ(tabs->GetItemText(0), "沪深Ａ股");
+  EXPECT_NE(ReadFile("BlkAttr.cfg").find("Tab=1"), std::string::npos);
 }
 
 }  // namespace
