@@ -181,7 +181,7 @@ std::vector<ST_KLine> CSimChartService::DayHistory(const CSimMarket& m, bool fut
     b.open = std::max(close + move(3), tick);
     b.high = std::max(b.open, b.close) + static_cast<int32_t>(rng() % 3) * step;
     b.low = std::max(std::min(b.open, b.close) - static_cast<int32_t>(rng() % 3) * step, tick);
-    b.volume = 1000 + static_cast<int32_t>(rng() % 50000);
+    b.volume = static_cast<int32_t>(kSimDayLotsLeast + rng() % kSimDayLotsSpan);
     if (futures) {
       b.extra = openInterest;
       openInterest = std::max(openInterest + static_cast<int32_t>(rng() % 2001) - 1000, 0);
@@ -320,7 +320,7 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     day.close = std::max(base + move(3), tick);
     day.high = std::max(day.open, day.close) + static_cast<int32_t>(rng() % 3) * step;
     day.low = std::max(std::min(day.open, day.close) - static_cast<int32_t>(rng() % 3) * step, tick);
-    day.volume = 1000 + static_cast<int32_t>(rng() % 50000);
+    day.volume = static_cast<int32_t>(kSimDayLotsLeast + rng() % kSimDayLotsSpan);
     CSimBarGenerator gen(Mix(seed_, static_cast<uint32_t>(ins.index), static_cast<uint32_t>(m.TradingDate())), day.open,
                          tick, ins.futures);
     std::vector<ST_KLine> ones = gen.MinutesOfDay(day, ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].openInterest : 0, sections);

@@ -111,7 +111,9 @@ class CSimMarket {
 
   // Moves stock s (index into Stocks()) one trade along its walk; returns the words that changed as a
   // push mask (bit b for word b + 4, bits 1-26) and the trade's direction (0x10 sell, 0x20 buy).
-  uint32_t StepStock(int s, int32_t* volumeStep, uint8_t* side);
+  // Under the market clock a trade the market makes (mayTradeBig), not one of a followed stock's
+  // steady trades, is now and then a big order.
+  uint32_t StepStock(int s, int32_t* volumeStep, uint8_t* side, bool mayTradeBig = false);
   // The same for contract c; mask bits are the futures push bits.
   uint32_t StepContract(int c, uint8_t* side);
   // Sets the last price (word 8) of stock s or contract c, as a trade at that price would.
@@ -142,6 +144,14 @@ class CSimMarket {
   void BuildFutures();
   // Takes stock s out of (-1) or into (+1) its market's tally.
   void Tally(int s, int sign);
+  // The lots of a trade under the market clock for a contract of that many minutes a day.
+  int32_t ClockedLots(int slots);
+
+  // The lots of a big order at that price.
+  int32_t BigLots(int32_t price);
+
+  // Under the market clock one trade the market makes in kClockedBigEvery is a big order.
+  static constexpr uint32_t kClockedBigEvery = 300;
 
   std::mt19937 m_rng;
   int32_t m_tradingDate;

@@ -309,7 +309,7 @@ SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEve
     int32_t old = m.Stocks()[static_cast<size_t>(s)].words[8];
     int32_t step = 0;
     uint8_t side = 0;
-    uint32_t mask = m.StepStock(s, &step, &side);
+    uint32_t mask = m.StepStock(s, &step, &side, mayBeFull);
     const SimStock& st = m.Stocks()[static_cast<size_t>(s)];
     uint8_t flags = side;
     if (st.words[8] > old) flags |= 0x02;

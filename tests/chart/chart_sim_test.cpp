@@ -767,3 +767,34 @@ TEST_F(ChartSim, TicksComeNewestFirstThenOlderBlocksAndTheNextPushContinuesThem)
     EXPECT_EQ(chart.m_nBarCount, 0);
   }
 }
+
+// A minute of the demo's pushes (one a second) trades about as much as a minute of the history: the
+// live trend's volume sticks stand on the scale of the days before.
+TEST_F(ChartSimClocked, AMinuteOfPushesTradesOnTheScaleOfTheHistorysMinutes) {
+  const struct {
+    const char* what;
+    bool futures;
+    uint16_t type;
+  } cases[] = {{"stock", false, 0x0913}, {"night futures", true, 0x8913}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint8_t* wire = c.futures ? qhKey_ : stockKey_;
+    const Bytes first = Ask(ChartRequest(c.type, 70, 2000, wire));
+    ASSERT_GT(Count(first), 240);
+    std::vector<int32_t> volumes;
+    for (int i = 0; i < Count(first); ++i) volumes.push_back(BarAt(first, i).volume);
+    std::nth_element(volumes.begin(), volumes.begin() + volumes.size() / 2, volumes.end());
+    const int32_t median = volumes[volumes.size() / 2];
+    const int32_t since = BarAt(first, Count(first) - 1).time;
+    const auto tradedSince = [&](const Bytes& p) {
+      int64_t sum = 0;
+      for (int i = 0; i < Count(p); ++i)
+        if (BarAt(p, i).time >= since) sum += BarAt(p, i).volume;
+      return sum;
+    };
+    Push(60);
+    const int64_t minute = tradedSince(Ask(ChartRequest(c.type, 71, 2000, wire))) - tradedSince(first);
+    EXPECT_GE(minute * 3, median);
+    EXPECT_LE(minute, median * 3);
+  }
+}
