@@ -321,9 +321,12 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     day.high = std::max(day.open, day.close) + static_cast<int32_t>(rng() % 3) * step;
     day.low = std::max(std::min(day.open, day.close) - static_cast<int32_t>(rng() % 3) * step, tick);
     day.volume = static_cast<int32_t>(kSimDayLotsLeast + rng() % kSimDayLotsSpan);
+    const int32_t openInterestBefore = ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].openInterest : 0;
+    // Futures end the day near yesterday's open interest, as the history's days move it.
+    if (ins.futures) day.extra = std::max(openInterestBefore + static_cast<int32_t>(rng() % 2001) - 1000, 0);
     CSimBarGenerator gen(Mix(seed_, static_cast<uint32_t>(ins.index), static_cast<uint32_t>(m.TradingDate())), day.open,
                          tick, ins.futures);
-    std::vector<ST_KLine> ones = gen.MinutesOfDay(day, ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].openInterest : 0, sections);
+    std::vector<ST_KLine> ones = gen.MinutesOfDay(day, openInterestBefore, sections);
     ones.erase(std::find_if(ones.begin(), ones.end(), [&](const ST_KLine& b) { return b.time + 60 > clock; }), ones.end());
     return ones;
   };

@@ -769,7 +769,7 @@ TEST_F(ChartSim, TicksComeNewestFirstThenOlderBlocksAndTheNextPushContinuesThem)
 }
 
 // A minute of the demo's pushes (one a second) trades about as much as a minute of the history: the
-// live trend's volume sticks stand on the scale of the days before.
+// live trend's volume sticks stand on the scale of the days before, its open interest near theirs.
 TEST_F(ChartSimClocked, AMinuteOfPushesTradesOnTheScaleOfTheHistorysMinutes) {
   const struct {
     const char* what;
@@ -792,6 +792,10 @@ TEST_F(ChartSimClocked, AMinuteOfPushesTradesOnTheScaleOfTheHistorysMinutes) {
         if (BarAt(p, i).time >= since) sum += BarAt(p, i).volume;
       return sum;
     };
+    if (c.futures) {
+      const int32_t yesterday = market_->Contracts()[static_cast<size_t>(contract_)].openInterest;
+      EXPECT_NEAR(BarAt(first, Count(first) - 1).extra, yesterday, 1010) << "today's open interest walks on from yesterday's";
+    }
     Push(60);
     const int64_t minute = tradedSince(Ask(ChartRequest(c.type, 71, 2000, wire))) - tradedSince(first);
     EXPECT_GE(minute * 3, median);
