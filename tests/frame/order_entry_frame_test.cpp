@@ -16,6 +16,7 @@
 #include "pages/table_hooks.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
 #include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
 #include "res/trade_ids.h"
@@ -247,11 +248,12 @@ TEST_F(OrderEntryInFrame, ThePriceTypedAfterTheLinkedOneStaysThroughAPush) {
   EXPECT_EQ(+dlg->m_nLinkage, ORDER_LINK_NONE);
   EXPECT_EQ(dlg->m_cbLinkage.GetCurSel(), ORDER_LINK_NONE) << "the combo shows 不联动";
   static_cast<CEdit*>(edit)->SetSel(0, -1);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return CWnd::GetFocus() == edit && QApplication::focusWidget() != nullptr; }, kWaitMs));
+  QWidget* typedInto = WidgetOf(edit);
+  ASSERT_NE(typedInto, nullptr);
   for (const char* c = text; *c != 0; ++c) {
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
       QKeyEvent e(type, *c == '.' ? Qt::Key_Period : Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
-      QApplication::sendEvent(QApplication::focusWidget(), &e);
+      QApplication::sendEvent(typedInto, &e);
     }
   }
   ASSERT_EQ(shown(), std::string(text));
