@@ -206,9 +206,8 @@ TEST_F(OrderEntryInFrame, AReportsAskOpensTheWindowAndItsOrderReachesTheGatewayA
   EXPECT_DOUBLE_EQ(+o.price, static_cast<double>(ask) / divisor);
 }
 
-// With linkage on the price follows the quote until the user goes into the price edit to type one:
-// that switches linkage off, so a push before 下单 leaves the typed price. Clicking a price label
-// leaves linkage on.
+// With linkage on the price follows the quote until the user types one: that switches linkage off,
+// so a push before 下单 leaves the typed price. Clicking a price label leaves linkage on.
 TEST_F(OrderEntryInFrame, ThePriceTypedAfterTheLinkedOneStaysThroughAPush) {
   CTradeBar* panel = OpenAndLogIn();
   ASSERT_NE(panel, nullptr);
@@ -238,15 +237,18 @@ TEST_F(OrderEntryInFrame, ThePriceTypedAfterTheLinkedOneStaysThroughAPush) {
   }, kWaitMs)) << "the linked price moved with the ask";
   // Clicking the limit-down label copies its price and keeps linkage: the next move of the ask takes over.
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_LIMIT_DOWN, STN_CLICKED), 0);
+  ASSERT_FALSE(askShown());
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    return askShown();
+  }, kWaitMs)) << "linkage kept";
   EXPECT_EQ(+dlg->m_nLinkage, ORDER_LINK_OPPOSITE);
-  // Going into the price edit and typing switches linkage off.
+  // Typing a price switches linkage off, whether or not the edit's focus came first (keys here go
+  // straight to the edit, as they do when it kept the focus while linkage was chosen).
   const double typed = static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_BID) - 5 * divisor) / divisor;
   CString text;
   text.Format("%g", typed);
   CWnd* edit = dlg->GetDlgItem(static_cast<int>(IDC_ORD_PRICE));
-  edit->SetFocus();
-  EXPECT_EQ(+dlg->m_nLinkage, ORDER_LINK_NONE);
-  EXPECT_EQ(dlg->m_cbLinkage.GetCurSel(), ORDER_LINK_NONE) << "the combo shows 不联动";
   static_cast<CEdit*>(edit)->SetSel(0, -1);
   QWidget* typedInto = WidgetOf(edit);
   ASSERT_NE(typedInto, nullptr);
@@ -264,6 +266,8 @@ TEST_F(OrderEntryInFrame, ThePriceTypedAfterTheLinkedOneStaysThroughAPush) {
   }, kWaitMs));
   PumpMessages();
   EXPECT_EQ(shown(), std::string(text)) << "the push left the typed price";
+  EXPECT_EQ(+dlg->m_nLinkage, ORDER_LINK_NONE);
+  EXPECT_EQ(dlg->m_cbLinkage.GetCurSel(), ORDER_LINK_NONE) << "the combo shows 不联动";
   dlg->SetDlgItemText(static_cast<int>(IDC_ORD_QTY), "1");
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
   ASSERT_TRUE(PumpMessagesUntil([&] {
