@@ -61,6 +61,30 @@ std::vector<SimSection> FuturesSections(const SimContract& c, int32_t day) {
   return hours.Sections(day);
 }
 
+// The leading indicator's averages after a day's minute closes, stepped from its first minute as
+// the terminal steps them: the 12- and 26-minute averages and the 9-minute signal of their difference.
+void LeadAfter(const std::vector<ST_KLine>& minutes, double* a12, double* a26, double* signal) {
+  *a12 = *a26 = *signal = 0;
+  for (size_t k = 0; k < minutes.size(); ++k) {
+    const double p = minutes[k].close;
+    if (k < 11) *a12 += p;
+    else if (k == 11) *a12 = (*a12 + p) / 12;
+    else *a12 += (p - *a12) * 2 / 13;
+    if (k < 25) {
+      *a26 += p;
+    } else if (k == 25) {
+      *a26 = (*a26 + p) / 26;
+      *signal = *a12 - *a26;
+    } else {
+      *a26 += (p - *a26) * 2 / 27;
+      const double d = *a12 - *a26;
+      if (k < 33) *signal += d;
+      else if (k == 33) *signal = (*signal + d) / 9;
+      else *signal += (d - *signal) * 0.2;
+    }
+  }
+}
+
 // Consecutive bars folded into one per group: the first open, the extremes, the last close, time
 // and last field, the summed volume.
 template <typename GroupOf>
@@ -401,6 +425,14 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     extremes(ones, &high, &low);
     const Today& t = today_[ins];
     m.OpenStockDay(static_cast<int>(i), ones.front().open, high, low, ones.back().close, t.lastDayVolume, t.lastDayAmount);
+    // An index's leading indicator goes on from yesterday's minutes, so it starts the day near 0.
+    const std::vector<ST_KLine> days = (s.market & 0x0F) == 0 ? DayHistory(m, false, static_cast<int>(i)) : std::vector<ST_KLine>{};
+    const std::vector<ST_KLine> yesterday = days.empty() ? days : PastMinuteBars(m, ins, days.back(), 0, 1);
+    if (yesterday.size() > 33) {
+      double a12, a26, signal;
+      LeadAfter(yesterday, &a12, &a26, &signal);
+      m.SetStockLead(static_cast<int>(i), static_cast<float>(a12), static_cast<float>(a26), static_cast<float>(signal));
+    }
   }
   for (size_t i = 0; i < m.Contracts().size(); ++i) {
     const SimContract& c = m.Contracts()[i];

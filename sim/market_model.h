@@ -25,6 +25,9 @@ struct SimStock {
   int16_t number = 0;  // the server's stock number within its market
   int32_t prevClose = 0;
   int32_t extra = 0;   // code record field 27
+  // The leading indicator's 12- and 26-minute averages and its signal average at the previous
+  // day's close, as the initial data carries them; 0 until the day's history sets them.
+  float lead[3] = {};
   int32_t words[31] = {};
   // Last price x volume summed over the day's trades; word 10, the amount, is it over 100 price
   // units per currency unit, rounded, so that amount x 100 / volume is the average price in
@@ -119,6 +122,12 @@ class CSimMarket {
   // Sets the last price (word 8) of stock s or contract c, as a trade at that price would.
   void SetStockLastPrice(int s, int32_t price) { m_stocks.at(static_cast<size_t>(s)).words[8] = price; }
   void SetContractLastPrice(int c, int32_t price) { m_contracts.at(static_cast<size_t>(c)).words[8] = price; }
+  void SetStockLead(int s, float a12, float a26, float signal) {
+    float* lead = m_stocks.at(static_cast<size_t>(s)).lead;
+    lead[0] = a12;
+    lead[1] = a26;
+    lead[2] = signal;
+  }
   // Advances the quote clock by one second, or to wall time under a market clock.
   void Tick();
   // Sets the day so far of stock s or contract c: open, high, low, last, day volume and amount

@@ -802,3 +802,21 @@ TEST_F(ChartSimClocked, AMinuteOfPushesTradesOnTheScaleOfTheHistorysMinutes) {
     EXPECT_LE(minute, median * 3);
   }
 }
+
+// The initial data's leading-indicator record of an index holds its averages at yesterday's close,
+// drawn from that day's minutes: both near the previous close and the signal near their
+// difference, so the lead starts the day near 0.
+TEST_F(ChartSimClocked, AnIndexsLeadingAveragesComeFromYesterdaysMinutes) {
+  ASSERT_NE(g_pZqRefPrices, nullptr);
+  int indices = 0;
+  for (const SimStock& s : market_->Stocks()) {
+    if (s.market >= 0x20 || (s.market & 0x0F) != 0 || s.prevClose <= 0) continue;
+    SCOPED_TRACE(std::string(s.code, 6));
+    ++indices;
+    const float* lead = g_pZqRefPrices[s.number].value;
+    EXPECT_NEAR(lead[0], s.prevClose, s.prevClose * 0.05);
+    EXPECT_NEAR(lead[1], s.prevClose, s.prevClose * 0.05);
+    EXPECT_LT(std::abs((lead[0] - lead[1] - lead[2]) * 100000 / s.prevClose), 1000) << "the lead starts near 0";
+  }
+  EXPECT_GT(indices, 1);
+}
