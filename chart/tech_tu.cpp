@@ -10,6 +10,7 @@
 #include "chart/tech_graph.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
+#include "core/page_types.h"
 #include "core/sys_control.h"
 #include "core/trade_session.h"
 #include "platform/ui/answerer.h"
@@ -252,6 +253,8 @@ int CTechTu::SetPeriod(int period, const ST_ContractKey* key, CBasePageView* vie
     m_strPeriodTitle = title;
   }
   if ((m_nPeriod == PERIOD_WEEK || m_nPeriod == PERIOD_MONTH) && m_byChartFlags == 0) m_nVolDivisor = 10;
+  // An index trades the whole market's volume: the large index page shows it in hundreds.
+  if (view != nullptr && view->m_pageDesc.type == PAGE_INDEX_KLINE) m_nVolDivisor *= 100;
   if (relayout) {
     m_layout = SelectLayout(LayoutKey(), m_nDaysWanted > 0);
     if (m_layout.hasLayout) {

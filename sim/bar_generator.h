@@ -11,6 +11,10 @@
 
 // The exchanges' clock: China time, UTC+8 without daylight saving.
 constexpr int32_t kSimExchangeUtcOffset = 8 * 3600;
+// A seeded day trades at least kSimDayLotsLeast lots and less than kSimDayLotsSpan more, today as
+// the days before; the live trades under the market clock keep that pace.
+constexpr uint32_t kSimDayLotsLeast = 1000;
+constexpr uint32_t kSimDayLotsSpan = 50000;
 
 // A trading section of the day, in minutes of the day: [open, close).
 struct SimSection {

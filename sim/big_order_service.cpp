@@ -47,7 +47,8 @@ void CSimBigOrders::Observe(const CSimMarket& m) {
     const SimStock& s = stocks[i];
     if ((s.market & 0x0F) == 0) continue;  // an index trades nothing itself
     auto [at, first] = lastVolume_.try_emplace(static_cast<int>(i), s.words[9]);
-    const int32_t lots = s.words[9] - at->second;
+    // Word 9 counts the stock's units, as the charts read it: lots are that over the units a lot.
+    const int32_t lots = (s.words[9] - at->second) / (s.attr > 0 ? s.attr : 100);
     at->second = s.words[9];
     if (first || lots < kLeastLots) continue;
     SimBigOrder o{};

@@ -61,6 +61,30 @@ std::vector<SimSection> FuturesSections(const SimContract& c, int32_t day) {
   return hours.Sections(day);
 }
 
+// The leading indicator's averages after a day's minute closes, stepped from its first minute as
+// the terminal steps them: the 12- and 26-minute averages and the 9-minute signal of their difference.
+void LeadAfter(const std::vector<ST_KLine>& minutes, double* a12, double* a26, double* signal) {
+  *a12 = *a26 = *signal = 0;
+  for (size_t k = 0; k < minutes.size(); ++k) {
+    const double p = minutes[k].close;
+    if (k < 11) *a12 += p;
+    else if (k == 11) *a12 = (*a12 + p) / 12;
+    else *a12 += (p - *a12) * 2 / 13;
+    if (k < 25) {
+      *a26 += p;
+    } else if (k == 25) {
+      *a26 = (*a26 + p) / 26;
+      *signal = *a12 - *a26;
+    } else {
+      *a26 += (p - *a26) * 2 / 27;
+      const double d = *a12 - *a26;
+      if (k < 33) *signal += d;
+      else if (k == 33) *signal = (*signal + d) / 9;
+      else *signal += (d - *signal) * 0.2;
+    }
+  }
+}
+
 // Consecutive bars folded into one per group: the first open, the extremes, the last close, time
 // and last field, the summed volume.
 template <typename GroupOf>
@@ -181,7 +205,7 @@ std::vector<ST_KLine> CSimChartService::DayHistory(const CSimMarket& m, bool fut
     b.open = std::max(close + move(3), tick);
     b.high = std::max(b.open, b.close) + static_cast<int32_t>(rng() % 3) * step;
     b.low = std::max(std::min(b.open, b.close) - static_cast<int32_t>(rng() % 3) * step, tick);
-    b.volume = 1000 + static_cast<int32_t>(rng() % 50000);
+    b.volume = static_cast<int32_t>(kSimDayLotsLeast + rng() % kSimDayLotsSpan);
     if (futures) {
       b.extra = openInterest;
       openInterest = std::max(openInterest + static_cast<int32_t>(rng() % 2001) - 1000, 0);
@@ -320,10 +344,13 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     day.close = std::max(base + move(3), tick);
     day.high = std::max(day.open, day.close) + static_cast<int32_t>(rng() % 3) * step;
     day.low = std::max(std::min(day.open, day.close) - static_cast<int32_t>(rng() % 3) * step, tick);
-    day.volume = 1000 + static_cast<int32_t>(rng() % 50000);
+    day.volume = static_cast<int32_t>(kSimDayLotsLeast + rng() % kSimDayLotsSpan);
+    const int32_t openInterestBefore = ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].openInterest : 0;
+    // Futures end the day near yesterday's open interest, as the history's days move it.
+    if (ins.futures) day.extra = std::max(openInterestBefore + static_cast<int32_t>(rng() % 2001) - 1000, 0);
     CSimBarGenerator gen(Mix(seed_, static_cast<uint32_t>(ins.index), static_cast<uint32_t>(m.TradingDate())), day.open,
                          tick, ins.futures);
-    std::vector<ST_KLine> ones = gen.MinutesOfDay(day, ins.futures ? m.Contracts()[static_cast<size_t>(ins.index)].openInterest : 0, sections);
+    std::vector<ST_KLine> ones = gen.MinutesOfDay(day, openInterestBefore, sections);
     ones.erase(std::find_if(ones.begin(), ones.end(), [&](const ST_KLine& b) { return b.time + 60 > clock; }), ones.end());
     return ones;
   };
@@ -398,6 +425,14 @@ void CSimChartService::SeedToday(CSimMarket& m) {
     extremes(ones, &high, &low);
     const Today& t = today_[ins];
     m.OpenStockDay(static_cast<int>(i), ones.front().open, high, low, ones.back().close, t.lastDayVolume, t.lastDayAmount);
+    // An index's leading indicator goes on from yesterday's minutes, so it starts the day near 0.
+    const std::vector<ST_KLine> days = (s.market & 0x0F) == 0 ? DayHistory(m, false, static_cast<int>(i)) : std::vector<ST_KLine>{};
+    const std::vector<ST_KLine> yesterday = days.empty() ? days : PastMinuteBars(m, ins, days.back(), 0, 1);
+    if (yesterday.size() > 33) {
+      double a12, a26, signal;
+      LeadAfter(yesterday, &a12, &a26, &signal);
+      m.SetStockLead(static_cast<int>(i), static_cast<float>(a12), static_cast<float>(a26), static_cast<float>(signal));
+    }
   }
   for (size_t i = 0; i < m.Contracts().size(); ++i) {
     const SimContract& c = m.Contracts()[i];

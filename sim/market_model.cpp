@@ -451,7 +451,22 @@ void CSimMarket::IndexWordsOf(const SimIndexTally& t, int32_t* w) {
   w[19] = t.shorts;
 }
 
-uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
+// A clocked trade comes about once a second: lots drawn evenly from 1 to 2k - 1 average k, the
+// seeded days' lots a minute over 60, at least one.
+int32_t CSimMarket::ClockedLots(int slots) {
+  const int64_t perMinute = (kSimDayLotsLeast + kSimDayLotsSpan / 2) / std::max(slots, 1);
+  const int64_t top = std::max<int64_t>((2 * perMinute + 30) / 60 - 1, 1);
+  return 1 + static_cast<int32_t>(Random(static_cast<uint32_t>(top)));
+}
+
+// A big order is worth 60 to 660 in the big-order tally's weight (last price x lots x 0.00001), so
+// that it counts at the lowest threshold and often at higher ones.
+int32_t CSimMarket::BigLots(int32_t price) {
+  const int64_t worth = 60 + Random(600);
+  return static_cast<int32_t>(std::clamp<int64_t>(worth * 100000 / std::max(price, 1), 101, 1000000));
+}
+
+uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side, bool mayTradeBig) {
   SimStock& s = m_stocks.at(static_cast<size_t>(index));
   bool isIndex = (s.market & 0x0F) == 0;
   Tally(index, -1);
@@ -463,9 +478,11 @@ uint32_t CSimMarket::StepStock(int index, int32_t* volumeStep, uint8_t* side) {
   if (last > s.prevClose + limit) last = s.prevClose + limit;
   if (last < s.prevClose - limit) last = s.prevClose - limit;
   if (last < tick) last = tick;
-  // One trade in five is a big one, so the tallies have something to count; under the market clock a
-  // trade a second keeps the minutes on the scale of the history's (a few lots each).
-  int32_t volume = m_clocked ? (1 + static_cast<int32_t>(Random(6))) * (s.attr > 0 ? s.attr : 100)
+  // One trade in five is a big one, so the tallies have something to count; under the market clock
+  // the minutes keep the history's pace, and now and then a big order trades for the big-order list.
+  int32_t volume = m_clocked ? (mayTradeBig && !isIndex && Random(kClockedBigEvery) == 0 ? BigLots(last)
+                                                                                          : ClockedLots(SimStockHours().Slots())) *
+                                   (s.attr > 0 ? s.attr : 100)
                    : Random(5) == 0 ? 500 + static_cast<int32_t>(Random(2000))
                                     : 1 + static_cast<int32_t>(Random(150));
   uint32_t mask = 0;
@@ -521,7 +538,7 @@ uint32_t CSimMarket::StepContract(int index, uint8_t* side) {
   if (c.market <= '5' && c.words[19] > 0 && last > c.words[19]) last = c.words[19];
   if (c.market <= '5' && c.words[21] > 0 && last < c.words[21]) last = c.words[21];
   if (last < c.tick) last = c.tick;
-  int32_t volume = 1 + static_cast<int32_t>(Random(m_clocked ? 6 : 60));
+  int32_t volume = m_clocked ? ClockedLots(SimContractHours(c.market, c.code).Slots()) : 1 + static_cast<int32_t>(Random(60));
   uint32_t mask = 0;
   auto set = [&](int word, int32_t v) {
     if (c.words[word] != v) mask |= 1u << (word - 4);

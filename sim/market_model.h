@@ -25,6 +25,9 @@ struct SimStock {
   int16_t number = 0;  // the server's stock number within its market
   int32_t prevClose = 0;
   int32_t extra = 0;   // code record field 27
+  // The leading indicator's 12- and 26-minute averages and its signal average at the previous
+  // day's close, as the initial data carries them; 0 until the day's history sets them.
+  float lead[3] = {};
   int32_t words[31] = {};
   // Last price x volume summed over the day's trades; word 10, the amount, is it over 100 price
   // units per currency unit, rounded, so that amount x 100 / volume is the average price in
@@ -111,12 +114,20 @@ class CSimMarket {
 
   // Moves stock s (index into Stocks()) one trade along its walk; returns the words that changed as a
   // push mask (bit b for word b + 4, bits 1-26) and the trade's direction (0x10 sell, 0x20 buy).
-  uint32_t StepStock(int s, int32_t* volumeStep, uint8_t* side);
+  // Under the market clock a trade the market makes (mayTradeBig), not one of a followed stock's
+  // steady trades, is now and then a big order.
+  uint32_t StepStock(int s, int32_t* volumeStep, uint8_t* side, bool mayTradeBig = false);
   // The same for contract c; mask bits are the futures push bits.
   uint32_t StepContract(int c, uint8_t* side);
   // Sets the last price (word 8) of stock s or contract c, as a trade at that price would.
   void SetStockLastPrice(int s, int32_t price) { m_stocks.at(static_cast<size_t>(s)).words[8] = price; }
   void SetContractLastPrice(int c, int32_t price) { m_contracts.at(static_cast<size_t>(c)).words[8] = price; }
+  void SetStockLead(int s, float a12, float a26, float signal) {
+    float* lead = m_stocks.at(static_cast<size_t>(s)).lead;
+    lead[0] = a12;
+    lead[1] = a26;
+    lead[2] = signal;
+  }
   // Advances the quote clock by one second, or to wall time under a market clock.
   void Tick();
   // Sets the day so far of stock s or contract c: open, high, low, last, day volume and amount
@@ -142,6 +153,14 @@ class CSimMarket {
   void BuildFutures();
   // Takes stock s out of (-1) or into (+1) its market's tally.
   void Tally(int s, int sign);
+  // The lots of a trade under the market clock for a contract of that many minutes a day.
+  int32_t ClockedLots(int slots);
+
+  // The lots of a big order at that price.
+  int32_t BigLots(int32_t price);
+
+  // Under the market clock one trade the market makes in kClockedBigEvery is a big order.
+  static constexpr uint32_t kClockedBigEvery = 300;
 
   std::mt19937 m_rng;
   int32_t m_tradingDate;

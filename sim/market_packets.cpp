@@ -139,9 +139,10 @@ SimPacket EncodeZqInit(const CSimMarket& m) {
     PutBytes(p, at + 23, s.abbr, 4);
     Put32(p, at + 27, s.extra);
     size_t slot = static_cast<size_t>(s.number) + (s.market >= 0x20 ? static_cast<size_t>(m1) : 0);
-    PutFloat(p, refs + 12 * slot, static_cast<float>(s.prevClose));
-    PutFloat(p, refs + 12 * slot + 4, static_cast<float>(1000 + s.extra));
-    PutFloat(p, refs + 12 * slot + 8, static_cast<float>(s.number) * 1.5f);
+    const bool lead = s.lead[0] > 0 && s.lead[1] > 0;
+    PutFloat(p, refs + 12 * slot, lead ? s.lead[0] : static_cast<float>(s.prevClose));
+    PutFloat(p, refs + 12 * slot + 4, lead ? s.lead[1] : static_cast<float>(1000 + s.extra));
+    PutFloat(p, refs + 12 * slot + 8, lead ? s.lead[2] : static_cast<float>(s.number) * 1.5f);
     const SimFinance fi = FinanceOf(s);
     size_t f = fin + 33 * slot;
     PutBytes(p, f, &fi.totalShares, 8);
@@ -309,7 +310,7 @@ SimPacket EncodeRandomPush(CSimMarket& m, int nStocks, int nFutures, int fullEve
     int32_t old = m.Stocks()[static_cast<size_t>(s)].words[8];
     int32_t step = 0;
     uint8_t side = 0;
-    uint32_t mask = m.StepStock(s, &step, &side);
+    uint32_t mask = m.StepStock(s, &step, &side, mayBeFull);
     const SimStock& st = m.Stocks()[static_cast<size_t>(s)];
     uint8_t flags = side;
     if (st.words[8] > old) flags |= 0x02;

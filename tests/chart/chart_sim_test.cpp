@@ -766,3 +766,56 @@ TEST_F(ChartSim, TicksComeNewestFirstThenOlderBlocksAndTheNextPushContinuesThem)
     EXPECT_EQ(chart.m_nBarCount, 0);
   }
 }
+
+// A minute of the demo's pushes (one a second) trades about as much as a minute of the history: the
+// live trend's volume sticks stand on the scale of the days before, its open interest near theirs.
+TEST_F(ChartSimClocked, AMinuteOfPushesTradesOnTheScaleOfTheHistorysMinutes) {
+  const struct {
+    const char* what;
+    bool futures;
+    uint16_t type;
+  } cases[] = {{"stock", false, 0x0913}, {"night futures", true, 0x8913}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint8_t* wire = c.futures ? qhKey_ : stockKey_;
+    const Bytes first = Ask(ChartRequest(c.type, 70, 2000, wire));
+    ASSERT_GT(Count(first), 240);
+    std::vector<int32_t> volumes;
+    for (int i = 0; i < Count(first); ++i) volumes.push_back(BarAt(first, i).volume);
+    std::nth_element(volumes.begin(), volumes.begin() + volumes.size() / 2, volumes.end());
+    const int32_t median = volumes[volumes.size() / 2];
+    const int32_t since = BarAt(first, Count(first) - 1).time;
+    const auto tradedSince = [&](const Bytes& p) {
+      int64_t sum = 0;
+      for (int i = 0; i < Count(p); ++i)
+        if (BarAt(p, i).time >= since) sum += BarAt(p, i).volume;
+      return sum;
+    };
+    if (c.futures) {
+      const int32_t yesterday = market_->Contracts()[static_cast<size_t>(contract_)].openInterest;
+      EXPECT_NEAR(BarAt(first, Count(first) - 1).extra, yesterday, 1010) << "today's open interest walks on from yesterday's";
+    }
+    Push(60);
+    const int64_t minute = tradedSince(Ask(ChartRequest(c.type, 71, 2000, wire))) - tradedSince(first);
+    EXPECT_GE(minute * 3, median);
+    EXPECT_LE(minute, median * 3);
+  }
+}
+
+// The initial data's leading-indicator record of an index holds its averages at yesterday's close,
+// drawn from that day's minutes: both near the previous close and the signal near their
+// difference, so the lead starts the day near 0.
+TEST_F(ChartSimClocked, AnIndexsLeadingAveragesComeFromYesterdaysMinutes) {
+  ASSERT_NE(g_pZqRefPrices, nullptr);
+  int indices = 0;
+  for (const SimStock& s : market_->Stocks()) {
+    if (s.market >= 0x20 || (s.market & 0x0F) != 0 || s.prevClose <= 0) continue;
+    SCOPED_TRACE(std::string(s.code, 6));
+    ++indices;
+    const float* lead = g_pZqRefPrices[s.number].value;
+    EXPECT_NEAR(lead[0], s.prevClose, s.prevClose * 0.05);
+    EXPECT_NEAR(lead[1], s.prevClose, s.prevClose * 0.05);
+    EXPECT_LT(std::abs((lead[0] - lead[1] - lead[2]) * 100000 / s.prevClose), 1000) << "the lead starts near 0";
+  }
+  EXPECT_GT(indices, 1);
+}

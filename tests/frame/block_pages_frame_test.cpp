@@ -208,9 +208,17 @@ TEST_F(BlockPagesInFrame, ANewBlankBlockIsNamedListedAndItsIdSavedAtOnce) {
   EXPECT_FALSE(Exists("blk/5003.blk"));
 }
 
-// 期货期权: the options of copper after their underlying, and the copper calendar spread.
+// 期货期权: the Shanghai futures exchange's contracts, which the trading gateway takes orders for, the
+// options of copper after their underlying, and the copper calendar spread.
 TEST_F(BlockPagesInFrame, TheOptionAndSpreadListsOpenWithRows) {
   Open();
+  CReportPageView* futures = OpenPage({"行情报价", "期货期权", "上期所期货"});
+  ASSERT_NE(futures, nullptr);
+  ASSERT_GE(futures->m_rows.size(), 6u);
+  for (const ST_BlkItem& row : futures->m_rows) {
+    EXPECT_EQ(g_pQhCodes[row.index].market, '0');
+    EXPECT_EQ(g_pQhContracts[row.index].kindFlags & QH_KIND_OPTION_LIKE, 0) << g_pQhContracts[row.index].instrumentId;
+  }
   CReportPageView* options = OpenPage({"行情报价", "期货期权", "期权T型报价"});
   ASSERT_NE(options, nullptr);
   ASSERT_EQ(options->m_rows.size(), 21u);

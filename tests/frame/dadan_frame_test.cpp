@@ -24,6 +24,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/wm.h"
 #include "res/resource.h"
+#include "sim/market_hours.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -130,6 +131,34 @@ TEST_F(DadanInFrame, BigOrderDetailListsTheMarketsBigOrdersFollowingPushes) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x0010) == before + 2; }, kWaitMs));
   PumpMessagesUntil([] { return false; }, 200);
   EXPECT_EQ(Rows(page->m_grid), live);
+}
+
+// The demo's market clock trades a few lots a second in the stocks a page follows; the rest of the
+// market now and then trades a big order, so the list fills there too.
+class DadanInFrameClocked : public DadanInFrame {
+ protected:
+  void SetUp() override {
+    const time_t now = std::time(nullptr);
+    const int64_t start = MarketClockStart(600, now) + 10;
+    serviceOptions_.marketClock = true;
+    serviceOptions_.marketClockOffset = start - now;
+    serviceOptions_.tradingDate = TradingDateAt(start);
+    serviceOptions_.dataTime = static_cast<int32_t>(start);
+    DadanInFrame::SetUp();
+  }
+};
+
+TEST_F(DadanInFrameClocked, TheClockedMarketsBigOrdersFillTheList) {
+  CDadanView* page = OpenList();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return service_->Requests(0x0010) > 0; }, kWaitMs));
+  PushUntilRows(page, 3);
+  for (int r = 1; r < page->m_grid.GetRowCount(); ++r) {
+    SCOPED_TRACE(r);
+    const std::string lots = page->m_grid.GetCellText(r, 3);
+    ASSERT_GT(lots.size(), 1u);
+    EXPECT_GE(std::stod(lots.substr(1)), 101);
+  }
 }
 
 // The six thresholds are a radio group; a new one is told to the server and the quote store's

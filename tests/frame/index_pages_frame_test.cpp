@@ -271,6 +271,35 @@ TEST_F(IndexPagesInFrame, EndHomeAndF7WalkTheIndexPages) {
   }
 }
 
+// Enter on an index row of 沪深指数 opens its market's overview page: on the main index the page of
+// its market, on another index page 39 for that index.
+TEST_F(IndexPagesInFrame, EnterOnAnIndexRowOpensItsOverviewPage) {
+  const struct {
+    const char* list;
+    uint16_t main;
+  } cases[] = {{"上证指数", 21}, {"深证指数", 34}};
+  for (const auto& c : cases) {
+    const ST_CodeRec* main = GetIndexCodeRec(c.main);
+    ASSERT_NE(main, nullptr);
+    for (bool onMain : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.list << (onMain ? " main" : " other"));
+      frame_->SendMessage(WM_COMMAND, MenuCommandOf(frame_, {"行情报价", "沪深指数", c.list}), 0);
+      auto* report = dynamic_cast<CReportPageView*>(frame_->GetActiveView());
+      ASSERT_NE(report, nullptr);
+      int row = -1;
+      for (size_t i = 0; i < report->m_rows.size() && row < 0; ++i)
+        if ((std::memcmp(g_pZqCodes[report->m_rows[i].index].code, main->code, 6) == 0) == onMain) row = static_cast<int>(i);
+      ASSERT_GE(row, 0);
+      const ST_CodeRec& index = g_pZqCodes[report->m_rows[static_cast<size_t>(row)].index];
+      report->SetSelectedRow(row);
+      report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+      ExpectLivePage(onMain ? c.main : 39);
+      EXPECT_EQ(Page()->m_pageDesc.type, onMain ? c.main : 39);
+      EXPECT_EQ(std::memcmp(Page()->m_pageDesc.key.code, index.code, 6), 0);
+    }
+  }
+}
+
 // F5 turns an index page into 大盘技术分析: the index's K-line chart, its header and the market box
 // of its market's indices; a period below the minute ones opens as the day, the others are taken
 // over; F5 again is the overview.
@@ -290,6 +319,7 @@ TEST_F(IndexPagesInFrame, F5TogglesAnIndexPageWithItsKLinePage) {
     ASSERT_TRUE(PumpMessagesUntil([&] { return ProbeKLine(chart).bars > 0; }, kWaitMs)) << "the server's bars ";
     EXPECT_EQ(chart->m_pageDesc.type, PAGE_INDEX_KLINE);
     EXPECT_EQ(ProbeKLine(chart).period, shown);
+    EXPECT_EQ(ProbeKLine(chart).volumeDivisor, period == PERIOD_WEEK ? 1000 : 100) << "the index's volume in hundreds";
     EXPECT_EQ(chart->m_strTitle, "大盘技术分析");
     EXPECT_EQ(std::memcmp(chart->m_key.code, index.code, 6), 0);
     CMarketBoxTable* box = nullptr;

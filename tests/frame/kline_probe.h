@@ -22,6 +22,8 @@ struct KLineProbe {
   int days;
   int firstShown;
   int slotsPerDay;
+  // What the volumes are shown divided by.
+  int volumeDivisor;
 };
 KLineProbe ProbeKLine(CTechAnalisysPageView* page);
 // The indicators of each pane, top to bottom, their names joined by spaces.

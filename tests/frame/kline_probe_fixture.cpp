@@ -17,6 +17,7 @@ KLineProbe ProbeKLine(CTechAnalisysPageView* page) {
   p.days = c->m_nDaysWanted;
   p.firstShown = c->m_nFirstShownBar;
   p.slotsPerDay = c->SlotsPerDay();
+  p.volumeDivisor = c->m_nVolDivisor;
   if (c->m_nBarCount > 0) {
     p.lastClose = c->m_pBars[c->m_nBarCount - 1].close;
     p.lastTime = c->m_pBars[c->m_nBarCount - 1].time;

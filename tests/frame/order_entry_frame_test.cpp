@@ -2,6 +2,10 @@
 // what it sends reaches the simulated gateway's account and comes back filled into the lists.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +16,7 @@
 #include "pages/table_hooks.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
 #include "res/order_ids.h"
 #include "res/trade_bar_ids.h"
 #include "res/trade_ids.h"
@@ -199,6 +204,77 @@ TEST_F(OrderEntryInFrame, AReportsAskOpensTheWindowAndItsOrderReachesTheGatewayA
   EXPECT_EQ(+o.exchange, '1');
   EXPECT_EQ(+o.accountId, +panel->m_arrAccount[0].accountId);
   EXPECT_DOUBLE_EQ(+o.price, static_cast<double>(ask) / divisor);
+}
+
+// With linkage on the price follows the quote until the user types one: that switches linkage off,
+// so a push before 下单 leaves the typed price. Clicking a price label leaves linkage on.
+TEST_F(OrderEntryInFrame, ThePriceTypedAfterTheLinkedOneStaysThroughAPush) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int32_t divisor = GetPriceDivisor(g_pQhContracts[key.index].decimals);
+  TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
+  CDlgOrder* dlg = panel->OrderDlg();
+  ASSERT_NE(dlg, nullptr);
+  const auto shown = [&] {
+    CString text;
+    dlg->GetDlgItemText(static_cast<int>(IDC_ORD_PRICE), text);
+    return std::string(text);
+  };
+  const auto askShown = [&] {
+    return std::atof(shown().c_str()) == static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_ASK)) / divisor;
+  };
+  // 对价联动 chosen in its combo: the price follows the ask through the pushes.
+  dlg->GetDlgItem(static_cast<int>(IDC_ORD_LINKAGE))->SetFocus();
+  dlg->m_cbLinkage.SetCurSel(ORDER_LINK_OPPOSITE);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_LINKAGE, CBN_SELCHANGE), static_cast<LPARAM>(dlg->m_cbLinkage.GetSafeHwnd()));
+  ASSERT_EQ(+dlg->m_nLinkage, ORDER_LINK_OPPOSITE);
+  const int32_t firstAsk = g_pQhHq[key.index].Word(HQ_WORD_ASK);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    return g_pQhHq[key.index].Word(HQ_WORD_ASK) != firstAsk && askShown();
+  }, kWaitMs)) << "the linked price moved with the ask";
+  // Clicking the limit-down label copies its price and keeps linkage: the next move of the ask takes over.
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_LIMIT_DOWN, STN_CLICKED), 0);
+  ASSERT_FALSE(askShown());
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    return askShown();
+  }, kWaitMs)) << "linkage kept";
+  EXPECT_EQ(+dlg->m_nLinkage, ORDER_LINK_OPPOSITE);
+  // Typing a price switches linkage off, whether or not the edit's focus came first (keys here go
+  // straight to the edit, as they do when it kept the focus while linkage was chosen).
+  const double typed = static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_BID) - 5 * divisor) / divisor;
+  CString text;
+  text.Format("%g", typed);
+  CWnd* edit = dlg->GetDlgItem(static_cast<int>(IDC_ORD_PRICE));
+  static_cast<CEdit*>(edit)->SetSel(0, -1);
+  QWidget* typedInto = WidgetOf(edit);
+  ASSERT_NE(typedInto, nullptr);
+  for (const char* c = text; *c != 0; ++c) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent e(type, *c == '.' ? Qt::Key_Period : Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
+      QApplication::sendEvent(typedInto, &e);
+    }
+  }
+  ASSERT_EQ(shown(), std::string(text));
+  const int32_t typedAsk = g_pQhHq[key.index].Word(HQ_WORD_ASK);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    return g_pQhHq[key.index].Word(HQ_WORD_ASK) != typedAsk;
+  }, kWaitMs));
+  PumpMessages();
+  EXPECT_EQ(shown(), std::string(text)) << "the push left the typed price";
+  EXPECT_EQ(+dlg->m_nLinkage, ORDER_LINK_NONE);
+  EXPECT_EQ(dlg->m_cbLinkage.GetCurSel(), ORDER_LINK_NONE) << "the combo shows 不联动";
+  dlg->SetDlgItemText(static_cast<int>(IDC_ORD_QTY), "1");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    return panel->m_arrOrder.GetSize() == 1;
+  }, kWaitMs));
+  EXPECT_DOUBLE_EQ(+panel->m_arrOrder[0].price, typed);
 }
 
 // The fill shows in 查委托, 查成交 and 查持仓; a working order is cancelled from the orders list by a

@@ -132,7 +132,10 @@ void CDlgOrder::SetHint(const char* text) { SetText(IDC_ORD_HINT, text); }
 void CDlgOrder::ShowPrice(UINT id, double value) {
   char buf[48];
   FormatAmount(value, m_nDecimals, buf, sizeof buf, TRUE);
+  m_bShowingPrice = id == IDC_ORD_PRICE;
   SetText(id, buf);
+  m_bShowingPrice = FALSE;
+  if (id == IDC_ORD_PRICE) m_bPriceTyped = FALSE;
 }
 
 int CDlgOrder::Refuse(const char* text, UINT focus) {
@@ -356,6 +359,13 @@ void CDlgOrder::RefreshQuote() {
     }
   }
   if (m_nModifiedTrigger >= 0 || (m_nLinkage == ORDER_LINK_NONE && !m_bFirstRefresh)) return;
+  // Typing a price goes through the price edit's focus, which switches linkage off: a price typed
+  // without it is the user's all the same, and the push leaves it.
+  if (m_bPriceTyped && !m_bFirstRefresh) {
+    m_nLinkage = ORDER_LINK_NONE;
+    m_cbLinkage.SetCurSel(0);
+    return;
+  }
   const double price = LinkedPrice(m_nLinkage, m_bFirstRefresh != 0, sell, q, m_dTick, g_nPriceMoreDots, g_nGuajiaMoreDots);
   if (price < 0) return;
   m_bFirstRefresh = 0;
@@ -583,6 +593,7 @@ void CDlgOrder::OnLinkageChanged() {
   const int sel = m_cbLinkage.GetCurSel();
   if (sel < 0) return;
   m_nLinkage = static_cast<uint8_t>(sel);
+  m_bPriceTyped = FALSE;
   if (m_nLinkage != 0 && m_nOffset == 0 && m_nModifiedTrigger < 0 && Option(kOptionStopDefault) && m_nTemplateId != 1101 &&
       !IsDlgButtonChecked(IDC_ORD_TRAIL_CHECK))
     FillStopDefault();
@@ -706,6 +717,7 @@ LRESULT CDlgOrder::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnEditFocus(id);
       return 0;
     }
+    if (code == EN_CHANGE && id == IDC_ORD_PRICE && !m_bShowingPrice) m_bPriceTyped = TRUE;
     if (code == CBN_SETFOCUS) {
       OnComboFocus(id);
       return 0;

@@ -74,6 +74,8 @@ class CDlgOrder : public CContractInputDlg {
   CString m_strContract;
   int32_t m_nQuantity = 0;
   double m_dPrice = 0;
+  BOOL m_bPriceTyped = FALSE;    // the price edit changed since the window last wrote it
+  BOOL m_bShowingPrice = FALSE;  // the window is writing the price edit
   int32_t m_nOffset = 0;  // 0 open, 1 close, 2 close today
   int32_t m_nOffsetOnFocus = 0;
   uint8_t m_nDirection = 0;  // 0 buy, 1 sell
