@@ -48,5 +48,6 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kFeed
                                                     &kFormerEditDialog, &kInsertFunctionDialog, &kInfoDialog,
                                                     &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kQuickOrderBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog,
                                                     &kTechParamDialog, &kFormerManagerDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog,
-                                                    &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog};
+                                                    &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog,
+                                                    &kArbOrderDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

@@ -124,6 +124,8 @@ extern const DialogTemplate kOrderDialog;
 extern const DialogTemplate kOrderQtyFirstDialog;
 extern const DialogTemplate kOrderListDialog;
 extern const DialogTemplate kListViewDialog;
+// The arbitrage order window (arb_order_dialog.cpp).
+extern const DialogTemplate kArbOrderDialog;
 extern const MenuTemplate kAccountMenuTemplate;
 extern const MenuTemplate kArbListMenuTemplate;
 extern const MenuTemplate kAccountMenuTemplate;

@@ -117,6 +117,9 @@ class CSimMarket {
   // Sets the last price (word 8) of stock s or contract c, as a trade at that price would.
   void SetStockLastPrice(int s, int32_t price) { m_stocks.at(static_cast<size_t>(s)).words[8] = price; }
   void SetContractLastPrice(int c, int32_t price) { m_contracts.at(static_cast<size_t>(c)).words[8] = price; }
+  // Moves contract c's last price and best bid and ask by delta, as the market moving on; a side
+  // without a quote keeps none.
+  void ShiftContractQuote(int c, int32_t delta);
   // Advances the quote clock by one second, or to wall time under a market clock.
   void Tick();
   // Sets the day so far of stock s or contract c: open, high, low, last, day volume and amount

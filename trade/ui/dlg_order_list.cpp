@@ -573,8 +573,13 @@ void CDlgOrderList::ArbitragePrompt(int index) {
   }
   CString text;
   text.Format("套利单号:%d", index + 1);
-  CDlgConfirm dlg("朔禾套利", text, "撤单", "", false, 0, this);
-  if (dlg.DoModal() != IDOK || dlg.m_nResult != 1) return;
+  CDlgConfirm dlg("朔禾套利", text, "撤单", "修改", false, 0, this);
+  if (dlg.DoModal() != IDOK) return;
+  if (dlg.m_nResult == 2) {
+    bar.EditArbOrder(index);
+    return;
+  }
+  if (dlg.m_nResult != 1) return;
   {
     CSingleLock lock(&bar.m_mutexOrder, TRUE);
     if (index < bar.m_arrArbitrage.GetSize()) bar.m_arrArbitrage[index].state |= 0x40;
@@ -648,13 +653,14 @@ void CDlgOrderList::OnCancelCmd() {
   Refresh(TRUE);
 }
 
-// A conditional order opens in the order window, an order is re-priced; modifying arbitrage
-// orders comes with their window.
+// A conditional order opens in the order window, an arbitrage order in its window, an order is
+// re-priced.
 void CDlgOrderList::OnModifyCmd() {
-  if (m_nKind != 5 && m_nKind != 2) return;
+  if (m_nKind != 5 && m_nKind != 2 && m_nKind != 7) return;
   const int record = VerifiedRecord(m_grid.GetSelectedRow());
   if (record < 0) return;
   if (m_nKind == 5) m_pBar->EditTriggerOrder(record);
+  else if (m_nKind == 7) m_pBar->EditArbOrder(record);
   else m_pBar->RepriceOrder(0, record);
 }
 
@@ -721,8 +727,8 @@ void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
   CMenu* menu = bar.GetSubMenu(0);
   if (menu == nullptr) return;
   // What waits for its own part is grey: cancelling by batch or group, rolling, option
-  // self-hedging, modifying arbitrage orders.
-  if (m_nKind != 5 && m_nKind != 2) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
+  // self-hedging.
+  if (m_nKind != 5 && m_nKind != 2 && m_nKind != 7) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
   for (UINT grey : {ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP,
                     ID_LIST_SHOW_ACCOUNTS, ID_LIST_ROLL, ID_LIST_SELF_HEDGE, ID_LIST_SELF_HEDGE_QUICK, ID_LIST_SELF_HEDGE_QUERY})
     menu->EnableMenuItem(grey, MF_GRAYED);

@@ -299,6 +299,8 @@ LRESULT CTradeBar::OnOrderDlgNotify(WPARAM wParam, LPARAM lParam) {
   if ((wParam != ACT_ORDER_SUBMIT && wParam != (ACT_ORDER_SUBMIT | ACT_FLAG_OK)) || m_pDlgOrder == nullptr) return 0;
   CDlgOrder& d = *m_pDlgOrder;
   bool keep = false;
+  if ((wParam & ACT_FLAG_OK) && d.m_nSendMode != 0 && AccountCount() > 0 && d.Kind() == ORDER_KIND_ARBITRAGE)
+    OnArbOrderSubmit();
   if ((wParam & ACT_FLAG_OK) && d.m_nSendMode != 0 && AccountCount() > 0 && d.Kind() == ORDER_KIND_NORMAL) {
     ST_TradeAccount* account = AccountAt(d.m_nAccount);
     if (account == nullptr) {

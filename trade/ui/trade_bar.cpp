@@ -290,10 +290,9 @@ void CTradeBar::SelectTab(int tab) {
     SetCaption(IDC_TB_REFRESH, b.refresh);
     SetCaption(IDC_TB_THIRD_BUTTON, b.third);
     SetCaption(IDC_TB_FOURTH_BUTTON, b.fourth);
-    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog; 转帐 for
-    // the bank transfer dialog.
-    if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
-    if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE && tab != TRADE_TAB_FUNDS);
+    // 转帐 waits for the bank transfer dialog.
+    if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(TRUE);
+    if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_FUNDS);
   }
   ApplyOneClickShown(tab);
   g_nTradeTab = tab;
@@ -475,6 +474,7 @@ void CTradeBar::OnButtonCommand(UINT id) {
       break;
     case IDC_TB_THIRD_BUTTON:
       if (tab == TRADE_TAB_FUNDS) PostMessage(WM_COMMAND, ID_BANK_TRANSFER, 0);
+      else if (tab == TRADE_TAB_ARBITRAGE) OpenArbOrderDlg();
       break;
     case IDC_TB_FOURTH_BUTTON:
       if (tab == TRADE_TAB_FUNDS) PostMessage(WM_COMMAND, ID_TRADE_LOGOUT, 0);

@@ -147,6 +147,12 @@ class CTradeBar : public CSizingDialogBar,
                     int offset, int hedge, const ST_AccountKey* account, bool keepClosable);
   int OpenOrderDlgWith(const ST_WtOrder& image, const ST_AccountKey* account, bool carry);
   int EditTriggerOrder(int n);
+  // The arbitrage window: on the pair chosen in a quote window (选为合约A/B), or to modify arbitrage
+  // order n; an open arbitrage window is shown instead.
+  void OpenArbOrderDlg();
+  int EditArbOrder(int n);
+  // A new arbitrage record from the window for account index a, hands spread units.
+  void SubmitArbitrageOrder(int a, int hands);
   // UM_ACTION from the order window: 2288 closed, 2288 + 0x1000 submitted.
   LRESULT OnOrderDlgNotify(WPARAM wParam, LPARAM lParam);
   void SubmitOrder(int account, int hands, uint8_t flags);
@@ -321,6 +327,8 @@ class CTradeBar : public CSizingDialogBar,
   // Parked orders ticked in the list go out in array order, each once.
   void SendCheckedParked();
   void DestroyOrderDlg();
+  // The arbitrage window's submit: a new record or the modified one.
+  void OnArbOrderSubmit();
   // Creates and shows the window made by an opener; false when it could not be made.
   bool ShowOrderDlg(CDlgOrder* dlg);
   // The account of the window's account index, or nullptr.
