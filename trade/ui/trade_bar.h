@@ -305,6 +305,8 @@ class CTradeBar : public CSizingDialogBar,
   // Logs out the account at index only (>= 0), or the accounts of a group, or all (group 0).
   void LogoutAccounts(int16_t group, int only);
   void ChangePassword(int index, UINT id);
+  // The account whose CTP session waits for a new password after its login; -1 none.
+  int PasswordDemandingAccount() const;
   void SaveAccountGroup();
   void AskAccountWeight(int index);
   // Label 1403 names the selected account as it stands.
