@@ -219,4 +219,29 @@ TEST_F(ArbOrderInFrame, ASpreadOrderOnTheChosenPairSendsBothLegsOnceWhenTheMarke
   edit->SendMessage(WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
   EXPECT_EQ(legOrders(), 2) << "closing the window sends nothing";
+
+  // A waiting order the monitor has seen at these quotes, modified to a spread that holds now,
+  // fires at the modification without waiting for the market to move.
+  panel->OnButtonCommand(IDC_TB_THIRD_BUTTON);
+  dlg = dynamic_cast<CDlgArbOrder*>(panel->OrderDlg());
+  ASSERT_NE(dlg, nullptr);
+  const double now = static_cast<double>(g_pQhHq[a.index].Word(HQ_WORD_ASK) - g_pQhHq[b.index].Word(HQ_WORD_BID)) / divisor;
+  static_cast<CComboBox*>(dlg->GetDlgItem(static_cast<int>(IDC_ORD_LINKAGE)))->SetCurSel(0);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_LINKAGE, CBN_SELCHANGE), 0);
+  trigger.Format("%.*f", decimals, now - 50 * tick);
+  dlg->SetDlgItemText(static_cast<int>(IDC_ORD_TRIG_PRICE), trigger);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  ASSERT_EQ(panel->m_arrArbitrage.GetSize(), 2);
+  for (int i = 0; i < 5; ++i) panel->ArbitrageCheck();
+  EXPECT_EQ(legOrders(), 2);
+  panel->EditArbOrder(1);
+  edit = dynamic_cast<CDlgArbOrder*>(panel->OrderDlg());
+  ASSERT_NE(edit, nullptr);
+  trigger.Format("%.*f", decimals, now + 5 * tick);
+  edit->SetDlgItemText(static_cast<int>(IDC_ORD_TRIG_PRICE), trigger);
+  edit->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  EXPECT_DOUBLE_EQ(panel->m_arrArbitrage[1].triggerSpread, std::atof(trigger));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return legOrders() == 4; }, kWaitMs));
 }

@@ -129,6 +129,7 @@ void CTradeBar::OnArbOrderSubmit() {
         r.stopLossSpread = d->m_dStopLoss;
         r.takeProfitSpread = d->m_dTakeProfit;
         r.decimals = d->m_nDecimals;
+        MarkMonitorsStale();
         applied = true;
       }
     }

@@ -561,6 +561,7 @@ void CDlgOrderList::TriggerPrompt(int index) {
     if (index >= bar.m_arrTrigger.GetSize()) return;
     uint8_t& s = bar.m_arrTrigger[index].state;
     s = static_cast<uint8_t>(cancelled ? s & ~TRIG_ST_CANCELLED : s | TRIG_ST_CANCELLED);
+    if (cancelled) bar.MarkMonitorsStale();
   }
   Refresh(TRUE);
 }

@@ -349,6 +349,7 @@ LRESULT CTradeBar::OnOrderDlgNotify(WPARAM wParam, LPARAM lParam) {
         t.order.trailDistance = d.m_dTrailDistance;
         t.order.stopLoss = d.m_dStopLoss;
         t.order.takeProfit = d.m_dTakeProfit;
+        MarkMonitorsStale();
       } else {
         lock.Unlock();
         m_ring.ShowMessage("触发单已经撤单或完成, 不能再修改!");

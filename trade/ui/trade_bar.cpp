@@ -851,6 +851,7 @@ void CTradeBar::OnAccountTradingDay(ST_TradeAccount& account) {
     std::error_code ec;
     std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir), ec);
     m_files.LoadTradeFiles(account.tradingDay);
+    MarkMonitorsStale();
     g_strCfLogPath = g_strTradeDir + std::to_string(m_files.FileDate()).c_str() + "Cf.txt";
     WatchActiveCodes(255);
     for (int kind : {TRADE_TAB_POSITIONS, TRADE_TAB_ORDERS, TRADE_TAB_TRADES}) m_notify.PostRefresh(kind);

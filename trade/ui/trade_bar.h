@@ -240,6 +240,11 @@ class CTradeBar : public CSizingDialogBar,
   // firing its orders once when its condition holds at the live prices.
   void TriggerCheck();
   void ArbitrageCheck();
+  // The monitors look at every record again at their next pass.
+  void MarkMonitorsStale() {
+    m_watchTriggers.MarkStale();
+    m_watchArbitrage.MarkStale();
+  }
   // The monitors' queued lines go to the day's trigger log (the timer's work).
   void FlushCfLog();
 
@@ -380,6 +385,8 @@ class CTradeBar : public CSizingDialogBar,
   CString m_strMsgLog;
   std::vector<std::array<char, CF_LOG_LINE_SIZE>> m_cfLog;  // trigger log lines waiting for the timer
   size_t m_nCfLogLines = 0;
+  CMonitorWatch m_watchTriggers;
+  CMonitorWatch m_watchArbitrage;
   ST_ContractKey m_keyOneClick{};  // the strip's contract; market 0 when none
   uint8_t m_bOverPrice = 0;        // "超" as the last hot key read it
   char m_szBuyCaption[ONECLICK_CAPTION_SIZE] = {};
