@@ -170,7 +170,7 @@ TEST_F(ArbOrderInFrame, ASpreadOrderOnTheChosenPairSendsBothLegsOnceWhenTheMarke
     const ST_TaoliOrder& r = panel->m_arrArbitrage[0];
     EXPECT_EQ(+r.state, 0) << "above the trigger spread it waits";
     EXPECT_EQ(r.conditions & TRIG_PRICE, TRIG_PRICE);
-    EXPECT_DOUBLE_EQ(r.triggerSpread, std::atof(trigger));
+    EXPECT_DOUBLE_EQ(+r.triggerSpread, std::atof(trigger));
     EXPECT_EQ(+r.legs[1].hands, 2);
   }
   auto legOrders = [&] {
@@ -198,7 +198,7 @@ TEST_F(ArbOrderInFrame, ASpreadOrderOnTheChosenPairSendsBothLegsOnceWhenTheMarke
       const bool legA = o.leg == 0;
       EXPECT_EQ(o.flags & WT_SELL, legA ? 0 : WT_SELL) << "buying the spread buys A and sells B";
       EXPECT_EQ(o.flags & (WT_CLOSE | WT_CLOSE_TODAY), 0) << "开 - 开";
-      EXPECT_EQ(o.qty, legA ? 1 : 2);
+      EXPECT_EQ(+o.qty, legA ? 1 : 2);
     }
   }
   ASSERT_GE(service_->ShiftContractQuote(a.index, -5 * rawTick), 1);
@@ -242,6 +242,6 @@ TEST_F(ArbOrderInFrame, ASpreadOrderOnTheChosenPairSendsBothLegsOnceWhenTheMarke
   edit->SetDlgItemText(static_cast<int>(IDC_ORD_TRIG_PRICE), trigger);
   edit->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
-  EXPECT_DOUBLE_EQ(panel->m_arrArbitrage[1].triggerSpread, std::atof(trigger));
+  EXPECT_DOUBLE_EQ(+panel->m_arrArbitrage[1].triggerSpread, std::atof(trigger));
   EXPECT_TRUE(PumpMessagesUntil([&] { return legOrders() == 4; }, kWaitMs));
 }
