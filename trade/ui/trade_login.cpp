@@ -201,7 +201,9 @@ void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
   g_nTradeState = 1;
   g_bTradeLoggedIn = 1;
   if (!host_->PanelVisible()) PostFrameAction(ACT_TRADEBAR, ACT_TRADEBAR_FOCUS);
-  g_byQuickOrderMode = 1;
+  // A login turns the quote windows' order clicks on only while the user has chosen nothing: a
+  // mode set by hand, 禁用 among them, stays.
+  if (g_byQuickOrderMode == 0) g_byQuickOrderMode = 1;
   CString text = FieldText(account.name, sizeof account.name);
   text += kLoggedInText;
   ring_->AddMessage(text, 0, 1);
