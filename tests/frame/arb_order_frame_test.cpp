@@ -22,6 +22,7 @@
 #include "tests/frame/terminal_fixture.h"
 #include "trade/session/exchange_status.h"
 #include "trade/ui/dlg_arb_order.h"
+#include "trade/ui/dlg_order_list.h"
 #include "trade/ui/trade_bar.h"
 
 namespace {
@@ -173,6 +174,15 @@ TEST_F(ArbOrderInFrame, ASpreadOrderOnTheChosenPairSendsBothLegsOnceWhenTheMarke
     EXPECT_DOUBLE_EQ(+r.triggerSpread, std::atof(trigger));
     EXPECT_EQ(+r.legs[1].hands, 2);
   }
+  // The arbitrage list, shown after the funds list in the same window, holds plain cells.
+  CDlgOrderList* list = panel->QueryListWnd();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Kind(), TRADE_TAB_ARBITRAGE);
+  list->Refresh(TRUE);
+  ASSERT_EQ(list->Grid().GetRowCount(), 2);
+  for (int col : {3, 4}) EXPECT_EQ(list->Grid().GetColAttr(col).type, GCT_TEXT) << col;
+  EXPECT_STREQ(list->Grid().GetCellText(1, 3), "1") << "份数";
+  EXPECT_STREQ(list->Grid().GetCellText(1, 4), "开-开");
   auto legOrders = [&] {
     CSingleLock lock(&panel->m_mutexOrder, TRUE);
     int n = 0;

@@ -124,6 +124,9 @@ void CDlgOrderList::BuildColumns() {
   int count = 0;
   const ST_ListColumn* cols = ListColumns(m_nKind, &count);
   m_grid.SetRowCount(0);
+  // The columns of the kind shown before go with their kinds of cell: a coloured one would read
+  // the first byte of a plain text as its colour.
+  m_grid.SetColumnCount(0);
   m_grid.SetColumnCount(count);
   m_grid.SetRowCount(1);
   m_grid.SetFixedRowCount(1);
