@@ -413,7 +413,8 @@ void BM_OrderWindowSubmit(benchmark::State& state) {
 BENCHMARK(BM_OrderWindowSubmit)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // A push over 10,000 conditional records of which 9,500 are finished and 500 wait for a price
-// that does not come, and 1,000 arbitrage records waiting for a spread that does not come.
+// that does not come, and 1,000 arbitrage records waiting for a spread that does not come. Each
+// push moves one of the 20 contracts by a tick, and every record on it decides again.
 void BM_MonitorsAfterPush(benchmark::State& state) {
   Panel panel(0);
   CTradeBar& bar = panel.bar;
@@ -443,9 +444,16 @@ void BM_MonitorsAfterPush(benchmark::State& state) {
     o.triggerSpread = -100;
     bar.m_arrArbitrage.Add(o);
   }
+  // The monitors have run since the records came, as in a session that has had pushes before.
+  bar.TriggerCheck();
+  bar.ArbitrageCheck();
   {
     AllocationCounter count(state);
+    int pushed = 0;
     for (auto _ : state) {
+      ST_QhHq& q = panel.quotes[static_cast<size_t>(pushed++ % kContracts)];
+      const int32_t step = (pushed / kContracts) % 2 == 0 ? 1 : -1;
+      for (int word : {HQ_WORD_LAST, HQ_WORD_BID, HQ_WORD_ASK}) q.SetWord(word, q.Word(word) + step);
       bar.TriggerCheck();
       bar.ArbitrageCheck();
     }

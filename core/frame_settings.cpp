@@ -83,7 +83,7 @@ IntRow g_rows[] = {
     {Group::kDisplay, File::kCfg, "Setup", "持仓剩余天数", &g_nPositionDays, 888, Check::kRange, INT_MIN, 159, kKeep, 0},
     // The settings page takes 1-100 seconds; anything else would leave it unable to close.
     {Group::kTrade, File::kTradeIni, "System", "OnekeyWtAutoDelSecs", &g_nOnekeyAutoDelSecs, 9, Check::kRange, 1, 100, 9, 0},
-    {Group::kTrade, File::kCfg, "Setup", "SelTradeWay", &g_byQuickOrderMode, kKeep, Check::kRange, 0, 2, 0, 0},
+    {Group::kTrade, File::kCfg, "Setup", "SelTradeWay", &g_byQuickOrderMode, kKeep, Check::kRange, 0, 3, 0, 0},
     {Group::kTrade, File::kProfile, "System", "ZhenzhouContrYyMm", &g_nZhenzhouContrYyMm, 0, Check::kAny, 0, 0, 0, 0},
     {Group::kTrade, File::kCfg, "Setup", "TaBidAsk2WtPrice", &g_nBidAsk2WtPrice, kKeep, Check::kRange, 0, 3, 1, 0},
     {Group::kTrade, File::kTradeIni, "System", "ShfeShijiaCaojiaDots", &g_nShfeMarketTicks, 10, Check::kRange, 1, 5000, 10, 0},

@@ -50,5 +50,5 @@ const DialogTemplate* const kDialogTemplates[] = {&kSample, &kExitDialog, &kFeed
                                                     &kNewsSupplyDialog, &kSpacingDialog, &kTabBarDialog, &kQuickOrderBarDialog, &kTabItemDialog, &kStyleDialog, &kNewsCareDialog,
                                                     &kTechParamDialog, &kFormerManagerDialog, &kMultiIndicatorDialog, &kMikeParamDialog, &kVolParamDialog,
                                                     &kConfirmDialog, &kOrderDialog, &kOrderQtyFirstDialog, &kBatchOrderDialog, &kBatchOrderQtyFirstDialog, &kOrderListDialog, &kListViewDialog,
-                                                    &kOptSelfHedgeDialog};
+                                                    &kOptSelfHedgeDialog, &kArbOrderDialog};
 const int kDialogTemplateCount = static_cast<int>(sizeof kDialogTemplates / sizeof kDialogTemplates[0]);

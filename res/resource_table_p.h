@@ -131,6 +131,8 @@ extern const DialogTemplate kBatchOrderQtyFirstDialog;
 extern const DialogTemplate kOrderListDialog;
 extern const DialogTemplate kListViewDialog;
 extern const DialogTemplate kOptSelfHedgeDialog;
+// The arbitrage order window (arb_order_dialog.cpp).
+extern const DialogTemplate kArbOrderDialog;
 extern const MenuTemplate kAccountMenuTemplate;
 extern const MenuTemplate kArbListMenuTemplate;
 extern const MenuTemplate kAccountMenuTemplate;

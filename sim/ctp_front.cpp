@@ -104,6 +104,8 @@ struct SimCtpFront::Session {
   bool updateProven = false;
   std::string updateServerFinal;
   CThostFtdcUserPasswordUpdateField update{};
+  // Proved its password, refused for a change the account needs: only a password update is taken.
+  const CtpAccount* mustChange = nullptr;
   std::deque<SimClock::time_point> queries;
 };
 
@@ -526,7 +528,13 @@ bool SimCtpFront::OnClientFinal(const Incoming& r) {
     return true;
   }
   Write(r.s, ctp::EncodeText(ctp::kServerFinal, r.id, serverFinal));
-  if (a->loginError) {
+  bool changed;
+  {
+    std::lock_guard lock(m_mutex);
+    changed = m_passwordChanged.count(a->userId) != 0;
+  }
+  if (a->loginError && !changed) {
+    r.s.mustChange = a;
     const char* text = a->loginError == 140 ? "首次登录必须修改密码" : a->loginError == 141 ? "密码已过期, 请修改密码"
                                                                                              : "密码强度不够, 请修改密码";
     Answer(r.s, ctp::kRspUserLogin, r.id, a->loginError, text, nullptr, 0, 0);
@@ -556,10 +564,11 @@ bool SimCtpFront::OnPasswordFirst(const Incoming& r) {
   const std::string user = ctp::FieldText(req.UserID);
   auto scram = std::make_unique<ScramServer>();
   std::string nonce;
-  if (r.s.book == nullptr || r.s.scram || user != r.s.book->account->userId || scram->TakeClientFirst(clientFirst) != nullptr ||
+  const CtpAccount* account = r.s.book != nullptr ? r.s.book->account : r.s.mustChange;
+  if (account == nullptr || r.s.scram || user != account->userId || scram->TakeClientFirst(clientFirst) != nullptr ||
       scram->User() != user || !MakeScramNonce(nonce)) {
     Answer(r.s, ctp::kRspUserPasswordUpdate, r.id, kErrNotLoggedIn, "修改密码请求无效", nullptr, 0, 0);
-    return r.s.book != nullptr;
+    return account != nullptr;
   }
   std::string serverFirst;
   {
@@ -569,7 +578,7 @@ bool SimCtpFront::OnPasswordFirst(const Incoming& r) {
   Write(r.s, ctp::EncodeText(ctp::kServerFirst, r.id, serverFirst));
   r.s.scram = std::move(scram);
   r.s.loginId = r.id;
-  r.s.pending = r.s.book->account;
+  r.s.pending = account;
   r.s.updating = true;
   r.s.updateProven = false;
   r.s.update = req;
@@ -579,6 +588,7 @@ bool SimCtpFront::OnPasswordFirst(const Incoming& r) {
 bool SimCtpFront::OnPasswordVerifier(const Incoming& r) {
   const auto body = LoadLE<ctp::NewVerifierBody>(r.f.payload.data());
   if (!r.s.updating || r.s.scram || body.requestId != r.s.loginId) return false;
+  const CtpAccount* account = r.s.pending;
   r.s.updating = false;
   r.s.pending = nullptr;
   if (!r.s.updateProven) {
@@ -593,8 +603,11 @@ bool SimCtpFront::OnPasswordVerifier(const Incoming& r) {
   std::memcpy(v.serverKey, body.serverKey, sizeof v.serverKey);
   {
     std::lock_guard lock(m_mutex);
-    m_verifiers[r.s.book->account->userId] = v;
+    m_verifiers[account->userId] = v;
+    // The change the login demanded is made: the next login with the new password goes in.
+    if (r.s.mustChange == account) m_passwordChanged.insert(account->userId);
   }
+  r.s.mustChange = nullptr;
   Write(r.s, ctp::EncodeText(ctp::kServerFinal, body.requestId, r.s.updateServerFinal));
   Answer(r.s, ctp::kRspUserPasswordUpdate, body.requestId, 0, "", &r.s.update, 1, sizeof r.s.update);
   return true;

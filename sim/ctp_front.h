@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -98,6 +99,12 @@ class SimCtpFront {
 
   bool Start(uint16_t port = 0);
   void Stop();
+  // Before Start: the account's logins that prove the password are refused with code (131, 140 or
+  // 141) until its password is changed on such a link.
+  void DemandPasswordChange(const std::string& userId, int32_t code) {
+    for (CtpAccount& a : m_options.accounts)
+      if (a.userId == userId) a.loginError = code;
+  }
   // A market step: the contracts' new quotes, and every account's working orders matched against them.
   void SetQuotes(const std::vector<GatewayQuote>& quotes);
   uint16_t Port() const { return m_listener.Port(); }
@@ -228,6 +235,7 @@ class SimCtpFront {
   std::vector<std::shared_ptr<Session>> m_sessions;
   std::map<std::string, std::unique_ptr<Book>> m_books;  // by user id
   std::map<std::string, ScramVerifier> m_verifiers;
+  std::set<std::string> m_passwordChanged;  // users whose demanded change was made
   std::map<std::string, std::string> m_fundPasswords;
   std::vector<std::pair<uint16_t, ctp::Bytes>> m_publicFlow;
   std::string m_received;

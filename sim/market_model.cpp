@@ -567,6 +567,12 @@ uint32_t CSimMarket::StepContract(int index, uint8_t* side) {
   return mask;
 }
 
+void CSimMarket::ShiftContractQuote(int c, int32_t delta) {
+  SimContract& r = m_contracts.at(static_cast<size_t>(c));
+  for (int word : {8, 11, 17})
+    if (r.words[word] != 0) r.words[word] += delta;
+}
+
 void CSimMarket::Tick() {
   if (m_clocked) {
     m_quoteTime = static_cast<int32_t>(std::time(nullptr) + m_clockOffset);

@@ -128,6 +128,9 @@ class CSimMarket {
     lead[1] = a26;
     lead[2] = signal;
   }
+  // Moves contract c's last price and best bid and ask by delta, as the market moving on; a side
+  // without a quote keeps none.
+  void ShiftContractQuote(int c, int32_t delta);
   // Advances the quote clock by one second, or to wall time under a market clock.
   void Tick();
   // Sets the day so far of stock s or contract c: open, high, low, last, day volume and amount

@@ -114,6 +114,18 @@ int QuoteService::SetContractLastPrice(int contract, int32_t price) {
   return options_.pushUnsubscribed ? static_cast<int>(server_.LoggedInClients().size()) : static_cast<int>(subscribed_.size());
 }
 
+int QuoteService::ShiftContractQuote(int contract, int32_t delta) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (contract < 0 || contract >= static_cast<int>(market_.Contracts().size())) return 0;
+    market_.ShiftContractQuote(contract, delta);
+    chart_->Observe(market_);
+  }
+  PushEntries({}, {contract});
+  std::lock_guard<std::mutex> lock(mutex_);
+  return options_.pushUnsubscribed ? static_cast<int>(server_.LoggedInClients().size()) : static_cast<int>(subscribed_.size());
+}
+
 bool QuoteService::StepContractPath() {
   int32_t price;
   int c;

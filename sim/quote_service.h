@@ -114,6 +114,8 @@ class QuoteService {
   // Sets a stock's (or contract's) last price and pushes its full entry at once; the clients reached.
   int SetStockLastPrice(int stock, int32_t price);
   int SetContractLastPrice(int contract, int32_t price);
+  // Moves a contract's last, bid and ask by delta and pushes its full entry at once; the clients reached.
+  int ShiftContractQuote(int contract, int32_t delta);
   // The path contract's next price, pushed at once; false when there is no path or it has ended.
   bool StepContractPath();
   // A new path, from the contract's last price as it then stands.

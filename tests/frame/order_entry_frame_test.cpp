@@ -373,11 +373,11 @@ TEST_F(OrderEntryInFrame, OrdersAndFillsShowInTheListsAndAWorkingOrderIsCancelle
   close->GetDlgItemText(static_cast<int>(IDC_ORD_QTY), hands);
   EXPECT_STREQ(hands, "1");
 
-  // 修改 of conditional orders comes with their monitor; of arbitrage orders it waits for its window.
+  // 修改 of conditional and arbitrage orders acts.
   panel->SelectTab(TRADE_TAB_TRIGGERS);
   EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
   panel->SelectTab(TRADE_TAB_ARBITRAGE);
-  EXPECT_FALSE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
+  EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled());
   panel->SelectTab(TRADE_TAB_PARKED);
   EXPECT_TRUE(panel->GetDlgItem(static_cast<int>(IDC_TB_FIRST_BUTTON))->IsWindowEnabled()) << "发送";
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +80,7 @@ class SfitLogin : public TerminalFixture {
   // The frame with its panel docked by the trading entry and the demo CTP account logged in from
   // the panel's login box: the statement confirmed, the login line in the ring. With another
   // password it returns once the session started.
-  CTradeBar* LogIn(const char* password = "222222") {
+  CTradeBar* LogIn(const char* password = "222222", bool waitForLogin = true) {
     CtpApiSettings settings;
     settings.reconnectDelayMs = 50;
     settings.queriesPerSecond = 1000;
@@ -100,6 +101,8 @@ class SfitLogin : public TerminalFixture {
     g_bTradeIconAlt = 0;
     password_ = password;
     SetAnswerer([this](const AnswerRequest& r) {
+      if (passwordAnswer_ && r.kind == AnswerKind::kDialog && dynamic_cast<CDlgPassword*>(r.dialog) != nullptr)
+        return passwordAnswer_(r);
       if (r.kind == AnswerKind::kMessageBox) {
         if (r.caption == "结算单确认") {
           ++statementAsks_;
@@ -133,7 +136,7 @@ class SfitLogin : public TerminalFixture {
     };
     if (!PumpMessagesUntil([&] { return bar.AccountCount() == 1 && bar.AccountAt(0)->session; }, kWaitMs))
       return Failed("no session");
-    if (std::string(password) != "222222") return &bar;
+    if (std::string(password) != "222222" || !waitForLogin) return &bar;
     if (!PumpMessagesUntil([&] { return RingHas(bar.Ring(), "李四 交易登录成功"); }, kWaitMs))
       return Failed("no login line");
     return &bar;
@@ -166,6 +169,7 @@ class SfitLogin : public TerminalFixture {
 
   sim::SimCtpFront front_;
   std::string password_;  // what the login box is given
+  std::function<int(const AnswerRequest&)> passwordAnswer_;  // the password boxes, when set
   int statementAsks_ = 0;
   std::string statement_;  // the text of the last statement confirmation
   std::vector<std::pair<std::string, bool>> steps_;  // step text, the wait box open
@@ -616,3 +620,52 @@ TEST_F(SfitLogin, TransferFromTheFundsTabMovesTheMoney) {
 }
 
 }  // namespace
+
+// A front that demands a new password after the login proved the old one keeps the session while
+// 修改交易密码 asks for it: given up, the login ends with "未修改密码"; made, with "修改密码成功,
+// 请重新登录", and the new password logs in. Neither logs in again by itself.
+TEST_F(SfitLogin, ADemandedPasswordChangeKeepsTheSessionUntilItsBoxEnds) {
+  front_.DemandPasswordChange("100002", 140);
+  std::string caption;
+  bool give = false;
+  passwordAnswer_ = [&](const AnswerRequest& r) {
+    auto* dlg = static_cast<CDlgPassword*>(r.dialog);
+    caption = static_cast<const char*>(dlg->m_strCaption);
+    // The session stays while the box is open.
+    EXPECT_NE(g_pMainFrame->m_wndTradeBar.AccountAt(0)->session, nullptr);
+    if (!give) return IDCANCEL;
+    r.dialog->SetDlgItemText(static_cast<int>(IDC_PWD_OLD), "222222");
+    r.dialog->SetDlgItemText(static_cast<int>(IDC_PWD_NEW), "444444");
+    r.dialog->SetDlgItemText(static_cast<int>(IDC_PWD_CONFIRM), "444444");
+    return IDOK;
+  };
+  CTradeBar* panel = LogIn("222222", false);
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  // Told in the wait box while the panel is hidden, else in the panel's messages.
+  auto told = [&](const char* part) {
+    return RingHas(bar.Ring(), part) || std::string(bar.Login().LoginWaitText()).find(part) != std::string::npos;
+  };
+  ASSERT_TRUE(PumpMessagesUntil([&] { return told("100002 未修改密码"); }, kWaitMs));
+  EXPECT_EQ(caption, "修改交易密码 CTP:首次登陆，请修改密码后重新登录");
+  EXPECT_TRUE(PumpMessagesUntil([&] { return bar.AccountCount() == 0 || bar.AccountAt(0)->session == nullptr; }, kWaitMs));
+  const int attempts = front_.LoginAttempts();
+  for (int i = 0; i < 20; ++i) PumpMessages();
+  EXPECT_EQ(front_.LoginAttempts(), attempts) << "no login of its own";
+  EXPECT_EQ(front_.Logins(), 0);
+
+  // Again, and this time the change is made.
+  caption.clear();
+  give = true;
+  ASSERT_TRUE(bar.Login().Login());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return told("100002 修改密码成功, 请重新登录"); }, kWaitMs));
+  EXPECT_FALSE(caption.empty());
+  EXPECT_TRUE(PumpMessagesUntil([&] { return bar.AccountCount() == 0 || bar.AccountAt(0)->session == nullptr; }, kWaitMs));
+  for (int i = 0; i < 20; ++i) PumpMessages();
+  EXPECT_EQ(front_.Logins(), 0) << "no login of its own";
+
+  password_ = "444444";
+  ASSERT_TRUE(bar.Login().Login());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "李四 交易登录成功"); }, kWaitMs));
+  EXPECT_EQ(front_.Logins(), 1);
+}

@@ -309,7 +309,7 @@ TEST_F(TradePanel, TabsSwitchTheirButtonsAndLists) {
       {4, "全撤", "刷新", nullptr, nullptr, true, true, true, 0},
       {5, "修改", "撤销", "市价平", "手动平", true, false, false, 0},
       {6, "发送", "撤销", nullptr, nullptr, true, false, false, 0},
-      {7, "修改", "撤销", "套利", nullptr, true, false, false, 0x5},
+      {7, "修改", "撤销", "套利", nullptr, true, false, false, 0},
       {0, "多帐户", "刷新", "转帐", "退出", true, false, false, 0x4},
   };
   WriteTradeFolder();

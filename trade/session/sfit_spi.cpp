@@ -572,10 +572,12 @@ void CSfitTraderSpi::OnRspUserLogin(CThostFtdcRspUserLoginField* rsp, CThostFtdc
       bits = loginBits_;
       loginRefused_ = true;
     }
-    // A password the front wants changed ends this login as well: the wait box closes and the
-    // account is free for the login that follows the change.
-    if (bits & (SFIT_LOGIN_PASSWORD_WEAK | SFIT_LOGIN_PASSWORD_FIRST | SFIT_LOGIN_PASSWORD_EXPIRED))
+    // A password the front wants changed keeps the link, on which alone the front takes the
+    // change; the login ends when the change is answered or given up.
+    if (bits & (SFIT_LOGIN_PASSWORD_WEAK | SFIT_LOGIN_PASSWORD_FIRST | SFIT_LOGIN_PASSWORD_EXPIRED)) {
       panel_->PostCommand(ID_ACCOUNT_TRADE_PASSWORD);
+      return;
+    }
     panel_->Notify(TN_LOGIN_FAILED, account_.accountId);
     return;
   }
@@ -943,6 +945,10 @@ uint32_t CSfitTraderSpi::NextOrderRef() const {
 std::string CSfitTraderSpi::LastError() const {
   Lock lock(mutex_);
   return lastError_;
+}
+void CSfitTraderSpi::SetLastError(const char* text) {
+  Lock lock(mutex_);
+  lastError_ = text != nullptr ? text : "";
 }
 int64_t CSfitTraderSpi::LoginTime() const {
   Lock lock(mutex_);

@@ -145,6 +145,8 @@ class CSfitTraderSpi : public CThostFtdcTraderSpi {
   int32_t SessionId() const;
   uint32_t NextOrderRef() const;
   std::string LastError() const;
+  // The text the login's failure shows, as a cancelled password change leaves it.
+  void SetLastError(const char* text);
   int64_t LoginTime() const;
 
   void OnFrontConnected() override;

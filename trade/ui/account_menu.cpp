@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr uint8_t kPasswordDemanded = SFIT_LOGIN_PASSWORD_WEAK | SFIT_LOGIN_PASSWORD_FIRST | SFIT_LOGIN_PASSWORD_EXPIRED;
+
 constexpr int kUsdPopupMode = 19;
 constexpr int64_t kStatementAheadSeconds = 2 * 3600;
 
@@ -127,7 +129,9 @@ void CTradeBar::OnAccountMenu(UINT id) {
     LogoutAccounts(0, -1);
     return;
   }
-  const int index = g_nCurAccount;
+  // A session that demands a new password after its login asks through 修改交易密码 for itself.
+  const int demanding = id == ID_TRADING_PASSWORD ? PasswordDemandingAccount() : -1;
+  const int index = demanding >= 0 ? demanding : g_nCurAccount;
   if (index < 0 || index >= AccountCount() || m_arrAccount[index].broker >= m_nBrokerCount) return;
   ST_TradeAccount& a = m_arrAccount[index];
   switch (id) {
@@ -178,26 +182,58 @@ void CTradeBar::OnAccountMenu(UINT id) {
   }
 }
 
+int CTradeBar::PasswordDemandingAccount() const {
+  for (int i = 0; i < m_arrAccount.GetSize(); ++i) {
+    const ST_TradeAccount& a = m_arrAccount[i];
+    if (!a.IsCtp() || a.session == nullptr || a.session->Spi() == nullptr) continue;
+    const uint8_t bits = a.session->Spi()->LoginBits();
+    if ((bits & kPasswordDemanded) != 0 && (bits & (SFIT_LOGIN_PASSWORD_CHANGED | SFIT_LOGIN_PASSWORD_CHANGE_FAILED)) == 0)
+      return i;
+  }
+  return -1;
+}
+
 void CTradeBar::ChangePassword(int index, UINT id) {
-  const char* caption = id == ID_USD_FUND_PASSWORD ? "修改美元资金密码" : id == ID_FUND_PASSWORD ? "修改资金密码" : "修改交易密码";
+  CString caption = id == ID_USD_FUND_PASSWORD ? "修改美元资金密码" : id == ID_FUND_PASSWORD ? "修改资金密码" : "修改交易密码";
+  const CSfitTraderSpi* asking = m_arrAccount[index].session != nullptr ? m_arrAccount[index].session->Spi() : nullptr;
+  const uint8_t reason = id == ID_TRADING_PASSWORD && asking != nullptr ? asking->LoginBits() & kPasswordDemanded : 0;
+  if (reason & SFIT_LOGIN_PASSWORD_WEAK) caption += " CTP:弱密码过期，请修改密码后重新登录";
+  else if (reason & SFIT_LOGIN_PASSWORD_FIRST) caption += " CTP:首次登陆，请修改密码后重新登录";
+  else if (reason & SFIT_LOGIN_PASSWORD_EXPIRED) caption += " CTP:密码过期，请修改密码后重新登录";
   const ST_AccountKey key{m_arrAccount[index].slot, m_arrAccount[index].accountId};
   CString value;
   CDlgPassword dlg(caption, &value, PASSWORD_MODE_CHANGE, this);
   const bool ok = dlg.DoModal() == IDOK && dlg.m_nResult == 1;
   ST_AccountKey k = key;
   const int i = FindAccount(m_arrAccount.GetData(), m_arrAccount.GetSize(), k);
-  if (!ok || i < 0 || m_arrAccount[i].session == nullptr) {
+  // The session that demanded the change may have gone while the box was open.
+  if (i < 0 || m_arrAccount[i].session == nullptr) {
     Wipe(value);
     Wipe(dlg.m_strOld);
     return;
   }
   ST_TradeAccount& a = m_arrAccount[i];
   CSfitTraderSpi* spi = a.session->Spi();
+  // The login that waits for the change ends when nothing goes: cancelled, or an old password
+  // that is not the account's. Nothing logs in again by itself.
+  auto giveUp = [&] {
+    if (reason == 0 || spi == nullptr) return;
+    spi->SetLastError("未修改密码");
+    OnAccountLoginFailed(a, 0);
+  };
+  if (!ok) {
+    Wipe(value);
+    Wipe(dlg.m_strOld);
+    giveUp();
+    return;
+  }
   if (id == ID_TRADING_PASSWORD) {
     char current[ACC_PASSWORD_LEN + 1] = {};
     std::memcpy(current, a.password, ACC_PASSWORD_LEN);
-    if (spi != nullptr && dlg.m_strOld == current) spi->SendUserPasswordUpdate(dlg.m_strOld, value);
+    const bool sent = spi != nullptr && dlg.m_strOld == current;
+    if (sent) spi->SendUserPasswordUpdate(dlg.m_strOld, value);
     for (volatile char& c : current) c = 0;
+    if (!sent) giveUp();
   } else if (spi != nullptr) {
     spi->SendTradingAccountPasswordUpdate(dlg.m_strOld, value, id == ID_USD_FUND_PASSWORD);
   }

@@ -126,6 +126,9 @@ void CDlgOrderList::BuildColumns() {
   int count = 0;
   const ST_ListColumn* cols = ListColumns(m_nKind, &count);
   m_grid.SetRowCount(0);
+  // The columns of the kind shown before go with their kinds of cell: a coloured one would read
+  // the first byte of a plain text as its colour.
+  m_grid.SetColumnCount(0);
   m_grid.SetColumnCount(count);
   m_grid.SetRowCount(1);
   m_grid.SetFixedRowCount(1);
@@ -574,6 +577,7 @@ void CDlgOrderList::TriggerPrompt(int index) {
     if (index >= bar.m_arrTrigger.GetSize()) return;
     uint8_t& s = bar.m_arrTrigger[index].state;
     s = static_cast<uint8_t>(cancelled ? s & ~TRIG_ST_CANCELLED : s | TRIG_ST_CANCELLED);
+    if (cancelled) bar.MarkMonitorsStale();
   }
   Refresh(TRUE);
 }
@@ -586,8 +590,13 @@ void CDlgOrderList::ArbitragePrompt(int index) {
   }
   CString text;
   text.Format("套利单号:%d", index + 1);
-  CDlgConfirm dlg("朔禾套利", text, "撤单", "", false, 0, this);
-  if (dlg.DoModal() != IDOK || dlg.m_nResult != 1) return;
+  CDlgConfirm dlg("朔禾套利", text, "撤单", "修改", false, 0, this);
+  if (dlg.DoModal() != IDOK) return;
+  if (dlg.m_nResult == 2) {
+    bar.EditArbOrder(index);
+    return;
+  }
+  if (dlg.m_nResult != 1) return;
   {
     CSingleLock lock(&bar.m_mutexOrder, TRUE);
     if (index < bar.m_arrArbitrage.GetSize()) bar.m_arrArbitrage[index].state |= 0x40;
@@ -664,13 +673,14 @@ void CDlgOrderList::OnCancelCmd() {
   Refresh(TRUE);
 }
 
-// A conditional order opens in the order window, an order is re-priced; modifying arbitrage
-// orders comes with their window.
+// A conditional order opens in the order window, an arbitrage order in its window, an order is
+// re-priced.
 void CDlgOrderList::OnModifyCmd() {
-  if (m_nKind != 5 && m_nKind != 2) return;
+  if (m_nKind != 5 && m_nKind != 2 && m_nKind != 7) return;
   const int record = VerifiedRecord(m_grid.GetSelectedRow());
   if (record < 0) return;
   if (m_nKind == 5) m_pBar->EditTriggerOrder(record);
+  else if (m_nKind == 7) m_pBar->EditArbOrder(record);
   else m_pBar->RepriceOrder(0, record);
 }
 
@@ -735,9 +745,8 @@ void CDlgOrderList::ShowMenu(int row, int col, CPoint screen) {
   if (!bar.LoadMenu(id)) return;
   CMenu* menu = bar.GetSubMenu(0);
   if (menu == nullptr) return;
-  // What waits for its own part is grey: cancelling by batch or group, rolling, modifying
-  // arbitrage orders.
-  if (m_nKind != 5 && m_nKind != 2) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
+  // What waits for its own part is grey: cancelling by batch or group, rolling.
+  if (m_nKind != 5 && m_nKind != 2 && m_nKind != 7) menu->EnableMenuItem(ID_LIST_MODIFY, MF_GRAYED);
   for (UINT grey : {ID_LIST_CANCEL_ALL, ID_LIST_CANCEL_BATCH, ID_LIST_CANCEL_GROUP, ID_LIST_SHOW_ACCOUNTS, ID_LIST_ROLL})
     menu->EnableMenuItem(grey, MF_GRAYED);
   if (m_nKind == 1) GreySelfHedge(*menu);

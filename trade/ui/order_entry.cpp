@@ -315,6 +315,8 @@ LRESULT CTradeBar::OnOrderDlgNotify(WPARAM wParam, LPARAM lParam) {
     SubmitBatch();
     keep = Option(kOptionKeepOpen);
   }
+  if ((wParam & ACT_FLAG_OK) && d.m_nSendMode != 0 && AccountCount() > 0 && d.Kind() == ORDER_KIND_ARBITRAGE)
+    OnArbOrderSubmit();
   if ((wParam & ACT_FLAG_OK) && d.m_nSendMode != 0 && AccountCount() > 0 && d.Kind() == ORDER_KIND_NORMAL) {
     ST_TradeAccount* account = AccountAt(d.m_nAccount);
     if (account == nullptr) {
@@ -363,6 +365,7 @@ LRESULT CTradeBar::OnOrderDlgNotify(WPARAM wParam, LPARAM lParam) {
         t.order.trailDistance = d.m_dTrailDistance;
         t.order.stopLoss = d.m_dStopLoss;
         t.order.takeProfit = d.m_dTakeProfit;
+        MarkMonitorsStale();
       } else {
         lock.Unlock();
         m_ring.ShowMessage("触发单已经撤单或完成, 不能再修改!");

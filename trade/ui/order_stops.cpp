@@ -67,6 +67,7 @@ int CTradeBar::SetOrderStops(ST_WtOrder* image, bool forPosition) {
     if (t.order.takeProfit != 0) t.order.conditions |= TRIG_TAKE_PROFIT;
   }
   if (forPosition) t.mode = TRIG_MODE_POSITION_EXIT;
+  MarkMonitorsStale();
   lock.Unlock();
   const int kind = g_nTradeTab == TRADE_TAB_TRIGGERS ? TRADE_TAB_TRIGGERS : forPosition ? TRADE_TAB_POSITIONS : TRADE_TAB_ORDERS;
   m_notify.PostRefresh(kind);

@@ -275,3 +275,5 @@ void ReleaseAllCtpSessions() {
 }
 
 void InstallCtpConnect() { g_pfnConnectCtpAccount = &ConnectCtpAccount; }
+
+void CSfitWindowPanel::PostCommand(UINT id) { ::PostMessage(panel_, WM_COMMAND, id, 0); }

@@ -58,6 +58,8 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   void SetAccountName(uint8_t broker, const char* userId, const CThostFtdcInvestorField& investor) override;
   void ShowLoginStep(uint8_t broker, const char* userId, const char* text) override;
   void SetAccountFunds(uint8_t broker, const char* userId, const CThostFtdcTradingAccountField& funds) override;
+  // A command of the panel's menus, as the session asks for 修改交易密码 after its login.
+  void PostCommand(UINT id) override;
 
  private:
   struct AccountUpdate;

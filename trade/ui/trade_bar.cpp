@@ -303,9 +303,9 @@ void CTradeBar::SelectTab(int tab) {
     SetCaption(IDC_TB_REFRESH, b.refresh);
     SetCaption(IDC_TB_THIRD_BUTTON, b.third);
     SetCaption(IDC_TB_FOURTH_BUTTON, b.fourth);
-    // Modifying arbitrage orders, and the arbitrage window, wait for the arbitrage dialog.
-    if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
-    if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(tab != TRADE_TAB_ARBITRAGE);
+    // The funds tab's 转帐 follows the chosen account (ApplyBankButton).
+    if (CWnd* w = GetDlgItem(IDC_TB_FIRST_BUTTON)) w->EnableWindow(TRUE);
+    if (CWnd* w = GetDlgItem(IDC_TB_THIRD_BUTTON)) w->EnableWindow(TRUE);
   }
   ApplyOneClickShown(tab);
   g_nTradeTab = tab;
@@ -503,6 +503,7 @@ void CTradeBar::OnButtonCommand(UINT id) {
       break;
     case IDC_TB_THIRD_BUTTON:
       if (tab == TRADE_TAB_FUNDS) PostMessage(WM_COMMAND, ID_BANK_TRANSFER, 0);
+      else if (tab == TRADE_TAB_ARBITRAGE) OpenArbOrderDlg();
       break;
     case IDC_TB_FOURTH_BUTTON:
       if (tab == TRADE_TAB_FUNDS) PostMessage(WM_COMMAND, ID_TRADE_LOGOUT, 0);
@@ -903,6 +904,7 @@ void CTradeBar::OnAccountTradingDay(ST_TradeAccount& account) {
     std::error_code ec;
     std::filesystem::create_directories(static_cast<const char*>(g_strTradeDir), ec);
     m_files.LoadTradeFiles(account.tradingDay);
+    MarkMonitorsStale();
     g_strCfLogPath = g_strTradeDir + std::to_string(m_files.FileDate()).c_str() + "Cf.txt";
     WatchActiveCodes(255);
     for (int kind : {TRADE_TAB_POSITIONS, TRADE_TAB_ORDERS, TRADE_TAB_TRADES}) m_notify.PostRefresh(kind);

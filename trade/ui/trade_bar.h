@@ -184,6 +184,12 @@ class CTradeBar : public CSizingDialogBar,
                     int offset, int hedge, const ST_AccountKey* account, bool keepClosable);
   int OpenOrderDlgWith(const ST_WtOrder& image, const ST_AccountKey* account, bool carry);
   int EditTriggerOrder(int n);
+  // The arbitrage window: on the pair chosen in a quote window (选为合约A/B), or to modify arbitrage
+  // order n; an open arbitrage window is shown instead.
+  void OpenArbOrderDlg();
+  int EditArbOrder(int n);
+  // A new arbitrage record from the window for account index a, hands spread units.
+  void SubmitArbitrageOrder(int a, int hands);
   // UM_ACTION from the order window: 2288 closed, 2288 + 0x1000 submitted.
   LRESULT OnOrderDlgNotify(WPARAM wParam, LPARAM lParam);
   // A batch's order carries its batch number, and goes as close today in place of close when asked.
@@ -274,6 +280,11 @@ class CTradeBar : public CSizingDialogBar,
   // firing its orders once when its condition holds at the live prices.
   void TriggerCheck();
   void ArbitrageCheck();
+  // The monitors look at every record again at their next pass.
+  void MarkMonitorsStale() {
+    m_watchTriggers.MarkStale();
+    m_watchArbitrage.MarkStale();
+  }
   // The monitors' queued lines go to the day's trigger log (the timer's work).
   void FlushCfLog();
 
@@ -340,6 +351,8 @@ class CTradeBar : public CSizingDialogBar,
   // Logs out the account at index only (>= 0), or the accounts of a group, or all (group 0).
   void LogoutAccounts(int16_t group, int only);
   void ChangePassword(int index, UINT id);
+  // The account whose CTP session waits for a new password after its login; -1 none.
+  int PasswordDemandingAccount() const;
   void SaveAccountGroup();
   void AskAccountWeight(int index);
   // Label 1403 names the selected account as it stands.
@@ -362,6 +375,8 @@ class CTradeBar : public CSizingDialogBar,
   // Parked orders ticked in the list go out in array order, each once.
   void SendCheckedParked();
   void DestroyOrderDlg();
+  // The arbitrage window's submit: a new record or the modified one.
+  void OnArbOrderSubmit();
   // Creates and shows the window made by an opener; false when it could not be made.
   bool ShowOrderDlg(CDlgOrder* dlg);
   // The account of the window's account index, or nullptr.
@@ -418,6 +433,8 @@ class CTradeBar : public CSizingDialogBar,
   CString m_strMsgLog;
   std::vector<std::array<char, CF_LOG_LINE_SIZE>> m_cfLog;  // trigger log lines waiting for the timer
   size_t m_nCfLogLines = 0;
+  CMonitorWatch m_watchTriggers;
+  CMonitorWatch m_watchArbitrage;
   ST_ContractKey m_keyOneClick{};  // the strip's contract; market 0 when none
   CDlgListView* m_pSelfCloseList = nullptr;
   std::vector<ST_SelfCloseRec> m_selfCloseShown;  // the rows of the list window, in order

@@ -15,6 +15,8 @@
 #include "trade/session/account_connect.h"
 #include "trade/session/exchange_status.h"
 #include "trade/session/gateway_wire.h"
+#include "trade/session/sfit_session.h"
+#include "trade/session/sfit_spi.h"
 #include "trade/ui/small_dialogs.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_login_dlg.h"
@@ -158,6 +160,12 @@ ST_LoginWaitInfo CTradeLogin::LoginWait() const {
   return {true, wait_->m_nGroup, wait_->m_nBroker, wait_->m_strUserId};
 }
 
+CString CTradeLogin::LoginWaitText() const {
+  CString text;
+  if (wait_ != nullptr && IsWindow(wait_->GetSafeHwnd())) wait_->GetDlgItemText(static_cast<int>(IDC_TRADE_WAIT_TEXT), text);
+  return text;
+}
+
 void CTradeLogin::ShowLoginStep(const ST_TradeAccount& account, const char* text) {
   const ST_LoginWaitInfo wait = LoginWait();
   if (!wait.open || wait.group != 0 || account.group != 0 || wait.broker != account.broker) return;
@@ -193,7 +201,9 @@ void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
   g_nTradeState = 1;
   g_bTradeLoggedIn = 1;
   if (!host_->PanelVisible()) PostFrameAction(ACT_TRADEBAR, ACT_TRADEBAR_FOCUS);
-  g_byQuickOrderMode = 1;
+  // A login turns the quote windows' order clicks on only while the user has chosen nothing: a
+  // mode set by hand, 禁用 among them, stays.
+  if (g_byQuickOrderMode == 0) g_byQuickOrderMode = 1;
   CString text = FieldText(account.name, sizeof account.name);
   text += kLoggedInText;
   ring_->AddMessage(text, 0, 1);
@@ -211,7 +221,15 @@ int CTradeLogin::OnAccountLoginFailed(ST_TradeAccount& account, bool quiet) {
   const int result = host_->AccountCount() == 1 ? LOGIN_FAILED_ONLY : LOGIN_FAILED_ONE;
   if (!quiet) {
     CString text = FieldText(account.userId, sizeof account.userId);
-    text += kLoginFailedText;
+    const CSfitTraderSpi* spi = account.IsCtp() && account.session != nullptr ? account.session->Spi() : nullptr;
+    const uint8_t bits = spi != nullptr ? spi->LoginBits() : 0;
+    constexpr uint8_t kChangeAsked = SFIT_LOGIN_PASSWORD_WEAK | SFIT_LOGIN_PASSWORD_FIRST | SFIT_LOGIN_PASSWORD_EXPIRED |
+                                     SFIT_LOGIN_PASSWORD_CHANGE_FAILED;
+    // A login that ended over a password change says how the change went, and that a new login is
+    // the user's to make.
+    if (bits & SFIT_LOGIN_PASSWORD_CHANGED) text += " 修改密码成功, 请重新登录";
+    else if (bits & kChangeAsked) text += (" " + spi->LastError() + "\r\n请重新登录修改").c_str();
+    else text += kLoginFailedText;
     ShowLoginText(text);
   }
   if (result & LOGIN_FAILED_HIDE_BIT) PostFrameAction(ACT_TRADEBAR, 0);

@@ -93,6 +93,8 @@ class CTradeLogin : public GatewaySessionListener {
 
   // The login wait box as TradeNotifyHost reports it.
   ST_LoginWaitInfo LoginWait() const;
+  // What the wait box tells now; empty without one.
+  CString LoginWaitText() const;
   void DestroyLoginWait();
   // A login step of the account, shown by the wait box when it waits for that account alone.
   void ShowLoginStep(const ST_TradeAccount& account, const char* text);

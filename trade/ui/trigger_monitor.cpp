@@ -101,17 +101,29 @@ int CTradeBar::SendMonitorOrder(const ST_WtOrder& order, ST_TradeAccount& accoun
 void CTradeBar::TriggerCheck() {
   // Held over the pass: the API threads append records and would move the array under a reader.
   CSingleLock lock(&m_mutexOrder, TRUE);
-  for (int n = 0; n < m_arrTrigger.GetSize(); ++n) {
+  m_watchTriggers.Refresh(m_arrTrigger.GetData(), m_arrTrigger.GetSize());
+  size_t kept = 0;
+  const size_t watched = m_watchTriggers.Count();
+  for (size_t w = 0; w < watched; ++w) {
+    const int n = m_watchTriggers.At(w).index;
+    if (n >= m_arrTrigger.GetSize()) continue;
     // Only waiting and watched records are the monitor's: one test of the state skips the rest.
     const uint8_t state = m_arrTrigger.GetData()[n].state;
+    if (state >= 64) continue;
+    CMonitorWatch::Entry& seen = m_watchTriggers.Keep(kept++, m_watchTriggers.At(w));
     if (state > TRIG_ST_ENTRY_FILLED || state == TRIG_ST_ENTRY_SENT || state == TRIG_ST_ENTRY_ACKED) continue;
     ST_CfTrigger& t = m_arrTrigger[n];
     if (t.mode == TRIG_MODE_ROLL && t.state != 0) continue;
+    const ST_ContractKey key = t.order.key;
+    if (seen.decided && seen.state == state && g_pQhHq != nullptr && key.index >= 0 && key.index < g_nQhCodes &&
+        g_pQhHq[key.index].Word(HQ_WORD_LAST) == seen.seen[0])
+      continue;
+    seen.decided = false;
     ST_TradeAccount* account = MonitorAccount(t.order.slot, t.order.accountId);
     if (account == nullptr) continue;
-    const ST_ContractKey key = t.order.key;
     if (LiveQuote(key) == nullptr) continue;
-    const double last = static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_LAST)) / DivisorOf(key);
+    const int32_t rawLast = g_pQhHq[key.index].Word(HQ_WORD_LAST);
+    const double last = static_cast<double>(rawLast) / DivisorOf(key);
     const bool closeToday = IsCloseTodayExchange(t.order.exchange);
     if (t.mode == TRIG_MODE_ROLL) {
       if (!MonitorLinkUp(*account) || (closeToday && VarityOfKey(key) == nullptr)) continue;
@@ -126,7 +138,10 @@ void CTradeBar::TriggerCheck() {
     if (move != TrailMove::kNone) {
       QueueCfLog(move == TrailMove::kStarted ? "ZzMonitorBegin" : "ZzNewZsprice", n, img, last, -1);
     }
-    if (reason == 0) continue;
+    if (reason == 0) {
+      if (move == TrailMove::kNone) seen = {n, state, true, {rawLast, 0, 0, 0}};
+      continue;
+    }
     if (last < 0) {
       m_ring.ShowMessage("Error: TriggerCheck pos 123!");
       continue;
@@ -177,6 +192,7 @@ void CTradeBar::TriggerCheck() {
       FireTrigger(n, TRIG_ST_POSITION_EXIT_FIRED, reason, {o}, 1, *account);
     }
   }
+  m_watchTriggers.Trim(kept);
 }
 
 void CTradeBar::FireTrigger(int n, uint8_t state, uint8_t reason, std::array<ST_WtOrder, 2> orders, int count,
@@ -208,10 +224,25 @@ void CTradeBar::FireTrigger(int n, uint8_t state, uint8_t reason, std::array<ST_
 
 void CTradeBar::ArbitrageCheck() {
   CSingleLock lock(&m_mutexOrder, TRUE);
-  for (int n = 0; n < m_arrArbitrage.GetSize(); ++n) {
+  m_watchArbitrage.Refresh(m_arrArbitrage.GetData(), m_arrArbitrage.GetSize());
+  size_t kept = 0;
+  const size_t watched = m_watchArbitrage.Count();
+  for (size_t w = 0; w < watched; ++w) {
+    const int n = m_watchArbitrage.At(w).index;
+    if (n >= m_arrArbitrage.GetSize()) continue;
     const uint8_t state = m_arrArbitrage.GetData()[n].state;
+    if (state >= 64) continue;
+    CMonitorWatch::Entry& seen = m_watchArbitrage.Keep(kept++, m_watchArbitrage.At(w));
     if (state > ARB_ST_MONITORING || state == ARB_ST_ENTRY_SENT || state == ARB_ST_ENTRY_ACKED) continue;
     ST_TaoliOrder& r = m_arrArbitrage[n];
+    if (seen.decided && seen.state == state && g_pQhHq != nullptr) {
+      const int a = r.legs[0].key.index, b = r.legs[1].key.index;
+      if (a >= 0 && a < g_nQhCodes && b >= 0 && b < g_nQhCodes && g_pQhHq[a].Word(HQ_WORD_BID) == seen.seen[0] &&
+          g_pQhHq[a].Word(HQ_WORD_ASK) == seen.seen[1] && g_pQhHq[b].Word(HQ_WORD_BID) == seen.seen[2] &&
+          g_pQhHq[b].Word(HQ_WORD_ASK) == seen.seen[3])
+        continue;
+    }
+    seen.decided = false;
     ST_TradeAccount* account = MonitorAccount(r.slot, r.accountId);
     if (account == nullptr) continue;
     bool quoted = true;
@@ -230,9 +261,15 @@ void CTradeBar::ArbitrageCheck() {
     const ST_Spreads s = ArbitrageSpreads(r, r.legs[0].bid, r.legs[0].ask, r.legs[1].bid, r.legs[1].ask);
     TrailMove move;  // the file's flush sees the moved level
     const uint8_t reason = DecideArbitrage(r, s, &move);
+    if (reason == 0 && move == TrailMove::kNone) {
+      const ST_QhHq& qa = g_pQhHq[r.legs[0].key.index];
+      const ST_QhHq& qb = g_pQhHq[r.legs[1].key.index];
+      seen = {n, state, true, {qa.Word(HQ_WORD_BID), qa.Word(HQ_WORD_ASK), qb.Word(HQ_WORD_BID), qb.Word(HQ_WORD_ASK)}};
+    }
     if (reason == 0 || !MonitorLinkUp(*account)) continue;
     FireArbitrage(n, reason, *account);
   }
+  m_watchArbitrage.Trim(kept);
 }
 
 void CTradeBar::FireArbitrage(int n, uint8_t reason, ST_TradeAccount& account) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/afx/cstring.h"
 
@@ -16,3 +18,40 @@ constexpr size_t CF_LOG_LINE_SIZE = 200;
 // none); cut to the buffer.
 void FormatMonitorLine(char* out, size_t size, const char* what, int index, unsigned conditions,
                        double distance, double stopLoss, double takeProfit, double level, double last, int reason);
+
+// The records a monitor visits: those not yet cancelled or completed (state below 64). They are
+// found again when the array moves or changes its size, or after MarkStale (a record changed by
+// hand, a cancelled one restored, another day loaded); a record that finishes leaves the list in
+// the pass that sees it. A record that decided nothing keeps the quote words and the state it was
+// decided at: while neither moves, the next pass need not decide it again.
+class CMonitorWatch {
+ public:
+  struct Entry {
+    int32_t index;
+    uint8_t state;
+    bool decided;     // seen holds the quote words of a decision that fired nothing
+    int32_t seen[4];  // the words the decision read: a trigger's last, a spread's bids and asks
+  };
+  template <class Record>
+  void Refresh(const Record* records, int count) {
+    if (!m_bStale && records == m_pData && count == m_nSize) return;
+    m_entries.clear();
+    for (int i = 0; i < count; ++i)
+      if (records[i].state < 64) m_entries.push_back({i, records[i].state, false, {}});
+    m_pData = records;
+    m_nSize = count;
+    m_bStale = false;
+  }
+  void MarkStale() { m_bStale = true; }
+  // The pass walks At(0 .. Count()) and keeps those it calls Keep for, in order.
+  size_t Count() const { return m_entries.size(); }
+  Entry& At(size_t i) { return m_entries[i]; }
+  Entry& Keep(size_t at, const Entry& entry) { return m_entries[at] = entry; }
+  void Trim(size_t kept) { m_entries.resize(kept); }
+
+ private:
+  std::vector<Entry> m_entries;
+  const void* m_pData = nullptr;
+  int m_nSize = -1;
+  bool m_bStale = true;
+};

@@ -174,6 +174,23 @@ TEST_F(TraderApiTest, LoginErrorsCarryTheirNumbers) {
     ASSERT_TRUE(spi.WaitCount("connected", 1)) << c.name;
     EXPECT_EQ(LogIn(h, spi, Plain(), c.password).errorId, c.expected) << c.name;
     EXPECT_EQ(front_->Logins(), 0) << c.name;
+    // The link whose login proved the password takes the change the front asks for, and only that;
+    // the new password then logs in. A wrong password's link takes none.
+    CThostFtdcUserPasswordUpdateField f{};
+    ctp::PutField(f.BrokerID, Plain().brokerId.c_str());
+    ctp::PutField(f.UserID, Plain().userId.c_str());
+    ctp::PutField(f.OldPassword, Plain().password.c_str());
+    ctp::PutField(f.NewPassword, "N3wSecret9");
+    ASSERT_EQ(h->ReqUserPasswordUpdate(&f, 7), 0) << c.name;
+    ASSERT_TRUE(spi.WaitCount("password", 1)) << c.name;
+    EXPECT_EQ(spi.Named("password").back().errorId == 0, c.loginError != 0) << c.name;
+    if (c.loginError == 0) continue;
+    RecordingSpi again;
+    ApiHandle second;
+    Open(second, again, Folder((std::string(c.name) + " again").c_str()), FastSettings());
+    ASSERT_TRUE(again.WaitCount("connected", 1)) << c.name;
+    EXPECT_EQ(LogIn(second, again, Plain(), "N3wSecret9").errorId, 0) << c.name;
+    EXPECT_EQ(front_->Logins(), 1) << c.name;
   }
 }
 

@@ -275,7 +275,8 @@ TEST_F(SfitSpiTest, LoginErrorsAskForANewPasswordOrFail) {
     spi->OnRspUserLogin(nullptr, const_cast<CThostFtdcRspInfoField*>(&info), api_.LastId("login"), true);
     EXPECT_EQ(spi->LoginBits() & 0x07, c.bit) << c.errorId;
     EXPECT_EQ(panel_.commands.size(), c.command ? 1u : 0u) << c.errorId;
-    EXPECT_EQ(panel_.Count(TN_LOGIN_FAILED), 1) << c.errorId << ": the login ends either way";
+    // A demanded change keeps the session, on which alone the front takes the change.
+    EXPECT_EQ(panel_.Count(TN_LOGIN_FAILED), c.command ? 0 : 1) << c.errorId;
     // A password-change request shows no error text; a refusal does.
     EXPECT_EQ(panel_.errors.size(), c.command ? 0u : 1u) << c.errorId;
   }

@@ -109,6 +109,14 @@ class TradeLogin : public ::testing::Test {
   CString serverLine;
 };
 
+// 禁用 (3), chosen in the trade menu and kept in [Setup] SelTradeWay, outlives a login.
+TEST_F(TradeLogin, ALoginLeavesAQuoteOrderModeChosenByHand) {
+  g_byQuickOrderMode = 3;
+  ASSERT_TRUE(LogIn(kUser, kPassword));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas("交易登录成功", 0); }, kWaitMs));
+  EXPECT_EQ(g_byQuickOrderMode, 3);
+}
+
 TEST_F(TradeLogin, OneAccountLogsInOverLoopbackAndConfirmsItsStatementOnce) {
   ASSERT_TRUE(LogIn(kUser, kPassword));
   EXPECT_TRUE(panel->login.LoginStarted());
