@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/counting_new.h"
 #include "core/code_tables.h"
 #include "core/frame_settings.h"
 #include "core/init_data.h"
@@ -15,24 +16,6 @@
 #include "core/quote_store.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// Counts every allocation, so the figure shows that the check allocates nothing.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

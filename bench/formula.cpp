@@ -13,6 +13,7 @@
 #include <new>
 #include <random>
 
+#include "bench/counting_new.h"
 #include "formula/compiler.h"
 #include "formula/former_fields.h"
 #include "formula/functions.h"
@@ -72,19 +73,6 @@ void BM_LoadFormulaStore(benchmark::State& state) {
 BENCHMARK(BM_LoadFormulaStore);
 
 }  // namespace
-
-// Every allocation of the program is counted, so a kernel bench can show it allocates nothing.
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

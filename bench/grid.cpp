@@ -1,5 +1,6 @@
 // The grid control: the keyboard wizard's code search and range filters over a full list of
 // codes, and news rows arriving newest first.
+#include "bench/counting_new.h"
 #include "core/code_tables.h"
 #include "pages/grid_ctrl.h"
 #include "platform/ui/message_pump.h"
@@ -14,37 +15,11 @@
 #include <string>
 #include <vector>
 
-// Every allocation of the program is counted, so a keystroke that allocates shows it.
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
 constexpr int kStocks = 10000;
 constexpr int kContracts = 5000;
 constexpr int kCommands = 500;
-
-class AllocationCounter {
- public:
-  explicit AllocationCounter(benchmark::State& state) : state_(state), start_(g_allocations.load()) {}
-  ~AllocationCounter() {
-    state_.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load() - start_),
-                                                   benchmark::Counter::kAvgIterations);
-  }
-
- private:
-  benchmark::State& state_;
-  long start_;
-};
 
 // The wizard's popup list: stocks, futures contracts, then commands and formulas, in a live
 // window of the popup's size owned by a top-level window.

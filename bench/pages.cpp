@@ -1,5 +1,6 @@
 // The number formatters, painting title panes on a full-screen memory DC and on a page view, and a
 // report table's refresh and paint.
+#include "bench/counting_new.h"
 #include "core/code_tables.h"
 #include "core/frame_clock.h"
 #include "core/quote_columns.h"
@@ -21,34 +22,9 @@
 #include <new>
 #include <vector>
 
-// Every allocation of the program is counted, so a formatter that allocates shows it.
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
 // Allocations per iteration, reported beside the time.
-class AllocationCounter {
- public:
-  explicit AllocationCounter(benchmark::State& state) : state_(state), start_(g_allocations.load()) {}
-  ~AllocationCounter() {
-    state_.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load() - start_),
-                                                   benchmark::Counter::kAvgIterations);
-  }
-
- private:
-  benchmark::State& state_;
-  long start_;
-};
 
 // Two decimals of a price scaled by 100 (digits from integers) or by 1000 (through the double).
 void BM_FormatPriceMark(benchmark::State& state) {

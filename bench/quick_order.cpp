@@ -1,6 +1,7 @@
 // The keypad quick order bar's hot paths: its quote after a push (unchanged and moving, with the
 // allocations counted), a typed month code resolved over 3,000 futures, and its account figures
 // over 10,000 orders and 10,000 trades.
+#include "bench/counting_new.h"
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
 #include "res/resource_table.h"
@@ -19,34 +20,9 @@
 #include <vector>
 
 namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 constexpr int kBenchContracts = 3000;
 constexpr int kVarieties = 100;
-
-class AllocationCounter {
- public:
-  explicit AllocationCounter(benchmark::State& state) : state_(state), start_(g_allocations.load()) {}
-  ~AllocationCounter() {
-    state_.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load() - start_),
-                                                   benchmark::Counter::kAvgIterations);
-  }
-
- private:
-  benchmark::State& state_;
-  long start_;
-};
 
 // 3,000 DCE futures: 100 varieties ("V00".."V99") of 30 contracts each, years 6-8 by months, with
 // quotes; one gateway account with its day's orders and trades on the first contract.

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/counting_new.h"
 #include "core/code_search_rows.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
@@ -17,25 +18,6 @@
 #include "core/quote_store.h"
 #include "sim/market_model.h"
 #include "sim/market_packets.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// Counts every allocation, so the figure shows that applying a push allocates nothing. gcc cannot
-// see that this pair replaces the global one and warns about malloc'ed memory reaching delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

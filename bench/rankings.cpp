@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/counting_new.h"
 #include "core/app_paths.h"
 #include "core/code_tables.h"
 #include "core/common_utils.h"
@@ -29,16 +30,6 @@
 #include "sim/ranking_service.h"
 
 namespace fs = std::filesystem;
-
-std::atomic<long> g_allocations{0};
-
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 // after the profit pass, the order window's quote refresh for an unchanged and a moving quote, its
 // price step and its 下单 to bytes queued, the trigger and arbitrage monitors after a push, and the
 // one-click strip after a push that leaves its prices as they are.
+#include "bench/counting_new.h"
 #include "bench/gateway_owner.h"
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
@@ -31,33 +32,8 @@
 #include <vector>
 
 namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 constexpr int kContracts = 20;
-
-class AllocationCounter {
- public:
-  explicit AllocationCounter(benchmark::State& state) : state_(state), start_(g_allocations.load()) {}
-  ~AllocationCounter() {
-    state_.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load() - start_),
-                                                   benchmark::Counter::kAvgIterations);
-  }
-
- private:
-  benchmark::State& state_;
-  long start_;
-};
 
 // A panel with one account and its orders over a small futures market, without a frame.
 struct Panel {
