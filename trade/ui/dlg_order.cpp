@@ -337,6 +337,21 @@ void CDlgOrder::SelectPriceTail(UINT id) {
   edit->SetSel(start, text.GetLength());
 }
 
+void ShowQuoteStatics(CWnd& dlg, const UINT (&ids)[6], const ST_OrderQuote& q, int decimals, char (&shown)[6][24]) {
+  const double values[] = {q.ask, q.bid, static_cast<double>(q.askVolume), static_cast<double>(q.bidVolume),
+                           q.limitUp, q.limitDown};
+  for (int i = 0; i < 6; ++i) {
+    char buf[24];
+    if (i < 2) FormatAmount(values[i], decimals, buf, sizeof buf, FALSE);
+    else if (i < 4) std::snprintf(buf, sizeof buf, "%d", static_cast<int>(values[i]));
+    else if (values[i] == 0) std::snprintf(buf, sizeof buf, " －");
+    else FormatDouble(values[i], decimals, buf, sizeof buf);
+    if (std::strcmp(buf, shown[i]) == 0) continue;
+    std::memcpy(shown[i], buf, sizeof buf);
+    dlg.SetDlgItemText(static_cast<int>(ids[i]), buf);
+  }
+}
+
 void CDlgOrder::RefreshQuote() {
   if (GetSafeHwnd() == 0 || m_pCodeRec == nullptr) return;
   const ST_OrderQuote q = Quote();
@@ -344,19 +359,7 @@ void CDlgOrder::RefreshQuote() {
   m_dBid = q.bid;
   m_dAsk = q.ask;
   if (m_byFlags != ORDER_KIND_ARBITRAGE) {
-    // Each static is written only when its text changes, so an unchanged quote repaints nothing.
-    const double values[] = {q.ask, q.bid, static_cast<double>(q.askVolume), static_cast<double>(q.bidVolume),
-                             q.limitUp, q.limitDown};
-    for (int i = 0; i < 6; ++i) {
-      char buf[24];
-      if (i < 2) FormatAmount(values[i], m_nDecimals, buf, sizeof buf, FALSE);
-      else if (i < 4) std::snprintf(buf, sizeof buf, "%d", static_cast<int>(values[i]));
-      else if (values[i] == 0) std::snprintf(buf, sizeof buf, " －");
-      else FormatDouble(values[i], m_nDecimals, buf, sizeof buf);
-      if (std::strcmp(buf, m_aQuoteText[i]) == 0) continue;
-      std::memcpy(m_aQuoteText[i], buf, sizeof buf);
-      SetDlgItemText(static_cast<int>(kQuoteStatics[i]), buf);
-    }
+    ShowQuoteStatics(*this, kQuoteStatics, q, m_nDecimals, m_aQuoteText);
   }
   if (m_nModifiedTrigger >= 0 || (m_nLinkage == ORDER_LINK_NONE && !m_bFirstRefresh)) return;
   // Typing a price goes through the price edit's focus, which switches linkage off: a price typed

@@ -27,6 +27,10 @@ constexpr uint8_t ORDER_AUTO_CLOSE_MODE = 2;
 
 using CTradeAccountArray = CArray<ST_TradeAccount, const ST_TradeAccount&>;
 
+// Writes a quote's ask, bid, their volumes and the day's limits into the six statics of ids, each
+// only when its text changed (shown keeps the texts written), so an unchanged quote repaints nothing.
+void ShowQuoteStatics(CWnd& dlg, const UINT (&ids)[6], const ST_OrderQuote& q, int decimals, char (&shown)[6][24]);
+
 class CDlgOrder : public CContractInputDlg {
  public:
   // The account array and the panel are the panel's; the key and the preselected account are copied.

@@ -15,6 +15,7 @@
 #include "res/keypad_quick_ids.h"
 #include "trade/session/closable.h"
 #include "trade/session/trade_codes.h"
+#include "trade/ui/dlg_order.h"
 #include "trade/ui/order_entry.h"
 #include "trade/ui/quick_order_code.h"
 #include "trade/ui/trade_bar.h"
@@ -195,18 +196,7 @@ void CDlgQuickOrder::ShowQuote() {
   const ST_OrderQuote q = Quote();
   m_dBid = q.bid;
   m_dAsk = q.ask;
-  const double values[] = {q.ask, q.bid, static_cast<double>(q.askVolume), static_cast<double>(q.bidVolume),
-                           q.limitUp, q.limitDown};
-  for (int i = 0; i < 6; ++i) {
-    char buf[24];
-    if (i < 2) FormatAmount(values[i], m_nDecimals, buf, sizeof buf, FALSE);
-    else if (i < 4) std::snprintf(buf, sizeof buf, "%d", static_cast<int>(values[i]));
-    else if (values[i] == 0) std::snprintf(buf, sizeof buf, " －");
-    else FormatDouble(values[i], m_nDecimals, buf, sizeof buf);
-    if (std::strcmp(buf, m_aQuoteText[i]) == 0) continue;
-    std::memcpy(m_aQuoteText[i], buf, sizeof buf);
-    SetDlgItemText(static_cast<int>(kQuoteStatics[i]), buf);
-  }
+  ShowQuoteStatics(*this, kQuoteStatics, q, m_nDecimals, m_aQuoteText);
   if (!m_bContractChanged && !m_bPriceEmpty) return;
   double price = m_nDirection == 1 ? q.bid : q.ask;
   if (price == 0) price = q.last;
