@@ -191,6 +191,20 @@ TEST_F(ArbOrderInFrame, ASpreadOrderOnTheChosenPairSendsBothLegsOnceWhenTheMarke
   };
   EXPECT_EQ(legOrders(), 0);
 
+  // 修改 of the waiting record opens its window on it (a fired record may be filled and done at once).
+  ASSERT_LT(panel->m_arrArbitrage[0].state, 64);
+  panel->EditArbOrder(0);
+  auto* edit = dynamic_cast<CDlgArbOrder*>(panel->OrderDlg());
+  ASSERT_NE(edit, nullptr);
+  edit->GetWindowText(caption);
+  EXPECT_STREQ(caption, "套利单修改");
+  CString qty;
+  edit->GetDlgItemText(static_cast<int>(IDC_ORD_QTY), qty);
+  EXPECT_STREQ(qty, "1");
+  edit->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  EXPECT_EQ(legOrders(), 0) << "closing the window sends nothing";
+
   // Leg A's market falls 3 ticks, then 10: the spread crosses at the second.
   const int32_t rawTick = static_cast<int32_t>(tick * divisor + 0.5);
   const int32_t askBefore = g_pQhHq[a.index].Word(HQ_WORD_ASK);
@@ -216,19 +230,6 @@ TEST_F(ArbOrderInFrame, ASpreadOrderOnTheChosenPairSendsBothLegsOnceWhenTheMarke
   PumpMessages();
   EXPECT_EQ(legOrders(), 2) << "once";
 
-  // 修改 of the working record opens its window on it.
-  ASSERT_LT(panel->m_arrArbitrage[0].state, 64);
-  panel->EditArbOrder(0);
-  auto* edit = dynamic_cast<CDlgArbOrder*>(panel->OrderDlg());
-  ASSERT_NE(edit, nullptr);
-  edit->GetWindowText(caption);
-  EXPECT_STREQ(caption, "套利单修改");
-  CString qty;
-  edit->GetDlgItemText(static_cast<int>(IDC_ORD_QTY), qty);
-  EXPECT_STREQ(qty, "1");
-  edit->SendMessage(WM_COMMAND, IDCANCEL, 0);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
-  EXPECT_EQ(legOrders(), 2) << "closing the window sends nothing";
 
   // A waiting order the monitor has seen at these quotes, modified to a spread that holds now,
   // fires at the modification without waiting for the market to move.
