@@ -131,17 +131,14 @@ LRESULT CBigMainIndexPageView::OnTwoIndexCommData(WPARAM wParam, LPARAM lParam) 
 }
 
 void CBigMainIndexPageView::TakeReply(const uint8_t* packet, size_t size) {
-  const int number = LoadLE<int16_t>(packet + 10);
-  if (number != 0 && number != 1) return;
-  ST_MainIndexSide& side = m_index[number];
+  ST_TwoIndexReply reply;
+  if (!ReadTwoIndexReply(packet, size, &reply)) return;
+  ST_MainIndexSide& side = m_index[reply.number];
   if (side.rec.attr > 0) {
     side.volume->m_nDivisor = side.rec.attr;
     side.volume->m_nDecimals = 0;
   }
-  // n counts only the records the packet holds.
-  const size_t held = (size - TWO_INDEX_REPLY_HEAD) / 8;
-  const int n = std::clamp<int>(LoadLE<int16_t>(packet + 12), 0, static_cast<int>(std::min<size_t>(held, INT16_MAX)));
-  side.series.TakeRecords(packet + TWO_INDEX_REPLY_HEAD, n, 8, side.rec.priceBase);
+  side.series.TakeRecords(reply.records, reply.count, TWO_INDEX_RECORD_SIZE, side.rec.priceBase);
   Feed(side, -1, 0, 0);
   Feed(side, 0, 0, 0);
 }

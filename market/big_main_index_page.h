@@ -7,26 +7,12 @@
 #include "core/market_records.h"
 #include "core/quote_session.h"
 #include "market/trend_series.h"
+#include "market/two_index_reply.h"
 #include "pages/base_page_view.h"
 
 class CIndexPriceGraph;
 class CQuoteStripTable;
 class CVolumeGraph;
-
-constexpr uint16_t TWO_INDEX_REQUEST = 0x0D00;
-constexpr size_t TWO_INDEX_REPLY_HEAD = 14;  // echoed head, int16 index number, int16 n
-
-#pragma pack(push, 1)
-// Count 2, the Shanghai main index first.
-struct ST_TwoIndexRequest {
-  ST_ReqHead head;
-  uint8_t market0;
-  char code0[6];
-  uint8_t market1;
-  char code1[6];
-};
-static_assert(sizeof(ST_TwoIndexRequest) == 26);
-#pragma pack(pop)
 
 // One index of the page: its panes (owned by the view), its minutes and where it stands.
 struct ST_MainIndexSide {

@@ -1,9 +1,5 @@
 #include "market/dadan_view.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-
 #include "core/code_tables.h"
 #include "core/common_utils.h"
 #include "core/frame_settings.h"
@@ -12,7 +8,6 @@
 #include "core/quote_store.h"
 #include "core/sys_control.h"
 #include "market/report_hooks.h"
-#include "pages/formatters.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
 #include "platform/ui/answerer.h"
@@ -35,7 +30,6 @@ constexpr int kRowHeightBase = 17;
 constexpr UINT kTextFormat = 0x825;
 constexpr UINT kValueFormat = 0x826;
 constexpr uint32_t kBackColour = 87, kGridLineColour = 97;
-constexpr uint8_t kBuy = 0x20, kSell = 0x10;
 
 }  // namespace
 
@@ -127,43 +121,24 @@ LRESULT CDadanView::OnBigOrderCommData(WPARAM wParam, LPARAM lParam) {
 
 int CDadanView::TakeBigOrders(const uint8_t* p, size_t size) {
   if (!IsWindow(m_grid.GetSafeHwnd()) || size < BIG_ORDER_PACKET_HEAD) return 0;
-  int n = LoadLE<int16_t>(p + 10);
-  if (n <= 0) return 0;
-  // n counts only the records the packet holds.
-  const int held = static_cast<int>((size - BIG_ORDER_PACKET_HEAD) / BIG_ORDER_RECORD_SIZE);
-  if (n > held) {
-    WriteLog("DaDanDetail Comm Data Error: the count runs past the packet");
-    n = held;
-  }
+  const ST_BigOrderPacket packet = ReadBigOrderPacket(p, size);
+  if (packet.count <= 0) return 0;
+  if (packet.cut) WriteLog("DaDanDetail Comm Data Error: the count runs past the packet");
   const int fixed = m_grid.GetFixedRowCount();
   const int selected = m_grid.GetSelectedRow();
   const bool follow = !(selected > fixed - 1 && selected < m_grid.GetRowCount() - 1);
   int added = 0, unknown = 0;
-  for (int i = n - 1; i >= 0; --i) {
-    const uint8_t* r = p + BIG_ORDER_PACKET_HEAD + static_cast<size_t>(i) * BIG_ORDER_RECORD_SIZE;
-    const int16_t number = LoadLE<int16_t>(r);
-    const ST_CodeRec* rec = GetZqCodeRecByNumber(number);
+  for (int i = packet.count - 1; i >= 0; --i) {
+    const ST_BigOrderRecord order = packet.At(i);
+    const ST_CodeRec* rec = GetZqCodeRecByNumber(order.number);
     if (rec == nullptr) {
       ++unknown;
       continue;
     }
-    const int32_t price = LoadLE<int32_t>(r + 4);
-    float volume = 0;
-    std::memcpy(&volume, r + 8, sizeof volume);
-    const uint8_t side = r[12];
-    char when[16], name[12], deal[32], lots[48];
-    const int t = MinuteIndexToTime(rec->market, LoadLE<int16_t>(r + 2));
-    std::snprintf(when, sizeof when, "%02d:%02d", std::clamp(t / 60, 0, 99), std::clamp(t % 60, 0, 59));
-    std::memcpy(name, rec->name, sizeof rec->name);
-    name[sizeof rec->name] = 0;
-    FormatPriceMark(price, rec->priceBase, std::max(GetZqPriceUnit(rec->market), 1), GetZqDecimalsByMarket(rec->market),
-                    deal, sizeof deal);
-    const double shown = std::clamp<double>(volume, -1e15, 1e15);
-    if (side & kBuy) std::snprintf(lots, sizeof lots, "+%.0lfB", shown);
-    else if (side & kSell) std::snprintf(lots, sizeof lots, "-%.0lfS", shown);
-    else std::snprintf(lots, sizeof lots, " %.0lf", shown);
-    const char* texts[] = {when, name, deal, lots};
-    if (m_grid.AppendRow(static_cast<uint32_t>(static_cast<uint16_t>(number)), texts, 0, 0) < 0) break;
+    ST_BigOrderRow row;
+    FormatBigOrderRow(order, *rec, &row);
+    const char* texts[] = {row.when, row.name, row.deal, row.lots};
+    if (m_grid.AppendRow(static_cast<uint32_t>(static_cast<uint16_t>(order.number)), texts, 0, 0) < 0) break;
     ++added;
   }
   if (unknown > 0) WriteLog("DaDanDetail Comm Data Error! (stock numbers without a code record)");

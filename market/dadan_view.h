@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "market/big_order_packet.h"
 #include "pages/base_page_view.h"
 #include "pages/grid_ctrl.h"
 
 constexpr UINT IDC_DADAN_GRID = 4999;
-constexpr uint16_t BIG_ORDER_LIST_REQUEST = 0x0010;
-constexpr uint16_t BIG_ORDER_PUSH = 0x0011;
-constexpr size_t BIG_ORDER_RECORD_SIZE = 13;
-constexpr size_t BIG_ORDER_PACKET_HEAD = 12;  // head, int16 n
 // The rows the list keeps: the oldest go first.
 constexpr int BIG_ORDER_MAX_ROWS = 10000;
 

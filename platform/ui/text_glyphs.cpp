@@ -104,7 +104,7 @@ GlyphSet& GlyphsOf(const CachedFont& font, COLORREF color) {
 const Glyph* GlyphOf(const CachedFont& font, GlyphSet& set, int index) {
   Glyph& g = set.glyphs[index];
   if (!g.made) {
-    const QString text(QLatin1Char(kComposed[index]));
+    const QString text{QLatin1Char(kComposed[index])};
     if (!DrawInk(font, set.color, text, &g.offset, &g.image)) return nullptr;
     g.made = true;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -605,6 +606,61 @@ void SmallTrendSeeds() {
   Seed("small_trend", "counts-past-packets", Pieces({longer, dayLonger, push(-1, 0, -5)}));
 }
 
+// The two-index replies: each index's minutes, then a count past its packet, a negative one, an index
+// number 2 and a packet shorter than its head.
+void TwoIndexSeeds() {
+  const auto reply = [](int16_t number, int16_t n, int records) {
+    Bytes p(14, 0);
+    StoreLE<uint16_t>(p.data(), 0x0D00);
+    StoreLE<int16_t>(p.data() + 8, 5);
+    StoreLE<int16_t>(p.data() + 10, number);
+    StoreLE<int16_t>(p.data() + 12, n);
+    for (int i = 0; i < records; ++i) {
+      AppendLE<int32_t>(p, i == 1 ? 0 : 3000 + i);
+      AppendLE<int32_t>(p, i == 1 ? 0 : 500 * (i + 1));
+    }
+    return p;
+  };
+  Seed("two_index_reply", "both-indices", Pieces({reply(0, 4, 4), reply(1, 3, 3)}));
+  Bytes shortHead = reply(0, 1, 1);
+  shortHead.resize(13);
+  Seed("two_index_reply", "hostile", Pieces({reply(0, 30000, 2), reply(1, -4, 2), reply(2, 2, 2), shortHead}));
+}
+
+// Big-order packets: a list of Shanghai and Shenzhen orders, a push, then a count past its packet,
+// unknown stock numbers, a minute far past the day, a volume that is not a number and a negative count.
+void BigOrderSeeds() {
+  struct Order {
+    int16_t number, minute;
+    int32_t price;
+    float volume;
+    uint8_t side;
+  };
+  const auto packet = [](uint16_t type, int16_t n, const std::vector<Order>& orders) {
+    Bytes p(12, 0);
+    StoreLE<uint16_t>(p.data(), type);
+    StoreLE<int16_t>(p.data() + 8, 7);
+    StoreLE<int16_t>(p.data() + 10, n);
+    for (const Order& o : orders) {
+      AppendLE<int16_t>(p, o.number);
+      AppendLE<int16_t>(p, o.minute);
+      AppendLE<int32_t>(p, o.price);
+      uint8_t v[4];
+      std::memcpy(v, &o.volume, 4);
+      p.insert(p.end(), v, v + 4);
+      p.push_back(o.side);
+    }
+    return p;
+  };
+  const std::vector<Order> day = {{1, 3, 1520, 800, 0x20}, {10001, 45, 980, 1200, 0x10}, {2, 130, 2210, 650, 0}};
+  Seed("big_orders", "list-then-push",
+       Pieces({packet(0x0010, 3, day), packet(0x0011, 1, {{3, 200, 1490, 3000, 0x20}})}));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Seed("big_orders", "hostile",
+       Pieces({packet(0x0011, 30000, day), packet(0x0011, 3, {{30000, 3, 1, 1, 0x20}, {-1, 3, 1, 1, 0x10}, {1, 32000, -5, nan, 0x30}}),
+               packet(0x0010, -2, day), Bytes(11, 0)}));
+}
+
 // A stock chart's files and replies: the simulator's Shanghai ex-rights store, an information index
 // of two items and the simulator's whole and partial index replies; then the same damaged.
 void StockInfoSeeds() {
@@ -688,6 +744,8 @@ int main(int argc, char** argv) {
   RedirectSeeds();
   ChartSeeds();
   SmallTrendSeeds();
+  TwoIndexSeeds();
+  BigOrderSeeds();
   StockInfoSeeds();
   CompositeSeeds();
   return 0;
