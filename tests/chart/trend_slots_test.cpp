@@ -134,6 +134,9 @@ TEST_F(TrendSlots, TheDayWindowFollowsTheLastDataTime) {
                                            Minute(9, 1, 1002, 3, 17), Minute(14, 59, 1003, 3, 17), Minute(21, 2, 1004, 2, 17),
                                            Minute(0, 30, 1005, 2, 18)};
   const std::vector<ST_KLine> stockBars = {Minute(9, 31, 900, 2, 16), Minute(14, 0, 910, 2, 17)};
+  // Friday the 25th's day and night, then Monday the 28th's morning.
+  const std::vector<ST_KLine> weekendBars = {Minute(14, 59, 1003, 3, 25), Minute(21, 1, 1001, 5, 25), Minute(0, 30, 1005, 2, 26),
+                                             Minute(9, 1, 1002, 3, 28)};
   struct Case {
     const char* name;
     const ST_JyTime* session;
@@ -148,6 +151,8 @@ TEST_F(TrendSlots, TheDayWindowFollowsTheLastDataTime) {
       {"pre-open: a new empty day", stock, &stockBars, 2, LocalTime(2026, 12, 18, 9, 20), 1, 2, 1, 0},
       {"pre-open, two days: the 17th whole and the empty 18th", stock, &stockBars, 2, LocalTime(2026, 12, 18, 9, 20), 2, 1, 2, 0},
       {"a data time before the last bar changes nothing", stock, &stockBars, 2, LocalTime(2026, 12, 17, 9, 40), 1, 1, 1, -1},
+      {"Monday: Friday's night before Monday's day", night, &weekendBars, 4, LocalTime(2026, 12, 28, 10, 0), 1, 1, 1, -1},
+      {"Monday 06:00: Friday's night", night, &weekendBars, 3, LocalTime(2026, 12, 28, 6, 0), 1, 1, 1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
