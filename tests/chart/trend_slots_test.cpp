@@ -217,3 +217,23 @@ TEST_F(TrendSlots, ZoomAddsAndRemovesDaysAndTheBarsNeededCoverThem) {
   EXPECT_EQ(chart_.Zoom(-1, nullptr), 0);
   EXPECT_EQ(chart_.m_nDaysWanted, 1) << "a night contract shows one day";
 }
+
+// A night slot's time is on the evening of the trading day before, Friday's for a Monday; its day
+// slots are on the day itself.
+TEST_F(TrendSlots, NightSlotsLieOnTheEveningOfTheTradingDayBefore) {
+  chart_.m_pSession = &g_pNightTimes[0];
+  const ST_JyTime& s = *chart_.m_pSession;
+  ASSERT_GT(+s.nightLength, 0);
+  struct Case {
+    int day;  // of December 2026, the trading day
+    int slot;
+    int32_t time;
+  } cases[] = {{28, 0, LocalTime(2026, 12, 25, 21, 0)},
+               {28, 1, LocalTime(2026, 12, 25, 21, 1)},
+               {29, 0, LocalTime(2026, 12, 28, 21, 0)},
+               {28, s.nightLength, chart_.SlotTime(LocalTime(2026, 12, 28, 0, 0), 0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day * 1000 + c.slot);
+    EXPECT_EQ(chart_.NightSlotTime(LocalTime(2026, 12, c.day, 0, 0), c.slot), c.time);
+  }
+}
