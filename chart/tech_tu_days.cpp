@@ -47,9 +47,14 @@ int CTechTu::SlotOf(int32_t t) const {
 
 int32_t CTechTu::TrendDayOf(int32_t t) const {
   const BarDay d = LocalBarDay(t);
-  // A night belongs to the next trading day: evening minutes count with the following morning.
-  if (m_pSession->kind == 'N' && d.second >= m_pSession->nightWindows[0] * 3600) return d.day + 1;
-  return d.day;
+  if (m_pSession->kind != 'N') return d.day;
+  // A night belongs to the next trading day: evening minutes count with the following morning, and
+  // Friday's night (its minutes after midnight too) with Monday.
+  int32_t day = d.second >= m_pSession->nightWindows[0] * 3600 ? d.day + 1 : d.day;
+  const int weekday = WeekdayOf(day);
+  if (weekday == 6) day += 2;
+  if (weekday == 0) day += 1;
+  return day;
 }
 
 void CTechTu::FillSlots(std::vector<ST_KLine>& out, int upTo, const ST_KLine* previous, size_t dayStart, int32_t dayBase) const {
@@ -71,7 +76,9 @@ int CTechTu::TodayStart() const { return m_nFirstShownBar + std::max(m_nDaysLaid
 
 int32_t CTechTu::NightSlotTime(int32_t base, int slot) const {
   const ST_JyTime& s = *m_pSession;
-  if (slot < s.nightLength) return base - 86400 + (s.nightOpen + slot) * 60;
+  // The night part is the evening of the weekday before: Monday's is Friday's.
+  const int32_t evening = base - (WeekdayOf(LocalBarDay(base).day) == 1 ? 3 : 1) * 86400;
+  if (slot < s.nightLength) return evening + (s.nightOpen + slot) * 60;
   return SlotTime(base, slot - s.nightLength);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pages/axis_text.h"
+#include "chart/bar_calendar.h"
 #include "chart/comp_tech_tu.h"
 #include "chart/kline_page_view.h"
 #include "pages/draw_title.h"
@@ -263,7 +264,9 @@ TEST_F(ChartMarket, TheFirstQuoteOfTheNextTradingDayShowsThatDayAlone) {
   ASSERT_NE(chart.m_pSession, nullptr);
   ASSERT_EQ(chart.m_pSession->kind, 'N');
   ASSERT_EQ(chart.m_panes.size(), 3u);
-  const int64_t day = GetDayStart(CurrentTime()) - 2 * 86400;
+  // A trading day whose night is the evening before: no weekend day, nor a Monday (Friday's night).
+  int64_t day = GetDayStart(CurrentTime()) - 2 * 86400;
+  while (WeekdayOf(LocalBarDay(day).day) <= 1 || WeekdayOf(LocalBarDay(day).day) == 6) day -= 86400;
   std::vector<ST_KLine> bars;
   int last = -1;
   for (int64_t t = day - 3 * 3600 + 60; t <= day + 15 * 3600; t += 60) {

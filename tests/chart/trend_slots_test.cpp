@@ -134,6 +134,9 @@ TEST_F(TrendSlots, TheDayWindowFollowsTheLastDataTime) {
                                            Minute(9, 1, 1002, 3, 17), Minute(14, 59, 1003, 3, 17), Minute(21, 2, 1004, 2, 17),
                                            Minute(0, 30, 1005, 2, 18)};
   const std::vector<ST_KLine> stockBars = {Minute(9, 31, 900, 2, 16), Minute(14, 0, 910, 2, 17)};
+  // Friday the 25th's day and night, then Monday the 28th's morning.
+  const std::vector<ST_KLine> weekendBars = {Minute(14, 59, 1003, 3, 25), Minute(21, 1, 1001, 5, 25), Minute(0, 30, 1005, 2, 26),
+                                             Minute(9, 1, 1002, 3, 28)};
   struct Case {
     const char* name;
     const ST_JyTime* session;
@@ -148,6 +151,8 @@ TEST_F(TrendSlots, TheDayWindowFollowsTheLastDataTime) {
       {"pre-open: a new empty day", stock, &stockBars, 2, LocalTime(2026, 12, 18, 9, 20), 1, 2, 1, 0},
       {"pre-open, two days: the 17th whole and the empty 18th", stock, &stockBars, 2, LocalTime(2026, 12, 18, 9, 20), 2, 1, 2, 0},
       {"a data time before the last bar changes nothing", stock, &stockBars, 2, LocalTime(2026, 12, 17, 9, 40), 1, 1, 1, -1},
+      {"Monday: Friday's night before Monday's day", night, &weekendBars, 4, LocalTime(2026, 12, 28, 10, 0), 1, 1, 1, -1},
+      {"Monday 06:00: Friday's night", night, &weekendBars, 3, LocalTime(2026, 12, 28, 6, 0), 1, 1, 1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,4 +216,24 @@ TEST_F(TrendSlots, ZoomAddsAndRemovesDaysAndTheBarsNeededCoverThem) {
   Lay(&g_pNightTimes[0], {Minute(21, 5, 1001, 5, 17)});
   EXPECT_EQ(chart_.Zoom(-1, nullptr), 0);
   EXPECT_EQ(chart_.m_nDaysWanted, 1) << "a night contract shows one day";
+}
+
+// A night slot's time is on the evening of the trading day before, Friday's for a Monday; its day
+// slots are on the day itself.
+TEST_F(TrendSlots, NightSlotsLieOnTheEveningOfTheTradingDayBefore) {
+  chart_.m_pSession = &g_pNightTimes[0];
+  const ST_JyTime& s = *chart_.m_pSession;
+  ASSERT_GT(+s.nightLength, 0);
+  struct Case {
+    int day;  // of December 2026, the trading day
+    int slot;
+    int32_t time;
+  } cases[] = {{28, 0, LocalTime(2026, 12, 25, 21, 0)},
+               {28, 1, LocalTime(2026, 12, 25, 21, 1)},
+               {29, 0, LocalTime(2026, 12, 28, 21, 0)},
+               {28, s.nightLength, chart_.SlotTime(LocalTime(2026, 12, 28, 0, 0), 0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day * 1000 + c.slot);
+    EXPECT_EQ(chart_.NightSlotTime(LocalTime(2026, 12, c.day, 0, 0), c.slot), c.time);
+  }
 }
