@@ -590,6 +590,68 @@ TEST_F(OrderEntryInFrame, APriceTriggerSendsItsOrderOnceAcrossADropAndARestart) 
 
 // A stop-loss set on a position from its stop column in 止盈止损设置 closes the position once when
 // the simulated contract walks down through it.
+// A sell that closes the long side and opens a short one leaves only the short side: the gateway
+// lists the sides it holds, so a side it no longer lists holds nothing.
+TEST_F(OrderEntryInFrame, ASellThatClosesTheLongSideAndOpensShortLeavesOnlyTheShortSide) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int32_t divisor = GetPriceDivisor(g_pQhContracts[key.index].decimals);
+  char instrument[QH_INSTRUMENT_LEN + 1] = {};
+  std::memcpy(instrument, g_pQhContracts[key.index].instrumentId, QH_INSTRUMENT_LEN);
+  double tick = 0;
+  for (const sim::GatewayQuote& q : sim::MarketQuotes(service_->Market()))
+    if (q.instrument == instrument) tick = q.tick;
+  ASSERT_GT(tick, 0);
+  CString ask, bid;
+  ask.Format("%g", static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_ASK)) / divisor + 20 * tick);
+  bid.Format("%g", static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_BID)) / divisor - 20 * tick);
+  auto held = [&](int longQty, int shortQty) {
+    return PumpMessagesUntil([&] {
+      CSingleLock lock(&panel->m_mutexPosition, TRUE);
+      return panel->m_arrPosition.GetSize() == 1 && panel->m_arrPosition[0].longQty == longQty &&
+             panel->m_arrPosition[0].shortQty == shortQty;
+    }, kWaitMs);
+  };
+  Buy(panel, key, 2, ask);
+  ASSERT_TRUE(held(2, 0));
+  // Sells at the bid: 2 closing the long side, then 1 opening a short one.
+  const struct {
+    int offset;
+    int hands;
+  } sells[] = {{1, 2}, {0, 1}};
+  int trades = 1;
+  for (const auto& s : sells) {
+    TableHooks()->sendQuoteToOrderEntry(&key, 1, nullptr);
+    CDlgOrder* dlg = panel->OrderDlg();
+    ASSERT_NE(dlg, nullptr);
+    dlg->m_nLinkage = ORDER_LINK_NONE;
+    dlg->m_bFirstRefresh = 0;
+    dlg->m_cbDirection.SetCurSel(1);
+    dlg->m_cbOffset.SetCurSel(s.offset);
+    dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), static_cast<UINT>(s.hands));
+    dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), bid);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+    ++trades;
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+      CSingleLock lock(&panel->m_mutexTrade, TRUE);
+      return panel->m_arrTrade.GetSize() == trades;
+    }, kWaitMs)) << "the sell fills";
+  }
+  ASSERT_TRUE(held(0, 1)) << "the closed long side holds nothing";
+
+  // 查持仓 shows the short side alone, with its hands in 总仓, 今仓 and 可用.
+  panel->SelectTab(TRADE_TAB_POSITIONS);
+  CDlgOrderList* list = panel->QueryListWnd();
+  ASSERT_NE(list, nullptr);
+  list->Refresh(TRUE);
+  ASSERT_EQ(list->Grid().GetRowCount(), 2);
+  EXPECT_EQ(list->Grid().GetCellText(1, 1)[0], LIST_BLUE) << "the short side";
+  for (int col : {2, 3, 4}) EXPECT_STREQ(list->Grid().GetCellText(1, col), "1") << col;
+}
+
 TEST_F(OrderEntryInFrame, APositionsStopLossFromItsColumnClosesItOnceWhenThePriceFallsThrough) {
   CTradeBar* panel = OpenAndLogIn();
   ASSERT_NE(panel, nullptr);
