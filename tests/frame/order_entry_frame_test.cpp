@@ -9,7 +9,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fstream>
+#include <iterator>
+
+#include "chart/kline_page_view.h"
 #include "core/code_tables.h"
+#include "core/frame_settings.h"
+#include "core/page_types.h"
+#include "core/quote_fields.h"
+#include "market/index_pages.h"
+#include "market/report_page_view.h"
+#include "market/report_table.h"
 #include "core/common_utils.h"
 #include "core/messages.h"
 #include "core/push_subscription.h"
@@ -590,6 +600,69 @@ TEST_F(OrderEntryInFrame, APriceTriggerSendsItsOrderOnceAcrossADropAndARestart) 
 
 // A stop-loss set on a position from its stop column in 止盈止损设置 closes the position once when
 // the simulated contract walks down through it.
+// With 交易 › 双击买卖价调 on 1 a double click on a futures row's ask in the report opens the order
+// window, buying, and the report stays; elsewhere on the row it opens the contract's page.
+TEST_F(OrderEntryInFrame, ADoubleClickOnAReportsAskOpensTheOrderWindowAndNotTheContractsPage) {
+  struct Pages {
+    Pages() {
+      RegisterReportPage();
+      RegisterChartPages();
+      RegisterMarketPages();
+    }
+    ~Pages() {
+      for (uint16_t t = 16; t <= 39; ++t) SetPageViewClass(t, nullptr);
+      for (uint16_t t : {PAGE_SHSZ_TREND, PAGE_DADAN, PAGE_REPORT, PAGE_KLINE, PAGE_INDEX_KLINE}) SetPageViewClass(t, nullptr);
+    }
+  } pages;
+  CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"});
+  std::ifstream shipped(SHUOHE_SOURCE_DIR "/dist/viDadevi.cfg", std::ios::binary);
+  const std::string cfg(std::istreambuf_iterator<char>(shipped), {});
+  const size_t titles = cfg.find("[\xCC\xA7\xCD\xB7]");  // [抬头], the shipped column sets
+  ASSERT_NE(titles, std::string::npos);
+  WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + cfg.substr(titles, cfg.find("\n[", titles + 1) - titles + 1));
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  CMainFrame* frame = g_pMainFrame;
+  frame->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
+  frame->SendMessage(WM_COMMAND, MenuCommandOf(frame, {"交易", "双击买卖价调:1.朔禾vez"}), 0);
+  ASSERT_EQ(g_byQuickOrderMode, 1);
+  frame->SendMessage(WM_COMMAND, MenuCommandOf(frame, {"行情报价", "期货期权", "上期所期货"}), 0);
+  auto* page = dynamic_cast<CReportPageView*>(frame->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  const auto column = [&](int field) {
+    for (int c = 0; c < page->m_pTable->m_cols.GetSize(); ++c)
+      if (page->m_pTable->GetColumnField(c) == field) return c;
+    return -1;
+  };
+  const int askCol = column(FIELD_ASK_PRICE);
+  ASSERT_GE(askCol, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    CString text;
+    page->m_pTable->GetCellText(askCol, 0, &text);
+    return std::atoi(text) > 0;
+  }, kWaitMs));
+  const auto doubleClick = [&](int col) {
+    CRect cell;
+    ASSERT_TRUE(page->m_pTable->GetCellRect(col, 0, &cell));
+    ASSERT_FALSE(cell.IsRectEmpty());
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(cell.left + 3), static_cast<WORD>(cell.top + 3));
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+      page->SendMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+    PumpMessages();
+  };
+  doubleClick(askCol);
+  EXPECT_EQ(frame->GetActiveView(), page) << "the report stays";
+  CDlgOrder* dlg = panel->OrderDlg();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(+dlg->m_nDirection, 0) << "the ask buys";
+  dlg->SendMessage(WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  doubleClick(column(FIELD_LAST));
+  EXPECT_NE(frame->GetActiveView(), page) << "the contract's page";
+  EXPECT_EQ(panel->OrderDlg(), nullptr);
+}
+
 // A sell that closes the long side and opens a short one leaves only the short side: the gateway
 // lists the sides it holds, so a side it no longer lists holds nothing.
 TEST_F(OrderEntryInFrame, ASellThatClosesTheLongSideAndOpensShortLeavesOnlyTheShortSide) {
