@@ -110,6 +110,15 @@ class OrderEntryInFrame : public TerminalFixture {
     return false;
   }
 
+  // The contract's price step as the gateway trades it.
+  double TickOf(const ST_ContractKey& key) const {
+    char instrument[QH_INSTRUMENT_LEN + 1] = {};
+    std::memcpy(instrument, g_pQhContracts[key.index].instrumentId, QH_INSTRUMENT_LEN);
+    for (const sim::GatewayQuote& q : sim::MarketQuotes(service_->Market()))
+      if (q.instrument == instrument) return q.tick;
+    return 0;
+  }
+
   // Buys hands of the contract at a price through the order window, as a person would.
   static void Buy(CTradeBar* panel, const ST_ContractKey& key, int hands, const CString& price) {
     TableHooks()->sendQuoteToOrderEntry(&key, 0, nullptr);
@@ -647,8 +656,10 @@ TEST_F(OrderEntryInFrame, ADoubleClickOnAReportsAskOpensTheOrderWindowAndNotTheC
     ASSERT_TRUE(page->m_pTable->GetCellRect(col, 0, &cell));
     ASSERT_FALSE(cell.IsRectEmpty());
     const LPARAM at = MAKELPARAM(static_cast<WORD>(cell.left + 3), static_cast<WORD>(cell.top + 3));
+    // The page a double click opens takes the report's place: the last release has no window.
+    const HWND h = page->GetSafeHwnd();
     for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
-      page->SendMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+      if (IsWindow(h)) page->SendMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
     PumpMessages();
   };
   doubleClick(askCol);
@@ -671,11 +682,7 @@ TEST_F(OrderEntryInFrame, ASellThatClosesTheLongSideAndOpensShortLeavesOnlyTheSh
   ST_ContractKey key;
   ASSERT_TRUE(DceContract(&key));
   const int32_t divisor = GetPriceDivisor(g_pQhContracts[key.index].decimals);
-  char instrument[QH_INSTRUMENT_LEN + 1] = {};
-  std::memcpy(instrument, g_pQhContracts[key.index].instrumentId, QH_INSTRUMENT_LEN);
-  double tick = 0;
-  for (const sim::GatewayQuote& q : sim::MarketQuotes(service_->Market()))
-    if (q.instrument == instrument) tick = q.tick;
+  const double tick = TickOf(key);
   ASSERT_GT(tick, 0);
   CString ask, bid;
   ask.Format("%g", static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_ASK)) / divisor + 20 * tick);
