@@ -9,7 +9,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fstream>
+#include <iterator>
+
+#include "chart/kline_page_view.h"
 #include "core/code_tables.h"
+#include "core/frame_settings.h"
+#include "core/page_types.h"
+#include "core/quote_fields.h"
+#include "market/index_pages.h"
+#include "market/report_page_view.h"
+#include "market/report_table.h"
 #include "core/common_utils.h"
 #include "core/messages.h"
 #include "core/push_subscription.h"
@@ -98,6 +108,15 @@ class OrderEntryInFrame : public TerminalFixture {
       }, kWaitMs);
     }
     return false;
+  }
+
+  // The contract's price step as the gateway trades it.
+  double TickOf(const ST_ContractKey& key) const {
+    char instrument[QH_INSTRUMENT_LEN + 1] = {};
+    std::memcpy(instrument, g_pQhContracts[key.index].instrumentId, QH_INSTRUMENT_LEN);
+    for (const sim::GatewayQuote& q : sim::MarketQuotes(service_->Market()))
+      if (q.instrument == instrument) return q.tick;
+    return 0;
   }
 
   // Buys hands of the contract at a price through the order window, as a person would.
@@ -590,6 +609,129 @@ TEST_F(OrderEntryInFrame, APriceTriggerSendsItsOrderOnceAcrossADropAndARestart) 
 
 // A stop-loss set on a position from its stop column in 止盈止损设置 closes the position once when
 // the simulated contract walks down through it.
+// With 交易 › 双击买卖价调 on 1 a double click on a futures row's ask in the report opens the order
+// window, buying, and the report stays; elsewhere on the row it opens the contract's page.
+TEST_F(OrderEntryInFrame, ADoubleClickOnAReportsAskOpensTheOrderWindowAndNotTheContractsPage) {
+  struct Pages {
+    Pages() {
+      RegisterReportPage();
+      RegisterChartPages();
+      RegisterMarketPages();
+    }
+    ~Pages() {
+      for (uint16_t t = 16; t <= 39; ++t) SetPageViewClass(t, nullptr);
+      for (uint16_t t : {PAGE_SHSZ_TREND, PAGE_DADAN, PAGE_REPORT, PAGE_KLINE, PAGE_INDEX_KLINE}) SetPageViewClass(t, nullptr);
+    }
+  } pages;
+  CopyShippedFiles({"TblCol.cfg", "Menu.Cfg", "BlkIdSys.cfg"});
+  std::ifstream shipped(SHUOHE_SOURCE_DIR "/dist/viDadevi.cfg", std::ios::binary);
+  const std::string cfg(std::istreambuf_iterator<char>(shipped), {});
+  const size_t titles = cfg.find("[\xCC\xA7\xCD\xB7]");  // [抬头], the shipped column sets
+  ASSERT_NE(titles, std::string::npos);
+  WriteFile("viDadevi.cfg", ReadFile("viDadevi.cfg") + cfg.substr(titles, cfg.find("\n[", titles + 1) - titles + 1));
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  CMainFrame* frame = g_pMainFrame;
+  frame->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
+  frame->SendMessage(WM_COMMAND, MenuCommandOf(frame, {"交易", "双击买卖价调:1.朔禾vez"}), 0);
+  ASSERT_EQ(g_byQuickOrderMode, 1);
+  frame->SendMessage(WM_COMMAND, MenuCommandOf(frame, {"行情报价", "期货期权", "上期所期货"}), 0);
+  auto* page = dynamic_cast<CReportPageView*>(frame->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  const auto column = [&](int field) {
+    for (int c = 0; c < page->m_pTable->m_cols.GetSize(); ++c)
+      if (page->m_pTable->GetColumnField(c) == field) return c;
+    return -1;
+  };
+  const int askCol = column(FIELD_ASK_PRICE);
+  ASSERT_GE(askCol, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    service_->PushOnce();
+    CString text;
+    page->m_pTable->GetCellText(askCol, 0, &text);
+    return std::atoi(text) > 0;
+  }, kWaitMs));
+  const auto doubleClick = [&](int col) {
+    CRect cell;
+    ASSERT_TRUE(page->m_pTable->GetCellRect(col, 0, &cell));
+    ASSERT_FALSE(cell.IsRectEmpty());
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(cell.left + 3), static_cast<WORD>(cell.top + 3));
+    // The page a double click opens takes the report's place: the last release has no window.
+    const HWND h = page->GetSafeHwnd();
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+      if (IsWindow(h)) page->SendMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+    PumpMessages();
+  };
+  doubleClick(askCol);
+  EXPECT_EQ(frame->GetActiveView(), page) << "the report stays";
+  CDlgOrder* dlg = panel->OrderDlg();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(+dlg->m_nDirection, 0) << "the ask buys";
+  dlg->SendMessage(WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+  doubleClick(column(FIELD_LAST));
+  EXPECT_NE(frame->GetActiveView(), page) << "the contract's page";
+  EXPECT_EQ(panel->OrderDlg(), nullptr);
+}
+
+// A sell that closes the long side and opens a short one leaves only the short side: the gateway
+// lists the sides it holds, so a side it no longer lists holds nothing.
+TEST_F(OrderEntryInFrame, ASellThatClosesTheLongSideAndOpensShortLeavesOnlyTheShortSide) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  ST_ContractKey key;
+  ASSERT_TRUE(DceContract(&key));
+  const int32_t divisor = GetPriceDivisor(g_pQhContracts[key.index].decimals);
+  const double tick = TickOf(key);
+  ASSERT_GT(tick, 0);
+  CString ask, bid;
+  ask.Format("%g", static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_ASK)) / divisor + 20 * tick);
+  bid.Format("%g", static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_BID)) / divisor - 20 * tick);
+  auto held = [&](int longQty, int shortQty) {
+    return PumpMessagesUntil([&] {
+      CSingleLock lock(&panel->m_mutexPosition, TRUE);
+      return panel->m_arrPosition.GetSize() == 1 && panel->m_arrPosition[0].longQty == longQty &&
+             panel->m_arrPosition[0].shortQty == shortQty;
+    }, kWaitMs);
+  };
+  Buy(panel, key, 2, ask);
+  ASSERT_TRUE(held(2, 0));
+  // Sells at the bid: 2 closing the long side, then 1 opening a short one.
+  const struct {
+    int offset;
+    int hands;
+  } sells[] = {{1, 2}, {0, 1}};
+  int trades = 1;
+  for (const auto& s : sells) {
+    TableHooks()->sendQuoteToOrderEntry(&key, 1, nullptr);
+    CDlgOrder* dlg = panel->OrderDlg();
+    ASSERT_NE(dlg, nullptr);
+    dlg->m_nLinkage = ORDER_LINK_NONE;
+    dlg->m_bFirstRefresh = 0;
+    dlg->m_cbDirection.SetCurSel(1);
+    dlg->m_cbOffset.SetCurSel(s.offset);
+    dlg->SetDlgItemInt(static_cast<int>(IDC_ORD_QTY), static_cast<UINT>(s.hands));
+    dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), bid);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return panel->OrderDlg() == nullptr; }, kWaitMs));
+    ++trades;
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+      CSingleLock lock(&panel->m_mutexTrade, TRUE);
+      return panel->m_arrTrade.GetSize() == trades;
+    }, kWaitMs)) << "the sell fills";
+  }
+  ASSERT_TRUE(held(0, 1)) << "the closed long side holds nothing";
+
+  // 查持仓 shows the short side alone, with its hands in 总仓, 今仓 and 可用.
+  panel->SelectTab(TRADE_TAB_POSITIONS);
+  CDlgOrderList* list = panel->QueryListWnd();
+  ASSERT_NE(list, nullptr);
+  list->Refresh(TRUE);
+  ASSERT_EQ(list->Grid().GetRowCount(), 2);
+  EXPECT_EQ(list->Grid().GetCellText(1, 1)[0], LIST_BLUE) << "the short side";
+  for (int col : {2, 3, 4}) EXPECT_STREQ(list->Grid().GetCellText(1, col), "1") << col;
+}
+
 TEST_F(OrderEntryInFrame, APositionsStopLossFromItsColumnClosesItOnceWhenThePriceFallsThrough) {
   CTradeBar* panel = OpenAndLogIn();
   ASSERT_NE(panel, nullptr);

@@ -358,10 +358,31 @@ void CGatewaySession::OnPositionsAnswer(ST_TradeAccount& account, CTradeStore& s
     return;
   }
   const bool sideForm = (in.code & GW_POSITION_SIDE_BIT) != 0;
+  // The side form lists only the sides the account holds: a side it leaves out holds nothing, and
+  // a record left with neither side goes once the list is complete.
+  auto clearSides = [&](bool removeEmpty) {
+    CSingleLock lock(&store.m_mutexPosition, TRUE);
+    auto& positions = store.m_arrPosition;
+    for (int i = positions.GetSize() - 1; i >= 0; --i) {
+      ST_CcPosition& p = positions[i];
+      if (p.accountId != account.accountId) continue;
+      if (removeEmpty) {
+        if (p.longQty <= 0 && p.shortQty <= 0) positions.RemoveAt(i);
+        continue;
+      }
+      p.longQty = p.longToday = p.longClosable = p.longTodayClosable = p.longFrozen = 0;
+      p.shortQty = p.shortToday = p.shortClosable = p.shortTodayClosable = p.shortFrozen = 0;
+      p.longMarkProfit = p.longFloatProfit = p.shortMarkProfit = p.shortFloatProfit = p.markProfit = 0;
+    }
+    store.m_nPositionCount = positions.GetSize();
+  };
   if (sideForm && IsEndAux(in.head.aux)) {
+    if (in.head.count <= 0) clearSides(false);
+    clearSides(true);
     listener_->PostGwRefresh(kListPositions);
     return;
   }
+  if (sideForm && in.head.aux == 0) clearSides(false);
   bool fresh = false;
   SfitContract c{};
   bool known = false;

@@ -280,6 +280,18 @@ TEST_F(GatewayAnswers, SideFormPositionAnswersUpdateTheRecordTheyFind) {
   ASSERT_EQ(store.m_arrPosition.GetSize(), 1);
   EXPECT_EQ(+store.m_arrPosition[0].longQty, 3);
   EXPECT_EQ(+store.m_arrPosition[0].longFrozen, 1);
+
+  // The list names only the sides held: one without the long side closed it, an empty one all.
+  side.flags = 0x01;
+  side.position = side.closable = 1;
+  Feed(Reply(GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT | GW_SUCCESS_BIT, 1, 0, side, 1));
+  Feed(Reply(GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT | GW_SUCCESS_BIT, 1, 0xFFFF, ST_GwPositionSide{}, 1));
+  ASSERT_EQ(store.m_arrPosition.GetSize(), 1);
+  EXPECT_EQ(+store.m_arrPosition[0].longQty, 0);
+  EXPECT_EQ(+store.m_arrPosition[0].longFrozen, 0);
+  EXPECT_EQ(+store.m_arrPosition[0].shortQty, 1);
+  Feed(Reply(GW_RSP_QRY_POSITIONS | GW_POSITION_SIDE_BIT | GW_SUCCESS_BIT, 1, 0xFFFF, ST_GwPositionSide{}, 0));
+  EXPECT_EQ(store.m_arrPosition.GetSize(), 0);
 }
 
 // Damaged answers of every kind reach the store's handlers: each takes only what its packet holds.
