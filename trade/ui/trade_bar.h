@@ -176,6 +176,7 @@ class CTradeBar : public CSizingDialogBar,
   void RequestOptionSelfClose(int account);
   void SelfCloseFromPosition(const ST_CcPosition& position, bool futures, int hands);
   void ShowSelfCloseList(uint16_t accountId);
+  CDlgListView* SelfCloseList() const { return m_pSelfCloseList; }
   void CancelSelfClose(int row);
 
   // Order entry: the order window opened pre-filled (price in quote units), or on an order image,
