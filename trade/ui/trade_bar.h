@@ -11,6 +11,7 @@
 #include "platform/ui/rich_edit.h"
 #include "trade/session/accounts.h"
 #include "trade/session/order_desk.h"
+#include "trade/session/position_finder.h"
 #include "trade/session/trade_files.h"
 #include "trade/session/trade_records.h"
 #include "trade/session/trade_store.h"
@@ -436,6 +437,7 @@ class CTradeBar : public CSizingDialogBar,
   size_t m_nCfLogLines = 0;
   CMonitorWatch m_watchTriggers;
   CMonitorWatch m_watchArbitrage;
+  CPositionFinder m_positionFinder;  // the relinking's table of an account's positions
   ST_ContractKey m_keyOneClick{};  // the strip's contract; market 0 when none
   CDlgListView* m_pSelfCloseList = nullptr;
   std::vector<ST_SelfCloseRec> m_selfCloseShown;  // the rows of the list window, in order
