@@ -1,15 +1,20 @@
 // The option commands' hot paths: an exercise return found among 10,000 records of its account,
 // and the self-close list window filled with 1,000 rows.
-#include <QApplication>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/ctp/ctp_wire.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/wnd_p.h"
+#include "res/resource_table.h"
 #include "trade/session/sfit_book.h"
 #include "trade/session/sfit_options.h"
+#include "trade/ui/dlg_order_list.h"
 #include "trade/ui/option_commands.h"
 
 namespace {
@@ -67,16 +72,12 @@ void BM_SfitRtnExecOrderInto10000(benchmark::State& state) {
 }
 BENCHMARK(BM_SfitRtnExecOrderInto10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The self-close window as the panel opens it: the owner-data list told its rows, then the rows in
+// sight drawn once, each cell formatted from the shown records.
 void BM_SelfCloseListOf1000(benchmark::State& state) {
-  static int argc = 1;
-  static char name[] = "bench_option_commands";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
-  CWnd top;
-  top.CreateEx(0, nullptr, "list", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 400), nullptr, 0);
-  CListCtrl list;
-  list.Create(LVS_REPORT, CRect(0, 0, 780, 380), &top, 1006);
-  for (int c = 0; c < 8; ++c) list.InsertColumn(c, "列", LVCFMT_LEFT, 80);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  EnsureWidgetApplication();
+  LoadResources();
   std::vector<ST_SelfCloseRec> records(1000);
   for (size_t i = 0; i < records.size(); ++i) {
     ST_SelfCloseRec& r = records[i];
@@ -88,8 +89,27 @@ void BM_SelfCloseListOf1000(benchmark::State& state) {
     r.execResult = 'n';
     std::strcpy(r.insertTime, "10:01:02");
   }
-  for (auto _ : state) FillSelfCloseList(list, records);
-  list.DestroyWindow();
+  CWnd top;
+  top.CreateEx(0, nullptr, "list", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 400), nullptr, 0);
+  size_t cellsAsked = 0;
+  CDlgListView view(nullptr, [&](int row, int col, char* text, size_t size) {
+    ++cellsAsked;
+    if (row >= 0 && static_cast<size_t>(row) < records.size()) SelfCloseCellText(records[static_cast<size_t>(row)], col, text, size);
+  });
+  if (!view.CreateView(&top)) {
+    state.SkipWithError("the list window was not made");
+    return;
+  }
+  for (int c = 0; c < 8; ++c) view.m_list.InsertColumn(c, "列", LVCFMT_LEFT, 80);
+  view.ShowWindow(SW_SHOW);
+  QWidget* list = WidgetOf(&view.m_list);
+  for (auto _ : state) {
+    FillSelfCloseList(view.m_list, records.size());
+    if (list != nullptr) list->grab();
+  }
+  if (view.m_list.GetItemCount() != static_cast<int>(records.size()) || cellsAsked == 0)
+    state.SkipWithError("the list does not show the records");
+  view.DestroyWindow();
   top.DestroyWindow();
 }
 BENCHMARK(BM_SelfCloseListOf1000)->Unit(benchmark::kMillisecond);

@@ -494,9 +494,11 @@ void BM_RelinkProtectiveOrders(benchmark::State& state) {
     t.mode = TRIG_MODE_POSITION_EXIT;
     bar.m_arrTrigger.Add(t);
   }
+  CPositionFinder finder;
+  RelinkPositionTriggers(bar, 1, 1767600000, &finder);  // the table grows once, as the panel's does
   {
     AllocationCounter count(state);
-    for (auto _ : state) RelinkPositionTriggers(bar, 1, 1767600000);
+    for (auto _ : state) RelinkPositionTriggers(bar, 1, 1767600000, &finder);
   }
   state.counters["linked"] = bar.m_arrPosition[1].longTrigger;
 }

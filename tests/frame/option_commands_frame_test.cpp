@@ -172,10 +172,24 @@ TEST_F(OptionCommandsInFrame, SelfHedgeQueryListsTheRequestAndItsDoubleClickCanc
     return panel->Sfit().SelfCloses(panel->m_arrAccount[0].accountId).size() == 1;
   }, kWaitMs));
   PumpMessages();
-  // A row the list never had does nothing; the request's row asks 撤销 and cancels it.
+  // The window draws the request's row from the records it was shown.
+  ASSERT_NE(panel->SelfCloseList(), nullptr);
+  CListCtrl& list = panel->SelfCloseList()->m_list;
+  ASSERT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(std::string(static_cast<const char*>(list.GetItemText(0, 0))), option_);
+  EXPECT_EQ(list.GetItemText(0, 1), CString("2"));
+  EXPECT_EQ(list.GetItemText(0, 2), CString("投机"));
+  EXPECT_EQ(list.GetItemText(1, 0), CString()) << "no row beyond the records";
+  // A row the list never had does nothing; a double click on the request's row asks 撤销 and cancels it.
   panel->SendMessage(UM_TRADE_NOTIFY, TN_SELFCLOSE_CANCEL, 5);
   EXPECT_TRUE(prompt_.empty());
-  panel->SendMessage(UM_TRADE_NOTIFY, TN_SELFCLOSE_CANCEL, 0);
+  NMLISTVIEW click{};
+  click.hdr.hwndFrom = list.GetSafeHwnd();
+  click.hdr.idFrom = IDC_LIST_VIEW;
+  click.hdr.code = NM_DBLCLK;
+  click.iItem = 0;
+  panel->SelfCloseList()->SendMessage(WM_NOTIFY, IDC_LIST_VIEW, reinterpret_cast<LPARAM>(&click));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !prompt_.empty(); }, kWaitMs));
   EXPECT_EQ(prompt_, "期权自对冲报单撤销确认|帐号: 100003\r\n合约: " + option_ + ", 手数: 2, 投机, 期权自对冲");
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(panel->Ring(), "期权自对冲申请被撤销, 已经撤消"); }, kWaitMs));
 }

@@ -158,17 +158,22 @@ ST_CcPosition* FindPositionForTrigger(CTradeStore& store, uint16_t accountId, co
   return nullptr;
 }
 
-void RelinkPositionTriggers(CTradeStore& store, uint16_t accountId, int32_t now) {
+void RelinkPositionTriggers(CTradeStore& store, uint16_t accountId, int32_t now, CPositionFinder* finder) {
   CSingleLock positions(&store.m_mutexPosition, TRUE);
   CSingleLock orders(&store.m_mutexOrder, TRUE);
+  // One table of the account's positions for the walk: a lookup per order over every position
+  // made a large book's answer cost a millisecond.
+  CPositionFinder local;
+  CPositionFinder& find = finder != nullptr ? *finder : local;
+  find.Build(store.m_arrPosition.GetData(), store.m_arrPosition.GetSize(), accountId);
   for (int i = 0; i < store.m_arrTrigger.GetSize(); ++i) {
     ST_CfTrigger& t = store.m_arrTrigger[i];
     if (t.state >= kTriggerEnded || t.mode != TRIG_MODE_POSITION_EXIT || t.order.accountId != accountId ||
         (t.order.conditions & TRIG_EXITS) == 0)
       continue;
     const bool shortSide = (t.order.flags & WT_SELL) != 0;
-    ST_CcPosition* p =
-        FindPositionForTrigger(store, accountId, reinterpret_cast<const uint8_t*>(&t.order.key), shortSide);
+    const int found = find.Find(reinterpret_cast<const uint8_t*>(&t.order.key), shortSide);
+    ST_CcPosition* p = found >= 0 ? &store.m_arrPosition[found] : nullptr;
     // The grace counts from when the position went: a positions answer refilling the list or a
     // new login leaves it missing for a moment, however old the order is.
     if (p == nullptr) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "trade/session/order_desk.h"
+#include "trade/session/position_finder.h"
 #include "trade/session/trade_store.h"
 
 // A sent order still without its number this long afterwards is unconfirmed.
@@ -44,5 +45,6 @@ ST_CcPosition* FindPositionForTrigger(CTradeStore& store, uint16_t accountId, co
 
 // The account's protective conditional orders (mode 2, with exits) take the hands of the position
 // side they guard; one whose position stays missing longer than TRIGGER_POSITION_GRACE_SECONDS,
-// counted from the first pass that missed it, ends. Takes m_mutexPosition, then m_mutexOrder.
-void RelinkPositionTriggers(CTradeStore& store, uint16_t accountId, int32_t now);
+// counted from the first pass that missed it, ends. Takes m_mutexPosition, then m_mutexOrder. A
+// finder kept by the caller keeps its table between passes.
+void RelinkPositionTriggers(CTradeStore& store, uint16_t accountId, int32_t now, CPositionFinder* finder = nullptr);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "core/code_tables.h"
 #include "core/common_utils.h"
@@ -963,21 +964,44 @@ BEGIN_MESSAGE_MAP(CDlgListView, CDialog)
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-CDlgListView::CDlgListView(CWnd* owner) : CDialog(IDD_LIST_VIEW, nullptr), m_pOwner(owner) {}
+CDlgListView::CDlgListView(CWnd* owner, CellSource cells)
+    : CDialog(IDD_LIST_VIEW, nullptr), m_pOwner(owner), m_cells(std::move(cells)) {}
 
 BOOL CDlgListView::CreateView(CWnd* parent) { return Create(IDD_LIST_VIEW, parent); }
 
 BOOL CDlgListView::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_list.SubclassDlgItem(IDC_LIST_VIEW, this);
+  if (!m_cells) {
+    m_list.SubclassDlgItem(IDC_LIST_VIEW, this);
+    return TRUE;
+  }
+  // A list is owner data from its creation: the template's list makes way for one of its style.
+  DWORD style = LVS_REPORT | LVS_SINGLESEL | WS_TABSTOP;
+  if (CWnd* templated = GetDlgItem(IDC_LIST_VIEW)) {
+    style = templated->GetStyle();
+    templated->DestroyWindow();
+  }
+  CRect client;
+  GetClientRect(&client);
+  m_list.Create(style | LVS_OWNERDATA | WS_CHILD | WS_VISIBLE, client, this, IDC_LIST_VIEW);
   return TRUE;
 }
 
 BOOL CDlgListView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
+  if (nm != nullptr && nm->hdr.idFrom == IDC_LIST_VIEW && nm->hdr.code == LVN_GETDISPINFO && m_cells) {
+    LVITEM& item = reinterpret_cast<NMLVDISPINFO*>(lParam)->item;
+    if ((item.mask & LVIF_TEXT) && item.pszText != nullptr && item.cchTextMax > 0) {
+      item.pszText[0] = 0;
+      m_cells(item.iItem, item.iSubItem, item.pszText, static_cast<size_t>(item.cchTextMax));
+    }
+    *pResult = 0;
+    return TRUE;
+  }
   if (nm != nullptr && nm->hdr.idFrom == IDC_LIST_VIEW && nm->hdr.code == NM_DBLCLK && m_pOwner != nullptr &&
       nm->iItem >= 0) {
-    m_pOwner->PostMessage(UM_TRADE_NOTIFY, TN_SELFCLOSE_CANCEL, static_cast<LPARAM>(m_list.GetItemData(nm->iItem)));
+    const LPARAM row = m_cells ? static_cast<LPARAM>(nm->iItem) : static_cast<LPARAM>(m_list.GetItemData(nm->iItem));
+    m_pOwner->PostMessage(UM_TRADE_NOTIFY, TN_SELFCLOSE_CANCEL, row);
     return TRUE;
   }
   return CDialog::OnNotify(wParam, lParam, pResult);

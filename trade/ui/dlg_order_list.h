@@ -3,7 +3,9 @@
 // it does to the record of the row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pages/grid_ctrl.h"
@@ -105,10 +107,13 @@ class CDlgOrderList : public CDialog {
 };
 
 // A whole-window list for ad-hoc rows (template 348); a double click tells the owner the row's
-// datum (UM_TRADE_NOTIFY TN_SELFCLOSE_CANCEL).
+// datum (UM_TRADE_NOTIFY TN_SELFCLOSE_CANCEL). Given a cell source the list keeps no rows: each
+// cell is asked of the source when drawn, and the double click tells the row's index.
 class CDlgListView : public CDialog {
  public:
-  explicit CDlgListView(CWnd* owner);
+  // Writes one cell's text into text, at most size - 1 bytes and a NUL.
+  using CellSource = std::function<void(int row, int col, char* text, size_t size)>;
+  explicit CDlgListView(CWnd* owner, CellSource cells = {});
   BOOL CreateView(CWnd* parent);
   CListCtrl m_list;
   CWnd* m_pOwner;
@@ -118,4 +123,7 @@ class CDlgListView : public CDialog {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CellSource m_cells;
 };

@@ -2,6 +2,8 @@
 // requests, and the self-close list with its cancel.
 #include "trade/ui/option_commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -41,22 +43,43 @@ bool IsSeriesOption(const ST_ContractKey& key) {
          g_pOptSeries[bank] != nullptr;
 }
 
-void FillSelfCloseList(CListCtrl& list, const std::vector<ST_SelfCloseRec>& records) {
-  list.DeleteAllItems();
+void SelfCloseCellText(const ST_SelfCloseRec& r, int col, char* text, size_t size) {
+  if (size == 0) return;
+  const char* cell = "";
+  size_t length = SIZE_MAX;  // the record's own fields may fill their arrays without a NUL
   char hands[16];
-  for (size_t i = 0; i < records.size(); ++i) {
-    const ST_SelfCloseRec& r = records[i];
-    const int item = list.InsertItem(static_cast<int>(i), r.instrument);
-    std::snprintf(hands, sizeof hands, "%d", r.hands);
-    list.SetItemText(item, 1, hands);
-    list.SetItemText(item, 2, SelfCloseHedgeText(r.hedgeFlag));
-    list.SetItemText(item, 3, SelfCloseFlagText(r.selfCloseFlag));
-    list.SetItemText(item, 4, SelfCloseSubmitText(r.submitStatus));
-    list.SetItemText(item, 5, ExecResultListText(r.execResult));
-    list.SetItemText(item, 6, r.insertTime);
-    list.SetItemText(item, 7, r.cancelTime);
-    list.SetItemData(item, i);
+  switch (col) {
+    case 0:
+      cell = r.instrument;
+      length = sizeof r.instrument;
+      break;
+    case 1:
+      std::snprintf(hands, sizeof hands, "%d", r.hands);
+      cell = hands;
+      break;
+    case 2: cell = SelfCloseHedgeText(r.hedgeFlag); break;
+    case 3: cell = SelfCloseFlagText(r.selfCloseFlag); break;
+    case 4: cell = SelfCloseSubmitText(r.submitStatus); break;
+    case 5: cell = ExecResultListText(r.execResult); break;
+    case 6:
+      cell = r.insertTime;
+      length = sizeof r.insertTime;
+      break;
+    case 7:
+      cell = r.cancelTime;
+      length = sizeof r.cancelTime;
+      break;
+    default: break;
   }
+  const size_t n = std::min(strnlen(cell, length), size - 1);
+  std::memcpy(text, cell, n);
+  text[n] = 0;
+}
+
+void FillSelfCloseList(CListCtrl& list, size_t rows) {
+  // Emptied first, so rows of the same count as before are asked again.
+  list.DeleteAllItems();
+  list.SetItemCountEx(static_cast<int>(std::min<size_t>(rows, INT32_MAX)));
 }
 
 void CTradeBar::ExercisePrompt(const ST_CcPosition& p) {
@@ -129,7 +152,11 @@ void CTradeBar::ShowSelfCloseList(uint16_t accountId) {
     if (m_arrAccount[i].accountId == accountId) account = &m_arrAccount[i];
   if (account == nullptr) return;
   if (m_pSelfCloseList == nullptr) {
-    m_pSelfCloseList = new CDlgListView(this);
+    // The cells come from the rows shown, which only the next answer shown replaces.
+    m_pSelfCloseList = new CDlgListView(this, [this](int row, int col, char* text, size_t size) {
+      if (row >= 0 && static_cast<size_t>(row) < m_selfCloseShown.size())
+        SelfCloseCellText(m_selfCloseShown[static_cast<size_t>(row)], col, text, size);
+    });
     if (!m_pSelfCloseList->CreateView(this)) {
       delete m_pSelfCloseList;
       m_pSelfCloseList = nullptr;
@@ -154,7 +181,7 @@ void CTradeBar::ShowSelfCloseList(uint16_t accountId) {
   title.Format("期权自对冲报单查询,    帐号 %.*s,    查询时间 %s", static_cast<int>(strnlen(account->userId, ACC_USER_ID_LEN)),
                account->userId, when);
   m_pSelfCloseList->SetWindowText(title);
-  FillSelfCloseList(m_pSelfCloseList->m_list, m_selfCloseShown);
+  FillSelfCloseList(m_pSelfCloseList->m_list, m_selfCloseShown.size());
   m_pSelfCloseList->ShowWindow(SW_SHOW);
 }
 

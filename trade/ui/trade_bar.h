@@ -11,6 +11,7 @@
 #include "platform/ui/rich_edit.h"
 #include "trade/session/accounts.h"
 #include "trade/session/order_desk.h"
+#include "trade/session/position_finder.h"
 #include "trade/session/trade_files.h"
 #include "trade/session/trade_records.h"
 #include "trade/session/trade_store.h"
@@ -176,6 +177,7 @@ class CTradeBar : public CSizingDialogBar,
   void RequestOptionSelfClose(int account);
   void SelfCloseFromPosition(const ST_CcPosition& position, bool futures, int hands);
   void ShowSelfCloseList(uint16_t accountId);
+  CDlgListView* SelfCloseList() const { return m_pSelfCloseList; }
   void CancelSelfClose(int row);
 
   // Order entry: the order window opened pre-filled (price in quote units), or on an order image,
@@ -435,6 +437,7 @@ class CTradeBar : public CSizingDialogBar,
   size_t m_nCfLogLines = 0;
   CMonitorWatch m_watchTriggers;
   CMonitorWatch m_watchArbitrage;
+  CPositionFinder m_positionFinder;  // the relinking's table of an account's positions
   ST_ContractKey m_keyOneClick{};  // the strip's contract; market 0 when none
   CDlgListView* m_pSelfCloseList = nullptr;
   std::vector<ST_SelfCloseRec> m_selfCloseShown;  // the rows of the list window, in order

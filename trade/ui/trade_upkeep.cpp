@@ -190,5 +190,5 @@ void CTradeBar::OnPositionsChanged(int contract, int account, bool skipTriggers)
     m_pDlgOrder->PostMessage(UM_POSITION_CHANGED, which, 0);
   if (CDlgQuickOrder* quick = QuickOrderBar(); quick != nullptr && IsWindow(quick->GetSafeHwnd()) && quick->IsWindowVisible())
     quick->PostMessage(UM_POSITION_CHANGED, which, 0);
-  if (!skipTriggers) RelinkPositionTriggers(*this, static_cast<uint16_t>(account), Now());
+  if (!skipTriggers) RelinkPositionTriggers(*this, static_cast<uint16_t>(account), Now(), &m_positionFinder);
 }
