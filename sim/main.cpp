@@ -523,6 +523,9 @@ int ParseCommandLine(int argc, char** argv, SimSettings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The exchanges' clock, as the terminal keeps it: the fronts stamp orders, trades and transfers in it.
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
   SimSettings settings;
   if (const int code = ParseCommandLine(argc, argv, settings); code >= 0) return code;
   auto& [quoteFlags, gatewayPort, seed, historyDir, blocksDir, quote, service, marketMinute, withholdInit,
