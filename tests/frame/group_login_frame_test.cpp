@@ -141,7 +141,8 @@ TEST_F(GroupLoginInFrame, AGatewayAndCtpGroupLogsInFromItsTeamFile) {
   for (int i = 0; i < bar.AccountCount(); ++i) {
     EXPECT_EQ(bar.AccountAt(i)->group, 1);
     EXPECT_TRUE(bar.AccountAt(i)->loginResult & ACC_LOGIN_OK);
-    ids.insert(bar.AccountAt(i)->accountId);
+    const uint16_t id = bar.AccountAt(i)->accountId;  // the record is packed: no reference into it
+    ids.insert(id);
   }
   EXPECT_EQ(ids.size(), 3u) << "no two records answer to one id";
   EXPECT_EQ(ids.count(0), 0u);
