@@ -28,8 +28,10 @@ const DlgItemTemplate kTradeLoginItems[] = {
     {IDC_TRADE_LOGIN_KEYPAD, DlgClass::kButton, "键盘", 0, 158, 42, 24, 13},
     {0xFFFF, DlgClass::kStatic, "交易主站", SS_LEFT, 8, 60, 60, 10},
     {IDC_TRADE_LOGIN_SERVERS, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 8, 72, 174, 60},
-    {kOk, DlgClass::kButton, "登录", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 140, 50, 14},
-    {kCancel, DlgClass::kButton, "取消", WS_TABSTOP, 100, 140, 50, 14},
+    {0xFFFF, DlgClass::kStatic, "组号(0表示不使用组登录)", SS_LEFT, 8, 138, 110, 10},
+    {IDC_TRADE_LOGIN_GROUP, DlgClass::kEdit, "0", kNumber, 120, 136, 30, 13},
+    {kOk, DlgClass::kButton, "登录", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 156, 50, 14},
+    {kCancel, DlgClass::kButton, "取消", WS_TABSTOP, 100, 156, 50, 14},
 };
 
 const DlgItemTemplate kLoginWaitItems[] = {
@@ -85,7 +87,7 @@ const DlgItemTemplate kSoftKeypadItems[] = {
 
 }  // namespace
 
-const DialogTemplate kTradeLoginDialog = {IDD_TRADE_LOGIN, "交易登录", kDialog, 190, 162, kTradeLoginItems,
+const DialogTemplate kTradeLoginDialog = {IDD_TRADE_LOGIN, "交易登录", kDialog, 190, 178, kTradeLoginItems,
                                           Count(kTradeLoginItems)};
 const DialogTemplate kTradeLoginWaitDialog = {IDD_TRADE_LOGIN_WAIT, "登录上期综合平台,请等待...", kDialog, 180, 58,
                                               kLoginWaitItems, Count(kLoginWaitItems)};

@@ -35,6 +35,7 @@ constexpr int32_t kErrAuthFailed = 63;
 constexpr int32_t kErrNotAuthenticated = 64;
 constexpr int32_t kErrQueryRate = 90;
 constexpr int32_t kErrOldPassword = 12;
+constexpr int32_t kErrAccountLocked = 45;
 
 const char* ExchangeName(char code) {
   switch (code) {
@@ -523,7 +524,12 @@ bool SimCtpFront::OnClientFinal(const Incoming& r) {
   }
   const CtpAccount* a = r.s.pending;
   r.s.pending = nullptr;
-  if (check != ScramServer::Check::kProven) {
+  const bool proven = check == ScramServer::Check::kProven;
+  if (m_passwordLock.Count(a->userId, proven)) {
+    Answer(r.s, ctp::kRspUserLogin, r.id, kErrAccountLocked, kAccountLockedText, nullptr, 0, 0);
+    return true;
+  }
+  if (!proven) {
     Answer(r.s, ctp::kRspUserLogin, r.id, kErrBadLogin, "用户名或密码错误", nullptr, 0, 0);
     return true;
   }
@@ -665,6 +671,10 @@ void SimCtpFront::Login(Session& s, int32_t id, const CThostFtdcReqUserLoginFiel
     if (acc.userId == user && acc.brokerId == ctp::FieldText(req.BrokerID)) a = &acc;
   if (a == nullptr) {
     Answer(s, ctp::kRspUserLogin, id, kErrBadLogin, "用户名或密码错误", nullptr, 0, 0);
+    return;
+  }
+  if (m_passwordLock.Locked(a->userId)) {
+    Answer(s, ctp::kRspUserLogin, id, kErrAccountLocked, kAccountLockedText, nullptr, 0, 0);
     return;
   }
   if (!a->authCode.empty() && s.authenticated != user) {

@@ -20,6 +20,7 @@
 #include "sim/ctp_options.h"
 #include "sim/day_state.h"
 #include "sim/order_matching.h"
+#include "sim/password_lock.h"
 #include "sim/tcp_listener.h"
 
 namespace sim {
@@ -127,6 +128,8 @@ class SimCtpFront {
   int Connections() const { return m_connections; }
   int AuthAttempts() const { return m_authAttempts; }
   int LoginAttempts() const { return m_loginAttempts; }
+  // The account's wrong passwords in a row; five lock it.
+  int PasswordFailures(const std::string& user) const { return m_passwordLock.Failures(user); }
   int Logins() const { return m_logins; }
   int Confirms() const { return m_confirms; }
   int OrdersOf(const std::string& userId) const;
@@ -232,6 +235,7 @@ class SimCtpFront {
   TcpListener m_listener;
   ClientThreads m_threads;
   mutable std::mutex m_mutex;  // books, flows, sessions
+  PasswordLock m_passwordLock;
   std::vector<std::shared_ptr<Session>> m_sessions;
   std::map<std::string, std::unique_ptr<Book>> m_books;  // by user id
   std::map<std::string, ScramVerifier> m_verifiers;

@@ -359,10 +359,16 @@ void SimGateway::OnLogin(Session& s, const Packet& in) {
   const GatewayAccount* found = nullptr;
   for (const auto& a : m_options.accounts)
     if (a.userId == e.userId) found = &a;
-  if (found == nullptr || found->password != e.password) {
-    Fail(s, GW_RSP_LOGIN, in.seq, "资金帐号或密码错误");
+  if (found != nullptr && m_passwordLock.Locked(found->userId)) {
+    Fail(s, GW_RSP_LOGIN, in.seq, kAccountLockedText);
     return;
   }
+  if (found == nullptr || found->password != e.password) {
+    const bool locked = found != nullptr && m_passwordLock.Count(found->userId, false);
+    Fail(s, GW_RSP_LOGIN, in.seq, locked ? kAccountLockedText : "资金帐号或密码错误");
+    return;
+  }
+  m_passwordLock.Count(found->userId, true);
   {
     std::lock_guard lock(m_engineMutex);
     // A login again on the same link keeps its book; with a state folder the account's day comes

@@ -15,6 +15,7 @@
 #include "sim/day_state.h"
 #include "sim/gateway_codec.h"
 #include "sim/order_matching.h"
+#include "sim/password_lock.h"
 #include "sim/tcp_listener.h"
 
 namespace sim {
@@ -87,6 +88,8 @@ class SimGateway {
   int Connections() const { return m_connections; }
   int Hellos() const { return m_hellos; }
   int Logins() const { return m_logins; }
+  // The account's wrong passwords in a row; five lock it.
+  int PasswordFailures(const std::string& user) const { return m_passwordLock.Failures(user); }
   int SettlementConfirms() const { return m_confirms; }
   int Logouts() const { return m_logouts; }
   // The sequence number of the last GW_LOGIN's head, -1 before any.
@@ -153,6 +156,7 @@ class SimGateway {
   std::atomic<int> m_queries[4] = {};
   // The quotes and every session's book; after m_mutex when both are taken.
   std::mutex m_engineMutex;
+  PasswordLock m_passwordLock;
   QuoteTable m_quotes;
   int32_t m_nextOrderNo = 1000;
   int32_t m_nextTradeNo = 500;

@@ -232,6 +232,7 @@ TEST_F(SfitLogin, ARefusedLoginReleasesTheSessionOfThePanelsRecord) {
   EXPECT_NE(bar.AccountAt(0)->loginResult & ACC_LOGIN_FAILED, 0);
   EXPECT_EQ(front_.Logins(), 0);
   EXPECT_EQ(front_.LoginAttempts(), 1);
+  EXPECT_EQ(front_.PasswordFailures("100002"), 1) << "one wrong password typed, one counted towards the lock";
   EXPECT_EQ(statementAsks_, 0);
 }
 
@@ -247,6 +248,7 @@ TEST_F(SfitLogin, AfterARefusedLoginTheSameAccountLogsIn) {
   EXPECT_EQ(+bar.AccountAt(0)->state, ACC_STATE_CTP_LOGGED_IN);
   EXPECT_NE(bar.AccountAt(0)->loginResult & ACC_LOGIN_OK, 0);
   EXPECT_EQ(front_.Logins(), 1);
+  EXPECT_EQ(front_.PasswordFailures("100002"), 0) << "the right password starts the count again";
 }
 
 TEST_F(SfitLogin, AChangedPasswordGoesIntoTheAccountRecord) {

@@ -33,6 +33,14 @@ void Wipe(std::string& s) {
 
 std::string Field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
+// A name comes from the peer: a tab or line end in it would split its line and lose the file.
+std::string NameField(const char* text, size_t size) {
+  std::string name = Field(text, size);
+  for (char& c : name)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  return name;
+}
+
 bool ParseNumber(const std::string& s, int base, uint64_t max, uint64_t& out) {
   if (s.empty() || s.size() > 16 || s[0] == '-' || s[0] == '+') return false;
   errno = 0;
@@ -87,7 +95,7 @@ bool WriteTeamFile(const std::string& folder, int group, const ST_TradeAccount* 
     std::string password = Field(a.password, sizeof a.password);
     char line[300];
     std::snprintf(line, sizeof line, "%d\t%s\t%s\t%s\t%" PRIx64 "\t%d\t%d\t%x\r\n", a.broker,
-                  Field(a.userId, sizeof a.userId).c_str(), password.c_str(), Field(a.name, sizeof a.name).c_str(),
+                  Field(a.userId, sizeof a.userId).c_str(), password.c_str(), NameField(a.name, sizeof a.name).c_str(),
                   marks, a.server, a.accountId, weight);
     plain += line;
     Wipe(password);

@@ -30,6 +30,7 @@ constexpr const char* kDuplicateText = "禁止重复登录!";
 constexpr const char* kNoServerText = "未选择主站, 无法登录!";
 constexpr const char* kWaitCaption = "正在登录, 请等待...";
 constexpr const char* kWaitConnecting = "正在连接...";
+constexpr const char* kGroupAllLoggedInText = "组交易登录全部成功(共%d个帐户)";
 
 // The trade option that reads risk as equity over margin.
 constexpr int kRiskAsEquityOverMargin = 15;
@@ -125,8 +126,12 @@ bool CTradeLogin::Login() {
   WipeText(dlg.m_strPassword);
   a->accountId = dlg.m_nAccountId;
   a->server = static_cast<int16_t>(dlg.m_nServer);
-  OpenLoginWait(*a);
-  if (!ConnectAccount(*a, host_->PanelWindow(), this)) OnAccountLoginFailed(*a, false);
+  if (dlg.m_nGroup != 0) {
+    LoginGroup(failed >= 0 ? failed : host_->AccountCount() - 1, dlg.m_nGroup);
+  } else {
+    OpenLoginWait(*a);
+    if (!ConnectAccount(*a, host_->PanelWindow(), this)) OnAccountLoginFailed(*a, false);
+  }
   if (host_->AccountCount() == 0) PostFrameAction(ACT_TRADEBAR, 0);
   host_->RestoreFocus();
   return true;
@@ -207,6 +212,14 @@ void CTradeLogin::OnAccountLoggedIn(ST_TradeAccount& account) {
   CString text = FieldText(account.name, sizeof account.name);
   text += kLoggedInText;
   ring_->AddMessage(text, 0, 1);
+  // A group's wait box stays until every member has its result.
+  const GroupResults group = ResultsOfGroup(account.group);
+  if (account.group != 0 && group.pending > 0) return;
+  const ST_LoginWaitInfo wait = LoginWait();
+  if (account.group != 0 && wait.open && wait.group == account.group && group.loggedIn == group.members) {
+    text.Format(kGroupAllLoggedInText, group.members);
+    ring_->AddMessage(text, 0, 1);
+  }
   DestroyLoginWait();
   host_->RestoreFocus();
 }
@@ -218,7 +231,14 @@ int CTradeLogin::OnAccountLoginFailed(ST_TradeAccount& account, bool quiet) {
     account.loginResult |= ACC_LOGIN_FAILED;
   }
   if (g_nTradeState == 0) g_nTradeState = ACC_STATE_LOGIN_FAILED;
-  const int result = host_->AccountCount() == 1 ? LOGIN_FAILED_ONLY : LOGIN_FAILED_ONE;
+  int result = host_->AccountCount() == 1 ? LOGIN_FAILED_ONLY : LOGIN_FAILED_ONE;
+  if (account.group != 0) {
+    const GroupResults group = ResultsOfGroup(account.group);
+    if (group.pending > 0) result = LOGIN_FAILED_GROUP_BIT;
+    else if (group.failed < group.members) result = LOGIN_FAILED_ONE | LOGIN_FAILED_GROUP_BIT;
+    else if (group.members < host_->AccountCount()) result = LOGIN_FAILED_GROUP_ALL | LOGIN_FAILED_GROUP_BIT;
+    else result = LOGIN_FAILED_ONLY | LOGIN_FAILED_GROUP_BIT;
+  }
   if (!quiet) {
     CString text = FieldText(account.userId, sizeof account.userId);
     const CSfitTraderSpi* spi = account.IsCtp() && account.session != nullptr ? account.session->Spi() : nullptr;

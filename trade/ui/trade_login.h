@@ -11,6 +11,7 @@
 #include "trade/session/gateway_connection.h"
 #include "trade/session/gateway_session.h"
 #include "trade/session/order_desk.h"
+#include "trade/session/team_file.h"
 #include "trade/session/trade_store.h"
 #include "trade/ui/trade_messages.h"
 #include "trade/ui/trade_notify.h"
@@ -25,6 +26,8 @@ constexpr UINT LOGIN_FAILED_BEEP_MS = 100;
 constexpr int LOGIN_FAILED_ONE = 4;
 constexpr int LOGIN_FAILED_ONLY = 7;  // the panel's only account: the panel hides
 constexpr int LOGIN_FAILED_HIDE_BIT = 0x02;
+constexpr int LOGIN_FAILED_GROUP_ALL = 5;     // every account of the group failed
+constexpr int LOGIN_FAILED_GROUP_BIT = 0x08;  // a group member; alone while the group waits for results
 
 // What the login needs of the panel; the panel implements it beside TradeNotifyHost, whose
 // methods of the same names it shares.
@@ -88,7 +91,9 @@ class CTradeLogin : public GatewaySessionListener {
   void CloseOverdueLinks(uint32_t now);
 
   void OnAccountLoggedIn(ST_TradeAccount& account);
-  // LOGIN_FAILED_ONE or LOGIN_FAILED_ONLY; quiet shows no text.
+  // LOGIN_FAILED_ONE or LOGIN_FAILED_ONLY; for a group member LOGIN_FAILED_GROUP_BIT, alone while
+  // the group waits for results, else added to 4, LOGIN_FAILED_GROUP_ALL, or LOGIN_FAILED_ONLY when
+  // the panel holds only that group. quiet shows no text.
   int OnAccountLoginFailed(ST_TradeAccount& account, bool quiet);
 
   // The login wait box as TradeNotifyHost reports it.
@@ -133,6 +138,18 @@ class CTradeLogin : public GatewaySessionListener {
   // in red; a beep either way.
   void ShowLoginText(const char* text);
   void OpenLoginWait(const ST_TradeAccount& account);
+  // The record at index, filled from the dialog, heads group `group`: the group's team file adds
+  // its other accounts and every one connects; "组登录失败!" and the record dropped when the file
+  // is unusable or does not start with the typed account.
+  void LoginGroup(int index, int group);
+  // A member's record from its line: false (and said) when the account is in the panel already.
+  bool AddGroupMember(const ST_TeamLine& line, int group, std::vector<int>& members);
+  // An id no other record of the panel answers to: wanted when free, else a fresh one.
+  uint16_t FreeAccountId(uint16_t wanted, int self, uint8_t broker, const char* userId) const;
+  struct GroupResults {
+    int members = 0, pending = 0, loggedIn = 0, failed = 0;
+  };
+  GroupResults ResultsOfGroup(int16_t group) const;
   void PostFrameAction(WPARAM action, LPARAM argument);
 
   TradeLoginHost* host_;

@@ -1,6 +1,7 @@
 #include "trade/ui/trade_login_dlg.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/app_paths.h"
@@ -112,6 +113,16 @@ LRESULT CDlgTradeLogin::OnKeypadKey(WPARAM wParam, LPARAM) {
 }
 
 void CDlgTradeLogin::OnOK() {
+  CString group;
+  GetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_GROUP), group);
+  char* end = nullptr;
+  const long number = std::strtol(group, &end, 10);
+  if (group.IsEmpty() || *end != 0 || number < 0 || number > 99) {
+    AfxMessageBox("请输入一个介于 0 和 99 之间的整数。", MB_ICONEXCLAMATION);
+    GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_GROUP))->SetFocus();
+    return;
+  }
+  m_nGroup = static_cast<int>(number);
   GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->GetWindowText(m_strAccount);
   GetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), m_strPassword);
   m_nAccountId = 0;
@@ -133,7 +144,7 @@ void CDlgTradeLogin::OnOK() {
         WritePrivateProfileString("TaSvrSel", BrokerKey(broker), name, g_strTradeIni);
       }
     }
-    if (m_strAccount != g_astrAccountSel[broker]) {
+    if (m_nGroup == 0 && m_strAccount != g_astrAccountSel[broker]) {
       g_astrAccountSel[broker] = m_strAccount;
       WritePrivateProfileString("TaAccountSel", BrokerKey(broker), m_strAccount, g_strTradeIni);
     }

@@ -1,4 +1,4 @@
-// CDlgTradeLogin: the trading login box (broker, account, password, server); its OK settles the
+// CDlgTradeLogin: the trading login box (broker, account, password, server, group); its OK settles the
 // account id and keeps the choices in DiDerav.ini, never the password.
 #pragma once
 
@@ -22,6 +22,7 @@ class CDlgTradeLogin : public CDialog {
   CString m_strAccount;
   CString m_strPassword;  // wiped when the dialog goes
   int m_nServer = -1;     // index into g_arrTradeServer, -1 none
+  int m_nGroup = 0;       // 1-99: the accounts of that group's team file log in; 0 this account alone
   uint16_t m_nAccountId = 0;
 
  protected:

@@ -754,3 +754,26 @@ TEST_F(TraderApiTest, ProxySuffixTunnelsAndNoSecretReachesTheLog) {
 }
 
 }  // namespace
+
+// Five wrong passwords in a row lock the account, right password or not; a right one before
+// the fifth starts the count again. Each login counts once.
+TEST_F(TraderApiTest, FiveWrongPasswordsInARowLockTheAccount) {
+  RecordingSpi spi;
+  ApiHandle h;
+  Open(h, spi, Folder("a"), FastSettings());
+  ASSERT_TRUE(spi.WaitCount("connected", 1));
+  const sim::CtpAccount& a = Plain();
+  const struct {
+    const char* password;
+    int errorId;
+    int failures;
+  } steps[] = {{"bad", 3, 1}, {"bad", 3, 2}, {"bad", 3, 3}, {"bad", 3, 4}, {nullptr, 0, 0}, {"bad", 3, 1},
+               {"bad", 3, 2}, {"bad", 3, 3}, {"bad", 3, 4}, {"bad", 45, 5}, {nullptr, 45, 5}, {"bad", 45, 5}};
+  int step = 0;
+  for (const auto& s : steps) {
+    EXPECT_EQ(LogIn(h, spi, a, s.password).errorId, s.errorId) << "step " << step;
+    EXPECT_EQ(front_->PasswordFailures(a.userId), s.failures) << "step " << step;
+    ++step;
+  }
+  EXPECT_EQ(front_->PasswordFailures(options_.accounts[2].userId), 0) << "another account is untouched";
+}

@@ -124,6 +124,31 @@ TEST_F(GatewaySessionTest, ARefusedLoginSaysWhyAndLogsNothingIn) {
   EXPECT_EQ(panel.Count(GW_RSP_QRY_FUNDS | 1), 0);
 }
 
+// Five wrong passwords in a row lock the account, the right one then too; a right password
+// before the fifth starts the count again. Each login counts once.
+TEST_F(GatewaySessionTest, FiveWrongPasswordsInARowLockTheAccount) {
+  const struct {
+    const char* password;
+    const char* text;  // empty: logged in
+    int failures;
+  } steps[] = {{"999999", "资金帐号或密码错误", 1}, {"999999", "资金帐号或密码错误", 2}, {"999999", "资金帐号或密码错误", 3},
+               {"999999", "资金帐号或密码错误", 4}, {"111111", "", 0},                   {"999999", "资金帐号或密码错误", 1},
+               {"999999", "资金帐号或密码错误", 2}, {"999999", "资金帐号或密码错误", 3}, {"999999", "资金帐号或密码错误", 4},
+               {"999999", sim::kAccountLockedText, 5}, {"111111", sim::kAccountLockedText, 5}};
+  int step = 0;
+  for (const auto& s : steps) {
+    const int before = panel.loggedIn;
+    panel.texts.clear();
+    Start("880001", s.password);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !panel.texts.empty() || panel.loggedIn > before; }, kWaitMs)) << step;
+    EXPECT_EQ(panel.texts.empty() ? std::string() : panel.texts[0], *s.text ? std::string("880001登录失败:") + s.text : "")
+        << "step " << step;
+    EXPECT_EQ(gateway.PasswordFailures("880001"), s.failures) << "step " << step;
+    ++step;
+  }
+  EXPECT_EQ(gateway.PasswordFailures("880002"), 0);
+}
+
 // An answer whose own length stops before its body is ignored, whatever the bytes after it.
 TEST_F(GatewaySessionTest, ALoginAnswerShorterThanItsBodyIsIgnored) {
   Start("880001", "111111");

@@ -69,6 +69,17 @@ TEST_F(TeamFileTest, TheGroupComesBackSealedUnderTheUsersKey) {
   EXPECT_FALSE(WriteTeamFile(folder_, -1, accounts, 2));
 }
 
+// Names come from the peer: blanks stay, a tab or a line end becomes a blank, and the file reads.
+TEST_F(TeamFileTest, ANameWithTabsOrLineEndsKeepsTheFileReadable) {
+  const ST_TradeAccount accounts[] = {Account(0, "880001", "pw1", "a\tb c\r\n", 4), Account(0, "880002", "pw2", "x", 5)};
+  ASSERT_TRUE(WriteTeamFile(folder_, 8, accounts, 2));
+  std::vector<ST_TeamLine> lines;
+  ASSERT_TRUE(ReadTeamFile(folder_ + "Team08.txt", lines));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].name, "a b c  ");
+  EXPECT_EQ(lines[1].userId, "880002");
+}
+
 TEST_F(TeamFileTest, ADamagedCutOrForeignFileGivesNoAccount) {
   const ST_TradeAccount accounts[] = {Account(1, "880002", "222222", "李四", 5)};
   ASSERT_TRUE(WriteTeamFile(folder_, 1, accounts, 1));
