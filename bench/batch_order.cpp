@@ -159,10 +159,7 @@ void BM_BatchSubmit(benchmark::State& state) {
     state.SkipWithError("no gateway");
     return;
   }
-  ST_TradeServer server{};
-  std::strcpy(server.address, "127.0.0.1");
-  server.port = gateway.Port();
-  g_arrTradeServer.Add(server);
+  AddLoopbackTradeServer(gateway.Port());
   BenchGatewayOwner owner;
   owner.bar = &panel.bar;
   owner.CreateMessageOnly();

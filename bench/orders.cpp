@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/gateway_owner.h"
 #include "core/code_tables.h"
 #include "core/futures_varieties.h"
 #include "platform/ui/message_pump.h"
@@ -182,10 +183,7 @@ void BM_SendOrder(benchmark::State& state) {
     state.SkipWithError("no gateway");
     return;
   }
-  ST_TradeServer server{};
-  std::strcpy(server.address, "127.0.0.1");
-  server.port = gateway.Port();
-  g_arrTradeServer.Add(server);
+  AddLoopbackTradeServer(gateway.Port());
   Owner owner;
   owner.CreateMessageOnly();
   ST_TradeAccount a;

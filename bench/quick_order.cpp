@@ -2,6 +2,7 @@
 // allocations counted), a typed month code resolved over 3,000 futures, and its account figures
 // over 10,000 orders and 10,000 trades.
 #include "bench/counting_new.h"
+#include "bench/gateway_owner.h"
 #include "core/code_tables.h"
 #include "platform/ui/message_pump.h"
 #include "res/resource_table.h"
@@ -124,19 +125,10 @@ struct Market {
   CTradeBar bar;
 };
 
-CWnd* Host() {
-  static CWnd* host = [] {
-    auto* w = new CWnd;
-    w->CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
-    return w;
-  }();
-  return host;
-}
-
 void BM_QuickOrderShowQuote(benchmark::State& state) {
   Market market(0);
   const bool moving = state.range(0) != 0;
-  CDlgQuickOrder quick(&market.bar, Host());
+  CDlgQuickOrder quick(&market.bar, BenchHostWindow());
   quick.Create();
   quick.ShowWindow(SW_SHOW);
   quick.SetContract(market.Key(0));
@@ -173,7 +165,7 @@ BENCHMARK(BM_QuickCodeResolve)->Unit(benchmark::kMicrosecond);
 
 void BM_QuickOrderSelectAccount(benchmark::State& state) {
   Market market(static_cast<int>(state.range(0)));
-  CDlgQuickOrder quick(&market.bar, Host());
+  CDlgQuickOrder quick(&market.bar, BenchHostWindow());
   quick.Create();
   quick.ShowWindow(SW_SHOW);
   const ST_AccountKey account{0, 1};

@@ -101,19 +101,9 @@ struct Panel {
   CTradeBar bar;
 };
 
-// The window the lists live in, as the panel holds them: a list is a child window.
-CWnd* ListHost() {
-  static CWnd* host = [] {
-    auto* w = new CWnd;
-    w->CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
-    return w;
-  }();
-  return host;
-}
-
 void BM_OrdersListRefresh(benchmark::State& state) {
   Panel panel(static_cast<int>(state.range(0)));
-  CDlgOrderList list(&panel.bar, 2, ListHost());
+  CDlgOrderList list(&panel.bar, 2, BenchHostWindow());
   list.CreateList();
   list.MoveWindow(0, 0, 1200, 400);
   list.Refresh(TRUE);
@@ -151,7 +141,7 @@ BENCHMARK(BM_OrderWindowRefreshQuote)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosec
 // The orders list sized to show 25 rows of 1,000 orders, its grid repainted through WM_PAINT.
 void BM_OrdersListPaintVisibleRows(benchmark::State& state) {
   Panel panel(1000);
-  CDlgOrderList list(&panel.bar, 2, ListHost());
+  CDlgOrderList list(&panel.bar, 2, BenchHostWindow());
   list.CreateList();
   list.Refresh(TRUE);
   CGridCtrl& grid = list.Grid();
@@ -222,7 +212,7 @@ void BM_ReportBurstWithOrdersShown(benchmark::State& state) {
   BurstPanel host;
   host.Create();
   host.tab = 2;
-  CDlgOrderList list(&panel.bar, 2, ListHost());
+  CDlgOrderList list(&panel.bar, 2, BenchHostWindow());
   list.CreateList();
   list.MoveWindow(0, 0, 1600, 500);
   list.Refresh(TRUE);
@@ -281,7 +271,7 @@ void BM_PositionsListAfterProfitPass(benchmark::State& state) {
     p.shortHoldAvg = p.shortOpenAvg = 2810;
     panel.bar.AddPosition(p);
   }
-  CDlgOrderList list(&panel.bar, 1, ListHost());
+  CDlgOrderList list(&panel.bar, 1, BenchHostWindow());
   list.CreateList();
   list.MoveWindow(0, 0, 1600, 500);
   list.Refresh(TRUE);
@@ -341,10 +331,7 @@ void BM_OrderWindowSubmit(benchmark::State& state) {
     state.SkipWithError("no gateway");
     return;
   }
-  ST_TradeServer server{};
-  std::strcpy(server.address, "127.0.0.1");
-  server.port = gateway.Port();
-  g_arrTradeServer.Add(server);
+  AddLoopbackTradeServer(gateway.Port());
   BenchGatewayOwner owner;
   owner.bar = &panel.bar;
   owner.CreateMessageOnly();
