@@ -222,6 +222,8 @@ TEST_F(QuickOrderBarInFrame, AButtonHandsTheChartsContractSideKindAndQuantityToT
 
   bar.CheckDlgButton(IDC_QO_HEDGE, 1);
   bar.CheckDlgButton(IDC_QO_GRAB, 1);
+  // The market keeps trading: the day's high can only rise between the click and the check.
+  const int32_t highBefore = g_pQhHq[key.index].Word(HQ_WORD_HIGH);
   bar.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_QO_BUTTON_FIRST + 2, BN_CLICKED), 0);
   dlg = panel.OrderDlg();
   ASSERT_NE(dlg, nullptr);
@@ -229,7 +231,8 @@ TEST_F(QuickOrderBarInFrame, AButtonHandsTheChartsContractSideKindAndQuantityToT
   EXPECT_EQ(dlg->m_nOffset, 2);
   EXPECT_EQ(+dlg->m_nHedge, 0);
   dlg->GetDlgItemText(static_cast<int>(IDC_ORD_PRICE), price);
-  EXPECT_DOUBLE_EQ(std::atof(price), static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_HIGH)) / divisor) << "the day's high";
+  EXPECT_GE(std::atof(price), static_cast<double>(highBefore) / divisor) << "the day's high";
+  EXPECT_LE(std::atof(price), static_cast<double>(g_pQhHq[key.index].Word(HQ_WORD_HIGH)) / divisor) << "the day's high";
 }
 
 // 帮助's pages open in the browser from the profile's [Help] addresses: only web addresses, and an
