@@ -87,7 +87,7 @@ class BatchOrderInFrame : public TerminalFixture {
   CTradeBar* OpenAndLogInBoth() {
     CMainFrame* frame = OpenDocument();
     if (frame == nullptr) return nullptr;
-    if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs)) return nullptr;
+    if (!WaitForCodeTables(frame)) return nullptr;
     AnswerLogin("880002", "222222");
     frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);
     CTradeBar& panel = frame->m_wndTradeBar;

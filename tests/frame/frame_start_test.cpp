@@ -8,9 +8,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "frame/main_frame.h"
@@ -46,9 +46,19 @@ bool IsPrintableText(const char* text, size_t size) {
   return true;
 }
 
+// The test binary is hundreds of megabytes under the sanitizers: read it in one call and search it
+// with the C library, not character by character through instrumented iterators.
 std::string ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+bool Holds(const std::string& bytes, const char* text) {
+  return memmem(bytes.data(), bytes.size(), text, strlen(text)) != nullptr;
 }
 
 }  // namespace
@@ -63,8 +73,8 @@ TEST_F(FrameStart, ClientAuthenticationTextsAreReadableOnceCreatedAndStoredScram
   }
   const std::string program = ReadAll("/proc/self/exe");
   ASSERT_FALSE(program.empty());
-  EXPECT_EQ(program.find(g_szClientAppId), std::string::npos) << "the program holds the text scrambled only";
-  EXPECT_EQ(program.find(g_szClientProductInfo), std::string::npos);
+  EXPECT_FALSE(Holds(program, g_szClientAppId)) << "the program holds the text scrambled only";
+  EXPECT_FALSE(Holds(program, g_szClientProductInfo));
 }
 
 TEST_F(FrameStart, WindowShowsItsOwnIconAndTheSmallOneOfVqClientIco) {

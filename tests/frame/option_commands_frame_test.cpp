@@ -72,7 +72,7 @@ class OptionCommandsInFrame : public TerminalFixture {
   CTradeBar* LogIn() {
     CMainFrame* frame = OpenDocument();
     if (frame == nullptr) return nullptr;
-    if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs)) return nullptr;
+    if (!WaitForCodeTables(frame)) return nullptr;
     SetAnswerer([this](const AnswerRequest& r) {
       if (r.kind == AnswerKind::kPopupMenu) {
         greyed_.clear();

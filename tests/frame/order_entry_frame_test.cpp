@@ -74,7 +74,7 @@ class OrderEntryInFrame : public TerminalFixture {
   CTradeBar* OpenAndLogIn() {
     CMainFrame* frame = OpenDocument();
     if (frame == nullptr) return nullptr;
-    if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs)) return nullptr;
+    if (!WaitForCodeTables(frame)) return nullptr;
     SetAnswerer([](const AnswerRequest& r) {
       if (r.kind != AnswerKind::kDialog) return IDOK;
       if (r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {

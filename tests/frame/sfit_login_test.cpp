@@ -94,8 +94,7 @@ class SfitLogin : public TerminalFixture {
                              "[模拟前置]\r\n1=tcp://127.0.0.1:" + std::to_string(front_.Port()) + "\r\n");
     CMainFrame* frame = OpenDocument();
     if (frame == nullptr) return Failed("no frame");
-    if (!PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs))
-      return Failed("no stock data");
+    if (!WaitForCodeTables(frame)) return Failed("no code tables");
     EXPECT_EQ(g_pfnConnectCtpAccount, &ConnectCtpAccount);
     g_nTradeLinkState = 0;
     g_bTradeIconAlt = 0;

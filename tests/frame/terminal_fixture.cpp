@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/app_paths.h"
+#include "core/code_tables.h"
 #include "frame/main_frame.h"
 #include "pages/base_page_view.h"
 #include "platform/ui/dc.h"
@@ -136,6 +137,11 @@ CMainFrame* TerminalFixture::OpenDocument() {
   BuildAppPaths(dir_.c_str(), kTestProfile);
   template_.OpenDocumentFile(nullptr);
   return g_pMainFrame;
+}
+
+bool TerminalFixture::WaitForCodeTables(CMainFrame* frame) {
+  return frame != nullptr &&
+         PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData && g_nQhCodes > 0; }, kWaitMs);
 }
 
 void TerminalFixture::CloseMainFrame() {

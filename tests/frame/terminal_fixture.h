@@ -48,6 +48,9 @@ class TerminalFixture : public ::testing::Test {
   void CloseMainFrame();
   // Builds the paths of the folder and opens the document with its frame; the frame or NULL.
   CMainFrame* OpenDocument();
+  // Waits until the frame holds the stock and the futures code tables; the futures table may arrive
+  // after the stock tables that end the start.
+  static bool WaitForCodeTables(CMainFrame* frame);
 
   TempDir temp_{"terminal-"};
   std::string dir_ = temp_.Path().string() + "/";

@@ -42,7 +42,7 @@ class TradeSettingsFrame : public TerminalFixture {
   // The frame on the simulator with the panel the trading entry makes, shown as a login shows it.
   CTradeBar* OpenPanel() {
     CMainFrame* frame = OpenDocument();
-    if (frame == nullptr || !PumpMessagesUntil([frame] { return !frame->Session().m_init.m_bNoZqData; }, kWaitMs)) return nullptr;
+    if (!WaitForCodeTables(frame)) return nullptr;
     dialogAnswer_ = IDCANCEL;
     const size_t asked = asked_.size();
     frame->SendMessage(WM_COMMAND, ID_TRADE_PANEL, 0);

@@ -55,8 +55,7 @@ class TradeUpkeepFrame : public TerminalFixture {
 
   CTradeBar* LogIn() {
     frame_ = OpenDocument();
-    if (frame_ == nullptr || !PumpMessagesUntil([this] { return !frame_->Session().m_init.m_bNoZqData; }, kWaitMs))
-      return nullptr;
+    if (!WaitForCodeTables(frame_)) return nullptr;
     SetAnswerer([](const AnswerRequest& r) {
       if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
         r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("880002");
