@@ -119,6 +119,10 @@ class SfitLogin : public TerminalFixture {
         r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText(user_.c_str());
         if (keypad_) TypeOnKeypad(r.dialog, IDC_TRADE_LOGIN_KEYPAD, password_);
         else r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), password_.c_str());
+        if (risk_) {
+          risk_ = false;
+          r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_RISK, BN_CLICKED), 0);
+        }
         if (!oncePassword_.empty()) {
           // Ticked as the user does; the edit takes text only once it is enabled.
           if (r.dialog->IsDlgButtonChecked(static_cast<int>(IDC_TRADE_LOGIN_ONCE_OPTION)) != BST_CHECKED) {
@@ -180,6 +184,7 @@ class SfitLogin : public TerminalFixture {
   sim::SimCtpFront front_;
   std::string user_ = "100002";  // the account typed in the login box
   std::string oncePassword_;     // the one-time password typed, with 1132 ticked; none when empty
+  bool risk_ = false;            // the login box's 使用软件 风险揭示 is pressed once
   std::vector<std::pair<std::string, std::string>> boxes_;  // message boxes: caption, text
   std::string password_;  // what the login box is given
   std::function<int(const AnswerRequest&)> passwordAnswer_;  // the password boxes, when set
@@ -694,9 +699,13 @@ TEST_F(SfitLogin, ADynamicPasswordTypedInTheLoginBoxLogsInOnce) {
   user_ = "100004";
   const sim::CtpAccount one = sim::OneTimeCodeAccount();
   oncePassword_ = one.oneTimeCodes.at(2);
+  risk_ = true;
   CTradeBar* panel = LogIn("444444", false);
   ASSERT_NE(panel, nullptr);
   CTradeBar& bar = *panel;
+  // The frame shows the disclosure file, here missing.
+  EXPECT_NE(std::find_if(boxes_.begin(), boxes_.end(), [](const auto& box) { return box.second == "打开文件失败!"; }),
+            boxes_.end());
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "赵六 交易登录成功"); }, kWaitMs));
   EXPECT_EQ(g_bOncePassword, 1) << "the box's tick is the setting at once";
   EXPECT_EQ(front_.Logins(), 1);
