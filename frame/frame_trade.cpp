@@ -151,6 +151,7 @@ void CMainFrame::InstallTradeHooks() {
   g_pagePaneHooks.pageTookFocus = PageTookFocus;
   g_tradeBarHooks.showPopup = ShowTradePopup;
   g_tradeBarHooks.showHtml = ShowTradeHtml;
+  g_tradeBarHooks.showTextFile = ShowTextFile;
   g_tradeBarHooks.queryTradeData = QueryTradeData;
   g_tradeBarHooks.periodic = RunTradeUpkeep;
   g_tradeBarHooks.refreshList = RefreshTradeList;

@@ -26,12 +26,21 @@ const DlgItemTemplate kTradeLoginItems[] = {
     {0xFFFF, DlgClass::kStatic, "交易密码", SS_RIGHT, 8, 44, 40, 10},
     {IDC_TRADE_LOGIN_PASSWORD, DlgClass::kEdit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP, 52, 42, 104, 13},
     {IDC_TRADE_LOGIN_KEYPAD, DlgClass::kButton, "键盘", 0, 158, 42, 24, 13},
-    {0xFFFF, DlgClass::kStatic, "交易主站", SS_LEFT, 8, 60, 60, 10},
-    {IDC_TRADE_LOGIN_SERVERS, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 8, 72, 174, 60},
-    {0xFFFF, DlgClass::kStatic, "组号(0表示不使用组登录)", SS_LEFT, 8, 138, 110, 10},
-    {IDC_TRADE_LOGIN_GROUP, DlgClass::kEdit, "0", kNumber, 120, 136, 30, 13},
-    {kOk, DlgClass::kButton, "登录", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 156, 50, 14},
-    {kCancel, DlgClass::kButton, "取消", WS_TABSTOP, 100, 156, 50, 14},
+    {0xFFFF, DlgClass::kStatic, "动态密码", SS_RIGHT, 8, 61, 40, 10},
+    {IDC_TRADE_LOGIN_ONCE_PASSWORD, DlgClass::kEdit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP, 52, 59, 92, 13},
+    {IDC_TRADE_LOGIN_ONCE_OPTION, DlgClass::kCheckBox, "使用", BS_AUTOCHECKBOX | WS_TABSTOP, 148, 60, 38, 10},
+    {0xFFFF, DlgClass::kStatic, "交易主站", SS_LEFT, 8, 77, 60, 10},
+    {IDC_TRADE_LOGIN_SERVERS, DlgClass::kListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 8, 89, 174, 60},
+    {IDC_TRADE_LOGIN_REMEMBER_ALL, DlgClass::kRadio, "全记住", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 8, 153, 44, 10},
+    {IDC_TRADE_LOGIN_REMEMBER_ONE, DlgClass::kRadio, "记一个", BS_AUTORADIOBUTTON, 66, 153, 44, 10},
+    {IDC_TRADE_LOGIN_REMEMBER_NONE, DlgClass::kRadio, "不记住", BS_AUTORADIOBUTTON, 124, 153, 44, 10},
+    {0xFFFF, DlgClass::kStatic, "组号(0表示不使用组登录)", SS_LEFT, 8, 169, 110, 10},
+    {IDC_TRADE_LOGIN_GROUP, DlgClass::kEdit, "0", kNumber, 120, 167, 30, 13},
+    {IDC_TRADE_LOGIN_CLEAR_FLOW, DlgClass::kCheckBox, "CTP流清空(仅CTP异常时使用:报单总是未确认)", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 185,
+     176, 10},
+    {kOk, DlgClass::kButton, "登录", BS_DEFPUSHBUTTON | WS_TABSTOP, 8, 201, 44, 14},
+    {kCancel, DlgClass::kButton, "取消", WS_TABSTOP, 56, 201, 44, 14},
+    {IDC_TRADE_LOGIN_RISK, DlgClass::kButton, "使用软件 风险揭示", 0, 104, 201, 78, 14},
 };
 
 const DlgItemTemplate kLoginWaitItems[] = {
@@ -87,7 +96,7 @@ const DlgItemTemplate kSoftKeypadItems[] = {
 
 }  // namespace
 
-const DialogTemplate kTradeLoginDialog = {IDD_TRADE_LOGIN, "交易登录", kDialog, 190, 178, kTradeLoginItems,
+const DialogTemplate kTradeLoginDialog = {IDD_TRADE_LOGIN, "交易登录", kDialog, 190, 222, kTradeLoginItems,
                                           Count(kTradeLoginItems)};
 const DialogTemplate kTradeLoginWaitDialog = {IDD_TRADE_LOGIN_WAIT, "登录上期综合平台,请等待...", kDialog, 180, 58,
                                               kLoginWaitItems, Count(kLoginWaitItems)};

@@ -36,6 +36,10 @@ constexpr int32_t kErrNotAuthenticated = 64;
 constexpr int32_t kErrQueryRate = 90;
 constexpr int32_t kErrOldPassword = 12;
 constexpr int32_t kErrAccountLocked = 45;
+constexpr int32_t kErrOneTimeCode = 46;
+constexpr int32_t kErrOneTimeCodeUsed = 47;
+constexpr const char* kOneTimeCodeText = "动态密码错误";
+constexpr const char* kOneTimeCodeUsedText = "动态密码已使用过, 请输入新的动态密码";
 
 const char* ExchangeName(char code) {
   switch (code) {
@@ -109,6 +113,16 @@ struct SimCtpFront::Session {
   const CtpAccount* mustChange = nullptr;
   std::deque<SimClock::time_point> queries;
 };
+
+CtpAccount OneTimeCodeAccount() {
+  CtpAccount a;
+  a.userId = "100004";
+  a.password = "444444";
+  a.name = "赵六";
+  a.balance = 600000.0;
+  a.oneTimeCodes = {"731562", "480917", "265043", "918374", "057286", "643109", "382750", "196428"};
+  return a;
+}
 
 SimCtpFront::SimCtpFront(CtpFrontOptions options) : m_options(std::move(options)), m_quotes(m_options.quotes) {
   for (const GatewayQuote& q : m_options.options) m_quotes.Set(q);
@@ -525,12 +539,19 @@ bool SimCtpFront::OnClientFinal(const Incoming& r) {
   const CtpAccount* a = r.s.pending;
   r.s.pending = nullptr;
   const bool proven = check == ScramServer::Check::kProven;
-  if (m_passwordLock.Count(a->userId, proven)) {
+  // A wrong or reused one-time password counts as one wrong try, as a wrong password does.
+  const int32_t codeError = proven ? TakeOneTimeCode(*a, r.s.login) : 0;
+  if (m_passwordLock.Count(a->userId, proven && codeError == 0)) {
     Answer(r.s, ctp::kRspUserLogin, r.id, kErrAccountLocked, kAccountLockedText, nullptr, 0, 0);
     return true;
   }
   if (!proven) {
     Answer(r.s, ctp::kRspUserLogin, r.id, kErrBadLogin, "用户名或密码错误", nullptr, 0, 0);
+    return true;
+  }
+  if (codeError != 0) {
+    Answer(r.s, ctp::kRspUserLogin, r.id, codeError,
+           codeError == kErrOneTimeCodeUsed ? kOneTimeCodeUsedText : kOneTimeCodeText, nullptr, 0, 0);
     return true;
   }
   Write(r.s, ctp::EncodeText(ctp::kServerFinal, r.id, serverFinal));
@@ -697,6 +718,15 @@ void SimCtpFront::Login(Session& s, int32_t id, const CThostFtdcReqUserLoginFiel
   s.loginId = id;
   s.login = req;
   s.pending = a;
+}
+
+int32_t SimCtpFront::TakeOneTimeCode(const CtpAccount& a, const CThostFtdcReqUserLoginField& req) {
+  if (a.oneTimeCodes.empty()) return 0;
+  const std::string code = ctp::FieldText(req.OneTimePassword);
+  if (code.empty() || std::find(a.oneTimeCodes.begin(), a.oneTimeCodes.end(), code) == a.oneTimeCodes.end())
+    return kErrOneTimeCode;
+  std::lock_guard lock(m_mutex);
+  return m_usedCodes.insert(a.userId + " " + code).second ? 0 : kErrOneTimeCodeUsed;
 }
 
 void SimCtpFront::PushPrivate(Book& book, uint16_t type, const void* record, size_t size, std::vector<Bytes>* out) {

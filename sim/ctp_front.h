@@ -58,7 +58,13 @@ struct CtpAccount {
   std::vector<CtpBankAccount> bankAccounts = {{"1", "6222020000112233", "CNY", "135790", 200000.0},
                                               {"1", "6222020000445566", "USD", "135790", 30000.0},
                                               {"2", "6227000011112222", "CNY", "135790", 50000.0}};
+  // Not empty: every login must carry one of these one-time passwords, and each is taken once.
+  std::vector<std::string> oneTimeCodes = {};
 };
+
+// The demo account whose logins need a one-time password: 100004 / 444444, with the same eight
+// codes in every run.
+CtpAccount OneTimeCodeAccount();
 
 struct CtpFrontOptions {
   int32_t frontId = 1;
@@ -68,7 +74,8 @@ struct CtpFrontOptions {
        {{"cu2601", '2', 3, 2, 72000}, {"m2605", '3', 1, 0, 2800}}},
       {"9999", "100002", "222222", "", "", "李四", 0, 500000.0, {}},
       {"9999", "100003", "333333", "", "", "王五", 0, 800000.0,
-       {{"cu2601C72000", '2', 3, 2, 1180}, {"m2605-C-2800", '2', 4, 0, 58}, {"cu2601", '2', 2, 0, 72000}}}};
+       {{"cu2601C72000", '2', 3, 2, 1180}, {"m2605-C-2800", '2', 4, 0, 58}, {"cu2601", '2', 2, 0, 72000}}},
+      OneTimeCodeAccount()};
   // The option contracts besides the quotes: exercised, quoted and self-closed.
   std::vector<GatewayQuote> options = DefaultCtpOptions();
   std::vector<GatewayQuote> quotes = DefaultGatewayQuotes();
@@ -173,6 +180,8 @@ class SimCtpFront {
   void ReportEngine(Book& book, const EngineEvents& events, std::vector<ctp::Bytes>* pushes);
   std::vector<CThostFtdcInvestorPositionField> PositionsOf(const Book& book) const;
   void Login(Session& s, int32_t id, const CThostFtdcReqUserLoginField& req, const std::string& clientFirst);
+  // The login's one-time password checked and, when right, taken: 0, or the error the login gets.
+  int32_t TakeOneTimeCode(const CtpAccount& a, const CThostFtdcReqUserLoginField& req);
   void Insert(Session& s, int32_t id, const CThostFtdcInputOrderField& in);
   void Cancel(Session& s, int32_t id, const CThostFtdcInputOrderActionField& in);
   // A logged-in account's request as its handler reads it.
@@ -240,6 +249,7 @@ class SimCtpFront {
   std::map<std::string, std::unique_ptr<Book>> m_books;  // by user id
   std::map<std::string, ScramVerifier> m_verifiers;
   std::set<std::string> m_passwordChanged;  // users whose demanded change was made
+  std::set<std::string> m_usedCodes;        // "user code" of every one-time password taken
   std::map<std::string, std::string> m_fundPasswords;
   std::vector<std::pair<uint16_t, ctp::Bytes>> m_publicFlow;
   std::string m_received;

@@ -103,6 +103,7 @@ class SfitLogin : public TerminalFixture {
       if (passwordAnswer_ && r.kind == AnswerKind::kDialog && dynamic_cast<CDlgPassword*>(r.dialog) != nullptr)
         return passwordAnswer_(r);
       if (r.kind == AnswerKind::kMessageBox) {
+        boxes_.emplace_back(static_cast<const char*>(r.caption), static_cast<const char*>(r.text));
         if (r.caption == "结算单确认") {
           ++statementAsks_;
           statement_ = static_cast<const char*>(r.text);
@@ -114,9 +115,22 @@ class SfitLogin : public TerminalFixture {
         brokers->SetCurSel(1);
         r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_BROKER, CBN_SELCHANGE),
                               static_cast<LPARAM>(brokers->GetSafeHwnd()));
-        r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("100002");
+        r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText(user_.c_str());
         if (keypad_) TypeOnKeypad(r.dialog, IDC_TRADE_LOGIN_KEYPAD, password_);
         else r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), password_.c_str());
+        if (risk_) {
+          risk_ = false;
+          r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_RISK, BN_CLICKED), 0);
+        }
+        if (!oncePassword_.empty()) {
+          // Ticked as the user does; the edit takes text only once it is enabled.
+          if (r.dialog->IsDlgButtonChecked(static_cast<int>(IDC_TRADE_LOGIN_ONCE_OPTION)) != BST_CHECKED) {
+            r.dialog->CheckDlgButton(static_cast<int>(IDC_TRADE_LOGIN_ONCE_OPTION), BST_CHECKED);
+            r.dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRADE_LOGIN_ONCE_OPTION, BN_CLICKED), 0);
+          }
+          EXPECT_TRUE(r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ONCE_PASSWORD))->IsWindowEnabled());
+          r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_ONCE_PASSWORD), oncePassword_.c_str());
+        }
       }
       if (r.kind == AnswerKind::kDialog && r.dialog->m_nIDTemplate == IDD_TRADE_SOFT_KEYPAD) return KeypadKey(r.dialog);
       return IDOK;
@@ -167,6 +181,10 @@ class SfitLogin : public TerminalFixture {
   }
 
   sim::SimCtpFront front_;
+  std::string user_ = "100002";  // the account typed in the login box
+  std::string oncePassword_;     // the one-time password typed, with 1132 ticked; none when empty
+  bool risk_ = false;            // the login box's 使用软件 风险揭示 is pressed once
+  std::vector<std::pair<std::string, std::string>> boxes_;  // message boxes: caption, text
   std::string password_;  // what the login box is given
   std::function<int(const AnswerRequest&)> passwordAnswer_;  // the password boxes, when set
   int statementAsks_ = 0;
@@ -669,4 +687,84 @@ TEST_F(SfitLogin, ADemandedPasswordChangeKeepsTheSessionUntilItsBoxEnds) {
   ASSERT_TRUE(bar.Login().Login());
   ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "李四 交易登录成功"); }, kWaitMs));
   EXPECT_EQ(front_.Logins(), 1);
+}
+
+// The account that needs a one-time password logs in with the code typed in the login box's
+// 动态密码. The code serves that login alone: the session's login again after a drop carries none
+// and is refused, one wrong try, and the code is found in no file the terminal wrote.
+TEST_F(SfitLogin, ADynamicPasswordTypedInTheLoginBoxLogsInOnce) {
+  const int onceSetting = g_bOncePassword;
+  g_bOncePassword = 0;
+  user_ = "100004";
+  const sim::CtpAccount one = sim::OneTimeCodeAccount();
+  oncePassword_ = one.oneTimeCodes.at(2);
+  risk_ = true;
+  CTradeBar* panel = LogIn("444444", false);
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  // The frame shows the disclosure file, here missing.
+  EXPECT_NE(std::find_if(boxes_.begin(), boxes_.end(), [](const auto& box) { return box.second == "打开文件失败!"; }),
+            boxes_.end());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "赵六 交易登录成功"); }, kWaitMs));
+  EXPECT_EQ(g_bOncePassword, 1) << "the box's tick is the setting at once";
+  EXPECT_EQ(front_.Logins(), 1);
+  EXPECT_EQ(front_.PasswordFailures("100004"), 0);
+
+  front_.DropClients();
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    for (const auto& [caption, text] : boxes_)
+      if (text == "动态密码错误") return true;
+    return false;
+  }, kWaitMs)) << "the login after the drop has no code";
+  EXPECT_TRUE(PumpMessagesUntil([&] { return bar.AccountCount() == 0 || bar.AccountAt(0)->session == nullptr; }, kWaitMs));
+  EXPECT_EQ(front_.Logins(), 1);
+  EXPECT_EQ(front_.PasswordFailures("100004"), 1) << "one reconnect, one try";
+
+  // A new login with the used code is refused with its own text; a fresh one logs in.
+  ASSERT_TRUE(bar.Login().Login());
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    for (const auto& [caption, text] : boxes_)
+      if (text.find("动态密码已使用过") != std::string::npos) return caption == "交易登录失败";
+    return false;
+  }, kWaitMs));
+  EXPECT_EQ(front_.PasswordFailures("100004"), 2);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return bar.AccountCount() == 0 || bar.AccountAt(0)->session == nullptr; }, kWaitMs));
+  oncePassword_ = one.oneTimeCodes.at(3);
+  ASSERT_TRUE(bar.Login().Login());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return front_.Logins() == 2; }, kWaitMs));
+  EXPECT_EQ(front_.PasswordFailures("100004"), 0);
+  CloseMainFrame();
+  g_bOncePassword = onceSetting;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_.Path())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int i = 2; i <= 3; ++i)
+      EXPECT_EQ(bytes.find(one.oneTimeCodes[static_cast<size_t>(i)]), std::string::npos) << entry.path();
+  }
+}
+
+// Five wrong passwords typed in the login box lock the account: the fifth login's refusal tells
+// the user so, and so does every later one, the right password too.
+TEST_F(SfitLogin, TheFifthWrongPasswordTellsTheUserTheAccountIsLocked) {
+  CTradeBar* panel = LogIn("wrong");
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  const auto refused = [&] { return bar.AccountCount() == 0 || bar.AccountAt(0)->session == nullptr; };
+  const auto lockShown = [&] {
+    int n = 0;
+    for (const auto& [caption, text] : boxes_) n += text == "密码连续错误5次, 帐户已锁定" && caption == "交易登录失败";
+    return n;
+  };
+  for (int attempt = 1; attempt <= 6; ++attempt) {
+    if (attempt > 1) {
+      if (attempt == 6) password_ = "222222";
+      ASSERT_TRUE(bar.Login().Login()) << attempt;
+    }
+    ASSERT_TRUE(PumpMessagesUntil(refused, kWaitMs)) << attempt;
+    if (attempt >= 5) ASSERT_TRUE(PumpMessagesUntil([&] { return lockShown() == attempt - 4; }, kWaitMs)) << attempt;
+    else EXPECT_EQ(lockShown(), 0) << attempt;
+  }
+  EXPECT_EQ(front_.PasswordFailures("100002"), 5);
+  EXPECT_EQ(front_.Logins(), 0);
 }

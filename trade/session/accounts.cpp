@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/afx/profile.h"
@@ -373,6 +376,48 @@ uint16_t AddRememberedAccount(const ST_TradeAccountRec* account, const char* ini
   g_abRememberedBroker.Add(account->broker);
   g_awRememberedId.Add(id);
   return id;
+}
+
+uint16_t RememberOnlyAccount(const ST_TradeAccountRec* account, const char* iniPath) {
+  char user[ACC_USER_ID_LEN + 1] = {};
+  std::memcpy(user, account->userId, sizeof account->userId);
+  int first = -1;
+  for (int i = 0; i < g_astrRememberedUser.GetSize(); ++i) {
+    if (g_abRememberedBroker[i] != account->broker) continue;
+    if (g_astrRememberedUser[i] == user) return g_awRememberedId[i];
+    if (first < 0) first = i;
+  }
+  if (first < 0) return AddRememberedAccount(account, iniPath);
+  const uint16_t id = TakeAccountId();
+  if (id == 0) return 0;
+  // One write of the file: a kill leaves the old accounts or the new one, never none.
+  std::vector<std::pair<std::string, std::optional<std::string>>> keys;
+  for (int i = g_astrRememberedUser.GetSize() - 1; i >= first; --i) {
+    if (g_abRememberedBroker[i] != account->broker) continue;
+    if (IsStorableUserId(g_astrRememberedUser[i]))
+      keys.emplace_back(static_cast<const char*>(AccountKeyName(g_astrRememberedUser[i], account->broker)), std::nullopt);
+    if (i == first) continue;
+    g_astrRememberedUser.RemoveAt(i);
+    g_abRememberedBroker.RemoveAt(i);
+    g_awRememberedId.RemoveAt(i);
+  }
+  if (IsStorableUserId(user)) {
+    CString value;
+    value.Format("%s %d %d", user, account->broker, id);
+    keys.emplace_back(static_cast<const char*>(AccountKeyName(user, account->broker)), std::string(value));
+  }
+  if (!keys.empty()) WritePrivateProfileKeys(kSecAccounts, keys, iniPath);
+  g_astrRememberedUser[first] = user;
+  g_awRememberedId[first] = id;
+  return id;
+}
+
+uint16_t UnrememberedAccountId(const ST_TradeAccountRec* account) {
+  char user[ACC_USER_ID_LEN + 1] = {};
+  std::memcpy(user, account->userId, sizeof account->userId);
+  for (int i = 0; i < g_astrRememberedUser.GetSize(); ++i)
+    if (g_abRememberedBroker[i] == account->broker && g_astrRememberedUser[i] == user) return g_awRememberedId[i];
+  return TakeAccountId();
 }
 
 bool ReadAccountState(const char* userId, uint8_t broker, ST_AccountState& state, const char* iniPath) {

@@ -181,6 +181,14 @@ int LoadTradeAccountStore(const char* iniPath);
 // remembered and written to the file. 0 only when every id is taken.
 uint16_t AddRememberedAccount(const ST_TradeAccountRec* account, const char* iniPath);
 
+// "记一个": the id of the remembered account with the record's broker and user id; otherwise the
+// broker's remembered accounts become this one alone, in the first one's place under a new id
+// (the others deleted from the file and the lists). 0 only when every id is taken.
+uint16_t RememberOnlyAccount(const ST_TradeAccountRec* account, const char* iniPath);
+
+// "不记住": the remembered account's id, or a new id kept nowhere (no later login is given it).
+uint16_t UnrememberedAccountId(const ST_TradeAccountRec* account);
+
 // The CTP account state kept between runs.
 struct ST_AccountState {
   uint32_t nextOrderRef;

@@ -65,6 +65,8 @@ CSfitSession::CSfitSession(const SfitAccountBlock& account, const SfitSessionSet
     if (ctp::ParseFrontAddress(setup.fronts.front().c_str(), &parsed)) block.front = parsed.Loggable();
   }
   m_pSpi = new CSfitTraderSpi(m_pApi, block, setup.authCode.c_str(), panel, setup.timings);
+  WipeString(block.password);
+  WipeString(block.oneTimePassword);
   m_pApi->RegisterSpi(m_pSpi);
   m_pApi->SubscribePublicTopic(THOST_TERT_RESUME);
   m_pApi->SubscribePrivateTopic(THOST_TERT_RESUME);

@@ -12,6 +12,7 @@
 #include "platform/ui/message.h"
 #include "trade/session/account_connect.h"
 #include "trade/session/exchange_status.h"
+#include "trade/session/once_password.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_notify.h"
 
@@ -114,6 +115,8 @@ bool CSfitWindowPanel::Connect(ST_TradeAccount& account) {
   block.brokerId.assign(broker.brokerId, strnlen(broker.brokerId, sizeof broker.brokerId));
   block.userId.assign(account.userId, strnlen(account.userId, sizeof account.userId));
   block.password.assign(account.password, strnlen(account.password, sizeof account.password));
+  // The one-time password the login box gave serves this session's first login only.
+  block.oneTimePassword = TakeOncePassword();
   block.broker = account.broker;
   block.accountId = account.accountId;
   block.group = account.group;
@@ -127,6 +130,7 @@ bool CSfitWindowPanel::Connect(ST_TradeAccount& account) {
   account.session = new CSfitSession(block, setup, this);
   volatile char* p = block.password.data();
   for (size_t i = 0; i < block.password.size(); ++i) p[i] = 0;
+  WipeSecret(block.oneTimePassword);
   return true;
 }
 

@@ -38,6 +38,8 @@ struct ST_TradeBarHooks {
   // The frame's rotating pop-up (over owner, the frame when null) and its information window.
   void (*showPopup)(const char* text, const char* title, int mode, CWnd* owner) = nullptr;
   void (*showHtml)(const char* title, const char* html, CWnd* owner) = nullptr;
+  // A text file of at most maxLen bytes in that pop-up; a message box when it cannot be shown.
+  BOOL (*showTextFile)(const char* title, const char* path, int maxLen, int mode, CWnd* owner) = nullptr;
   // The list window of a kind redraws its rows (not forced).
   void (*refreshList)(CTradeBar* bar, int kind) = nullptr;
   // Asks the server for a list kind's records.

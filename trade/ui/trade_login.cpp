@@ -15,6 +15,7 @@
 #include "trade/session/account_connect.h"
 #include "trade/session/exchange_status.h"
 #include "trade/session/gateway_wire.h"
+#include "trade/session/once_password.h"
 #include "trade/session/sfit_session.h"
 #include "trade/session/sfit_spi.h"
 #include "trade/ui/small_dialogs.h"
@@ -130,7 +131,12 @@ bool CTradeLogin::Login() {
     LoginGroup(failed >= 0 ? failed : host_->AccountCount() - 1, dlg.m_nGroup);
   } else {
     OpenLoginWait(*a);
-    if (!ConnectAccount(*a, host_->PanelWindow(), this)) OnAccountLoginFailed(*a, false);
+    // The one-time password goes to the session this connect makes, if any, and no further.
+    if (g_bOncePassword != 0 && !dlg.m_strOncePassword.IsEmpty()) HoldOncePassword(dlg.m_strOncePassword);
+    WipeText(dlg.m_strOncePassword);
+    const bool connected = ConnectAccount(*a, host_->PanelWindow(), this);
+    DropOncePassword();
+    if (!connected) OnAccountLoginFailed(*a, false);
   }
   if (host_->AccountCount() == 0) PostFrameAction(ACT_TRADEBAR, 0);
   host_->RestoreFocus();

@@ -77,7 +77,8 @@ void CtpFixture::Open(ApiHandle& h, RecordingSpi& spi, const std::string& folder
   h->Init();
 }
 
-RecordingSpi::Event CtpFixture::LogIn(ApiHandle& h, RecordingSpi& spi, const sim::CtpAccount& a, const char* password) {
+RecordingSpi::Event CtpFixture::LogIn(ApiHandle& h, RecordingSpi& spi, const sim::CtpAccount& a, const char* password,
+                                      const char* oneTimePassword) {
   const size_t logins = spi.Count("login");
   if (!a.authCode.empty()) {
     const size_t auths = spi.Count("authenticate");
@@ -93,6 +94,7 @@ RecordingSpi::Event CtpFixture::LogIn(ApiHandle& h, RecordingSpi& spi, const sim
   ctp::PutField(f.BrokerID, a.brokerId.c_str());
   ctp::PutField(f.UserID, a.userId.c_str());
   ctp::PutField(f.Password, password ? password : a.password.c_str());
+  if (oneTimePassword != nullptr) ctp::PutField(f.OneTimePassword, oneTimePassword);
   EXPECT_EQ(h->ReqUserLogin(&f, nextRequest_++), 0);
   EXPECT_TRUE(spi.WaitCount("login", logins + 1));
   return spi.Named("login").back();

@@ -195,7 +195,8 @@ class CtpFixture : public ::testing::Test {
   // A new API object on the front, its flow files in `folder`, started.
   void Open(ApiHandle& h, RecordingSpi& spi, const std::string& folder, const CtpApiSettings& settings);
   // Authenticates when the account needs it and logs in; the login's event.
-  RecordingSpi::Event LogIn(ApiHandle& h, RecordingSpi& spi, const sim::CtpAccount& account, const char* password = nullptr);
+  RecordingSpi::Event LogIn(ApiHandle& h, RecordingSpi& spi, const sim::CtpAccount& account, const char* password = nullptr,
+                            const char* oneTimePassword = nullptr);
   CThostFtdcInputOrderField Order(const sim::CtpAccount& account, int ref, char direction, double price, int volume,
                                   const char* instrument = "cu2601") const;
 

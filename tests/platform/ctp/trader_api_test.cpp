@@ -777,3 +777,31 @@ TEST_F(TraderApiTest, FiveWrongPasswordsInARowLockTheAccount) {
   }
   EXPECT_EQ(front_->PasswordFailures(options_.accounts[2].userId), 0) << "another account is untouched";
 }
+
+// An account that needs a one-time password logs in with each code once. A missing, wrong or
+// reused code refuses the login and counts as one wrong try; a wrong password uses up no code.
+TEST_F(TraderApiTest, AOneTimePasswordLogsInOnceAndAWrongOrReusedOneCountsAsOneTry) {
+  RecordingSpi spi;
+  ApiHandle h;
+  Open(h, spi, Folder("a"), FastSettings());
+  ASSERT_TRUE(spi.WaitCount("connected", 1));
+  const sim::CtpAccount& a = options_.accounts.at(3);
+  ASSERT_GE(a.oneTimeCodes.size(), 2u);
+  const std::string first = a.oneTimeCodes[0], second = a.oneTimeCodes[1];
+  const struct {
+    const char* password;  // nullptr: the right one
+    const char* code;
+    int errorId;
+    int failures;
+  } steps[] = {{nullptr, nullptr, 46, 1},       {nullptr, "999999", 46, 2},      {nullptr, first.c_str(), 0, 0},
+               {nullptr, first.c_str(), 47, 1}, {"bad", second.c_str(), 3, 2},   {nullptr, second.c_str(), 0, 0},
+               {nullptr, second.c_str(), 47, 1}};
+  int step = 0;
+  for (const auto& s : steps) {
+    EXPECT_EQ(LogIn(h, spi, a, s.password, s.code).errorId, s.errorId) << "step " << step;
+    EXPECT_EQ(front_->PasswordFailures(a.userId), s.failures) << "step " << step;
+    ++step;
+  }
+  EXPECT_EQ(front_->Logins(), 2);
+  EXPECT_EQ(LogIn(h, spi, Plain()).errorId, 0) << "an account without codes needs none";
+}
