@@ -256,16 +256,14 @@ void BM_ReportBurstWithOrdersShown(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportBurstWithOrdersShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// 2,000 positions over the 20 contracts: the profit pass at moved prices, then the positions list
-// rewritten.
-void BM_PositionsListAfterProfitPass(benchmark::State& state) {
-  Panel panel(0);
-  for (int i = 0; i < 2000; ++i) {
+// count positions over the 20 contracts, of the accounts 1 to accounts in turn, long 3 and short 1.
+void AddPositions(Panel& panel, int count, int accounts) {
+  for (int i = 0; i < count; ++i) {
     ST_CcPosition p;
     const int c = i % kContracts;
     std::memcpy(&p.key, &panel.codes[static_cast<size_t>(c)], 7);
     p.key.index = static_cast<int16_t>(c);
-    p.accountId = 1;
+    p.accountId = static_cast<uint16_t>(1 + i % accounts);
     p.exchange = '1';
     std::memcpy(p.instrument, panel.contracts[static_cast<size_t>(c)].instrumentId, 6);
     p.longQty = 3;
@@ -274,6 +272,13 @@ void BM_PositionsListAfterProfitPass(benchmark::State& state) {
     p.shortHoldAvg = p.shortOpenAvg = 2810;
     panel.bar.AddPosition(p);
   }
+}
+
+// 2,000 positions over the 20 contracts: the profit pass at moved prices, then the positions list
+// rewritten.
+void BM_PositionsListAfterProfitPass(benchmark::State& state) {
+  Panel panel(0);
+  AddPositions(panel, 2000, 1);
   CDlgOrderList list(&panel.bar, 1, BenchHostWindow());
   list.CreateList();
   list.MoveWindow(0, 0, 1600, 500);
@@ -532,20 +537,7 @@ void BM_TradeTimerPass(benchmark::State& state) {
     bar.m_arrAccount.Add(a);
   }
   bar.m_arrAccount[0].loginResult = ACC_LOGIN_OK;
-  for (int i = 0; i < 2000; ++i) {
-    ST_CcPosition p;
-    const int c = i % kContracts;
-    std::memcpy(&p.key, &panel.codes[static_cast<size_t>(c)], 7);
-    p.key.index = static_cast<int16_t>(c);
-    p.accountId = static_cast<uint16_t>(1 + i % 10);
-    p.exchange = '1';
-    std::memcpy(p.instrument, panel.contracts[static_cast<size_t>(c)].instrumentId, 6);
-    p.longQty = 3;
-    p.longHoldAvg = p.longOpenAvg = 2790;
-    p.shortQty = 1;
-    p.shortHoldAvg = p.shortOpenAvg = 2810;
-    bar.AddPosition(p);
-  }
+  AddPositions(panel, 2000, 10);
   // The contracts trade as one variety of 10 a lot, so that every position has a profit to follow.
   const std::vector<ST_FutVarity> varieties = g_futVarities;
   ST_FutVarity m{};
