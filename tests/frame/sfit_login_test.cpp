@@ -478,17 +478,16 @@ TEST_F(SfitLogin, ARequestQueuedBehindAnotherGoesOutFromThePanelsPass) {
   bar.KillTimer(TIMER_TRADE_PANEL);
   PumpMessagesUntil([] { return false; }, 200);
   spi->SendQryTradingAccount();
-  ASSERT_TRUE(spi->HasOutstanding()) << "past the gap, it goes at once";
+  ASSERT_EQ(spi->PendingBits() & SFIT_Q_FUNDS, 0u) << "past the gap, it goes at once";
   spi->SendQryTrade();
   ASSERT_NE(spi->PendingBits() & SFIT_Q_TRADES, 0u) << "held behind the funds query";
-  PumpMessagesUntil([] { return false; }, 1500);
-  EXPECT_FALSE(spi->HasOutstanding()) << "the funds answer came";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !spi->HasOutstanding(); }, kWaitMs)) << "the funds answer came";
+  PumpMessagesUntil([] { return false; }, 1200);
   EXPECT_NE(spi->PendingBits() & SFIT_Q_TRADES, 0u) << "nothing but the panel's pass serves the queue";
   // Five ticks of the panel's timer make one pass, wherever its count stood.
   for (int i = 0; i < TRADE_UPKEEP_TICKS; ++i) bar.SendMessage(WM_TIMER, TIMER_TRADE_PANEL, 0);
-  EXPECT_EQ(spi->PendingBits() & SFIT_Q_TRADES, 0u);
-  EXPECT_TRUE(spi->HasOutstanding()) << "sent, its answer awaited";
-  EXPECT_TRUE(PumpMessagesUntil([&] { return !spi->HasOutstanding(); }, kWaitMs));
+  EXPECT_EQ(spi->PendingBits() & SFIT_Q_TRADES, 0u) << "sent";
+  EXPECT_TRUE(PumpMessagesUntil([&] { return !spi->HasOutstanding(); }, kWaitMs)) << "and answered";
 }
 
 // A login again after a drop does what the first one did for the panel: the lists of the

@@ -224,43 +224,40 @@ void CSfitWindowPanel::OnAccountUpdate(const AccountUpdate& u) {
     ST_TradeAccount* a = host_->AccountAt(i);
     if (a == nullptr || a->session == nullptr || a->broker != u.broker) continue;
     if (u.userId != std::string(a->userId, strnlen(a->userId, sizeof a->userId))) continue;
-    const bool applied = ApplyAccountUpdate(u, *a);
+    const bool applied = ApplyAccountUpdate(u, a);
     // The panel's part of a login runs once the record is written, outside its lock: it loads files.
     if (applied && u.kind == kReloggedIn && reloggedIn) reloggedIn(*a);
     return;
   }
 }
 
-bool CSfitWindowPanel::ApplyAccountUpdate(const AccountUpdate& u, ST_TradeAccount& account) {
-  ST_TradeAccount* a = &account;
-  {
-    CSingleLock lock(u.kind != kLoginStep ? AccountLock() : nullptr, TRUE);
-    if (u.kind == kAccountName) {
-      const size_t n = GbkSafeLength(u.text.c_str(), sizeof a->name - 1);
-      std::memset(a->name, 0, sizeof a->name);
-      std::memcpy(a->name, u.text.data(), n);
-    } else if (u.kind == kAccountFunds) {
-      ApplySfitFunds(u.funds, g_abTaBaseCfg[kRiskAsEquityOverMargin] != 0, *a);
-    } else if (u.kind == kLoggedIn || u.kind == kReloggedIn) {
-      // A failure the window thread told meanwhile (a refused statement) stands.
-      if (a->state == ACC_STATE_LOGIN_FAILED) return false;
-      a->tradingDay = u.value;
-      if (u.kind == kReloggedIn) {
-        // The first login ends with its positions (TN_LOGIN_POSITIONS_DONE); a re-login here.
-        a->loginResult |= ACC_LOGIN_OK;
-        g_bTradeLoggedIn = 1;
-        g_nTradeLinkState = 1;
-        g_nTradeState = 1;
-      }
-      a->state = ACC_STATE_CTP_LOGGED_IN;
-      // The panel's pass serves the session's requests from now on.
-      if (g_nTradeState == 0) g_nTradeState = ACC_STATE_CTP_LOGGED_IN;
-    } else if (u.kind == kLoginFailed) {
-      a->state = ACC_STATE_LOGIN_FAILED;
-      a->loginTime = u.value;
-    } else if (showLoginStep) {
-      showLoginStep(*a, u.text.c_str());
+bool CSfitWindowPanel::ApplyAccountUpdate(const AccountUpdate& u, ST_TradeAccount* a) {
+  CSingleLock lock(u.kind != kLoginStep ? AccountLock() : nullptr, TRUE);
+  if (u.kind == kAccountName) {
+    const size_t n = GbkSafeLength(u.text.c_str(), sizeof a->name - 1);
+    std::memset(a->name, 0, sizeof a->name);
+    std::memcpy(a->name, u.text.data(), n);
+  } else if (u.kind == kAccountFunds) {
+    ApplySfitFunds(u.funds, g_abTaBaseCfg[kRiskAsEquityOverMargin] != 0, *a);
+  } else if (u.kind == kLoggedIn || u.kind == kReloggedIn) {
+    // A failure the window thread told meanwhile (a refused statement) stands.
+    if (a->state == ACC_STATE_LOGIN_FAILED) return false;
+    a->tradingDay = u.value;
+    if (u.kind == kReloggedIn) {
+      // The first login ends with its positions (TN_LOGIN_POSITIONS_DONE); a re-login here.
+      a->loginResult |= ACC_LOGIN_OK;
+      g_bTradeLoggedIn = 1;
+      g_nTradeLinkState = 1;
+      g_nTradeState = 1;
     }
+    a->state = ACC_STATE_CTP_LOGGED_IN;
+    // The panel's pass serves the session's requests from now on.
+    if (g_nTradeState == 0) g_nTradeState = ACC_STATE_CTP_LOGGED_IN;
+  } else if (u.kind == kLoginFailed) {
+    a->state = ACC_STATE_LOGIN_FAILED;
+    a->loginTime = u.value;
+  } else if (showLoginStep) {
+    showLoginStep(*a, u.text.c_str());
   }
   return true;
 }

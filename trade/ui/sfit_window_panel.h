@@ -23,9 +23,9 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   // Every session still held is released first.
   ~CSfitWindowPanel() override;
 
-  // The window of its posted updates; registers this side for ConnectCtpAccount of the panel window, which hears
-  // UM_TRADE_NOTIFY. The frame hears UM_ACTION when a position brings a new contract to quote.
-  // Called again, it only takes the new windows.
+  // The window its updates are posted to; registers this side for ConnectCtpAccount of the panel
+  // window, which hears UM_TRADE_NOTIFY. The frame hears UM_ACTION when a position brings a new
+  // contract to quote. Called again, it only takes the new windows.
   BOOL Create(HWND panel, HWND frame);
   // Starts the account's CTP session: its remembered state, the fronts of its server's section,
   // a session made afresh. False when broker or server are missing or no front is listed.
@@ -68,7 +68,7 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   void PostAccountUpdate(AccountUpdate* update);
   void OnAccountUpdate(const AccountUpdate& update);
   // Writes the update into the account's record; false when a login it tells was refused meanwhile.
-  bool ApplyAccountUpdate(const AccountUpdate& update, ST_TradeAccount& account);
+  bool ApplyAccountUpdate(const AccountUpdate& update, ST_TradeAccount* account);
 
   HWND panel_ = 0;
   HWND frame_ = 0;
