@@ -213,7 +213,7 @@ TEST_F(AccountMenuInFrame, OneOfTwoAccountsLogsOutAndTheOtherKeepsTrading) {
   g_nCurAccount = 0;
   Menu(*panel, ID_ACCOUNT_LOGOUT);
   ASSERT_EQ(panel->AccountCount(), 1);
-  EXPECT_EQ(panel->m_arrAccount[0].accountId, staying);
+  EXPECT_EQ(+panel->m_arrAccount[0].accountId, staying);
   EXPECT_TRUE(PumpMessagesUntil([&] { return listed("880001") && !listed("880002"); }, kWaitMs)) << "its row went";
   EXPECT_TRUE(PumpMessagesUntil([&] { return gateway_->Logouts() == 1; }, kWaitMs));
 
@@ -227,7 +227,7 @@ TEST_F(AccountMenuInFrame, OneOfTwoAccountsLogsOutAndTheOtherKeepsTrading) {
     CSingleLock lock(&panel->m_mutexOrder, TRUE);
     return panel->m_arrOrder.GetSize() == 1 && panel->m_arrOrder[0].orderNo != 0;
   }, kWaitMs)) << "the second account's order is taken";
-  EXPECT_EQ(panel->m_arrOrder[0].accountId, staying);
+  EXPECT_EQ(+panel->m_arrOrder[0].accountId, staying);
 }
 
 TEST_F(AccountMenuInFrame, TheExitLogsOutTheAccountsStillLoggedIn) {

@@ -519,7 +519,7 @@ TEST_F(SfitLogin, ALoginAgainAfterADropTakesItsDaysFilesAndMarginRatios) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return bar.Files().FileDate() == 20260105; }, kWaitMs));
   CSingleLock lock(&bar.m_mutexOrder, TRUE);
   ASSERT_EQ(bar.m_arrOrder.GetSize(), 1);
-  EXPECT_EQ(bar.m_arrOrder[0].orderNo, 4711);
+  EXPECT_EQ(+bar.m_arrOrder[0].orderNo, 4711);
   ASSERT_NE(bar.AccountAt(0)->marginRatios, nullptr);
   EXPECT_EQ(bar.AccountAt(0)->marginRatios->GetSize(), 1);
 }

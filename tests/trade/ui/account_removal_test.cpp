@@ -97,8 +97,8 @@ void AccountRemoval::RunCase(const RemovalCase& c) {
   Pass(bar);
 
   ASSERT_EQ(bar.AccountCount(), c.removed ? 2 : 3);
-  EXPECT_EQ(bar.m_arrAccount[0].accountId, 1);
-  EXPECT_EQ(bar.m_arrAccount[c.removed ? 1 : 2].accountId, 3);
+  EXPECT_EQ(+bar.m_arrAccount[0].accountId, 1);
+  EXPECT_EQ(+bar.m_arrAccount[c.removed ? 1 : 2].accountId, 3);
   EXPECT_EQ(g_nCurAccount, c.chosenAfter);
   EXPECT_EQ(bar.Login().DetachedCount(), c.detaching ? 1 : 0) << "the link kept until it closes";
   ASSERT_EQ(bar.m_arrTrigger.GetSize(), 1);
