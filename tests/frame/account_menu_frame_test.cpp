@@ -1,6 +1,7 @@
 // The funds list's account menu in the running terminal: it logs the current gateway account out
-// with its logout packet reaching the simulated gateway before the link closes, sets the account's
-// weight, saves the accounts as a group, and the exit logs out what is still logged in.
+// with its logout packet reaching the simulated gateway before the link closes (of two accounts, the
+// other trades on), sets the account's weight, saves the accounts as a group, and the exit logs out
+// what is still logged in.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
