@@ -1,11 +1,12 @@
 // The trade panel's hot paths: the orders list refreshed over 1,000 and 10,000 orders, its 25
 // visible rows repainted, a burst of 1,000 reports folded into its refreshes, the positions list
 // after the profit pass, the order window's quote refresh for an unchanged and a moving quote, its
-// price step and its 下单 to bytes queued, the trigger and arbitrage monitors after a push, and the
-// one-click strip after a push that leaves its prices as they are.
+// price step and its 下单 to bytes queued, the trigger and arbitrage monitors after a push, the
+// one-click strip after a push that leaves its prices as they are, and the panel's one-second pass.
 #include "bench/counting_new.h"
 #include "bench/gateway_owner.h"
 #include "core/code_tables.h"
+#include "core/futures_varieties.h"
 #include "platform/ui/message_pump.h"
 #include "res/order_ids.h"
 #include "res/resource_table.h"
@@ -19,6 +20,8 @@
 #include "trade/ui/dlg_order_list.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_bar.h"
+#include "trade/ui/trade_notify.h"
+#include "trade/ui/trade_upkeep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -253,16 +256,14 @@ void BM_ReportBurstWithOrdersShown(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportBurstWithOrdersShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// 2,000 positions over the 20 contracts: the profit pass at moved prices, then the positions list
-// rewritten.
-void BM_PositionsListAfterProfitPass(benchmark::State& state) {
-  Panel panel(0);
-  for (int i = 0; i < 2000; ++i) {
+// count positions over the 20 contracts, of the accounts 1 to accounts in turn, long 3 and short 1.
+void AddPositions(Panel& panel, int count, int accounts) {
+  for (int i = 0; i < count; ++i) {
     ST_CcPosition p;
     const int c = i % kContracts;
     std::memcpy(&p.key, &panel.codes[static_cast<size_t>(c)], 7);
     p.key.index = static_cast<int16_t>(c);
-    p.accountId = 1;
+    p.accountId = static_cast<uint16_t>(1 + i % accounts);
     p.exchange = '1';
     std::memcpy(p.instrument, panel.contracts[static_cast<size_t>(c)].instrumentId, 6);
     p.longQty = 3;
@@ -271,6 +272,13 @@ void BM_PositionsListAfterProfitPass(benchmark::State& state) {
     p.shortHoldAvg = p.shortOpenAvg = 2810;
     panel.bar.AddPosition(p);
   }
+}
+
+// 2,000 positions over the 20 contracts: the profit pass at moved prices, then the positions list
+// rewritten.
+void BM_PositionsListAfterProfitPass(benchmark::State& state) {
+  Panel panel(0);
+  AddPositions(panel, 2000, 1);
   CDlgOrderList list(&panel.bar, 1, BenchHostWindow());
   list.CreateList();
   list.MoveWindow(0, 0, 1600, 500);
@@ -511,5 +519,57 @@ void BM_OneClickPanelUnchanged(benchmark::State& state) {
   g_tradeBarHooks.activeContract = nullptr;
 }
 BENCHMARK(BM_OneClickPanelUnchanged)->Unit(benchmark::kMicrosecond);
+
+std::atomic<int32_t> g_passClock{1767600000};
+int32_t PassClock() { return g_passClock.load(); }
+
+// The panel's one-second pass (five ticks of its timer) over 10,000 orders, 2,000 positions and 10
+// accounts, with the positions page shown and the prices moved since the last pass: every pass
+// recalculates every position's profit, as a pass 5 s after the last one does.
+void BM_TradeTimerPass(benchmark::State& state) {
+  Panel panel(10000);
+  CTradeBar& bar = panel.bar;
+  for (uint16_t id = 2; id <= 10; ++id) {
+    ST_TradeAccount a;
+    std::snprintf(a.userId, sizeof a.userId, "8800%02u", id);
+    a.accountId = id;
+    a.loginResult = ACC_LOGIN_OK;
+    bar.m_arrAccount.Add(a);
+  }
+  bar.m_arrAccount[0].loginResult = ACC_LOGIN_OK;
+  AddPositions(panel, 2000, 10);
+  // The contracts trade as one variety of 10 a lot, so that every position has a profit to follow.
+  const std::vector<ST_FutVarity> varieties = g_futVarities;
+  ST_FutVarity m{};
+  m.market = '1';
+  m.lotSize = 10;
+  m.priceTick = 1;
+  g_futVarities = {m};
+  for (ST_QhContract& c : panel.contracts) c.varity = 0;
+  CGatewayConnection::SetClock(PassClock);
+  const uint8_t tradeState = g_nTradeState;
+  const int tab = g_nTradeTab;
+  g_nTradeState = 1;
+  g_nTradeTab = TRADE_TAB_POSITIONS;
+  int32_t last = 2800;
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) {
+      g_passClock += TRADE_PROFIT_SECONDS + 1;
+      last = last == 2800 ? 2801 : 2800;
+      for (ST_QhHq& q : panel.quotes) q.SetWord(HQ_WORD_LAST, last);
+      for (int tick = 0; tick < TRADE_UPKEEP_TICKS; ++tick) bar.RunUpkeep();
+    }
+  }
+  state.counters["accounts"] = bar.AccountCount();
+  int priced = 0;
+  for (int i = 0; i < bar.m_arrPosition.GetSize(); ++i) priced += bar.m_arrPosition[i].lastPrice != 0;
+  state.counters["priced"] = priced;
+  g_nTradeState = tradeState;
+  g_nTradeTab = tab;
+  g_futVarities = varieties;
+  CGatewayConnection::SetClock(nullptr);
+}
+BENCHMARK(BM_TradeTimerPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The funds list's account menu in the running terminal: it logs the current gateway account out
-// with its logout packet reaching the simulated gateway before the link closes, sets the account's
-// weight, saves the accounts as a group, and the exit logs out what is still logged in.
+// with its logout packet reaching the simulated gateway before the link closes (of two accounts, the
+// other trades on), sets the account's weight, saves the accounts as a group, and the exit logs out
+// what is still logged in.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/code_tables.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
@@ -21,7 +23,9 @@
 #include "tests/frame/terminal_fixture.h"
 #include "trade/session/exchange_status.h"
 #include "trade/session/team_file.h"
+#include "trade/ui/dlg_order.h"
 #include "trade/ui/dlg_order_list.h"
+#include "trade/ui/order_rules.h"
 #include "trade/ui/small_dialogs.h"
 #include "trade/ui/trade_bar.h"
 
@@ -63,8 +67,8 @@ class AccountMenuInFrame : public TerminalFixture {
       }
       if (r.kind != AnswerKind::kDialog) return IDOK;
       if (r.dialog->m_nIDTemplate == IDD_TRADE_LOGIN) {
-        r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText("880002");
-        r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), "222222");
+        r.dialog->GetDlgItem(static_cast<int>(IDC_TRADE_LOGIN_ACCOUNT))->SetWindowText(user_.c_str());
+        r.dialog->SetDlgItemText(static_cast<int>(IDC_TRADE_LOGIN_PASSWORD), password_.c_str());
       }
       if (auto* input = dynamic_cast<CDlgInputValue*>(r.dialog)) {
         caption_ = static_cast<const char*>(input->m_strCaption);
@@ -112,6 +116,8 @@ class AccountMenuInFrame : public TerminalFixture {
   UINT menu_ = 0;
   std::string input_;
   std::string caption_;
+  std::string user_ = "880002";  // what the login box is given
+  std::string password_ = "222222";
 };
 
 TEST_F(AccountMenuInFrame, AccountLogoutSendsTheLogoutBeforeTheLinkClosesAndTakesTheAccountOut) {
@@ -167,6 +173,62 @@ TEST_F(AccountMenuInFrame, TheWeightTakesAFiniteNumberInRangeAndTheGroupSaveWrit
   Menu(*panel, ID_GROUP_LOGOUT);
   EXPECT_EQ(panel->AccountCount(), 0);
   EXPECT_TRUE(PumpMessagesUntil([&] { return gateway_->Logouts() == 1; }, kWaitMs));
+}
+
+// Two accounts, and the first logs out from the menu: it leaves the funds list, while the order
+// window open on the second still sends to the second, which keeps trading.
+TEST_F(AccountMenuInFrame, OneOfTwoAccountsLogsOutAndTheOtherKeepsTrading) {
+  CTradeBar* panel = OpenAndLogIn();
+  ASSERT_NE(panel, nullptr);
+  user_ = "880001";
+  password_ = "111111";
+  panel->SendMessage(WM_COMMAND, IDC_TB_FIRST_BUTTON, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    return panel->AccountCount() == 2 && (panel->m_arrAccount[1].loginResult & ACC_LOGIN_OK) != 0;
+  }, kWaitMs));
+  const uint16_t staying = panel->m_arrAccount[1].accountId;
+  auto listed = [&](const char* user) {
+    CDlgOrderList* list = panel->QueryListWnd();
+    for (int row = 1; list != nullptr && row < list->Grid().GetRowCount(); ++row)
+      for (int col = 0; col < 4; ++col)
+        if (std::string(list->Grid().GetCellText(row, col)) == user) return true;
+    return false;
+  };
+  panel->SelectTab(TRADE_TAB_FUNDS);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return listed("880001") && listed("880002"); }, kWaitMs));
+
+  // The order window chooses the second account; then the first goes.
+  ST_ContractKey key{};
+  int contract = -1;
+  for (int i = 0; i < g_nQhCodes && contract < 0; ++i)
+    if (g_pQhCodes[i].market == '1' && !(g_pQhContracts[i].kindFlags & QH_KIND_OPTION)) contract = i;
+  ASSERT_GE(contract, 0);
+  std::memcpy(&key, &g_pQhCodes[contract], 7);
+  key.index = static_cast<int16_t>(contract);
+  char instrument[QH_INSTRUMENT_LEN + 1] = {};
+  std::memcpy(instrument, g_pQhContracts[contract].instrumentId, QH_INSTRUMENT_LEN);
+  const ST_AccountKey second{1, staying};
+  panel->OpenOrderDlg(&key, 0, instrument, 0, 1, 0, 0, &second, false);
+  CDlgOrder* dlg = panel->OrderDlg();
+  ASSERT_NE(dlg, nullptr);
+  g_nCurAccount = 0;
+  Menu(*panel, ID_ACCOUNT_LOGOUT);
+  ASSERT_EQ(panel->AccountCount(), 1);
+  EXPECT_EQ(+panel->m_arrAccount[0].accountId, staying);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return listed("880001") && !listed("880002"); }, kWaitMs)) << "its row went";
+  EXPECT_TRUE(PumpMessagesUntil([&] { return gateway_->Logouts() == 1; }, kWaitMs));
+
+  ASSERT_EQ(panel->OrderDlg(), dlg) << "the window stays";
+  dlg->m_nLinkage = ORDER_LINK_NONE;
+  dlg->m_bFirstRefresh = 0;
+  dlg->SetDlgItemText(static_cast<int>(IDC_ORD_QTY), "1");
+  dlg->SetDlgItemText(static_cast<int>(IDC_ORD_PRICE), "0");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ORD_SUBMIT, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    CSingleLock lock(&panel->m_mutexOrder, TRUE);
+    return panel->m_arrOrder.GetSize() == 1 && panel->m_arrOrder[0].orderNo != 0;
+  }, kWaitMs)) << "the second account's order is taken";
+  EXPECT_EQ(+panel->m_arrOrder[0].accountId, staying);
 }
 
 TEST_F(AccountMenuInFrame, TheExitLogsOutTheAccountsStillLoggedIn) {

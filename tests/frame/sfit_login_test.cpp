@@ -47,6 +47,8 @@
 #include "trade/ui/dlg_quick_order.h"
 #include "trade/ui/list_columns.h"
 #include "trade/session/trade_codes.h"
+#include "trade/session/trade_files.h"
+#include "trade/ui/trade_upkeep.h"
 #include "trade/ui/password_dialog.h"
 #include "trade/ui/order_rules.h"
 #include "trade/ui/sfit_window_panel.h"
@@ -479,6 +481,64 @@ TEST_F(SfitLogin, RecordsMovedByLaterAccountsKeepTheirSession) {
   EXPECT_EQ(bar.Sfit().SessionCount(), 0);
   ST_AccountState state{};
   EXPECT_TRUE(ReadAccountState("100002", 1, state, g_strTradeIni));
+}
+
+// The session's queue has no timer of its own: a request waiting behind another goes out from the
+// panel's once-a-second pass, and from nothing else.
+TEST_F(SfitLogin, ARequestQueuedBehindAnotherGoesOutFromThePanelsPass) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  CSfitTraderSpi* spi = bar.AccountAt(0)->session->Spi();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return spi->PendingBits() == 0 && !spi->HasOutstanding(); }, 2 * kWaitMs))
+      << "the login's queries drained";
+  bar.KillTimer(TIMER_TRADE_PANEL);
+  PumpMessagesUntil([] { return false; }, 200);
+  spi->SendQryTradingAccount();
+  ASSERT_EQ(spi->PendingBits() & SFIT_Q_FUNDS, 0u) << "past the gap, it goes at once";
+  spi->SendQryTrade();
+  ASSERT_NE(spi->PendingBits() & SFIT_Q_TRADES, 0u) << "held behind the funds query";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !spi->HasOutstanding(); }, kWaitMs)) << "the funds answer came";
+  PumpMessagesUntil([] { return false; }, 1200);
+  EXPECT_NE(spi->PendingBits() & SFIT_Q_TRADES, 0u) << "nothing but the panel's pass serves the queue";
+  // Five ticks of the panel's timer make one pass, wherever its count stood.
+  for (int i = 0; i < TRADE_UPKEEP_TICKS; ++i) bar.SendMessage(WM_TIMER, TIMER_TRADE_PANEL, 0);
+  EXPECT_EQ(spi->PendingBits() & SFIT_Q_TRADES, 0u) << "sent";
+  EXPECT_TRUE(PumpMessagesUntil([&] { return !spi->HasOutstanding(); }, kWaitMs)) << "and answered";
+}
+
+// A login again after a drop does what the first one did for the panel: the lists of the
+// account's trading day come back from their files, and its margin ratios of that day.
+TEST_F(SfitLogin, ALoginAgainAfterADropTakesItsDaysFilesAndMarginRatios) {
+  CTradeBar* panel = LogIn();
+  ASSERT_NE(panel, nullptr);
+  CTradeBar& bar = *panel;
+  ST_TradeAccount& account = *bar.AccountAt(0);
+  ASSERT_EQ(bar.Files().FileDate(), 20260105);
+  // A day's order in its file, and that day's margin ratios.
+  ST_WtOrder order;
+  order.accountId = account.accountId;
+  order.orderNo = 4711;
+  bar.AddOrder(order);
+  bar.Files().SaveTradeFiles();
+  std::string ratios(4 + sizeof(ST_MarginRatio), '\0');
+  const int32_t day = 20260105;
+  std::memcpy(ratios.data(), &day, sizeof day);
+  std::ofstream(MarginRatioPath(static_cast<const char*>(g_strTradeDir2), account), std::ios::binary) << ratios;
+  // The lists stand on another day, and the account holds no ratios, as before a first login.
+  bar.Files().LoadTradeFiles(20260102);
+  ASSERT_EQ(bar.m_arrOrder.GetSize(), 0);
+  delete account.marginRatios;
+  account.marginRatios = nullptr;
+
+  front_.DropClients();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return RingHas(bar.Ring(), "100002 交易登录（重连）成功"); }, kWaitMs));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return bar.Files().FileDate() == 20260105; }, kWaitMs));
+  CSingleLock lock(&bar.m_mutexOrder, TRUE);
+  ASSERT_EQ(bar.m_arrOrder.GetSize(), 1);
+  EXPECT_EQ(+bar.m_arrOrder[0].orderNo, 4711);
+  ASSERT_NE(bar.AccountAt(0)->marginRatios, nullptr);
+  EXPECT_EQ(bar.AccountAt(0)->marginRatios->GetSize(), 1);
 }
 
 }  // namespace

@@ -94,8 +94,13 @@ TEST_F(TradeUpkeepFrame, ADroppedLinkComesBackLogsInAgainAndAsksItsListsAgain) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return all(1); }, kWaitMs));
   const int orders = gateway_.Queries(2);
   const int trades = gateway_.Queries(3);
+  // The login again brings the lists of the account's day back as the first did.
+  const int32_t day = panel->Files().FileDate();
+  ASSERT_NE(day, 0);
+  panel->Files().LoadTradeFiles(day - 1);
   gateway_.DropClients();
   ASSERT_TRUE(ComesBack(*panel, 2));
+  EXPECT_EQ(panel->Files().FileDate(), day);
   EXPECT_TRUE(PumpMessagesUntil([&] { return gateway_.Queries(2) > orders && gateway_.Queries(3) > trades; }, kWaitMs));
   EXPECT_EQ(panel->AccountCount(), 1);
   // "忽略委托、成交刷新" (35336) leaves orders and trades unasked; funds still go.

@@ -363,11 +363,12 @@ void SfitBook::OnSfitSendFailed(uint8_t broker, const char* userId, int32_t orde
 }
 
 void SfitBook::ApplyOrderFailures() {
+  // The panel's pass calls this every second; a pass with nothing told allocates nothing.
+  std::unique_lock told(failureMutex_);
+  if (failures_.empty()) return;
   std::deque<Failure> failures;
-  {
-    std::lock_guard lock(failureMutex_);
-    failures.swap(failures_);
-  }
+  failures.swap(failures_);
+  told.unlock();
   for (const Failure& f : failures) {
     std::string line;
     {

@@ -405,6 +405,21 @@ void CDlgOrder::SelectAccount(ST_TradeAccount* account, BOOL reset) {
   UpdateClosable(1);
 }
 
+void CDlgOrder::OnAccountRemoved(int index) {
+  if (m_byFlags == ORDER_KIND_BATCH || index < 0) return;
+  if (m_cbAccount.GetSafeHwnd() != 0 && index < m_cbAccount.GetCount()) {
+    const int chosen = m_cbAccount.GetCurSel();
+    m_cbAccount.DeleteString(static_cast<UINT>(index));
+    m_cbAccount.SetCurSel(chosen == index ? -1 : chosen > index ? chosen - 1 : chosen);
+  }
+  if (m_nAccount == index) {
+    m_nAccount = -1;
+    SelectAccount(nullptr, TRUE);
+  } else if (m_nAccount > index) {
+    --m_nAccount;
+  }
+}
+
 void CDlgOrder::UpdateClosable(int mode) {
   if (GetSafeHwnd() == 0) return;
   const bool sell = m_nDirection == 1;

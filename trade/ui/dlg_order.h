@@ -44,6 +44,9 @@ class CDlgOrder : public CContractInputDlg {
   BOOL IsFocusInContractEdit() override;
   virtual void RefreshQuote();
   virtual void SelectAccount(ST_TradeAccount* account, BOOL reset);
+  // The account at index left the panel's array: its line goes and the chosen line follows its
+  // account; when it was the chosen one, none is chosen, so nothing goes to the account after it.
+  void OnAccountRemoved(int index);
   virtual void UpdateClosable(int mode);
   virtual LRESULT OnOrderUpdate(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnPositionChanged(WPARAM wParam, LPARAM lParam);

@@ -78,19 +78,15 @@ CSfitWindowPanel::CSfitWindowPanel(CTradeStore* store, TradeNotifyHost* host, CT
 CSfitWindowPanel::~CSfitWindowPanel() {
   ReleaseAll();
   g_sfitPanels.erase(std::remove(g_sfitPanels.begin(), g_sfitPanels.end(), this), g_sfitPanels.end());
-  if (GetSafeHwnd()) {
-    KillTimer(SFIT_TIMER_ID);
-    DestroyWindow();
-  }
+  if (GetSafeHwnd()) DestroyWindow();
 }
 
 BOOL CSfitWindowPanel::Create(HWND panel, HWND frame) {
   panel_ = panel;
   frame_ = frame;
-  // A panel made again keeps this side, its sessions and its timer.
+  // A panel made again keeps this side and its sessions.
   if (GetSafeHwnd()) return TRUE;
   if (!CreateMessageOnly()) return FALSE;
-  SetTimer(SFIT_TIMER_ID, SFIT_TIMER_MS);
   g_sfitPanels.push_back(this);
   return TRUE;
 }
@@ -157,14 +153,6 @@ int CSfitWindowPanel::SessionCount() const {
 }
 
 LRESULT CSfitWindowPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && wParam == SFIT_TIMER_ID) {
-    for (int i = 0; i < host_->AccountCount(); ++i) {
-      ST_TradeAccount* a = host_->AccountAt(i);
-      if (a != nullptr && a->session != nullptr) a->session->Spi()->RunRequestQueue();
-    }
-    ApplyOrderFailures();
-    return 0;
-  }
   if (message == kAccountUpdateMessage) {
     OnAccountUpdate(*reinterpret_cast<const AccountUpdate*>(lParam));
     return 0;
@@ -240,32 +228,42 @@ void CSfitWindowPanel::OnAccountUpdate(const AccountUpdate& u) {
     ST_TradeAccount* a = host_->AccountAt(i);
     if (a == nullptr || a->session == nullptr || a->broker != u.broker) continue;
     if (u.userId != std::string(a->userId, strnlen(a->userId, sizeof a->userId))) continue;
-    CSingleLock lock(u.kind != kLoginStep ? AccountLock() : nullptr, TRUE);
-    if (u.kind == kAccountName) {
-      const size_t n = GbkSafeLength(u.text.c_str(), sizeof a->name - 1);
-      std::memset(a->name, 0, sizeof a->name);
-      std::memcpy(a->name, u.text.data(), n);
-    } else if (u.kind == kAccountFunds) {
-      ApplySfitFunds(u.funds, g_abTaBaseCfg[kRiskAsEquityOverMargin] != 0, *a);
-    } else if (u.kind == kLoggedIn || u.kind == kReloggedIn) {
-      // A failure the window thread told meanwhile (a refused statement) stands.
-      if (a->state == ACC_STATE_LOGIN_FAILED) return;
-      a->tradingDay = u.value;
-      if (u.kind == kReloggedIn) {
-        // The first login ends with its positions (TN_LOGIN_POSITIONS_DONE); a re-login here.
-        a->loginResult |= ACC_LOGIN_OK;
-        g_bTradeLoggedIn = 1;
-        g_nTradeLinkState = 1;
-      }
-      a->state = ACC_STATE_CTP_LOGGED_IN;
-    } else if (u.kind == kLoginFailed) {
-      a->state = ACC_STATE_LOGIN_FAILED;
-      a->loginTime = u.value;
-    } else if (showLoginStep) {
-      showLoginStep(*a, u.text.c_str());
-    }
+    const bool applied = ApplyAccountUpdate(u, a);
+    // The panel's part of a login runs once the record is written, outside its lock: it loads files.
+    if (applied && u.kind == kReloggedIn && reloggedIn) reloggedIn(*a);
     return;
   }
+}
+
+bool CSfitWindowPanel::ApplyAccountUpdate(const AccountUpdate& u, ST_TradeAccount* a) {
+  CSingleLock lock(u.kind != kLoginStep ? AccountLock() : nullptr, TRUE);
+  if (u.kind == kAccountName) {
+    const size_t n = GbkSafeLength(u.text.c_str(), sizeof a->name - 1);
+    std::memset(a->name, 0, sizeof a->name);
+    std::memcpy(a->name, u.text.data(), n);
+  } else if (u.kind == kAccountFunds) {
+    ApplySfitFunds(u.funds, g_abTaBaseCfg[kRiskAsEquityOverMargin] != 0, *a);
+  } else if (u.kind == kLoggedIn || u.kind == kReloggedIn) {
+    // A failure the window thread told meanwhile (a refused statement) stands.
+    if (a->state == ACC_STATE_LOGIN_FAILED) return false;
+    a->tradingDay = u.value;
+    if (u.kind == kReloggedIn) {
+      // The first login ends with its positions (TN_LOGIN_POSITIONS_DONE); a re-login here.
+      a->loginResult |= ACC_LOGIN_OK;
+      g_bTradeLoggedIn = 1;
+      g_nTradeLinkState = 1;
+      g_nTradeState = 1;
+    }
+    a->state = ACC_STATE_CTP_LOGGED_IN;
+    // The panel's pass serves the session's requests from now on.
+    if (g_nTradeState == 0) g_nTradeState = ACC_STATE_CTP_LOGGED_IN;
+  } else if (u.kind == kLoginFailed) {
+    a->state = ACC_STATE_LOGIN_FAILED;
+    a->loginTime = u.value;
+  } else if (showLoginStep) {
+    showLoginStep(*a, u.text.c_str());
+  }
+  return true;
 }
 
 bool ConnectCtpAccount(ST_TradeAccount& account, HWND panel) {

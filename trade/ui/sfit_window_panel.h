@@ -1,5 +1,6 @@
-// The CTP sessions' side of a panel window: their records, ring texts, posted notifications, the
-// 200 ms request timer, and the CTP branch of ConnectAccount.
+// The CTP sessions' side of a panel window: their records, ring texts, posted notifications, and
+// the CTP branch of ConnectAccount. The sessions' request queues and the order failures they tell
+// are served by the panel's own once-a-second pass.
 #pragma once
 
 #include <functional>
@@ -13,9 +14,6 @@
 #include "trade/ui/trade_messages.h"
 #include "trade/ui/trade_notify.h"
 
-constexpr UINT SFIT_TIMER_ID = 200;
-constexpr UINT SFIT_TIMER_MS = 200;
-
 class CSfitWindowPanel : public CWnd, public SfitBook {
  public:
   // store: the trade records the sessions write; host: the panel, whose records are looked up
@@ -25,9 +23,9 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   // Every session still held is released first.
   ~CSfitWindowPanel() override;
 
-  // The timer's window; registers this side for ConnectCtpAccount of the panel window, which hears
-  // UM_TRADE_NOTIFY. The frame hears UM_ACTION when a position brings a new contract to quote.
-  // Called again, it only takes the new windows.
+  // The window its updates are posted to; registers this side for ConnectCtpAccount of the panel
+  // window, which hears UM_TRADE_NOTIFY. The frame hears UM_ACTION when a position brings a new
+  // contract to quote. Called again, it only takes the new windows.
   BOOL Create(HWND panel, HWND frame);
   // Starts the account's CTP session: its remembered state, the fronts of its server's section,
   // a session made afresh. False when broker or server are missing or no front is listed.
@@ -44,6 +42,9 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   SfitTimings timings;
   // The login wait box's step text for an account; runs on the window thread. Unset: no steps.
   std::function<void(const ST_TradeAccount& account, const char* text)> showLoginStep;
+  // A session logged in again after its link came back, on the window thread: the panel's part of
+  // a login (the day's files, the margin ratios). Unset: nothing more.
+  std::function<void(ST_TradeAccount& account)> reloggedIn;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -66,6 +67,8 @@ class CSfitWindowPanel : public CWnd, public SfitBook {
   // Posts an update of the panel's record of the account to this side's window, which applies it.
   void PostAccountUpdate(AccountUpdate* update);
   void OnAccountUpdate(const AccountUpdate& update);
+  // Writes the update into the account's record; false when a login it tells was refused meanwhile.
+  bool ApplyAccountUpdate(const AccountUpdate& update, ST_TradeAccount* account);
 
   HWND panel_ = 0;
   HWND frame_ = 0;

@@ -176,6 +176,7 @@ BOOL CTradeBar::OnInitDialog() {
   m_sfit.showLoginStep = [this](const ST_TradeAccount& account, const char* text) {
     m_login.ShowLoginStep(account, text);
   };
+  m_sfit.reloggedIn = [this](ST_TradeAccount& account) { OnAccountTradingDay(account); };
   m_sfit.Create(m_hWnd, FrameWindow());
   m_bKeypadMode = g_abTaBaseCfg[TRADE_OPTION_KEYPAD];
   if (CWnd* lots = GetDlgItem(IDC_TB_LOTS)) m_hLotsEdit = lots->GetSafeHwnd();
@@ -911,6 +912,7 @@ void CTradeBar::OnAccountTradingDay(ST_TradeAccount& account) {
   }
   if (account.marginRatios == nullptr || account.marginRatios->IsEmpty())
     ReadMarginRatios(static_cast<const char*>(g_strTradeDir2), account);
+  CheckTradingDay();
 }
 
 void CTradeBar::CheckTradingDay() {

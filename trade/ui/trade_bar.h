@@ -255,8 +255,9 @@ class CTradeBar : public CSizingDialogBar,
   CTradeStore* Store() override { return this; }
   COrderDesk* Desk() override { return &m_orders; }
   void ReleaseSession(ST_TradeAccount& account) override { m_sfit.Release(account); }
-  // Loads the day's files when the account brings a trading day other than the one held, and the
-  // account's margin ratios of that day.
+  // What every login of an account runs, first or again after its link came back, gateway or CTP,
+  // alone or in a group: the day's files when the account brings a trading day other than the one
+  // held, the account's margin ratios of that day, and the lists of another day make way.
   void OnAccountTradingDay(ST_TradeAccount& account) override;
   // What an account owns goes as its record does: the CTP session (its state kept), the margin
   // ratios (kept in their file).

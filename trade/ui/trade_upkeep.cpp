@@ -1,5 +1,6 @@
 // The panel's list queries and the upkeep its timer runs once a second: held queries, unconfirmed
-// orders, the gateway links' watchdogs and reconnects, accounts removed, profits at live prices.
+// orders, the gateway links' watchdogs and reconnects, the CTP sessions' request queues, accounts
+// removed, profits at live prices.
 #include "trade/ui/trade_upkeep.h"
 
 #include <vector>
@@ -146,12 +147,18 @@ void CTradeBar::UpkeepAccounts(int32_t now) {
     }
     if (remove && a.removeAt == 0) a.removeAt = now;
     if (a.loginResult & ACC_LOGIN_OK) anyLoggedIn = true;
-    if (a.state & ACC_STATE_CTP_LOGGED_IN) continue;
+    // A CTP session logged in sends its queued requests from this pass, and is not removed.
+    if (a.state & ACC_STATE_CTP_LOGGED_IN) {
+      if (a.IsCtp() && a.session != nullptr) a.session->Spi()->RunRequestQueue();
+      continue;
+    }
     if (a.removeAt != 0 && now > a.removeAt) {
       RemoveAccount(i);
       removed = true;
     }
   }
+  // What the queues refused, and what the API threads told since the last pass, takes its orders out.
+  m_sfit.ApplyOrderFailures();
   if (!anyLoggedIn) g_bTradeLoggedIn = 0;
   if (removed && g_nTradeTab == TRADE_TAB_FUNDS) m_notify.PostRefresh(TRADE_TAB_FUNDS);
   if (m_login.LoginStarted() && AccountCount() == 0 && g_nTradeTab != -1) {
@@ -175,6 +182,8 @@ void CTradeBar::RemoveAccount(int index, uint32_t closeBy) {
   // The selected account stays the one it was; the removed one's place goes to the first.
   if (g_nCurAccount > index) --g_nCurAccount;
   else if (g_nCurAccount == index) g_nCurAccount = 0;
+  // The order window lists the accounts by their places in the array.
+  if (m_pDlgOrder != nullptr) m_pDlgOrder->OnAccountRemoved(index);
 }
 
 int CTradeBar::CancelAllOrders(int16_t group, int32_t batch) { return ::CancelAllOrders(*this, m_orders, group, batch); }
