@@ -15,17 +15,13 @@
 #include "platform/comm/enter_file.h"
 #include "platform/comm/password_form.h"
 #include "trade/ui/password_dialog.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
 constexpr const char kVerifyTitle[] = "指标公式管理密码验证";
 constexpr const char kChangeTitle[] = "指标公式管理密码设置";
 
-// Overwrites a password's bytes before its buffer goes.
-void Wipe(CString& s) {
-  for (int i = 0; i < s.GetLength(); ++i) s.SetAt(i, ' ');
-  s.Empty();
-}
 
 }  // namespace
 
@@ -125,7 +121,7 @@ bool CMainFrame::VerifyFormerPassword(CWnd* parent) {
   CString unused;
   CDlgPassword dlg(kVerifyTitle, &unused, PASSWORD_MODE_ENTER, parent);
   const bool ok = dlg.DoModal() == IDOK && frame->FormerPasswordMatches(dlg.m_strNew);
-  Wipe(dlg.m_strNew);
+  WipeSecret(dlg.m_strNew);
   frame->m_bFormerPwdVerified = ok;
   return ok;
 }
@@ -145,5 +141,5 @@ void CMainFrame::ChangeFormerPassword(CWnd* parent) {
       frame->m_bFormerPwdVerified = false;
     }
   }
-  Wipe(typed);
+  WipeSecret(typed);
 }

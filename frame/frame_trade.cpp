@@ -25,6 +25,7 @@
 #include "trade/session/team_import.h"
 #include "trade/ui/trade_config_sheet.h"
 #include "trade/ui/trade_notify.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -279,8 +280,7 @@ void CMainFrame::ImportGroupAccounts() {
   int group = 0;
   std::vector<ST_TradeAccount> accounts =
       ParseTeamImport(text, static_cast<int32_t>(g_tNow), g_strTradeIni, group);
-  volatile char* plain = text.data();
-  for (size_t i = 0; i < text.size(); ++i) plain[i] = 0;
+  WipeSecret(text);
   const std::string folder = ResolvePath(static_cast<const char*>(g_strTradeDir2));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/net/proxy_handshake.h"
+#include "platform/afx/wipe.h"
 
 namespace ctp {
 
@@ -53,9 +54,7 @@ bool ParseFrontAddress(const char* text, FrontAddress* out) {
 }
 
 void WipeFrontAddress(FrontAddress* address) {
-  volatile char* p = address->proxyPassword.data();
-  for (size_t i = 0; i < address->proxyPassword.size(); ++i) p[i] = 0;
-  address->proxyPassword.clear();
+  WipeSecret(address->proxyPassword);
 }
 
 }  // namespace ctp

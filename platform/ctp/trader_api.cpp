@@ -29,6 +29,7 @@
 #include "platform/ctp/front_address.h"
 #include "platform/net/proxy_handshake.h"
 #include "platform/net/scram.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -44,18 +45,13 @@ constexpr int kReasonHeartbeat = 0x2001;
 constexpr int kReasonBadFrame = 0x2003;
 constexpr size_t kOutboxCap = 1u << 20;
 
-void WipeFrame(uint8_t* p, size_t n) {
-  volatile uint8_t* b = p;
-  for (size_t i = 0; i < n; ++i) b[i] = 0;
-}
-
 // Takes the first n bytes off the outbox and zeroes the bytes the move left behind its end.
 void EraseWiped(Bytes& out, size_t n) {
-  WipeFrame(out.data(), n);
+  WipeBytes(out.data(), n);
   out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
   const size_t left = out.size();
   out.resize(left + n);
-  WipeFrame(out.data() + left, n);
+  WipeBytes(out.data() + left, n);
   out.resize(left);
 }
 
@@ -223,7 +219,7 @@ class TraderApi final : public CThostFtdcTraderApi {
       Bytes frame = ctp::EncodeRequest(type, id, record, size);
       outbox_.insert(outbox_.end(), frame.begin(), frame.end());
       // Requests may carry passwords (the bank transfers): no copy outlives its sending.
-      WipeFrame(frame.data(), frame.size());
+      WipeBytes(frame.data(), frame.size());
     }
     Wake();
     return 0;

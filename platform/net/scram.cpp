@@ -1,6 +1,7 @@
 #include "platform/net/scram.h"
 
 #include "platform/afx/random.h"
+#include "platform/afx/wipe.h"
 
 #include <nettle/base64.h>
 #include <nettle/hmac.h>
@@ -27,11 +28,6 @@ struct Attribute {
 };
 
 const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-
-void Wipe(std::string& s) {
-  std::fill(s.begin(), s.end(), '\0');
-  s.clear();
-}
 
 std::string Base64(const uint8_t* p, size_t n) {
   std::string out(BASE64_ENCODE_RAW_LENGTH(n), '\0');
@@ -168,7 +164,7 @@ bool MakeScramNonce(std::string& out) {
 ScramClient::ScramClient(std::string_view user, std::string_view password, std::string_view nonce)
     : password_(password), clientFirstBare_("n=" + EscapeUser(user) + ",r=" + std::string(nonce)), nonce_(nonce) {}
 
-ScramClient::~ScramClient() { Wipe(password_); }
+ScramClient::~ScramClient() { WipeSecret(password_); }
 
 // client-first-message -> gs2-header client-first-message-bare; gs2-header "n,,": no channel binding
 std::string ScramClient::ClientFirst() const { return "n,," + clientFirstBare_; }
@@ -192,7 +188,7 @@ const char* ScramClient::TakeServerFirst(std::string_view serverFirst, std::stri
 
   uint8_t salted[kScramKeySize];
   pbkdf2_hmac_sha256(password_.size(), Bytes(password_), iterations, salt.size(), Bytes(salt), sizeof salted, salted);
-  Wipe(password_);
+  WipeSecret(password_);
   uint8_t clientKey[kScramKeySize];
   uint8_t storedKey[kScramKeySize];
   uint8_t serverKey[kScramKeySize];

@@ -7,15 +7,11 @@
 #include "trade/session/exchange_status.h"
 #include "trade/session/gateway_wire.h"
 #include "trade/session/trade_records.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
 int32_t g_clockOffset[kGwExchangeCount] = {};
-
-void WipeBytes(void* p, size_t n) {
-  volatile auto* b = static_cast<volatile uint8_t*>(p);
-  while (n-- > 0) *b++ = 0;
-}
 
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 

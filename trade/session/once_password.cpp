@@ -1,16 +1,12 @@
 #include "trade/session/once_password.h"
 
+#include "platform/afx/wipe.h"
+
 namespace {
 
 std::string g_strOncePassword;
 
 }  // namespace
-
-void WipeSecret(std::string& text) {
-  volatile char* p = text.data();
-  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-  text.clear();
-}
 
 void HoldOncePassword(const char* text) {
   DropOncePassword();

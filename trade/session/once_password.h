@@ -12,6 +12,3 @@ std::string TakeOncePassword();
 
 // Wipes what is held, when no session took it.
 void DropOncePassword();
-
-// Overwrites the text's bytes before emptying it.
-void WipeSecret(std::string& text);

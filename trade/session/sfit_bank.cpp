@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "platform/ctp/ctp_wire.h"
 #include "trade/session/sfit_spi.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -34,14 +35,9 @@ bool IsTransferAmount(double v) {
 
 }  // namespace
 
-void WipeSecret(void* p, size_t n) {
-  volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
-  for (size_t i = 0; i < n; ++i) b[i] = 0;
-}
-
 void SfitBankRequest::Wipe() {
-  WipeSecret(fundPassword, sizeof fundPassword);
-  WipeSecret(bankPassword, sizeof bankPassword);
+  WipeBytes(fundPassword, sizeof fundPassword);
+  WipeBytes(bankPassword, sizeof bankPassword);
   amount = 0;
 }
 
@@ -206,8 +202,8 @@ int CSfitTraderSpi::SendQueryBankAccountMoney(int index, SfitBankRequest& reques
     request.Wipe();
     lastSent_ = Now();
     rc = api_->ReqQueryBankAccountMoneyByFuture(&f, ++requestId_);
-    WipeSecret(f.Password, sizeof f.Password);
-    WipeSecret(f.BankPassWord, sizeof f.BankPassWord);
+    WipeBytes(f.Password, sizeof f.Password);
+    WipeBytes(f.BankPassWord, sizeof f.BankPassWord);
   }
   if (rc == 0) return 0;
   char text[96];
@@ -279,8 +275,8 @@ int CSfitTraderSpi::SendTransfer(bool toFuture, int index, SfitBankRequest& requ
     lastSent_ = Now();
     const int id = ++requestId_;
     rc = toFuture ? api_->ReqFromBankToFutureByFuture(&f, id) : api_->ReqFromFutureToBankByFuture(&f, id);
-    WipeSecret(f.Password, sizeof f.Password);
-    WipeSecret(f.BankPassWord, sizeof f.BankPassWord);
+    WipeBytes(f.Password, sizeof f.Password);
+    WipeBytes(f.BankPassWord, sizeof f.BankPassWord);
     if (rc == 0) transferSentIndex_ = index;
   }
   if (rc == 0) return 0;
@@ -299,8 +295,8 @@ void CSfitTraderSpi::TransferAnswered() {
 void CSfitTraderSpi::OnRspQueryBankAccountMoneyByFuture(CThostFtdcReqQueryAccountField* r,
                                                         CThostFtdcRspInfoField* info, int, bool) {
   if (r != nullptr) {
-    WipeSecret(r->Password, sizeof r->Password);
-    WipeSecret(r->BankPassWord, sizeof r->BankPassWord);
+    WipeBytes(r->Password, sizeof r->Password);
+    WipeBytes(r->BankPassWord, sizeof r->BankPassWord);
   }
   CheckRspInfo(info, SFIT_OP_BANK_BALANCE);
 }
@@ -341,8 +337,8 @@ void CSfitTraderSpi::OnRspQryTransferSerial(CThostFtdcTransferSerialField* r, CT
 void CSfitTraderSpi::OnRspFromBankToFutureByFuture(CThostFtdcReqTransferField* r, CThostFtdcRspInfoField* info, int,
                                                    bool) {
   if (r != nullptr) {
-    WipeSecret(r->Password, sizeof r->Password);
-    WipeSecret(r->BankPassWord, sizeof r->BankPassWord);
+    WipeBytes(r->Password, sizeof r->Password);
+    WipeBytes(r->BankPassWord, sizeof r->BankPassWord);
   }
   if (CheckRspInfo(info, SFIT_OP_BANK_TO_FUTURE)) TransferAnswered();
 }
@@ -350,8 +346,8 @@ void CSfitTraderSpi::OnRspFromBankToFutureByFuture(CThostFtdcReqTransferField* r
 void CSfitTraderSpi::OnRspFromFutureToBankByFuture(CThostFtdcReqTransferField* r, CThostFtdcRspInfoField* info, int,
                                                    bool) {
   if (r != nullptr) {
-    WipeSecret(r->Password, sizeof r->Password);
-    WipeSecret(r->BankPassWord, sizeof r->BankPassWord);
+    WipeBytes(r->Password, sizeof r->Password);
+    WipeBytes(r->BankPassWord, sizeof r->BankPassWord);
   }
   if (CheckRspInfo(info, SFIT_OP_FUTURE_TO_BANK)) TransferAnswered();
 }

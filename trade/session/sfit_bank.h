@@ -30,9 +30,6 @@ struct SfitBankRequest {
   void Wipe();
 };
 
-// Overwrites a buffer that held a secret, so that the compiler keeps the writes.
-void WipeSecret(void* p, size_t n);
-
 // An amount of a front as "%<width>.2f" prints it; "--" (right-aligned) when it is not finite or
 // not below 1e15 in size, so a hostile double never prints hundreds of digits.
 std::string SfitMoneyText(double value, int width);

@@ -8,19 +8,10 @@
 #include "platform/ctp/ctp_wire.h"
 #include "platform/ctp/front_address.h"
 #include "platform/net/proxy_handshake.h"
+#include "platform/afx/wipe.h"
 
 const char* const SFIT_FLOW_FILES[5] = {"DialogRsp.con", "Private.con", "Public.con", "QueryRsp.con",
                                         "TradingDay.con"};
-
-namespace {
-
-void WipeString(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
-}  // namespace
 
 std::string SfitFlowFolder(const char* tradeDir2, uint16_t accountId) {
   std::string folder = tradeDir2 ? tradeDir2 : "";
@@ -36,8 +27,7 @@ std::vector<std::string> SfitFrontAddresses(const std::vector<std::string>& fron
                   static_cast<const char*>(g_strProxyUser), static_cast<const char*>(g_strProxyPwd),
                   static_cast<const char*>(g_strProxyHost), g_nProxyPort);
     suffix = text;
-    volatile char* p = text;
-    for (size_t i = 0; i < sizeof text; ++i) p[i] = 0;
+    WipeBytes(text, sizeof text);
   } else if (g_nProxyType == PROXY_HTTP10 || g_nProxyType == PROXY_HTTP11) {
     static bool told = false;
     if (!told) WriteLog("CTP交易不经过HTTP代理, 直接连接前置");
@@ -45,7 +35,7 @@ std::vector<std::string> SfitFrontAddresses(const std::vector<std::string>& fron
   }
   std::vector<std::string> out;
   for (const std::string& front : fronts) out.push_back(front + suffix);
-  WipeString(suffix);
+  WipeSecret(suffix);
   return out;
 }
 
@@ -65,8 +55,8 @@ CSfitSession::CSfitSession(const SfitAccountBlock& account, const SfitSessionSet
     if (ctp::ParseFrontAddress(setup.fronts.front().c_str(), &parsed)) block.front = parsed.Loggable();
   }
   m_pSpi = new CSfitTraderSpi(m_pApi, block, setup.authCode.c_str(), panel, setup.timings);
-  WipeString(block.password);
-  WipeString(block.oneTimePassword);
+  WipeSecret(block.password);
+  WipeSecret(block.oneTimePassword);
   m_pApi->RegisterSpi(m_pSpi);
   m_pApi->SubscribePublicTopic(THOST_TERT_RESUME);
   m_pApi->SubscribePrivateTopic(THOST_TERT_RESUME);
@@ -81,7 +71,7 @@ CSfitSession::CSfitSession(const SfitAccountBlock& account, const SfitSessionSet
   } else {
     for (std::string& a : addresses) m_pApi->RegisterFront(a.data());
   }
-  for (std::string& a : addresses) WipeString(a);
+  for (std::string& a : addresses) WipeSecret(a);
   m_pApi->Init();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/afx/profile.h"
 #include "platform/ctp/ctp_wire.h"
 #include "trade/session/sfit_convert.h"
+#include "platform/afx/wipe.h"
 
 std::atomic<int32_t> g_nCtpTradingDay{0};
 std::atomic<int64_t> g_timeTradingDay{0};
@@ -54,11 +55,6 @@ int64_t LocalMidnight(int32_t day) {
   return static_cast<int64_t>(std::mktime(&tm));
 }
 
-void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
 
 }  // namespace
 
@@ -72,8 +68,8 @@ CSfitTraderSpi::CSfitTraderSpi(CThostFtdcTraderApi* api, const SfitAccountBlock&
       clock_(&GetTickCount64) {}
 
 CSfitTraderSpi::~CSfitTraderSpi() {
-  Wipe(account_.password);
-  Wipe(account_.oneTimePassword);
+  WipeSecret(account_.password);
+  WipeSecret(account_.oneTimePassword);
 }
 
 // ---- pacing ----
@@ -327,12 +323,10 @@ int CSfitTraderSpi::SendUserLogin() {
   PutField(f.OneTimePassword, account_.oneTimePassword.c_str());
   loginBits_ = SFIT_LOGIN_IN_PROGRESS;
   const int rc = api_->ReqUserLogin(&f, ++requestId_);
-  volatile char* p = f.Password;
-  for (size_t i = 0; i < sizeof f.Password; ++i) p[i] = 0;
-  p = f.OneTimePassword;
-  for (size_t i = 0; i < sizeof f.OneTimePassword; ++i) p[i] = 0;
+  WipeBytes(f.Password, sizeof f.Password);
+  WipeBytes(f.OneTimePassword, sizeof f.OneTimePassword);
   // A one-time password serves one login only.
-  Wipe(account_.oneTimePassword);
+  WipeSecret(account_.oneTimePassword);
   return rc;
 }
 
@@ -817,7 +811,7 @@ void CSfitTraderSpi::OnRspUserPasswordUpdate(CThostFtdcUserPasswordUpdateField*,
     duringLogin = (loginBits_ & (SFIT_LOGIN_PASSWORD_WEAK | SFIT_LOGIN_PASSWORD_FIRST | SFIT_LOGIN_PASSWORD_EXPIRED)) != 0;
   }
   if (CheckRspInfo(info, SFIT_OP_PASSWORD)) {
-    Wipe(pendingPassword_);
+    WipeSecret(pendingPassword_);
     if (duringLogin) {
       {
         Lock lock(mutex_);
@@ -830,7 +824,7 @@ void CSfitTraderSpi::OnRspUserPasswordUpdate(CThostFtdcUserPasswordUpdateField*,
   if (!last) return;
   {
     Lock lock(mutex_);
-    Wipe(account_.password);
+    WipeSecret(account_.password);
     account_.password.swap(pendingPassword_);
     if (duringLogin) loginBits_ |= SFIT_LOGIN_PASSWORD_CHANGED;
   }

@@ -9,6 +9,7 @@
 #include "platform/afx/atomic_file.h"
 #include "platform/comm/protected_store.h"
 #include "trade/session/gateway_crc.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ struct ST_TeamHead {
 };
 #pragma pack(pop)
 static_assert(sizeof(ST_TeamHead) == 16);
-
-void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
 
 std::string Field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -71,7 +66,7 @@ bool ParseLine(const std::string& line, ST_TeamLine& out) {
   out.server = static_cast<int>(server);
   out.accountId = static_cast<int>(id);
   out.weightBits = static_cast<uint32_t>(weight);
-  Wipe(f[2]);
+  WipeSecret(f[2]);
   return true;
 }
 
@@ -98,14 +93,14 @@ bool WriteTeamFile(const std::string& folder, int group, const ST_TradeAccount* 
                   Field(a.userId, sizeof a.userId).c_str(), password.c_str(), NameField(a.name, sizeof a.name).c_str(),
                   marks, a.server, a.accountId, weight);
     plain += line;
-    Wipe(password);
+    WipeSecret(password);
     std::memset(line, 0, sizeof line);
   }
   std::string sealed;
   const bool ok = ProtectData(plain, kPurpose, sealed);
   const ST_TeamHead head{CalcCrc32(plain.data(), plain.size()), static_cast<uint32_t>(count),
                          static_cast<uint32_t>(sealed.size()), static_cast<uint32_t>(plain.size())};
-  Wipe(plain);
+  WipeSecret(plain);
   if (!ok) return false;
   std::string file(TEAM_BODY_OFFSET, '\0');
   std::memcpy(file.data(), &head, sizeof head);
@@ -132,13 +127,13 @@ bool ReadTeamFile(const std::string& path, std::vector<ST_TeamLine>& lines) {
     std::string text = plain.substr(at, end - at);
     ST_TeamLine line;
     ok = ParseLine(text, line);
-    Wipe(text);
+    WipeSecret(text);
     if (ok) lines.push_back(std::move(line));
     at = end + 2;
   }
-  Wipe(plain);
+  WipeSecret(plain);
   if (!ok || lines.size() != head.count) {
-    for (ST_TeamLine& l : lines) Wipe(l.password);
+    for (ST_TeamLine& l : lines) WipeSecret(l.password);
     lines.clear();
     return false;
   }

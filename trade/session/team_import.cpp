@@ -5,15 +5,7 @@
 #include <cstring>
 
 #include "trade/session/team_file.h"
-
-namespace {
-
-void Wipe(char* p, size_t n) {
-  volatile char* v = p;
-  for (size_t i = 0; i < n; ++i) v[i] = 0;
-}
-
-}  // namespace
+#include "platform/afx/wipe.h"
 
 std::vector<ST_TradeAccount> ParseTeamImport(const std::string& text, int32_t now, const char* iniPath, int& group) {
   std::vector<ST_TradeAccount> accounts;
@@ -56,8 +48,8 @@ std::vector<ST_TradeAccount> ParseTeamImport(const std::string& text, int32_t no
       a.accountId = AddRememberedAccount(&a, iniPath);
       accounts.push_back(a);
     }
-    Wipe(password, sizeof password);
-    Wipe(line, sizeof line);
+    WipeBytes(password, sizeof password);
+    WipeBytes(line, sizeof line);
   }
   return accounts;
 }

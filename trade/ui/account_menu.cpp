@@ -25,6 +25,7 @@
 #include "trade/ui/password_dialog.h"
 #include "trade/ui/small_dialogs.h"
 #include "trade/ui/trade_bar.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ struct ST_UsdFigures {
       mortgageOut, mortgageAvailable, mortgageable;
 };
 static_assert(sizeof(ST_UsdFigures) == sizeof(ST_TradeAccountRec::foreignFunds));
-
-// Passwords typed leave no copy behind.
-void Wipe(CString& s) {
-  volatile char* p = s.GetBuffer(0);
-  for (int i = 0; i < s.GetLength(); ++i) p[i] = 0;
-  s.Empty();
-}
 
 uint32_t LogoutDeadline() {
   const uint32_t t = GetTickCount() + LOGOUT_SEND_MS;
@@ -208,8 +202,8 @@ void CTradeBar::ChangePassword(int index, UINT id) {
   const int i = FindAccount(m_arrAccount.GetData(), m_arrAccount.GetSize(), k);
   // The session that demanded the change may have gone while the box was open.
   if (i < 0 || m_arrAccount[i].session == nullptr) {
-    Wipe(value);
-    Wipe(dlg.m_strOld);
+    WipeSecret(value);
+    WipeSecret(dlg.m_strOld);
     return;
   }
   ST_TradeAccount& a = m_arrAccount[i];
@@ -222,8 +216,8 @@ void CTradeBar::ChangePassword(int index, UINT id) {
     OnAccountLoginFailed(a, 0);
   };
   if (!ok) {
-    Wipe(value);
-    Wipe(dlg.m_strOld);
+    WipeSecret(value);
+    WipeSecret(dlg.m_strOld);
     giveUp();
     return;
   }
@@ -237,8 +231,8 @@ void CTradeBar::ChangePassword(int index, UINT id) {
   } else if (spi != nullptr) {
     spi->SendTradingAccountPasswordUpdate(dlg.m_strOld, value, id == ID_USD_FUND_PASSWORD);
   }
-  Wipe(value);
-  Wipe(dlg.m_strOld);
+  WipeSecret(value);
+  WipeSecret(dlg.m_strOld);
 }
 
 void CTradeBar::SaveAccountGroup() {

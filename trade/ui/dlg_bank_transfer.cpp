@@ -10,6 +10,7 @@
 #include "res/bank_transfer_ids.h"
 #include "trade/ui/soft_keypad.h"
 #include "trade/ui/trade_login_dlg.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void TakePassword(CWnd* dlg, UINT id, char* field, size_t size) {
   CString text;
   dlg->GetDlgItemText(static_cast<int>(id), text);
   ctp::PutField(field, size, text);
-  WipeText(text);
+  WipeSecret(text);
 }
 
 }  // namespace

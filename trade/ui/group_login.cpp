@@ -14,6 +14,7 @@
 #include "trade/session/team_file.h"
 #include "trade/ui/small_dialogs.h"
 #include "trade/ui/trade_login.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ std::string FieldText(const char* field, size_t size) { return std::string(field
 bool LineCounts(const ST_TeamLine& line) {
   return line.broker < g_arrTradeBroker.GetSize() && line.server < g_arrTradeServer.GetSize() &&
          g_arrTradeServer[line.server].broker == line.broker;
-}
-
-void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
 }
 
 // Name, trading-code bytes and weight: what a line adds to a record beside its login fields.
@@ -122,7 +117,7 @@ void CTradeLogin::LoginGroup(int index, int group) {
     }
     // The record waits for the panel's timer, which takes failed ones out.
     std::memset(head.password, 0, sizeof head.password);
-    for (ST_TeamLine& line : lines) Wipe(line.password);
+    for (ST_TeamLine& line : lines) WipeSecret(line.password);
     AfxMessageBox(kGroupFailedText);
     if (host_->AccountCount() == 1) PostFrameAction(ACT_TRADEBAR, 0);
     return;
@@ -132,7 +127,7 @@ void CTradeLogin::LoginGroup(int index, int group) {
   std::vector<int> members{index};
   for (size_t i = 1; i < lines.size(); ++i)
     if (LineCounts(lines[i])) AddGroupMember(lines[i], group, members);
-  for (ST_TeamLine& line : lines) Wipe(line.password);
+  for (ST_TeamLine& line : lines) WipeSecret(line.password);
 
   wait_ = new CDlgLoginWait(host_->AccountAt(index)->userId, host_->AccountAt(index)->broker,
                             static_cast<int16_t>(group), host_->PanelWindow());

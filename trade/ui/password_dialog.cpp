@@ -4,6 +4,7 @@
 #include "res/trade_small_ids.h"
 #include "trade/ui/soft_keypad.h"
 #include "trade/ui/trade_login_dlg.h"
+#include "platform/afx/wipe.h"
 
 BEGIN_MESSAGE_MAP(CDlgPassword, CDialog)
 ON_COMMAND_RANGE(IDC_PWD_KEYPAD_NEW, IDC_PWD_KEYPAD_OLD, OnKeypad)
@@ -14,9 +15,9 @@ CDlgPassword::CDlgPassword(const char* caption, CString* value, uint8_t mode, CW
     : CDialog(IDD_TRADE_PASSWORD, pParent), m_strCaption(caption), m_pValue(value), m_nMode(mode) {}
 
 CDlgPassword::~CDlgPassword() {
-  WipeText(m_strNew);
-  WipeText(m_strConfirm);
-  WipeText(m_strOld);
+  WipeSecret(m_strNew);
+  WipeSecret(m_strConfirm);
+  WipeSecret(m_strOld);
 }
 
 void CDlgPassword::DoDataExchange(CDataExchange* pDX) {

@@ -9,6 +9,7 @@
 #include "core/trade_link_state.h"
 #include "platform/afx/cstring.h"
 #include "platform/afx/profile.h"
+#include "platform/afx/wipe.h"
 #include "platform/ui/message.h"
 #include "trade/session/account_connect.h"
 #include "trade/session/exchange_status.h"
@@ -124,8 +125,7 @@ bool CSfitWindowPanel::Connect(ST_TradeAccount& account) {
   }
   StartAccount(account);
   account.session = new CSfitSession(block, setup, this);
-  volatile char* p = block.password.data();
-  for (size_t i = 0; i < block.password.size(); ++i) p[i] = 0;
+  WipeSecret(block.password);
   WipeSecret(block.oneTimePassword);
   return true;
 }

@@ -21,6 +21,7 @@
 #include "trade/ui/small_dialogs.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_login_dlg.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ CString FieldText(const char* field, size_t size) { return CString(field, static
 
 CGatewayConnection* ConnectionOf(const ST_TradeAccount& account) {
   return account.gateway != nullptr ? account.gateway->Connection() : nullptr;
-}
-
-void WipeBytes(void* p, size_t n) {
-  volatile auto* b = static_cast<volatile uint8_t*>(p);
-  while (n-- > 0) *b++ = 0;
 }
 
 }  // namespace
@@ -124,7 +120,7 @@ bool CTradeLogin::Login() {
   a->brokerType = g_arrTradeBroker[g_bCurBroker].type;
   std::snprintf(a->userId, sizeof a->userId, "%s", static_cast<const char*>(dlg.m_strAccount));
   std::snprintf(a->password, sizeof a->password, "%s", static_cast<const char*>(dlg.m_strPassword));
-  WipeText(dlg.m_strPassword);
+  WipeSecret(dlg.m_strPassword);
   a->accountId = dlg.m_nAccountId;
   a->server = static_cast<int16_t>(dlg.m_nServer);
   if (dlg.m_nGroup != 0) {
@@ -133,7 +129,7 @@ bool CTradeLogin::Login() {
     OpenLoginWait(*a);
     // The one-time password goes to the session this connect makes, if any, and no further.
     if (g_bOncePassword != 0 && !dlg.m_strOncePassword.IsEmpty()) HoldOncePassword(dlg.m_strOncePassword);
-    WipeText(dlg.m_strOncePassword);
+    WipeSecret(dlg.m_strOncePassword);
     const bool connected = ConnectAccount(*a, host_->PanelWindow(), this);
     DropOncePassword();
     if (!connected) OnAccountLoginFailed(*a, false);

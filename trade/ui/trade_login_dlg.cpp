@@ -13,6 +13,7 @@
 #include "res/trade_ids.h"
 #include "trade/ui/soft_keypad.h"
 #include "trade/ui/trade_bar.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ CString BrokerKey(int broker) {
 
 }  // namespace
 
-void WipeText(CString& text) {
-  const int n = text.GetLength();
-  if (n > 0) {
-    char* p = text.GetBuffer(n);
-    std::memset(p, 0, static_cast<size_t>(n));
-    text.ReleaseBuffer(0);
-  }
-  text.Empty();
-}
-
 BEGIN_MESSAGE_MAP(CDlgTradeLogin, CDialog)
 ON_CBN_SELCHANGE(IDC_TRADE_LOGIN_BROKER, OnBrokerChange)
 ON_BN_CLICKED(IDC_TRADE_LOGIN_KEYPAD, OnKeypad)
@@ -52,8 +43,8 @@ END_MESSAGE_MAP()
 CDlgTradeLogin::CDlgTradeLogin(CWnd* pParent) : CDialog(IDD_TRADE_LOGIN, pParent) {}
 
 CDlgTradeLogin::~CDlgTradeLogin() {
-  WipeText(m_strPassword);
-  WipeText(m_strOncePassword);
+  WipeSecret(m_strPassword);
+  WipeSecret(m_strOncePassword);
 }
 
 BOOL CDlgTradeLogin::OnInitDialog() {

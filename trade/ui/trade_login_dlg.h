@@ -46,6 +46,3 @@ class CDlgTradeLogin : public CDialog {
   void FillForBroker();
   bool IsLoggedIn(const CString& user) const;
 };
-
-// Overwrites the text's bytes before emptying it, for passwords.
-void WipeText(CString& text);

@@ -16,6 +16,7 @@
 #include "trade/ui/dlg_quick_order.h"
 #include "trade/ui/ta_base_cfg.h"
 #include "trade/ui/trade_bar.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ uint16_t QueryCodeOf(int kind) {
     case TRADE_TAB_TRADES: return GW_QRY_TRADES;
     default: return GW_QRY_POSITIONS;
   }
-}
-
-void WipeBytes(void* p, size_t n) {
-  volatile auto* b = static_cast<volatile uint8_t*>(p);
-  while (n-- > 0) *b++ = 0;
 }
 
 }  // namespace

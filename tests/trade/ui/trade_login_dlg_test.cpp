@@ -18,6 +18,7 @@
 #include "tests/support/temp_dir.h"
 #include "trade/ui/trade_bar.h"
 #include "trade/ui/trade_login_dlg.h"
+#include "platform/afx/wipe.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(TradeLoginDialog, OkRemembersTheChoicesAndANewAccountButNoPassword) {
   file << std::ifstream(ini, std::ios::binary).rdbuf();
   EXPECT_EQ(file.str().find("s3cret"), std::string::npos);
 
-  WipeText(dlg.m_strPassword);
+  WipeSecret(dlg.m_strPassword);
   EXPECT_TRUE(dlg.m_strPassword.IsEmpty());
 }
 
