@@ -108,10 +108,6 @@ namespace {
 // Two ways of 2048 sets hold a full-screen report's distinct cells with room to spare.
 constexpr size_t kPictureSets = 2048;
 
-bool Pictured(const QFont& font) {
-  return (font.styleStrategy() & QFont::NoAntialias) && !font.underline() && !font.strikeOut();
-}
-
 uint32_t HashOf(unsigned long serial, COLORREF color, const char* bytes, int length) {
   uint32_t h = 2166136261u ^ static_cast<uint32_t>(serial) ^ (color * 16777619u);
   for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
@@ -119,6 +115,10 @@ uint32_t HashOf(unsigned long serial, COLORREF color, const char* bytes, int len
 }
 
 }  // namespace
+
+bool Pictured(const QFont& font) {
+  return (font.styleStrategy() & QFont::NoAntialias) && !font.underline() && !font.strikeOut();
+}
 
 const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char* bytes, int length) {
   static std::vector<TextPicture> pictures(2 * kPictureSets);
@@ -1060,8 +1060,11 @@ COLORREF CDC::GetPixel(int lx, int ly) const {
 
 CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
   const CachedFont& cached = FontFor(DeviceFont());
-  QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
-  return CSize(LogicalLength(LineWidth(cached, text), false), LogicalLength(cached.metrics.height(), true));
+  const int length = CountOf(lpszString, nCount);
+  int width = 0;
+  if (!Pictured(cached.font) || !ComposedWidth(cached, lpszString, length, &width))
+    width = LineWidth(cached, GbkToQString(lpszString, length));
+  return CSize(LogicalLength(width, false), LogicalLength(cached.metrics.height(), true));
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
@@ -1110,16 +1113,28 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
   if ((nOptions & ETO_OPAQUE) && lpRect) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
   const CachedFont& cached = FontFor(DeviceFont());
   const QFontMetrics& fm = cached.metrics;
-  const TextPicture* picture = PictureOf(cached, m_state.textColor, lpszString, static_cast<int>(nCount));
+  // A line of glyphs put side by side goes straight into the pixels, sparing a picture of it.
+  ComposedLine composed;
+  const DirectPixels direct = Pictured(cached.font) ? DCPainter::Direct(*this) : DirectPixels();
+  const bool put = direct && ComposeLine(cached, m_state.textColor, lpszString, static_cast<int>(nCount), &composed) &&
+                   composed.opaque;
+  const TextPicture* picture = put ? nullptr : PictureOf(cached, m_state.textColor, lpszString, static_cast<int>(nCount));
   QString text;
-  if (picture == nullptr) {
+  if (!put && picture == nullptr) {
     text = GbkToQString(lpszString, static_cast<int>(nCount));
     if (text.isEmpty()) return TRUE;
   }
-  QRect box(x, y, picture ? picture->width : fm.horizontalAdvance(text), fm.height());
+  QRect box(x, y, put ? composed.width : picture ? picture->width : fm.horizontalAdvance(text), fm.height());
   Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), fm.height());
-  if ((nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box)) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
+  const bool clipped = (nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box);
+  if (clipped && !put) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
   if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) p->fillRect(box, ToQColor(m_state.bkColor));
+  if (put) {
+    QRect clip(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
+    if (clipped) clip &= ToQRect(*lpRect);
+    PutComposedLine(composed, x, y, clip, direct.bits, direct.stride);
+    return TRUE;
+  }
   if (picture) {
     if (!picture->image.isNull()) p->drawImage(QPoint(x + picture->offset.x(), y + picture->offset.y()), picture->image);
     return TRUE;
@@ -1142,10 +1157,15 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   // A GBK trail byte is never a line feed, so the bytes tell a single line.
   bool single = (nFormat & DT_SINGLELINE) ||
                 ((length == 0 || std::memchr(lpszString, '\n', static_cast<size_t>(length)) == nullptr) && !(nFormat & DT_WORDBREAK));
-  // A picture of the line spares the conversion, the measuring and the shaping.
-  const TextPicture* picture = single && !(nFormat & DT_CALCRECT) ? PictureOf(cached, m_state.textColor, lpszString, length) : nullptr;
+  // A line of glyphs put side by side, written straight into the pixels, or a picture of the line
+  // spares the conversion, the measuring and the shaping.
+  const bool drawn = single && !(nFormat & DT_CALCRECT);
+  ComposedLine composed;
+  const DirectPixels direct = drawn && Pictured(cached.font) ? DCPainter::Direct(*this) : DirectPixels();
+  const bool put = direct && ComposeLine(cached, m_state.textColor, lpszString, length, &composed) && composed.opaque;
+  const TextPicture* picture = drawn && !put ? PictureOf(cached, m_state.textColor, lpszString, length) : nullptr;
   QString text;
-  if (picture == nullptr) text = GbkToQString(lpszString, length);
+  if (!put && picture == nullptr) text = GbkToQString(lpszString, length);
   if (nFormat & DT_CALCRECT) {
     QRect need;
     if (single) {
@@ -1162,7 +1182,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   // One line is placed by hand, which spares Qt's layout on the common path of table cells.
   QRect used;
   if (single) {
-    int w = picture ? picture->width : LineWidth(cached, text);
+    int w = put ? composed.width : picture ? picture->width : LineWidth(cached, text);
     int h = fm.height();
     int left = (nFormat & DT_CENTER) ? box.left() + (box.width() - w) / 2 : (nFormat & DT_RIGHT) ? box.right() + 1 - w : box.left();
     int top = !(nFormat & DT_SINGLELINE) ? box.top()
@@ -1177,8 +1197,15 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (!p) return LogicalLength(used.height(), true);
   Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), fm.height());
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (!(nFormat & DT_NOCLIP) && !box.contains(used)) ClipOnce(p, m_surface.get(), box);
+  const bool clipped = !(nFormat & DT_NOCLIP) && !box.contains(used);
+  if (clipped && !put) ClipOnce(p, m_surface.get(), box);
   if (m_state.bkMode == OPAQUE) p->fillRect(used, ToQColor(m_state.bkColor));
+  if (put) {
+    QRect clip(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
+    if (clipped) clip &= box;
+    PutComposedLine(composed, used.left(), used.top(), clip, direct.bits, direct.stride);
+    return LogicalLength(used.height(), true);
+  }
   if (picture) {
     if (!picture->image.isNull()) {
       p->drawImage(QPoint(used.left() + picture->offset.x(), used.top() + picture->offset.y()), picture->image);

@@ -86,7 +86,27 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
 // Draws the text as Qt does and keeps the pixels it set: their picture and its top-left from the
 // line's top-left. False when the line is too large to picture.
 bool DrawInk(const CachedFont& font, COLORREF color, const QString& text, QPoint* offset, QImage* image);
-// The line's width and picture put together from its characters' pictures, for lines of digits
-// and the signs numbers are written with, in fonts whose glyphs have whole-pixel advances and do
-// not change beside one another (text_glyphs.cpp). False, leaving the picture alone, for any other.
+// Whether lines in the font are pictured: drawn without smoothing or decoration.
+bool Pictured(const QFont& font);
+// A line put together from its characters' pictures (text_glyphs.cpp), for lines of printable
+// ASCII whose every pair of characters Qt draws as the two glyphs side by side: each glyph and its
+// place from the line's top-left, and the line's advance.
+struct ComposedGlyph;
+struct ComposedLine {
+  int length = 0;
+  int width = 0;
+  bool opaque = false;  // every glyph sets its pixels whole, so they may be written straight in
+  const ComposedGlyph* glyphs[sizeof(TextPicture::bytes)];
+  int x[sizeof(TextPicture::bytes)];
+};
+// False, leaving the line alone, for a line that is not put together so. Its glyphs stay valid
+// until lines in dozens of other fonts and colours have been composed.
+bool ComposeLine(const CachedFont& font, COLORREF color, const char* bytes, int length, ComposedLine* line);
+// An opaque line's pixels written with its top-left at (x, y) where they fall inside clip, into
+// the pixels of an RGB32 picture (stride pixels a row).
+void PutComposedLine(const ComposedLine& line, int x, int y, const QRect& clip, uint32_t* bits, qsizetype stride);
+// The advance of a line that is put together from its glyphs, which spares shaping it to measure.
+bool ComposedWidth(const CachedFont& font, const char* bytes, int length, int* width);
+// The line's width and picture put together from its characters' pictures. False, leaving the
+// picture alone, for a line that is not put together so.
 bool ComposeTextPicture(const CachedFont& font, COLORREF color, const char* bytes, int length, TextPicture* picture);

@@ -529,8 +529,8 @@ TEST_F(PixelTest, DrawIconLeavesItsTransparentPixelsAndSaveAsPngWritesThePicture
 
 // Text drawn again from the pictures of lines drawn before, or drawn first from its characters'
 // pictures, gives exactly the pixels Qt draws for it: in every colour and font, where the glyphs
-// reach past the line's box, clipped by a cell, and for texts and fonts that are never pictured
-// (too long, smoothed, underlined).
+// reach past the line's box, where a font joins or kerns letters, clipped by a cell, and for texts
+// and fonts that are never pictured (too long, smoothed, underlined).
 TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
   struct Case {
     const char* text;
@@ -547,6 +547,10 @@ TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
       {"+1,234,567.89", 12, false}, {"-0.07%", 13, false}, {" 09:31/(2) ", 16, false}, {"11.11", 19, false},
       {"3456.78", 12, false, "Arial"}, {"-98.76%", 14, false, "Times New Roman", FW_BOLD},
       {"20261228", 12, false, "楷体_GB2312"}, {"7777777.7", 15, false, "", FW_BOLD},
+      // Titles and labels with letters, where some fonts join or kern a pair of them.
+      {"MA5:3456.78", 12, false}, {"DIF:-0.07 DEA:12", 12, false}, {"RSI1:55.2,Wj%", 14, false, "", FW_BOLD},
+      {"office fly AV To", 12, false, "Arial"}, {"ffi Wave LT:1.5", 14, false, "Times New Roman"},
+      {"KDJ K:12.3 J:-4", 16, false, "楷体_GB2312"},
   };
   const COLORREF colours[] = {kRed, kBlue, kRed};
   for (const Case& c : cases) {
