@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/chart_bench_folder.h"
+#include "bench/counting_new.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -273,6 +274,7 @@ void BM_KLineCursorStep(benchmark::State& state) {
   CDrawObj* const labels[] = {c.chart->m_pTimeLabel, c.chart->m_pValueLabel, c.chart->m_pDataBox};
   CRect pieces[CTechTu::kCursorPieces];
   int bar = first;
+  AllocationCounter count(state);
   for (auto _ : state) {
     const int old = c.chart->m_nCursor;
     const CTechTu::ST_CursorPlaces places = c.chart->CursorPlaces();

@@ -24,6 +24,8 @@ QPainter& DrawSurface::Painter() {
     painter = std::make_unique<QPainter>(&image);
     stateOwner = nullptr;
     strokeValid = false;
+    clipKnown = false;
+    fontSerial = 0;
   }
   return *painter;
 }
@@ -32,6 +34,8 @@ void DrawSurface::EndPainting() {
   painter.reset();
   stateOwner = nullptr;
   strokeValid = false;
+  clipKnown = false;
+  fontSerial = 0;
 }
 
 void DrawSurface::Resize(QSize size, QColor fill) {
@@ -142,6 +146,7 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
       std::memcpy(slot.bytes, bytes, static_cast<size_t>(length));
       slot.made = ComposeTextPicture(font, color, bytes, length, &slot);
       if (!slot.made) slot.image = QImage();
+      slot.opaque = slot.made && InkOpaque(slot.image);
       return slot.made ? &slot : nullptr;
     }
   }
@@ -150,6 +155,7 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
   const QString text = GbkToQString(bytes, length);
   if (!DrawInk(font, color, text, &slot.offset, &slot.image)) return nullptr;
   slot.made = true;
+  slot.opaque = InkOpaque(slot.image);
   slot.width = LineWidth(font, text);
   return &slot;
 }
@@ -492,9 +498,19 @@ struct DCPainter {
         clip = clipped ? clip.intersected(ToQRect(dc.m_state.clip)) : ToQRect(dc.m_state.clip);
         clipped = true;
       }
-      if (clipped) p.setClipRect(clip);
-      else p.setClipping(false);
-      p.setFont(FontFor(dc.DeviceFont()).font);
+      DrawSurface& surface = *dc.m_surface;
+      if (!surface.clipKnown || surface.clipped != clipped || (clipped && surface.clip != clip)) {
+        if (clipped) p.setClipRect(clip);
+        else p.setClipping(false);
+        surface.clipKnown = true;
+        surface.clipped = clipped;
+        surface.clip = clip;
+      }
+      const CachedFont& font = FontFor(dc.DeviceFont());
+      if (surface.fontSerial != font.serial) {
+        p.setFont(font.font);
+        surface.fontSerial = font.serial;
+      }
       dc.m_surface->stateOwner = &dc;
       dc.m_surface->stateGeneration = generation;
     }
@@ -699,8 +715,8 @@ void StrokeSegment(QPainter& p, const CPen& pen, QPoint a, QPoint b) {
 BOOL CDC::LineTo(int x, int y) {
   CPoint from = m_state.pos;
   m_state.pos = CPoint(x, y);
-  QPainter* p = DC_LINE_PAINTER();
-  if (!p) return FALSE;
+  // Lines written straight into the pixels leave the painter's settings for the next call using it.
+  if (!m_surface) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
   CPen pen = DevicePen();
@@ -718,6 +734,7 @@ BOOL CDC::LineTo(int x, int y) {
     const DirectPixels d = DCPainter::Direct(*this);
     if (!d || d.CombineLine(QPoint(a.x, a.y), QPoint(b.x, b.y), PixelOf(ToQColor(pen.m_crColor)), m_state.rop2)) return TRUE;
   }
+  QPainter* p = DC_LINE_PAINTER();
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   StrokeSegment(*p, pen, QPoint(a.x, a.y), QPoint(b.x, b.y));
   return TRUE;
@@ -725,8 +742,7 @@ BOOL CDC::LineTo(int x, int y) {
 
 BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
   if (lpPoints == nullptr || nCount < 2) return FALSE;
-  QPainter* p = DC_LINE_PAINTER();
-  if (!p) return FALSE;
+  if (!m_surface) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
   CPen pen = DevicePen();
@@ -799,6 +815,7 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     Drew(CRect(left, top, right, bottom), pen.m_nWidth);
     return TRUE;
   }
+  QPainter* p = DC_LINE_PAINTER();
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   Drew(ToCRect(DCPainter::DevicePolygon(*this, lpPoints, nCount).boundingRect()), pen.m_nWidth);
   if (IsThin(pen) && rop.mode == QPainter::CompositionMode_Source) {
@@ -850,8 +867,8 @@ BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
 }
 
 BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
-  QPainter* p = DC_PAINTER();
-  if (!p) return FALSE;
+  // Rectangles written straight into the pixels leave the painter's settings for the next call using it.
+  if (!m_surface) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws) return TRUE;
   CRect r = ToDevice(CRect(x1, y1, x2, y2));
@@ -879,6 +896,7 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
       return TRUE;
     }
   }
+  QPainter* p = DC_PAINTER();
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   if (IsThin(pen) && pen.m_nStyle == PS_SOLID) {
     if (r.Width() <= 2 || r.Height() <= 2 || sameInside) {
@@ -931,8 +949,8 @@ BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
 
 void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
   SetBkColor(clr);
-  QPainter* p = DC_PAINTER();
-  if (!p || lpRect == nullptr) return;
+  // Written straight into the pixels: the painter's settings are left for the next call using it.
+  if (!m_surface || lpRect == nullptr) return;
   CRect device = ToDevice(*lpRect);
   device.NormalizeRect();
   Drew(device);
@@ -941,8 +959,7 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
 
 void CDC::FillSolidRects(const RECT* lpRects, int nCount, COLORREF clr) {
   SetBkColor(clr);
-  QPainter* p = DC_PAINTER();
-  if (!p || lpRects == nullptr || nCount <= 0) return;
+  if (!m_surface || lpRects == nullptr || nCount <= 0) return;
   const DirectPixels d = DCPainter::Direct(*this);
   const uint32_t pixel = PixelOf(ToQColor(clr));
   CRect reach;
@@ -1096,21 +1113,19 @@ void ClipOnce(QPainter* p, DrawSurface* surface, const QRect& r) {
   QRect current = p->hasClipping() ? p->clipBoundingRect().toAlignedRect() : surface->image.rect();
   p->setClipRect(current.intersected(r));
   surface->stateOwner = nullptr;
+  surface->clipKnown = false;
 }
 
 }  // namespace
 
 BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lpszString, UINT nCount, const int*) {
-  QPainter* p = DC_PAINTER();
-  if (!p) return FALSE;
+  if (!m_surface) return FALSE;
   CPoint d = ToDevice(lx, ly);
   int x = d.x;
   int y = d.y;
   CRect deviceRect;
   if (lpLogRect) deviceRect = ToDevice(*lpLogRect);
   LPCRECT lpRect = lpLogRect ? &deviceRect : nullptr;
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if ((nOptions & ETO_OPAQUE) && lpRect) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
   const CachedFont& cached = FontFor(DeviceFont());
   const QFontMetrics& fm = cached.metrics;
   // A line of glyphs put side by side goes straight into the pixels, sparing a picture of it.
@@ -1119,6 +1134,14 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
   const bool put = direct && ComposeLine(cached, m_state.textColor, lpszString, static_cast<int>(nCount), &composed) &&
                    composed.opaque;
   const TextPicture* picture = put ? nullptr : PictureOf(cached, m_state.textColor, lpszString, static_cast<int>(nCount));
+  const bool straight = put || (direct && picture != nullptr && picture->opaque);
+  // A line put straight in with no background to fill leaves the painter's settings alone.
+  const bool fillsRect = (nOptions & ETO_OPAQUE) && lpRect;
+  QPainter* p = straight && !fillsRect && m_state.bkMode != OPAQUE ? nullptr : DC_PAINTER();
+  if (p) {
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (fillsRect) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
+  }
   QString text;
   if (!put && picture == nullptr) {
     text = GbkToQString(lpszString, static_cast<int>(nCount));
@@ -1127,12 +1150,13 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
   QRect box(x, y, put ? composed.width : picture ? picture->width : fm.horizontalAdvance(text), fm.height());
   Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), fm.height());
   const bool clipped = (nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box);
-  if (clipped && !put) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
+  if (clipped && !straight) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
   if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) p->fillRect(box, ToQColor(m_state.bkColor));
-  if (put) {
+  if (straight) {
     QRect clip(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
     if (clipped) clip &= ToQRect(*lpRect);
-    PutComposedLine(composed, x, y, clip, direct.bits, direct.stride);
+    if (put) PutComposedLine(composed, x, y, clip, direct.bits, direct.stride);
+    else PutInk(picture->image, x + picture->offset.x(), y + picture->offset.y(), clip, direct.bits, direct.stride);
     return TRUE;
   }
   if (picture) {
@@ -1164,6 +1188,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   const DirectPixels direct = drawn && Pictured(cached.font) ? DCPainter::Direct(*this) : DirectPixels();
   const bool put = direct && ComposeLine(cached, m_state.textColor, lpszString, length, &composed) && composed.opaque;
   const TextPicture* picture = drawn && !put ? PictureOf(cached, m_state.textColor, lpszString, length) : nullptr;
+  const bool straight = put || (direct && picture != nullptr && picture->opaque);
   QString text;
   if (!put && picture == nullptr) text = GbkToQString(lpszString, length);
   if (nFormat & DT_CALCRECT) {
@@ -1193,17 +1218,19 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   } else {
     used = fm.boundingRect(box, flags, text);
   }
-  QPainter* p = DC_PAINTER();
-  if (!p) return LogicalLength(used.height(), true);
+  // A line put straight in with no background to fill leaves the painter's settings alone.
+  QPainter* p = straight && m_state.bkMode != OPAQUE ? nullptr : DC_PAINTER();
+  if (!p && !straight) return LogicalLength(used.height(), true);
   Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), fm.height());
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (p) p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   const bool clipped = !(nFormat & DT_NOCLIP) && !box.contains(used);
-  if (clipped && !put) ClipOnce(p, m_surface.get(), box);
+  if (clipped && !straight) ClipOnce(p, m_surface.get(), box);
   if (m_state.bkMode == OPAQUE) p->fillRect(used, ToQColor(m_state.bkColor));
-  if (put) {
+  if (straight) {
     QRect clip(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
     if (clipped) clip &= box;
-    PutComposedLine(composed, used.left(), used.top(), clip, direct.bits, direct.stride);
+    if (put) PutComposedLine(composed, used.left(), used.top(), clip, direct.bits, direct.stride);
+    else PutInk(picture->image, used.left() + picture->offset.x(), used.top() + picture->offset.y(), clip, direct.bits, direct.stride);
     return LogicalLength(used.height(), true);
   }
   if (picture) {
@@ -1212,6 +1239,8 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
     }
     return LogicalLength(used.height(), true);
   }
+  // An empty cell sets no pixel, and a pen costs an allocation.
+  if (text.isEmpty()) return LogicalLength(used.height(), true);
   p->setBackgroundMode(Qt::TransparentMode);
   p->setPen(ToQColor(m_state.textColor));
   if (single) p->drawText(QPoint(used.left(), used.top() + fm.ascent()), text);

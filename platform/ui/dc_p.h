@@ -26,6 +26,12 @@ struct DrawSurface {
   std::unique_ptr<QPainter> painter;
   const void* stateOwner = nullptr;
   unsigned long stateGeneration = 0;
+  // The clip and font last given to the painter: DCs taking turns on a surface mostly want the
+  // same again, and setting them anew costs allocations.
+  bool clipKnown = false;
+  bool clipped = false;
+  QRect clip;
+  unsigned long fontSerial = 0;
 
   // The pen settings last applied for lines, so a run of LineTo calls sets the painter up once.
   struct StrokeKey {
@@ -75,6 +81,7 @@ struct TextPicture {
   int length = -1;
   char bytes[48];
   bool made = false;  // seen before but not yet pictured while false
+  bool opaque = false;  // every pixel it sets is set whole, so it may be written straight in
   int width = 0;   // the line's advance
   QPoint offset;   // the picture's top-left from the line's top-left
   QImage image;
@@ -88,6 +95,11 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
 bool DrawInk(const CachedFont& font, COLORREF color, const QString& text, QPoint* offset, QImage* image);
 // Whether lines in the font are pictured: drawn without smoothing or decoration.
 bool Pictured(const QFont& font);
+// Whether every pixel of the picture is either set whole or left (text_glyphs.cpp).
+bool InkOpaque(const QImage& ink);
+// The pixels the picture sets, written with its top-left at (x, y) where they fall inside clip
+// into the pixels of an RGB32 picture (stride pixels a row): as drawing it does, for opaque ink.
+void PutInk(const QImage& ink, int x, int y, const QRect& clip, uint32_t* bits, qsizetype stride);
 // A line put together from its characters' pictures (text_glyphs.cpp), for lines of printable
 // ASCII whose every pair of characters Qt draws as the two glyphs side by side: each glyph and its
 // place from the line's top-left, and the line's advance.

@@ -106,32 +106,14 @@ const ComposedGlyph* GlyphOf(const CachedFont& font, GlyphSet& set, int index) {
   ComposedGlyph& g = set.glyphs[index];
   if (!g.made) {
     if (!DrawInk(font, set.color, QString(ComposedChar(index)), &g.offset, &g.image)) return nullptr;
-    g.opaque = true;
-    for (int y = 0; y < g.image.height(); ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(g.image.constScanLine(y));
-      for (int x = 0; x < g.image.width(); ++x) g.opaque = g.opaque && (qAlpha(row[x]) == 0 || qAlpha(row[x]) == 255);
-    }
+    g.opaque = InkOpaque(g.image);
     g.made = true;
   }
   return &g;
 }
 
-// The glyph's pixels at (x, y) written over the pixels in bits (stride pixels a row) where they
-// fall inside clip; with opaque false they replace what was there whole, as a picture's do.
 void PutGlyph(const ComposedGlyph& g, int x, int y, const QRect& clip, QRgb* bits, qsizetype stride) {
-  if (g.image.isNull()) return;
-  const QRect place(QPoint(x, y) + g.offset, g.image.size());
-  const QRect inside = place & clip;
-  if (inside.isEmpty()) return;
-  const auto* from = reinterpret_cast<const QRgb*>(g.image.constBits());
-  const qsizetype fromStride = g.image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-  for (int row = inside.top(); row <= inside.bottom(); ++row) {
-    const QRgb* source = from + (row - place.top()) * fromStride - place.left();
-    QRgb* to = bits + row * stride;
-    for (int column = inside.left(); column <= inside.right(); ++column) {
-      if (qAlpha(source[column]) != 0) to[column] = source[column];
-    }
-  }
+  PutInk(g.image, x + g.offset.x(), y + g.offset.y(), clip, bits, stride);
 }
 
 // The places of the line's glyphs from its top-left, and its width.
@@ -190,6 +172,33 @@ bool Joins(const CachedFont& font, FontAdvances& advances, GlyphSet& set, int a,
 }
 
 }  // namespace
+
+bool InkOpaque(const QImage& ink) {
+  for (int y = 0; y < ink.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(ink.constScanLine(y));
+    for (int x = 0; x < ink.width(); ++x) {
+      if (qAlpha(row[x]) != 0 && qAlpha(row[x]) != 255) return false;
+    }
+  }
+  return true;
+}
+
+// Each pixel set replaces what was there whole, as a picture's do where glyphs overlap.
+void PutInk(const QImage& ink, int x, int y, const QRect& clip, uint32_t* bits, qsizetype stride) {
+  if (ink.isNull()) return;
+  const QRect place(QPoint(x, y), ink.size());
+  const QRect inside = place & clip;
+  if (inside.isEmpty()) return;
+  const auto* from = reinterpret_cast<const QRgb*>(ink.constBits());
+  const qsizetype fromStride = ink.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  for (int row = inside.top(); row <= inside.bottom(); ++row) {
+    const QRgb* source = from + (row - place.top()) * fromStride + (inside.left() - place.left());
+    uint32_t* to = bits + row * stride + inside.left();
+    for (int k = 0; k < inside.width(); ++k) {
+      if (qAlpha(source[k]) != 0) to[k] = source[k];
+    }
+  }
+}
 
 bool ComposeLine(const CachedFont& font, COLORREF color, const char* bytes, int length, ComposedLine* line) {
   if (bytes == nullptr || length <= 0 || length > static_cast<int>(std::size(line->glyphs))) return false;

@@ -530,7 +530,7 @@ TEST_F(PixelTest, DrawIconLeavesItsTransparentPixelsAndSaveAsPngWritesThePicture
 // Text drawn again from the pictures of lines drawn before, or drawn first from its characters'
 // pictures, gives exactly the pixels Qt draws for it: in every colour and font, where the glyphs
 // reach past the line's box, where a font joins or kerns letters, clipped by a cell, and for texts
-// and fonts that are never pictured (too long, smoothed, underlined).
+// and fonts that are never pictured (too long, smoothed, underlined); and it measures as wide.
 TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
   struct Case {
     const char* text;
@@ -597,6 +597,7 @@ TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
       p.end();
       dc.SelectClipRgn(nullptr);
       ASSERT_TRUE(dc.Surface()->image == want) << "pass " << pass;
+      EXPECT_EQ(dc.GetTextExtent(c.text).cx, cached.metrics.horizontalAdvance(GbkToQString(c.text))) << "pass " << pass;
     }
   }
 }
