@@ -71,6 +71,11 @@ FontAdvances& AdvancesOf(const CachedFont& font) {
 
 }  // namespace
 
+// A run of pixels a glyph sets on one row of its picture: the row, the first column and how many.
+struct InkRun {
+  int16_t y, x, length;
+};
+
 struct ComposedGlyph {
   bool made = false;
   // Every pixel it sets is set whole, as glyphs drawn without smoothing are: it may be written
@@ -78,6 +83,8 @@ struct ComposedGlyph {
   bool opaque = false;
   QPoint offset;  // the picture's top-left from the glyph's line top-left
   QImage image;   // null for a glyph that sets no pixel
+  // The pixels it sets, found once: a line copies them and never tests the ones it leaves.
+  std::vector<InkRun> runs;
 };
 
 namespace {
@@ -107,13 +114,41 @@ const ComposedGlyph* GlyphOf(const CachedFont& font, GlyphSet& set, int index) {
   if (!g.made) {
     if (!DrawInk(font, set.color, QString(ComposedChar(index)), &g.offset, &g.image)) return nullptr;
     g.opaque = InkOpaque(g.image);
+    g.runs.clear();
+    for (int y = 0; y < g.image.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(g.image.constScanLine(y));
+      for (int x = 0; x < g.image.width();) {
+        if (qAlpha(row[x]) == 0) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x < g.image.width() && qAlpha(row[x]) != 0) ++x;
+        g.runs.push_back({static_cast<int16_t>(y), static_cast<int16_t>(start), static_cast<int16_t>(x - start)});
+      }
+    }
     g.made = true;
   }
   return &g;
 }
 
+// The glyph's pixels with its line's top-left at (x, y), copied over the pixels in bits (stride
+// pixels a row) where they fall inside clip.
 void PutGlyph(const ComposedGlyph& g, int x, int y, const QRect& clip, QRgb* bits, qsizetype stride) {
-  PutInk(g.image, x + g.offset.x(), y + g.offset.y(), clip, bits, stride);
+  if (g.runs.empty()) return;
+  const int left = x + g.offset.x(), top = y + g.offset.y();
+  const auto* from = reinterpret_cast<const QRgb*>(g.image.constBits());
+  const qsizetype fromStride = g.image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  for (const InkRun& run : g.runs) {
+    const int row = top + run.y;
+    if (row < clip.top() || row > clip.bottom()) continue;
+    const int a = std::max(left + run.x, clip.left()), b = std::min(left + run.x + run.length, clip.right() + 1);
+    if (a >= b) continue;
+    // Runs are a few pixels long: copied in place, not through a call.
+    const QRgb* source = from + run.y * fromStride + (a - left);
+    QRgb* to = bits + row * stride + a;
+    for (int k = 0; k < b - a; ++k) to[k] = source[k];
+  }
 }
 
 // The places of the line's glyphs from its top-left, and its width.
@@ -194,8 +229,10 @@ void PutInk(const QImage& ink, int x, int y, const QRect& clip, uint32_t* bits, 
   for (int row = inside.top(); row <= inside.bottom(); ++row) {
     const QRgb* source = from + (row - place.top()) * fromStride + (inside.left() - place.left());
     uint32_t* to = bits + row * stride + inside.left();
+    // A select rather than a branch: glyphs' set and left pixels alternate too often to guess.
     for (int k = 0; k < inside.width(); ++k) {
-      if (qAlpha(source[k]) != 0) to[k] = source[k];
+      const uint32_t set = 0u - static_cast<uint32_t>(qAlpha(source[k]) != 0);
+      to[k] = (source[k] & set) | (to[k] & ~set);
     }
   }
 }
