@@ -1135,13 +1135,14 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
                    composed.opaque;
   const TextPicture* picture = put ? nullptr : PictureOf(cached, m_state.textColor, lpszString, static_cast<int>(nCount));
   const bool straight = put || (direct && picture != nullptr && picture->opaque);
-  // A line put straight in with no background to fill leaves the painter's settings alone.
+  // A line put straight in, its background filled straight in too, leaves the painter's settings alone.
   const bool fillsRect = (nOptions & ETO_OPAQUE) && lpRect;
-  QPainter* p = straight && !fillsRect && m_state.bkMode != OPAQUE ? nullptr : DC_PAINTER();
-  if (p) {
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (fillsRect) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
-  }
+  const QRect inside(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
+  const uint32_t background = PixelOf(ToQColor(m_state.bkColor));
+  QPainter* p = straight ? nullptr : DC_PAINTER();
+  if (p) p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (fillsRect && p) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
+  if (fillsRect && !p) direct.Fill(ToQRect(*lpRect) & inside, background);
   QString text;
   if (!put && picture == nullptr) {
     text = GbkToQString(lpszString, static_cast<int>(nCount));
@@ -1151,10 +1152,13 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
   Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), fm.height());
   const bool clipped = (nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box);
   if (clipped && !straight) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
-  if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) p->fillRect(box, ToQColor(m_state.bkColor));
+  QRect clip = inside;
+  if (clipped) clip &= ToQRect(*lpRect);
+  if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) {
+    if (p) p->fillRect(box, ToQColor(m_state.bkColor));
+    else direct.Fill(box & clip, background);
+  }
   if (straight) {
-    QRect clip(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
-    if (clipped) clip &= ToQRect(*lpRect);
     if (put) PutComposedLine(composed, x, y, clip, direct.bits, direct.stride);
     else PutInk(picture->image, x + picture->offset.x(), y + picture->offset.y(), clip, direct.bits, direct.stride);
     return TRUE;
@@ -1218,17 +1222,20 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   } else {
     used = fm.boundingRect(box, flags, text);
   }
-  // A line put straight in with no background to fill leaves the painter's settings alone.
-  QPainter* p = straight && m_state.bkMode != OPAQUE ? nullptr : DC_PAINTER();
+  // A line put straight in, its background filled straight in too, leaves the painter's settings alone.
+  QPainter* p = straight ? nullptr : DC_PAINTER();
   if (!p && !straight) return LogicalLength(used.height(), true);
   Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), fm.height());
   if (p) p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   const bool clipped = !(nFormat & DT_NOCLIP) && !box.contains(used);
   if (clipped && !straight) ClipOnce(p, m_surface.get(), box);
-  if (m_state.bkMode == OPAQUE) p->fillRect(used, ToQColor(m_state.bkColor));
+  QRect clip(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
+  if (clipped) clip &= box;
+  if (m_state.bkMode == OPAQUE) {
+    if (p) p->fillRect(used, ToQColor(m_state.bkColor));
+    else direct.Fill(used & clip, PixelOf(ToQColor(m_state.bkColor)));
+  }
   if (straight) {
-    QRect clip(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
-    if (clipped) clip &= box;
     if (put) PutComposedLine(composed, used.left(), used.top(), clip, direct.bits, direct.stride);
     else PutInk(picture->image, used.left() + picture->offset.x(), used.top() + picture->offset.y(), clip, direct.bits, direct.stride);
     return LogicalLength(used.height(), true);

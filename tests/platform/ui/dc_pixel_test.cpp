@@ -601,3 +601,55 @@ TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
     }
   }
 }
+
+// Text on its own background, written straight into the pixels once pictured or put together from
+// its glyphs, fills the same box as Qt's drawing, cut by the cell and by the DC's clip.
+TEST(TextPictureTest, OpaqueTextFillsTheBoxQtFillsInsideItsCellAndClip) {
+  const char* const texts[] = {"MA5:12.34", "浦发银行", "-0.5%"};
+  const CRect dcClip(0, 0, 200, 17);
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    LOGFONT lf{};
+    lf.lfHeight = -12;
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CDC dc;
+    CBitmap bitmap;
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&dc, 200, 40);
+    dc.SelectObject(&bitmap);
+    dc.SelectObject(&font);
+    dc.SetBkMode(OPAQUE);
+    dc.SetTextColor(kBlue);
+    const CachedFont& cached = FontFor(lf);
+    const QString line = GbkToQString(text);
+    const int w = cached.metrics.horizontalAdvance(line), h = cached.metrics.height();
+    QImage want(200, 40, QImage::Format_RGB32);
+    for (int pass = 0; pass < 3; ++pass) {
+      dc.SelectClipRgn(nullptr);
+      dc.FillSolidRect(0, 0, 200, 40, kWhite);
+      dc.SetBkColor(kRed);
+      dc.IntersectClipRect(&dcClip);
+      CRect cell(4, 2, 34, 26);
+      dc.DrawText(text, -1, &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+      CRect box(60, 4, 100, 12);
+      dc.ExtTextOut(70, 8, ETO_CLIPPED, &box, text, static_cast<UINT>(std::strlen(text)), nullptr);
+      want.fill(Qt::white);
+      QPainter p(&want);
+      p.setFont(cached.font);
+      p.setPen(ToQColor(kBlue));
+      const QRect drawn(34 - w, 2 + (24 - h) / 2, w, h), shown(4, 2, 30, 15);
+      p.fillRect(drawn & shown, ToQColor(kRed));
+      p.setClipRect(shown);
+      p.drawText(QPoint(drawn.left(), drawn.top() + cached.metrics.ascent()), line);
+      const QRect written(70, 8, w, h), cut(60, 4, 40, 8);
+      p.setClipping(false);
+      p.fillRect(written & cut, ToQColor(kRed));
+      p.setClipRect(cut);
+      p.drawText(QPoint(70, 8 + cached.metrics.ascent()), line);
+      p.end();
+      dc.SelectClipRgn(nullptr);
+      ASSERT_TRUE(dc.Surface()->image == want) << "pass " << pass;
+    }
+  }
+}
