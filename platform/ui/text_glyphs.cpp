@@ -69,12 +69,12 @@ FontAdvances& AdvancesOf(const CachedFont& font) {
   return *fonts.back();
 }
 
-}  // namespace
-
 // A run of pixels a glyph sets on one row of its picture: the row, the first column and how many.
 struct InkRun {
   int16_t y, x, length;
 };
+
+}  // namespace
 
 struct ComposedGlyph {
   bool made = false;
