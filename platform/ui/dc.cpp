@@ -693,10 +693,16 @@ void PrepareStroke(QPainter& p, DrawSurface& surface, const DCState& s, const CP
   surface.stroke = key;
   surface.strokeValid = true;
   p.setCompositionMode(rop.mode);
-  p.setPen(ToQPen(pen, RopColour(rop, pen.m_crColor)));
+  if (!surface.penMade || !(surface.penKey == key)) {
+    surface.pen = ToQPen(pen, RopColour(rop, pen.m_crColor));
+    surface.penKey = key;
+    surface.penMade = true;
+  }
+  p.setPen(surface.pen);
   p.setBrush(Qt::NoBrush);
   p.setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-  p.setBackground(ToQColor(s.bkColor));
+  const QColor background = ToQColor(s.bkColor);
+  if (p.background().style() != Qt::SolidPattern || p.background().color() != background) p.setBackground(background);
 }
 
 // Thin solid opaque lines are written to the surface's pixels, not stroked by the painter.

@@ -43,6 +43,10 @@ struct DrawSurface {
   };
   StrokeKey stroke{};
   bool strokeValid = false;
+  // The pen last made for the settings, given again when they come back: making one allocates.
+  StrokeKey penKey{};
+  bool penMade = false;
+  QPen pen;
 };
 
 // Bumped on every change of clip, font or scale, so a surface shared by DCs notices stale settings.
