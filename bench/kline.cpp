@@ -264,7 +264,7 @@ BENCHMARK(BM_KLinePushToRepaint)->Args({kDefaultZoom, 0})->Args({kAllBars, 0})->
 // The cursor one bar on, as the Right key moves it on 50,000 bars under five panes: every pane's
 // cursor, the time and value labels and the value box filled; with argument 1 the pieces the
 // chart gives the page to repaint (CursorPieces) painted one by one, with 2 the whole page and
-// its labels.
+// its labels. The allocations of a step are counted beside its time.
 void BM_KLineCursorStep(benchmark::State& state) {
   Chart c(50000, kDefaultZoom);
   if (!Ready(state, c)) return;

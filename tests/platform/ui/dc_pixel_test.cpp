@@ -453,6 +453,52 @@ TEST_F(PixelTest, AClippedLinePaintsThePixelsOfTheWholeLineInsideTheClip) {
   EXPECT_GT(inside, 60);
 }
 
+// DCs taking turns on one picture each draw through the painter in their own clip and font,
+// however often the painter's settings are spared.
+TEST_F(PixelTest, DCsTakingTurnsOnOnePictureKeepTheirOwnClipAndFont) {
+  CFont small, large;
+  small.CreatePointFont(90, "");
+  large.CreatePointFont(150, "");
+  CDC left, right, alone;
+  CBitmap aloneBitmap;
+  ASSERT_TRUE(left.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(right.CreateCompatibleDC(nullptr));
+  left.SelectObject(&bitmap_);
+  right.SelectObject(&bitmap_);
+  MakeWhite(alone, aloneBitmap);
+  left.IntersectClipRect(0, 0, 20, 30);
+  right.IntersectClipRect(20, 0, 40, 30);
+  left.SelectObject(&small);
+  right.SelectObject(&large);
+  alone.SelectObject(&large);
+  CPen dotted(PS_DOT, 1, kBlue);
+  for (CDC* dc : {&left, &right, &alone}) {
+    dc->SelectObject(&dotted);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(kRed);
+  }
+  // Text never drawn before goes through the painter, as the dotted lines do.
+  const char* const texts[] = {"浦", "发", "银"};
+  for (int turn = 0; turn < 3; ++turn) {
+    for (CDC* dc : {&left, &right}) {
+      dc->MoveTo(0, 2 + 9 * turn);
+      dc->LineTo(40, 2 + 9 * turn);
+      dc->TextOut(22, 4 + 9 * turn, texts[turn], 2);
+    }
+    alone.TextOut(22, 4 + 9 * turn, texts[turn], 2);
+  }
+  for (int y = 0; y < 30; ++y) {
+    const bool dottedRow = y == 2 || y == 11 || y == 20;
+    int blueOnLeft = 0;
+    for (int x = 0; x < 20; ++x) blueOnLeft += dc_.GetPixel(x, y) == kBlue;
+    EXPECT_EQ(blueOnLeft > 0, dottedRow) << "row " << y;
+    for (int x = 20; x < 40; ++x) {
+      if (dottedRow && dc_.GetPixel(x, y) == kBlue) continue;
+      ASSERT_EQ(dc_.GetPixel(x, y), alone.GetPixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(PixelTest, BitBltCopiesAndInverts) {
   CDC src;
   src.CreateCompatibleDC(&dc_);
