@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/chart_bench_folder.h"
+#include "bench/counting_new.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -263,7 +264,7 @@ BENCHMARK(BM_KLinePushToRepaint)->Args({kDefaultZoom, 0})->Args({kAllBars, 0})->
 // The cursor one bar on, as the Right key moves it on 50,000 bars under five panes: every pane's
 // cursor, the time and value labels and the value box filled; with argument 1 the pieces the
 // chart gives the page to repaint (CursorPieces) painted one by one, with 2 the whole page and
-// its labels.
+// its labels. The allocations of a step are counted beside its time.
 void BM_KLineCursorStep(benchmark::State& state) {
   Chart c(50000, kDefaultZoom);
   if (!Ready(state, c)) return;
@@ -273,6 +274,7 @@ void BM_KLineCursorStep(benchmark::State& state) {
   CDrawObj* const labels[] = {c.chart->m_pTimeLabel, c.chart->m_pValueLabel, c.chart->m_pDataBox};
   CRect pieces[CTechTu::kCursorPieces];
   int bar = first;
+  AllocationCounter count(state);
   for (auto _ : state) {
     const int old = c.chart->m_nCursor;
     const CTechTu::ST_CursorPlaces places = c.chart->CursorPlaces();

@@ -315,8 +315,9 @@ void CTechGraph::DrawRefLineGrid(CDC* pDC, const RECT* clip, int flags, CTechAna
   AxisFormat(format, sizeof format, decimals, flags & GRID_SIGNED);
   const CRect area = LeftLabelArea();
   // In a pane too low for every reference label, a label that would overlap one already written is
-  // left out; its line is still drawn.
-  std::vector<CRect> written;
+  // left out; its line is still drawn. The list keeps its room from one repaint to the next.
+  thread_local std::vector<CRect> written;
+  written.clear();
   for (float v : ind->m_refValues) {
     if (v < m_fMin || v > m_fMax || std::fabs(v - bottomValue) < range * 0.05) continue;
     const int y = ValueToY(v, m_bInverted);

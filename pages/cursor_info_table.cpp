@@ -190,7 +190,9 @@ void CCursorInfoTable::FillFromBar(const ST_CursorBar& bar, CBasePageView* view,
   int reference = f[8];
   if (m_nKind != CURSOR_ROWS_KLINE && !(m_nKind == CURSOR_ROWS_TREND && futures)) reference = GetPriceBase(&m_key);
   char out[FORMAT_TEXT_SIZE];
-  std::vector<CString> values;
+  // Filled at every cursor step: the list keeps its room from one to the next.
+  thread_local std::vector<CString> values;
+  values.clear();
   ::FormatValue(f[0], 1, -8, out, sizeof out);
   values.emplace_back(out);
   if (m_nKind == CURSOR_ROWS_TICK) {

@@ -24,6 +24,8 @@ QPainter& DrawSurface::Painter() {
     painter = std::make_unique<QPainter>(&image);
     stateOwner = nullptr;
     strokeValid = false;
+    clipKnown = false;
+    fontSerial = 0;
   }
   return *painter;
 }
@@ -32,6 +34,8 @@ void DrawSurface::EndPainting() {
   painter.reset();
   stateOwner = nullptr;
   strokeValid = false;
+  clipKnown = false;
+  fontSerial = 0;
 }
 
 void DrawSurface::Resize(QSize size, QColor fill) {
@@ -108,10 +112,6 @@ namespace {
 // Two ways of 2048 sets hold a full-screen report's distinct cells with room to spare.
 constexpr size_t kPictureSets = 2048;
 
-bool Pictured(const QFont& font) {
-  return (font.styleStrategy() & QFont::NoAntialias) && !font.underline() && !font.strikeOut();
-}
-
 uint32_t HashOf(unsigned long serial, COLORREF color, const char* bytes, int length) {
   uint32_t h = 2166136261u ^ static_cast<uint32_t>(serial) ^ (color * 16777619u);
   for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
@@ -119,6 +119,10 @@ uint32_t HashOf(unsigned long serial, COLORREF color, const char* bytes, int len
 }
 
 }  // namespace
+
+bool Pictured(const QFont& font) {
+  return (font.styleStrategy() & QFont::NoAntialias) && !font.underline() && !font.strikeOut();
+}
 
 const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char* bytes, int length) {
   static std::vector<TextPicture> pictures(2 * kPictureSets);
@@ -142,6 +146,7 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
       std::memcpy(slot.bytes, bytes, static_cast<size_t>(length));
       slot.made = ComposeTextPicture(font, color, bytes, length, &slot);
       if (!slot.made) slot.image = QImage();
+      slot.opaque = slot.made && InkOpaque(slot.image);
       return slot.made ? &slot : nullptr;
     }
   }
@@ -150,6 +155,7 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
   const QString text = GbkToQString(bytes, length);
   if (!DrawInk(font, color, text, &slot.offset, &slot.image)) return nullptr;
   slot.made = true;
+  slot.opaque = InkOpaque(slot.image);
   slot.width = LineWidth(font, text);
   return &slot;
 }
@@ -492,9 +498,19 @@ struct DCPainter {
         clip = clipped ? clip.intersected(ToQRect(dc.m_state.clip)) : ToQRect(dc.m_state.clip);
         clipped = true;
       }
-      if (clipped) p.setClipRect(clip);
-      else p.setClipping(false);
-      p.setFont(FontFor(dc.DeviceFont()).font);
+      DrawSurface& surface = *dc.m_surface;
+      if (!surface.clipKnown || surface.clipped != clipped || (clipped && surface.clip != clip)) {
+        if (clipped) p.setClipRect(clip);
+        else p.setClipping(false);
+        surface.clipKnown = true;
+        surface.clipped = clipped;
+        surface.clip = clip;
+      }
+      const CachedFont& font = FontFor(dc.DeviceFont());
+      if (surface.fontSerial != font.serial) {
+        p.setFont(font.font);
+        surface.fontSerial = font.serial;
+      }
       dc.m_surface->stateOwner = &dc;
       dc.m_surface->stateGeneration = generation;
     }
@@ -677,10 +693,16 @@ void PrepareStroke(QPainter& p, DrawSurface& surface, const DCState& s, const CP
   surface.stroke = key;
   surface.strokeValid = true;
   p.setCompositionMode(rop.mode);
-  p.setPen(ToQPen(pen, RopColour(rop, pen.m_crColor)));
+  if (!surface.penMade || !(surface.penKey == key)) {
+    surface.pen = ToQPen(pen, RopColour(rop, pen.m_crColor));
+    surface.penKey = key;
+    surface.penMade = true;
+  }
+  p.setPen(surface.pen);
   p.setBrush(Qt::NoBrush);
   p.setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-  p.setBackground(ToQColor(s.bkColor));
+  const QColor background = ToQColor(s.bkColor);
+  if (p.background().style() != Qt::SolidPattern || p.background().color() != background) p.setBackground(background);
 }
 
 // Thin solid opaque lines are written to the surface's pixels, not stroked by the painter.
@@ -699,8 +721,8 @@ void StrokeSegment(QPainter& p, const CPen& pen, QPoint a, QPoint b) {
 BOOL CDC::LineTo(int x, int y) {
   CPoint from = m_state.pos;
   m_state.pos = CPoint(x, y);
-  QPainter* p = DC_LINE_PAINTER();
-  if (!p) return FALSE;
+  // Lines written straight into the pixels leave the painter's settings for the next call using it.
+  if (!m_surface) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
   CPen pen = DevicePen();
@@ -718,6 +740,7 @@ BOOL CDC::LineTo(int x, int y) {
     const DirectPixels d = DCPainter::Direct(*this);
     if (!d || d.CombineLine(QPoint(a.x, a.y), QPoint(b.x, b.y), PixelOf(ToQColor(pen.m_crColor)), m_state.rop2)) return TRUE;
   }
+  QPainter* p = DC_LINE_PAINTER();
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   StrokeSegment(*p, pen, QPoint(a.x, a.y), QPoint(b.x, b.y));
   return TRUE;
@@ -725,8 +748,7 @@ BOOL CDC::LineTo(int x, int y) {
 
 BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
   if (lpPoints == nullptr || nCount < 2) return FALSE;
-  QPainter* p = DC_LINE_PAINTER();
-  if (!p) return FALSE;
+  if (!m_surface) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws || m_state.pen.m_nStyle == PS_NULL) return TRUE;
   CPen pen = DevicePen();
@@ -799,6 +821,7 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     Drew(CRect(left, top, right, bottom), pen.m_nWidth);
     return TRUE;
   }
+  QPainter* p = DC_LINE_PAINTER();
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   Drew(ToCRect(DCPainter::DevicePolygon(*this, lpPoints, nCount).boundingRect()), pen.m_nWidth);
   if (IsThin(pen) && rop.mode == QPainter::CompositionMode_Source) {
@@ -850,8 +873,8 @@ BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
 }
 
 BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
-  QPainter* p = DC_PAINTER();
-  if (!p) return FALSE;
+  // Rectangles written straight into the pixels leave the painter's settings for the next call using it.
+  if (!m_surface) return FALSE;
   Rop rop = RopOf(m_state.rop2);
   if (!rop.draws) return TRUE;
   CRect r = ToDevice(CRect(x1, y1, x2, y2));
@@ -879,6 +902,7 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
       return TRUE;
     }
   }
+  QPainter* p = DC_PAINTER();
   PrepareStroke(*p, *m_surface, m_state, pen, rop);
   if (IsThin(pen) && pen.m_nStyle == PS_SOLID) {
     if (r.Width() <= 2 || r.Height() <= 2 || sameInside) {
@@ -931,8 +955,8 @@ BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
 
 void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
   SetBkColor(clr);
-  QPainter* p = DC_PAINTER();
-  if (!p || lpRect == nullptr) return;
+  // Written straight into the pixels: the painter's settings are left for the next call using it.
+  if (!m_surface || lpRect == nullptr) return;
   CRect device = ToDevice(*lpRect);
   device.NormalizeRect();
   Drew(device);
@@ -941,8 +965,7 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
 
 void CDC::FillSolidRects(const RECT* lpRects, int nCount, COLORREF clr) {
   SetBkColor(clr);
-  QPainter* p = DC_PAINTER();
-  if (!p || lpRects == nullptr || nCount <= 0) return;
+  if (!m_surface || lpRects == nullptr || nCount <= 0) return;
   const DirectPixels d = DCPainter::Direct(*this);
   const uint32_t pixel = PixelOf(ToQColor(clr));
   CRect reach;
@@ -1060,8 +1083,11 @@ COLORREF CDC::GetPixel(int lx, int ly) const {
 
 CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
   const CachedFont& cached = FontFor(DeviceFont());
-  QString text = GbkToQString(lpszString, CountOf(lpszString, nCount));
-  return CSize(LogicalLength(LineWidth(cached, text), false), LogicalLength(cached.metrics.height(), true));
+  const int length = CountOf(lpszString, nCount);
+  int width = 0;
+  if (!Pictured(cached.font) || !ComposedWidth(cached, lpszString, length, &width))
+    width = LineWidth(cached, GbkToQString(lpszString, length));
+  return CSize(LogicalLength(width, false), LogicalLength(cached.metrics.height(), true));
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
@@ -1093,33 +1119,56 @@ void ClipOnce(QPainter* p, DrawSurface* surface, const QRect& r) {
   QRect current = p->hasClipping() ? p->clipBoundingRect().toAlignedRect() : surface->image.rect();
   p->setClipRect(current.intersected(r));
   surface->stateOwner = nullptr;
+  surface->clipKnown = false;
 }
 
 }  // namespace
 
 BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lpszString, UINT nCount, const int*) {
-  QPainter* p = DC_PAINTER();
-  if (!p) return FALSE;
+  if (!m_surface) return FALSE;
   CPoint d = ToDevice(lx, ly);
   int x = d.x;
   int y = d.y;
   CRect deviceRect;
   if (lpLogRect) deviceRect = ToDevice(*lpLogRect);
   LPCRECT lpRect = lpLogRect ? &deviceRect : nullptr;
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if ((nOptions & ETO_OPAQUE) && lpRect) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
   const CachedFont& cached = FontFor(DeviceFont());
   const QFontMetrics& fm = cached.metrics;
-  const TextPicture* picture = PictureOf(cached, m_state.textColor, lpszString, static_cast<int>(nCount));
+  // A line of glyphs put side by side goes straight into the pixels, sparing a picture of it.
+  ComposedLine composed;
+  const DirectPixels direct = Pictured(cached.font) ? DCPainter::Direct(*this) : DirectPixels();
+  const bool put = direct && ComposeLine(cached, m_state.textColor, lpszString, static_cast<int>(nCount), &composed) &&
+                   composed.opaque;
+  const TextPicture* picture = put ? nullptr : PictureOf(cached, m_state.textColor, lpszString, static_cast<int>(nCount));
+  const bool straight = put || (direct && picture != nullptr && picture->opaque);
+  // A line put straight in, its background filled straight in too, leaves the painter's settings alone.
+  const bool fillsRect = (nOptions & ETO_OPAQUE) && lpRect;
+  const QRect inside(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
+  const uint32_t background = PixelOf(ToQColor(m_state.bkColor));
+  QPainter* p = straight ? nullptr : DC_PAINTER();
+  if (p) p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (fillsRect && p) p->fillRect(ToQRect(*lpRect), ToQColor(m_state.bkColor));
+  if (fillsRect && !p) direct.Fill(ToQRect(*lpRect) & inside, background);
   QString text;
-  if (picture == nullptr) {
+  if (!put && picture == nullptr) {
     text = GbkToQString(lpszString, static_cast<int>(nCount));
     if (text.isEmpty()) return TRUE;
   }
-  QRect box(x, y, picture ? picture->width : fm.horizontalAdvance(text), fm.height());
+  QRect box(x, y, put ? composed.width : picture ? picture->width : fm.horizontalAdvance(text), fm.height());
   Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), fm.height());
-  if ((nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box)) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
-  if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) p->fillRect(box, ToQColor(m_state.bkColor));
+  const bool clipped = (nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box);
+  if (clipped && !straight) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
+  QRect clip = inside;
+  if (clipped) clip &= ToQRect(*lpRect);
+  if (m_state.bkMode == OPAQUE && !(nOptions & ETO_OPAQUE)) {
+    if (p) p->fillRect(box, ToQColor(m_state.bkColor));
+    else direct.Fill(box & clip, background);
+  }
+  if (straight) {
+    if (put) PutComposedLine(composed, x, y, clip, direct.bits, direct.stride);
+    else PutInk(picture->image, x + picture->offset.x(), y + picture->offset.y(), clip, direct.bits, direct.stride);
+    return TRUE;
+  }
   if (picture) {
     if (!picture->image.isNull()) p->drawImage(QPoint(x + picture->offset.x(), y + picture->offset.y()), picture->image);
     return TRUE;
@@ -1142,10 +1191,16 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   // A GBK trail byte is never a line feed, so the bytes tell a single line.
   bool single = (nFormat & DT_SINGLELINE) ||
                 ((length == 0 || std::memchr(lpszString, '\n', static_cast<size_t>(length)) == nullptr) && !(nFormat & DT_WORDBREAK));
-  // A picture of the line spares the conversion, the measuring and the shaping.
-  const TextPicture* picture = single && !(nFormat & DT_CALCRECT) ? PictureOf(cached, m_state.textColor, lpszString, length) : nullptr;
+  // A line of glyphs put side by side, written straight into the pixels, or a picture of the line
+  // spares the conversion, the measuring and the shaping.
+  const bool drawn = single && !(nFormat & DT_CALCRECT);
+  ComposedLine composed;
+  const DirectPixels direct = drawn && Pictured(cached.font) ? DCPainter::Direct(*this) : DirectPixels();
+  const bool put = direct && ComposeLine(cached, m_state.textColor, lpszString, length, &composed) && composed.opaque;
+  const TextPicture* picture = drawn && !put ? PictureOf(cached, m_state.textColor, lpszString, length) : nullptr;
+  const bool straight = put || (direct && picture != nullptr && picture->opaque);
   QString text;
-  if (picture == nullptr) text = GbkToQString(lpszString, length);
+  if (!put && picture == nullptr) text = GbkToQString(lpszString, length);
   if (nFormat & DT_CALCRECT) {
     QRect need;
     if (single) {
@@ -1162,7 +1217,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   // One line is placed by hand, which spares Qt's layout on the common path of table cells.
   QRect used;
   if (single) {
-    int w = picture ? picture->width : LineWidth(cached, text);
+    int w = put ? composed.width : picture ? picture->width : LineWidth(cached, text);
     int h = fm.height();
     int left = (nFormat & DT_CENTER) ? box.left() + (box.width() - w) / 2 : (nFormat & DT_RIGHT) ? box.right() + 1 - w : box.left();
     int top = !(nFormat & DT_SINGLELINE) ? box.top()
@@ -1173,18 +1228,32 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   } else {
     used = fm.boundingRect(box, flags, text);
   }
-  QPainter* p = DC_PAINTER();
-  if (!p) return LogicalLength(used.height(), true);
+  // A line put straight in, its background filled straight in too, leaves the painter's settings alone.
+  QPainter* p = straight ? nullptr : DC_PAINTER();
+  if (!p && !straight) return LogicalLength(used.height(), true);
   Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), fm.height());
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (!(nFormat & DT_NOCLIP) && !box.contains(used)) ClipOnce(p, m_surface.get(), box);
-  if (m_state.bkMode == OPAQUE) p->fillRect(used, ToQColor(m_state.bkColor));
+  if (p) p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  const bool clipped = !(nFormat & DT_NOCLIP) && !box.contains(used);
+  if (clipped && !straight) ClipOnce(p, m_surface.get(), box);
+  QRect clip(direct.left, direct.top, direct.right - direct.left, direct.bottom - direct.top);
+  if (clipped) clip &= box;
+  if (m_state.bkMode == OPAQUE) {
+    if (p) p->fillRect(used, ToQColor(m_state.bkColor));
+    else direct.Fill(used & clip, PixelOf(ToQColor(m_state.bkColor)));
+  }
+  if (straight) {
+    if (put) PutComposedLine(composed, used.left(), used.top(), clip, direct.bits, direct.stride);
+    else PutInk(picture->image, used.left() + picture->offset.x(), used.top() + picture->offset.y(), clip, direct.bits, direct.stride);
+    return LogicalLength(used.height(), true);
+  }
   if (picture) {
     if (!picture->image.isNull()) {
       p->drawImage(QPoint(used.left() + picture->offset.x(), used.top() + picture->offset.y()), picture->image);
     }
     return LogicalLength(used.height(), true);
   }
+  // An empty cell sets no pixel, and a pen costs an allocation.
+  if (text.isEmpty()) return LogicalLength(used.height(), true);
   p->setBackgroundMode(Qt::TransparentMode);
   p->setPen(ToQColor(m_state.textColor));
   if (single) p->drawText(QPoint(used.left(), used.top() + fm.ascent()), text);

@@ -26,6 +26,12 @@ struct DrawSurface {
   std::unique_ptr<QPainter> painter;
   const void* stateOwner = nullptr;
   unsigned long stateGeneration = 0;
+  // The clip and font last given to the painter: DCs taking turns on a surface mostly want the
+  // same again, and setting them anew costs allocations.
+  bool clipKnown = false;
+  bool clipped = false;
+  QRect clip;
+  unsigned long fontSerial = 0;
 
   // The pen settings last applied for lines, so a run of LineTo calls sets the painter up once.
   struct StrokeKey {
@@ -37,6 +43,10 @@ struct DrawSurface {
   };
   StrokeKey stroke{};
   bool strokeValid = false;
+  // The pen last made for the settings, given again when they come back: making one allocates.
+  StrokeKey penKey{};
+  bool penMade = false;
+  QPen pen;
 };
 
 // Bumped on every change of clip, font or scale, so a surface shared by DCs notices stale settings.
@@ -75,6 +85,7 @@ struct TextPicture {
   int length = -1;
   char bytes[48];
   bool made = false;  // seen before but not yet pictured while false
+  bool opaque = false;  // every pixel it sets is set whole, so it may be written straight in
   int width = 0;   // the line's advance
   QPoint offset;   // the picture's top-left from the line's top-left
   QImage image;
@@ -86,7 +97,32 @@ const TextPicture* PictureOf(const CachedFont& font, COLORREF color, const char*
 // Draws the text as Qt does and keeps the pixels it set: their picture and its top-left from the
 // line's top-left. False when the line is too large to picture.
 bool DrawInk(const CachedFont& font, COLORREF color, const QString& text, QPoint* offset, QImage* image);
-// The line's width and picture put together from its characters' pictures, for lines of digits
-// and the signs numbers are written with, in fonts whose glyphs have whole-pixel advances and do
-// not change beside one another (text_glyphs.cpp). False, leaving the picture alone, for any other.
+// Whether lines in the font are pictured: drawn without smoothing or decoration.
+bool Pictured(const QFont& font);
+// Whether every pixel of the picture is either set whole or left (text_glyphs.cpp).
+bool InkOpaque(const QImage& ink);
+// The pixels the picture sets, written with its top-left at (x, y) where they fall inside clip
+// into the pixels of an RGB32 picture (stride pixels a row): as drawing it does, for opaque ink.
+void PutInk(const QImage& ink, int x, int y, const QRect& clip, uint32_t* bits, qsizetype stride);
+// A line put together from its characters' pictures (text_glyphs.cpp), for lines of printable
+// ASCII whose every pair of characters Qt draws as the two glyphs side by side: each glyph and its
+// place from the line's top-left, and the line's advance.
+struct ComposedGlyph;
+struct ComposedLine {
+  int length = 0;
+  int width = 0;
+  bool opaque = false;  // every glyph sets its pixels whole, so they may be written straight in
+  const ComposedGlyph* glyphs[sizeof(TextPicture::bytes)];
+  int x[sizeof(TextPicture::bytes)];
+};
+// False, leaving the line alone, for a line that is not put together so. Its glyphs stay valid
+// until lines in dozens of other fonts and colours have been composed.
+bool ComposeLine(const CachedFont& font, COLORREF color, const char* bytes, int length, ComposedLine* line);
+// An opaque line's pixels written with its top-left at (x, y) where they fall inside clip, into
+// the pixels of an RGB32 picture (stride pixels a row).
+void PutComposedLine(const ComposedLine& line, int x, int y, const QRect& clip, uint32_t* bits, qsizetype stride);
+// The advance of a line that is put together from its glyphs, which spares shaping it to measure.
+bool ComposedWidth(const CachedFont& font, const char* bytes, int length, int* width);
+// The line's width and picture put together from its characters' pictures. False, leaving the
+// picture alone, for a line that is not put together so.
 bool ComposeTextPicture(const CachedFont& font, COLORREF color, const char* bytes, int length, TextPicture* picture);

@@ -453,6 +453,52 @@ TEST_F(PixelTest, AClippedLinePaintsThePixelsOfTheWholeLineInsideTheClip) {
   EXPECT_GT(inside, 60);
 }
 
+// DCs taking turns on one picture each draw through the painter in their own clip and font,
+// however often the painter's settings are spared.
+TEST_F(PixelTest, DCsTakingTurnsOnOnePictureKeepTheirOwnClipAndFont) {
+  CFont small, large;
+  small.CreatePointFont(90, "");
+  large.CreatePointFont(150, "");
+  CDC left, right, alone;
+  CBitmap aloneBitmap;
+  ASSERT_TRUE(left.CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(right.CreateCompatibleDC(nullptr));
+  left.SelectObject(&bitmap_);
+  right.SelectObject(&bitmap_);
+  MakeWhite(alone, aloneBitmap);
+  left.IntersectClipRect(0, 0, 20, 30);
+  right.IntersectClipRect(20, 0, 40, 30);
+  left.SelectObject(&small);
+  right.SelectObject(&large);
+  alone.SelectObject(&large);
+  CPen dotted(PS_DOT, 1, kBlue);
+  for (CDC* dc : {&left, &right, &alone}) {
+    dc->SelectObject(&dotted);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(kRed);
+  }
+  // Text never drawn before goes through the painter, as the dotted lines do.
+  const char* const texts[] = {"浦", "发", "银"};
+  for (int turn = 0; turn < 3; ++turn) {
+    for (CDC* dc : {&left, &right}) {
+      dc->MoveTo(0, 2 + 9 * turn);
+      dc->LineTo(40, 2 + 9 * turn);
+      dc->TextOut(22, 4 + 9 * turn, texts[turn], 2);
+    }
+    alone.TextOut(22, 4 + 9 * turn, texts[turn], 2);
+  }
+  for (int y = 0; y < 30; ++y) {
+    const bool dottedRow = y == 2 || y == 11 || y == 20;
+    int blueOnLeft = 0;
+    for (int x = 0; x < 20; ++x) blueOnLeft += dc_.GetPixel(x, y) == kBlue;
+    EXPECT_EQ(blueOnLeft > 0, dottedRow) << "row " << y;
+    for (int x = 20; x < 40; ++x) {
+      if (dottedRow && dc_.GetPixel(x, y) == kBlue) continue;
+      ASSERT_EQ(dc_.GetPixel(x, y), alone.GetPixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(PixelTest, BitBltCopiesAndInverts) {
   CDC src;
   src.CreateCompatibleDC(&dc_);
@@ -529,8 +575,8 @@ TEST_F(PixelTest, DrawIconLeavesItsTransparentPixelsAndSaveAsPngWritesThePicture
 
 // Text drawn again from the pictures of lines drawn before, or drawn first from its characters'
 // pictures, gives exactly the pixels Qt draws for it: in every colour and font, where the glyphs
-// reach past the line's box, clipped by a cell, and for texts and fonts that are never pictured
-// (too long, smoothed, underlined).
+// reach past the line's box, where a font joins or kerns letters, clipped by a cell, and for texts
+// and fonts that are never pictured (too long, smoothed, underlined); and it measures as wide.
 TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
   struct Case {
     const char* text;
@@ -547,6 +593,10 @@ TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
       {"+1,234,567.89", 12, false}, {"-0.07%", 13, false}, {" 09:31/(2) ", 16, false}, {"11.11", 19, false},
       {"3456.78", 12, false, "Arial"}, {"-98.76%", 14, false, "Times New Roman", FW_BOLD},
       {"20261228", 12, false, "楷体_GB2312"}, {"7777777.7", 15, false, "", FW_BOLD},
+      // Titles and labels with letters, where some fonts join or kern a pair of them.
+      {"MA5:3456.78", 12, false}, {"DIF:-0.07 DEA:12", 12, false}, {"RSI1:55.2,Wj%", 14, false, "", FW_BOLD},
+      {"office fly AV To", 12, false, "Arial"}, {"ffi Wave LT:1.5", 14, false, "Times New Roman"},
+      {"KDJ K:12.3 J:-4", 16, false, "楷体_GB2312"},
   };
   const COLORREF colours[] = {kRed, kBlue, kRed};
   for (const Case& c : cases) {
@@ -590,6 +640,59 @@ TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
         p.restore();
         x += 130;
       }
+      p.end();
+      dc.SelectClipRgn(nullptr);
+      ASSERT_TRUE(dc.Surface()->image == want) << "pass " << pass;
+      EXPECT_EQ(dc.GetTextExtent(c.text).cx, cached.metrics.horizontalAdvance(GbkToQString(c.text))) << "pass " << pass;
+    }
+  }
+}
+
+// Text on its own background, written straight into the pixels once pictured or put together from
+// its glyphs, fills the same box as Qt's drawing, cut by the cell and by the DC's clip.
+TEST(TextPictureTest, OpaqueTextFillsTheBoxQtFillsInsideItsCellAndClip) {
+  const char* const texts[] = {"MA5:12.34", "浦发银行", "-0.5%"};
+  const CRect dcClip(0, 0, 200, 17);
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    LOGFONT lf{};
+    lf.lfHeight = -12;
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CDC dc;
+    CBitmap bitmap;
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&dc, 200, 40);
+    dc.SelectObject(&bitmap);
+    dc.SelectObject(&font);
+    dc.SetBkMode(OPAQUE);
+    dc.SetTextColor(kBlue);
+    const CachedFont& cached = FontFor(lf);
+    const QString line = GbkToQString(text);
+    const int w = cached.metrics.horizontalAdvance(line), h = cached.metrics.height();
+    QImage want(200, 40, QImage::Format_RGB32);
+    for (int pass = 0; pass < 3; ++pass) {
+      dc.SelectClipRgn(nullptr);
+      dc.FillSolidRect(0, 0, 200, 40, kWhite);
+      dc.SetBkColor(kRed);
+      dc.IntersectClipRect(&dcClip);
+      CRect cell(4, 2, 34, 26);
+      dc.DrawText(text, -1, &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+      CRect box(60, 4, 100, 12);
+      dc.ExtTextOut(70, 8, ETO_CLIPPED, &box, text, static_cast<UINT>(std::strlen(text)), nullptr);
+      want.fill(Qt::white);
+      QPainter p(&want);
+      p.setFont(cached.font);
+      p.setPen(ToQColor(kBlue));
+      const QRect drawn(34 - w, 2 + (24 - h) / 2, w, h), shown(4, 2, 30, 15);
+      p.fillRect(drawn & shown, ToQColor(kRed));
+      p.setClipRect(shown);
+      p.drawText(QPoint(drawn.left(), drawn.top() + cached.metrics.ascent()), line);
+      const QRect written(70, 8, w, h), cut(60, 4, 40, 8);
+      p.setClipping(false);
+      p.fillRect(written & cut, ToQColor(kRed));
+      p.setClipRect(cut);
+      p.drawText(QPoint(70, 8 + cached.metrics.ascent()), line);
       p.end();
       dc.SelectClipRgn(nullptr);
       ASSERT_TRUE(dc.Surface()->image == want) << "pass " << pass;
