@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "core/code_tables.h"
 #include "core/page_types.h"
 #include "core/period_codes.h"
+#include "core/quote_store.h"
 #include "frame/main_frame.h"
 #include "market/big_main_index_page.h"
 #include "market/dapan_zoushi_obj.h"
@@ -40,6 +42,10 @@ class IndexPagesInFrame : public TerminalFixture {
  protected:
   void SetUp() override {
     serviceOptions_.pushUnsubscribed = true;
+    // A push carries a random share of the market's stocks: at the default share an index may first
+    // come after some hundred pushes, more than a loaded run makes before its deadline. A share this
+    // large brings every index within a few.
+    serviceOptions_.pushStocks = 1000;
     TerminalFixture::SetUp();
     RegisterReportPage();
     RegisterChartPages();
@@ -62,6 +68,19 @@ class IndexPagesInFrame : public TerminalFixture {
     SetPageViewClass(PAGE_INDEX_KLINE, nullptr);
     TerminalFixture::TearDown();
   }
+  // Pushes at the terminal's pace, the next packet once the last one is applied, until done: the
+  // server's outbox then holds at most one push, however slowly the terminal reads.
+  bool PushUntil(const std::function<bool()>& done) {
+    int16_t applied = g_nHqGeneration;
+    service_->PushOnce();
+    return PumpMessagesUntil([&] {
+      if (g_nHqGeneration != applied) {
+        applied = g_nHqGeneration;
+        service_->PushOnce();
+      }
+      return done();
+    }, kWaitMs);
+  }
   CBasePageView* Page() { return dynamic_cast<CBasePageView*>(frame_->GetActiveView()); }
   CIndexTrendObj* Trend() {
     CBasePageView* p = Page();
@@ -78,11 +97,12 @@ class IndexPagesInFrame : public TerminalFixture {
     }, kWaitMs));
     CIndexTrendObj* trend = Trend();
     ASSERT_TRUE(PumpMessagesUntil([&] { return trend->m_series.m_nCount > 0; }, kWaitMs)) << "the reply";
-    const int16_t before = trend->m_nLastGen;
-    ASSERT_TRUE(PumpMessagesUntil([&] {
-      service_->PushOnce();
-      return trend->m_nLastGen != 0 && trend->m_nLastGen != before;
-    }, kWaitMs)) << "the pushes";
+    const int index = trend->m_key.index;
+    ASSERT_TRUE(index >= 0 && index < g_nZqCodes);
+    // A push that carries the index reaches the page.
+    const int16_t before = g_pZqHq[index].stamp;
+    ASSERT_TRUE(PushUntil([&] { return g_pZqHq[index].stamp != before && trend->m_nLastGen == g_pZqHq[index].stamp; }))
+        << "the pushes";
   }
   CMainFrame* frame_ = nullptr;
 };
@@ -170,10 +190,8 @@ TEST_F(IndexPagesInFrame, TheTwoIndexPageShowsBothMainIndicesFollowingPushes) {
   }
   EXPECT_LT(page->m_index[0].area.bottom, page->m_index[1].area.top) << "one above the other";
   const int16_t before[] = {page->m_index[0].lastGen, page->m_index[1].lastGen};
-  ASSERT_TRUE(PumpMessagesUntil([&] {
-    service_->PushOnce();
-    return page->m_index[0].lastGen != before[0] && page->m_index[1].lastGen != before[1];
-  }, kWaitMs)) << "both follow the pushes";
+  ASSERT_TRUE(PushUntil([&] { return page->m_index[0].lastGen != before[0] && page->m_index[1].lastGen != before[1]; }))
+      << "both follow the pushes";
   KeepPagePicture(page, "shsz_trend");
   for (ST_MainIndexSide& side : page->m_index) side.series.Clear();
   page->RequestData();
