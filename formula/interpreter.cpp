@@ -705,9 +705,10 @@ void FormerEngine::SetBlockBars(int n) {
 }
 
 void FormerEngine::SizeScratch() {
+  // One bar more: a carried recurrence's bar before its block.
   for (auto& c : scratch_) {
-    c.Grow(size_t(blockBars_));
-    c.Extend(size_t(blockBars_));
+    c.Grow(size_t(blockBars_) + 1);
+    c.Extend(size_t(blockBars_) + 1);
   }
   for (auto& b : elementBufs_) b.assign(elementFloats_ ? size_t(blockBars_) : 0, 0.0);
   // A block, and the window of a seed that lies in it.
@@ -831,6 +832,8 @@ bool FormerEngine::Stateless(int n) const {
 void FormerEngine::PlanScratch() {
   scratchOf_.assign(cols_.size(), -1);
   scratch_.clear();
+  carries_.clear();
+  carryOf_.assign(nodes_.size(), -1);
   if (!blockable_) return;
   std::vector<int> uses(nodes_.size(), 0);
   auto use = [&](int n, int times) {
@@ -867,7 +870,48 @@ void FormerEngine::PlanScratch() {
     scratchOf_[size_t(nd.col)] = int(scratch_.size());
     scratch_.emplace_back();
   }
+  PlanCarries(uses, readBack);
   SizeScratch();
+}
+
+// Per node: the lag of the one line whose tree holds it, -1 when none does, -2 when lines of
+// different lags do.
+std::vector<int> FormerEngine::LineLags() {
+  std::vector<int> lag(nodes_.size(), -1);
+  auto walk = [&](auto& self, int n, int l, int guard) -> void {
+    if (n < 0 || guard > 4096) return;
+    int& seen = lag[size_t(n)];
+    if (seen == l || seen == -2) return;
+    seen = seen == -1 ? l : -2;
+    const Node& nd = nodes_[size_t(n)];
+    if (nd.readStmt >= 0 || nd.isConst) return;
+    if (nd.fwd >= 0) return self(self, nd.fwd, seen, guard + 1);
+    if (FormerIsOperator(nd.v.nType)) {
+      self(self, image_->NodeIndex(FormerNodeOperand(nd.v, 0)), seen, guard + 1);
+      if (!FormerIsUnary(nd.v.nType)) self(self, image_->NodeIndex(FormerNodeOperand(nd.v, 1)), seen, guard + 1);
+    }
+    for (int a : nd.args) self(self, a, seen, guard + 1);
+  };
+  for (const auto& line : lines_) walk(walk, line.root, line.lag, 0);
+  return lag;
+}
+
+// A stepped recurrence read by one operator or line only, which runs the same block in the same step,
+// needs none of its values past the bar before the block: it keeps a block and its last values.
+void FormerEngine::PlanCarries(const std::vector<int>& uses, const std::vector<bool>& readBack) {
+  if (recurrences_.empty()) return;
+  const std::vector<int> lag = LineLags();
+  for (const int r : recurrences_) {
+    const Node& nd = nodes_[size_t(r)];
+    if (uses[size_t(r)] != 1 || lag[size_t(r)] != nd.depth || readBack[size_t(nd.col)] || scratchOf_[size_t(nd.col)] >= 0)
+      continue;
+    scratchOf_[size_t(nd.col)] = int(scratch_.size());
+    carryOf_[size_t(r)] = int(carries_.size());
+    Carry c;
+    c.scratch = int(scratch_.size());
+    carries_.push_back(c);
+    scratch_.emplace_back();
+  }
 }
 
 // Bars below n read as never computed until a run writes them: 0 in columns and marks, FLT_MAX in
@@ -1292,6 +1336,7 @@ int FormerEngine::Run(int from, int to) {
   RefreshLive();
   earliest_ = from;
   if (blockable_) {
+    from = CarriedFrom(from);
     // Every kernel continues from its own column below the range, so the range runs in blocks that
     // keep a block's columns in cache from one node to the next. A line runs `lag` blocks behind the
     // first, one block per recurrence on its longest path, so that at each step the recurrences of
@@ -1340,17 +1385,57 @@ void FormerEngine::RunRecurrences(Range range) {
     for (int a : nd.args) Exec(a, nullptr, b, e);
     const double n = nodes_[size_t(Resolve(nd.args[1]))].value;
     const double* x = LaneInput(r, b, e);
+    double* out = carryOf_[size_t(r)] >= 0 ? CarriedBlock(r, b, e) : Column(nd.col);
     if (FormerCallField(nd.v, 0) == FORMER_FN_EMA) {
-      ema[nEma++] = FnEmaJob{x, n, nd.L, b, e, Column(nd.col)};
+      ema[nEma++] = FnEmaJob{x, n, nd.L, b, e, out};
       if (nEma == kLanes) FnEmaBatch(ema, nEma), nEma = 0;
     } else {
       const double m = nodes_[size_t(Resolve(nd.args[2]))].value;
-      sma[nSma++] = FnSmaJob{x, n, m, nd.L, b, e, Column(nd.col)};
+      sma[nSma++] = FnSmaJob{x, n, m, nd.L, b, e, out};
       if (nSma == kLanes) FnSmaBatch(sma, nSma), nSma = 0;
     }
   }
   if (nEma > 0) FnEmaBatch(ema, nEma);
   if (nSma > 0) FnSmaBatch(sma, nSma);
+  KeepCarried();
+}
+
+// A run continues the carried recurrences from their kept values at the bar before `from`; when one
+// has not kept that bar, the run starts again from bar 0.
+int FormerEngine::CarriedFrom(int from) {
+  for (const Carry& c : carries_)
+    if (from > 0 && !(from > c.begin && from <= c.end)) from = 0;
+  for (Carry& c : carries_) {
+    c.end = from;
+    if (from == 0) c.begin = 0;
+  }
+  return from;
+}
+
+// The block [b, e) of a carried recurrence, with the value at b - 1 it continues from before it.
+double* FormerEngine::CarriedBlock(int r, int b, int e) {
+  Carry& c = carries_[size_t(carryOf_[size_t(r)])];
+  double* s = scratch_[size_t(c.scratch)].data();
+  s[0] = b > c.begin && b <= c.end ? c.tail[(b - 1) % kCarryBars] : 0;
+  c.ranFrom = b;
+  c.ranTo = e;
+  double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(s + 1) - uintptr_t(b) * sizeof(double));
+  colAt_[size_t(nodes_[size_t(r)].col)] = at;
+  return at;
+}
+
+// After a step: the last bars each carried recurrence computed join its kept values.
+void FormerEngine::KeepCarried() {
+  for (Carry& c : carries_) {
+    if (c.ranFrom < 0) continue;
+    const double* at = reinterpret_cast<const double*>(reinterpret_cast<uintptr_t>(scratch_[size_t(c.scratch)].data() + 1) -
+                                                       uintptr_t(c.ranFrom) * sizeof(double));
+    if (c.end != c.ranFrom) c.begin = c.end = c.ranFrom;
+    for (int i = std::max(c.ranFrom, c.ranTo - kCarryBars); i < c.ranTo; ++i) c.tail[i % kCarryBars] = at[i];
+    c.end = c.ranTo;
+    c.begin = std::max(c.begin, c.end - kCarryBars);
+    c.ranFrom = -1;
+  }
 }
 
 bool FormerEngine::Batchable(int n) const {

@@ -79,7 +79,8 @@ class FormerEngine {
 
   // Computes the lines over [from, to) (to within the reserved bars, the inputs filled over [0, to)).
   // Returns the earliest bar whose line values were written: below from when BACKSET or ZIG changed
-  // earlier bars, from which every line was computed again.
+  // earlier bars, from which every line was computed again, and 0 when a recurrence kept no value at
+  // the bar before from (it keeps its last few bars only).
   int Run(int from, int to);
 
   // Bars per block of a run (4096, the best of 1024 to 8192 for the starter formulas in bench/formula.cpp);
@@ -150,6 +151,11 @@ class FormerEngine {
   bool ElementWise(const Node& nd) const;
   FnSeries ElementArg(const Src& a, int k, int from, int to);
   void PlanScratch();
+  void PlanCarries(const std::vector<int>& uses, const std::vector<bool>& readBack);
+  std::vector<int> LineLags();
+  int CarriedFrom(int from);
+  double* CarriedBlock(int r, int b, int e);
+  void KeepCarried();
   void SizeScratch();
   void PointColumns();
 
@@ -173,6 +179,18 @@ class FormerEngine {
   std::vector<int> scratchOf_;     // per column: its block scratch, -1 for a column of every bar
   std::vector<uint8_t> fillUnmade_;  // per column: a constant's column no kernel has read yet
   std::vector<FormerColumn<double>> scratch_;
+  // A stepped recurrence whose one reader runs in the same step as it keeps a block of scratch (the
+  // bar before the block first) and its values at the last bars computed, from which a later run
+  // continues: bars [begin, end), bar i at tail[i % kCarryBars].
+  static constexpr int kCarryBars = 16;
+  struct Carry {
+    int scratch = -1;
+    int begin = 0, end = 0;
+    int ranFrom = -1, ranTo = -1;  // the block of the step running
+    double tail[kCarryBars] = {};
+  };
+  std::vector<Carry> carries_;
+  std::vector<int> carryOf_;  // per node: its carry, -1 for none
   std::vector<FormerColumn<uint8_t>> masks_;
   std::vector<FormerColumn<float>> lineValues_;
   std::vector<FormerColumn<uint8_t>> lineBytes_;

@@ -261,6 +261,32 @@ TEST(FormerEngine, GrowingPastLargeColumnsGivesTheLinesOfOneFullRun) {
   }
 }
 
+// A reply that rewrites bars from some bar on: the run from that bar gives the lines of the rewritten
+// bars, whether it lies within the last few bars, where recurrences continue from the values they
+// kept, or further back, where they must be computed again.
+TEST(FormerEngine, RunFromARewrittenBarGivesTheLinesOfTheNewBars) {
+  std::vector<Formula> all = StarterFormulas();
+  CSimBarGenerator gen(5, 20000, 10, true);
+  const std::vector<ST_KLine> bars = Shape(gen.DayBars(20240102, 300), 5);
+  for (const Formula& f : all) {
+    SCOPED_TRACE(f.name);
+    for (int from : {299, 292, 280, 150, 1}) {
+      EngineRun run;
+      run.Prepare(f, 7);
+      run.Compute(bars, 0);
+      std::vector<ST_KLine> rewritten = bars;
+      for (size_t i = size_t(from); i < rewritten.size(); ++i) {
+        ST_KLine& b = rewritten[i];
+        b.close = b.low + (b.high - b.low) / 3;
+        b.volume += 77;
+      }
+      run.Compute(rewritten, from);
+      ExpectSame(f.name + " from " + std::to_string(from), run.engine, f, rewritten);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(FormerEngine, WorkedValues) {
   // Closes 1, 2, 3, 4, 5 (divisor 100).
   std::vector<ST_KLine> bars;
