@@ -826,16 +826,16 @@ bool FormerEngine::Stateless(int n) const {
   }
 }
 
-// An operator or a call without state whose column only its parent operator or its line reads, over
-// the bars that parent or line runs, keeps one block of bars: in a run of blocks its values stay in
-// cache between the node and its reader and never go out to memory.
+// An operator or a call without state whose column only its parent operator or its line reads, or
+// only operators of lines running the same block, over the bars they run, keeps one block of bars: in
+// a run of blocks its values stay in cache between the node and its readers and never go out to memory.
 void FormerEngine::PlanScratch() {
   scratchOf_.assign(cols_.size(), -1);
   scratch_.clear();
   carries_.clear();
   carryOf_.assign(nodes_.size(), -1);
   if (!blockable_) return;
-  std::vector<int> uses(nodes_.size(), 0);
+  std::vector<int> uses(nodes_.size(), 0), argUses(nodes_.size(), 0);
   auto use = [&](int n, int times) {
     if (n >= 0) uses[size_t(Resolve(n))] += times;
   };
@@ -848,6 +848,8 @@ void FormerEngine::PlanScratch() {
     }
     // A call may read its arguments anywhere below the bar it computes.
     for (int a : nd.args) use(a, 2);
+    for (int a : nd.args)
+      if (a >= 0) ++argUses[size_t(Resolve(a))];
   }
   for (const auto& line : lines_)
     if (line.kind != FORMER_LINE_DRAWING) use(line.root, 1);
@@ -863,14 +865,17 @@ void FormerEngine::PlanScratch() {
       scratch_.emplace_back();
     }
   }
+  // Read by operators of one line only, the readers run the same block one after the other.
+  const std::vector<int> lag = LineLags();
   for (size_t n = 0; n < nodes_.size(); ++n) {
     const Node& nd = nodes_[n];
-    if (uses[n] != 1 || !(runs(nd) || Stateless(int(n))) || nd.hasCross || nd.mask1 >= 0 || readBack[size_t(nd.col)])
+    const bool oneBlock = uses[n] == 1 || (argUses[n] == 0 && lag[n] >= 0);
+    if (!oneBlock || !(runs(nd) || Stateless(int(n))) || nd.hasCross || nd.mask1 >= 0 || readBack[size_t(nd.col)])
       continue;
     scratchOf_[size_t(nd.col)] = int(scratch_.size());
     scratch_.emplace_back();
   }
-  PlanCarries(uses, readBack);
+  PlanCarries(uses, lag, readBack);
   SizeScratch();
 }
 
@@ -898,9 +903,7 @@ std::vector<int> FormerEngine::LineLags() {
 
 // A stepped recurrence read by one operator or line only, which runs the same block in the same step,
 // needs none of its values past the bar before the block: it keeps a block and its last values.
-void FormerEngine::PlanCarries(const std::vector<int>& uses, const std::vector<bool>& readBack) {
-  if (recurrences_.empty()) return;
-  const std::vector<int> lag = LineLags();
+void FormerEngine::PlanCarries(const std::vector<int>& uses, const std::vector<int>& lag, const std::vector<bool>& readBack) {
   for (const int r : recurrences_) {
     const Node& nd = nodes_[size_t(r)];
     if (uses[size_t(r)] != 1 || lag[size_t(r)] != nd.depth || readBack[size_t(nd.col)] || scratchOf_[size_t(nd.col)] >= 0)

@@ -151,7 +151,7 @@ class FormerEngine {
   bool ElementWise(const Node& nd) const;
   FnSeries ElementArg(const Src& a, int k, int from, int to);
   void PlanScratch();
-  void PlanCarries(const std::vector<int>& uses, const std::vector<bool>& readBack);
+  void PlanCarries(const std::vector<int>& uses, const std::vector<int>& lag, const std::vector<bool>& readBack);
   std::vector<int> LineLags();
   int CarriedFrom(int from);
   double* CarriedBlock(int r, int b, int e);
