@@ -650,7 +650,7 @@ FormerEngine::Src FormerEngine::NodeSrc(int n) {
   const Node& nd = nodes_[size_t(Resolve(n))];
   if (nd.isConst) return Src{nullptr, nd.value};
   if (nd.readStmt >= 0 && stmtFloats_[size_t(nd.readStmt)])
-    return Src{nullptr, 0, lineValues_[size_t(stmtLine_[size_t(nd.readStmt)])].data()};
+    return Src{nullptr, 0, LineFloats(stmtLine_[size_t(nd.readStmt)])};
   return Src{Column(nd.col), 0};
 }
 
@@ -687,7 +687,7 @@ void FormerEngine::Grow(int cap) {
   for (size_t l = 0; l < lines_.size(); ++l) {
     if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].Grow(size_t(cap));
     else if (lines_[l].kind == FORMER_LINE_DRAWING) lineDraws_[l].Grow(size_t(cap));
-    else lineValues_[l].Grow(size_t(cap));
+    else if (LineKept(int(l))) lineValues_[l].Grow(size_t(cap));
   }
   capacity_ = cap;
   PointColumns();
@@ -711,6 +711,14 @@ void FormerEngine::SizeScratch() {
     c.Extend(size_t(blockBars_) + 1);
   }
   for (auto& b : elementBufs_) b.assign(elementFloats_ ? size_t(blockBars_) : 0, 0.0);
+  for (Ring& r : rings_) {
+    int back = 0;
+    for (const auto& [seed, N] : r.seeds) back = std::max(back, seed / blockBars_ - std::max(0, seed + 1 - N) / blockBars_);
+    r.slots = r.span + back;
+    r.store = FormerColumn<float>(FLT_MAX);
+    r.store.Grow(size_t(r.slots) * size_t(blockBars_));
+    r.store.Extend(size_t(r.slots) * size_t(blockBars_));
+  }
   // A block, and the window of a seed that lies in it.
   for (size_t n = 0; n < laneInput_.size(); ++n)
     if (const int k = laneInput_[n]; k >= 0) {
@@ -770,7 +778,7 @@ const double* FormerEngine::LaneInput(int r, int b, int e) {
   const int k = laneInput_[size_t(r)];
   if (k < 0) return XCol(nd.args[0]);
   const int s = nodes_[size_t(nd.args[0])].readStmt;
-  const float* f = lineValues_[size_t(stmtLine_[size_t(s)])].data();
+  const int line = stmtLine_[size_t(s)];
   const int N = FnTrunc(nodes_[size_t(Resolve(nd.args[1]))].value);
   int lo = b;
   if (nd.L - 1 >= b && nd.L - 1 < e && N > 0) lo = std::max(0, std::min(b, nd.L - N));
@@ -778,7 +786,16 @@ const double* FormerEngine::LaneInput(int r, int b, int e) {
   if (buf.size() < size_t(e - lo)) buf.resize(size_t(e - lo));
   // The buffer holds bar lo at its start.
   double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(buf.data()) - uintptr_t(lo) * sizeof(double));
-  ReadStored(f, nullptr, lo, e, at);
+  if (LineKept(line)) {
+    ReadStored(lineValues_[size_t(line)].data(), nullptr, lo, e, at);
+    return at;
+  }
+  // A line kept in blocks is read block by block.
+  for (int i = lo; i < e;) {
+    const int end = std::min(e, (i / blockBars_ + 1) * blockBars_);
+    ReadStored(LineAt(line, i), nullptr, i, end, at);
+    i = end;
+  }
   return at;
 }
 
@@ -834,6 +851,10 @@ void FormerEngine::PlanScratch() {
   scratch_.clear();
   carries_.clear();
   carryOf_.assign(nodes_.size(), -1);
+  rings_.clear();
+  ringOf_.assign(lines_.size(), -1);
+  lineAt_.assign(lines_.size(), nullptr);
+  ringSeedBar_ = -1;
   if (!blockable_) return;
   std::vector<int> uses(nodes_.size(), 0), argUses(nodes_.size(), 0);
   auto use = [&](int n, int times) {
@@ -876,7 +897,56 @@ void FormerEngine::PlanScratch() {
     scratch_.emplace_back();
   }
   PlanCarries(uses, lag, readBack);
+  PlanRings(lag);
   SizeScratch();
+}
+
+// A hidden line its owner does not read, read by operators and element-wise calls at the bar they
+// compute and by recurrences stepped side by side, is needed over a few blocks only: from the block
+// its line writes back to the oldest block a reader is at, and the seed windows of the recurrences.
+void FormerEngine::PlanRings(const std::vector<int>& lag) {
+  if (keepHidden_) return;
+  std::vector<int> recurrenceOf(nodes_.size(), -1);
+  for (const int r : recurrences_) recurrenceOf[size_t(nodes_[size_t(r)].args[0])] = r;
+  for (size_t l = 0; l < lines_.size(); ++l) {
+    const FormerLinePlan& line = lines_[l];
+    if (line.kind != FORMER_LINE_HIDDEN || !stmtFloats_[size_t(line.stmt)]) continue;
+    Ring ring;
+    ring.line = int(l);
+    bool fits = true;
+    for (size_t n = 0; n < nodes_.size() && fits; ++n) {
+      if (nodes_[n].readStmt != line.stmt) continue;
+      int at = lag[n];
+      if (const int r = recurrenceOf[n]; r >= 0) {
+        const Node& rec = nodes_[size_t(r)];
+        at = rec.depth;
+        ring.seeds.push_back({rec.L - 1, FnTrunc(nodes_[size_t(Resolve(rec.args[1]))].value)});
+      }
+      if (at == -1) continue;
+      fits = at >= line.lag;
+      ring.span = std::max(ring.span, at - line.lag + 1);
+    }
+    if (!fits) continue;
+    for (const auto& seed : ring.seeds) ringSeedBar_ = std::max(ringSeedBar_, seed.first);
+    ringOf_[l] = int(rings_.size());
+    rings_.push_back(std::move(ring));
+  }
+}
+
+// Where bar 0 of the block holding `bar` is in a line's store.
+float* FormerEngine::LineAt(int line, int bar) {
+  const int k = ringOf_.empty() ? -1 : ringOf_[size_t(line)];
+  if (k < 0) return lineValues_[size_t(line)].data();
+  Ring& r = rings_[size_t(k)];
+  const int c = bar / blockBars_;
+  return reinterpret_cast<float*>(reinterpret_cast<uintptr_t>(r.store.data()) +
+                                  (uintptr_t(c % r.slots) - uintptr_t(c)) * uintptr_t(blockBars_) * sizeof(float));
+}
+
+// A line's stored floats as its readers take them: a line kept in blocks at the block read last.
+const float* FormerEngine::LineFloats(int line) const {
+  if (!ringOf_.empty() && ringOf_[size_t(line)] >= 0) return lineAt_[size_t(line)];
+  return lineValues_[size_t(line)].data();
 }
 
 // Per node: the lag of the one line whose tree holds it, -1 when none does, -2 when lines of
@@ -964,6 +1034,7 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
   Node& nd = nodes_[size_t(n)];
   if (nd.readStmt >= 0) {
     ReadBack(nd.readStmt, from, to);
+    if (const int line = stmtLine_[size_t(nd.readStmt)]; !LineKept(line)) lineAt_[size_t(line)] = LineAt(line, from);
     return;
   }
   if (nd.fwd >= 0) {
@@ -1299,7 +1370,7 @@ void FormerEngine::RunLine(int l, int from, int to) {
     for (int i = start; i < to; ++i) out[i] = v.At(i) == 1;
     return;
   }
-  float* out = lineValues_[size_t(l)].data();
+  float* out = LineAt(l, from);
   std::fill(out + from, out + start, FLT_MAX);
   // A line that later statements read is read back in the same pass, while its values are in cache.
   const int read = stmtFloats_[size_t(line.stmt)] ? -1 : stmtRead_[size_t(line.stmt)];
@@ -1326,7 +1397,7 @@ bool FormerEngine::StoreOperatorLine(int l, int from, int start, int to) {
   if (b >= 0) EmaPair(Resolve(a), Resolve(b), from, to);
   Exec(a, nullptr, from, to);
   if (b >= 0) Exec(b, nullptr, from, to);
-  float* out = lineValues_[size_t(l)].data();
+  float* out = LineAt(l, from);
   std::fill(out + from, out + start, FLT_MAX);
   RunOperatorStored(nd.v.nType, OperandOf(NodeSrc(a)), b >= 0 ? OperandOf(NodeSrc(b)) : Operand{nullptr, nullptr, 0},
                     start, to, out);
@@ -1346,13 +1417,16 @@ int FormerEngine::Run(int from, int to) {
     // different lines have all their inputs and step side by side.
     std::fill(upto_.begin(), upto_.end(), from);
     std::fill(readUpto_.begin(), readUpto_.end(), from);
-    const int blocks = (to - from + blockBars_ - 1) / blockBars_;
+    // Blocks start at multiples of the block's bars (the first at from), as lines kept in blocks
+    // store them.
+    const int first = from / blockBars_;
+    const int blocks = (to - 1) / blockBars_ - first + 1;
     for (int t = 0; t < blocks + maxLag_; ++t) {
       auto range = [&](int lag, int* b, int* e) {
         const int k = t - lag;
         if (k < 0 || k >= blocks) return false;
-        *b = from + k * blockBars_;
-        *e = std::min(*b + blockBars_, to);
+        *b = std::max(from, (first + k) * blockBars_);
+        *e = std::min((first + k + 1) * blockBars_, to);
         return true;
       };
       RunRecurrences(range);
@@ -1404,8 +1478,11 @@ void FormerEngine::RunRecurrences(Range range) {
 }
 
 // A run continues the carried recurrences from their kept values at the bar before `from`; when one
-// has not kept that bar, the run starts again from bar 0.
+// has not kept that bar, or a seed window reading a line kept in blocks may lie before `from`, the run
+// starts again from bar 0.
 int FormerEngine::CarriedFrom(int from) {
+  // A recurrence's seed may read a line kept in blocks before from.
+  if (from <= ringSeedBar_) from = 0;
   for (const Carry& c : carries_)
     if (from > 0 && !(from > c.begin && from <= c.end)) from = 0;
   for (Carry& c : carries_) {

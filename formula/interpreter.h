@@ -98,6 +98,11 @@ class FormerEngine {
   // next Prepare; the owner may cut or clear it, and binds it again after moving it; Reserve and Run
   // lengthen it again.
   void StoreLineIn(int line, std::vector<float>* v) { lineValues_[size_t(line)].StoreIn(v); }
+  // Whether hidden lines keep every bar (the default; set before Prepare). When not, a hidden line
+  // read bar by bar by the lines and recurrences a few blocks behind it keeps those blocks only, and
+  // its store is empty.
+  void KeepHiddenLines(bool keep) { keepHidden_ = keep; }
+  bool LineKept(int line) const { return ringOf_.empty() || ringOf_[size_t(line)] < 0; }
   int MaxLookback() const { return maxLookback_; }
   // The SAR calculator of a SAR call node, null for any other node.
   const CSarCalc* Sar(int node) const;
@@ -158,6 +163,9 @@ class FormerEngine {
   void KeepCarried();
   void SizeScratch();
   void PointColumns();
+  void PlanRings(const std::vector<int>& lag);
+  float* LineAt(int line, int bar);
+  const float* LineFloats(int line) const;
 
   std::shared_ptr<const FormerImage> image_;
   ST_FormerBody header_{};
@@ -191,6 +199,21 @@ class FormerEngine {
   };
   std::vector<Carry> carries_;
   std::vector<int> carryOf_;  // per node: its carry, -1 for none
+  // A hidden line kept in blocks: bars [c * blockBars_, (c + 1) * blockBars_) at slot c % slots of its
+  // store. It holds the blocks from the oldest one a reader is at to the one its line writes, and the
+  // seed windows of the recurrences reading it.
+  struct Ring {
+    int line = -1;
+    int span = 1;                           // blocks from the line to its furthest reader
+    std::vector<std::pair<int, int>> seeds;  // each recurrence reader's seed bar L - 1 and window
+    int slots = 1;
+    FormerColumn<float> store;
+  };
+  std::vector<Ring> rings_;
+  std::vector<int> ringOf_;          // per line: its ring, -1 for a line of every bar
+  std::vector<const float*> lineAt_;  // per line kept in blocks: where bar 0 of the block read is
+  int ringSeedBar_ = -1;             // the last seed bar a recurrence reads a ring at
+  bool keepHidden_ = true;
   std::vector<FormerColumn<uint8_t>> masks_;
   std::vector<FormerColumn<float>> lineValues_;
   std::vector<FormerColumn<uint8_t>> lineBytes_;

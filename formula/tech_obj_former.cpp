@@ -150,6 +150,8 @@ void CTechObjFormer::ApplyModeToPane() {
 void CTechObjFormer::PrepareStatements() {
   if (m_image == nullptr) return;
   std::memcpy(m_preparedParams, m_fParams, sizeof m_preparedParams);
+  // Hidden lines are never drawn nor shown: the engine keeps of them only what later statements read.
+  m_engine.KeepHiddenLines(false);
   m_engine.Prepare(m_image, m_fParams, m_byPaneMode);
 }
 
@@ -262,7 +264,9 @@ void CTechObjFormer::Resize(int n) {
   }
   // Lines keep room for half as many bars again, so that bars merged in front of a long chart
   // extend them in place instead of copying them all.
-  for (auto& line : m_lines) {
+  for (size_t l = 0; l < m_lines.size(); ++l) {
+    std::vector<float>& line = m_lines[l];
+    if (int(l) < m_engine.LineCount() && !m_engine.LineKept(int(l))) continue;
     if (line.capacity() < size_t(n)) line.reserve(size_t(n) + size_t(n) / 2);
     line.resize(size_t(n), TA_NO_VALUE);
   }
@@ -327,7 +331,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
 }
 
 bool CTechObjFormer::StoredInPlace(int l) const {
-  return l < m_engine.LineCount() && size_t(l) < m_lines.size() &&
+  return l < m_engine.LineCount() && size_t(l) < m_lines.size() && m_engine.LineKept(l) &&
          (IsValueLine(l) || m_lineRecs[size_t(l)].byKind == FORMER_LINE_HIDDEN);
 }
 
@@ -628,7 +632,8 @@ int CTechObjFormer::ShownLines() const {
 
 bool CTechObjFormer::GetOverlayValues(double* out, int bar) const {
   if (bar < 0 || bar >= m_nBarCount) return false;
-  for (int l = 0; l < 2; ++l) out[l] = l < m_nLineCount ? double(m_lines[size_t(l)][size_t(bar)]) : FLT_MAX;
+  for (int l = 0; l < 2; ++l)
+    out[l] = l < m_nLineCount && size_t(bar) < m_lines[size_t(l)].size() ? double(m_lines[size_t(l)][size_t(bar)]) : FLT_MAX;
   return true;
 }
 

@@ -107,8 +107,9 @@ ref::Inputs InputsOf(const std::vector<ST_KLine>& bars, double d, double capital
 struct EngineRun {
   FormerEngine engine;
   double capital = 1e6;
-  void Prepare(const Formula& f, int blockBars = 0) {
+  void Prepare(const Formula& f, int blockBars = 0, bool keepHidden = true) {
     engine.SetBlockBars(blockBars);
+    engine.KeepHiddenLines(keepHidden);
     float params[6];
     for (int k = 0; k < 6; ++k) params[k] = f.header.aParams[k].fValue;
     engine.liveField = [this](int16_t type, int code, int) {
@@ -126,7 +127,8 @@ struct EngineRun {
   }
 };
 
-// Every line of the engine equals the reference's, bit for bit.
+// Every line of the engine equals the reference's, bit for bit (a hidden line kept in blocks only
+// through the lines that read it).
 void ExpectSame(const std::string& what, const FormerEngine& e, const Formula& f, const std::vector<ST_KLine>& bars) {
   float params[6];
   for (int k = 0; k < 6; ++k) params[k] = f.header.aParams[k].fValue;
@@ -137,6 +139,7 @@ void ExpectSame(const std::string& what, const FormerEngine& e, const Formula& f
   for (int l = 0; l < e.LineCount(); ++l) {
     const auto& rl = r.Lines()[size_t(l)];
     ASSERT_EQ(rl.kind, e.Line(l).kind) << what << " line " << l;
+    if (!e.LineKept(l)) continue;
     for (size_t i = 0; i < bars.size(); ++i) {
       if (rl.kind == FORMER_LINE_CONDITION) {
         ASSERT_EQ(rl.bytes[i], e.Conditions(l)[i]) << what << " line " << l << " bar " << i;
@@ -259,6 +262,38 @@ TEST(FormerEngine, GrowingPastLargeColumnsGivesTheLinesOfOneFullRun) {
       }
     }
   }
+}
+
+// Hidden lines kept only over the blocks their readers are at: lines running blocks behind them,
+// recurrences whose seed windows reach back over many small blocks, pushes and rewritten bars.
+TEST(FormerEngine, HiddenLinesKeptInBlocksGiveTheLinesOfTheReference) {
+  std::vector<Formula> all = StarterFormulas();
+  for (auto& f : SmallFormulas()) all.push_back(std::move(f));
+  CSimBarGenerator gen(11, 20000, 10, true);
+  const std::vector<ST_KLine> bars = Shape(gen.DayBars(20240102, 160), 11);
+  bool someKeptInBlocks = false;
+  for (const Formula& f : all) {
+    SCOPED_TRACE(f.name);
+    for (int block : {0, 1, 7, 16}) {
+      EngineRun run;
+      run.Prepare(f, block, false);
+      run.Compute(bars, 0);
+      ExpectSame(f.name + " blocks of " + std::to_string(block), run.engine, f, bars);
+      for (int l = 0; l < run.engine.LineCount(); ++l) someKeptInBlocks = someKeptInBlocks || !run.engine.LineKept(l);
+      std::vector<ST_KLine> rewritten = bars;
+      for (size_t i = 100; i < rewritten.size(); ++i) rewritten[i].close = rewritten[i].low;
+      run.Compute(rewritten, 100);
+      ExpectSame(f.name + " rewritten, blocks of " + std::to_string(block), run.engine, f, rewritten);
+    }
+    EngineRun pushed;
+    pushed.Prepare(f, 7, false);
+    std::vector<ST_KLine> last = FeedPushedBars(11, 20, 60, [&](const std::vector<ST_KLine>& b, int from) {
+      pushed.Compute(b, from);
+    });
+    ExpectSame(f.name + " pushed", pushed.engine, f, last);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_TRUE(someKeptInBlocks);
 }
 
 // A reply that rewrites bars from some bar on: the run from that bar gives the lines of the rewritten
