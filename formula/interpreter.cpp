@@ -246,7 +246,7 @@ void FormerEngine::Fail(int node, int code, int level) {
 }
 
 double* FormerEngine::Field(int key) {
-  if (!UsesField(key)) return nullptr;
+  if (!UsesField(key) || Windowed(size_t(fieldCol_[size_t(key)]))) return nullptr;
   return Column(fieldCol_[size_t(key)]);
 }
 
@@ -682,7 +682,7 @@ void FormerEngine::Reserve(int n) {
 void FormerEngine::Grow(int cap) {
   if (cap <= capacity_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
-    if (scratchOf_[c] < 0 && !FillUnmade(c)) cols_[c].Grow(size_t(cap));
+    if (scratchOf_[c] < 0 && !FillUnmade(c) && !Windowed(c)) cols_[c].Grow(size_t(cap));
   for (auto& m : masks_) m.Grow(size_t(cap));
   for (size_t l = 0; l < lines_.size(); ++l) {
     if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].Grow(size_t(cap));
@@ -696,7 +696,9 @@ void FormerEngine::Grow(int cap) {
 void FormerEngine::PointColumns() {
   colAt_.resize(cols_.size());
   for (size_t c = 0; c < cols_.size(); ++c)
-    colAt_[c] = scratchOf_[c] < 0 ? cols_[c].data() : scratch_[size_t(scratchOf_[c])].data();
+    colAt_[c] = Windowed(c)         ? windows_[size_t(windowOf_[c])].ring.At(0)
+                : scratchOf_[c] < 0 ? cols_[c].data()
+                                    : scratch_[size_t(scratchOf_[c])].data();
 }
 
 void FormerEngine::SetBlockBars(int n) {
@@ -711,6 +713,10 @@ void FormerEngine::SizeScratch() {
     c.Extend(size_t(blockBars_) + 1);
   }
   for (auto& b : elementBufs_) b.assign(elementFloats_ ? size_t(blockBars_) : 0, 0.0);
+  for (FieldWindow& w : windows_) {
+    w.ring.Make(size_t(w.span) * size_t(blockBars_) + size_t(w.margin) + 1);
+    w.from = w.to = 0;
+  }
   for (Ring& r : rings_) {
     int back = 0;
     for (const auto& [seed, N] : r.seeds) back = std::max(back, seed / blockBars_ - std::max(0, seed + 1 - N) / blockBars_);
@@ -855,6 +861,8 @@ void FormerEngine::PlanScratch() {
   ringOf_.assign(lines_.size(), -1);
   lineAt_.assign(lines_.size(), nullptr);
   ringSeedBar_ = -1;
+  windows_.clear();
+  windowOf_.assign(cols_.size(), -1);
   if (!blockable_) return;
   std::vector<int> uses(nodes_.size(), 0), argUses(nodes_.size(), 0);
   auto use = [&](int n, int times) {
@@ -898,6 +906,7 @@ void FormerEngine::PlanScratch() {
   }
   PlanCarries(uses, lag, readBack);
   PlanRings(lag);
+  PlanWindows();
   SizeScratch();
 }
 
@@ -949,26 +958,127 @@ const float* FormerEngine::LineFloats(int line) const {
   return lineValues_[size_t(line)].data();
 }
 
-// Per node: the lag of the one line whose tree holds it, -1 when none does, -2 when lines of
-// different lags do.
-std::vector<int> FormerEngine::LineLags() {
-  std::vector<int> lag(nodes_.size(), -1);
+// Per node: the lowest and highest lag it runs at, -1 when it never runs: the lag of the lines whose
+// trees hold it, or below a recurrence stepped side by side that recurrence's own.
+void FormerEngine::LineLagRange(std::vector<int>* lo, std::vector<int>* hi) {
+  lo->assign(nodes_.size(), -1);
+  hi->assign(nodes_.size(), -1);
+  std::vector<bool> stepped(nodes_.size(), false);
+  for (int r : recurrences_) stepped[size_t(r)] = true;
   auto walk = [&](auto& self, int n, int l, int guard) -> void {
     if (n < 0 || guard > 4096) return;
-    int& seen = lag[size_t(n)];
-    if (seen == l || seen == -2) return;
-    seen = seen == -1 ? l : -2;
+    int& a = (*lo)[size_t(n)];
+    int& b = (*hi)[size_t(n)];
+    if (a >= 0 && a <= l && l <= b) return;
+    a = a < 0 ? l : std::min(a, l);
+    b = std::max(b, l);
     const Node& nd = nodes_[size_t(n)];
     if (nd.readStmt >= 0 || nd.isConst) return;
-    if (nd.fwd >= 0) return self(self, nd.fwd, seen, guard + 1);
+    if (nd.fwd >= 0) return self(self, nd.fwd, l, guard + 1);
     if (FormerIsOperator(nd.v.nType)) {
-      self(self, image_->NodeIndex(FormerNodeOperand(nd.v, 0)), seen, guard + 1);
-      if (!FormerIsUnary(nd.v.nType)) self(self, image_->NodeIndex(FormerNodeOperand(nd.v, 1)), seen, guard + 1);
+      self(self, image_->NodeIndex(FormerNodeOperand(nd.v, 0)), l, guard + 1);
+      if (!FormerIsUnary(nd.v.nType)) self(self, image_->NodeIndex(FormerNodeOperand(nd.v, 1)), l, guard + 1);
     }
-    for (int a : nd.args) self(self, a, seen, guard + 1);
+    for (int a : nd.args) self(self, a, stepped[size_t(n)] ? nd.depth : l, guard + 1);
   };
   for (const auto& line : lines_) walk(walk, line.root, line.lag, 0);
-  return lag;
+}
+
+// Per node: the one lag it runs at, -1 when it never runs, -2 when it runs at different lags.
+std::vector<int> FormerEngine::LineLags() {
+  std::vector<int> lo, hi;
+  LineLagRange(&lo, &hi);
+  for (size_t n = 0; n < lo.size(); ++n)
+    if (lo[n] != hi[n]) lo[n] = -2;
+  return lo;
+}
+
+// An input field whose every reader reads it at the bar it computes (operators, element-wise calls,
+// lines) or over a constant window before it (MA, HHV, LLV, REF, and the seeds of the recurrences
+// stepped side by side) is read from a window of the last bars: the blocks its readers are at, and
+// the window before the oldest.
+void FormerEngine::PlanWindows() {
+  if (keepFields_ || fieldKeys_.empty()) return;
+  std::vector<int> lo, hi;
+  LineLagRange(&lo, &hi);
+  struct Reads {
+    bool ok = true;
+    int margin = 0, low = -1, high = -1;
+  };
+  std::vector<Reads> reads(cols_.size());
+  std::vector<bool> stepped(nodes_.size(), false);
+  for (int r : recurrences_) stepped[size_t(r)] = true;
+  auto fieldCol = [&](int n) {
+    if (n < 0) return -1;
+    const Node& f = nodes_[size_t(Resolve(n))];
+    return (f.v.nType == FORMER_NODE_BAR || f.v.nType == FORMER_NODE_TIME) && !f.isConst ? f.col : -1;
+  };
+  auto read = [&](int n, int margin, int a, int b) {
+    const int c = fieldCol(n);
+    if (c < 0 || a < 0) return;
+    Reads& r = reads[size_t(c)];
+    r.margin = std::max(r.margin, margin);
+    r.low = r.low < 0 ? a : std::min(r.low, a);
+    r.high = std::max(r.high, b);
+  };
+  auto unfit = [&](int n) {
+    if (const int c = fieldCol(n); c >= 0) reads[size_t(c)].ok = false;
+  };
+  for (size_t n = 0; n < nodes_.size(); ++n) {
+    const Node& nd = nodes_[n];
+    if (!nd.planned || nd.fwd >= 0 || nd.isConst || lo[n] < 0) continue;
+    if (FormerIsOperator(nd.v.nType)) {
+      read(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), 0, lo[n], hi[n]);
+      if (!FormerIsUnary(nd.v.nType)) read(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), 0, lo[n], hi[n]);
+      continue;
+    }
+    if (nd.v.nType != FORMER_NODE_CALL) continue;
+    const int id = FormerCallField(nd.v, 0);
+    for (size_t k = 0; k < nd.args.size(); ++k) {
+      const int a = nd.args[k];
+      if (fieldCol(a) < 0) continue;
+      const Node* w = nd.args.size() >= 2 ? &nodes_[size_t(Resolve(nd.args[1]))] : nullptr;
+      const int N = w && w->isConst && !w->live ? FnTrunc(w->value) : 0;
+      const bool window = (id == FORMER_FN_MA || id == FORMER_FN_HHV || id == FORMER_FN_LLV || id == FORMER_FN_REF) &&
+                          nd.args.size() == 2 && nd.meanOut < 0 && nd.meanFrom < 0 && N > 0;
+      if (stepped[n] && k == 0) read(a, std::max(N, 0), nd.depth, nd.depth);
+      else if (window && k == 0) read(a, N, lo[n], hi[n]);
+      else if (ElementWise(nd)) read(a, 0, lo[n], hi[n]);
+      else unfit(a);
+    }
+  }
+  for (const auto& line : lines_) {
+    if (line.kind == FORMER_LINE_DRAWING) continue;
+    read(line.root, 0, line.lag, line.lag);
+  }
+  for (const int key : fieldKeys_) {
+    const int c = fieldCol_[size_t(key)];
+    const Reads& r = reads[size_t(c)];
+    if (!r.ok || r.low < 0) continue;
+    windowOf_[size_t(c)] = int(windows_.size());
+    FieldWindow w;
+    w.key = key;
+    w.margin = r.margin;
+    w.span = r.high - r.low + 1;
+    windows_.push_back(std::move(w));
+  }
+}
+
+// A window's bars for a reader of [from, to): filled on from the last bar filled, or again from the
+// reader's first bar when that lies elsewhere; the field's column then reads them.
+void FormerEngine::FieldBlock(int k, int from, int to) {
+  FieldWindow& w = windows_[size_t(k)];
+  const int lo = std::max(0, from - w.margin);
+  const int room = int(w.ring.Bars());
+  if (lo < w.from || lo > w.to || to - w.to > room) w.from = w.to = lo;
+  if (to > w.to) {
+    double* at = w.ring.At(w.to);
+    if (fieldSrc_ != nullptr && fieldFill_ != nullptr) fieldFill_(*fieldSrc_, w.key, w.to, to, at);
+    else std::fill(at + w.to, at + to, 0.0);
+    w.to = to;
+    w.from = std::max(w.from, w.to - room);
+  }
+  colAt_[size_t(fieldCol_[size_t(w.key)])] = w.ring.At(lo);
 }
 
 // A stepped recurrence read by one operator or line only, which runs the same block in the same step,
@@ -996,7 +1106,7 @@ void FormerEngine::Extend(int n) {
     if (v.StoredOutside()) v.Extend(size_t(n));
   if (n <= ready_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
-    if (scratchOf_[c] < 0 && !FillUnmade(c)) cols_[c].Extend(size_t(n));
+    if (scratchOf_[c] < 0 && !FillUnmade(c) && !Windowed(c)) cols_[c].Extend(size_t(n));
   for (auto& m : masks_) m.Extend(size_t(n));
   for (auto& v : lineValues_) v.Extend(size_t(n));
   for (auto& b : lineBytes_) b.Extend(size_t(n));
@@ -1039,6 +1149,10 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
   }
   if (nd.fwd >= 0) {
     Exec(nd.fwd, mask, from, to);
+    return;
+  }
+  if (nd.col >= 0 && Windowed(size_t(nd.col))) {
+    FieldBlock(windowOf_[size_t(nd.col)], from, to);
     return;
   }
   if (nd.isConst || nd.col < 0 || upto_[size_t(n)] >= to) return;
@@ -1408,6 +1522,8 @@ int FormerEngine::Run(int from, int to) {
   if (!image_ || from < 0 || from >= to || to > capacity_) return to;
   Extend(to);
   RefreshLive();
+  // The bars may have changed since the last run: windows are filled again.
+  for (FieldWindow& w : windows_) w.from = w.to = 0;
   earliest_ = from;
   if (blockable_) {
     from = CarriedFrom(from);

@@ -12,10 +12,12 @@
 
 #include "formula/analysis.h"
 #include "formula/former_column.h"
+#include "formula/former_ring.h"
 #include "formula/functions.h"
 #include "formula/image.h"
 
 class CSarCalc;
+struct FormerFieldSource;
 struct ST_KLine;
 
 // What a line holds per bar.
@@ -65,8 +67,19 @@ class FormerEngine {
   void Reserve(int n);
   int Capacity() const { return capacity_; }
 
-  // The input column of a key, null when the plan reads no such field.
+  // The input column of a key, null when the plan reads no such field or reads it from a window.
   double* Field(int key);
+  // Whether input fields keep a column of every bar (the default; set before Prepare). When not, a
+  // field that the lines and recurrences read at the bar they compute, or over a window of constant
+  // bars, is read from a window of the last bars, filled block by block during a run from the source
+  // last given to FillFieldsFrom.
+  void KeepFieldColumns(bool keep) { keepFields_ = keep; }
+  // fill writes bars [from, to) of one field into out, indexed by bar; src must outlive the runs.
+  using FieldFill = void (*)(const FormerFieldSource& src, int key, int from, int to, double* out);
+  void FillFieldsFrom(const FormerFieldSource* src, FieldFill fill) {
+    fieldSrc_ = src;
+    fieldFill_ = fill;
+  }
   bool UsesField(int key) const { return key >= 0 && key < FORMER_FIELD_KEYS && fieldUsed_[size_t(key)]; }
   // The keys the plan reads, in the order it first needed them.
   const std::vector<int>& FieldKeys() const { return fieldKeys_; }
@@ -158,6 +171,10 @@ class FormerEngine {
   void PlanScratch();
   void PlanCarries(const std::vector<int>& uses, const std::vector<int>& lag, const std::vector<bool>& readBack);
   std::vector<int> LineLags();
+  void LineLagRange(std::vector<int>* lo, std::vector<int>* hi);
+  void PlanWindows();
+  void FieldBlock(int window, int from, int to);
+  bool Windowed(size_t c) const { return c < windowOf_.size() && windowOf_[c] >= 0; }
   int CarriedFrom(int from);
   double* CarriedBlock(int r, int b, int e);
   void KeepCarried();
@@ -214,6 +231,20 @@ class FormerEngine {
   std::vector<const float*> lineAt_;  // per line kept in blocks: where bar 0 of the block read is
   int ringSeedBar_ = -1;             // the last seed bar a recurrence reads a ring at
   bool keepHidden_ = true;
+  // An input field read from a window: the bars filled this run, [from, to), the last of them in the
+  // ring; `margin` bars before a block are read with it, by readers `span` blocks apart at most.
+  struct FieldWindow {
+    int key = 0;
+    int margin = 0;
+    int span = 1;
+    int from = 0, to = 0;
+    FormerRing ring;
+  };
+  std::vector<FieldWindow> windows_;
+  std::vector<int> windowOf_;  // per column: its window, -1 for a column of every bar
+  const FormerFieldSource* fieldSrc_ = nullptr;
+  FieldFill fieldFill_ = nullptr;
+  bool keepFields_ = true;
   std::vector<FormerColumn<uint8_t>> masks_;
   std::vector<FormerColumn<float>> lineValues_;
   std::vector<FormerColumn<uint8_t>> lineBytes_;

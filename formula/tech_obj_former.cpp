@@ -152,6 +152,11 @@ void CTechObjFormer::PrepareStatements() {
   std::memcpy(m_preparedParams, m_fParams, sizeof m_preparedParams);
   // Hidden lines are never drawn nor shown: the engine keeps of them only what later statements read.
   m_engine.KeepHiddenLines(false);
+  // The bars give the fields of any bar again: the engine reads them block by block, except from
+  // ticks and comparison legs, whose fields keep their columns.
+  const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
+  m_engine.KeepFieldColumns((chart != nullptr && (chart->m_byKind == CHART_KIND_TICK || chart->m_byKind == CHART_KIND_COMPARISON)) ||
+                            m_pLegTables != nullptr);
   m_engine.Prepare(m_image, m_fParams, m_byPaneMode);
 }
 
