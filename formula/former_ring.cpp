@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <new>
 #include <utility>
 
 FormerRing::~FormerRing() { Free(); }
@@ -28,12 +27,12 @@ void FormerRing::Free() {
   bars_ = 0;
 }
 
-void FormerRing::Make(size_t bars) {
+bool FormerRing::Make(size_t bars) {
   Free();
   const size_t page = size_t(sysconf(_SC_PAGESIZE));
   const size_t bytes = (bars * sizeof(double) + page - 1) / page * page;
   const int fd = memfd_create("former-ring", MFD_CLOEXEC);
-  if (fd < 0) throw std::bad_alloc();
+  if (fd < 0) return false;
   void* area = MAP_FAILED;
   if (ftruncate(fd, off_t(bytes)) == 0) area = mmap(nullptr, 2 * bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   bool mapped = area != MAP_FAILED;
@@ -43,10 +42,11 @@ void FormerRing::Make(size_t bars) {
   close(fd);
   if (!mapped) {
     if (area != MAP_FAILED) munmap(area, 2 * bytes);
-    throw std::bad_alloc();
+    return false;
   }
   p_ = static_cast<double*>(area);
   bars_ = bytes / sizeof(double);
+  return true;
 }
 
 double* FormerRing::At(int i) const {

@@ -15,8 +15,9 @@ class FormerRing {
   FormerRing(const FormerRing&) = delete;
   FormerRing& operator=(const FormerRing&) = delete;
 
-  // Room for at least `bars` doubles (whole pages); what it held is lost. Throws std::bad_alloc.
-  void Make(size_t bars);
+  // Room for at least `bars` doubles (whole pages); what it held is lost. False when the system
+  // gives no such mapping (the ring is then empty).
+  bool Make(size_t bars);
   size_t Bars() const { return bars_; }
   // Where bar 0 would be for reading bars [i, i + Bars()); i >= 0.
   double* At(int i) const;

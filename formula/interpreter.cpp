@@ -714,8 +714,13 @@ void FormerEngine::SizeScratch() {
   }
   for (auto& b : elementBufs_) b.assign(elementFloats_ ? size_t(blockBars_) : 0, 0.0);
   for (FieldWindow& w : windows_) {
-    w.ring.Make(size_t(w.span) * size_t(blockBars_) + size_t(w.margin) + 1);
     w.from = w.to = 0;
+    const size_t c = size_t(fieldCol_[size_t(w.key)]);
+    if (!Windowed(c) || w.ring.Make(size_t(w.span) * size_t(blockBars_) + size_t(w.margin) + 1)) continue;
+    // Without the mapping the field keeps its column of every bar.
+    windowOf_[c] = -1;
+    cols_[c].Grow(size_t(capacity_));
+    cols_[c].Extend(size_t(ready_));
   }
   for (Ring& r : rings_) {
     int back = 0;
@@ -914,12 +919,11 @@ void FormerEngine::PlanScratch() {
 // compute and by recurrences stepped side by side, is needed over a few blocks only: from the block
 // its line writes back to the oldest block a reader is at, and the seed windows of the recurrences.
 void FormerEngine::PlanRings(const std::vector<int>& lag) {
-  if (keepHidden_) return;
   std::vector<int> recurrenceOf(nodes_.size(), -1);
   for (const int r : recurrences_) recurrenceOf[size_t(nodes_[size_t(r)].args[0])] = r;
   for (size_t l = 0; l < lines_.size(); ++l) {
     const FormerLinePlan& line = lines_[l];
-    if (line.kind != FORMER_LINE_HIDDEN || !stmtFloats_[size_t(line.stmt)]) continue;
+    if (int(l) < keepHidden_ || line.kind != FORMER_LINE_HIDDEN || !stmtFloats_[size_t(line.stmt)]) continue;
     Ring ring;
     ring.line = int(l);
     bool fits = true;

@@ -2,6 +2,7 @@
 // statement's tree over a bar range, node by node across the bars, into the formula's lines.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,10 +112,10 @@ class FormerEngine {
   // next Prepare; the owner may cut or clear it, and binds it again after moving it; Reserve and Run
   // lengthen it again.
   void StoreLineIn(int line, std::vector<float>* v) { lineValues_[size_t(line)].StoreIn(v); }
-  // Whether hidden lines keep every bar (the default; set before Prepare). When not, a hidden line
-  // read bar by bar by the lines and recurrences a few blocks behind it keeps those blocks only, and
-  // its store is empty.
-  void KeepHiddenLines(bool keep) { keepHidden_ = keep; }
+  // The hidden lines that keep every bar: those below line `count` (set before Prepare; all by
+  // default). Past them a hidden line read bar by bar by the lines and recurrences a few blocks behind
+  // it keeps those blocks only, and its store is empty.
+  void KeepHiddenLines(int count) { keepHidden_ = count; }
   bool LineKept(int line) const { return ringOf_.empty() || ringOf_[size_t(line)] < 0; }
   int MaxLookback() const { return maxLookback_; }
   // The SAR calculator of a SAR call node, null for any other node.
@@ -230,7 +231,7 @@ class FormerEngine {
   std::vector<int> ringOf_;          // per line: its ring, -1 for a line of every bar
   std::vector<const float*> lineAt_;  // per line kept in blocks: where bar 0 of the block read is
   int ringSeedBar_ = -1;             // the last seed bar a recurrence reads a ring at
-  bool keepHidden_ = true;
+  int keepHidden_ = INT_MAX;
   // An input field read from a window: the bars filled this run, [from, to), the last of them in the
   // ring; `margin` bars before a block are read with it, by readers `span` blocks apart at most.
   struct FieldWindow {

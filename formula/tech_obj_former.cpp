@@ -150,8 +150,9 @@ void CTechObjFormer::ApplyModeToPane() {
 void CTechObjFormer::PrepareStatements() {
   if (m_image == nullptr) return;
   std::memcpy(m_preparedParams, m_fParams, sizeof m_preparedParams);
-  // Hidden lines are never drawn nor shown: the engine keeps of them only what later statements read.
-  m_engine.KeepHiddenLines(false);
+  // Hidden lines are never drawn nor shown: the engine keeps of them only what later statements read,
+  // but for the first two lines, which an overlay reads whatever they are.
+  m_engine.KeepHiddenLines(2);
   // The bars give the fields of any bar again: the engine reads them block by block, except from
   // ticks and comparison legs, whose fields keep their columns.
   const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
@@ -637,8 +638,7 @@ int CTechObjFormer::ShownLines() const {
 
 bool CTechObjFormer::GetOverlayValues(double* out, int bar) const {
   if (bar < 0 || bar >= m_nBarCount) return false;
-  for (int l = 0; l < 2; ++l)
-    out[l] = l < m_nLineCount && size_t(bar) < m_lines[size_t(l)].size() ? double(m_lines[size_t(l)][size_t(bar)]) : FLT_MAX;
+  for (int l = 0; l < 2; ++l) out[l] = l < m_nLineCount ? double(m_lines[size_t(l)][size_t(bar)]) : FLT_MAX;
   return true;
 }
 

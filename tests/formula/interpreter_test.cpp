@@ -109,7 +109,7 @@ struct EngineRun {
   double capital = 1e6;
   void Prepare(const Formula& f, int blockBars = 0, bool keepHidden = true, bool keepFields = true) {
     engine.SetBlockBars(blockBars);
-    engine.KeepHiddenLines(keepHidden);
+    engine.KeepHiddenLines(keepHidden ? INT_MAX : 0);
     engine.KeepFieldColumns(keepFields);
     float params[6];
     for (int k = 0; k < 6; ++k) params[k] = f.header.aParams[k].fValue;
