@@ -925,7 +925,6 @@ void FormerEngine::PlanRings(const std::vector<int>& lag) {
     const FormerLinePlan& line = lines_[l];
     if (int(l) < keepHidden_ || line.kind != FORMER_LINE_HIDDEN || !stmtFloats_[size_t(line.stmt)]) continue;
     Ring ring;
-    ring.line = int(l);
     bool fits = true;
     for (size_t n = 0; n < nodes_.size() && fits; ++n) {
       if (nodes_[n].readStmt != line.stmt) continue;

@@ -221,7 +221,6 @@ class FormerEngine {
   // store. It holds the blocks from the oldest one a reader is at to the one its line writes, and the
   // seed windows of the recurrences reading it.
   struct Ring {
-    int line = -1;
     int span = 1;                           // blocks from the line to its furthest reader
     std::vector<std::pair<int, int>> seeds;  // each recurrence reader's seed bar L - 1 and window
     int slots = 1;
