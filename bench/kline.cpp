@@ -335,27 +335,37 @@ int64_t ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-// What one five-pane chart of n bars holds a bar, its bars and every pane's lines: the resident
-// memory the chart adds (its bars given from a copy made before, the heap's free pages handed back
-// first), reported as bytes_per_bar.
+// The resident memory a painted five-pane chart of n bars adds (its bars given from a copy made
+// before, the heap's free pages handed back first); the chart itself when kept is not null.
+int64_t ChartResident(int n, std::unique_ptr<Chart>* kept) {
+  DayBarsUpToToday(n);
+  malloc_trim(0);
+  const int64_t before = ResidentBytes();
+  auto c = std::make_unique<Chart>(n);
+  c->Paint();
+  const int64_t added = ResidentBytes() - before;
+  if (kept != nullptr) *kept = std::move(c);
+  return added;
+}
+
+// What one five-pane chart of n bars holds a bar, its bars and every pane's lines: all it adds over
+// n (bytes_per_bar, with what does not grow with the bars: the 1920 x 1080 back store, the fonts),
+// and what a bar more adds (added_per_bar, against a chart of n / 10 bars made after).
 void BM_KLineMemoryPerBar(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  DayBarsUpToToday(n);
   TheWorld();
-  double perBar = 0;
+  double perBar = 0, added = 0;
   for (auto _ : state) {
-    malloc_trim(0);
-    const int64_t before = ResidentBytes();
-    auto c = std::make_unique<Chart>(n);
-    c->Paint();
-    const int64_t after = ResidentBytes();
+    std::unique_ptr<Chart> c;
+    const int64_t all = ChartResident(n, &c);
     if (!Ready(state, *c)) return;
-    perBar = static_cast<double>(after - before) / n;
-    state.PauseTiming();
     c.reset();
-    state.ResumeTiming();
+    const int64_t small = ChartResident(n / 10, nullptr);
+    perBar = static_cast<double>(all) / n;
+    added = static_cast<double>(all - small) / (n - n / 10);
   }
   state.counters["bytes_per_bar"] = perBar;
+  state.counters["added_per_bar"] = added;
 }
 BENCHMARK(BM_KLineMemoryPerBar)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -130,31 +130,40 @@ void FillBarField(const ST_KLine* bars, int code, double d, double vd, int from,
   }
 }
 
+// One field over [from, to) from bars, ticks or legs.
+void FillField(const FormerFieldSource& src, int key, int from, int to, double* out) {
+  const double d = src.divisor != 0 ? src.divisor : 1;
+  const double vd = src.volumeDivisor != 0 ? src.volumeDivisor : 1;
+  if (src.legs == nullptr && !src.tick) {
+    FillBarField(src.bars, key % FORMER_FIELD_LEG_KEYS, d, vd, from, to, out);
+    return;
+  }
+  if (!src.tick) {
+    FillLegField(src, key, from, to, out);
+    return;
+  }
+  const int code = key % FORMER_FIELD_LEG_KEYS;
+  for (int i = from; i < to; ++i) {
+    ST_TickRec t;
+    std::memcpy(&t, reinterpret_cast<const uint8_t*>(src.bars) + size_t(i) * sizeof t, sizeof t);
+    out[i] = TickField(t, code, d, vd);
+  }
+}
+
 }  // namespace
 
 void FillFormerFields(FormerEngine& engine, const FormerFieldSource& src, int from, int to) {
   if (src.bars == nullptr || from >= to) return;
-  const double d = src.divisor != 0 ? src.divisor : 1;
-  const double vd = src.volumeDivisor != 0 ? src.volumeDivisor : 1;
+  // Fields read from a window are filled by the run itself, block by block.
+  engine.FillFieldsFrom(&src, FillField);
   if (src.legs == nullptr && !src.tick) {
     // Every field of a block of bars while the block is in cache.
     constexpr int kBlock = 2048;
     for (int b = from; b < to; b += kBlock)
       for (const int key : engine.FieldKeys())
-        FillBarField(src.bars, key % FORMER_FIELD_LEG_KEYS, d, vd, b, std::min(b + kBlock, to), engine.Field(key));
+        if (double* out = engine.Field(key)) FillField(src, key, b, std::min(b + kBlock, to), out);
     return;
   }
-  for (const int key : engine.FieldKeys()) {
-    double* out = engine.Field(key);
-    if (!src.tick) {
-      FillLegField(src, key, from, to, out);
-      continue;
-    }
-    const int code = key % FORMER_FIELD_LEG_KEYS;
-    for (int i = from; i < to; ++i) {
-      ST_TickRec t;
-      std::memcpy(&t, reinterpret_cast<const uint8_t*>(src.bars) + size_t(i) * sizeof t, sizeof t);
-      out[i] = TickField(t, code, d, vd);
-    }
-  }
+  for (const int key : engine.FieldKeys())
+    if (double* out = engine.Field(key)) FillField(src, key, from, to, out);
 }

@@ -49,4 +49,5 @@ struct FormerFieldSource {
 // bars (0 past them), leg 3 the bars given, legs 4 and 5 their bar aligned in time with leg 1's
 // (AlignLegBar; without one codes 1 to 4 give the leg's live pre-close, the others 0; their date codes
 // read the bars given); no leg, another leg or a leg without bars gives 0 and is reported.
+// Fields the engine reads from a window are filled by its runs from src, which must outlive them.
 void FillFormerFields(FormerEngine& engine, const FormerFieldSource& src, int from, int to);

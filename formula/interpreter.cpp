@@ -246,7 +246,7 @@ void FormerEngine::Fail(int node, int code, int level) {
 }
 
 double* FormerEngine::Field(int key) {
-  if (!UsesField(key)) return nullptr;
+  if (!UsesField(key) || Windowed(size_t(fieldCol_[size_t(key)]))) return nullptr;
   return Column(fieldCol_[size_t(key)]);
 }
 
@@ -650,7 +650,7 @@ FormerEngine::Src FormerEngine::NodeSrc(int n) {
   const Node& nd = nodes_[size_t(Resolve(n))];
   if (nd.isConst) return Src{nullptr, nd.value};
   if (nd.readStmt >= 0 && stmtFloats_[size_t(nd.readStmt)])
-    return Src{nullptr, 0, lineValues_[size_t(stmtLine_[size_t(nd.readStmt)])].data()};
+    return Src{nullptr, 0, LineFloats(stmtLine_[size_t(nd.readStmt)])};
   return Src{Column(nd.col), 0};
 }
 
@@ -682,12 +682,12 @@ void FormerEngine::Reserve(int n) {
 void FormerEngine::Grow(int cap) {
   if (cap <= capacity_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
-    if (scratchOf_[c] < 0 && !FillUnmade(c)) cols_[c].Grow(size_t(cap));
+    if (scratchOf_[c] < 0 && !FillUnmade(c) && !Windowed(c)) cols_[c].Grow(size_t(cap));
   for (auto& m : masks_) m.Grow(size_t(cap));
   for (size_t l = 0; l < lines_.size(); ++l) {
     if (lines_[l].kind == FORMER_LINE_CONDITION) lineBytes_[l].Grow(size_t(cap));
     else if (lines_[l].kind == FORMER_LINE_DRAWING) lineDraws_[l].Grow(size_t(cap));
-    else lineValues_[l].Grow(size_t(cap));
+    else if (LineKept(int(l))) lineValues_[l].Grow(size_t(cap));
   }
   capacity_ = cap;
   PointColumns();
@@ -696,7 +696,9 @@ void FormerEngine::Grow(int cap) {
 void FormerEngine::PointColumns() {
   colAt_.resize(cols_.size());
   for (size_t c = 0; c < cols_.size(); ++c)
-    colAt_[c] = scratchOf_[c] < 0 ? cols_[c].data() : scratch_[size_t(scratchOf_[c])].data();
+    colAt_[c] = Windowed(c)         ? windows_[size_t(windowOf_[c])].ring.At(0)
+                : scratchOf_[c] < 0 ? cols_[c].data()
+                                    : scratch_[size_t(scratchOf_[c])].data();
 }
 
 void FormerEngine::SetBlockBars(int n) {
@@ -705,11 +707,29 @@ void FormerEngine::SetBlockBars(int n) {
 }
 
 void FormerEngine::SizeScratch() {
+  // One bar more: a carried recurrence's bar before its block.
   for (auto& c : scratch_) {
-    c.Grow(size_t(blockBars_));
-    c.Extend(size_t(blockBars_));
+    c.Grow(size_t(blockBars_) + 1);
+    c.Extend(size_t(blockBars_) + 1);
   }
   for (auto& b : elementBufs_) b.assign(elementFloats_ ? size_t(blockBars_) : 0, 0.0);
+  for (FieldWindow& w : windows_) {
+    w.from = w.to = 0;
+    const size_t c = size_t(fieldCol_[size_t(w.key)]);
+    if (!Windowed(c) || w.ring.Make(size_t(w.span) * size_t(blockBars_) + size_t(w.margin) + 1)) continue;
+    // Without the mapping the field keeps its column of every bar.
+    windowOf_[c] = -1;
+    cols_[c].Grow(size_t(capacity_));
+    cols_[c].Extend(size_t(ready_));
+  }
+  for (Ring& r : rings_) {
+    int back = 0;
+    for (const auto& [seed, N] : r.seeds) back = std::max(back, seed / blockBars_ - std::max(0, seed + 1 - N) / blockBars_);
+    r.slots = r.span + back;
+    r.store = FormerColumn<float>(FLT_MAX);
+    r.store.Grow(size_t(r.slots) * size_t(blockBars_));
+    r.store.Extend(size_t(r.slots) * size_t(blockBars_));
+  }
   // A block, and the window of a seed that lies in it.
   for (size_t n = 0; n < laneInput_.size(); ++n)
     if (const int k = laneInput_[n]; k >= 0) {
@@ -769,7 +789,7 @@ const double* FormerEngine::LaneInput(int r, int b, int e) {
   const int k = laneInput_[size_t(r)];
   if (k < 0) return XCol(nd.args[0]);
   const int s = nodes_[size_t(nd.args[0])].readStmt;
-  const float* f = lineValues_[size_t(stmtLine_[size_t(s)])].data();
+  const int line = stmtLine_[size_t(s)];
   const int N = FnTrunc(nodes_[size_t(Resolve(nd.args[1]))].value);
   int lo = b;
   if (nd.L - 1 >= b && nd.L - 1 < e && N > 0) lo = std::max(0, std::min(b, nd.L - N));
@@ -777,7 +797,16 @@ const double* FormerEngine::LaneInput(int r, int b, int e) {
   if (buf.size() < size_t(e - lo)) buf.resize(size_t(e - lo));
   // The buffer holds bar lo at its start.
   double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(buf.data()) - uintptr_t(lo) * sizeof(double));
-  ReadStored(f, nullptr, lo, e, at);
+  if (LineKept(line)) {
+    ReadStored(lineValues_[size_t(line)].data(), nullptr, lo, e, at);
+    return at;
+  }
+  // A line kept in blocks is read block by block.
+  for (int i = lo; i < e;) {
+    const int end = std::min(e, (i / blockBars_ + 1) * blockBars_);
+    ReadStored(LineAt(line, i), nullptr, i, end, at);
+    i = end;
+  }
   return at;
 }
 
@@ -825,14 +854,22 @@ bool FormerEngine::Stateless(int n) const {
   }
 }
 
-// An operator or a call without state whose column only its parent operator or its line reads, over
-// the bars that parent or line runs, keeps one block of bars: in a run of blocks its values stay in
-// cache between the node and its reader and never go out to memory.
+// An operator or a call without state whose column only its parent operator or its line reads, or
+// only operators of lines running the same block, over the bars they run, keeps one block of bars: in
+// a run of blocks its values stay in cache between the node and its readers and never go out to memory.
 void FormerEngine::PlanScratch() {
   scratchOf_.assign(cols_.size(), -1);
   scratch_.clear();
+  carries_.clear();
+  carryOf_.assign(nodes_.size(), -1);
+  rings_.clear();
+  ringOf_.assign(lines_.size(), -1);
+  lineAt_.assign(lines_.size(), nullptr);
+  ringSeedBar_ = -1;
+  windows_.clear();
+  windowOf_.assign(cols_.size(), -1);
   if (!blockable_) return;
-  std::vector<int> uses(nodes_.size(), 0);
+  std::vector<int> uses(nodes_.size(), 0), argUses(nodes_.size(), 0);
   auto use = [&](int n, int times) {
     if (n >= 0) uses[size_t(Resolve(n))] += times;
   };
@@ -845,6 +882,8 @@ void FormerEngine::PlanScratch() {
     }
     // A call may read its arguments anywhere below the bar it computes.
     for (int a : nd.args) use(a, 2);
+    for (int a : nd.args)
+      if (a >= 0) ++argUses[size_t(Resolve(a))];
   }
   for (const auto& line : lines_)
     if (line.kind != FORMER_LINE_DRAWING) use(line.root, 1);
@@ -860,14 +899,205 @@ void FormerEngine::PlanScratch() {
       scratch_.emplace_back();
     }
   }
+  // Read by operators of one line only, the readers run the same block one after the other.
+  const std::vector<int> lag = LineLags();
   for (size_t n = 0; n < nodes_.size(); ++n) {
     const Node& nd = nodes_[n];
-    if (uses[n] != 1 || !(runs(nd) || Stateless(int(n))) || nd.hasCross || nd.mask1 >= 0 || readBack[size_t(nd.col)])
+    const bool oneBlock = uses[n] == 1 || (argUses[n] == 0 && lag[n] >= 0);
+    if (!oneBlock || !(runs(nd) || Stateless(int(n))) || nd.hasCross || nd.mask1 >= 0 || readBack[size_t(nd.col)])
       continue;
     scratchOf_[size_t(nd.col)] = int(scratch_.size());
     scratch_.emplace_back();
   }
+  PlanCarries(uses, lag, readBack);
+  PlanRings(lag);
+  PlanWindows();
   SizeScratch();
+}
+
+// A hidden line its owner does not read, read by operators and element-wise calls at the bar they
+// compute and by recurrences stepped side by side, is needed over a few blocks only: from the block
+// its line writes back to the oldest block a reader is at, and the seed windows of the recurrences.
+void FormerEngine::PlanRings(const std::vector<int>& lag) {
+  std::vector<int> recurrenceOf(nodes_.size(), -1);
+  for (const int r : recurrences_) recurrenceOf[size_t(nodes_[size_t(r)].args[0])] = r;
+  for (size_t l = 0; l < lines_.size(); ++l) {
+    const FormerLinePlan& line = lines_[l];
+    if (int(l) < keepHidden_ || line.kind != FORMER_LINE_HIDDEN || !stmtFloats_[size_t(line.stmt)]) continue;
+    Ring ring;
+    bool fits = true;
+    for (size_t n = 0; n < nodes_.size() && fits; ++n) {
+      if (nodes_[n].readStmt != line.stmt) continue;
+      int at = lag[n];
+      if (const int r = recurrenceOf[n]; r >= 0) {
+        const Node& rec = nodes_[size_t(r)];
+        at = rec.depth;
+        ring.seeds.push_back({rec.L - 1, FnTrunc(nodes_[size_t(Resolve(rec.args[1]))].value)});
+      }
+      if (at == -1) continue;
+      fits = at >= line.lag;
+      ring.span = std::max(ring.span, at - line.lag + 1);
+    }
+    if (!fits) continue;
+    for (const auto& seed : ring.seeds) ringSeedBar_ = std::max(ringSeedBar_, seed.first);
+    ringOf_[l] = int(rings_.size());
+    rings_.push_back(std::move(ring));
+  }
+}
+
+// Where bar 0 of the block holding `bar` is in a line's store.
+float* FormerEngine::LineAt(int line, int bar) {
+  const int k = ringOf_.empty() ? -1 : ringOf_[size_t(line)];
+  if (k < 0) return lineValues_[size_t(line)].data();
+  Ring& r = rings_[size_t(k)];
+  const int c = bar / blockBars_;
+  return reinterpret_cast<float*>(reinterpret_cast<uintptr_t>(r.store.data()) +
+                                  (uintptr_t(c % r.slots) - uintptr_t(c)) * uintptr_t(blockBars_) * sizeof(float));
+}
+
+// A line's stored floats as its readers take them: a line kept in blocks at the block read last.
+const float* FormerEngine::LineFloats(int line) const {
+  if (!ringOf_.empty() && ringOf_[size_t(line)] >= 0) return lineAt_[size_t(line)];
+  return lineValues_[size_t(line)].data();
+}
+
+// Per node: the lowest and highest lag it runs at, -1 when it never runs: the lag of the lines whose
+// trees hold it, or below a recurrence stepped side by side that recurrence's own.
+void FormerEngine::LineLagRange(std::vector<int>* lo, std::vector<int>* hi) {
+  lo->assign(nodes_.size(), -1);
+  hi->assign(nodes_.size(), -1);
+  std::vector<bool> stepped(nodes_.size(), false);
+  for (int r : recurrences_) stepped[size_t(r)] = true;
+  auto walk = [&](auto& self, int n, int l, int guard) -> void {
+    if (n < 0 || guard > 4096) return;
+    int& a = (*lo)[size_t(n)];
+    int& b = (*hi)[size_t(n)];
+    if (a >= 0 && a <= l && l <= b) return;
+    a = a < 0 ? l : std::min(a, l);
+    b = std::max(b, l);
+    const Node& nd = nodes_[size_t(n)];
+    if (nd.readStmt >= 0 || nd.isConst) return;
+    if (nd.fwd >= 0) return self(self, nd.fwd, l, guard + 1);
+    if (FormerIsOperator(nd.v.nType)) {
+      self(self, image_->NodeIndex(FormerNodeOperand(nd.v, 0)), l, guard + 1);
+      if (!FormerIsUnary(nd.v.nType)) self(self, image_->NodeIndex(FormerNodeOperand(nd.v, 1)), l, guard + 1);
+    }
+    for (int a : nd.args) self(self, a, stepped[size_t(n)] ? nd.depth : l, guard + 1);
+  };
+  for (const auto& line : lines_) walk(walk, line.root, line.lag, 0);
+}
+
+// Per node: the one lag it runs at, -1 when it never runs, -2 when it runs at different lags.
+std::vector<int> FormerEngine::LineLags() {
+  std::vector<int> lo, hi;
+  LineLagRange(&lo, &hi);
+  for (size_t n = 0; n < lo.size(); ++n)
+    if (lo[n] != hi[n]) lo[n] = -2;
+  return lo;
+}
+
+// An input field whose every reader reads it at the bar it computes (operators, element-wise calls,
+// lines) or over a constant window before it (MA, HHV, LLV, REF, and the seeds of the recurrences
+// stepped side by side) is read from a window of the last bars: the blocks its readers are at, and
+// the window before the oldest.
+void FormerEngine::PlanWindows() {
+  if (keepFields_ || fieldKeys_.empty()) return;
+  std::vector<int> lo, hi;
+  LineLagRange(&lo, &hi);
+  struct Reads {
+    bool ok = true;
+    int margin = 0, low = -1, high = -1;
+  };
+  std::vector<Reads> reads(cols_.size());
+  std::vector<bool> stepped(nodes_.size(), false);
+  for (int r : recurrences_) stepped[size_t(r)] = true;
+  auto fieldCol = [&](int n) {
+    if (n < 0) return -1;
+    const Node& f = nodes_[size_t(Resolve(n))];
+    return (f.v.nType == FORMER_NODE_BAR || f.v.nType == FORMER_NODE_TIME) && !f.isConst ? f.col : -1;
+  };
+  auto read = [&](int n, int margin, int a, int b) {
+    const int c = fieldCol(n);
+    if (c < 0 || a < 0) return;
+    Reads& r = reads[size_t(c)];
+    r.margin = std::max(r.margin, margin);
+    r.low = r.low < 0 ? a : std::min(r.low, a);
+    r.high = std::max(r.high, b);
+  };
+  auto unfit = [&](int n) {
+    if (const int c = fieldCol(n); c >= 0) reads[size_t(c)].ok = false;
+  };
+  for (size_t n = 0; n < nodes_.size(); ++n) {
+    const Node& nd = nodes_[n];
+    if (!nd.planned || nd.fwd >= 0 || nd.isConst || lo[n] < 0) continue;
+    if (FormerIsOperator(nd.v.nType)) {
+      read(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), 0, lo[n], hi[n]);
+      if (!FormerIsUnary(nd.v.nType)) read(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), 0, lo[n], hi[n]);
+      continue;
+    }
+    if (nd.v.nType != FORMER_NODE_CALL) continue;
+    const int id = FormerCallField(nd.v, 0);
+    for (size_t k = 0; k < nd.args.size(); ++k) {
+      const int a = nd.args[k];
+      if (fieldCol(a) < 0) continue;
+      const Node* w = nd.args.size() >= 2 ? &nodes_[size_t(Resolve(nd.args[1]))] : nullptr;
+      const int N = w && w->isConst && !w->live ? FnTrunc(w->value) : 0;
+      const bool window = (id == FORMER_FN_MA || id == FORMER_FN_HHV || id == FORMER_FN_LLV || id == FORMER_FN_REF) &&
+                          nd.args.size() == 2 && nd.meanOut < 0 && nd.meanFrom < 0 && N > 0;
+      if (stepped[n] && k == 0) read(a, std::max(N, 0), nd.depth, nd.depth);
+      else if (window && k == 0) read(a, N, lo[n], hi[n]);
+      else if (ElementWise(nd)) read(a, 0, lo[n], hi[n]);
+      else unfit(a);
+    }
+  }
+  for (const auto& line : lines_) {
+    if (line.kind == FORMER_LINE_DRAWING) continue;
+    read(line.root, 0, line.lag, line.lag);
+  }
+  for (const int key : fieldKeys_) {
+    const int c = fieldCol_[size_t(key)];
+    const Reads& r = reads[size_t(c)];
+    if (!r.ok || r.low < 0) continue;
+    windowOf_[size_t(c)] = int(windows_.size());
+    FieldWindow w;
+    w.key = key;
+    w.margin = r.margin;
+    w.span = r.high - r.low + 1;
+    windows_.push_back(std::move(w));
+  }
+}
+
+// A window's bars for a reader of [from, to): filled on from the last bar filled, or again from the
+// reader's first bar when that lies elsewhere; the field's column then reads them.
+void FormerEngine::FieldBlock(int k, int from, int to) {
+  FieldWindow& w = windows_[size_t(k)];
+  const int lo = std::max(0, from - w.margin);
+  const int room = int(w.ring.Bars());
+  if (lo < w.from || lo > w.to || to - w.to > room) w.from = w.to = lo;
+  if (to > w.to) {
+    double* at = w.ring.At(w.to);
+    if (fieldSrc_ != nullptr && fieldFill_ != nullptr) fieldFill_(*fieldSrc_, w.key, w.to, to, at);
+    else std::fill(at + w.to, at + to, 0.0);
+    w.to = to;
+    w.from = std::max(w.from, w.to - room);
+  }
+  colAt_[size_t(fieldCol_[size_t(w.key)])] = w.ring.At(lo);
+}
+
+// A stepped recurrence read by one operator or line only, which runs the same block in the same step,
+// needs none of its values past the bar before the block: it keeps a block and its last values.
+void FormerEngine::PlanCarries(const std::vector<int>& uses, const std::vector<int>& lag, const std::vector<bool>& readBack) {
+  for (const int r : recurrences_) {
+    const Node& nd = nodes_[size_t(r)];
+    if (uses[size_t(r)] != 1 || lag[size_t(r)] != nd.depth || readBack[size_t(nd.col)] || scratchOf_[size_t(nd.col)] >= 0)
+      continue;
+    scratchOf_[size_t(nd.col)] = int(scratch_.size());
+    carryOf_[size_t(r)] = int(carries_.size());
+    Carry c;
+    c.scratch = int(scratch_.size());
+    carries_.push_back(c);
+    scratch_.emplace_back();
+  }
 }
 
 // Bars below n read as never computed until a run writes them: 0 in columns and marks, FLT_MAX in
@@ -879,7 +1109,7 @@ void FormerEngine::Extend(int n) {
     if (v.StoredOutside()) v.Extend(size_t(n));
   if (n <= ready_) return;
   for (size_t c = 0; c < cols_.size(); ++c)
-    if (scratchOf_[c] < 0 && !FillUnmade(c)) cols_[c].Extend(size_t(n));
+    if (scratchOf_[c] < 0 && !FillUnmade(c) && !Windowed(c)) cols_[c].Extend(size_t(n));
   for (auto& m : masks_) m.Extend(size_t(n));
   for (auto& v : lineValues_) v.Extend(size_t(n));
   for (auto& b : lineBytes_) b.Extend(size_t(n));
@@ -917,10 +1147,15 @@ void FormerEngine::Exec(int n, const uint8_t* mask, int from, int to) {
   Node& nd = nodes_[size_t(n)];
   if (nd.readStmt >= 0) {
     ReadBack(nd.readStmt, from, to);
+    if (const int line = stmtLine_[size_t(nd.readStmt)]; !LineKept(line)) lineAt_[size_t(line)] = LineAt(line, from);
     return;
   }
   if (nd.fwd >= 0) {
     Exec(nd.fwd, mask, from, to);
+    return;
+  }
+  if (nd.col >= 0 && Windowed(size_t(nd.col))) {
+    FieldBlock(windowOf_[size_t(nd.col)], from, to);
     return;
   }
   if (nd.isConst || nd.col < 0 || upto_[size_t(n)] >= to) return;
@@ -1252,7 +1487,7 @@ void FormerEngine::RunLine(int l, int from, int to) {
     for (int i = start; i < to; ++i) out[i] = v.At(i) == 1;
     return;
   }
-  float* out = lineValues_[size_t(l)].data();
+  float* out = LineAt(l, from);
   std::fill(out + from, out + start, FLT_MAX);
   // A line that later statements read is read back in the same pass, while its values are in cache.
   const int read = stmtFloats_[size_t(line.stmt)] ? -1 : stmtRead_[size_t(line.stmt)];
@@ -1279,7 +1514,7 @@ bool FormerEngine::StoreOperatorLine(int l, int from, int start, int to) {
   if (b >= 0) EmaPair(Resolve(a), Resolve(b), from, to);
   Exec(a, nullptr, from, to);
   if (b >= 0) Exec(b, nullptr, from, to);
-  float* out = lineValues_[size_t(l)].data();
+  float* out = LineAt(l, from);
   std::fill(out + from, out + start, FLT_MAX);
   RunOperatorStored(nd.v.nType, OperandOf(NodeSrc(a)), b >= 0 ? OperandOf(NodeSrc(b)) : Operand{nullptr, nullptr, 0},
                     start, to, out);
@@ -1290,21 +1525,27 @@ int FormerEngine::Run(int from, int to) {
   if (!image_ || from < 0 || from >= to || to > capacity_) return to;
   Extend(to);
   RefreshLive();
+  // The bars may have changed since the last run: windows are filled again.
+  for (FieldWindow& w : windows_) w.from = w.to = 0;
   earliest_ = from;
   if (blockable_) {
+    from = CarriedFrom(from);
     // Every kernel continues from its own column below the range, so the range runs in blocks that
     // keep a block's columns in cache from one node to the next. A line runs `lag` blocks behind the
     // first, one block per recurrence on its longest path, so that at each step the recurrences of
     // different lines have all their inputs and step side by side.
     std::fill(upto_.begin(), upto_.end(), from);
     std::fill(readUpto_.begin(), readUpto_.end(), from);
-    const int blocks = (to - from + blockBars_ - 1) / blockBars_;
+    // Blocks start at multiples of the block's bars (the first at from), as lines kept in blocks
+    // store them.
+    const int first = from / blockBars_;
+    const int blocks = (to - 1) / blockBars_ - first + 1;
     for (int t = 0; t < blocks + maxLag_; ++t) {
       auto range = [&](int lag, int* b, int* e) {
         const int k = t - lag;
         if (k < 0 || k >= blocks) return false;
-        *b = from + k * blockBars_;
-        *e = std::min(*b + blockBars_, to);
+        *b = std::max(from, (first + k) * blockBars_);
+        *e = std::min((first + k + 1) * blockBars_, to);
         return true;
       };
       RunRecurrences(range);
@@ -1340,17 +1581,60 @@ void FormerEngine::RunRecurrences(Range range) {
     for (int a : nd.args) Exec(a, nullptr, b, e);
     const double n = nodes_[size_t(Resolve(nd.args[1]))].value;
     const double* x = LaneInput(r, b, e);
+    double* out = carryOf_[size_t(r)] >= 0 ? CarriedBlock(r, b, e) : Column(nd.col);
     if (FormerCallField(nd.v, 0) == FORMER_FN_EMA) {
-      ema[nEma++] = FnEmaJob{x, n, nd.L, b, e, Column(nd.col)};
+      ema[nEma++] = FnEmaJob{x, n, nd.L, b, e, out};
       if (nEma == kLanes) FnEmaBatch(ema, nEma), nEma = 0;
     } else {
       const double m = nodes_[size_t(Resolve(nd.args[2]))].value;
-      sma[nSma++] = FnSmaJob{x, n, m, nd.L, b, e, Column(nd.col)};
+      sma[nSma++] = FnSmaJob{x, n, m, nd.L, b, e, out};
       if (nSma == kLanes) FnSmaBatch(sma, nSma), nSma = 0;
     }
   }
   if (nEma > 0) FnEmaBatch(ema, nEma);
   if (nSma > 0) FnSmaBatch(sma, nSma);
+  KeepCarried();
+}
+
+// A run continues the carried recurrences from their kept values at the bar before `from`; when one
+// has not kept that bar, or a seed window reading a line kept in blocks may lie before `from`, the run
+// starts again from bar 0.
+int FormerEngine::CarriedFrom(int from) {
+  // A recurrence's seed may read a line kept in blocks before from.
+  if (from <= ringSeedBar_) from = 0;
+  for (const Carry& c : carries_)
+    if (from > 0 && !(from > c.begin && from <= c.end)) from = 0;
+  for (Carry& c : carries_) {
+    c.end = from;
+    if (from == 0) c.begin = 0;
+  }
+  return from;
+}
+
+// The block [b, e) of a carried recurrence, with the value at b - 1 it continues from before it.
+double* FormerEngine::CarriedBlock(int r, int b, int e) {
+  Carry& c = carries_[size_t(carryOf_[size_t(r)])];
+  double* s = scratch_[size_t(c.scratch)].data();
+  s[0] = b > c.begin && b <= c.end ? c.tail[(b - 1) % kCarryBars] : 0;
+  c.ranFrom = b;
+  c.ranTo = e;
+  double* at = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(s + 1) - uintptr_t(b) * sizeof(double));
+  colAt_[size_t(nodes_[size_t(r)].col)] = at;
+  return at;
+}
+
+// After a step: the last bars each carried recurrence computed join its kept values.
+void FormerEngine::KeepCarried() {
+  for (Carry& c : carries_) {
+    if (c.ranFrom < 0) continue;
+    const double* at = reinterpret_cast<const double*>(reinterpret_cast<uintptr_t>(scratch_[size_t(c.scratch)].data() + 1) -
+                                                       uintptr_t(c.ranFrom) * sizeof(double));
+    if (c.end != c.ranFrom) c.begin = c.end = c.ranFrom;
+    for (int i = std::max(c.ranFrom, c.ranTo - kCarryBars); i < c.ranTo; ++i) c.tail[i % kCarryBars] = at[i];
+    c.end = c.ranTo;
+    c.begin = std::max(c.begin, c.end - kCarryBars);
+    c.ranFrom = -1;
+  }
 }
 
 bool FormerEngine::Batchable(int n) const {

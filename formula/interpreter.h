@@ -2,6 +2,7 @@
 // statement's tree over a bar range, node by node across the bars, into the formula's lines.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,10 +13,12 @@
 
 #include "formula/analysis.h"
 #include "formula/former_column.h"
+#include "formula/former_ring.h"
 #include "formula/functions.h"
 #include "formula/image.h"
 
 class CSarCalc;
+struct FormerFieldSource;
 struct ST_KLine;
 
 // What a line holds per bar.
@@ -65,8 +68,19 @@ class FormerEngine {
   void Reserve(int n);
   int Capacity() const { return capacity_; }
 
-  // The input column of a key, null when the plan reads no such field.
+  // The input column of a key, null when the plan reads no such field or reads it from a window.
   double* Field(int key);
+  // Whether input fields keep a column of every bar (the default; set before Prepare). When not, a
+  // field that the lines and recurrences read at the bar they compute, or over a window of constant
+  // bars, is read from a window of the last bars, filled block by block during a run from the source
+  // last given to FillFieldsFrom.
+  void KeepFieldColumns(bool keep) { keepFields_ = keep; }
+  // fill writes bars [from, to) of one field into out, indexed by bar; src must outlive the runs.
+  using FieldFill = void (*)(const FormerFieldSource& src, int key, int from, int to, double* out);
+  void FillFieldsFrom(const FormerFieldSource* src, FieldFill fill) {
+    fieldSrc_ = src;
+    fieldFill_ = fill;
+  }
   bool UsesField(int key) const { return key >= 0 && key < FORMER_FIELD_KEYS && fieldUsed_[size_t(key)]; }
   // The keys the plan reads, in the order it first needed them.
   const std::vector<int>& FieldKeys() const { return fieldKeys_; }
@@ -79,7 +93,8 @@ class FormerEngine {
 
   // Computes the lines over [from, to) (to within the reserved bars, the inputs filled over [0, to)).
   // Returns the earliest bar whose line values were written: below from when BACKSET or ZIG changed
-  // earlier bars, from which every line was computed again.
+  // earlier bars, from which every line was computed again, and 0 when a recurrence kept no value at
+  // the bar before from (it keeps its last few bars only).
   int Run(int from, int to);
 
   // Bars per block of a run (4096, the best of 1024 to 8192 for the starter formulas in bench/formula.cpp);
@@ -97,6 +112,11 @@ class FormerEngine {
   // next Prepare; the owner may cut or clear it, and binds it again after moving it; Reserve and Run
   // lengthen it again.
   void StoreLineIn(int line, std::vector<float>* v) { lineValues_[size_t(line)].StoreIn(v); }
+  // The hidden lines that keep every bar: those below line `count` (set before Prepare; all by
+  // default). Past them a hidden line read bar by bar by the lines and recurrences a few blocks behind
+  // it keeps those blocks only, and its store is empty.
+  void KeepHiddenLines(int count) { keepHidden_ = count; }
+  bool LineKept(int line) const { return ringOf_.empty() || ringOf_[size_t(line)] < 0; }
   int MaxLookback() const { return maxLookback_; }
   // The SAR calculator of a SAR call node, null for any other node.
   const CSarCalc* Sar(int node) const;
@@ -150,8 +170,20 @@ class FormerEngine {
   bool ElementWise(const Node& nd) const;
   FnSeries ElementArg(const Src& a, int k, int from, int to);
   void PlanScratch();
+  void PlanCarries(const std::vector<int>& uses, const std::vector<int>& lag, const std::vector<bool>& readBack);
+  std::vector<int> LineLags();
+  void LineLagRange(std::vector<int>* lo, std::vector<int>* hi);
+  void PlanWindows();
+  void FieldBlock(int window, int from, int to);
+  bool Windowed(size_t c) const { return c < windowOf_.size() && windowOf_[c] >= 0; }
+  int CarriedFrom(int from);
+  double* CarriedBlock(int r, int b, int e);
+  void KeepCarried();
   void SizeScratch();
   void PointColumns();
+  void PlanRings(const std::vector<int>& lag);
+  float* LineAt(int line, int bar);
+  const float* LineFloats(int line) const;
 
   std::shared_ptr<const FormerImage> image_;
   ST_FormerBody header_{};
@@ -173,6 +205,46 @@ class FormerEngine {
   std::vector<int> scratchOf_;     // per column: its block scratch, -1 for a column of every bar
   std::vector<uint8_t> fillUnmade_;  // per column: a constant's column no kernel has read yet
   std::vector<FormerColumn<double>> scratch_;
+  // A stepped recurrence whose one reader runs in the same step as it keeps a block of scratch (the
+  // bar before the block first) and its values at the last bars computed, from which a later run
+  // continues: bars [begin, end), bar i at tail[i % kCarryBars].
+  static constexpr int kCarryBars = 16;
+  struct Carry {
+    int scratch = -1;
+    int begin = 0, end = 0;
+    int ranFrom = -1, ranTo = -1;  // the block of the step running
+    double tail[kCarryBars] = {};
+  };
+  std::vector<Carry> carries_;
+  std::vector<int> carryOf_;  // per node: its carry, -1 for none
+  // A hidden line kept in blocks: bars [c * blockBars_, (c + 1) * blockBars_) at slot c % slots of its
+  // store. It holds the blocks from the oldest one a reader is at to the one its line writes, and the
+  // seed windows of the recurrences reading it.
+  struct Ring {
+    int span = 1;                           // blocks from the line to its furthest reader
+    std::vector<std::pair<int, int>> seeds;  // each recurrence reader's seed bar L - 1 and window
+    int slots = 1;
+    FormerColumn<float> store;
+  };
+  std::vector<Ring> rings_;
+  std::vector<int> ringOf_;          // per line: its ring, -1 for a line of every bar
+  std::vector<const float*> lineAt_;  // per line kept in blocks: where bar 0 of the block read is
+  int ringSeedBar_ = -1;             // the last seed bar a recurrence reads a ring at
+  int keepHidden_ = INT_MAX;
+  // An input field read from a window: the bars filled this run, [from, to), the last of them in the
+  // ring; `margin` bars before a block are read with it, by readers `span` blocks apart at most.
+  struct FieldWindow {
+    int key = 0;
+    int margin = 0;
+    int span = 1;
+    int from = 0, to = 0;
+    FormerRing ring;
+  };
+  std::vector<FieldWindow> windows_;
+  std::vector<int> windowOf_;  // per column: its window, -1 for a column of every bar
+  const FormerFieldSource* fieldSrc_ = nullptr;
+  FieldFill fieldFill_ = nullptr;
+  bool keepFields_ = true;
   std::vector<FormerColumn<uint8_t>> masks_;
   std::vector<FormerColumn<float>> lineValues_;
   std::vector<FormerColumn<uint8_t>> lineBytes_;

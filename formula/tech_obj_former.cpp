@@ -150,6 +150,14 @@ void CTechObjFormer::ApplyModeToPane() {
 void CTechObjFormer::PrepareStatements() {
   if (m_image == nullptr) return;
   std::memcpy(m_preparedParams, m_fParams, sizeof m_preparedParams);
+  // Hidden lines are never drawn nor shown: the engine keeps of them only what later statements read,
+  // but for the first two lines, which an overlay reads whatever they are.
+  m_engine.KeepHiddenLines(2);
+  // The bars give the fields of any bar again: the engine reads them block by block, except from
+  // ticks and comparison legs, whose fields keep their columns.
+  const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
+  m_engine.KeepFieldColumns((chart != nullptr && (chart->m_byKind == CHART_KIND_TICK || chart->m_byKind == CHART_KIND_COMPARISON)) ||
+                            m_pLegTables != nullptr);
   m_engine.Prepare(m_image, m_fParams, m_byPaneMode);
 }
 
@@ -262,7 +270,9 @@ void CTechObjFormer::Resize(int n) {
   }
   // Lines keep room for half as many bars again, so that bars merged in front of a long chart
   // extend them in place instead of copying them all.
-  for (auto& line : m_lines) {
+  for (size_t l = 0; l < m_lines.size(); ++l) {
+    std::vector<float>& line = m_lines[l];
+    if (int(l) < m_engine.LineCount() && !m_engine.LineKept(int(l))) continue;
     if (line.capacity() < size_t(n)) line.reserve(size_t(n) + size_t(n) / 2);
     line.resize(size_t(n), TA_NO_VALUE);
   }
@@ -327,7 +337,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
 }
 
 bool CTechObjFormer::StoredInPlace(int l) const {
-  return l < m_engine.LineCount() && size_t(l) < m_lines.size() &&
+  return l < m_engine.LineCount() && size_t(l) < m_lines.size() && m_engine.LineKept(l) &&
          (IsValueLine(l) || m_lineRecs[size_t(l)].byKind == FORMER_LINE_HIDDEN);
 }
 

@@ -107,8 +107,10 @@ ref::Inputs InputsOf(const std::vector<ST_KLine>& bars, double d, double capital
 struct EngineRun {
   FormerEngine engine;
   double capital = 1e6;
-  void Prepare(const Formula& f, int blockBars = 0) {
+  void Prepare(const Formula& f, int blockBars = 0, bool keepHidden = true, bool keepFields = true) {
     engine.SetBlockBars(blockBars);
+    engine.KeepHiddenLines(keepHidden ? INT_MAX : 0);
+    engine.KeepFieldColumns(keepFields);
     float params[6];
     for (int k = 0; k < 6; ++k) params[k] = f.header.aParams[k].fValue;
     engine.liveField = [this](int16_t type, int code, int) {
@@ -126,7 +128,8 @@ struct EngineRun {
   }
 };
 
-// Every line of the engine equals the reference's, bit for bit.
+// Every line of the engine equals the reference's, bit for bit (a hidden line kept in blocks only
+// through the lines that read it).
 void ExpectSame(const std::string& what, const FormerEngine& e, const Formula& f, const std::vector<ST_KLine>& bars) {
   float params[6];
   for (int k = 0; k < 6; ++k) params[k] = f.header.aParams[k].fValue;
@@ -137,6 +140,7 @@ void ExpectSame(const std::string& what, const FormerEngine& e, const Formula& f
   for (int l = 0; l < e.LineCount(); ++l) {
     const auto& rl = r.Lines()[size_t(l)];
     ASSERT_EQ(rl.kind, e.Line(l).kind) << what << " line " << l;
+    if (!e.LineKept(l)) continue;
     for (size_t i = 0; i < bars.size(); ++i) {
       if (rl.kind == FORMER_LINE_CONDITION) {
         ASSERT_EQ(rl.bytes[i], e.Conditions(l)[i]) << what << " line " << l << " bar " << i;
@@ -257,6 +261,86 @@ TEST(FormerEngine, GrowingPastLargeColumnsGivesTheLinesOfOneFullRun) {
               << "line " << l << " bar " << i;
         }
       }
+    }
+  }
+}
+
+// Hidden lines kept only over the blocks their readers are at, and fields read from windows of the
+// last bars: lines running blocks behind others, windows and seeds reaching back over many small
+// blocks, pushes and rewritten bars.
+TEST(FormerEngine, LinesAndFieldsKeptInBlocksGiveTheLinesOfTheReference) {
+  std::vector<Formula> all = StarterFormulas();
+  for (auto& f : SmallFormulas()) all.push_back(std::move(f));
+  // Fields and hidden lines read by lines and recurrences blocks apart.
+  all.push_back(CompileText("apart", "A:EMA(EMA(C,3),4)-C;X:=C-O;B:SMA(SMA(X,3,1),5,1)+X;D:MA(C,30)+REF(X,2);"));
+  CSimBarGenerator gen(11, 20000, 10, true);
+  const std::vector<ST_KLine> bars = Shape(gen.DayBars(20240102, 160), 11);
+  // Windows wrap many times over these bars in blocks of 600, longer than the page a window is
+  // rounded up to: a window a block short shows.
+  const std::vector<ST_KLine> many = Shape(CSimBarGenerator(12, 20000, 10, true).DayBars(19900102, 3000), 12);
+  struct Mode {
+    bool keepHidden, keepFields;
+  } modes[] = {{false, true}, {true, false}, {false, false}};
+  bool someKeptInBlocks = false, someWindowed = false;
+  for (const Mode m : modes) {
+    for (const Formula& f : all) {
+      const std::string what = f.name + (m.keepHidden ? "" : " hidden in blocks") + (m.keepFields ? "" : " fields in windows");
+      SCOPED_TRACE(what);
+      for (int block : {0, 1, 7, 16}) {
+        EngineRun run;
+        run.Prepare(f, block, m.keepHidden, m.keepFields);
+        run.Compute(bars, 0);
+        ExpectSame(what + " blocks of " + std::to_string(block), run.engine, f, bars);
+        for (int l = 0; l < run.engine.LineCount(); ++l) someKeptInBlocks = someKeptInBlocks || !run.engine.LineKept(l);
+        for (int key : run.engine.FieldKeys()) someWindowed = someWindowed || run.engine.Field(key) == nullptr;
+        std::vector<ST_KLine> rewritten = bars;
+        for (size_t i = 100; i < rewritten.size(); ++i) rewritten[i].close = rewritten[i].low;
+        run.Compute(rewritten, 100);
+        ExpectSame(what + " rewritten, blocks of " + std::to_string(block), run.engine, f, rewritten);
+      }
+      if (!m.keepHidden && !m.keepFields && f.name != "f20") {  // f20, WINNER and COST: quadratic
+        EngineRun run;
+        run.Prepare(f, 600, m.keepHidden, m.keepFields);
+        run.Compute(many, 0);
+        ExpectSame(what + " 3000 bars", run.engine, f, many);
+        run.Compute(many, 2999);
+        ExpectSame(what + " 3000 bars, last again", run.engine, f, many);
+      }
+      EngineRun pushed;
+      pushed.Prepare(f, 7, m.keepHidden, m.keepFields);
+      std::vector<ST_KLine> last = FeedPushedBars(11, 20, 60, [&](const std::vector<ST_KLine>& b, int from) {
+        pushed.Compute(b, from);
+      });
+      ExpectSame(what + " pushed", pushed.engine, f, last);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_TRUE(someKeptInBlocks);
+  EXPECT_TRUE(someWindowed);
+}
+
+// A reply that rewrites bars from some bar on: the run from that bar gives the lines of the rewritten
+// bars, whether it lies within the last few bars, where recurrences continue from the values they
+// kept, or further back, where they must be computed again.
+TEST(FormerEngine, RunFromARewrittenBarGivesTheLinesOfTheNewBars) {
+  std::vector<Formula> all = StarterFormulas();
+  CSimBarGenerator gen(5, 20000, 10, true);
+  const std::vector<ST_KLine> bars = Shape(gen.DayBars(20240102, 300), 5);
+  for (const Formula& f : all) {
+    SCOPED_TRACE(f.name);
+    for (int from : {299, 292, 280, 150, 1}) {
+      EngineRun run;
+      run.Prepare(f, 7);
+      run.Compute(bars, 0);
+      std::vector<ST_KLine> rewritten = bars;
+      for (size_t i = size_t(from); i < rewritten.size(); ++i) {
+        ST_KLine& b = rewritten[i];
+        b.close = b.low + (b.high - b.low) / 3;
+        b.volume += 77;
+      }
+      run.Compute(rewritten, from);
+      ExpectSame(f.name + " from " + std::to_string(from), run.engine, f, rewritten);
+      if (HasFatalFailure()) return;
     }
   }
 }
