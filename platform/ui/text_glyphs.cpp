@@ -143,15 +143,18 @@ bool ComposeTextPicture(const CachedFont& font, COLORREF color, const char* byte
   }
   QImage image(ink.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   // Where glyphs overlap, each sets its own pixels over the other's, as drawing them in turn does.
   x = 0;
   for (int i = 0; i < length; ++i) {
     const Glyph& g = *glyphs[i];
     const QPoint at = g.offset + QPoint(PlaceOf(x), 0) - ink.topLeft();
-    for (int y = 0; y < g.image.height(); ++y) {
+    const int width = g.image.width(), height = g.image.height();
+    for (int y = 0; y < height; ++y) {
       const auto* from = reinterpret_cast<const QRgb*>(g.image.constScanLine(y));
-      auto* to = reinterpret_cast<QRgb*>(image.scanLine(at.y() + y)) + at.x();
-      for (int k = 0; k < g.image.width(); ++k) {
+      auto* to = reinterpret_cast<QRgb*>(bits + (at.y() + y) * stride) + at.x();
+      for (int k = 0; k < width; ++k) {
         if (qAlpha(from[k]) != 0) to[k] = from[k];
       }
     }
