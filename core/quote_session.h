@@ -98,6 +98,10 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   void OnConnect();
   void OnDisconnect();
   void ConnectQuoteServer();
+  // Connects at once with the remembered password when the profile asks for none, so that a start
+  // reaches the server while its frame is still laid out; false, with nothing shown, when the login
+  // must ask or the connect cannot start: OnConnect then does it as always.
+  bool ConnectRemembered();
   void ReportConnectFailure();
 
   // Stamp the header (window id, requester) and send; the result of RvSendData, 0 without a
@@ -182,6 +186,8 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   void CloseConnectProgress();
 
  private:
+  // RvConnect with the session's user and password; false, the handle cleared, when it cannot start.
+  bool StartQuoteConnection();
   void AutoReconnect();
   void OnLoggedIn(const ST_CommEvent& e);
   void OnData(const ST_CommEvent& e, LPARAM lParam);

@@ -204,3 +204,28 @@ TEST_F(FrameStart, ShippedTradingHoursLoadWithoutARefusal) {
   EXPECT_EQ(+g_pJyTimes[3].tradingMinutes, 375);
   EXPECT_EQ(ReadFile("log.txt").find("JyTime.cfg"), std::string::npos) << ReadFile("log.txt");
 }
+
+// A returning user's start reaches the server while the frame is still being created and shown;
+// a profile that asks for the password leaves the connect to the start-up action and its dialog.
+TEST_F(FrameStart, ARememberedLoginConnectsWhileTheFrameIsCreated) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->Session().m_nHandle, 0) << "connecting before a message is handled";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame->Session().m_bConnected; }, kWaitMs));
+  EXPECT_EQ(server_->LoggedInClients().size(), 1u) << "the start-up action connects no second time";
+  EXPECT_TRUE(asked_.empty());
+  CloseMainFrame();
+
+  std::string profile = ReadFile(kTestProfile);
+  profile.replace(profile.find("ManualPwd=0"), 11, "ManualPwd=1");
+  WriteFile(kTestProfile, profile);
+  dialogAnswer_ = IDCANCEL;
+  frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Session().m_nHandle, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !asked_.empty(); }, kWaitMs));
+  EXPECT_EQ(asked_[0].kind, AnswerKind::kDialog) << "the login dialog asks";
+  PumpMessages();
+  EXPECT_EQ(frame->Session().m_nHandle, 0) << "cancelled, nothing connects";
+}
