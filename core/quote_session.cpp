@@ -89,7 +89,9 @@ void CQuoteSession::OnConnect() {
 
 void CQuoteSession::OnDisconnect() {
   m_nReconnect = RECONNECT_MANUAL;
-  if (m_nHandle != 0) RvDisconnect(m_nHandle);
+  if (m_nHandle == 0) return;
+  m_bDisconnecting = true;
+  RvDisconnect(m_nHandle);
 }
 
 void CQuoteSession::ConnectQuoteServer() {

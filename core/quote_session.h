@@ -127,6 +127,8 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
 
   int32_t m_nHandle = 0;
   bool m_bConnected = false;
+  // A disconnect was asked and the connection has not ended yet: its login, if it comes, is dropped.
+  bool m_bDisconnecting = false;
   int m_nReconnect = RECONNECT_MANUAL;
   CString m_strUser;
   CString m_strPassword;

@@ -384,7 +384,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_session.StartFrameTimer();
   // A returning user's login asks nothing: the server is reached while the frame is still laid out
   // and shown. Its events wait behind the start-up action, which connects as always otherwise.
-  m_session.ConnectRemembered();
+  m_bConnectedAtCreate = m_session.ConnectRemembered();
   CRect window, client;
   GetWindowRect(&window);
   GetClientRect(&client);
@@ -646,7 +646,10 @@ void CMainFrame::ActionStartup() {
     g_nLogPixelsY = dc.GetDeviceCaps(LOGPIXELSY);
   }
   m_hintPopup.Hide();
-  m_session.OnConnect();
+  // A connection begun at creation and ended since (a disconnect sent before this action ran) is
+  // not started again.
+  if (!m_bConnectedAtCreate) m_session.OnConnect();
+  m_bConnectedAtCreate = false;
 }
 
 void CMainFrame::ActionNewsCatchUp() {

@@ -8,10 +8,12 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
@@ -228,4 +230,19 @@ TEST_F(FrameStart, ARememberedLoginConnectsWhileTheFrameIsCreated) {
   EXPECT_EQ(asked_[0].kind, AnswerKind::kDialog) << "the login dialog asks";
   PumpMessages();
   EXPECT_EQ(frame->Session().m_nHandle, 0) << "cancelled, nothing connects";
+}
+
+// A disconnect asked while the connection's login waits in the queue stays a disconnect: the late
+// login does not turn the automatic reconnect back on.
+TEST_F(FrameStart, ADisconnectBeforeTheLoginIsHandledConnectsNoMore) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  for (int i = 0; i < 500 && server_->LoggedInClients().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server_->LoggedInClients().size(), 1u) << "logged in at the server, not yet handled here";
+  frame->SendMessage(WM_COMMAND, ID_QUOTE_DISCONNECT, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame->Session().m_nHandle == 0; }, kWaitMs));
+  PumpMessagesUntil([] { return false; }, 300);
+  EXPECT_EQ(frame->Session().m_nHandle, 0) << "no reconnect after the user's disconnect";
+  EXPECT_FALSE(frame->Session().m_bConnected);
 }
