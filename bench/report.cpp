@@ -98,6 +98,41 @@ BENCHMARK(BM_ReadRankingReply)->Unit(benchmark::kMicrosecond);
 // receive, the store's apply, the table's refresh and its paint into a memory bitmap.
 namespace {
 
+// A report table of 60 rows on a 1920x1080 bitmap, painted whole once as a page paints it when it
+// opens, so that a push repaints only what it changed.
+struct PushedReport {
+  PushedReport() : table(CRect(0, 0, 1920, 1080)) {
+    LoadedMarket& m = Market();
+    g_titleSetNames.RemoveAll();
+    g_titleSetFields.RemoveAll();
+    g_titleSetNames.Add("bench");
+    g_titleSetFields.Add("7 42 3 8 43 9 4 5 6 10 16 31 53 41 49 48 47 61 62 63");
+    memory.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&memory, 1920, 1080);
+    memory.SelectObject(&bitmap);
+    table.BuildColumns(nullptr, 60, &memory);
+    std::vector<ST_ContractKey> keys(60);
+    for (int i = 0; i < 60; ++i) std::memcpy(&keys[static_cast<size_t>(i)], &m.rows[static_cast<size_t>(i)], sizeof(ST_ContractKey));
+    table.SetContractKeys(keys.data(), 60, &memory);
+    table.Refresh(nullptr, &memory);
+    table.Draw(&memory, nullptr);
+  }
+  // The push applied and what its refresh marked painted again, as in a page's paint.
+  bool Repaint(const uint8_t* data, size_t size) {
+    if (LoadLE<uint16_t>(data) != PKT_PUSH_QUOTE || !OnPushQuote(data, size)) return false;
+    table.m_rcInvalid.SetRectEmpty();
+    table.Refresh(nullptr, &memory);
+    CRect clip = table.m_rcInvalid;
+    memory.IntersectClipRect(&clip);
+    table.Draw(&memory, &clip);
+    memory.SelectClipRgn(nullptr);
+    return true;
+  }
+  CDC memory;
+  CBitmap bitmap;
+  CReportTable table;
+};
+
 class PushReceiver : public CWnd {
  public:
   LRESULT OnCommEvent(WPARAM wParam, LPARAM lParam) {
@@ -106,23 +141,17 @@ class PushReceiver : public CWnd {
     if (e->nKind == COMM_LOGGED_IN) loggedIn = true;
     if (e->nKind != COMM_DATA || e->nState != COMM_STATE_COMPLETE || e->pData == nullptr) return 0;
     const auto start = std::chrono::steady_clock::now();
-    if (LoadLE<uint16_t>(e->pData) != PKT_PUSH_QUOTE || !OnPushQuote(e->pData, static_cast<size_t>(e->nReceived))) return 0;
-    table->m_rcInvalid.SetRectEmpty();
-    table->Refresh(nullptr, &memory);
-    // Only what the refresh marked is painted again, as in a page's paint.
-    CRect clip = table->m_rcInvalid;
-    memory.IntersectClipRect(&clip);
-    table->Draw(&memory, &clip);
-    memory.SelectClipRgn(nullptr);
-    handled = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!report->Repaint(e->pData, static_cast<size_t>(e->nReceived))) return 0;
+    painted = std::chrono::steady_clock::now();
+    handled = std::chrono::duration<double>(painted - start).count();
     ++repainted;
     return 0;
   }
   bool loggedIn = false;
   int repainted = 0;
   double handled = 0;  // seconds from the packet in hand to the painted cell, the last time
-  CReportTable* table = nullptr;
-  CDC memory;
+  std::chrono::steady_clock::time_point painted;
+  PushedReport* report = nullptr;
   DECLARE_MESSAGE_MAP()
 };
 
@@ -130,9 +159,19 @@ BEGIN_MESSAGE_MAP(PushReceiver, CWnd)
   ON_REGISTERED_MESSAGE(UM_COMM_EVENT, OnCommEvent)
 END_MESSAGE_MAP()
 
+// A median and a tail say more of a socket round trip than the mean.
+void Quantiles(benchmark::State& state, std::vector<double>& v, const char* p50, const char* p99) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  state.counters[p50] = v[v.size() / 2];
+  state.counters[p99] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+}
+
+// The time is the packet's, from the server's write to its socket to the painted cell; from_push
+// adds the simulator's own hand-over of the push to its thread, and handler is the terminal's
+// share after the wake-ups (apply, refresh, paint).
 void BM_SocketToRepaintedCell(benchmark::State& state) {
   EnsureWidgetApplication();
-  LoadedMarket& m = Market();
   QuoteServer server;
   server.AddAccount("guest", "guest");
   QuoteService service(server, QuoteServiceOptions{});
@@ -145,22 +184,10 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
   const std::string profile = std::string(dir) + "/viDadevi.cfg";
   std::ofstream(profile) << "[行情主站]\n可选站数=1\n当前站=0\nName0=sim\nAddress0=127.0.0.1\nPort0=" << server.Port() << "\n";
   RvDllInit(profile.c_str());
-  g_titleSetNames.RemoveAll();
-  g_titleSetFields.RemoveAll();
-  g_titleSetNames.Add("bench");
-  g_titleSetFields.Add("7 42 3 8 43 9 4 5 6 10 16 31 53 41 49 48 47 61 62 63");
+  PushedReport report;
   PushReceiver receiver;
   receiver.CreateMessageOnly();
-  CBitmap bitmap;
-  receiver.memory.CreateCompatibleDC(nullptr);
-  bitmap.CreateCompatibleBitmap(&receiver.memory, 1920, 1080);
-  receiver.memory.SelectObject(&bitmap);
-  CReportTable table(CRect(0, 0, 1920, 1080));
-  table.BuildColumns(nullptr, 60, &receiver.memory);
-  std::vector<ST_ContractKey> keys(60);
-  for (int i = 0; i < 60; ++i) std::memcpy(&keys[static_cast<size_t>(i)], &m.rows[static_cast<size_t>(i)], sizeof(ST_ContractKey));
-  table.SetContractKeys(keys.data(), 60, &receiver.memory);
-  receiver.table = &table;
+  receiver.report = &report;
   int32_t handle = 0;
   ST_RvConnect block{"行情主站", "TCP/IP", "guest", "guest", 11, receiver.GetSafeHwnd(), &handle, 421};
   RvConnect(&block);
@@ -173,8 +200,9 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
   CSimMarket sim = service.Market();
   int32_t step = 0;
   uint8_t side = 0;
-  std::vector<double> times, handling;
+  std::vector<double> times, fromPush, handling;
   times.reserve(200);
+  fromPush.reserve(200);
   handling.reserve(200);
   for (auto _ : state) {
     sim.StepStock(0, &step, &side);
@@ -183,26 +211,42 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     server.Push(clients[0], push.data(), push.size());
     PumpMessagesUntil([&] { return receiver.repainted > before; }, 5000);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(receiver.painted - server.LastSent()).count();
     state.SetIterationTime(seconds);
     times.push_back(seconds * 1e6);
+    fromPush.push_back(std::chrono::duration<double>(receiver.painted - start).count() * 1e6);
     handling.push_back(receiver.handled * 1e6);
   }
-  // A median and a tail say more of a socket round trip than the mean; the handler's own share
-  // (apply, refresh, paint) apart from the socket's wake-up.
-  auto quantiles = [&](std::vector<double>& v, const char* p50, const char* p99) {
-    if (v.empty()) return;
-    std::sort(v.begin(), v.end());
-    state.counters[p50] = v[v.size() / 2];
-    state.counters[p99] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
-  };
-  quantiles(times, "p50_us", "p99_us");
-  quantiles(handling, "handler_p50_us", "handler_p99_us");
+  Quantiles(state, times, "p50_us", "p99_us");
+  Quantiles(state, fromPush, "from_push_p50_us", "from_push_p99_us");
+  Quantiles(state, handling, "handler_p50_us", "handler_p99_us");
   RvCloseAll(receiver.GetSafeHwnd());
   PumpMessages();
   receiver.DestroyWindow();
   server.Stop();
 }
 BENCHMARK(BM_SocketToRepaintedCell)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The handler alone, the packet in hand: apply, refresh and paint of one stock's push, each push
+// a step of the market from the one before.
+void BM_PushToRepaintedCell(benchmark::State& state) {
+  EnsureWidgetApplication();
+  PushedReport report;
+  CSimMarket sim(20261218, 20261218, 0);
+  int32_t step = 0;
+  uint8_t side = 0;
+  std::vector<SimPacket> pushes(4096);
+  for (SimPacket& p : pushes) {
+    sim.StepStock(0, &step, &side);
+    p = EncodeEntriesPush(sim, {0}, {});
+  }
+  size_t next = 0;
+  for (auto _ : state) {
+    const SimPacket& p = pushes[next];
+    next = (next + 1) % pushes.size();
+    benchmark::DoNotOptimize(report.Repaint(p.data(), p.size()));
+  }
+}
+BENCHMARK(BM_PushToRepaintedCell)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

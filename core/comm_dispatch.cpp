@@ -46,6 +46,7 @@ LRESULT CQuoteSession::OnCommEvent(WPARAM wParam, LPARAM lParam) {
     case COMM_CONNECT_FAILED:
       CloseConnectProgress();
       m_nHandle = 0;
+      m_bDisconnecting = false;
       if (e.pszText != nullptr) {
         ShowMessageBox(e.pszText, "连接主站");
       } else {
@@ -56,6 +57,7 @@ LRESULT CQuoteSession::OnCommEvent(WPARAM wParam, LPARAM lParam) {
       CloseNewsPushRange();
       m_bConnected = false;
       m_nHandle = 0;
+      m_bDisconnecting = false;
       CloseConnectProgress();
       AutoReconnect();
       break;
@@ -63,7 +65,9 @@ LRESULT CQuoteSession::OnCommEvent(WPARAM wParam, LPARAM lParam) {
       if (!m_bProgressOpen) OpenProgress("正在连接主站...", false);
       break;
     case COMM_LOGGED_IN:
-      OnLoggedIn(e);
+      // Logged in only after the user disconnected: taking it would turn the automatic reconnect
+      // back on, and the session would connect again by itself when the stop ends it.
+      if (!m_bDisconnecting) OnLoggedIn(e);
       break;
     case COMM_DATA:
       OnData(e, lParam);

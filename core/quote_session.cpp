@@ -43,15 +43,33 @@ CQuoteSession::~CQuoteSession() {
   if (g_pQuoteSession == this) g_pQuoteSession = nullptr;
 }
 
+namespace {
+
+// The profile's user and the remembered password; true when the login has to ask for them.
+bool LoginAsks(const char* profile, CString* user, CString* remembered) {
+  char uid[128] = {};
+  GetPrivateProfileString(QUOTE_SECTION, "UID", "", uid, sizeof uid, profile);
+  *user = uid;
+  LoadQuotePassword(*remembered);
+  return GetPrivateProfileInt(QUOTE_SECTION, "ManualPwd", 1, profile) != 0 || remembered->IsEmpty();
+}
+
+}  // namespace
+
+bool CQuoteSession::ConnectRemembered() {
+  if (m_nHandle != 0) return true;
+  CString uid, remembered;
+  if (LoginAsks(m_strProfile, &uid, &remembered)) return false;
+  m_strUser = uid;
+  m_strPassword = remembered;
+  return StartQuoteConnection();
+}
+
 void CQuoteSession::OnConnect() {
   if (m_nHandle != 0) return;
   const char* profile = m_strProfile;
-  char uid[128] = {};
-  GetPrivateProfileString(QUOTE_SECTION, "UID", "", uid, sizeof uid, profile);
-  CString remembered;
-  LoadQuotePassword(remembered);
-  int manual = static_cast<int>(GetPrivateProfileInt(QUOTE_SECTION, "ManualPwd", 1, profile));
-  if (manual != 0 || remembered.IsEmpty()) {
+  CString uid, remembered;
+  if (LoginAsks(profile, &uid, &remembered)) {
     ST_QuoteLogin login;
     login.user = uid;
     login.password = remembered;
@@ -71,23 +89,30 @@ void CQuoteSession::OnConnect() {
 
 void CQuoteSession::OnDisconnect() {
   m_nReconnect = RECONNECT_MANUAL;
-  if (m_nHandle != 0) RvDisconnect(m_nHandle);
+  if (m_nHandle == 0) return;
+  m_bDisconnecting = true;
+  RvDisconnect(m_nHandle);
 }
 
 void CQuoteSession::ConnectQuoteServer() {
   if (m_nHandle != 0) return;
   // The library takes the profile's current server; a loss fails over from that one, whether the
   // login dialog chose it or not.
+  if (!StartQuoteConnection()) {
+    CloseConnectProgress();
+    ReportConnectFailure();
+  }
+}
+
+bool CQuoteSession::StartQuoteConnection() {
   CommServer current;
   if (ReadCurrentServer(static_cast<const char*>(m_strProfile), QUOTE_SECTION, current)) g_nCurServer = current.index;
   g_tLastSend = g_tNow;
   ST_RvConnect block{QUOTE_SECTION, "TCP/IP", m_strUser, m_strPassword, 11, GetSafeHwnd(), &m_nHandle,
                      CLIENT_VERSION};
-  if (RvConnect(&block) == 0) {
-    m_nHandle = 0;
-    CloseConnectProgress();
-    ReportConnectFailure();
-  }
+  if (RvConnect(&block) != 0) return true;
+  m_nHandle = 0;
+  return false;
 }
 
 void CQuoteSession::ReportConnectFailure() {

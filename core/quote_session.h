@@ -98,6 +98,10 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   void OnConnect();
   void OnDisconnect();
   void ConnectQuoteServer();
+  // Connects at once with the remembered password when the profile asks for none, so that a start
+  // reaches the server while its frame is still laid out; false, with nothing shown, when the login
+  // must ask or the connect cannot start: OnConnect then does it as always.
+  bool ConnectRemembered();
   void ReportConnectFailure();
 
   // Stamp the header (window id, requester) and send; the result of RvSendData, 0 without a
@@ -123,6 +127,8 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
 
   int32_t m_nHandle = 0;
   bool m_bConnected = false;
+  // A disconnect was asked and the connection has not ended yet: its login, if it comes, is dropped.
+  bool m_bDisconnecting = false;
   int m_nReconnect = RECONNECT_MANUAL;
   CString m_strUser;
   CString m_strPassword;
@@ -182,6 +188,8 @@ class CQuoteSession : public CWnd, protected CInitDataHost {
   void CloseConnectProgress();
 
  private:
+  // RvConnect with the session's user and password; false, the handle cleared, when it cannot start.
+  bool StartQuoteConnection();
   void AutoReconnect();
   void OnLoggedIn(const ST_CommEvent& e);
   void OnData(const ST_CommEvent& e, LPARAM lParam);

@@ -382,6 +382,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_session.m_nReconnect = RECONNECT_READY;
   PostMessage(UM_ACTION, ACT_STARTUP, 0);
   m_session.StartFrameTimer();
+  // A returning user's login asks nothing: the server is reached while the frame is still laid out
+  // and shown. Its events wait behind the start-up action, which connects as always otherwise.
+  m_bConnectedAtCreate = m_session.ConnectRemembered();
   CRect window, client;
   GetWindowRect(&window);
   GetClientRect(&client);
@@ -643,7 +646,10 @@ void CMainFrame::ActionStartup() {
     g_nLogPixelsY = dc.GetDeviceCaps(LOGPIXELSY);
   }
   m_hintPopup.Hide();
-  m_session.OnConnect();
+  // A connection begun at creation and ended since (a disconnect sent before this action ran) is
+  // not started again.
+  if (!m_bConnectedAtCreate) m_session.OnConnect();
+  m_bConnectedAtCreate = false;
 }
 
 void CMainFrame::ActionNewsCatchUp() {

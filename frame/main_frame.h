@@ -248,6 +248,7 @@ class CMainFrame : public CFrameWnd {
   CPredictAlertListDlg* AlertList() const { return m_pAlertList.get(); }
 
   bool m_bCloseNoAsk = false;       // skip the exit question
+  bool m_bConnectedAtCreate = false;  // the remembered login started while the frame was created
   bool m_bConnectionsClosed = false;  // the communication library reported the close
   bool m_bGatewaysClosed = false;     // the trade gateways were asked to close
   DWORD m_dwGatewayWaitEnd = 0;       // the close stops waiting for them at this tick

@@ -132,8 +132,7 @@ BOOL CReportTable::GetCellRect(int col, int row, RECT* out) {
   if (row < 0 || row >= m_nGroups * m_nRowsPerGroup || col < 0 || col >= m_nCols || col >= m_cols.GetSize())
     return FALSE;
   if (col >= 1 && col <= o) return TRUE;
-  CRect r(m_position);
-  FrameToContent(&r);
+  const CRect r = ContentRect();
   int g = row / m_nRowsPerGroup, j = row % m_nRowsPerGroup;
   int x = r.left + g * (r.Width() / m_nGroups);
   if (col > 0) x += Line(m_cols, 0)->size + ColumnsWidth(o + 1, col, false);

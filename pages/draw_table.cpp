@@ -631,8 +631,7 @@ BOOL CDrawTable::GetCellRect(int col, int row, RECT* out) {
   row -= m_nScrollRow;
   if (row < 0 || row >= m_nGroups * m_nRowsPerGroup || col < 0 || col >= m_nCols || col >= m_cols.GetSize())
     return FALSE;
-  CRect r(m_position);
-  FrameToContent(&r);
+  const CRect r = ContentRect();
   int g = row / m_nRowsPerGroup, j = row % m_nRowsPerGroup;
   int x = r.left + g * (m_position.Width() / m_nGroups) + ColumnsWidth(0, col, true);
   const ST_TableLine* line = GetTableLine(&m_rows, g * m_nRowsPerGroup + j);
@@ -669,9 +668,27 @@ int CDrawTable::ColumnsWidth(int from, int to, bool shownOnly) const {
   return width;
 }
 
+CRect CDrawTable::ContentRect() const {
+  if (m_offsets.valid) return m_offsets.content;
+  CRect r(m_position);
+  FrameToContent(&r);
+  return r;
+}
+
+bool CDrawTable::KeptRowSpan(int row, int* top, int* bottom) const {
+  row -= m_nScrollRow;
+  if (!m_offsets.valid || row < 0 || row >= m_nGroups * m_nRowsPerGroup || m_nCols <= 0 || m_cols.GetSize() == 0) return false;
+  const size_t first = static_cast<size_t>(row / m_nRowsPerGroup * m_nRowsPerGroup), slot = static_cast<size_t>(row);
+  if (slot + 1 >= m_offsets.rowTop.size()) return false;
+  *top = m_offsets.content.top + m_offsets.rowTop[slot] - m_offsets.rowTop[first];
+  *bottom = *top + m_offsets.rowTop[slot + 1] - m_offsets.rowTop[slot];
+  return true;
+}
+
 void CDrawTable::KeepLineOffsets() {
   m_offsets.valid = false;
   if (m_rows.GetSize() == 0) return;
+  m_offsets.content = ContentRect();
   const int slots = std::max(0, m_nGroups * m_nRowsPerGroup);
   m_offsets.rowTop.resize(static_cast<size_t>(slots) + 1);
   m_offsets.rowTop[0] = 0;
@@ -760,6 +777,7 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
   if (m_bListTable && g_bOddEvenBack && GetSchemeColor(TCLR_BAND) != GetSchemeColor(TCLR_LIST_BACK)) {
     COLORREF band = GetSchemeColor(TCLR_BAND);
     for (int row = m_nScrollRow; row < m_nRowsUsed; ++row) {
+      if (RowMissesClip(row, clipRect)) continue;
       CRect cell;
       if (!GetCellRect(0, row, &cell)) break;
       if ((row - m_nScrollRow) % 2 == 0) {
@@ -777,9 +795,10 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
   }
 
   for (int row = m_nScrollRow; row < m_nRowsUsed; ++row) {
+    // Every cell of a row shares its top and bottom: a row the clip misses has nothing to paint.
+    if (RowMissesClip(row, clipRect)) continue;
     CRect cell;
     if (!GetCellRect(0, row, &cell)) break;
-    // Every cell of a row shares its top and bottom: a row the clip misses has nothing to paint.
     if (cell.bottom <= clipRect.top || cell.top >= clipRect.bottom) continue;
     for (int col = std::min(m_nScrollCol, m_nCols); col < m_nCols; ++col) {
       const auto* column = static_cast<const ST_TableLine*>(m_cols[col]);
@@ -947,6 +966,12 @@ void CDrawTable::DrawFrame(CDC* dc, const CRect& clip) {
     }
     if (!(m_wStyle & DOS_TITLE_COLUMN)) {
       for (int j = 0; j < std::min(m_nRowsUsed - m_nScrollRow - g * m_nRowsPerGroup, m_nRowsPerGroup); ++j) {
+        // A line far enough from the clip sets none of its pixels.
+        auto missesClip = [&](int y, int width) { return y + std::max(1, width) < clip.top || y - std::max(1, width) >= clip.bottom; };
+        int top, bottom;
+        if (KeptRowSpan(m_nScrollRow + g * m_nRowsPerGroup + j, &top, &bottom) &&
+            missesClip(bottom - 1, GetTableLine(&m_rows, g * m_nRowsPerGroup + j)->pen.widthY))
+          continue;
         CRect cell;
         if (!GetCellRect(0, m_nScrollRow + g * m_nRowsPerGroup + j, &cell)) break;
         const ST_TableLine* row = GetTableLine(&m_rows, g * m_nRowsPerGroup + j);

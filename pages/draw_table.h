@@ -268,8 +268,19 @@ class CDrawTable : public CDrawObj {
     std::vector<int> rowTop;     // slot s: heights of slots 0..s-1
     std::vector<int> colLeft;    // column i: widths of columns 0..i-1
     std::vector<int> shownLeft;  // column i: widths of the shown columns among 0..i-1
+    CRect content;               // the inside of the frame, where the cells lie
   };
   void KeepLineOffsets();
+  // FrameToContent of the table's rectangle.
+  CRect ContentRect() const;
+  // The top and bottom of a shown row from the kept offsets, as GetCellRect places its cells; false
+  // when the offsets are not kept or the row is not shown.
+  bool KeptRowSpan(int row, int* top, int* bottom) const;
+  // A shown row that lies wholly above or below the clip, known from the kept offsets alone.
+  bool RowMissesClip(int row, const CRect& clip) const {
+    int top, bottom;
+    return KeptRowSpan(row, &top, &bottom) && (bottom <= clip.top || top >= clip.bottom);
+  }
   // Keeps the offsets while it lives: for passes that write cells but resize no line.
   struct ST_OffsetsScope {
     explicit ST_OffsetsScope(CDrawTable* table) : offsets(table->m_offsets) { table->KeepLineOffsets(); }

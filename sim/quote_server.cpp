@@ -421,6 +421,7 @@ bool QuoteServer::Flush(Client& c) {
   while (!c.outbox.empty()) {
     ssize_t n = ::send(c.fd, c.outbox.data(), c.outbox.size(), MSG_NOSIGNAL);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    lastSent_ = sim::SimClock::now().time_since_epoch().count();
     c.outbox.erase(0, static_cast<size_t>(n));
   }
   return !c.closeAfterFlush;

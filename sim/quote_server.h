@@ -73,6 +73,8 @@ class QuoteServer {
   bool SendMalformed(int client, Malformed kind);
 
   std::string ReceivedBytes() const;
+  // When bytes last left for a client's socket: where a pushed packet's way to the client begins.
+  sim::SimClock::time_point LastSent() const { return sim::SimClock::time_point(sim::SimClock::duration(lastSent_.load())); }
   int KeepAlives() const { return keepAlives_; }
   int RefusedLogins() const { return refused_; }
   int SpeedTestAnswers() const { return speedAnswers_; }
@@ -109,6 +111,7 @@ class QuoteServer {
   std::atomic<bool> badSignature_{false};
   std::atomic<uint32_t> announcedIterations_{0};
   std::atomic<bool> blackHole_{false};
+  std::atomic<sim::SimClock::rep> lastSent_{0};
   std::atomic<int> keepAlives_{0};
   std::atomic<int> refused_{0};
   std::atomic<int> speedAnswers_{0};

@@ -63,10 +63,11 @@ void OwnerDrawButton::paintEvent(QPaintEvent*) {
   }
   // The owner may have destroyed the button.
   wnd = WndOfWidget(this);
-  if (wnd == nullptr || wnd->m_pImpl == nullptr || !wnd->m_pImpl->surface) return;
+  const std::shared_ptr<DrawSurface> surface = WindowSurface(wnd);
+  if (!surface) return;
   drawn_ = true;
   drawnState_ = state;
   QPainter p(this);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(QPoint(0, 0), wnd->m_pImpl->surface->image);
+  p.drawImage(QPoint(0, 0), surface->image);
 }

@@ -46,10 +46,11 @@ class TrackerOverlayWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     CWnd* wnd = CWnd::FromHandle(owner_);
-    if (wnd == nullptr || wnd->m_pImpl == nullptr || !wnd->m_pImpl->surface || region.isEmpty()) return;
+    const std::shared_ptr<DrawSurface> surface = region.isEmpty() ? nullptr : WindowSurface(wnd);
+    if (!surface) return;
     QPainter p(this);
     p.setClipRegion(region);
-    p.drawImage(0, 0, wnd->m_pImpl->surface->image);
+    p.drawImage(0, 0, surface->image);
   }
 
  private:

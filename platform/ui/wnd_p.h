@@ -98,7 +98,8 @@ void ConnectScrollBar(QScrollBar* bar, CWnd* wnd, int nBar);
 
 // Sends WM_SIZE when the widget's size differs from the last one reported.
 void SyncWindowSize(CWnd* wnd);
-// The back store of a painting window, sized to its client area; null for other windows.
+// The back store of a painting window, sized to its client area (a resize waits for this); null
+// for other windows.
 std::shared_ptr<DrawSurface> WindowSurface(CWnd* wnd);
 
 // Text of any widget kind (caption, button, label, edit, combo box, group box).

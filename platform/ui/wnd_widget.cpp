@@ -208,11 +208,12 @@ void WndWidget::paintEvent(QPaintEvent* event) {
   }
   // UpdateWindow may have destroyed the window.
   wnd = WndOfWidget(this);
-  if (wnd == nullptr || !wnd->m_pImpl->surface) return;
+  const std::shared_ptr<DrawSurface> surface = WindowSurface(wnd);
+  if (!surface) return;
   QPainter p(this);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   // Only the part the event asks for: copying the whole store costs more than a cell's paint.
-  for (const QRect& r : event->region()) p.drawImage(r.topLeft(), wnd->m_pImpl->surface->image, r);
+  for (const QRect& r : event->region()) p.drawImage(r.topLeft(), surface->image, r);
 }
 
 FrameWidget::FrameWidget() : QMainWindow(nullptr) {}

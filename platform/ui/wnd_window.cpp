@@ -159,10 +159,9 @@ void SyncWindowSize(CWnd* wnd) {
   QSize size = ClientAreaOf(w).size();
   if (size == wnd->m_pImpl->sentSize) return;
   wnd->m_pImpl->sentSize = size;
-  if (wnd->m_pImpl->surface) {
-    wnd->m_pImpl->surface->Resize(ClientWidgetOf(wnd)->size(), ToQColor(wnd->m_pImpl->background));
-    wnd->Invalidate(TRUE);
-  }
+  // The back store takes the size when it is next drawn on or shown (WindowSurface): the sizes a
+  // maximising frame steps through are never painted, and each would cost a whole store.
+  if (wnd->m_pImpl->surface) wnd->Invalidate(TRUE);
   UINT kind = w->isWindow() && w->isMaximized() ? SIZE_MAXIMIZED
               : w->isWindow() && w->isMinimized() ? SIZE_MINIMIZED
                                                   : SIZE_RESTORED;

@@ -9,9 +9,11 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "frame/main_frame.h"
 #include "frame/page_doc.h"
@@ -213,4 +215,44 @@ TEST_F(FrameStart, ShippedTradingHoursLoadWithoutARefusal) {
   EXPECT_EQ(+g_pJyTimes[3].hex1, 'P');
   EXPECT_EQ(+g_pJyTimes[3].tradingMinutes, 375);
   EXPECT_EQ(ReadFile("log.txt").find("JyTime.cfg"), std::string::npos) << ReadFile("log.txt");
+}
+
+// A returning user's start reaches the server while the frame is still being created and shown;
+// a profile that asks for the password leaves the connect to the start-up action and its dialog.
+TEST_F(FrameStart, ARememberedLoginConnectsWhileTheFrameIsCreated) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->Session().m_nHandle, 0) << "connecting before a message is handled";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame->Session().m_bConnected; }, kWaitMs));
+  EXPECT_EQ(server_->LoggedInClients().size(), 1u) << "the start-up action connects no second time";
+  EXPECT_TRUE(asked_.empty());
+  CloseMainFrame();
+
+  std::string profile = ReadFile(kTestProfile);
+  profile.replace(profile.find("ManualPwd=0"), 11, "ManualPwd=1");
+  WriteFile(kTestProfile, profile);
+  dialogAnswer_ = IDCANCEL;
+  frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Session().m_nHandle, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !asked_.empty(); }, kWaitMs));
+  EXPECT_EQ(asked_[0].kind, AnswerKind::kDialog) << "the login dialog asks";
+  PumpMessages();
+  EXPECT_EQ(frame->Session().m_nHandle, 0) << "cancelled, nothing connects";
+}
+
+// A disconnect asked while the connection's login waits in the queue stays a disconnect: the late
+// login does not turn the automatic reconnect back on.
+TEST_F(FrameStart, ADisconnectBeforeTheLoginIsHandledConnectsNoMore) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  for (int i = 0; i < 500 && server_->LoggedInClients().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server_->LoggedInClients().size(), 1u) << "logged in at the server, not yet handled here";
+  frame->SendMessage(WM_COMMAND, ID_QUOTE_DISCONNECT, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame->Session().m_nHandle == 0; }, kWaitMs));
+  PumpMessagesUntil([] { return false; }, 300);
+  EXPECT_EQ(frame->Session().m_nHandle, 0) << "no reconnect after the user's disconnect";
+  EXPECT_FALSE(frame->Session().m_bConnected);
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/code_tables.h"
 #include "core/frame_clock.h"
@@ -477,4 +478,60 @@ TEST_F(DrawTable, AnArrowStaysInsideTheCellOfAValueThatFillsIt) {
       EXPECT_LT(p.x, cell.right);
     }
   }
+}
+
+// A push repaints only its row's cells; the rows, bands and separator lines passed over outside the
+// clip must leave the picture as a whole repaint leaves it, in both groups.
+TEST_F(DrawTable, ARowRepaintedThroughItsClipHasThePixelsOfAWholeRepaint) {
+  CDrawTable* t = Grouped(2, 4);
+  t->m_bListTable = 1;
+  for (int i = 0; i < 2; ++i) Col(t, i)->pen = {PS_SOLID, 1, 1, 6};
+  static_cast<ST_TableLine*>(t->m_rows[0])->pen = {PS_SOLID, 1, 2, 5};
+  t->m_rcLayout = t->m_position;
+  t->m_nRowsUsed = 8;
+  const BYTE oddEven = g_bOddEvenBack;
+  const COLORREF band = GetSchemeColor(TCLR_BAND), rowLine = GetSchemeColor(5), colLine = GetSchemeColor(6);
+  g_bOddEvenBack = 1;
+  g_sysControl.SetColor(TCLR_BAND, RGB(20, 40, 60), TRUE);
+  g_sysControl.SetColor(5, RGB(200, 0, 0), TRUE);
+  g_sysControl.SetColor(6, RGB(0, 200, 0), TRUE);
+  for (int row = 0; row < 8; ++row)
+    for (int col = 0; col < 2; ++col) t->SetCellText(col, row, (" " + std::to_string(row * 10 + col)).c_str(), &dc_, 1);
+  const CRect area = t->m_position;
+  // As a page paints: the part erased, then drawn.
+  auto paint = [&](CDC& dc, const CRect* clip) {
+    if (clip != nullptr) dc.IntersectClipRect(clip);
+    dc.FillSolidRect(clip != nullptr ? clip : &area, RGB(0, 0, 0));
+    t->Draw(&dc, clip);
+    dc.SelectClipRgn(nullptr);
+  };
+  CDC whole, part;
+  CBitmap wholeBits, partBits;
+  for (auto [dc, bits] : {std::pair{&whole, &wholeBits}, std::pair{&part, &partBits}}) {
+    dc->CreateCompatibleDC(nullptr);
+    bits->CreateCompatibleBitmap(dc, area.Width(), area.Height());
+    dc->SelectObject(bits);
+  }
+  auto pixels = [&](CDC& dc) {
+    std::vector<COLORREF> p;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) p.push_back(dc.GetPixel(x, y));
+    return p;
+  };
+  for (int row : {1, 6}) {
+    paint(part, nullptr);
+    const std::vector<COLORREF> before = pixels(part);
+    t->SetCellText(1, row, " 12345", &dc_, 1);
+    CRect cell;
+    ASSERT_TRUE(t->GetCellRect(1, row, &cell));
+    paint(part, &cell);
+    paint(whole, nullptr);
+    const std::vector<COLORREF> repainted = pixels(part);
+    EXPECT_EQ(repainted, pixels(whole)) << "row " << row;
+    EXPECT_NE(repainted, before) << "row " << row << ": the new value is drawn";
+  }
+  g_bOddEvenBack = oddEven;
+  g_sysControl.SetColor(TCLR_BAND, band, TRUE);
+  g_sysControl.SetColor(5, rowLine, TRUE);
+  g_sysControl.SetColor(6, colLine, TRUE);
 }

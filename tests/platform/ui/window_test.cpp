@@ -281,3 +281,20 @@ TEST_F(WindowTest, AClientDcMarksOnlyWhatItDrew) {
   child_.GetClientRect(&client);
   EXPECT_LT(drawn.Width() * drawn.Height(), client.Width() * client.Height() / 2);
 }
+
+// The sizes a window steps through before its next paint are never painted; the paint at the last
+// one covers the whole client area, as the widget shows it.
+TEST_F(WindowTest, AWindowResizedTwiceBeforeItPaintsShowsTheLastSizeWhole) {
+  child_.UpdateWindow();
+  child_.MoveWindow(0, 0, 40, 30);
+  child_.MoveWindow(0, 0, 200, 120);
+  EXPECT_EQ(g_log.back(), "size 200x120");
+  child_.UpdateWindow();
+  EXPECT_EQ(child_.paintRect, CRect(0, 0, 200, 120));
+  CClientDC dc(&child_);
+  EXPECT_EQ(dc.GetPixel(199, 119), RGB(0, 128, 0));
+  QImage shown = WidgetOf(&child_)->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(200, 120));
+  EXPECT_EQ(shown.pixel(199, 119) & 0xFFFFFF, 0x008000u);
+  EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFF, 0x008000u);
+}
