@@ -3,7 +3,7 @@
 // at the page's default zoom and with 1,852 bars shown, repaint, scroll and zoom steps, one pushed
 // quote up to the repainted last bar, a new bar, older bars merged in front, a whole reply parsed, and
 // price adjustment alone and under a push, the ex-rights and information marks of a repainted piece,
-// and the hover tip's search under the mouse.
+// the hover tip's search under the mouse, and a cursor step alone and as a page view paints it.
 #include <benchmark/benchmark.h>
 
 #include "bench/chart_bench_folder.h"
@@ -264,7 +264,8 @@ BENCHMARK(BM_KLinePushToRepaint)->Args({kDefaultZoom, 0})->Args({kAllBars, 0})->
 // The cursor one bar on, as the Right key moves it on 50,000 bars under five panes: every pane's
 // cursor, the time and value labels and the value box filled; with argument 1 the pieces the
 // chart gives the page to repaint (CursorPieces) painted one by one, with 2 the whole page and
-// its labels. The allocations of a step are counted beside its time.
+// its labels. The allocations of a step are counted beside its time; with no page to measure on, the
+// value box makes a memory DC of its own at each step (3 of them), where a page lends its client DC.
 void BM_KLineCursorStep(benchmark::State& state) {
   Chart c(50000, kDefaultZoom);
   if (!Ready(state, c)) return;
@@ -298,6 +299,40 @@ void BM_KLineCursorStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KLineCursorStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+class CBenchKLinePage : public CBasePageView {};
+
+// The same step as the user sees it: the chart's panes and labels on a 1920 x 1080 page view, the
+// cursor set with the page (the value box measures on its client DC, everything the step changes is
+// invalidated there), then the page's WM_PAINT painting the invalid region piece by piece through
+// its paint bitmap. The page owns the chart once it holds its objects, and deletes it with itself.
+void BM_KLineCursorStepOnPage(benchmark::State& state) {
+  Chart c(50000, kDefaultZoom);
+  if (!Ready(state, c)) return;
+  CTechTu* chart = c.chart.release();
+  auto* page = new CBenchKLinePage;
+  page->CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), nullptr, 0);
+  page->OnInitialUpdate();
+  chart->RegisterDrawObjs(page);
+  page->Invalidate(FALSE);
+  page->UpdateWindow();
+  PumpMessages();
+  CTechGraph* price = chart->m_panes[0];
+  const int y = (price->m_rcPlot.top + price->m_rcPlot.bottom) / 2;
+  const int first = chart->FirstVisibleBar(), last = chart->LastVisibleBar();
+  int bar = first;
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) {
+      bar = bar >= last ? first : bar + 1;
+      chart->SetCursor(bar, page, y);
+      page->UpdateWindow();
+    }
+  }
+  if (chart->FirstVisibleBar() != first) state.SkipWithError("the cursor scrolled the chart");
+  page->DestroyWindow();
+}
+BENCHMARK(BM_KLineCursorStepOnPage)->Unit(benchmark::kMicrosecond);
 
 // The first quote of a new day on 50,000 day bars ending yesterday: a bar appended, the panes
 // extended by it, the page scrolled to it and repainted. Argument: bar width.

@@ -374,4 +374,14 @@ class CTechTu : public CDrawObj {
   // The live minute into m_minutes: a new one appended, else the last one updated.
   void KeepLiveMinute(const ST_KLine& bar, bool opened);
   BYTE m_bOwnsObjects = 1;       // until the view takes the panes and labels
+  // The bars the time axis last found its labels at, and what it found them from: a cursor step
+  // draws the axis again over the same bars, without the calendar arithmetic.
+  struct ST_AxisLabelsOf {
+    const ST_KLine* bars;
+    int count, first, last, period;
+    int32_t firstTime, lastTime;
+    bool operator==(const ST_AxisLabelsOf&) const = default;
+  };
+  ST_AxisLabelsOf m_axisLabelsOf{};
+  std::vector<int> m_axisLabelBars;
 };

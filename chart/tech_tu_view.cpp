@@ -235,7 +235,16 @@ void CTechTu::DrawTimeAxis(CDC* pDC) {
   const int gap = pDC->GetTextExtent(" ", 1).cx;
   int drawn = -spacing, labels = 0, lastRight = INT32_MIN;
   char text[48];
-  for (int b = NextAxisLabel(first, last); b >= 0; b = NextAxisLabel(b, last)) {
+  const int lastBar = std::min(last, m_nBarCount - 1);
+  const ST_AxisLabelsOf of{m_pBars, m_nBarCount, first, last, m_nPeriod,
+                           first >= 0 && first < m_nBarCount ? m_pBars[first].time : 0,
+                           lastBar >= 0 ? m_pBars[lastBar].time : 0};
+  if (!(of == m_axisLabelsOf)) {
+    m_axisLabelBars.clear();
+    for (int b = NextAxisLabel(first, last); b >= 0; b = NextAxisLabel(b, last)) m_axisLabelBars.push_back(b);
+    m_axisLabelsOf = of;
+  }
+  for (const int b : m_axisLabelBars) {
     if (b - drawn < spacing) continue;
     const int x = pane->GetBarX(b);
     if (x < 0) continue;

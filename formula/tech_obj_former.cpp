@@ -642,46 +642,56 @@ bool CTechObjFormer::GetOverlayValues(double* out, int bar) const {
   return true;
 }
 
-std::vector<std::pair<std::string, COLORREF>> CTechObjFormer::TitleTexts(int bar, int divisor, int decimals) const {
-  std::vector<std::pair<std::string, COLORREF>> out;
-  out.push_back({m_szName, GetSchemeColor(SCHEME_INDICATOR_NAME)});
-  if (bar < 0 || bar >= m_nBarCount || m_nLineCount <= 0) return out;
+std::span<const std::pair<std::string, COLORREF>> CTechObjFormer::TitleTexts(int bar, int divisor, int decimals) {
+  size_t n = 0;
+  // The next text, composed over what the slot held before.
+  const auto next = [this, &n]() -> std::pair<std::string, COLORREF>& {
+    if (n == m_titleTexts.size()) m_titleTexts.emplace_back();
+    return m_titleTexts[n];
+  };
+  next().first.assign(m_szName);
+  m_titleTexts[n++].second = GetSchemeColor(SCHEME_INDICATOR_NAME);
+  if (bar < 0 || bar >= m_nBarCount || m_nLineCount <= 0) return {m_titleTexts.data(), n};
   const bool bidAsk = m_bySpecialMode == FORMER_MODE_TICK && (m_byPaneMode & TA_PANE_BID_ASK_TICKS);
   for (int l = 0; l < ShownLines(); ++l) {
     if (!IsValueLine(l)) continue;
     const float v = m_lines[size_t(l)][size_t(bar)];
     const ST_FormerStmt st = m_image->Stmt(m_lineRecs[size_t(l)].nStmt);
     if (v == FLT_MAX || st.nName < 0) continue;
-    std::string caption = m_image->PoolText(st.nName);
+    std::string& caption = next().first;
+    caption.assign(m_image->PoolText(st.nName));
     if (caption.empty() || caption.size() > 20) continue;
-    if (bidAsk && caption == "Price") caption = "Bid";
-    if (bidAsk && caption == "Average") caption = "Ask";
+    if (bidAsk && caption == "Price") caption.assign("Bid");
+    if (bidAsk && caption == "Average") caption.assign("Ask");
     for (size_t k = 0; k + 1 < caption.size(); ++k) {
       if (caption[k] == '_' && caption[k + 1] >= '1' && caption[k + 1] <= '6') {
         char value[32];
         std::snprintf(value, sizeof value, "%.0f", double(m_fParams[caption[k + 1] - '1']));
-        caption = caption.substr(0, k) + value;
+        caption.resize(k);
+        caption.append(value);
         break;
       }
     }
     char format[16], text[64];
     std::snprintf(format, sizeof format, "%%.%dlf", decimals);
     std::snprintf(text, sizeof text, format, divisor != 0 ? double(v) / divisor : double(v));
-    out.push_back({caption + ":" + text, GetLineColour(l)});
+    caption.push_back(':');
+    caption.append(text);
+    m_titleTexts[n++].second = GetLineColour(l);
   }
-  return out;
+  return {m_titleTexts.data(), n};
 }
 
 BOOL CTechObjFormer::DrawTitle(CDC* pDC, const RECT& rect, int bar, int divisor, int decimals) {
   const auto texts = TitleTexts(bar, divisor, decimals);
   DCScope scope(pDC);
   int x = rect.left;
-  for (size_t k = 0; k < texts.size(); ++k) {
-    const CString text(texts[k].first.c_str());
-    pDC->SetTextColor(texts[k].second);
+  for (const auto& [text, colour] : texts) {
+    const int length = int(text.size());
+    pDC->SetTextColor(colour);
     CRect box(x, rect.top, std::max<int>(rect.right, x + 1), rect.bottom);
-    pDC->DrawText(text, &box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    x += pDC->GetTextExtent(text).cx + 10;
+    pDC->DrawText(text.c_str(), length, &box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    x += pDC->GetTextExtent(text.c_str(), length).cx + 10;
   }
   return bar >= 0 && bar < m_nBarCount;
 }

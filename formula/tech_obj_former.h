@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,8 +85,10 @@ class CTechObjFormer : public CTechAnalysisObj {
   int FirstComputed(int from) const override { return std::min(from, m_nFirstComputed); }
   void Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) override;
 
-  // The captions and values the title shows at the bar, in order, with their colours.
-  std::vector<std::pair<std::string, COLORREF>> TitleTexts(int bar, int divisor, int decimals) const;
+  // The captions and values the title shows at the bar, in order, with their colours; composed in
+  // texts the object keeps, so that a cursor step allocates nothing once they are as long as it needs.
+  // Valid until the next call.
+  std::span<const std::pair<std::string, COLORREF>> TitleTexts(int bar, int divisor, int decimals);
   COLORREF GetLineColour(int line) const;
   // The values of lines 0 and 1 at the bar; false outside the bars.
   bool GetOverlayValues(double* out, int bar) const override;
@@ -158,6 +161,7 @@ class CTechObjFormer : public CTechAnalysisObj {
   void Redraw(bool recompute);
   FormerLegTables m_chartLegs;
   std::set<int> m_loggedFields;  // key * 1000 + code of fields already reported
+  std::vector<std::pair<std::string, COLORREF>> m_titleTexts;  // never shrinks: its strings keep their room
   void ComputeTrend(const ST_KLine* pBars, int from, int to);
   // From a tick on when the day sums of the tick before it are kept; else over every tick.
   void ComputeTick(const ST_KLine* pBars, int from, int to);

@@ -45,8 +45,10 @@ struct CWndImpl {
   ScrollState scroll[3];           // SB_HORZ, SB_VERT, and SB_CTL for a scroll-bar control
 };
 
-// The most pieces of an invalid region painted one by one; a region of more is painted whole.
-constexpr int kPaintPieces = 16;
+// The most pieces of an invalid region painted one by one; a region of more is painted whole. A
+// cursor step on a chart of eight panes invalidates about 27 (each pane's title and cursor strip, cut
+// where the labels and the value box cross them).
+constexpr int kPaintPieces = 32;
 // The piece of the invalid region the next WM_PAINT paints: one of a few small scattered pieces,
 // or the bounding rectangle.
 QRect NextPaintPiece(const QRegion& invalid);

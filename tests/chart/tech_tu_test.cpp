@@ -765,6 +765,28 @@ TEST_F(ChartMarket, TimeAxisLabelsLieWholeInsideTheAxisApartAndOffTheCursorBox) 
   }
 }
 
+// Labels found for the shown bars are found again when older bars are merged in front and the shown
+// bars move up by as many: the axis is labelled as on a chart given all of them at once.
+TEST_F(ChartMarket, TimeAxisLabelsFollowTheBarsMergedInFront) {
+  const std::vector<ST_KLine> all = Bars(300, kDay0, 86400);
+  const auto chartOf = [this](const ST_KLine* bars, int count) {
+    auto chart = FuturesChart(PERIOD_DAY);
+    const CRect r(0, 0, 900, 400);
+    chart->MoveTo(&r, nullptr);
+    chart->AddBars(bars, count, nullptr);
+    return chart;
+  };
+  auto whole = chartOf(all.data(), 300);
+  const std::vector<CRect> expected = AxisLabels(*whole);
+  ASSERT_FALSE(expected.empty());
+  auto chart = chartOf(all.data() + 120, 180);
+  ASSERT_FALSE(AxisLabels(*chart).empty());
+  chart->AddBars(all.data(), 300, nullptr);
+  ASSERT_EQ(chart->m_nBarCount, 300);
+  ASSERT_EQ(chart->FirstVisibleBar(), whole->FirstVisibleBar());
+  EXPECT_EQ(AxisLabels(*chart), expected);
+}
+
 // A value that rounds to zero is labelled without a minus sign.
 TEST(AxisText, ANegativeZeroIsWrittenAsZero) {
   const struct {

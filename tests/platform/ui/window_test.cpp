@@ -26,6 +26,7 @@ class InputWnd : public CWnd {
   void OnPaint() {
     CPaintDC dc(this);
     paintRect = dc.m_ps.rcPaint;
+    paintRects.push_back(paintRect);
     dc.FillSolidRect(&dc.m_ps.rcPaint, RGB(0, 128, 0));
     ++paints;
   }
@@ -60,6 +61,7 @@ class InputWnd : public CWnd {
   }
 
   CRect paintRect;
+  std::vector<CRect> paintRects;
   int paints = 0;
   int erases = 0;
   bool allowClose = false;
@@ -184,6 +186,30 @@ TEST_F(WindowTest, InvalidatedAreaIsPaintedIntoTheBackStore) {
   EXPECT_EQ(dc.GetPixel(5, 5), RGB(255, 127, 255));
   QImage shown = WidgetOf(&child_)->grab().toImage();
   EXPECT_EQ(shown.pixel(5, 5) & 0xFFFFFF, 0xFF7FFFu) << "the widget shows the store";
+}
+
+// What a cursor step on a chart of eight panes invalidates: each pane's title row and the strip of
+// its cursor line, the time axis, the time and value labels and the value box across the panes.
+TEST_F(WindowTest, AsManyScatteredPiecesAsACursorStepGivesArePaintedOneByOne) {
+  top_.UpdateWindow();
+  top_.paintRects.clear();
+  std::vector<CRect> invalid;
+  for (int pane = 0; pane < 8; ++pane) {
+    invalid.emplace_back(40, pane * 23, 290, pane * 23 + 3);
+    invalid.emplace_back(150, pane * 23 + 3, 153, pane * 23 + 22);
+  }
+  for (const CRect& r : {CRect(0, 190, 300, 200), CRect(120, 191, 180, 199), CRect(0, 60, 30, 70), CRect(42, 4, 90, 40)})
+    invalid.push_back(r);
+  QRegion region;
+  for (const CRect& r : invalid) {
+    top_.InvalidateRect(&r, FALSE);
+    region += QRect(r.left, r.top, r.Width(), r.Height());
+  }
+  ASSERT_GT(region.rectCount(), 16);
+  top_.UpdateWindow();
+  QRegion painted;
+  for (const CRect& r : top_.paintRects) painted += QRect(r.left, r.top, r.Width(), r.Height());
+  EXPECT_TRUE(painted == region) << "only the invalid pieces are painted, not their bounding box";
 }
 
 TEST_F(WindowTest, QtInputBecomesWindowsMessages) {
