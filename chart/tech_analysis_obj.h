@@ -8,6 +8,7 @@
 
 #include "chart/bar_records.h"
 #include "chart/layout_files.h"
+#include "core/large_pages.h"
 #include "platform/afx/geometry.h"
 #include "platform/afx/object.h"
 #include "platform/afx/types.h"
@@ -127,7 +128,7 @@ class CTechAnalysisObj : public CObject {
   char m_szLineNames[TA_LINE_NAMES_SIZE] = {};  // captions separated by ';'
   std::vector<int> m_params;                    // integer parameters, m_nParamCount of them
   int32_t m_nBarCount = 0;
-  std::vector<std::vector<float>> m_lines;      // m_nLineCount lines of m_nBarCount values
+  std::vector<LargePageVector<float>> m_lines;  // m_nLineCount lines of m_nBarCount values
   std::vector<COLORREF> m_colors;               // one per line
   int32_t m_nRefCount = 0;
   std::vector<float> m_refValues;

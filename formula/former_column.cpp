@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/large_pages.h"
+
 namespace {
 
 // Columns from this size up get their own mapping: a K-line chart's columns of tens of thousands of
@@ -29,9 +31,12 @@ void* FormerColumnGrow(void* p, size_t oldBytes, size_t newBytes) {
   if (p != nullptr && oldBytes >= kMappedBytes) {
     void* q = mremap(p, PageRound(oldBytes), PageRound(newBytes), MREMAP_MAYMOVE);
     if (q == MAP_FAILED) throw std::bad_alloc();
+    AdviseLargePages(q, newBytes);
     return q;
   }
-  void* q = mmap(nullptr, PageRound(newBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* q = newBytes >= kLargePageBytes
+                ? MapLargePages(newBytes)
+                : mmap(nullptr, PageRound(newBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (q == MAP_FAILED) throw std::bad_alloc();
   if (p != nullptr) {
     std::memcpy(q, p, oldBytes);

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/large_pages.h"
+
 // Raw storage for FormerColumn: small blocks come from the heap, large ones live in a mapping of their
 // own that grows by remapping its pages, so a grown column neither copies its bars nor faults them in
 // again, and the bars it gains are touched only when first written.
@@ -72,7 +74,7 @@ class FormerColumn {
   // From now on the bars live in v, the bars held moved into it: Grow reserves v and Extend lengthens
   // it. v must outlive the column's use of it; a column already kept in a vector takes v as it is
   // (the owner may have moved or cleared its vectors since).
-  void StoreIn(std::vector<T>* v) {
+  void StoreIn(LargePageVector<T>* v) {
     if (ext_) {
       ext_ = v;
       return;
@@ -102,5 +104,5 @@ class FormerColumn {
   size_t cap_ = 0;
   size_t size_ = 0;
   T fill_;
-  std::vector<T>* ext_ = nullptr;
+  LargePageVector<T>* ext_ = nullptr;
 };

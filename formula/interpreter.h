@@ -111,7 +111,7 @@ class FormerEngine {
   // Keeps a value or hidden line in the owner's vector from now on (FormerColumn::StoreIn), until the
   // next Prepare; the owner may cut or clear it, and binds it again after moving it; Reserve and Run
   // lengthen it again.
-  void StoreLineIn(int line, std::vector<float>* v) { lineValues_[size_t(line)].StoreIn(v); }
+  void StoreLineIn(int line, LargePageVector<float>* v) { lineValues_[size_t(line)].StoreIn(v); }
   // The hidden lines that keep every bar: those below line `count` (set before Prepare; all by
   // default). Past them a hidden line read bar by bar by the lines and recurrences a few blocks behind
   // it keeps those blocks only, and its store is empty.

@@ -271,7 +271,7 @@ void CTechObjFormer::Resize(int n) {
   // Lines keep room for half as many bars again, so that bars merged in front of a long chart
   // extend them in place instead of copying them all.
   for (size_t l = 0; l < m_lines.size(); ++l) {
-    std::vector<float>& line = m_lines[l];
+    LargePageVector<float>& line = m_lines[l];
     if (int(l) < m_engine.LineCount() && !m_engine.LineKept(int(l))) continue;
     if (line.capacity() < size_t(n)) line.reserve(size_t(n) + size_t(n) / 2);
     line.resize(size_t(n), TA_NO_VALUE);
@@ -528,8 +528,8 @@ void CTechObjFormer::SaveParams(ST_ChartIndEntry* entry) const {
 void CTechObjFormer::ComputeTrend(const ST_KLine* pBars, int from, int to) {
   if (m_nLineCount < 2) return;
   const double d = Divisor();
-  std::vector<float>& price = m_lines[0];
-  std::vector<float>& average = m_lines[1];
+  LargePageVector<float>& price = m_lines[0];
+  LargePageVector<float>& average = m_lines[1];
   const CTechTu* chart = m_pPane != nullptr ? m_pPane->m_pChart : nullptr;
   const int perDay = chart != nullptr && chart->m_pSession != nullptr ? chart->m_pSession->tradingMinutes : 0;
   if (chart == nullptr || chart->m_nDaysLaidOut <= 0 || perDay <= 0) {
@@ -577,8 +577,8 @@ void CTechObjFormer::ComputeTrend(const ST_KLine* pBars, int from, int to) {
 void CTechObjFormer::ComputeTick(const ST_KLine* pBars, int from, int to) {
   if (m_nLineCount < 2 || to <= 0) return;
   const double d = Divisor();
-  std::vector<float>& l0 = m_lines[0];
-  std::vector<float>& l1 = m_lines[1];
+  LargePageVector<float>& l0 = m_lines[0];
+  LargePageVector<float>& l1 = m_lines[1];
   auto rec = [&](int i) {
     ST_TickRec t;
     std::memcpy(&t, reinterpret_cast<const uint8_t*>(pBars) + size_t(i) * sizeof t, sizeof t);

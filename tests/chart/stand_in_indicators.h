@@ -18,7 +18,7 @@ class FixedLines : public CTechAnalysisObj {
     m_dwTypeFlags = flags;
     fixed_ = std::move(lines);
     Resize(fixed_.empty() ? 0 : static_cast<int>(fixed_[0].size()));
-    for (size_t i = 0; i < fixed_.size(); ++i) m_lines[i] = fixed_[i];
+    for (size_t i = 0; i < fixed_.size(); ++i) m_lines[i].assign(fixed_[i].begin(), fixed_[i].end());
   }
   void Resize(int n) override {
     CTechAnalysisObj::Resize(n);

@@ -22,7 +22,7 @@ constexpr float X = TA_NO_VALUE;
 void FillLines(CTechAnalysisObj* obj, const std::vector<std::vector<float>>& lines) {
   obj->Setup("T", 0, static_cast<int>(lines.size()), 0);
   obj->Resize(lines.empty() ? 0 : static_cast<int>(lines[0].size()));
-  for (size_t i = 0; i < lines.size(); ++i) obj->m_lines[i] = lines[i];
+  for (size_t i = 0; i < lines.size(); ++i) obj->m_lines[i].assign(lines[i].begin(), lines[i].end());
 }
 
 TEST(TechAnalysisObj, ComputeRangeScansEveryLineAndWidensAFlatRange) {
@@ -81,10 +81,10 @@ TEST(TechAnalysisObj, ResizeKeepsThePrefixAndFillsNewBarsWithNoValue) {
   FillLines(&obj, {{1, 2, 3}, {4, 5, 6}});
   obj.Resize(5);
   EXPECT_EQ(obj.m_nBarCount, 5);
-  EXPECT_EQ(obj.m_lines[0], (std::vector<float>{1, 2, 3, X, X}));
-  EXPECT_EQ(obj.m_lines[1], (std::vector<float>{4, 5, 6, X, X}));
+  EXPECT_EQ(obj.m_lines[0], (LargePageVector<float>{1, 2, 3, X, X}));
+  EXPECT_EQ(obj.m_lines[1], (LargePageVector<float>{4, 5, 6, X, X}));
   obj.Resize(2);
-  EXPECT_EQ(obj.m_lines[1], (std::vector<float>{4, 5}));
+  EXPECT_EQ(obj.m_lines[1], (LargePageVector<float>{4, 5}));
   obj.ComputeRange(nullptr, 0, 2, 1);
   obj.Resize(-1);
   EXPECT_EQ(obj.m_nBarCount, 0);

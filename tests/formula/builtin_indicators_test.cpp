@@ -92,8 +92,8 @@ TEST(Volume, AveragesTheVolumeOfTheLastNBarsAfterItsWarmUp) {
   std::vector<ST_KLine> bars;
   for (int v : {10, 20, 30, 40, 55}) bars.push_back(Bar(1, 1, 1, 1, v));
   ComputeAll(&vol, bars);
-  EXPECT_EQ(vol.m_lines[0], (std::vector<float>{X, 15, 25, 35, 47.5f}));
-  EXPECT_EQ(vol.m_lines[1], (std::vector<float>{X, X, 20, 30, 125.0f / 3}));
+  EXPECT_EQ(vol.m_lines[0], (LargePageVector<float>{X, 15, 25, 35, 47.5f}));
+  EXPECT_EQ(vol.m_lines[1], (LargePageVector<float>{X, X, 20, 30, 125.0f / 3}));
 
   // Volumes whose sum passes 32 bits.
   bars.assign(4, Bar(1, 1, 1, 1, 2000000000));

@@ -607,7 +607,7 @@ TEST_F(TechObjFormerTest, APushThatRewritesEarlierBarsReachesTheirRangeAndRepain
     pane.SetBars({n, 0, bars.data()}, nullptr, 0);
     auto* obj = dynamic_cast<CTechObjFormer*>(pane.FirstIndicator());
     ASSERT_NE(obj, nullptr);
-    const std::vector<float> before = obj->m_lines[0];
+    const LargePageVector<float> before = obj->m_lines[0];
 
     ST_KLine& last = bars.back();
     last.open = last.high = last.low = last.close = c.pushed;

@@ -71,7 +71,7 @@ class TechParamDlgTest : public ::testing::Test {
     return dynamic_cast<CTechObjFormer*>(pane_->FirstIndicator());
   }
   // The lines a fresh object computes with the first value n.
-  std::vector<float> Fresh(const char* name, float n) {
+  LargePageVector<float> Fresh(const char* name, float n) {
     std::unique_ptr<CTechAnalysisObj> obj(CreateTechObjByName(name, 0));
     auto* f = dynamic_cast<CTechObjFormer*>(obj.get());
     const float values[6] = {n};

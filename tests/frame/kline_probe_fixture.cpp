@@ -71,7 +71,8 @@ const CTechAnalysisObj* FirstOf(CTechAnalisysPageView* page, int pane) {
 
 std::vector<float> FirstLine(CTechAnalisysPageView* page, int pane) {
   const CTechAnalysisObj* ind = FirstOf(page, pane);
-  return ind != nullptr && !ind->m_lines.empty() ? ind->m_lines[0] : std::vector<float>{};
+  if (ind == nullptr || ind->m_lines.empty()) return {};
+  return {ind->m_lines[0].begin(), ind->m_lines[0].end()};
 }
 
 float FirstParam(CTechAnalisysPageView* page, int pane) {
@@ -89,11 +90,11 @@ OpenInterestLine FindOpenInterestLine(CTechAnalisysPageView* page, int pane) {
   while (pos != nullptr) {
     const auto* ind = static_cast<const CTechAnalysisObj*>(graph->m_indicators.GetNext(pos));
     for (size_t l = 0; l < ind->m_lines.size(); ++l) {
-      const std::vector<float>& line = ind->m_lines[l];
+      const auto& line = ind->m_lines[l];
       bool same = static_cast<int>(line.size()) == c->m_nBarCount;
       for (int i = 0; same && i < c->m_nBarCount; ++i) same = line[static_cast<size_t>(i)] == static_cast<float>(c->m_pBars[i].extra);
       if (!same) continue;
-      found.values = line;
+      found.values.assign(line.begin(), line.end());
       const auto* former = dynamic_cast<const CTechObjFormer*>(ind);
       found.colour = former != nullptr ? former->GetLineColour(static_cast<int>(l)) : ind->m_colors.at(l);
       return found;
