@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "formula/analysis.h"
@@ -132,6 +133,8 @@ class FormerEngine {
   void PerBar(const Src& p, const Src& q, const uint8_t* mask, int from, int to, K kernel);
   void RunLine(int line, int from, int to);
   bool StoreOperatorLine(int line, int from, int start, int to);
+  bool StoreOperatorPair(int16_t outer, int x, int v, int from, int start, int to, float* out);
+  bool StoreElementLine(int line, int from, int start, int to);
   double* Mean(const Node& nd, int to);
   template <class Range>
   void RunRecurrences(Range range);
@@ -150,6 +153,7 @@ class FormerEngine {
   bool ElementWise(const Node& nd) const;
   FnSeries ElementArg(const Src& a, int k, int from, int to);
   void PlanScratch();
+  void PlanLaneLines();
   void SizeScratch();
   void PointColumns();
 
@@ -183,6 +187,8 @@ class FormerEngine {
   std::vector<int> upto_;      // per node: its column holds this pass's values below this bar
   std::vector<int> readUpto_;  // per statement: read back below this bar
   std::vector<int> recurrences_;  // EMA and SMA calls of constant periods, stepped side by side
+  std::vector<int> laneLine_;     // per node: the value line a stepped recurrence stores, -1 none
+  std::vector<std::pair<int, int>> laneStored_;  // per line: [first, end) its batch stored this block
   int maxLag_ = 0;
   int blockBars_ = 4096;
   std::unordered_set<uint64_t> logged_;
