@@ -75,12 +75,15 @@ void FnEma(const double* x, double n, int L, int from, int to, double* out);
 // Several independent EMA calls stepped in one loop, up to eight at a time as the lanes of vectors,
 // so that their dependent sub-mul-adds run as one vector step. The jobs may cover different ranges (a
 // plan can run one call a block behind another it feeds).
+// A job may also store its values as a value line's floats (FLT_MAX where the float is not finite) over
+// the bars it steps past its seed: from max(from, L) when N > 0.
 struct FnEmaJob {
   const double* x;
   double n;
   int L;
   int from, to;
   double* out;
+  float* line = nullptr;
 };
 void FnEmaBatch(const FnEmaJob* jobs, int count);
 // EXPMA seeds at bar L; bar L - 1, which a line still evaluates, gives FN_MISSING.
@@ -93,6 +96,7 @@ struct FnSmaJob {
   int L;
   int from, to;
   double* out;
+  float* line = nullptr;
 };
 void FnSmaBatch(const FnSmaJob* jobs, int count);
 void FnMema(const double* x, double n, int L, int from, int to, double* out);

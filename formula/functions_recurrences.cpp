@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "formula/functions.h"
 #include "formula/sar_calc.h"
@@ -19,19 +20,26 @@ struct Lane {
   double e;
   double a, b, c;
   int i, end;
+  float* line;  // the value line of the call, or null
 };
+
+// A value line's stored float: FLT_MAX where the float is not finite.
+KERNEL_LOOP float Stored(double v) {
+  const float f = float(v);
+  return std::isfinite(f) ? f : FLT_MAX;
+}
 
 // EMA: E + (X - E) * alpha.
 struct EmaStep {
   template <class T>
-  T operator()(T e, T x, T a, T, T) const {
+  KERNEL_LOOP T operator()(T e, T x, T a, T, T) const {
     return e + (x - e) * a;
   }
 };
 // SMA: (X * M + (N - M) * S) / N.
 struct SmaStep {
   template <class T>
-  T operator()(T s, T x, T a, T b, T c) const {
+  KERNEL_LOOP T operator()(T s, T x, T a, T b, T c) const {
     return (x * a + b * s) / c;
   }
 };
@@ -47,6 +55,8 @@ KERNEL_LOOP void StepLanes(Lane* lanes, int steps, Step step) {
   double e0[W * V] = {}, a0[W * V] = {}, b0[W * V] = {}, c0[W * V];
   const double* x[W * V];
   double* out[K];
+  float* line[K];
+  bool lines = false;
   static const double kNone = 0;
   for (int k = 0; k < W * V; ++k) {
     c0[k] = 1;
@@ -56,6 +66,8 @@ KERNEL_LOOP void StepLanes(Lane* lanes, int steps, Step step) {
     e0[k] = lanes[k].e, a0[k] = lanes[k].a, b0[k] = lanes[k].b, c0[k] = lanes[k].c;
     x[k] = lanes[k].x + lanes[k].i;
     out[k] = lanes[k].out + lanes[k].i;
+    line[k] = lanes[k].line ? lanes[k].line + lanes[k].i : nullptr;
+    lines = lines || line[k];
   }
   Vec e[V], a[V], b[V], c[V];
   for (int v = 0; v < V; ++v) {
@@ -64,17 +76,26 @@ KERNEL_LOOP void StepLanes(Lane* lanes, int steps, Step step) {
     std::memcpy(&b[v], b0 + W * v, sizeof(Vec));
     std::memcpy(&c[v], c0 + W * v, sizeof(Vec));
   }
-  for (int t = 0; t < steps; ++t) {
-    for (int v = 0; v < V; ++v) {
-      Vec xv;
-      for (int q = 0; q < W; ++q) {
-        const int k = W * v + q;
-        xv[q] = x[k][k < K ? t : 0];
+  // The line stores are taken out of the loop when no lane has one; with them they fill the time the
+  // dependent steps leave.
+  auto stepping = [&](auto withLines) KERNEL_LAMBDA {
+    for (int t = 0; t < steps; ++t) {
+      for (int v = 0; v < V; ++v) {
+        Vec xv;
+        for (int q = 0; q < W; ++q) {
+          const int k = W * v + q;
+          xv[q] = x[k][k < K ? t : 0];
+        }
+        e[v] = step(e[v], xv, a[v], b[v], c[v]);
       }
-      e[v] = step(e[v], xv, a[v], b[v], c[v]);
+      for (int k = 0; k < K; ++k) out[k][t] = e[k / W][k % W];
+      if constexpr (decltype(withLines)::value)
+        for (int k = 0; k < K; ++k)
+          if (line[k]) line[k][t] = Stored(e[k / W][k % W]);
     }
-    for (int k = 0; k < K; ++k) out[k][t] = e[k / W][k % W];
-  }
+  };
+  if (lines) stepping(std::true_type{});
+  else stepping(std::false_type{});
   for (int k = 0; k < K; ++k) {
     lanes[k].e = e[k / W][k % W];
     lanes[k].i += steps;
@@ -123,7 +144,7 @@ bool Prefix(const double* x, int N, int L, int from, int to, double* out, Seed s
   for (; i < to && i < L - 1; ++i) out[i] = 0;
   if (i >= to) return false;
   if (i == L - 1) out[i] = seed(L - 1), ++i;
-  *lane = Lane{x, out, out[i - 1], 0, 0, 0, i, to};
+  *lane = Lane{x, out, out[i - 1], 0, 0, 0, i, to, nullptr};
   return i < to;
 }
 
@@ -148,6 +169,7 @@ FORMER_WIDE_LOOPS void FnEmaBatch(const FnEmaJob* jobs, int count) {
       const int L = std::max(job.L, 1);
       if (Prefix(job.x, N, L, job.from, job.to, job.out, [&](int) { return EmaSeed(job.x, N, L); }, &lanes[active])) {
         lanes[active].a = 2.0 / (N + 1);
+        lanes[active].line = job.line;
         ++active;
       }
     }
@@ -171,6 +193,7 @@ FORMER_WIDE_LOOPS void FnSmaBatch(const FnSmaJob* jobs, int count) {
         lanes[active].a = job.m;
         lanes[active].b = N - job.m;
         lanes[active].c = N;
+        lanes[active].line = job.line;
         ++active;
       }
     }

@@ -100,7 +100,7 @@ template <class O, class Op>
   // Both sides of each select are computed, so that the loops have no branches and vectorise.
   Binary(a, b, from, to, out, [op](double x, double y) {
     const double r = op(x, y);
-    return (x == M) | (y == M) ? M : r;
+    return ((x == M) | (y == M)) ? M : r;
   });
 }
 
@@ -114,8 +114,8 @@ template <class O>
     case FORMER_OP_SUB: RunOp(a, b, from, to, out, [](double p, double q) { return p - q; }); break;
     case FORMER_OP_MUL: RunOp(a, b, from, to, out, [](double p, double q) { return p * q; }); break;
     case FORMER_OP_DIV: RunOp(a, b, from, to, out, [](double p, double q) { return q == 0 ? 0 : p / q; }); break;
-    case FORMER_OP_AND: RunOp(a, b, from, to, out, [](double p, double q) { return (p == 1) & (q == 1) ? 1.0 : 0.0; }); break;
-    case FORMER_OP_OR: RunOp(a, b, from, to, out, [](double p, double q) { return (p == 1) | (q == 1) ? 1.0 : 0.0; }); break;
+    case FORMER_OP_AND: RunOp(a, b, from, to, out, [](double p, double q) { return ((p == 1) & (q == 1)) ? 1.0 : 0.0; }); break;
+    case FORMER_OP_OR: RunOp(a, b, from, to, out, [](double p, double q) { return ((p == 1) | (q == 1)) ? 1.0 : 0.0; }); break;
     case FORMER_OP_EQ: RunOp(a, b, from, to, out, [](double p, double q) { return p == q ? 1.0 : 0.0; }); break;
     case FORMER_OP_GT: RunOp(a, b, from, to, out, [](double p, double q) { return p > q ? 1.0 : 0.0; }); break;
     case FORMER_OP_LT: RunOp(a, b, from, to, out, [](double p, double q) { return p < q ? 1.0 : 0.0; }); break;
@@ -136,6 +136,53 @@ void RunOperator(int16_t type, const Operand& a, const Operand& b, int from, int
 FORMER_WIDE_LOOPS
 void RunOperatorStored(int16_t type, const Operand& a, const Operand& b, int from, int to, float* out) {
   RunOperatorTo(type, a, b, from, to, ToStored{out});
+}
+
+// The four arithmetic operators as compile-time functions, so that a loop can apply two in a row.
+template <class K>
+[[gnu::always_inline]] inline void WithArithmetic(int16_t op, K k) {
+  switch (op) {
+    case FORMER_OP_ADD: k([](double p, double q) { return p + q; }); break;
+    case FORMER_OP_SUB: k([](double p, double q) { return p - q; }); break;
+    case FORMER_OP_MUL: k([](double p, double q) { return p * q; }); break;
+    default: k([](double p, double q) { return q == 0 ? 0 : p / q; }); break;
+  }
+}
+bool IsArithmetic(int16_t op) {
+  return op == FORMER_OP_ADD || op == FORMER_OP_SUB || op == FORMER_OP_MUL || op == FORMER_OP_DIV;
+}
+
+// (a inner b) outer v over [from, to) straight into a value line's stored floats, in one pass: the same
+// two operators, a missing operand giving a missing result at each, as two passes through a column.
+FORMER_WIDE_LOOPS
+void RunOperatorPairStored(int16_t inner, int16_t outer, const Operand& a, const Operand& b, double v, int from, int to,
+                           float* out) {
+  WithArithmetic(inner, [&](auto f1) KERNEL_LAMBDA {
+    WithArithmetic(outer, [&](auto f2) KERNEL_LAMBDA {
+      Binary(a, b, from, to, ToStored{out}, [f1, f2, v](double x, double y) KERNEL_LAMBDA {
+        const double r = f1(x, y);
+        const double t = ((x == M) | (y == M)) ? M : r;
+        const double r2 = f2(t, v);
+        return ((t == M) | (v == M)) ? M : r2;
+      });
+    });
+  });
+}
+
+// MAX, MIN or ABS over [from, to) straight into a value line's stored floats, as their kernels give
+// them (ABS: FN_MISSING where the result is not finite).
+FORMER_WIDE_LOOPS
+void RunElementStored(int fn, const Operand& a, const Operand& b, int from, int to, float* out) {
+  switch (fn) {
+    case FORMER_FN_MAX: Binary(a, b, from, to, ToStored{out}, [](double x, double y) { return x >= y ? x : y; }); break;
+    case FORMER_FN_MIN: Binary(a, b, from, to, ToStored{out}, [](double x, double y) { return x > y ? y : x; }); break;
+    default:
+      Binary(a, b, from, to, ToStored{out}, [](double x, double) {
+        const double r = std::fabs(x);
+        return std::isfinite(r) ? r : M;
+      });
+      break;
+  }
 }
 
 // A value line's stored floats from its tree's values (FLT_MAX where the float is not finite) and,
@@ -404,6 +451,7 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   PlanPipeline();
   PlanFloatReads();
   PlanScratch();
+  PlanLaneLines();
   fillUnmade_.assign(cols_.size(), 0);
   for (const Node& nd : nodes_)
     if (nd.fill >= 0) fillUnmade_[size_t(nd.fill)] = 1;
@@ -859,6 +907,7 @@ bool FormerEngine::Stateless(int n) const {
 // a run of blocks its values stay in cache between the node and its readers and never go out to memory.
 void FormerEngine::PlanScratch() {
   scratchOf_.assign(cols_.size(), -1);
+  soleRead_.assign(nodes_.size(), 0);
   scratch_.clear();
   carries_.clear();
   carryOf_.assign(nodes_.size(), -1);
@@ -887,6 +936,7 @@ void FormerEngine::PlanScratch() {
   }
   for (const auto& line : lines_)
     if (line.kind != FORMER_LINE_DRAWING) use(line.root, 1);
+  for (size_t n = 0; n < nodes_.size(); ++n) soleRead_[n] = uses[n] == 1;
   std::vector<bool> readBack(cols_.size(), false);
   for (size_t s = 0; s < stmtRead_.size(); ++s) {
     const int c = stmtRead_[s];
@@ -1478,7 +1528,7 @@ void FormerEngine::RunLine(int l, int from, int to) {
     return;
   }
   const int start = std::max(from, std::min(first, to));
-  if (StoreOperatorLine(l, from, start, to)) return;
+  if (StoreOperatorLine(l, from, start, to) || StoreElementLine(l, from, start, to)) return;
   Exec(line.root, mask, from, to);
   const Src v = NodeSrc(line.root);
   if (line.kind == FORMER_LINE_CONDITION) {
@@ -1493,36 +1543,86 @@ void FormerEngine::RunLine(int l, int from, int to) {
   const int read = stmtFloats_[size_t(line.stmt)] ? -1 : stmtRead_[size_t(line.stmt)];
   double* back = read >= 0 ? Column(read) : nullptr;
   if (back) std::fill(back + from, back + start, double(FLT_MAX));
-  StoreLine(v.col, v.value, start, to, out, back);
+  // The bars a batch of recurrences stored while stepping are done.
+  int end = to;
+  if (laneStored_[size_t(l)].second == to) end = std::max(start, std::min(to, laneStored_[size_t(l)].first));
+  laneStored_[size_t(l)] = {0, -1};
+  StoreLine(v.col, v.value, start, end, out, back);
   if (back) readUpto_[size_t(line.stmt)] = std::max(readUpto_[size_t(line.stmt)], to);
 }
 
 // A value line whose root is an operator that only the line reads, with nothing read back from it,
-// is computed straight into its stored floats.
+// is computed straight into its stored floats. Its column is never filled, so a block scratch that
+// other operators of the block share does not qualify: the line must be its one reader.
 bool FormerEngine::StoreOperatorLine(int l, int from, int start, int to) {
   const FormerLinePlan& line = lines_[size_t(l)];
   const int r = line.root;
   const Node& nd = nodes_[size_t(r)];
   if ((line.kind != FORMER_LINE_VALUE && line.kind != FORMER_LINE_HIDDEN) || line.maskCol >= 0 ||
       !FormerIsOperator(nd.v.nType) || nd.isConst || nd.fwd >= 0 || nd.col < 0 || nd.hasCross || nd.mask1 >= 0 ||
-      nd.readStmt >= 0 || scratchOf_[size_t(nd.col)] < 0 || upto_[size_t(r)] >= to ||
+      nd.readStmt >= 0 || scratchOf_[size_t(nd.col)] < 0 || !soleRead_[size_t(r)] || upto_[size_t(r)] >= to ||
       (stmtRead_[size_t(line.stmt)] >= 0 && !stmtFloats_[size_t(line.stmt)]))
     return false;
   upto_[size_t(r)] = to;
   const int a = image_->NodeIndex(FormerNodeOperand(nd.v, 0));
   const int b = FormerIsUnary(nd.v.nType) ? -1 : image_->NodeIndex(FormerNodeOperand(nd.v, 1));
+  float* out = LineAt(l, from);
+  std::fill(out + from, out + start, FLT_MAX);
+  if (b >= 0 && StoreOperatorPair(nd.v.nType, Resolve(a), Resolve(b), from, start, to, out)) return true;
   if (b >= 0) EmaPair(Resolve(a), Resolve(b), from, to);
   Exec(a, nullptr, from, to);
   if (b >= 0) Exec(b, nullptr, from, to);
-  float* out = LineAt(l, from);
-  std::fill(out + from, out + start, FLT_MAX);
   RunOperatorStored(nd.v.nType, OperandOf(NodeSrc(a)), b >= 0 ? OperandOf(NodeSrc(b)) : Operand{nullptr, nullptr, 0},
                     start, to, out);
   return true;
 }
 
+// (A op B) op' V, V a constant and the inner operator's column read by the outer one only (RSI's
+// SMA(..)/SMA(..)*100, MACD's (DIF-DEA)*2): both operators in one pass, the inner one's values never
+// stored.
+bool FormerEngine::StoreOperatorPair(int16_t outer, int x, int v, int from, int start, int to, float* out) {
+  const Node& in = nodes_[size_t(x)];
+  const Node& value = nodes_[size_t(v)];
+  if (!IsArithmetic(outer) || !value.isConst || value.live || !FormerIsOperator(in.v.nType) || !IsArithmetic(in.v.nType) ||
+      in.isConst || in.col < 0 || in.hasCross || in.mask1 >= 0 || in.readStmt >= 0 || scratchOf_[size_t(in.col)] < 0 ||
+      !soleRead_[size_t(x)] || upto_[size_t(x)] >= to)
+    return false;
+  upto_[size_t(x)] = to;
+  const int a = image_->NodeIndex(FormerNodeOperand(in.v, 0));
+  const int b = image_->NodeIndex(FormerNodeOperand(in.v, 1));
+  EmaPair(Resolve(a), Resolve(b), from, to);
+  Exec(a, nullptr, from, to);
+  Exec(b, nullptr, from, to);
+  RunOperatorPairStored(in.v.nType, outer, OperandOf(NodeSrc(a)), OperandOf(NodeSrc(b)), value.value, start, to, out);
+  return true;
+}
+
+// A value line whose root is MAX, MIN or ABS that only the line reads, with nothing read back from it,
+// is computed straight into its stored floats from its arguments (a line's floats read where they are).
+bool FormerEngine::StoreElementLine(int l, int from, int start, int to) {
+  const FormerLinePlan& line = lines_[size_t(l)];
+  const int r = line.root;
+  const Node& nd = nodes_[size_t(r)];
+  if ((line.kind != FORMER_LINE_VALUE && line.kind != FORMER_LINE_HIDDEN) || line.maskCol >= 0 || !ElementWise(nd) ||
+      nd.isConst || nd.col < 0 || nd.hasCross || scratchOf_[size_t(nd.col)] < 0 || !soleRead_[size_t(r)] ||
+      upto_[size_t(r)] >= to ||
+      (stmtRead_[size_t(line.stmt)] >= 0 && !stmtFloats_[size_t(line.stmt)]))
+    return false;
+  const int fn = FormerCallField(nd.v, 0);
+  if (fn != FORMER_FN_MAX && fn != FORMER_FN_MIN && fn != FORMER_FN_ABS) return false;
+  upto_[size_t(r)] = to;
+  for (int a : nd.args) Exec(a, nullptr, from, to);
+  float* out = LineAt(l, from);
+  std::fill(out + from, out + start, FLT_MAX);
+  const Operand x = OperandOf(NodeSrc(nd.args[0]));
+  const Operand y = nd.args.size() > 1 ? OperandOf(NodeSrc(nd.args[1])) : Operand{nullptr, nullptr, 0};
+  RunElementStored(fn, x, y, start, to, out);
+  return true;
+}
+
 int FormerEngine::Run(int from, int to) {
   if (!image_ || from < 0 || from >= to || to > capacity_) return to;
+  std::fill(laneStored_.begin(), laneStored_.end(), std::pair<int, int>{0, -1});
   Extend(to);
   RefreshLive();
   // The bars may have changed since the last run: windows are filled again.
@@ -1582,12 +1682,18 @@ void FormerEngine::RunRecurrences(Range range) {
     const double n = nodes_[size_t(Resolve(nd.args[1]))].value;
     const double* x = LaneInput(r, b, e);
     double* out = carryOf_[size_t(r)] >= 0 ? CarriedBlock(r, b, e) : Column(nd.col);
+    // The line of the call is stored as the lanes step, past the call's seed.
+    float* line = nullptr;
+    if (const int l = laneLine_[size_t(r)]; l >= 0) {
+      line = LineAt(l, b);
+      laneStored_[size_t(l)] = {FnTrunc(n) > 0 ? std::min(e, std::max(b, std::max(nd.L, 1))) : e, e};
+    }
     if (FormerCallField(nd.v, 0) == FORMER_FN_EMA) {
-      ema[nEma++] = FnEmaJob{x, n, nd.L, b, e, out};
+      ema[nEma++] = FnEmaJob{x, n, nd.L, b, e, out, line};
       if (nEma == kLanes) FnEmaBatch(ema, nEma), nEma = 0;
     } else {
       const double m = nodes_[size_t(Resolve(nd.args[2]))].value;
-      sma[nSma++] = FnSmaJob{x, n, m, nd.L, b, e, out};
+      sma[nSma++] = FnSmaJob{x, n, m, nd.L, b, e, out, line};
       if (nSma == kLanes) FnSmaBatch(sma, nSma), nSma = 0;
     }
   }
@@ -1682,6 +1788,22 @@ void FormerEngine::PlanPipeline() {
   if (!pipelined) return;
   for (int n = 0; n < int(nodes_.size()); ++n)
     if (nodes_[size_t(n)].depth > 0 && Batchable(n)) recurrences_.push_back(n);
+}
+
+// A value line whose root is a recurrence stepped side by side, that nothing reads back as doubles, is
+// stored by the batch as it steps past the call's seed (the bars before are stored as any line's).
+void FormerEngine::PlanLaneLines() {
+  laneLine_.assign(nodes_.size(), -1);
+  laneStored_.assign(lines_.size(), {0, -1});
+  for (int l = 0; l < LineCount(); ++l) {
+    const FormerLinePlan& line = lines_[size_t(l)];
+    const int r = Resolve(line.root);
+    if ((line.kind != FORMER_LINE_VALUE && line.kind != FORMER_LINE_HIDDEN) || line.maskCol >= 0 || r < 0 ||
+        laneLine_[size_t(r)] >= 0 || (stmtRead_[size_t(line.stmt)] >= 0 && !stmtFloats_[size_t(line.stmt)]) ||
+        std::find(recurrences_.begin(), recurrences_.end(), r) == recurrences_.end() || nodes_[size_t(r)].L < line.lookback)
+      continue;
+    laneLine_[size_t(r)] = l;
+  }
 }
 
 // MA(X, N) beside STD(X, N) or another statistic of the same window: the statistic's window means are

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "formula/analysis.h"
@@ -152,6 +153,8 @@ class FormerEngine {
   void PerBar(const Src& p, const Src& q, const uint8_t* mask, int from, int to, K kernel);
   void RunLine(int line, int from, int to);
   bool StoreOperatorLine(int line, int from, int start, int to);
+  bool StoreOperatorPair(int16_t outer, int x, int v, int from, int start, int to, float* out);
+  bool StoreElementLine(int line, int from, int start, int to);
   double* Mean(const Node& nd, int to);
   template <class Range>
   void RunRecurrences(Range range);
@@ -179,6 +182,7 @@ class FormerEngine {
   int CarriedFrom(int from);
   double* CarriedBlock(int r, int b, int e);
   void KeepCarried();
+  void PlanLaneLines();
   void SizeScratch();
   void PointColumns();
   void PlanRings(const std::vector<int>& lag);
@@ -203,6 +207,7 @@ class FormerEngine {
   std::vector<FormerColumn<double>> cols_;
   std::vector<double*> colAt_;     // per column: where bar 0 of it is
   std::vector<int> scratchOf_;     // per column: its block scratch, -1 for a column of every bar
+  std::vector<uint8_t> soleRead_;  // per node: one operator or line alone reads its column
   std::vector<uint8_t> fillUnmade_;  // per column: a constant's column no kernel has read yet
   std::vector<FormerColumn<double>> scratch_;
   // A stepped recurrence whose one reader runs in the same step as it keeps a block of scratch (the
@@ -255,6 +260,8 @@ class FormerEngine {
   std::vector<int> upto_;      // per node: its column holds this pass's values below this bar
   std::vector<int> readUpto_;  // per statement: read back below this bar
   std::vector<int> recurrences_;  // EMA and SMA calls of constant periods, stepped side by side
+  std::vector<int> laneLine_;     // per node: the value line a stepped recurrence stores, -1 none
+  std::vector<std::pair<int, int>> laneStored_;  // per line: [first, end) its batch stored this block
   int maxLag_ = 0;
   int blockBars_ = 4096;
   std::unordered_set<uint64_t> logged_;

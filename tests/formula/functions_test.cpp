@@ -686,7 +686,8 @@ TEST(FormerFunctions, RecurrenceBatchesEqualSeparateCalls) {
 
 // Batches of one to nine calls, each with its own period, weight, warm-up and range (one without a
 // period, some ending early, some resuming from a cached bar), step as vector lanes in groups of eight;
-// every call gives the bits it gives alone.
+// every call gives the bits it gives alone, and the calls given a line store exactly the bars they step
+// past their seed as its floats.
 TEST(FormerFunctions, RecurrenceBatchesOfManyLanesEqualSeparateCalls) {
   const Bars b = MakeBars(5, 600);
   const int n = b.Count();
@@ -703,6 +704,8 @@ TEST(FormerFunctions, RecurrenceBatchesOfManyLanesEqualSeparateCalls) {
       std::vector<std::vector<double>> want = got;
       std::vector<FnEmaJob> emaJobs;
       std::vector<FnSmaJob> smaJobs;
+      const float kUnset = -1.5f;
+      std::vector<std::vector<float>> lines(size_t(count), std::vector<float>(size_t(n), kUnset));
       for (int j = 0; j < count; ++j) {
         const auto& c = calls[j];
         const double* x = (c.gappy ? b.gappy : b.close).data();
@@ -713,8 +716,9 @@ TEST(FormerFunctions, RecurrenceBatchesOfManyLanesEqualSeparateCalls) {
         run(0, c.from, got[size_t(j)].data());
         run(0, c.from, want[size_t(j)].data());
         run(c.from, c.to, want[size_t(j)].data());
-        emaJobs.push_back({x, c.n, c.L, c.from, c.to, got[size_t(j)].data()});
-        smaJobs.push_back({x, c.n, c.m, c.L, c.from, c.to, got[size_t(j)].data()});
+        float* line = j % 2 == 0 ? lines[size_t(j)].data() : nullptr;
+        emaJobs.push_back({x, c.n, c.L, c.from, c.to, got[size_t(j)].data(), line});
+        smaJobs.push_back({x, c.n, c.m, c.L, c.from, c.to, got[size_t(j)].data(), line});
       }
       if (sma) FnSmaBatch(smaJobs.data(), count);
       else FnEmaBatch(emaJobs.data(), count);
@@ -725,6 +729,19 @@ TEST(FormerFunctions, RecurrenceBatchesOfManyLanesEqualSeparateCalls) {
                           << got[size_t(j)][size_t(i)] << ", alone " << want[size_t(j)][size_t(i)];
             break;
           }
+      for (int j = 0; j < count; ++j) {
+        const auto& c = calls[j];
+        const int first = c.n >= 1 ? std::max(c.from, std::max(c.L, 1)) : c.to;
+        for (int i = 0; i < n; ++i) {
+          const float f = float(want[size_t(j)][size_t(i)]);
+          const float stored = j % 2 == 0 && i >= first && i < c.to ? (std::isfinite(f) ? f : FLT_MAX) : kUnset;
+          if (std::bit_cast<uint32_t>(lines[size_t(j)][size_t(i)]) != std::bit_cast<uint32_t>(stored)) {
+            ADD_FAILURE() << (sma ? "SMA" : "EMA") << " call " << j << " of " << count << ": bar " << i << " stores "
+                          << lines[size_t(j)][size_t(i)] << ", want " << stored;
+            break;
+          }
+        }
+      }
     }
 }
 

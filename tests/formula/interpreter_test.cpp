@@ -186,6 +186,13 @@ std::vector<Formula> SmallFormulas() {
       "A:PARTLINE(C,C>O,255,C<O,65280);",
       "A:SAR(0.02,4,0.2);",
       "K:=MA(C,3);A:K+1;B:K*2;D:A+B;",
+      // Lines whose two operators or whose MAX, MIN or ABS go straight to their floats, over a line
+      // with missing values, divisions by zero, and lines that later statements read back.
+      "X:=C-REF(C,1);A:MAX(X,0);B:MIN(X,0.5);D:ABS(X);E:SMA(MAX(X,0),6,1)/SMA(ABS(X),6,1)*100;",
+      "G:=IF(C>O,C-O,DRAWNULL);A:MAX(G,0);B:ABS(G);D:(G-O)*2;E:(C-O)/(H-L)*100;F:(G+1)/0;",
+      "A:(C+O)-1;B:(C-O)+2;D:(C*O)*3;E:(C/O)/4;F:(C+O)*P1;G:(C-O)/(O-C);",
+      // Recurrence lines stored as their batch steps, one of them read back by MA.
+      "A:EMA(C,5);B:SMA(A,4,1);D:MA(A,3);E:EMA(A-B,3);F:(A-B)*2;",
   };
   std::vector<Formula> out;
   int k = 0;
