@@ -57,7 +57,6 @@ constexpr UINT kCmdInvertRestore = 33100;
 constexpr UINT kCmdFormulaFirst = 35006;  // + the formula's index in the store
 constexpr UINT kCmdFormulaLast = 35299;
 constexpr int kMaxPanes = 8;
-constexpr uint32_t kValueLabelBack = 1;
 // Hit-test flags of the view's mouse: a right click's menu, a double click.
 constexpr int kHitMenu = 32;
 constexpr int kHitDoubleClick = 0x81;

@@ -25,7 +25,6 @@ std::vector<std::vector<int16_t>> g_newsTypeLists;
 namespace {
 
 constexpr size_t kMappingSize = NEWS_RECORD_SIZE * NEWS_CAPACITY;
-constexpr size_t kIdOffset = 86;
 
 // The packet's titles, converted and ordered; kept between packets so a merge allocates nothing.
 std::vector<ST_NewsTitle> g_scratch;

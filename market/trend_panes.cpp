@@ -134,7 +134,7 @@ void CVolumeGraph::Update(const ST_TrendFeed& f, CBasePageView* view) {
   const float max = m_pVolume != nullptr ? IntSeriesMax(m_pVolume, first, count, oldMax, &unused) : oldMax;
   bool whole = false;
   if (max != oldMax || f.nFirst == 0) {
-    m_fMax = static_cast<float>(CalcYStep(static_cast<int>(std::min<float>(max, INT32_MAX / 2)), &m_fYStep));
+    m_fMax = static_cast<float>(CalcYStep(static_cast<int>(std::min(max, static_cast<float>(1 << 30))), &m_fYStep));
     whole = true;
   }
   if (m_pOpenInterest != nullptr) {

@@ -1081,7 +1081,7 @@ int CGridCtrl::FindRowsByPrefix(const char* text, int filter) {
         const bool begins = (head & headMask) == 0;
         const bool hasFirst = first < cols;
         // Most rows of the lists begin with the text, which decides them with nothing else read.
-        int matchedLen = begins & hasFirst & (kOneChar || probeDecides) ? probe.len[first] : -1;
+        int matchedLen = (begins & hasFirst & (kOneChar || probeDecides)) ? probe.len[first] : -1;
         if (matchedLen < 0) {
           bool maybeFutures = false, ends = false;
           if constexpr (!kOneChar) {

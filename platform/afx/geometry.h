@@ -32,6 +32,9 @@ class CSize : public SIZE {
 
   constexpr bool operator==(SIZE s) const { return cx == s.cx && cy == s.cy; }
   constexpr bool operator!=(SIZE s) const { return !(*this == s); }
+  // Two of this class compare through these, so C++20's reversed candidates are not ambiguous.
+  constexpr bool operator==(const CSize& s) const { return *this == static_cast<const SIZE&>(s); }
+  constexpr bool operator!=(const CSize& s) const { return !(*this == s); }
   constexpr CSize& operator+=(SIZE s) { cx += s.cx; cy += s.cy; return *this; }
   constexpr CSize& operator-=(SIZE s) { cx -= s.cx; cy -= s.cy; return *this; }
   constexpr CSize operator+(SIZE s) const { return CSize(cx + s.cx, cy + s.cy); }
@@ -50,6 +53,8 @@ class CPoint : public POINT {
   constexpr void Offset(SIZE s) { Offset(s.cx, s.cy); }
   constexpr bool operator==(POINT p) const { return x == p.x && y == p.y; }
   constexpr bool operator!=(POINT p) const { return !(*this == p); }
+  constexpr bool operator==(const CPoint& p) const { return *this == static_cast<const POINT&>(p); }
+  constexpr bool operator!=(const CPoint& p) const { return !(*this == p); }
   constexpr CPoint& operator+=(SIZE s) { Offset(s.cx, s.cy); return *this; }
   constexpr CPoint& operator-=(SIZE s) { Offset(-s.cx, -s.cy); return *this; }
   constexpr CPoint& operator+=(POINT p) { Offset(p.x, p.y); return *this; }
@@ -137,6 +142,8 @@ class CRect : public RECT {
 
   constexpr bool operator==(const RECT& r) const { return EqualRect(&r); }
   constexpr bool operator!=(const RECT& r) const { return !EqualRect(&r); }
+  constexpr bool operator==(const CRect& r) const { return EqualRect(&r); }
+  constexpr bool operator!=(const CRect& r) const { return !EqualRect(&r); }
   constexpr CRect& operator+=(POINT p) { OffsetRect(p); return *this; }
   constexpr CRect& operator+=(SIZE s) { OffsetRect(s); return *this; }
   constexpr CRect& operator+=(LPCRECT r) { InflateRect(r); return *this; }

@@ -15,7 +15,7 @@
 namespace {
 
 const char* const kCodes[] = {"600000", "600004", "000001"};
-const ST_WireKey kKey{0x11, {'6', '0', '0', '0', '0', '4'}};
+const ST_WireKey kKey{0x11, {{'6', '0', '0', '0', '0', '4'}}};
 
 }  // namespace
 
