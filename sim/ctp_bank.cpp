@@ -7,6 +7,7 @@
 
 #include "platform/afx/bytes.h"
 #include "sim/ctp_front.h"
+#include "platform/afx/wipe.h"
 
 namespace sim {
 
@@ -33,12 +34,6 @@ template <size_t N>
 bool FieldIs(const char (&field)[N], const std::string& secret) {
   const size_t n = strnlen(field, N);
   return n == secret.size() && std::memcmp(field, secret.data(), n) == 0;
-}
-
-template <size_t N>
-void Zero(char (&field)[N]) {
-  volatile char* p = field;
-  for (size_t i = 0; i < N; ++i) p[i] = 0;
 }
 
 // The net money a transfer moved into the futures account (negative out), 0 for a failed one.
@@ -133,8 +128,8 @@ void SimCtpFront::OnQueryBankAccountMoneyByFuture(const Request& q) {
     error = kErrBankPassword;
     why = "银行密码错误";
   }
-  Zero(in.Password);
-  Zero(in.BankPassWord);
+  WipeBytes(in.Password, sizeof in.Password);
+  WipeBytes(in.BankPassWord, sizeof in.BankPassWord);
   Answer(q.s, q.rsp, q.id, error, why, &in, 1, sizeof in);
   if (error != 0) return;
   CThostFtdcNotifyQueryAccountField n{};
@@ -197,8 +192,8 @@ void SimCtpFront::OnTransfer(const Request& q) {
       why = "转帐金额超出可取资金";
     }
   }
-  Zero(in.Password);
-  Zero(in.BankPassWord);
+  WipeBytes(in.Password, sizeof in.Password);
+  WipeBytes(in.BankPassWord, sizeof in.BankPassWord);
   Answer(q.s, q.rsp, q.id, 0, "", &in, 1, sizeof in);
   CThostFtdcRspTransferField r{};
   std::memcpy(r.BankAccount, in.BankAccount, sizeof r.BankAccount);
