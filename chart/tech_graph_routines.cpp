@@ -178,11 +178,13 @@ class CandleColumn {
   // Paints bar b, its rows given by row(price); ordered: rows never step back as prices rise.
   template <class Row>
   void Take(const ST_KLine& b, bool ordered, Row&& row) {
+    const int32_t lowest = std::min(std::min(b.low, b.high), std::min(b.open, b.close));
+    const int32_t highest = std::max(std::max(b.low, b.high), std::max(b.open, b.close));
+    if (ordered && lowest >= coveredLo_ && highest <= coveredHi_) return;
     const bool whole = b.low <= b.high && std::min(b.open, b.close) >= b.low && std::max(b.open, b.close) <= b.high;
     if (ordered && whole && coveredLo_ <= coveredHi_) {
       const bool lowIn = b.low >= coveredLo_ && b.low <= coveredHi_;
       const bool highIn = b.high >= coveredLo_ && b.high <= coveredHi_;
-      if (lowIn && highIn) return;
       if (lowIn) {
         const int yHigh = row(b.high);
         if (yHigh < rowsTop_) {
@@ -201,9 +203,6 @@ class CandleColumn {
         coveredLo_ = b.low;
         return;
       }
-    } else if (ordered && coveredLo_ <= coveredHi_ && std::min(std::min(b.low, b.high), std::min(b.open, b.close)) >= coveredLo_ &&
-               std::max(std::max(b.low, b.high), std::max(b.open, b.close)) <= coveredHi_) {
-      return;
     }
     const int yHigh = row(b.high), yLow = row(b.low);
     if (whole && ordered) {
@@ -595,6 +594,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // Zoomed out, many points share a pixel column: a solid line keeps of them the first, the lowest,
   // the highest and the last, which paint the same pixels as the whole walk between them.
   const bool collapse = width >= 1;
+  const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;  // rows that never step back as values rise
   size_t columnStart = SIZE_MAX;
   int columnLow = 0, columnHigh = 0;
   m_runScratch.clear();
@@ -677,10 +677,12 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
           // With every point inside the run goes on: the column's points are what the walk would
           // leave, its first point, then its extreme rows and its last.
           // A column's first or last value is often its lowest or highest: each value is mapped once.
-          const POINT first = {x, SeriesToY(v, max, min)};
-          const int yA = lo == v ? first.y : SeriesToY(lo, max, min);
-          const int yB = hi == v ? first.y : SeriesToY(hi, max, min);
-          const int yLast = last == hi ? yB : last == lo ? yA : SeriesToY(last, max, min);
+          // Rows follow values in order, so when the extremes share a row the ends lie on it too.
+          const int yA = SeriesToY(lo, max, min);
+          const int yB = hi == lo ? yA : SeriesToY(hi, max, min);
+          const bool oneRow = yA == yB && ordered;
+          const POINT first = {x, oneRow || v == lo ? yA : v == hi ? yB : SeriesToY(v, max, min)};
+          const int yLast = oneRow || last == lo ? yA : last == hi ? yB : SeriesToY(last, max, min);
           columnStart = m_runScratch.size();
           m_runScratch.push_back(first);
           columnLow = std::min(yA, yB);

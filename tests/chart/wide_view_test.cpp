@@ -171,3 +171,60 @@ TEST_F(WideView, VolumeSticksPaintAsEveryStickDrawnInOrder) {
   EXPECT_GT(painted, 10000);
   EXPECT_EQ(Differing(drawn.dc, reference.dc), 0);
 }
+
+// Every line drawn through each of its points, a run ending at each gap with its last pixel: a slow
+// line whose columns mostly keep one row, a jittering one, one with gaps and NaN, one leaving the
+// pane, under the whole pane and under a clip cutting two columns.
+TEST_F(WideView, LinesPaintAsTheirRunsThroughEveryPoint) {
+  CTechGraph& pane = *pane_;
+  auto series = [&](auto value) {
+    std::vector<float> out(static_cast<size_t>(kBars));
+    for (int i = 0; i < kBars; ++i) out[static_cast<size_t>(i)] = value(i);
+    return out;
+  };
+  const float kNaN = std::nanf("");
+  const int x = pane.GetBarX(kBars / 2);
+  const CRect columns(x, 0, x + 2, kHeight);
+  const struct {
+    const char* what;
+    std::vector<float> values;
+    const RECT* clip;
+  } cases[] = {
+      {"a slow line", series([](int i) { return 50 + 30 * std::sin(static_cast<float>(i) / 4000); }), nullptr},
+      {"a jittering line", series([](int i) { return static_cast<float>((i * 37) % 101); }), nullptr},
+      {"gaps and NaN", series([&](int i) {
+         return i % 97 == 5 || (i > 20000 && i < 20400) ? FLT_MAX : i % 89 == 7 ? kNaN : 50 + 20 * std::sin(static_cast<float>(i) / 300);
+       }), nullptr},
+      {"values off the pane", series([](int i) { return static_cast<float>((i * 71) % 900) - 400; }), nullptr},
+      {"a clip cutting two columns", series([](int i) { return static_cast<float>((i * 37) % 101); }), &columns},
+  };
+  const double height = pane.m_rcPlot.Height();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture drawn(c.clip), reference(c.clip);
+    pane.DrawLine(&drawn.dc, c.clip, 1, kRise, c.values.data(), kBars, 100, 0);
+    CPen pen(PS_SOLID, 1, kRise);
+    reference.dc.SelectObject(&pen);
+    std::vector<POINT> run;
+    auto endRun = [&]() {
+      if (run.size() >= 2) reference.dc.Polyline(run.data(), static_cast<int>(run.size()));
+      if (!run.empty()) reference.dc.SetPixel(run.back().x, run.back().y, kRise);
+      run.clear();
+    };
+    int lit = 0;
+    for (int i = 0; i < kBars; ++i) {
+      const float v = c.values[static_cast<size_t>(i)];
+      if (!(v < FLT_MAX)) {
+        endRun();
+        continue;
+      }
+      const int y = pane.m_rcPlot.bottom - static_cast<int>(std::lround(height * v / 100.0));
+      run.push_back(POINT{pane.GetBarX(i), std::clamp<int>(y, pane.m_rcPlot.top + 1, pane.m_rcPlot.bottom - 1)});
+    }
+    endRun();
+    for (int yy = pane.m_rcPlot.top; yy < pane.m_rcPlot.bottom; ++yy)
+      for (int xx = pane.m_rcPlot.left; xx < pane.m_rcPlot.right; ++xx) lit += reference.dc.GetPixel(xx, yy) == kRise;
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(Differing(drawn.dc, reference.dc, c.clip), 0);
+  }
+}
