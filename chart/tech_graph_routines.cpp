@@ -264,6 +264,15 @@ int ColumnEnd(const std::vector<float>& xs, int i, int n) {
   return end;
 }
 
+// The same end, searched from where a column as long as the one before (*length, then this one's)
+// would end.
+int NextColumnEnd(const std::vector<float>& xs, int i, int n, int* length) {
+  const int x = static_cast<int>(xs[static_cast<size_t>(i)]);
+  const int end = x >= 0 ? ColumnEndFrom(xs.data(), i + 1, n, x, *length) : ColumnEnd(xs, i, n);
+  *length = end - i;
+  return end;
+}
+
 }  // namespace
 
 void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
@@ -302,18 +311,20 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     // The cover needs rows that never step back as prices rise: the plot's edge rows may not.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
     auto row = [&](int32_t price) { return PriceToY(static_cast<float>(price), divisor, mapStyle); };
-    int columnX = INT32_MIN;
-    for (int i = 0; i < n; ++i) {
-      if (conditions != nullptr && conditions[i] == 0) continue;
-      const ST_KLine& b = barData[first + i];
-      const int x = static_cast<int>(m_x[i]);
-      if (!ColumnTouches(clip, x, 1)) continue;
-      if (x != columnX) {
+    int length = 1;
+    for (int i = 0; i < n;) {
+      const int end = NextColumnEnd(m_x, i, n, &length);
+      const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
+      if (ColumnTouches(clip, x, 1)) {
         columns[0].Start(x);
         columns[1].Start(x);
-        columnX = x;
+        for (int k = i; k < end; ++k) {
+          if (conditions != nullptr && conditions[k] == 0) continue;
+          const ST_KLine& b = barData[first + k];
+          columns[b.close < b.open ? 1 : 0].Take(b, ordered, row);
+        }
       }
-      columns[b.close < b.open ? 1 : 0].Take(b, ordered, row);
+      i = end;
     }
     columns[0].Flush();
     columns[1].Flush();
@@ -450,8 +461,9 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
     // Rows follow values in order: a stick of a sign adds no row when a later one of that sign
     // reaches as far from zero.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
+    int length = 1;
     for (int i = 0; i < n;) {
-      const int end = ColumnEnd(m_x, i, n);
+      const int end = NextColumnEnd(m_x, i, n, &length);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, 1)) {
         StickColumn column(x, m_spanScratch, m_spanScratch2);
@@ -516,8 +528,9 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
     // column span through the base row.
     m_spanScratch.clear();
     m_spanScratch2.clear();
+    int length = 1;
     for (int i = 0; i < n;) {
-      const int columnEnd = ColumnEnd(m_x, i, n);
+      const int columnEnd = NextColumnEnd(m_x, i, n, &length);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, width) && base == 0) {
         // On a zero base the rows above it belong to positive sticks only and those below to
