@@ -217,16 +217,20 @@ void BM_KLineRepaint(benchmark::State& state) {
 BENCHMARK(BM_KLineRepaint)->Arg(kDefaultZoom)->Arg(kOnePixel)->Arg(kAllBars)->Unit(benchmark::kMillisecond);
 
 // One zoom step in or out, alternately, with the repaint, on 500,000 bars: around the default zoom,
-// and around the widest view (every bar shown).
+// and around the widest view (every bar shown at first; a zoom step out stops at 64 bars a pixel, so
+// the steps go on between the two widest views a user reaches). Reports the bars shown by the steps.
 void BM_KLineZoomStep(benchmark::State& state) {
   Chart c(500000, static_cast<int>(state.range(0)));
   if (!Ready(state, c)) return;
   const int first = state.range(0) == kAllBars ? 1 : -1;
   int i = 0;
+  double shown = 0;
   for (auto _ : state) {
     c.chart->Zoom((i++ & 1) ? -first : first, nullptr);
     c.Paint();
+    shown += c.chart->m_panes[0]->VisibleBars();
   }
+  state.counters["shown"] = i > 0 ? shown / i : 0;
 }
 BENCHMARK(BM_KLineZoomStep)->Arg(kDefaultZoom)->Arg(kAllBars)->Unit(benchmark::kMillisecond);
 

@@ -161,6 +161,7 @@ void CTechGraph::SetPointCount(int n) {
 void CTechGraph::LayoutAxes() {
   m_xGrid.clear();
   m_x.clear();
+  m_nColumnsLaid = 0;
   const int width = m_rcPlot.right - m_rcPlot.left - 2;
   const int height = m_rcPlot.bottom - m_rcPlot.top;
   if (m_pChart != nullptr && m_pChart->m_pSession != nullptr && m_pChart->m_nSlotsPerScreen > 0) {
@@ -174,9 +175,29 @@ void CTechGraph::LayoutAxes() {
     }
   }
   m_x.resize(m_nVisible + 1);
-  float x = m_fBarSpacing / 2 + m_rcPlot.left + 1;
-  for (int i = 0; i < m_nVisible; ++i, x += m_fBarSpacing) m_x[i] = x;
+  const float start = m_fBarSpacing / 2 + m_rcPlot.left + 1;
+  // The panes of a chart share their columns: a sum of spacings, the same floats for each pane laid
+  // from the same start, so a pane laid out already lends them.
+  const CTechGraph* twin = nullptr;
+  if (m_pChart != nullptr) {
+    for (const CTechGraph* pane : m_pChart->m_panes) {
+      if (pane != this && pane->m_nColumnsLaid >= m_nVisible && pane->m_x.size() == static_cast<size_t>(pane->m_nColumnsLaid) + 1 &&
+          pane->m_fColumnsStart == start && pane->m_fColumnsSpacing == m_fBarSpacing) {
+        twin = pane;
+        break;
+      }
+    }
+  }
+  if (twin != nullptr) {
+    std::copy_n(twin->m_x.begin(), m_nVisible, m_x.begin());
+  } else {
+    float x = start;
+    for (int i = 0; i < m_nVisible; ++i, x += m_fBarSpacing) m_x[i] = x;
+  }
   m_x[m_nVisible] = static_cast<float>(m_rcPlot.right);
+  m_nColumnsLaid = m_nVisible;
+  m_fColumnsStart = start;
+  m_fColumnsSpacing = m_fBarSpacing;
 
   if (IsMultiDayTrend()) {
     m_bDivisionsFixed = TRUE;

@@ -355,6 +355,8 @@ class CTechGraph : public CDrawGraph {
   // The column spans of one-pixel bars and sticks, in their two colours, and one column's spans.
   std::vector<RECT> m_spanScratch;
   std::vector<RECT> m_spanScratch2;
-  std::vector<uint8_t> m_fallingScratch;  // whether each bar drawn falls, read in bar order
+  // What m_x was laid out for by LayoutAxes: its columns (0 none), the first one's x and the spacing.
+  int m_nColumnsLaid = 0;
+  float m_fColumnsStart = 0, m_fColumnsSpacing = 0;
   bool m_runLastInside = false;
 };

@@ -161,11 +161,115 @@ class StickColumn {
   Range positive_, negative_;
 };
 
+// The one-pixel candles of one colour in one pixel column: their spans, joined while they meet, and
+// the prices whose rows they are known to cover (every one between the lowest and the highest).
+// Rows follow prices in order, so a price between two covered ones has its row between theirs: a
+// bar whose four prices lie inside adds no pixel, and a whole bar (open and close inside its low and
+// high) reaching past one side adds only the rows past that side.
+class CandleColumn {
+ public:
+  explicit CandleColumn(std::vector<RECT>& out) : out_(out) {}
+  void Start(int x) {
+    Flush();
+    x_ = x;
+    coveredLo_ = INT32_MAX;
+    coveredHi_ = INT32_MIN;
+  }
+  // Paints bar b, its rows given by row(price); ordered: rows never step back as prices rise.
+  template <class Row>
+  void Take(const ST_KLine& b, bool ordered, Row&& row) {
+    const int32_t lowest = std::min(std::min(b.low, b.high), std::min(b.open, b.close));
+    const int32_t highest = std::max(std::max(b.low, b.high), std::max(b.open, b.close));
+    if (ordered && lowest >= coveredLo_ && highest <= coveredHi_) return;
+    const bool whole = b.low <= b.high && std::min(b.open, b.close) >= b.low && std::max(b.open, b.close) <= b.high;
+    if (ordered && whole && coveredLo_ <= coveredHi_) {
+      const bool lowIn = b.low >= coveredLo_ && b.low <= coveredHi_;
+      const bool highIn = b.high >= coveredLo_ && b.high <= coveredHi_;
+      if (lowIn) {
+        const int yHigh = row(b.high);
+        if (yHigh < rowsTop_) {
+          Add(yHigh, rowsTop_ - 1);
+          rowsTop_ = yHigh;
+        }
+        coveredHi_ = b.high;
+        return;
+      }
+      if (highIn) {
+        const int yLow = row(b.low);
+        if (yLow > rowsBottom_) {
+          Add(rowsBottom_ + 1, yLow);
+          rowsBottom_ = yLow;
+        }
+        coveredLo_ = b.low;
+        return;
+      }
+    }
+    const int yHigh = row(b.high), yLow = row(b.low);
+    if (whole && ordered) {
+      // Its wick holds its body.
+      Add(yHigh, yLow);
+      if (coveredLo_ > coveredHi_ || (b.low < coveredLo_ && b.high > coveredHi_)) {
+        rowsTop_ = yHigh;
+        rowsBottom_ = yLow;
+      } else if (yHigh <= rowsBottom_ + 1 && yLow + 1 >= rowsTop_) {
+        rowsTop_ = std::min(rowsTop_, yHigh);
+        rowsBottom_ = std::max(rowsBottom_, yLow);
+      } else {
+        return;
+      }
+      coveredLo_ = std::min(coveredLo_, b.low);
+      coveredHi_ = std::max(coveredHi_, b.high);
+      return;
+    }
+    // The wick's line leaves its end pixel out, also when a damaged bar's low lies above its high.
+    if (yHigh <= yLow) Add(yHigh, yLow);
+    else Add(yLow + 2, yHigh);
+    const int yOpen = row(b.open), yClose = row(b.close);
+    Add(std::min(yOpen, yClose), std::max(yOpen, yClose));
+  }
+  void Flush() {
+    if (open_) out_.push_back(RECT{x_, top_, x_ + 1, bottom_ + 1});
+    open_ = false;
+  }
+
+ private:
+  void Add(int top, int bottom) {
+    if (bottom < top) return;
+    if (open_ && top <= bottom_ + 1 && bottom + 1 >= top_) {
+      top_ = std::min(top_, top);
+      bottom_ = std::max(bottom_, bottom);
+      return;
+    }
+    Flush();
+    open_ = true;
+    top_ = top;
+    bottom_ = bottom;
+  }
+
+  std::vector<RECT>& out_;
+  int x_ = 0;
+  bool open_ = false;
+  int top_ = 0, bottom_ = -1;
+  // The covered prices, none while coveredLo_ > coveredHi_, and the rows painted from rowsTop_ to
+  // rowsBottom_ that hold theirs.
+  int32_t coveredLo_ = INT32_MAX, coveredHi_ = INT32_MIN;
+  int rowsTop_ = 0, rowsBottom_ = -1;
+};
+
 // The end of the pixel column that bar i begins.
 int ColumnEnd(const std::vector<float>& xs, int i, int n) {
   const int x = static_cast<int>(xs[static_cast<size_t>(i)]);
   int end = i + 1;
   while (end < n && static_cast<int>(xs[static_cast<size_t>(end)]) == x) ++end;
+  return end;
+}
+
+// The same end, searched from where a column as long as the one before (*length, then this one's)
+// would end.
+int NextColumnEnd(const std::vector<float>& xs, int i, int n, int* length) {
+  const int x = static_cast<int>(xs[static_cast<size_t>(i)]);
+  const int end = x >= 0 ? ColumnEndFrom(xs.data(), i + 1, n, x, *length) : ColumnEnd(xs, i, n);
+  *length = end - i;
   return end;
 }
 
@@ -198,47 +302,37 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
   CBrush fallBrush(conditions ? conditionColour : fall), backBrush(background);
   const int n = std::min(count, static_cast<int>(m_x.size()));
   if (candles && m_nBodyWidth == 1 && !m_bInverted) {
-    // One pixel wide, a candle paints spans of its column: the wick and the body.
-    // Spans of a column join while they meet: the same pixels in far fewer calls.
-    for (const bool fallingPass : {false, true}) {
-      m_spanScratch.clear();
-      int spanX = INT32_MIN, spanTop = 0, spanBottom = -1;
-      auto flush = [&]() {
-        if (spanX != INT32_MIN) m_spanScratch.push_back(RECT{spanX, spanTop, spanX + 1, spanBottom + 1});
-        spanX = INT32_MIN;
-      };
-      auto add = [&](int x, int top, int bottom) {
-        if (bottom < top) return;
-        if (x == spanX && top <= spanBottom + 1 && bottom + 1 >= spanTop) {
-          spanTop = std::min(spanTop, top);
-          spanBottom = std::max(spanBottom, bottom);
-          return;
+    // One pixel wide, a candle paints spans of its column: the wick and the body; the falling spans
+    // are painted over the rising ones. Zoomed out, most bars of a column add no pixel there, and
+    // are passed over unmapped (CandleColumn).
+    m_spanScratch.clear();
+    m_spanScratch2.clear();
+    CandleColumn columns[2] = {CandleColumn(m_spanScratch), CandleColumn(m_spanScratch2)};
+    // The cover needs rows that never step back as prices rise: the plot's edge rows may not.
+    const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
+    auto row = [&](int32_t price) { return PriceToY(static_cast<float>(price), divisor, mapStyle); };
+    int length = 1;
+    for (int i = 0; i < n;) {
+      const int end = NextColumnEnd(m_x, i, n, &length);
+      const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
+      if (ColumnTouches(clip, x, 1)) {
+        columns[0].Start(x);
+        columns[1].Start(x);
+        for (int k = i; k < end; ++k) {
+          if (conditions != nullptr && conditions[k] == 0) continue;
+          const ST_KLine& b = barData[first + k];
+          columns[b.close < b.open ? 1 : 0].Take(b, ordered, row);
         }
-        flush();
-        spanX = x;
-        spanTop = top;
-        spanBottom = bottom;
-      };
-      for (int i = 0; i < n; ++i) {
-        if (conditions != nullptr && conditions[i] == 0) continue;
-        const ST_KLine& b = barData[first + i];
-        if ((b.close < b.open) != fallingPass) continue;
-        const int x = static_cast<int>(m_x[i]);
-        if (!ColumnTouches(clip, x, 1)) continue;
-        const int yHigh = PriceToY(static_cast<float>(b.high), divisor, mapStyle);
-        const int yLow = PriceToY(static_cast<float>(b.low), divisor, mapStyle);
-        const int yOpen = PriceToY(static_cast<float>(b.open), divisor, mapStyle);
-        const int yClose = PriceToY(static_cast<float>(b.close), divisor, mapStyle);
-        // The wick's line leaves its end pixel out, also when a damaged bar's low lies above its high.
-        if (yHigh <= yLow) add(x, yHigh, yLow);
-        else add(x, yLow + 2, yHigh);
-        add(x, std::min(yOpen, yClose), std::max(yOpen, yClose));
       }
-      flush();
-      if (!m_spanScratch.empty()) {
-        pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()),
-                            conditions ? conditionColour : fallingPass ? fall : rise);
-      }
+      i = end;
+    }
+    columns[0].Flush();
+    columns[1].Flush();
+    if (!m_spanScratch.empty()) {
+      pDC->FillSolidRects(m_spanScratch.data(), static_cast<int>(m_spanScratch.size()), conditions ? conditionColour : rise);
+    }
+    if (!m_spanScratch2.empty()) {
+      pDC->FillSolidRects(m_spanScratch2.data(), static_cast<int>(m_spanScratch2.size()), conditions ? conditionColour : fall);
     }
     return;
   }
@@ -361,21 +455,28 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
   const int n = std::min(count, static_cast<int>(m_x.size()));
   if (m_nBodyWidth == 1) {
     // One pixel wide, each stick is a column span through the zero row. The columns are walked
-    // back to front, the bars' rise or fall is read once in their order.
+    // back to front; only the few sticks that add rows read their bar's rise or fall.
     m_spanScratch.clear();
     m_spanScratch2.clear();
-    m_fallingScratch.resize(static_cast<size_t>(std::max(n, 0)));
-    for (int k = 0; k < n; ++k) m_fallingScratch[static_cast<size_t>(k)] = m_pBars[first + k].close < m_pBars[first + k].open;
+    // Rows follow values in order: a stick of a sign adds no row when a later one of that sign
+    // reaches as far from zero.
+    const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
+    int length = 1;
     for (int i = 0; i < n;) {
-      const int end = ColumnEnd(m_x, i, n);
+      const int end = NextColumnEnd(m_x, i, n, &length);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, 1)) {
         StickColumn column(x, m_spanScratch, m_spanScratch2);
+        float highest = -FLT_MAX, lowest = FLT_MAX;
         for (int k = end - 1; k >= i; --k) {
           const float v = series[k];
+          if (ordered && (v >= 0 ? v <= highest : v >= lowest)) continue;
           if (!Valid(v) || !column.MayAdd(v, v >= 0)) continue;
+          if (v >= 0) highest = v;
+          else lowest = v;
           const int y = SeriesToY(v, m_fMax, m_fMin);
-          column.Add(std::min(y, zero), std::max(y, zero), m_fallingScratch[static_cast<size_t>(k)] != 0);
+          const bool falling = m_pBars[first + k].close < m_pBars[first + k].open;
+          column.Add(std::min(y, zero), std::max(y, zero), falling);
         }
       }
       i = end;
@@ -427,8 +528,9 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
     // column span through the base row.
     m_spanScratch.clear();
     m_spanScratch2.clear();
+    int length = 1;
     for (int i = 0; i < n;) {
-      const int columnEnd = ColumnEnd(m_x, i, n);
+      const int columnEnd = NextColumnEnd(m_x, i, n, &length);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, width) && base == 0) {
         // On a zero base the rows above it belong to positive sticks only and those below to
@@ -505,6 +607,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // Zoomed out, many points share a pixel column: a solid line keeps of them the first, the lowest,
   // the highest and the last, which paint the same pixels as the whole walk between them.
   const bool collapse = width >= 1;
+  const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;  // rows that never step back as values rise
   size_t columnStart = SIZE_MAX;
   int columnLow = 0, columnHigh = 0;
   m_runScratch.clear();
@@ -587,10 +690,12 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
           // With every point inside the run goes on: the column's points are what the walk would
           // leave, its first point, then its extreme rows and its last.
           // A column's first or last value is often its lowest or highest: each value is mapped once.
-          const POINT first = {x, SeriesToY(v, max, min)};
-          const int yA = lo == v ? first.y : SeriesToY(lo, max, min);
-          const int yB = hi == v ? first.y : SeriesToY(hi, max, min);
-          const int yLast = last == hi ? yB : last == lo ? yA : SeriesToY(last, max, min);
+          // Rows follow values in order, so when the extremes share a row the ends lie on it too.
+          const int yA = SeriesToY(lo, max, min);
+          const int yB = hi == lo ? yA : SeriesToY(hi, max, min);
+          const bool oneRow = yA == yB && ordered;
+          const POINT first = {x, oneRow || v == lo ? yA : v == hi ? yB : SeriesToY(v, max, min)};
+          const int yLast = oneRow || last == lo ? yA : last == hi ? yB : SeriesToY(last, max, min);
           columnStart = m_runScratch.size();
           m_runScratch.push_back(first);
           columnLow = std::min(yA, yB);

@@ -243,6 +243,8 @@ void CTechObjFormer::CreateLines(const ST_ChartIndEntry* saved) {
   m_refValues.assign(h.afAxis, h.afAxis + std::min<int>(h.nRefLineCount, 7));
   m_nRefCount = int(m_refValues.size());
   m_lines.assign(size_t(m_nLineCount), {});
+  // New lines may stand where freed ones stood: their extremes start again.
+  m_extremes.assign(size_t(m_nLineCount), {});
   const int bars = m_nBarCount;
   m_nBarCount = 0;
   if (bars > 0) Resize(bars);
@@ -259,9 +261,11 @@ COLORREF CTechObjFormer::GetLineColour(int line) const {
 void CTechObjFormer::Reset() {
   CTechAnalysisObj::Reset();
   m_lineRecs.clear();
+  m_extremes.clear();
 }
 
 void CTechObjFormer::Resize(int n) {
+  LinesChangedFrom(n <= 0 ? 0 : std::min(n, m_nBarCount));
   if (n <= 0) {
     for (auto& line : m_lines) line = {};
     m_nBarCount = 0;
@@ -299,6 +303,7 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
     CreateLines(&colours);
     from = 0;
   }
+  LinesChangedFrom(from);
   m_dComputedDivisor = Divisor();
   m_nFirstComputed = from;
   if (m_bySpecialMode == FORMER_MODE_TREND) {
@@ -329,11 +334,16 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   };
   const int start = m_engine.Run(from, to);
   m_nFirstComputed = start;
+  LinesChangedFrom(start);
   for (int l = 0; l < m_nLineCount; ++l) {
     if (!StoredInPlace(l)) continue;
     const float* v = m_engine.Values(l).data();
     if (v != m_lines[size_t(l)].data()) std::copy(v + start, v + to, m_lines[size_t(l)].begin() + start);
   }
+}
+
+void CTechObjFormer::LinesChangedFrom(int from) {
+  for (LineExtremes& e : m_extremes) e.Stale(from);
 }
 
 bool CTechObjFormer::StoredInPlace(int l) const {
@@ -739,7 +749,8 @@ void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL rese
       }
       if (!IsValueLine(l)) continue;
       if ((rec.byAttr & FORMER_LINE_STYLE_GIVEN) && rec.nStyle == FORMER_STYLE_UNCARE_AXIS) continue;
-      hi = FloatSeriesMax(m_lines[size_t(l)].data(), from, to, hi, &lo);
+      if (m_extremes.size() < m_lines.size()) m_extremes.resize(m_lines.size());
+      hi = m_extremes[size_t(l)].SeriesMax(m_lines[size_t(l)].data(), from, to, hi, &lo);
       if ((rec.byAttr & FORMER_LINE_STYLE_GIVEN) && rec.nStyle == FORMER_STYLE_VOLSTICK && hi != -FLT_MAX)
         lo = std::min(lo, 0.0f);
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/line_extremes.h"
 #include "chart/tech_analysis_obj.h"
 #include "formula/former_fields.h"
 #include "formula/interpreter.h"
@@ -150,6 +151,10 @@ class CTechObjFormer : public CTechAnalysisObj {
   float m_preparedParams[TA_FLOAT_PARAMS] = {};
   double m_dComputedDivisor = 0;  // the price divisor of the last compute, 0 before the first
   int m_nFirstComputed = 0;       // the first bar the last compute wrote
+  // Each line's extremes by blocks of bars, for its range over the shown bars; whoever writes lines
+  // says from which bar they changed.
+  std::vector<LineExtremes> m_extremes;
+  void LinesChangedFrom(int from);
   void CreateLines(const ST_ChartIndEntry* saved);
   // What the special mode asks of the pane: VOLFS's label colours and top margin, the trend's centring.
   void ApplyModeToPane();
