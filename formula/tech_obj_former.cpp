@@ -301,11 +301,7 @@ void CTechObjFormer::NoValue(int from, int to) {
 }
 
 void CTechObjFormer::WriteUnwritten() {
-  if (m_nUnwritten >= m_nBarCount) {
-    m_nUnwritten = INT_MAX;
-    return;
-  }
-  NoValue(m_nUnwritten, m_nBarCount);
+  if (m_nUnwritten < m_nBarCount) NoValue(m_nUnwritten, m_nBarCount);
   m_nUnwritten = INT_MAX;
 }
 
