@@ -1,9 +1,10 @@
 // The K-line chart as the page runs it: the colour scheme loaded, candles under MA in the price pane,
 // then VOL, MACD, KDJ and RSI on a 1920 x 1080 back store. First render of 50,000 and 500,000 bars
-// at the page's default zoom and with 1,852 bars shown, repaint, scroll and zoom steps, one pushed
-// quote up to the repainted last bar, a new bar, older bars merged in front, a whole reply parsed, and
-// price adjustment alone and under a push, the ex-rights and information marks of a repainted piece,
-// the hover tip's search under the mouse, and a cursor step alone and as a page view paints it.
+// at the page's default zoom and with 1,852 bars shown, and of the next contract's bars on the same
+// page, repaint, scroll and zoom steps, one pushed quote up to the repainted last bar, a new bar,
+// older bars merged in front, a whole reply parsed, and price adjustment alone and under a push, the
+// ex-rights and information marks of a repainted piece, the hover tip's search under the mouse, and a
+// cursor step alone and as a page view paints it.
 #include <benchmark/benchmark.h>
 
 #include "bench/chart_bench_folder.h"
@@ -180,6 +181,23 @@ void BM_KLineFirstRender(benchmark::State& state) {
 }
 BENCHMARK(BM_KLineFirstRender)->Args({50000, kDefaultZoom})->Args({50000, kOnePixel})
     ->Args({500000, kDefaultZoom})->Args({500000, kOnePixel})->Unit(benchmark::kMillisecond);
+
+// The page's chart taking the next contract's bars, as paging through contracts does: the panes
+// emptied for the contract, then the reply's bars merged, the five panes computed and the page painted.
+// Arguments: bars, bar width.
+void BM_KLineNextContract(benchmark::State& state) {
+  Chart c(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!Ready(state, c)) return;
+  World& w = TheWorld();
+  for (auto _ : state) {
+    c.chart->SetContract(&w.key, nullptr);
+    c.Load();
+    c.Paint();
+  }
+  if (c.SetupError() != nullptr) state.SkipWithError(c.SetupError());
+}
+BENCHMARK(BM_KLineNextContract)->Args({50000, kDefaultZoom})->Args({500000, kDefaultZoom})
+    ->Unit(benchmark::kMillisecond);
 
 // A quarter of the shown bars back and forth, as the Right key and a drag step do, with the repaint.
 void BM_KLineScrollStep(benchmark::State& state) {

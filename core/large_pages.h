@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Blocks from this size up are mapped in large pages.
@@ -18,12 +21,22 @@ void UnmapLargePages(void* p, size_t bytes);
 // are first written. Only advice: where the system has none the memory works as before.
 void AdviseLargePages(void* p, size_t bytes);
 
+// Values a vector gains by resize(n), without a value to take, are left unset: the owner writes them
+// before anything reads them (a chart's lines written by their compute). resize(n, v) sets them to v.
 template <class T>
 struct LargePageAllocator {
   using value_type = T;
   LargePageAllocator() = default;
   template <class U>
   LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
   T* allocate(size_t n) {
     if (n * sizeof(T) >= kLargePageBytes) return static_cast<T*>(MapLargePages(n * sizeof(T)));
     return std::allocator<T>{}.allocate(n);

@@ -3,27 +3,24 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
-// Room for Bars() values, mapped twice in a row: bar i lives at i % Bars(), and At(i) reads bars
-// [i, i + Bars()) as one array indexed by bar.
+// Room for Bars() values kept twice in a row: bar i lives at i % Bars() and at i % Bars() + Bars(),
+// and At(i) reads bars [i, i + Bars()) as one array indexed by bar. Bars are written through At and
+// then Copied, which puts them in their second place. Heap memory, so that the window of a chart made
+// again takes pages the last one gave back instead of faulting in new ones.
 class FormerRing {
  public:
-  FormerRing() = default;
-  ~FormerRing();
-  FormerRing(FormerRing&& o) noexcept;
-  FormerRing& operator=(FormerRing&& o) noexcept;
-  FormerRing(const FormerRing&) = delete;
-  FormerRing& operator=(const FormerRing&) = delete;
-
-  // Room for at least `bars` doubles (whole pages); what it held is lost. False when the system
-  // gives no such mapping (the ring is then empty).
+  // Room for at least `bars` values; what it held is lost. False when there is no memory for it (the
+  // ring is then empty).
   bool Make(size_t bars);
   size_t Bars() const { return bars_; }
   // Where bar 0 would be for reading bars [i, i + Bars()); i >= 0.
   double* At(int i) const;
+  // Bars [from, to) were written through At(from); to - from <= Bars().
+  void Copied(int from, int to);
 
  private:
-  void Free();
-  double* p_ = nullptr;
+  std::unique_ptr<double[]> p_;
   size_t bars_ = 0;
 };

@@ -765,7 +765,7 @@ void FormerEngine::SizeScratch() {
     w.from = w.to = 0;
     const size_t c = size_t(fieldCol_[size_t(w.key)]);
     if (!Windowed(c) || w.ring.Make(size_t(w.span) * size_t(blockBars_) + size_t(w.margin) + 1)) continue;
-    // Without the mapping the field keeps its column of every bar.
+    // Without room for the window the field keeps its column of every bar.
     windowOf_[c] = -1;
     cols_[c].Grow(size_t(capacity_));
     cols_[c].Extend(size_t(ready_));
@@ -1128,6 +1128,7 @@ void FormerEngine::FieldBlock(int k, int from, int to) {
     double* at = w.ring.At(w.to);
     if (fieldSrc_ != nullptr && fieldFill_ != nullptr) fieldFill_(*fieldSrc_, w.key, w.to, to, at);
     else std::fill(at + w.to, at + to, 0.0);
+    w.ring.Copied(w.to, to);
     w.to = to;
     w.from = std::max(w.from, w.to - room);
   }

@@ -262,6 +262,7 @@ void CTechObjFormer::Reset() {
   CTechAnalysisObj::Reset();
   m_lineRecs.clear();
   m_extremes.clear();
+  m_nUnwritten = INT_MAX;
 }
 
 void CTechObjFormer::Resize(int n) {
@@ -269,6 +270,7 @@ void CTechObjFormer::Resize(int n) {
   if (n <= 0) {
     for (auto& line : m_lines) line = {};
     m_nBarCount = 0;
+    m_nUnwritten = INT_MAX;
     ResetRange();
     return;
   }
@@ -278,11 +280,34 @@ void CTechObjFormer::Resize(int n) {
     LargePageVector<float>& line = m_lines[l];
     if (int(l) < m_engine.LineCount() && !m_engine.LineKept(int(l))) continue;
     if (line.capacity() < size_t(n)) line.reserve(size_t(n) + size_t(n) / 2);
-    line.resize(size_t(n), TA_NO_VALUE);
+    if (LeftToCompute(int(l))) {
+      m_nUnwritten = std::min(m_nUnwritten, int(line.size()));
+      line.resize(size_t(n));
+    } else {
+      line.resize(size_t(n), TA_NO_VALUE);
+    }
   }
   StoreLinesInPlace();
   m_engine.Reserve(n);
   m_nBarCount = n;
+}
+
+bool CTechObjFormer::LeftToCompute(int l) const {
+  // The trend and tick formulas write their lines themselves.
+  return (m_bySpecialMode == FORMER_MODE_NORMAL || m_bySpecialMode == FORMER_MODE_ZERO) && StoredInPlace(l);
+}
+
+void CTechObjFormer::NoValue(int from, int to) {
+  LinesChangedFrom(from);
+  for (auto& line : m_lines) {
+    const size_t end = std::min(line.size(), size_t(std::max(to, 0)));
+    if (size_t(from) < end) std::fill(line.begin() + from, line.begin() + std::ptrdiff_t(end), TA_NO_VALUE);
+  }
+}
+
+void CTechObjFormer::WriteUnwritten() {
+  if (m_nUnwritten < m_nBarCount) NoValue(m_nUnwritten, m_nBarCount);
+  m_nUnwritten = INT_MAX;
 }
 
 int CTechObjFormer::Lookback() { return m_engine.MaxLookback(); }
@@ -294,7 +319,10 @@ double CTechObjFormer::Divisor() const {
 
 void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   m_nFirstComputed = to;
-  if (m_image == nullptr || pBars == nullptr || from >= to || from < 0 || to > m_nBarCount) return;
+  if (m_image == nullptr || pBars == nullptr || from >= to || from < 0 || to > m_nBarCount) {
+    WriteUnwritten();
+    return;
+  }
   // Parameters set from outside (a dialog, a rebuilt pane) take effect before the next compute.
   if (std::memcmp(m_preparedParams, m_fParams, sizeof m_preparedParams) != 0) {
     ST_ChartIndEntry colours{};
@@ -307,10 +335,12 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   m_dComputedDivisor = Divisor();
   m_nFirstComputed = from;
   if (m_bySpecialMode == FORMER_MODE_TREND) {
+    WriteUnwritten();
     ComputeTrend(pBars, from, to);
     return;
   }
   if (m_bySpecialMode == FORMER_MODE_TICK) {
+    WriteUnwritten();
     ComputeTick(pBars, from, to);
     return;
   }
@@ -324,6 +354,11 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
   src.fail = [this](int code, int key) { LogField(code, key); };
   StoreLinesInPlace();
   m_engine.Reserve(m_nBarCount);
+  // Bars before the run that no compute wrote have no value, also where the run reads its own lines.
+  if (m_nUnwritten < from) {
+    NoValue(m_nUnwritten, from);
+    m_nUnwritten = from;
+  }
   FillFormerFields(m_engine, src, from, to);
   m_engine.sarBars = pBars;
   m_engine.sarDivisor = Divisor();
@@ -340,6 +375,9 @@ void CTechObjFormer::Compute(const ST_KLine* pBars, int from, int to) {
     const float* v = m_engine.Values(l).data();
     if (v != m_lines[size_t(l)].data()) std::copy(v + start, v + to, m_lines[size_t(l)].begin() + start);
   }
+  // The run wrote every bar of [start, to) of its lines.
+  if (start < to) m_nUnwritten = std::max(m_nUnwritten, to);
+  WriteUnwritten();
 }
 
 void CTechObjFormer::LinesChangedFrom(int from) {
@@ -648,7 +686,8 @@ int CTechObjFormer::ShownLines() const {
 
 bool CTechObjFormer::GetOverlayValues(double* out, int bar) const {
   if (bar < 0 || bar >= m_nBarCount) return false;
-  for (int l = 0; l < 2; ++l) out[l] = l < m_nLineCount ? double(m_lines[size_t(l)][size_t(bar)]) : FLT_MAX;
+  for (int l = 0; l < 2; ++l)
+    out[l] = l < m_nLineCount && bar < m_nUnwritten ? double(m_lines[size_t(l)][size_t(bar)]) : FLT_MAX;
   return true;
 }
 
@@ -662,6 +701,7 @@ std::span<const std::pair<std::string, COLORREF>> CTechObjFormer::TitleTexts(int
   next().first.assign(m_szName);
   m_titleTexts[n++].second = GetSchemeColor(SCHEME_INDICATOR_NAME);
   if (bar < 0 || bar >= m_nBarCount || m_nLineCount <= 0) return {m_titleTexts.data(), n};
+  WriteUnwritten();
   const bool bidAsk = m_bySpecialMode == FORMER_MODE_TICK && (m_byPaneMode & TA_PANE_BID_ASK_TICKS);
   for (int l = 0; l < ShownLines(); ++l) {
     if (!IsValueLine(l)) continue;
@@ -720,6 +760,7 @@ void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL rese
     return;
   }
   if (from >= to || from < 0 || to > m_nBarCount) return;
+  WriteUnwritten();
   if (reset) ResetRange();
   float hi = m_fMax, lo = m_fMin;
   const bool overlay = m_byOverlay != PRICE_STYLE_NONE;
@@ -775,6 +816,7 @@ void CTechObjFormer::ComputeRange(CTechGraph* pPane, int from, int to, BOOL rese
 
 void CTechObjFormer::Draw(CDC* pDC, const RECT& rect, CTechGraph* pPane, int first, int count) {
   if (pPane == nullptr || count <= 0 || first < 0 || first + count > m_nBarCount || m_fMax == m_fMin) return;
+  WriteUnwritten();
   if (m_nRefCount > 0) pPane->DrawLevelLines(pDC, m_refValues.data(), m_nRefCount, GetSchemeColor(SCHEME_TA_LEVELS));
   const FormerImage& img = *m_image;
   for (int l = 0; l < ShownLines(); ++l) {

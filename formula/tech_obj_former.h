@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <set>
 #include <span>
@@ -181,5 +182,13 @@ class CTechObjFormer : public CTechAnalysisObj {
   // Value and hidden lines: the engine writes them straight into m_lines.
   bool StoredInPlace(int l) const;
   void StoreLinesInPlace();
+  // Bars [m_nUnwritten, m_nBarCount) of the lines are not yet written: Resize leaves the new bars of
+  // the lines the engine writes to the next compute, which gives every bar it does not write no value.
+  // A reader before it sees no value there (WriteUnwritten, or the bar checked).
+  int m_nUnwritten = INT_MAX;
+  bool LeftToCompute(int l) const;
+  // Bars [from, to) of every line get no value.
+  void NoValue(int from, int to);
+  void WriteUnwritten();
   std::string BaseName() const;
 };

@@ -262,6 +262,89 @@ TEST_F(TechObjFormerTest, TheRangeOfManyBarsIsTheOneAFoldInBarOrderGives) {
   }
 }
 
+// Bars a chart grows by are left to the next compute: until it writes them every reader sees no value
+// there (the lines' room still holds the values of longer bars before), a compute gives the bars it
+// does not write no value, and one from the first bar left gives what a fresh object computes.
+TEST_F(TechObjFormerTest, BarsLeftToTheComputeHaveNoValueUntilItWritesThem) {
+  struct Case {
+    const char* name;
+    const char* source;
+  } cases[] = {
+      {"LEFT", "A:C;B:MA(C,N);"},
+      {"READS", "A:C;B:REF(A,1)+A;"},
+      {"HIDDEN", "X:=EMA(C,4);A:X;B:X-REF(X,2);"},
+  };
+  const std::vector<ST_KLine> bars = Bars(10);
+  std::vector<ST_KLine> rewritten = bars;
+  rewritten[6].close += 170;
+  rewritten[6].high += 170;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save(c.name, c.source);
+    // What fresh objects compute over 4 bars, over the bars and over the rewritten bars.
+    auto computed = [&](const std::vector<ST_KLine>& b, int n) {
+      auto fresh = Make(c.name);
+      fresh->Resize(n);
+      fresh->Compute(b.data(), 0, n);
+      return fresh;
+    };
+    auto four = computed(bars, 4), whole = computed(bars, 10), after = computed(rewritten, 10);
+    auto obj = computed(bars, 10);
+    ASSERT_NE(obj, nullptr);
+    // Cut to 4 bars and grown again, the room past them holding the values of all 10.
+    auto grown = [&] {
+      obj->Compute(bars.data(), 0, 10);
+      obj->Resize(4);
+      obj->Resize(10);
+    };
+    auto linesFrom = [&](const CTechObjFormer& o, int from, int to) {
+      std::vector<float> v;
+      for (const auto& line : o.m_lines)
+        if (line.size() == 10) v.insert(v.end(), line.begin() + from, line.begin() + to);
+      return v;
+    };
+    const std::vector<float> none(linesFrom(*obj, 4, 10).size(), TA_NO_VALUE);
+
+    grown();
+    double out[2] = {};
+    ASSERT_TRUE(obj->GetOverlayValues(out, 7));
+    EXPECT_EQ(out[0], FLT_MAX);
+    EXPECT_EQ(out[1], FLT_MAX);
+    grown();
+    EXPECT_EQ(obj->TitleTexts(7, 0, 2).size(), 1u);
+    EXPECT_EQ(linesFrom(*obj, 4, 10), none);
+    grown();
+    obj->ComputeRange(nullptr, 0, 10, TRUE);
+    four->ComputeRange(nullptr, 0, 4, TRUE);
+    float lo, hi, lo4, hi4;
+    obj->GetMinMax(&lo, &hi);
+    four->GetMinMax(&lo4, &hi4);
+    EXPECT_EQ(lo, lo4);
+    EXPECT_EQ(hi, hi4);
+    EXPECT_EQ(linesFrom(*obj, 4, 10), none);
+    obj->Compute(bars.data(), 4, 10);
+    EXPECT_EQ(linesFrom(*obj, 0, 10), linesFrom(*whole, 0, 10));
+
+    // A rewritten bar recomputed from where the lines were cut, and from itself.
+    grown();
+    obj->Compute(rewritten.data(), 4, 10);
+    EXPECT_EQ(linesFrom(*obj, 0, 10), linesFrom(*after, 0, 10));
+    rewritten[6].close -= 170;
+    obj->Compute(rewritten.data(), 6, 10);
+    rewritten[6].close += 170;
+    EXPECT_EQ(linesFrom(*obj, 0, 10), linesFrom(*whole, 0, 10)) << "the bar rewritten back";
+
+    // A compute past the first bar left, and one that cannot run, give the bars left no value.
+    grown();
+    obj->Compute(bars.data(), 8, 10);
+    EXPECT_EQ(linesFrom(*obj, 4, 8), std::vector<float>(none.begin(), none.begin() + std::ptrdiff_t(none.size() / 6 * 4)));
+    EXPECT_EQ(linesFrom(*obj, 0, 4), linesFrom(*whole, 0, 4));
+    grown();
+    obj->Compute(nullptr, 4, 10);
+    EXPECT_EQ(linesFrom(*obj, 4, 10), none);
+  }
+}
+
 TEST_F(TechObjFormerTest, AFormulasAxisLabelsGiveItsPaneAFixedAxis) {
   Save("OSC", "A:C-REF(C,1);", 5, 0, 5, -20, 20);
   std::vector<ST_KLine> bars = Bars(30);
