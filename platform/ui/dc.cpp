@@ -477,6 +477,31 @@ struct DirectPixels {
 
 uint32_t PixelOf(QColor c) { return c.rgb() | 0xFF000000u; }
 
+// The pixels of source from its point from into the device rectangle to, where both lie inside the
+// source and the writable pixels; a part of from outside the source moves to with it, as the
+// painter's image drawing does.
+void CopyPixels(const QImage& source, QPoint from, QRect to, const DirectPixels& d) {
+  int sx = from.x(), sy = from.y(), dx = to.left(), dy = to.top(), w = to.width(), h = to.height();
+  const auto clampStart = [](int& s, int& t, int& n, int low) {
+    if (s < low) {
+      t += low - s;
+      n -= low - s;
+      s = low;
+    }
+  };
+  clampStart(sx, dx, w, 0);
+  clampStart(sy, dy, h, 0);
+  clampStart(dx, sx, w, d.left);
+  clampStart(dy, sy, h, d.top);
+  w = std::min({w, source.width() - sx, d.right - dx});
+  h = std::min({h, source.height() - sy, d.bottom - dy});
+  if (w <= 0 || h <= 0) return;
+  for (int row = 0; row < h; ++row) {
+    const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(sy + row)) + sx;
+    std::memcpy(d.bits + (dy + row) * d.stride + dx, in, static_cast<size_t>(w) * sizeof(uint32_t));
+  }
+}
+
 }  // namespace
 
 // Sets a surface's painter up for one DC's drawing.
@@ -1262,6 +1287,21 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
 }
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
+  // A plain copy from another picture is written straight into the pixels, as the painter would
+  // copy them: a page's paint copies each piece so, and giving the painter each piece's clip
+  // allocates.
+  if (dwRop == SRCCOPY && pSrcDC != nullptr && pSrcDC->m_surface != nullptr && pSrcDC->m_surface != m_surface &&
+      pSrcDC->m_surface->image.format() == QImage::Format_RGB32) {
+    const CRect to = ToDevice(CRect(x, y, x + nWidth, y + nHeight));
+    const CRect from = pSrcDC->ToDevice(CRect(xSrc, ySrc, xSrc + nWidth, ySrc + nHeight));
+    if (to.Size() == from.Size()) {
+      if (const DirectPixels d = DCPainter::Direct(*this)) {
+        Drew(to);
+        CopyPixels(pSrcDC->m_surface->image, QPoint(from.left, from.top), QRect(to.left, to.top, to.Width(), to.Height()), d);
+        return TRUE;
+      }
+    }
+  }
   QPainter* p = DC_PAINTER();
   if (!p || pSrcDC == nullptr || pSrcDC->m_surface == nullptr) return FALSE;
   QPainter::CompositionMode mode;

@@ -50,7 +50,7 @@ void OwnerDrawButton::paintEvent(QPaintEvent*) {
   const UINT action = changed == ODS_SELECTED ? ODA_SELECT : changed == ODS_FOCUS ? ODA_FOCUS : ODA_DRAWENTIRE;
   {
     PaintEventScope scope(this, rect());
-    wnd->m_pImpl->invalid = QRegion(rect());
+    wnd->m_pImpl->invalid.Set(rect());
     // Only a whole drawing starts from an erased face; a press or focus change draws over what is there.
     wnd->m_pImpl->erase = action == ODA_DRAWENTIRE;
     CPaintDC dc(wnd);
