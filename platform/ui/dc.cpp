@@ -94,7 +94,10 @@ const CachedFont& FontFor(const LOGFONT& lf) {
   QFont font = ToQFont(lf);
   if (cache.size() >= 16) cache.pop_back();
   cache.insert(cache.begin(), std::make_unique<CachedFont>(CachedFont{lf, font, QFontMetrics(font), ++serial}));
-  return *cache.front();
+  CachedFont& made = *cache.front();
+  made.height = made.metrics.height();
+  made.ascent = made.metrics.ascent();
+  return made;
 }
 
 int LineWidth(const CachedFont& font, const QString& text) {
@@ -1112,7 +1115,7 @@ CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
   int width = 0;
   if (!Pictured(cached.font) || !ComposedWidth(cached, lpszString, length, &width))
     width = LineWidth(cached, GbkToQString(lpszString, length));
-  return CSize(LogicalLength(width, false), LogicalLength(cached.metrics.height(), true));
+  return CSize(LogicalLength(width, false), LogicalLength(cached.height, true));
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
@@ -1122,10 +1125,10 @@ BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
   const QFontMetrics& fm = cached.metrics;
   auto v = [this](int n) { return LogicalLength(n, true); };
   auto h = [this](int n) { return LogicalLength(n, false); };
-  lpMetrics->tmHeight = v(fm.height());
-  lpMetrics->tmAscent = v(fm.ascent());
+  lpMetrics->tmHeight = v(cached.height);
+  lpMetrics->tmAscent = v(cached.ascent);
   lpMetrics->tmDescent = v(fm.descent());
-  lpMetrics->tmInternalLeading = v(fm.height() - font.pixelSize() > 0 ? fm.height() - font.pixelSize() : 0);
+  lpMetrics->tmInternalLeading = v(cached.height - font.pixelSize() > 0 ? cached.height - font.pixelSize() : 0);
   lpMetrics->tmExternalLeading = v(fm.leading() > 0 ? fm.leading() : 0);
   lpMetrics->tmAveCharWidth = h(fm.averageCharWidth());
   lpMetrics->tmMaxCharWidth = h(fm.maxWidth());
@@ -1179,8 +1182,8 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
     text = GbkToQString(lpszString, static_cast<int>(nCount));
     if (text.isEmpty()) return TRUE;
   }
-  QRect box(x, y, put ? composed.width : picture ? picture->width : fm.horizontalAdvance(text), fm.height());
-  Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), fm.height());
+  QRect box(x, y, put ? composed.width : picture ? picture->width : fm.horizontalAdvance(text), cached.height);
+  Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), cached.height);
   const bool clipped = (nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box);
   if (clipped && !straight) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
   QRect clip = inside;
@@ -1202,7 +1205,7 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
   // line may have left opaque, must not fill it again.
   p->setBackgroundMode(Qt::TransparentMode);
   p->setPen(ToQColor(m_state.textColor));
-  p->drawText(QPoint(x, y + fm.ascent()), text);
+  p->drawText(QPoint(x, y + cached.ascent), text);
   return TRUE;
 }
 
@@ -1229,12 +1232,12 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (nFormat & DT_CALCRECT) {
     QRect need;
     if (single) {
-      need = QRect(box.left(), box.top(), LineWidth(cached, text), fm.height());
+      need = QRect(box.left(), box.top(), LineWidth(cached, text), cached.height);
     } else {
       QRect limit(box.left(), box.top(), (nFormat & DT_WORDBREAK) ? std::max(box.width(), 1) : 0x3FFFFFFF, 0x3FFFFFFF);
       need = fm.boundingRect(limit, flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), text);
     }
-    int height = LogicalLength(text.isEmpty() ? fm.height() : need.height(), true);
+    int height = LogicalLength(text.isEmpty() ? cached.height : need.height(), true);
     lpRect->right = lpRect->left + (text.isEmpty() ? 0 : LogicalLength(need.width(), false));
     lpRect->bottom = lpRect->top + height;
     return height;
@@ -1243,7 +1246,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   QRect used;
   if (single) {
     int w = put ? composed.width : picture ? picture->width : LineWidth(cached, text);
-    int h = fm.height();
+    int h = cached.height;
     int left = (nFormat & DT_CENTER) ? box.left() + (box.width() - w) / 2 : (nFormat & DT_RIGHT) ? box.right() + 1 - w : box.left();
     int top = !(nFormat & DT_SINGLELINE) ? box.top()
               : (nFormat & DT_VCENTER)   ? box.top() + (box.height() - h) / 2
@@ -1256,7 +1259,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   // A line put straight in, its background filled straight in too, leaves the painter's settings alone.
   QPainter* p = straight ? nullptr : DC_PAINTER();
   if (!p && !straight) return LogicalLength(used.height(), true);
-  Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), fm.height());
+  Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), cached.height);
   if (p) p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   const bool clipped = !(nFormat & DT_NOCLIP) && !box.contains(used);
   if (clipped && !straight) ClipOnce(p, m_surface.get(), box);
@@ -1281,7 +1284,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (text.isEmpty()) return LogicalLength(used.height(), true);
   p->setBackgroundMode(Qt::TransparentMode);
   p->setPen(ToQColor(m_state.textColor));
-  if (single) p->drawText(QPoint(used.left(), used.top() + fm.ascent()), text);
+  if (single) p->drawText(QPoint(used.left(), used.top() + cached.ascent), text);
   else p->drawText(box, flags, text);
   return LogicalLength(used.height(), true);
 }

@@ -43,6 +43,7 @@ bool OwnerDrawButton::event(QEvent* e) {
 void OwnerDrawButton::paintEvent(QPaintEvent*) {
   CWnd* wnd = WndOfWidget(this);
   if (wnd == nullptr || wnd->m_pImpl == nullptr || !wnd->m_pImpl->surface) return;
+  wnd->m_pImpl->qtPending.Clear();
   const HWND h = wnd->GetSafeHwnd();
   const UINT state = ItemState();
   // Only the press or only the focus changed since the last drawing: the owner may draw just that.

@@ -12,6 +12,26 @@ QRect PaintRegion::BoundingRect() const {
   return QRect(x1, boxes_.front().y1, x2 - x1, boxes_.back().y2 - boxes_.front().y1);
 }
 
+bool PaintRegion::Contains(const QRect& r) const {
+  if (r.isEmpty()) return true;
+  const int x1 = r.left(), x2 = r.left() + r.width(), bottom = r.top() + r.height();
+  int y = r.top();
+  for (size_t i = 0; i < boxes_.size() && y < bottom;) {
+    const size_t end = BandEnd(i);
+    if (boxes_[i].y2 <= y) {
+      i = end;
+      continue;
+    }
+    if (boxes_[i].y1 > y) return false;
+    bool covered = false;
+    for (size_t k = i; k < end && !covered; ++k) covered = boxes_[k].x1 <= x1 && boxes_[k].x2 >= x2;
+    if (!covered) return false;
+    y = boxes_[i].y2;
+    i = end;
+  }
+  return y >= bottom;
+}
+
 size_t PaintRegion::BandEnd(size_t first) const {
   size_t end = first + 1;
   while (end < boxes_.size() && boxes_[end].y1 == boxes_[first].y1) ++end;

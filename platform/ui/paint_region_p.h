@@ -24,6 +24,8 @@ class PaintRegion {
     return QRect(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1);
   }
   QRect BoundingRect() const;
+  // Whether every point of r lies inside; an empty r does.
+  bool Contains(const QRect& r) const;
 
   void Clear() { boxes_.clear(); }
   void Set(const QRect& r) {

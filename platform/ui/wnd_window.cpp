@@ -32,6 +32,14 @@ QRect ToQRectFrom(const RECT& r) { return QRect(r.left, r.top, r.right - r.left,
 
 }  // namespace
 
+void ShowLater(CWndImpl* impl, QWidget* w, const QRect& r) {
+  // Qt keeps what it was given until it paints the widget, and giving it again costs a union of
+  // its region.
+  if (impl->qtPending.Contains(r)) return;
+  w->update(r);
+  if (w->isVisible()) impl->qtPending.Add(r);
+}
+
 QRect NextPaintPiece(const PaintRegion& invalid) {
   const QRect bound = invalid.BoundingRect();
   if (invalid.RectCount() <= 1 || invalid.RectCount() > kPaintPieces) return bound;
@@ -436,7 +444,7 @@ void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
   if (r.isEmpty()) return;
   m_pImpl->invalid.Add(r);
   if (bErase) m_pImpl->erase = true;
-  w->update(r);
+  ShowLater(m_pImpl, w, r);
 }
 
 void CWnd::UpdateWindow() {
@@ -683,12 +691,13 @@ CPaintDC::CPaintDC(CWnd* pWnd) : m_pWnd(pWnd) {
 }
 
 CPaintDC::~CPaintDC() {
-  QWidget* w = ClientWidgetOf(CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0));
+  CWnd* wnd = CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0);
+  QWidget* w = ClientWidgetOf(wnd);
   if (w == nullptr) return;
   const QRect painted = ToQRectFrom(m_ps.rcPaint);
   // Within the widget's own paint event the store is copied out right after; elsewhere the
   // painted piece is shown with the next one.
-  if (!IsBeingPainted(w, painted)) w->update(painted);
+  if (!IsBeingPainted(w, painted)) ShowLater(wnd->m_pImpl, w, painted);
 }
 
 CClientDC::CClientDC(CWnd* pWnd) : m_pWnd(pWnd) {
