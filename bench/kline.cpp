@@ -544,7 +544,7 @@ CHintPopup* g_benchPopup = nullptr;
 
 // The hover tip's test of a mouse move along the bottom strip of a stock's price pane, 5,000 day
 // bars and 40 events: over the bars without a mark (argument 0), and over the mark whose tip shows
-// (1).
+// (1); with its allocations.
 void BM_KLineHoverTip(benchmark::State& state) {
   Chart c(5000);
   if (!Ready(state, c)) return;
@@ -577,9 +577,12 @@ void BM_KLineHoverTip(benchmark::State& state) {
     xs.assign(1, markX + 2);
   }
   size_t i = 0;
-  for (auto _ : state) {
-    const int x = xs[i++ % xs.size()];
-    benchmark::DoNotOptimize(c.chart->ShowExRightsTip(CPoint(x, y), CPoint(x, y), nullptr));
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) {
+      const int x = xs[i++ % xs.size()];
+      benchmark::DoNotOptimize(c.chart->ShowExRightsTip(CPoint(x, y), CPoint(x, y), nullptr));
+    }
   }
   g_pageViewHooks.hintPopup = nullptr;
 }

@@ -97,6 +97,10 @@ const CachedFont& FontFor(const LOGFONT& lf) {
   CachedFont& made = *cache.front();
   made.height = made.metrics.height();
   made.ascent = made.metrics.ascent();
+  made.descent = made.metrics.descent();
+  made.leading = made.metrics.leading();
+  made.averageCharWidth = made.metrics.averageCharWidth();
+  made.maxWidth = made.metrics.maxWidth();
   return made;
 }
 
@@ -1122,16 +1126,15 @@ BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
   if (lpMetrics == nullptr) return FALSE;
   const CachedFont& cached = FontFor(DeviceFont());
   const QFont& font = cached.font;
-  const QFontMetrics& fm = cached.metrics;
   auto v = [this](int n) { return LogicalLength(n, true); };
   auto h = [this](int n) { return LogicalLength(n, false); };
   lpMetrics->tmHeight = v(cached.height);
   lpMetrics->tmAscent = v(cached.ascent);
-  lpMetrics->tmDescent = v(fm.descent());
+  lpMetrics->tmDescent = v(cached.descent);
   lpMetrics->tmInternalLeading = v(cached.height - font.pixelSize() > 0 ? cached.height - font.pixelSize() : 0);
-  lpMetrics->tmExternalLeading = v(fm.leading() > 0 ? fm.leading() : 0);
-  lpMetrics->tmAveCharWidth = h(fm.averageCharWidth());
-  lpMetrics->tmMaxCharWidth = h(fm.maxWidth());
+  lpMetrics->tmExternalLeading = v(cached.leading > 0 ? cached.leading : 0);
+  lpMetrics->tmAveCharWidth = h(cached.averageCharWidth);
+  lpMetrics->tmMaxCharWidth = h(cached.maxWidth);
   lpMetrics->tmWeight = m_state.font.m_logFont.lfWeight;
   return TRUE;
 }
