@@ -327,7 +327,9 @@ class CBenchKLinePage : public CBasePageView {};
 // The same step as the user sees it: the chart's panes and labels on a 1920 x 1080 page view, the
 // cursor set with the page (the value box measures on its client DC, everything the step changes is
 // invalidated there), then the page's WM_PAINT painting the invalid region piece by piece through
-// its paint bitmap. The page owns the chart once it holds its objects, and deletes it with itself.
+// its paint bitmap; with argument 1 Qt also paints the window after each step, as between two keys
+// of the running terminal, so what Qt is told of the pieces it has not yet painted starts anew each
+// step. The page owns the chart once it holds its objects, and deletes it with itself.
 void BM_KLineCursorStepOnPage(benchmark::State& state) {
   Chart c(50000, kDefaultZoom);
   if (!Ready(state, c)) return;
@@ -349,12 +351,13 @@ void BM_KLineCursorStepOnPage(benchmark::State& state) {
       bar = bar >= last ? first : bar + 1;
       chart->SetCursor(bar, page, y);
       page->UpdateWindow();
+      if (state.range(0) == 1) PumpMessages();
     }
   }
   if (chart->FirstVisibleBar() != first) state.SkipWithError("the cursor scrolled the chart");
   page->DestroyWindow();
 }
-BENCHMARK(BM_KLineCursorStepOnPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KLineCursorStepOnPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The first quote of a new day on 50,000 day bars ending yesterday: a bar appended, the panes
 // extended by it, the page scrolled to it and repainted. Argument: bar width.
@@ -563,7 +566,7 @@ CHintPopup* g_benchPopup = nullptr;
 
 // The hover tip's test of a mouse move along the bottom strip of a stock's price pane, 5,000 day
 // bars and 40 events: over the bars without a mark (argument 0), and over the mark whose tip shows
-// (1).
+// (1); with its allocations.
 void BM_KLineHoverTip(benchmark::State& state) {
   Chart c(5000);
   if (!Ready(state, c)) return;
@@ -596,9 +599,12 @@ void BM_KLineHoverTip(benchmark::State& state) {
     xs.assign(1, markX + 2);
   }
   size_t i = 0;
-  for (auto _ : state) {
-    const int x = xs[i++ % xs.size()];
-    benchmark::DoNotOptimize(c.chart->ShowExRightsTip(CPoint(x, y), CPoint(x, y), nullptr));
+  {
+    AllocationCounter count(state);
+    for (auto _ : state) {
+      const int x = xs[i++ % xs.size()];
+      benchmark::DoNotOptimize(c.chart->ShowExRightsTip(CPoint(x, y), CPoint(x, y), nullptr));
+    }
   }
   g_pageViewHooks.hintPopup = nullptr;
 }

@@ -273,24 +273,24 @@ void CBasePageView::OnDraw(CDC* pDC) {
   CRect device(clip);
   pDC->LPtoDP(&device);
   device.NormalizeRect();
-  // The bitmap is kept from paint to paint and grows to the largest clip box: a new one for
-  // every paint costs more than drawing the page.
-  const CSize held = m_paintBuffer.GetBitmapDimension();
-  if (held.cx < device.Width() || held.cy < device.Height()) {
-    if (!m_paintBuffer.CreateCompatibleBitmap(pDC, std::max<int>(held.cx, device.Width()),
-                                              std::max<int>(held.cy, device.Height()))) {
-      return;
-    }
+  // The bitmap and its DC are kept from paint to paint, the bitmap at the client's size (larger only
+  // for a DC whose clip is): making them for every piece painted costs more than drawing it.
+  CRect client;
+  GetClientRect(&client);
+  const CSize size(std::max<int>(client.Width(), device.Width()), std::max<int>(client.Height(), device.Height()));
+  if (m_paintBuffer.GetBitmapDimension() != size || m_paintDC.Surface() == nullptr) {
+    if (!m_paintBuffer.CreateCompatibleBitmap(pDC, size.cx, size.cy)) return;
+    if (m_paintDC.Surface() == nullptr) m_paintDC.CreateCompatibleDC(pDC);
+    m_paintDC.SelectObject(&m_paintBuffer);
   }
-  CDC memory;
-  memory.CreateCompatibleDC(pDC);
-  memory.SelectObject(&m_paintBuffer);
-  OnPrepareDC(&memory, nullptr);
-  memory.OffsetViewportOrg(-device.left, -device.top);
-  memory.SetBrushOrg(device.left % kBrushPeriod, device.top % kBrushPeriod);
-  DrawPage(&memory, &clip);
-  pDC->BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &memory, clip.left, clip.top, SRCCOPY);
-  memory.DeleteDC();
+  // Each paint starts from the state a new DC has.
+  const int saved = m_paintDC.SaveDC();
+  OnPrepareDC(&m_paintDC, nullptr);
+  m_paintDC.OffsetViewportOrg(-device.left, -device.top);
+  m_paintDC.SetBrushOrg(device.left % kBrushPeriod, device.top % kBrushPeriod);
+  DrawPage(&m_paintDC, &clip);
+  pDC->BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &m_paintDC, clip.left, clip.top, SRCCOPY);
+  m_paintDC.RestoreDC(saved);
 }
 
 void CBasePageView::OnFilePrintPreview() {

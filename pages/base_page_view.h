@@ -323,7 +323,8 @@ class CBasePageView : public CScrollView, public CPaneHost {
   float SavedRowProportion(int row) const;
 
   CSize m_sizeFitted{-1, -1};  // the scroll size last taken from the client
-  CBitmap m_paintBuffer;       // the memory bitmap of the screen paint
+  CBitmap m_paintBuffer;       // the memory bitmap of the screen paint, at the client's size
+  CDC m_paintDC;               // the memory DC on it, kept with it
   // A DC with the view's screen mapping, for conversions; it draws nothing.
   void PrepareMappingDC(CDC* dc);
   void FillBackground(CDC* pDC, const RECT* rect);

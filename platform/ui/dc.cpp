@@ -94,7 +94,14 @@ const CachedFont& FontFor(const LOGFONT& lf) {
   QFont font = ToQFont(lf);
   if (cache.size() >= 16) cache.pop_back();
   cache.insert(cache.begin(), std::make_unique<CachedFont>(CachedFont{lf, font, QFontMetrics(font), ++serial}));
-  return *cache.front();
+  CachedFont& made = *cache.front();
+  made.height = made.metrics.height();
+  made.ascent = made.metrics.ascent();
+  made.descent = made.metrics.descent();
+  made.leading = made.metrics.leading();
+  made.averageCharWidth = made.metrics.averageCharWidth();
+  made.maxWidth = made.metrics.maxWidth();
+  return made;
 }
 
 int LineWidth(const CachedFont& font, const QString& text) {
@@ -476,6 +483,31 @@ struct DirectPixels {
 };
 
 uint32_t PixelOf(QColor c) { return c.rgb() | 0xFF000000u; }
+
+// The pixels of source from its point from into the device rectangle to, where both lie inside the
+// source and the writable pixels; a part of from outside the source moves to with it, as the
+// painter's image drawing does.
+void CopyPixels(const QImage& source, QPoint from, QRect to, const DirectPixels& d) {
+  int sx = from.x(), sy = from.y(), dx = to.left(), dy = to.top(), w = to.width(), h = to.height();
+  const auto clampStart = [](int& s, int& t, int& n, int low) {
+    if (s < low) {
+      t += low - s;
+      n -= low - s;
+      s = low;
+    }
+  };
+  clampStart(sx, dx, w, 0);
+  clampStart(sy, dy, h, 0);
+  clampStart(dx, sx, w, d.left);
+  clampStart(dy, sy, h, d.top);
+  w = std::min({w, source.width() - sx, d.right - dx});
+  h = std::min({h, source.height() - sy, d.bottom - dy});
+  if (w <= 0 || h <= 0) return;
+  for (int row = 0; row < h; ++row) {
+    const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(sy + row)) + sx;
+    std::memcpy(d.bits + (dy + row) * d.stride + dx, in, static_cast<size_t>(w) * sizeof(uint32_t));
+  }
+}
 
 }  // namespace
 
@@ -1087,23 +1119,22 @@ CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
   int width = 0;
   if (!Pictured(cached.font) || !ComposedWidth(cached, lpszString, length, &width))
     width = LineWidth(cached, GbkToQString(lpszString, length));
-  return CSize(LogicalLength(width, false), LogicalLength(cached.metrics.height(), true));
+  return CSize(LogicalLength(width, false), LogicalLength(cached.height, true));
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
   if (lpMetrics == nullptr) return FALSE;
   const CachedFont& cached = FontFor(DeviceFont());
   const QFont& font = cached.font;
-  const QFontMetrics& fm = cached.metrics;
   auto v = [this](int n) { return LogicalLength(n, true); };
   auto h = [this](int n) { return LogicalLength(n, false); };
-  lpMetrics->tmHeight = v(fm.height());
-  lpMetrics->tmAscent = v(fm.ascent());
-  lpMetrics->tmDescent = v(fm.descent());
-  lpMetrics->tmInternalLeading = v(fm.height() - font.pixelSize() > 0 ? fm.height() - font.pixelSize() : 0);
-  lpMetrics->tmExternalLeading = v(fm.leading() > 0 ? fm.leading() : 0);
-  lpMetrics->tmAveCharWidth = h(fm.averageCharWidth());
-  lpMetrics->tmMaxCharWidth = h(fm.maxWidth());
+  lpMetrics->tmHeight = v(cached.height);
+  lpMetrics->tmAscent = v(cached.ascent);
+  lpMetrics->tmDescent = v(cached.descent);
+  lpMetrics->tmInternalLeading = v(cached.height - font.pixelSize() > 0 ? cached.height - font.pixelSize() : 0);
+  lpMetrics->tmExternalLeading = v(cached.leading > 0 ? cached.leading : 0);
+  lpMetrics->tmAveCharWidth = h(cached.averageCharWidth);
+  lpMetrics->tmMaxCharWidth = h(cached.maxWidth);
   lpMetrics->tmWeight = m_state.font.m_logFont.lfWeight;
   return TRUE;
 }
@@ -1154,8 +1185,8 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
     text = GbkToQString(lpszString, static_cast<int>(nCount));
     if (text.isEmpty()) return TRUE;
   }
-  QRect box(x, y, put ? composed.width : picture ? picture->width : fm.horizontalAdvance(text), fm.height());
-  Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), fm.height());
+  QRect box(x, y, put ? composed.width : picture ? picture->width : fm.horizontalAdvance(text), cached.height);
+  Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), cached.height);
   const bool clipped = (nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box);
   if (clipped && !straight) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
   QRect clip = inside;
@@ -1177,7 +1208,7 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
   // line may have left opaque, must not fill it again.
   p->setBackgroundMode(Qt::TransparentMode);
   p->setPen(ToQColor(m_state.textColor));
-  p->drawText(QPoint(x, y + fm.ascent()), text);
+  p->drawText(QPoint(x, y + cached.ascent), text);
   return TRUE;
 }
 
@@ -1204,12 +1235,12 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (nFormat & DT_CALCRECT) {
     QRect need;
     if (single) {
-      need = QRect(box.left(), box.top(), LineWidth(cached, text), fm.height());
+      need = QRect(box.left(), box.top(), LineWidth(cached, text), cached.height);
     } else {
       QRect limit(box.left(), box.top(), (nFormat & DT_WORDBREAK) ? std::max(box.width(), 1) : 0x3FFFFFFF, 0x3FFFFFFF);
       need = fm.boundingRect(limit, flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), text);
     }
-    int height = LogicalLength(text.isEmpty() ? fm.height() : need.height(), true);
+    int height = LogicalLength(text.isEmpty() ? cached.height : need.height(), true);
     lpRect->right = lpRect->left + (text.isEmpty() ? 0 : LogicalLength(need.width(), false));
     lpRect->bottom = lpRect->top + height;
     return height;
@@ -1218,7 +1249,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   QRect used;
   if (single) {
     int w = put ? composed.width : picture ? picture->width : LineWidth(cached, text);
-    int h = fm.height();
+    int h = cached.height;
     int left = (nFormat & DT_CENTER) ? box.left() + (box.width() - w) / 2 : (nFormat & DT_RIGHT) ? box.right() + 1 - w : box.left();
     int top = !(nFormat & DT_SINGLELINE) ? box.top()
               : (nFormat & DT_VCENTER)   ? box.top() + (box.height() - h) / 2
@@ -1231,7 +1262,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   // A line put straight in, its background filled straight in too, leaves the painter's settings alone.
   QPainter* p = straight ? nullptr : DC_PAINTER();
   if (!p && !straight) return LogicalLength(used.height(), true);
-  Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), fm.height());
+  Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), cached.height);
   if (p) p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   const bool clipped = !(nFormat & DT_NOCLIP) && !box.contains(used);
   if (clipped && !straight) ClipOnce(p, m_surface.get(), box);
@@ -1256,12 +1287,27 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (text.isEmpty()) return LogicalLength(used.height(), true);
   p->setBackgroundMode(Qt::TransparentMode);
   p->setPen(ToQColor(m_state.textColor));
-  if (single) p->drawText(QPoint(used.left(), used.top() + fm.ascent()), text);
+  if (single) p->drawText(QPoint(used.left(), used.top() + cached.ascent), text);
   else p->drawText(box, flags, text);
   return LogicalLength(used.height(), true);
 }
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
+  // A plain copy from another picture is written straight into the pixels, as the painter would
+  // copy them: a page's paint copies each piece so, and giving the painter each piece's clip
+  // allocates.
+  if (dwRop == SRCCOPY && pSrcDC != nullptr && pSrcDC->m_surface != nullptr && pSrcDC->m_surface != m_surface &&
+      pSrcDC->m_surface->image.format() == QImage::Format_RGB32) {
+    const CRect to = ToDevice(CRect(x, y, x + nWidth, y + nHeight));
+    const CRect from = pSrcDC->ToDevice(CRect(xSrc, ySrc, xSrc + nWidth, ySrc + nHeight));
+    if (to.Size() == from.Size()) {
+      if (const DirectPixels d = DCPainter::Direct(*this)) {
+        Drew(to);
+        CopyPixels(pSrcDC->m_surface->image, QPoint(from.left, from.top), QRect(to.left, to.top, to.Width(), to.Height()), d);
+        return TRUE;
+      }
+    }
+  }
   QPainter* p = DC_PAINTER();
   if (!p || pSrcDC == nullptr || pSrcDC->m_surface == nullptr) return FALSE;
   QPainter::CompositionMode mode;

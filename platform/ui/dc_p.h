@@ -63,6 +63,14 @@ struct CachedFont {
   QFontMetrics metrics;
   // Never reused, unlike the address of an entry, so what is cached for a font knows its font.
   unsigned long serial = 0;
+  // The metrics' figures, asked for by every line drawn or measured and every GetTextMetrics: the
+  // metrics look their font's engine up again for each.
+  int height = 0;
+  int ascent = 0;
+  int descent = 0;
+  int leading = 0;
+  int averageCharWidth = 0;
+  int maxWidth = 0;
   // Widths of texts drawn lately, by a hash of the text: table cells redraw the same texts on every
   // refresh, and a width known spares shaping a line once more only to place it.
   struct Width {

@@ -43,6 +43,7 @@ bool OwnerDrawButton::event(QEvent* e) {
 void OwnerDrawButton::paintEvent(QPaintEvent*) {
   CWnd* wnd = WndOfWidget(this);
   if (wnd == nullptr || wnd->m_pImpl == nullptr || !wnd->m_pImpl->surface) return;
+  wnd->m_pImpl->qtPending.Clear();
   const HWND h = wnd->GetSafeHwnd();
   const UINT state = ItemState();
   // Only the press or only the focus changed since the last drawing: the owner may draw just that.
@@ -50,7 +51,7 @@ void OwnerDrawButton::paintEvent(QPaintEvent*) {
   const UINT action = changed == ODS_SELECTED ? ODA_SELECT : changed == ODS_FOCUS ? ODA_FOCUS : ODA_DRAWENTIRE;
   {
     PaintEventScope scope(this, rect());
-    wnd->m_pImpl->invalid = QRegion(rect());
+    wnd->m_pImpl->invalid.Set(rect());
     // Only a whole drawing starts from an erased face; a press or focus change draws over what is there.
     wnd->m_pImpl->erase = action == ODA_DRAWENTIRE;
     CPaintDC dc(wnd);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/dc_p.h"
+#include "platform/ui/paint_region_p.h"
 #include "platform/ui/wnd.h"
 
 #include <QMainWindow>
@@ -32,7 +33,9 @@ struct ScrollState {
 struct CWndImpl {
   QPointer<QWidget> widget;        // the window
   std::shared_ptr<DrawSurface> surface;  // the back store of a window that paints itself
-  QRegion invalid;                 // client area waiting for WM_PAINT
+  PaintRegion invalid;             // client area waiting for WM_PAINT
+  PaintRegion invalidBefore;       // the invalid region as the last WM_PAINT of UpdateWindow found it
+  PaintRegion qtPending;           // given to the widget's update since Qt last painted it
   bool erase = false;
   QSize sentSize{-1, -1};          // the size the last WM_SIZE reported
   UINT id = 0;
@@ -49,9 +52,12 @@ struct CWndImpl {
 // cursor step on a chart of eight panes invalidates about 27 (each pane's title and cursor strip, cut
 // where the labels and the value box cross them).
 constexpr int kPaintPieces = 32;
+// Has Qt show the widget's rectangle r of the back store when it next paints, unless it was given
+// r since it last painted the widget. A widget's paint event clears what was given.
+void ShowLater(CWndImpl* impl, QWidget* w, const QRect& r);
 // The piece of the invalid region the next WM_PAINT paints: one of a few small scattered pieces,
 // or the bounding rectangle.
-QRect NextPaintPiece(const QRegion& invalid);
+QRect NextPaintPiece(const PaintRegion& invalid);
 
 // Marks a widget's paint event while it runs, so painting inside it schedules no second one.
 class PaintEventScope {

@@ -202,6 +202,7 @@ bool WndWidget::event(QEvent* e) {
 void WndWidget::paintEvent(QPaintEvent* event) {
   CWnd* wnd = WndOfWidget(this);
   if (wnd == nullptr || wnd->m_pImpl == nullptr) return;
+  wnd->m_pImpl->qtPending.Clear();
   {
     PaintEventScope scope(this, event->rect());
     wnd->UpdateWindow();

@@ -32,14 +32,25 @@ QRect ToQRectFrom(const RECT& r) { return QRect(r.left, r.top, r.right - r.left,
 
 }  // namespace
 
-QRect NextPaintPiece(const QRegion& invalid) {
-  const QRect bound = invalid.boundingRect();
-  if (invalid.rectCount() <= 1 || invalid.rectCount() > kPaintPieces) return bound;
+void ShowLater(CWndImpl* impl, QWidget* w, const QRect& r) {
+  // Qt keeps what it was given until it paints the widget, and giving it again costs a union of
+  // its region.
+  if (impl->qtPending.Contains(r)) return;
+  w->update(r);
+  if (w->isVisible()) impl->qtPending.Add(r);
+}
+
+QRect NextPaintPiece(const PaintRegion& invalid) {
+  const QRect bound = invalid.BoundingRect();
+  if (invalid.RectCount() <= 1 || invalid.RectCount() > kPaintPieces) return bound;
   long long area = 0;
-  for (const QRect& r : invalid) area += static_cast<long long>(r.width()) * r.height();
+  for (int i = 0; i < invalid.RectCount(); ++i) {
+    const QRect r = invalid.Rect(i);
+    area += static_cast<long long>(r.width()) * r.height();
+  }
   // Pieces pay only when the space between them is larger than they are.
   if (2 * area >= static_cast<long long>(bound.width()) * bound.height()) return bound;
-  return *invalid.begin();
+  return invalid.Rect(0);
 }
 
 namespace {
@@ -190,7 +201,7 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
   impl->style = style;
   impl->exStyle = exStyle;
   impl->sentSize = QSize(-1, -1);
-  impl->invalid = QRegion();
+  impl->invalid.Clear();
   SetWidgetHandle(w, wnd->m_hWnd);
   if (dynamic_cast<OwnerDrawButton*>(w)) impl->background = GetSysColor(COLOR_BTNFACE);
   if (dynamic_cast<WndWidget*>(w) || dynamic_cast<OwnerDrawButton*>(w)) {
@@ -431,21 +442,21 @@ void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
   if (w == nullptr || !m_pImpl->surface) return;
   QRect r = lpRect ? ToQRectFrom(*lpRect).intersected(w->rect()) : w->rect();
   if (r.isEmpty()) return;
-  m_pImpl->invalid += r;
+  m_pImpl->invalid.Add(r);
   if (bErase) m_pImpl->erase = true;
-  w->update(r);
+  ShowLater(m_pImpl, w, r);
 }
 
 void CWnd::UpdateWindow() {
-  if (m_pImpl == nullptr || m_pImpl->invalid.isEmpty()) return;
+  if (m_pImpl == nullptr || m_pImpl->invalid.IsEmpty()) return;
   // One WM_PAINT per piece of the invalid region (CPaintDC takes one), so scattered changed cells
   // are painted and shown without the space between them.
-  for (int i = 0; i <= kPaintPieces && m_pImpl && !m_pImpl->invalid.isEmpty(); ++i) {
-    const QRegion before = m_pImpl->invalid;
+  for (int i = 0; i <= kPaintPieces && m_pImpl && !m_pImpl->invalid.IsEmpty(); ++i) {
+    m_pImpl->invalidBefore = m_pImpl->invalid;
     SendMessage(WM_PAINT, 0, 0);
-    if (m_pImpl && m_pImpl->invalid == before) {
+    if (m_pImpl && m_pImpl->invalid == m_pImpl->invalidBefore) {
       // A handler that drew nothing still validates, or WM_PAINT would repeat forever.
-      m_pImpl->invalid = QRegion();
+      m_pImpl->invalid.Clear();
       m_pImpl->erase = false;
     }
   }
@@ -672,20 +683,21 @@ CPaintDC::CPaintDC(CWnd* pWnd) : m_pWnd(pWnd) {
   QRect r = NextPaintPiece(impl->invalid);
   m_ps.rcPaint = ToCRect(r);
   m_ps.fErase = impl->erase ? TRUE : FALSE;
-  impl->invalid -= r;
-  if (impl->invalid.isEmpty()) impl->erase = false;
+  impl->invalid.Subtract(r);
+  if (impl->invalid.IsEmpty()) impl->erase = false;
   CRect clip(m_ps.rcPaint);
   AttachSurface(surface, &clip);
   if (m_ps.fErase) m_ps.fErase = pWnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(this)), 0) ? FALSE : TRUE;
 }
 
 CPaintDC::~CPaintDC() {
-  QWidget* w = ClientWidgetOf(CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0));
+  CWnd* wnd = CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0);
+  QWidget* w = ClientWidgetOf(wnd);
   if (w == nullptr) return;
   const QRect painted = ToQRectFrom(m_ps.rcPaint);
   // Within the widget's own paint event the store is copied out right after; elsewhere the
   // painted piece is shown with the next one.
-  if (!IsBeingPainted(w, painted)) w->update(painted);
+  if (!IsBeingPainted(w, painted)) ShowLater(wnd->m_pImpl, w, painted);
 }
 
 CClientDC::CClientDC(CWnd* pWnd) : m_pWnd(pWnd) {

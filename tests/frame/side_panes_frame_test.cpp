@@ -312,9 +312,9 @@ TEST_F(SidePanesInFrame, APushRepaintsTheTrendsPiecesWithTheSamePixelsAsAWholeRe
     push(price + c.step);
     ASSERT_EQ(chart->m_nBarCount, count) << "the same minute";
     ASSERT_NE(std::memcmp(&before, &chart->m_pBars[count - 1], sizeof before), 0) << "the push moved the minute";
-    const QRegion invalid = page->m_pImpl->invalid;
-    EXPECT_GT(invalid.rectCount(), 1);
-    EXPECT_NE(NextPaintPiece(invalid), invalid.boundingRect()) << "painted piece by piece";
+    const PaintRegion invalid = page->m_pImpl->invalid;
+    EXPECT_GT(invalid.RectCount(), 1);
+    EXPECT_NE(NextPaintPiece(invalid), invalid.BoundingRect()) << "painted piece by piece";
     page->UpdateWindow();
     const QImage pieces = surface.copy();
     page->Invalidate(FALSE);

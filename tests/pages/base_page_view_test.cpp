@@ -165,6 +165,47 @@ TEST_F(BasePageView, APaintRedrawsOnlyTheInvalidPartOfTheWindow) {
   EXPECT_EQ(Pixel(120, 120), Rgb(kRed));
 }
 
+// The paint bitmap and its DC are kept between paints: resized between paints, the page repaints
+// whole at each new size, and pieces painted afterwards land where they are, each from the state a
+// new DC has.
+TEST_F(BasePageView, APageResizedBetweenPaintsRepaintsWholeAtItsNewSize) {
+  MakePage(RUNTIME_CLASS(CPlainPageView));
+  CProbePane* pane = AddProbe("pane", CRect(0, 0, 2000, 2000), kRed);
+  page_->Invalidate(FALSE);
+  page_->UpdateWindow();
+  const struct {
+    int cx, cy;
+    COLORREF color;
+  } sizes[] = {{640, 480, kGreen}, {120, 90, kRed}, {120, 90, kGreen}, {700, 500, kRed}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.cx) + "x" + std::to_string(s.cy));
+    pane->m_color = s.color;
+    CRect before;
+    page_->GetClientRect(&before);
+    page_->MoveWindow(0, 0, s.cx, s.cy);
+    if (before.Size() == CSize(s.cx, s.cy)) page_->Invalidate(FALSE);
+    page_->UpdateWindow();
+    ASSERT_EQ(page_->m_pImpl->surface->image.size(), QSize(s.cx, s.cy));
+    for (const CPoint p : {CPoint(0, 0), CPoint(s.cx - 1, 0), CPoint(0, s.cy - 1), CPoint(s.cx - 1, s.cy - 1)})
+      EXPECT_EQ(Pixel(p.x, p.y), Rgb(s.color)) << p.x << "," << p.y;
+  }
+  // Pieces one after another, each in a new colour: each lands where it is and nowhere else.
+  const struct {
+    CRect piece;
+    COLORREF color;
+  } pieces[] = {{CRect(650, 450, 680, 470), kGreen}, {CRect(1, 1, 11, 11), RGB(0, 0, 255)},
+                {CRect(300, 200, 330, 260), RGB(255, 255, 0)}};
+  for (const auto& p : pieces) {
+    pane->m_color = p.color;
+    const QRgb beside = Pixel(p.piece.left - 1, p.piece.bottom);
+    page_->InvalidateRect(&p.piece, FALSE);
+    page_->UpdateWindow();
+    EXPECT_EQ(Pixel(p.piece.left, p.piece.top), Rgb(p.color));
+    EXPECT_EQ(Pixel(p.piece.right - 1, p.piece.bottom - 1), Rgb(p.color));
+    EXPECT_EQ(Pixel(p.piece.left - 1, p.piece.bottom), beside) << "only the piece";
+  }
+}
+
 TEST_F(BasePageView, AScrolledPagePaintsItsPanesWhereTheScrollPutsThem) {
   MakePage(RUNTIME_CLASS(CPlainPageView));
   AddProbe("pane", CRect(50, 150, 150, 250), kRed);

@@ -523,6 +523,48 @@ TEST_F(PixelTest, BitBltCopiesAndInverts) {
   EXPECT_EQ(dc_.GetPixel(33, 23), kWhite);
 }
 
+// A copy from another picture, written straight into the pixels, against Qt's painter drawing the
+// same part of the picture into the same clip.
+TEST_F(PixelTest, ACopyFromAnotherPictureHasThePixelsThePaintersCopyHas) {
+  CDC src;
+  CBitmap bmp;
+  MakeWhite(src, bmp, 12, 9);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 12; ++x) src.FillSolidRect(x, y, 1, 1, RGB(x * 20, y * 25, 7));
+  const QImage source = src.Surface()->image.copy();
+  const struct {
+    const char* name;
+    int x, y, w, h, xSrc, ySrc;
+    CRect clip;  // none when empty
+    CPoint viewport;
+  } cases[] = {
+      {"inside both", 3, 4, 6, 5, 2, 1, CRect(), CPoint()},
+      {"from above and left of the source", 5, 5, 8, 8, -3, -2, CRect(), CPoint()},
+      {"past the source's right and bottom", 30, 20, 10, 10, 6, 4, CRect(), CPoint()},
+      {"through a clip", 0, 0, 12, 9, 0, 0, CRect(4, 3, 9, 7), CPoint()},
+      {"a moved origin", 2, 2, 10, 7, 1, 1, CRect(), CPoint(-5, 3)},
+      {"partly off the picture", 35, 25, 12, 9, 0, 0, CRect(), CPoint()},
+      {"a clip it misses", 0, 0, 5, 5, 0, 0, CRect(20, 20, 30, 30), CPoint()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDC dc;
+    CBitmap bitmap;
+    MakeWhite(dc, bitmap);
+    QImage want = dc.Surface()->image.copy();
+    {
+      QPainter p(&want);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      if (!c.clip.IsRectEmpty()) p.setClipRect(QRect(c.clip.left, c.clip.top, c.clip.Width(), c.clip.Height()));
+      p.drawImage(QPoint(c.x + c.viewport.x, c.y + c.viewport.y), source, QRect(c.xSrc, c.ySrc, c.w, c.h));
+    }
+    if (!c.clip.IsRectEmpty()) dc.IntersectClipRect(&c.clip);
+    dc.SetViewportOrg(c.viewport.x, c.viewport.y);
+    ASSERT_TRUE(dc.BitBlt(c.x, c.y, c.w, c.h, &src, c.xSrc, c.ySrc, SRCCOPY));
+    EXPECT_TRUE(dc.Surface()->image.copy() == want);
+  }
+}
+
 TEST_F(PixelTest, ClipAndSavedStates) {
   int saved = dc_.SaveDC();
   dc_.IntersectClipRect(0, 0, 10, 10);

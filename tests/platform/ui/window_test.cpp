@@ -212,6 +212,37 @@ TEST_F(WindowTest, AsManyScatteredPiecesAsACursorStepGivesArePaintedOneByOne) {
   EXPECT_TRUE(painted == region) << "only the invalid pieces are painted, not their bounding box";
 }
 
+// Qt is told of a rectangle once until it paints the widget: each invalidation after its paint, and
+// each piece painted outside a paint event, still brings a paint event that shows the store.
+TEST_F(WindowTest, EveryInvalidationAfterQtPaintedIsShownAgain) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QWidget* w = WidgetOf(&child_);
+  w->installEventFilter(&counter);
+  const CRect piece(10, 10, 30, 20);
+  const struct {
+    const char* what;
+    int invalidations;
+    bool paintNow;  // UpdateWindow before Qt's paint
+  } rounds[] = {{"invalidated", 1, false}, {"the same again", 1, false}, {"twice at once", 2, false},
+                {"painted at once", 1, true}, {"painted at once again", 1, true}, {"invalidated after", 1, false}};
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(r.what);
+    const int paints = child_.paints;
+    counter.paints = 0;
+    for (int i = 0; i < r.invalidations; ++i) child_.InvalidateRect(&piece, FALSE);
+    if (r.paintNow) child_.UpdateWindow();
+    EXPECT_TRUE(PumpMessagesUntil([&] { return counter.paints > 0; }, 2000)) << "Qt paints the widget";
+    EXPECT_EQ(child_.paints, paints + 1) << "WM_PAINT once, in or before Qt's paint";
+  }
+  w->removeEventFilter(&counter);
+}
+
 TEST_F(WindowTest, QtInputBecomesWindowsMessages) {
   QWidget* w = WidgetOf(&child_);
   g_log.clear();
