@@ -193,6 +193,13 @@ std::vector<Formula> SmallFormulas() {
       "A:(C+O)-1;B:(C-O)+2;D:(C*O)*3;E:(C/O)/4;F:(C+O)*P1;G:(C-O)/(O-C);",
       // Recurrence lines stored as their batch steps, one of them read back by MA.
       "A:EMA(C,5);B:SMA(A,4,1);D:MA(A,3);E:EMA(A-B,3);F:(A-B)*2;",
+      // Operators over two recurrences of one step, over a line a recurrence reads and the line it
+      // stores (missing values in the read line), with an operator over a constant after, division by
+      // zero; lines read back by later statements as floats and as doubles; recurrences two lines share.
+      "DIF:EMA(C,4)-EMA(C,9);DEA:EMA(DIF,3);M:(DIF-DEA)*2;A:DIF+1;B:MA(DIF,3);",
+      "A:(EMA(C,4)+EMA(C,6))/2;B:EMA(O,3)*EMA(O,7);D:SMA(C,3,1)/SMA(O,4,1);E:(SMA(H,5,1)-SMA(L,5,1))*P1;",
+      "X:IF(C>O,C-O,DRAWNULL);B:EMA(X,4);D:(X-B)*2;S:SMA(X,3,1);E:X/S;F:(S+X)/0;",
+      "U:=MAX(C-REF(C,1),0);A:SMA(U,3,1)/SMA(U*0,5,1)*100;B:EMA(C,4)-EMA(C,6);D:EMA(C,4)+EMA(C,6);",
   };
   std::vector<Formula> out;
   int k = 0;
