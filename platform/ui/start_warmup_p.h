@@ -1,0 +1,32 @@
+// The first use of caches Qt and fontconfig share among threads, begun on a thread of its own while
+// the main thread starts the application and builds its frame: fontconfig's configuration, Qt's font
+// list and the image format plug-ins. Whichever thread asks first fills a cache and the other reads
+// it, so the start does what it did, only not all on the main thread.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class StartWarmup {
+ public:
+  // Begins with fontconfig, which needs no application.
+  StartWarmup();
+  ~StartWarmup();
+  StartWarmup(const StartWarmup&) = delete;
+  StartWarmup& operator=(const StartWarmup&) = delete;
+
+  // The QGuiApplication exists: the font list and the plug-ins follow.
+  void ApplicationReady();
+  // Waits for the thread; called before the application is destroyed.
+  void Join();
+
+ private:
+  void Run();
+
+  enum class Step { kWaiting, kReady, kEnded };
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  Step m_step = Step::kWaiting;
+  std::thread m_thread;
+};
