@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QImageReader>
 
@@ -46,4 +47,5 @@ void StartWarmup::Run() {
   }
   QFontDatabase::families();
   QImageReader::supportedImageFormats();
+  QDBusConnection::sessionBus();
 }

@@ -1,7 +1,8 @@
 // The first use of caches Qt and fontconfig share among threads, begun on a thread of its own while
 // the main thread starts the application and builds its frame: fontconfig's configuration, Qt's font
-// list and the image format plug-ins. Whichever thread asks first fills a cache and the other reads
-// it, so the start does what it did, only not all on the main thread.
+// list, the image format plug-ins and the session bus connection (the accessibility bridge waits for
+// it at the first button's text). Whichever thread asks first fills a cache and the other reads it,
+// so the start does what it did, only not all on the main thread.
 #pragma once
 
 #include <condition_variable>
