@@ -2,7 +2,11 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include <QDBusConnection>
 #include <QFontDatabase>
@@ -12,6 +16,15 @@ namespace {
 
 // Far beyond any start; a thread told nothing in this time ends without the Qt part.
 constexpr auto kReadyDeadline = std::chrono::seconds(30);
+// The X platform plug-in's own library; it brings the X libraries the plug-in needs.
+constexpr char kXcbLibrary[] = "libQt6XcbQpa.so.6";
+
+// The application will open the X platform plug-in: none is named, or that one, and there is a display.
+bool OpensXcb() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool xcb = platform == nullptr || *platform == '\0' || std::strncmp(platform, "xcb", 3) == 0;
+  return xcb && std::getenv("DISPLAY") != nullptr;
+}
 
 }  // namespace
 
@@ -37,6 +50,9 @@ void StartWarmup::Join() {
 }
 
 void StartWarmup::Run() {
+  // Mapped and linked here while the main thread reaches the plug-in, which then finds it loaded;
+  // the plug-in keeps using it, so it stays open.
+  if (OpensXcb()) dlopen(kXcbLibrary, RTLD_NOW | RTLD_LOCAL);
   FcInit();
   {
     std::unique_lock<std::mutex> lock(m_mutex);

@@ -1,8 +1,9 @@
 // The first use of caches Qt and fontconfig share among threads, begun on a thread of its own while
-// the main thread starts the application and builds its frame: fontconfig's configuration, Qt's font
-// list, the image format plug-ins and the session bus connection (the accessibility bridge waits for
-// it at the first button's text). Whichever thread asks first fills a cache and the other reads it,
-// so the start does what it did, only not all on the main thread.
+// the main thread starts the application and builds its frame: the X platform plug-in's libraries,
+// fontconfig's configuration, Qt's font list, the image format plug-ins and the session bus
+// connection (the accessibility bridge waits for it at the first button's text). Whichever thread
+// asks first fills a cache and the other reads it, so the start does what it did, only not all on
+// the main thread.
 #pragma once
 
 #include <condition_variable>
@@ -11,7 +12,7 @@
 
 class StartWarmup {
  public:
-  // Begins with fontconfig, which needs no application.
+  // Begins with what needs no application: the platform libraries and fontconfig.
   StartWarmup();
   ~StartWarmup();
   StartWarmup(const StartWarmup&) = delete;
