@@ -43,7 +43,7 @@ void StartWarmup::ApplicationReady() {
 void StartWarmup::Join() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_step == Step::kWaiting) m_step = Step::kEnded;
+    m_step = Step::kEnded;
   }
   m_changed.notify_all();
   if (m_thread.joinable()) m_thread.join();
@@ -61,7 +61,15 @@ void StartWarmup::Run() {
       return;
     }
   }
+  // An application that ends early (a start refused) waits only for the step under way.
   QFontDatabase::families();
+  if (Ended()) return;
   QImageReader::supportedImageFormats();
+  if (Ended()) return;
   QDBusConnection::sessionBus();
+}
+
+bool StartWarmup::Ended() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_step == Step::kEnded;
 }

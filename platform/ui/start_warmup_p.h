@@ -20,11 +20,13 @@ class StartWarmup {
 
   // The QGuiApplication exists: the font list and the plug-ins follow.
   void ApplicationReady();
-  // Waits for the thread; called before the application is destroyed.
+  // Ends the thread after the step under way and waits for it; called before the application is
+  // destroyed.
   void Join();
 
  private:
   void Run();
+  bool Ended();
 
   enum class Step { kWaiting, kReady, kEnded };
   std::mutex m_mutex;

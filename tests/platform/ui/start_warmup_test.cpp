@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 // A start refused before its application exists ends the thread at once rather than at the
-// thread's deadline, one that went on ends once the Qt part is done, and the destructor's second
-// join is harmless either way.
+// thread's deadline, one refused later ends it after the step under way, and the destructor's
+// second join is harmless either way.
 TEST(StartWarmup, EndsWhetherOrNotTheApplicationBecameReady) {
   for (bool ready : {false, true}) {
     SCOPED_TRACE(ready ? "ready" : "refused");
