@@ -640,10 +640,12 @@ LRESULT CMainFrame::OnAction(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainFrame::ActionStartup() {
-  if (CWnd* view = GetPageView(0)) {
-    CClientDC dc(view);
-    g_nLogPixelsX = dc.GetDeviceCaps(LOGPIXELSX);
-    g_nLogPixelsY = dc.GetDeviceCaps(LOGPIXELSY);
+  // The screen's resolution, asked of a DC that draws nothing: a client DC would size the page's
+  // back store now, before the login waiting behind this action.
+  if (GetPageView(0) != nullptr) {
+    CDC screen;
+    g_nLogPixelsX = screen.GetDeviceCaps(LOGPIXELSX);
+    g_nLogPixelsY = screen.GetDeviceCaps(LOGPIXELSY);
   }
   m_hintPopup.Hide();
   // A connection begun at creation and ended since (a disconnect sent before this action ran) is

@@ -1,6 +1,5 @@
 #include "frame/upgrade_download.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <nettle/eddsa.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "core/common_utils.h"
+#include "frame/curl_library.h"
 #include "platform/afx/atomic_file.h"
 
 std::atomic<uint8_t> g_nUpgradeState{UPGRADE_IDLE};
@@ -86,31 +86,32 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
 
 // One GET into the sink: true when the whole body came with a 2xx status.
 bool Get(const ST_UpgradeFetch& f, const std::string& url, Sink* sink) {
-  CURL* curl = curl_easy_init();
+  const CurlLibrary* lib = Curl();
+  CURL* curl = lib != nullptr ? lib->easyInit() : nullptr;
   if (curl == nullptr) return false;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, f.connectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, f.totalTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, f.stallSeconds);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink->cap));
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, sink);
-  const CURLcode result = curl_easy_perform(curl);
+  lib->easySetopt(curl, CURLOPT_URL, url.c_str());
+  lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib->easySetopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, f.connectTimeoutMs);
+  lib->easySetopt(curl, CURLOPT_TIMEOUT_MS, f.totalTimeoutMs);
+  lib->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+  lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, f.stallSeconds);
+  lib->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink->cap));
+  lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easySetopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+  lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, Write);
+  lib->easySetopt(curl, CURLOPT_WRITEDATA, sink);
+  lib->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  lib->easySetopt(curl, CURLOPT_XFERINFODATA, sink);
+  const CURLcode result = lib->easyPerform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
+  lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib->easyCleanup(curl);
   if (result != CURLE_OK) {
-    if (result != CURLE_ABORTED_BY_CALLBACK) WriteLog(CString("Upgrade download: ") + curl_easy_strerror(result) + " " + url.c_str());
+    if (result != CURLE_ABORTED_BY_CALLBACK) WriteLog(CString("Upgrade download: ") + lib->easyStrerror(result) + " " + url.c_str());
     return false;
   }
   return status >= 200 && status <= 299 && !sink->failed;

@@ -3,6 +3,7 @@
 #include "platform/ui/answerer.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/start_warmup_p.h"
 #include "platform/ui/wnd_p.h"
 
 #include <QAbstractEventDispatcher>
@@ -170,10 +171,14 @@ int RunWinApp(CWinApp* app) {
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return 1;
+  StartWarmup warmup;
   QApplication qapp(argc, argv);
+  warmup.ApplicationReady();
   QApplication::setQuitOnLastWindowClosed(false);
   if (!app->m_strAppName.IsEmpty()) QApplication::setApplicationDisplayName(GbkToQString(app->m_strAppName));
-  return RunWinApp(app);
+  const int code = RunWinApp(app);
+  warmup.Join();
+  return code;
 }
 
 BOOL InstallQtTranslations(const char* language) {

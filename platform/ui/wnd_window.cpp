@@ -204,8 +204,10 @@ bool WndAccess::Attach(CWnd* wnd, QWidget* w, DWORD exStyle, DWORD style, const 
   impl->invalid.Clear();
   SetWidgetHandle(w, wnd->m_hWnd);
   if (dynamic_cast<OwnerDrawButton*>(w)) impl->background = GetSysColor(COLOR_BTNFACE);
+  // The store takes the window's size when it is first drawn on or shown (WindowSurface): many
+  // windows are made hidden or at a size they never paint at.
   if (dynamic_cast<WndWidget*>(w) || dynamic_cast<OwnerDrawButton*>(w)) {
-    impl->surface = std::make_shared<DrawSurface>(ToQRectFrom(rect).size(), ToQColor(impl->background));
+    impl->surface = std::make_shared<DrawSurface>(QSize(1, 1), ToQColor(impl->background));
   }
   w->setGeometry(ToQRectFrom(rect).translated(ParentClientOrigin(w)));
   if (text && *text) SetWidgetText(w, GbkToQString(text));
