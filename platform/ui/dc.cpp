@@ -93,7 +93,8 @@ const CachedFont& FontFor(const LOGFONT& lf) {
   static unsigned long serial = 0;
   QFont font = ToQFont(lf);
   if (cache.size() >= 16) cache.pop_back();
-  cache.insert(cache.begin(), std::make_unique<CachedFont>(CachedFont{lf, font, QFontMetrics(font), ++serial}));
+  const QFontMetrics metrics(font);
+  cache.insert(cache.begin(), std::make_unique<CachedFont>(CachedFont{lf, font, metrics, metrics.height(), ++serial}));
   return *cache.front();
 }
 
@@ -1087,7 +1088,7 @@ CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
   int width = 0;
   if (!Pictured(cached.font) || !ComposedWidth(cached, lpszString, length, &width))
     width = LineWidth(cached, GbkToQString(lpszString, length));
-  return CSize(LogicalLength(width, false), LogicalLength(cached.metrics.height(), true));
+  return CSize(LogicalLength(width, false), LogicalLength(cached.height, true));
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const {
@@ -1154,8 +1155,8 @@ BOOL CDC::ExtTextOut(int lx, int ly, UINT nOptions, LPCRECT lpLogRect, LPCSTR lp
     text = GbkToQString(lpszString, static_cast<int>(nCount));
     if (text.isEmpty()) return TRUE;
   }
-  QRect box(x, y, put ? composed.width : picture ? picture->width : fm.horizontalAdvance(text), fm.height());
-  Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), fm.height());
+  QRect box(x, y, put ? composed.width : picture ? picture->width : fm.horizontalAdvance(text), cached.height);
+  Drew(ToCRect(lpRect ? box.united(ToQRect(*lpRect)) : box), cached.height);
   const bool clipped = (nOptions & ETO_CLIPPED) && lpRect && !ToQRect(*lpRect).contains(box);
   if (clipped && !straight) ClipOnce(p, m_surface.get(), ToQRect(*lpRect));
   QRect clip = inside;
@@ -1204,12 +1205,12 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   if (nFormat & DT_CALCRECT) {
     QRect need;
     if (single) {
-      need = QRect(box.left(), box.top(), LineWidth(cached, text), fm.height());
+      need = QRect(box.left(), box.top(), LineWidth(cached, text), cached.height);
     } else {
       QRect limit(box.left(), box.top(), (nFormat & DT_WORDBREAK) ? std::max(box.width(), 1) : 0x3FFFFFFF, 0x3FFFFFFF);
       need = fm.boundingRect(limit, flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), text);
     }
-    int height = LogicalLength(text.isEmpty() ? fm.height() : need.height(), true);
+    int height = LogicalLength(text.isEmpty() ? cached.height : need.height(), true);
     lpRect->right = lpRect->left + (text.isEmpty() ? 0 : LogicalLength(need.width(), false));
     lpRect->bottom = lpRect->top + height;
     return height;
@@ -1218,7 +1219,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   QRect used;
   if (single) {
     int w = put ? composed.width : picture ? picture->width : LineWidth(cached, text);
-    int h = fm.height();
+    int h = cached.height;
     int left = (nFormat & DT_CENTER) ? box.left() + (box.width() - w) / 2 : (nFormat & DT_RIGHT) ? box.right() + 1 - w : box.left();
     int top = !(nFormat & DT_SINGLELINE) ? box.top()
               : (nFormat & DT_VCENTER)   ? box.top() + (box.height() - h) / 2
@@ -1231,7 +1232,7 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   // A line put straight in, its background filled straight in too, leaves the painter's settings alone.
   QPainter* p = straight ? nullptr : DC_PAINTER();
   if (!p && !straight) return LogicalLength(used.height(), true);
-  Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), fm.height());
+  Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), cached.height);
   if (p) p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   const bool clipped = !(nFormat & DT_NOCLIP) && !box.contains(used);
   if (clipped && !straight) ClipOnce(p, m_surface.get(), box);

@@ -61,6 +61,8 @@ struct CachedFont {
   LOGFONT logFont;
   QFont font;
   QFontMetrics metrics;
+  // metrics.height(), which Qt looks up in the font engine on every call and each line asks for.
+  int height = 0;
   // Never reused, unlike the address of an entry, so what is cached for a font knows its font.
   unsigned long serial = 0;
   // Widths of texts drawn lately, by a hash of the text: table cells redraw the same texts on every

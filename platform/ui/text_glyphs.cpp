@@ -74,6 +74,12 @@ struct InkRun {
   int16_t y, x, length;
 };
 
+constexpr int kBlock = 8;
+// Four pixels in one vector register.
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+constexpr int kLanes = sizeof(Lanes) / sizeof(uint32_t);
+static_assert(kBlock % kLanes == 0);
+
 }  // namespace
 
 struct ComposedGlyph {
@@ -85,6 +91,12 @@ struct ComposedGlyph {
   QImage image;   // null for a glyph that sets no pixel
   // The pixels it sets, found once: a line copies them and never tests the ones it leaves.
   std::vector<InkRun> runs;
+  // Its rows widened to whole blocks of kBlock pixels, each pixel with a mask of all ones where the
+  // glyph sets it: a glyph wholly inside the clip is written a block at a time, with no branch
+  // on where its runs start and end.
+  int blocks = 0;
+  int rows = 0;
+  std::vector<uint32_t> blockPixels, blockMasks;
 };
 
 namespace {
@@ -125,6 +137,19 @@ const ComposedGlyph* GlyphOf(const CachedFont& font, GlyphSet& set, int index) {
         const int start = x;
         while (x < g.image.width() && qAlpha(row[x]) != 0) ++x;
         g.runs.push_back({static_cast<int16_t>(y), static_cast<int16_t>(start), static_cast<int16_t>(x - start)});
+      }
+    }
+    g.blocks = (g.image.width() + kBlock - 1) / kBlock;
+    g.rows = g.image.height();
+    const size_t rowPixels = static_cast<size_t>(g.blocks) * kBlock;
+    g.blockPixels.assign(rowPixels * static_cast<size_t>(g.image.height()), 0);
+    g.blockMasks.assign(g.blockPixels.size(), 0);
+    for (const InkRun& run : g.runs) {
+      const auto* row = reinterpret_cast<const QRgb*>(g.image.constScanLine(run.y));
+      for (int k = run.x; k < run.x + run.length; ++k) {
+        const size_t at = static_cast<size_t>(run.y) * rowPixels + static_cast<size_t>(k);
+        g.blockPixels[at] = row[k];
+        g.blockMasks[at] = ~0u;
       }
     }
     g.made = true;
@@ -261,7 +286,30 @@ bool ComposeLine(const CachedFont& font, COLORREF color, const char* bytes, int 
 }
 
 void PutComposedLine(const ComposedLine& line, int x, int y, const QRect& clip, uint32_t* bits, qsizetype stride) {
-  for (int i = 0; i < line.length; ++i) PutGlyph(*line.glyphs[i], x + line.x[i], y, clip, bits, stride);
+  for (int i = 0; i < line.length; ++i) {
+    const ComposedGlyph& g = *line.glyphs[i];
+    if (g.runs.empty()) continue;
+    const int left = x + line.x[i] + g.offset.x(), top = y + g.offset.y();
+    const QRect blocks(left, top, g.blocks * kBlock, g.rows);
+    if (!clip.contains(blocks)) {
+      PutGlyph(g, x + line.x[i], y, clip, bits, stride);
+      continue;
+    }
+    // Pixels the glyph leaves are written back as they were: the same pixels as its runs' copy.
+    const uint32_t* from = g.blockPixels.data();
+    const uint32_t* mask = g.blockMasks.data();
+    for (int row = 0; row < g.rows; ++row) {
+      auto* to = reinterpret_cast<unsigned char*>(bits + (top + row) * stride + left);
+      for (int b = 0; b < g.blocks * kBlock / kLanes; ++b, to += sizeof(Lanes), from += kLanes, mask += kLanes) {
+        Lanes p, m, d;
+        std::memcpy(&p, from, sizeof p);
+        std::memcpy(&m, mask, sizeof m);
+        std::memcpy(&d, to, sizeof d);
+        d = (p & m) | (d & ~m);
+        std::memcpy(to, &d, sizeof d);
+      }
+    }
+  }
 }
 
 bool ComposedWidth(const CachedFont& font, const char* bytes, int length, int* width) {
