@@ -290,8 +290,9 @@ void PutComposedLine(const ComposedLine& line, int x, int y, const QRect& clip, 
     const ComposedGlyph& g = *line.glyphs[i];
     if (g.runs.empty()) continue;
     const int left = x + line.x[i] + g.offset.x(), top = y + g.offset.y();
-    const QRect blocks(left, top, g.blocks * kBlock, g.rows);
-    if (!clip.contains(blocks)) {
+    const bool inside = left >= clip.left() && top >= clip.top() && left + g.blocks * kBlock - 1 <= clip.right() &&
+                        top + g.rows - 1 <= clip.bottom();
+    if (!inside) {
       PutGlyph(g, x + line.x[i], y, clip, bits, stride);
       continue;
     }
