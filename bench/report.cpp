@@ -227,7 +227,10 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
     const int before = receiver.applied, paints = report.page->paints;
     auto start = std::chrono::steady_clock::now();
     server.Push(clients[0], push.data(), push.size());
-    PumpMessagesUntil([&] { return receiver.applied > before && report.page->paints > paints; }, 5000);
+    if (!PumpMessagesUntil([&] { return receiver.applied > before && report.page->paints > paints; }, 5000)) {
+      state.SkipWithError("a push was not repainted");
+      break;
+    }
     const auto painted = report.page->painted;
     const double seconds = std::chrono::duration<double>(painted - server.LastSent()).count();
     state.SetIterationTime(seconds);
