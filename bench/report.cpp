@@ -15,10 +15,14 @@
 #include "core/code_tables.h"
 #include "core/init_data.h"
 #include "core/quote_columns.h"
+#include "core/messages.h"
+#include "core/page_types.h"
 #include "core/quote_store.h"
 #include "market/report_sort.h"
 #include "market/report_table.h"
 #include "market/report_wire.h"
+#include "pages/base_page_view.h"
+#include "pages/page_desc.h"
 #include "pages/title_sets.h"
 #include "platform/afx/bytes.h"
 #include "platform/comm/comm.h"
@@ -95,42 +99,58 @@ BENCHMARK(BM_ReadRankingReply)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 // A pushed quote from the simulator's socket to the repainted cell of a report table: the session's
-// receive, the store's apply, the table's refresh and its paint into a memory bitmap.
+// receive, the store's apply, the table's refresh and the page's paint into its window's store.
 namespace {
 
-// A report table of 60 rows on a 1920x1080 bitmap, painted whole once as a page paints it when it
-// opens, so that a push repaints only what it changed.
+// The report page's own view: its paint marks when the page has drawn into the window's store.
+class CPushedPage : public CBasePageView {
+ public:
+  void OnDraw(CDC* pDC) override {
+    CBasePageView::OnDraw(pDC);
+    painted = std::chrono::steady_clock::now();
+    ++paints;
+  }
+  std::chrono::steady_clock::time_point painted;
+  int paints = 0;
+};
+
+// A report table of 60 rows on a shown 1920x1080 report page, painted whole once as a page is when
+// it opens, so that a push repaints only what it changed, through the window's paint as on screen.
 struct PushedReport {
-  PushedReport() : table(CRect(0, 0, 1920, 1080)) {
+  PushedReport() {
     LoadedMarket& m = Market();
     g_titleSetNames.RemoveAll();
     g_titleSetFields.RemoveAll();
     g_titleSetNames.Add("bench");
     g_titleSetFields.Add("7 42 3 8 43 9 4 5 6 10 16 31 53 41 49 48 47 61 62 63");
-    memory.CreateCompatibleDC(nullptr);
-    bitmap.CreateCompatibleBitmap(&memory, 1920, 1080);
-    memory.SelectObject(&bitmap);
-    table.BuildColumns(nullptr, 60, &memory);
+    page = new CPushedPage;
+    ST_PageDesc desc = FreshPageDesc();
+    desc.type = PAGE_REPORT;
+    page->SetPageDesc(&desc);
+    page->CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
+    page->OnInitialUpdate();
+    table = new CReportTable(CRect(0, 0, 1920, 1080));
+    page->AddPane(table);
+    table->BuildColumns(page, 60);
     std::vector<ST_ContractKey> keys(60);
     for (int i = 0; i < 60; ++i) std::memcpy(&keys[static_cast<size_t>(i)], &m.rows[static_cast<size_t>(i)], sizeof(ST_ContractKey));
-    table.SetContractKeys(keys.data(), 60, &memory);
-    table.Refresh(nullptr, &memory);
-    table.Draw(&memory, nullptr);
+    table->SetContractKeys(keys.data(), 60, page);
+    table->Refresh(page);
+    page->Invalidate(FALSE);
+    page->UpdateWindow();
+    PumpMessages();
   }
-  // The push applied and what its refresh marked painted again, as in a page's paint.
-  bool Repaint(const uint8_t* data, size_t size) {
+  ~PushedReport() { page->DestroyWindow(); }
+  // The push applied and what its refresh marked for repaint; the page paints it when the event
+  // loop next paints, or at once with paintNow.
+  bool Apply(const uint8_t* data, size_t size, bool paintNow) {
     if (LoadLE<uint16_t>(data) != PKT_PUSH_QUOTE || !OnPushQuote(data, size)) return false;
-    table.m_rcInvalid.SetRectEmpty();
-    table.Refresh(nullptr, &memory);
-    CRect clip = table.m_rcInvalid;
-    memory.IntersectClipRect(&clip);
-    table.Draw(&memory, &clip);
-    memory.SelectClipRgn(nullptr);
+    page->SendMessage(UM_REFRESH_PANES, 0, 0);
+    if (paintNow) page->UpdateWindow();
     return true;
   }
-  CDC memory;
-  CBitmap bitmap;
-  CReportTable table;
+  CPushedPage* page;  // a view deletes itself with its window
+  CReportTable* table;
 };
 
 class PushReceiver : public CWnd {
@@ -140,17 +160,13 @@ class PushReceiver : public CWnd {
     if (wParam != 0) return 0;
     if (e->nKind == COMM_LOGGED_IN) loggedIn = true;
     if (e->nKind != COMM_DATA || e->nState != COMM_STATE_COMPLETE || e->pData == nullptr) return 0;
-    const auto start = std::chrono::steady_clock::now();
-    if (!report->Repaint(e->pData, static_cast<size_t>(e->nReceived))) return 0;
-    painted = std::chrono::steady_clock::now();
-    handled = std::chrono::duration<double>(painted - start).count();
-    ++repainted;
+    received = std::chrono::steady_clock::now();
+    if (report->Apply(e->pData, static_cast<size_t>(e->nReceived), false)) ++applied;
     return 0;
   }
   bool loggedIn = false;
-  int repainted = 0;
-  double handled = 0;  // seconds from the packet in hand to the painted cell, the last time
-  std::chrono::steady_clock::time_point painted;
+  int applied = 0;
+  std::chrono::steady_clock::time_point received;  // the packet in hand, the last time
   PushedReport* report = nullptr;
   DECLARE_MESSAGE_MAP()
 };
@@ -167,9 +183,10 @@ void Quantiles(benchmark::State& state, std::vector<double>& v, const char* p50,
   state.counters[p99] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
 }
 
-// The time is the packet's, from the server's write to its socket to the painted cell; from_push
-// adds the simulator's own hand-over of the push to its thread, and handler is the terminal's
-// share after the wake-ups (apply, refresh, paint).
+// The time is the packet's, from the server's write to its socket to the cell painted in the
+// window's store; from_push adds the simulator's own hand-over of the push to its thread, and
+// handler is the terminal's share after the wake-ups (apply, refresh, the wait for the paint and
+// the paint).
 void BM_SocketToRepaintedCell(benchmark::State& state) {
   EnsureWidgetApplication();
   QuoteServer server;
@@ -207,15 +224,19 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
   for (auto _ : state) {
     sim.StepStock(0, &step, &side);
     SimPacket push = EncodeEntriesPush(sim, {0}, {});
-    const int before = receiver.repainted;
+    const int before = receiver.applied, paints = report.page->paints;
     auto start = std::chrono::steady_clock::now();
     server.Push(clients[0], push.data(), push.size());
-    PumpMessagesUntil([&] { return receiver.repainted > before; }, 5000);
-    const double seconds = std::chrono::duration<double>(receiver.painted - server.LastSent()).count();
+    if (!PumpMessagesUntil([&] { return receiver.applied > before && report.page->paints > paints; }, 5000)) {
+      state.SkipWithError("a push was not repainted");
+      break;
+    }
+    const auto painted = report.page->painted;
+    const double seconds = std::chrono::duration<double>(painted - server.LastSent()).count();
     state.SetIterationTime(seconds);
     times.push_back(seconds * 1e6);
-    fromPush.push_back(std::chrono::duration<double>(receiver.painted - start).count() * 1e6);
-    handling.push_back(receiver.handled * 1e6);
+    fromPush.push_back(std::chrono::duration<double>(painted - start).count() * 1e6);
+    handling.push_back(std::chrono::duration<double>(painted - receiver.received).count() * 1e6);
   }
   Quantiles(state, times, "p50_us", "p99_us");
   Quantiles(state, fromPush, "from_push_p50_us", "from_push_p99_us");
@@ -227,8 +248,8 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
 }
 BENCHMARK(BM_SocketToRepaintedCell)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// The handler alone, the packet in hand: apply, refresh and paint of one stock's push, each push
-// a step of the market from the one before.
+// The handler alone, the packet in hand: apply, refresh and the page's paint of one stock's push,
+// each push a step of the market from the one before.
 void BM_PushToRepaintedCell(benchmark::State& state) {
   EnsureWidgetApplication();
   PushedReport report;
@@ -244,7 +265,7 @@ void BM_PushToRepaintedCell(benchmark::State& state) {
   for (auto _ : state) {
     const SimPacket& p = pushes[next];
     next = (next + 1) % pushes.size();
-    benchmark::DoNotOptimize(report.Repaint(p.data(), p.size()));
+    benchmark::DoNotOptimize(report.Apply(p.data(), p.size(), true));
   }
 }
 BENCHMARK(BM_PushToRepaintedCell)->Unit(benchmark::kMicrosecond);

@@ -270,6 +270,14 @@ void CBasePageView::OnDraw(CDC* pDC) {
   CRect clip;
   pDC->GetClipBox(&clip);
   if (clip.IsRectEmpty()) return;
+  // A paint DC draws on the window's back store, which is shown only when the paint is over, so
+  // the page is drawn there straight: a buffer would copy the same pixels once more.
+  if (dynamic_cast<CPaintDC*>(pDC) != nullptr) {
+    const int saved = pDC->SaveDC();
+    DrawPage(pDC, &clip);
+    pDC->RestoreDC(saved);
+    return;
+  }
   CRect device(clip);
   pDC->LPtoDP(&device);
   device.NormalizeRect();

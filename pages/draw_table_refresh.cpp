@@ -71,8 +71,10 @@ bool CDrawTable::ResolveRow(int w) {
   if (rec == nullptr) return false;
   r.key = m_pKeys[w];
   r.code = rec;
-  int index = r.key.index;
-  if (IsQhMarket(r.key.market)) {
+  // From the row's own key, not the copy just written: reading part of a copy still on its way to
+  // memory stalls, once for every row of every refresh.
+  const int index = m_pKeys[w].index;
+  if (IsQhMarket(m_pKeys[w].market)) {
     if (g_pQhHq == nullptr || g_pQhContracts == nullptr || index < 0 || index >= g_nQhCodes) return false;
     r.qh = &g_pQhHq[index];
     r.contract = &g_pQhContracts[index];

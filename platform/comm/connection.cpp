@@ -2,6 +2,7 @@
 
 #include "platform/comm/comm.h"
 #include "platform/comm/wire.h"
+#include "platform/afx/kept_blocks.h"
 #include "platform/ui/message.h"
 
 #include <fcntl.h>
@@ -24,20 +25,27 @@
 std::atomic<int64_t> g_commQueuedBytes{0};
 
 // The event as posted: the record the program reads, plus what its pointers point into. Freeing it
-// (after the handler, or when the message is dropped) gives its place in the backlog back.
+// (after the handler, or when the message is dropped) gives its place in the backlog back. One is
+// made for every packet on the I/O thread and freed on the main thread: freed ones are kept.
 struct CommEventHolder : ST_CommEvent {
   std::string text;
-  std::shared_ptr<std::vector<uint8_t>> data;
+  CommPacket data;
   std::shared_ptr<CommBacklog> backlog;
   size_t bytes = 0;
 
   CommEventHolder() : ST_CommEvent{} {}
   ~CommEventHolder() {
-    if (backlog) backlog->Release(bytes);
+    if (backlog) backlog->Release(bytes, std::move(data));
   }
   CommEventHolder(const CommEventHolder&) = delete;
   CommEventHolder& operator=(const CommEventHolder&) = delete;
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
 };
+
+using KeptCommEvents = KeptBlocks<sizeof(CommEventHolder), kCommSparePackets * 4>;
+void* CommEventHolder::operator new(size_t size) { return KeptCommEvents::Take(size); }
+void CommEventHolder::operator delete(void* p, size_t size) noexcept { KeptCommEvents::Give(p, size); }
 
 namespace {
 
@@ -65,15 +73,32 @@ void WakeFd(int fd) {
 
 }  // namespace
 
-void CommBacklog::Release(size_t size) {
+void CommBacklog::Release(size_t size, CommPacket data) {
   g_commQueuedBytes -= static_cast<int64_t>(size);
+  // A buffer the reader or a later event still holds is theirs; whoever holds it last frees it.
+  const bool keep = data && data.use_count() == 1 && data->capacity() <= kCommSparePacketBytes;
   std::lock_guard<std::mutex> lock(mutex);
   --events;
   bytes -= size;
+  if (keep && spare.size() < kCommSparePackets) spare.push_back(std::move(data));
   if (readingPaused && !Full()) {
     readingPaused = false;
     WakeFd(wakeFd);
   }
+}
+
+CommPacket CommBacklog::TakeBuffer(size_t size) {
+  CommPacket buffer;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!spare.empty()) {
+      buffer = std::move(spare.back());
+      spare.pop_back();
+    }
+  }
+  if (!buffer) return std::make_shared<std::vector<uint8_t>>(size);
+  buffer->resize(size);
+  return buffer;
 }
 
 CommConnection::CommConnection(Params params) : p_(std::move(params)) {
@@ -302,6 +327,7 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
   const auto loginWait = std::chrono::milliseconds(p_.loginMs);
   loginDeadline_ = Clock::now() + loginWait;
   wire::FrameReader reader(wire::kMaxLoginFrameBody);
+  reader.SetPayloadSource([backlog = backlog_.get()](size_t size) { return backlog->TakeBuffer(size); });
   auto onFrame = [&](const wire::Frame& f) {
     if (!ok) return;
     if (f.type == wire::kPacket && phase_ == Phase::kLoggedIn) {
@@ -339,6 +365,8 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
       e.pData = e.data->data();
     });
   };
+  // Made once: a std::function built from these lambdas at every read would allocate each time.
+  const std::function<void(const wire::Frame&)> frameHandler = onFrame, partialHandler = onPartial;
   std::vector<uint8_t> buf(kCommReadChunk);
   bool wasPaused = false;
   while (ok && !stopRequested_) {
@@ -389,7 +417,7 @@ void CommConnection::Run(const std::function<void()>& onEnd) {
       }
       // Any byte from the server shows it alive, whether or not it is the answer itself.
       answerOwed_ = false;
-      if (!reader.Feed(buf.data(), static_cast<size_t>(n), onFrame, onPartial)) {
+      if (!reader.Feed(buf.data(), static_cast<size_t>(n), frameHandler, partialHandler)) {
         LogOnce(g_loggedBrokenStream, "a frame length outside the limit; the connection is closed");
         break;
       }

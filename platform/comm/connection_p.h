@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct addrinfo;
 
@@ -34,17 +35,29 @@ constexpr int32_t kCommConnectRetryMs = 500;
 // Bytes of packets posted and not yet handled, over every connection.
 extern std::atomic<int64_t> g_commQueuedBytes;
 
+// Packet buffers kept for the next packets once their events are handled, and the largest kept:
+// pushes come one after another, and each would otherwise cost the reader an allocation.
+constexpr size_t kCommSparePackets = 16;
+constexpr size_t kCommSparePacketBytes = 64u << 10;
+
+using CommPacket = std::shared_ptr<std::vector<uint8_t>>;
+
 // What a connection's posted events hold of it; it outlives the connection while events wait.
 struct CommBacklog {
+  CommBacklog() { spare.reserve(kCommSparePackets); }
   std::mutex mutex;
   size_t events = 0;
   size_t bytes = 0;
   bool readingPaused = false;
   int wakeFd = -1;  // the connection's wake-up while the connection lives, else -1
+  std::vector<CommPacket> spare;  // buffers no event holds any more
 
   bool Full() const { return events > kCommMaxQueuedEvents || bytes > kCommMaxQueuedBytes; }
   // An event of `size` packet bytes was handled (or dropped); wakes a paused reader below the bound.
-  void Release(size_t size);
+  // The event's packet buffer is kept for reuse when the event held it last.
+  void Release(size_t size, CommPacket data);
+  // A buffer of `size` bytes for the next packet, a kept one when there is one.
+  CommPacket TakeBuffer(size_t size);
 };
 
 class CommConnection {

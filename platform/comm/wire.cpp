@@ -116,7 +116,7 @@ bool FrameReader::Feed(const uint8_t* data, size_t n, const std::function<void(c
       }
       case State::kType:
         frame_.type = data[pos++];
-        frame_.payload = std::make_shared<std::vector<uint8_t>>(bodyLength_ - 1);
+        frame_.payload = source_ ? source_(bodyLength_ - 1) : std::make_shared<std::vector<uint8_t>>(bodyLength_ - 1);
         frame_.received = 0;
         state_ = State::kPayload;
         break;

@@ -89,6 +89,9 @@ class FrameReader {
   explicit FrameReader(uint32_t maxBody = kMaxFrameBody) : maxBody_(maxBody) {}
   // Takes effect from the next frame's length on, also when called from onFrame.
   void SetMaxBody(uint32_t maxBody) { maxBody_ = maxBody; }
+  // Where each frame's payload buffer of the given size comes from; a new one when unset.
+  using PayloadSource = std::function<std::shared_ptr<std::vector<uint8_t>>(size_t)>;
+  void SetPayloadSource(PayloadSource source) { source_ = std::move(source); }
 
   // Calls onFrame for every frame completed by these bytes and, when a frame is left incomplete,
   // onPartial once for it. False when a length is 0 or above the limit: the stream is then broken
@@ -104,6 +107,7 @@ class FrameReader {
   size_t have_ = 0;
   uint32_t bodyLength_ = 0;
   Frame frame_;
+  PayloadSource source_;
 };
 
 }  // namespace wire

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include "platform/ui/idle_p.h"
 #include "platform/ui/wnd_p.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
@@ -41,6 +42,7 @@ BOOL CControlBar::CreateBottomBar(CFrameWnd* pParent, DWORD dwStyle, UINT nID) {
     auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandle(self));
     if (bar == nullptr) return;
     running = true;
+    PaintPendingWindows();
     bar->UpdateCmdUINow();
     running = false;
   });

@@ -5,6 +5,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/icon_p.h"
+#include "platform/ui/idle_p.h"
 #include "platform/ui/menu_p.h"
 #include "platform/ui/print.h"
 #include "platform/ui/resource.h"
@@ -360,6 +361,7 @@ void CFrameWnd::DrawMenuBar() {
     constexpr qint64 kEveryMs = 250;
     if (asked->elapsed() < kEveryMs || QApplication::activePopupWidget() != nullptr) return;
     asked->restart();
+    PaintPendingWindows();
     if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(h))) frame->UpdateMenuBarNow();
   });
 }

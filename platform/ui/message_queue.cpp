@@ -1,4 +1,5 @@
 #include "platform/ui/message.h"
+#include "platform/afx/kept_blocks.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/message_queue_p.h"
 #include "platform/ui/window_registry_p.h"
@@ -50,9 +51,12 @@ QEvent::Type MessageEventType() {
   return type;
 }
 
-// A posted message; Qt owns it, so the payload is freed when it is delivered or discarded.
+// A posted message; Qt owns it, so the payload is freed when it is delivered or discarded. Every
+// pushed quote is one, made on its connection's thread: freed ones are kept for the next.
 class MessageEvent : public QEvent {
  public:
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
   MessageEvent(HWND h, UINT m, WPARAM w, LPARAM l, MessageDeleter d)
       : QEvent(MessageEventType()), hWnd(h), message(m), wParam(w), lParam(l), deleter(d) {}
   ~MessageEvent() override {
@@ -67,6 +71,10 @@ class MessageEvent : public QEvent {
   LPARAM lParam;
   MessageDeleter deleter;
 };
+
+using KeptMessageEvents = KeptBlocks<sizeof(MessageEvent), 256>;
+void* MessageEvent::operator new(size_t size) { return KeptMessageEvents::Take(size); }
+void MessageEvent::operator delete(void* p, size_t size) noexcept { KeptMessageEvents::Give(p, size); }
 
 // Lives on the main thread: receives posted messages and owns every window timer.
 class Dispatcher : public QObject {

@@ -74,6 +74,13 @@ struct InkRun {
   int16_t y, x, length;
 };
 
+constexpr int kBlock = 8;
+// Four pixels in one vector register.
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+typedef int32_t SignedLanes __attribute__((vector_size(16)));
+constexpr int kLanes = sizeof(Lanes) / sizeof(uint32_t);
+static_assert(kBlock % kLanes == 0);
+
 }  // namespace
 
 struct ComposedGlyph {
@@ -85,6 +92,12 @@ struct ComposedGlyph {
   QImage image;   // null for a glyph that sets no pixel
   // The pixels it sets, found once: a line copies them and never tests the ones it leaves.
   std::vector<InkRun> runs;
+  // An opaque glyph's rows widened to whole blocks of kBlock pixels, the pixels it leaves 0: one
+  // wholly inside the clip is written a block at a time, each pixel where its alpha is set, with
+  // no branch on where its runs start and end.
+  int blocks = 0;
+  int rows = 0;
+  std::vector<uint32_t> blockPixels;
 };
 
 namespace {
@@ -126,6 +139,14 @@ const ComposedGlyph* GlyphOf(const CachedFont& font, GlyphSet& set, int index) {
         while (x < g.image.width() && qAlpha(row[x]) != 0) ++x;
         g.runs.push_back({static_cast<int16_t>(y), static_cast<int16_t>(start), static_cast<int16_t>(x - start)});
       }
+    }
+    g.blocks = g.opaque ? (g.image.width() + kBlock - 1) / kBlock : 0;
+    g.rows = g.image.height();
+    const size_t rowPixels = static_cast<size_t>(g.blocks) * kBlock;
+    g.blockPixels.assign(rowPixels * static_cast<size_t>(g.rows), 0);
+    for (int y = 0; y < g.rows && g.blocks > 0; ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(g.image.constScanLine(y));
+      std::copy(row, row + g.image.width(), g.blockPixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * rowPixels));
     }
     g.made = true;
   }
@@ -261,7 +282,34 @@ bool ComposeLine(const CachedFont& font, COLORREF color, const char* bytes, int 
 }
 
 void PutComposedLine(const ComposedLine& line, int x, int y, const QRect& clip, uint32_t* bits, qsizetype stride) {
-  for (int i = 0; i < line.length; ++i) PutGlyph(*line.glyphs[i], x + line.x[i], y, clip, bits, stride);
+  for (int i = 0; i < line.length; ++i) {
+    const ComposedGlyph& g = *line.glyphs[i];
+    if (g.runs.empty()) continue;
+    const int left = x + line.x[i] + g.offset.x(), top = y + g.offset.y();
+    const bool inside = left >= clip.left() && top >= clip.top() && left + g.blocks * kBlock - 1 <= clip.right() &&
+                        top + g.rows - 1 <= clip.bottom();
+    if (!inside || g.blocks == 0) {
+      PutGlyph(g, x + line.x[i], y, clip, bits, stride);
+      continue;
+    }
+    // Pixels the glyph leaves are written back as they were: the same pixels as its runs' copy.
+    const uint32_t* from = g.blockPixels.data();
+    for (int row = 0; row < g.rows; ++row) {
+      auto* to = reinterpret_cast<unsigned char*>(bits + (top + row) * stride + left);
+      for (int b = 0; b < g.blocks * kBlock / kLanes; ++b, to += sizeof(Lanes), from += kLanes) {
+        Lanes p, d, m;
+        SignedLanes alpha;
+        std::memcpy(&p, from, sizeof p);
+        std::memcpy(&alpha, from, sizeof alpha);
+        std::memcpy(&d, to, sizeof d);
+        // All ones where the pixel's alpha is set (255 in an opaque glyph), else none.
+        alpha >>= 31;
+        std::memcpy(&m, &alpha, sizeof m);
+        d = (p & m) | (d & ~m);
+        std::memcpy(to, &d, sizeof d);
+      }
+    }
+  }
 }
 
 bool ComposedWidth(const CachedFont& font, const char* bytes, int length, int* width) {

@@ -11,6 +11,7 @@
 #include "platform/afx/profile.h"
 #include "platform/ui/gbk_p.h"
 #include "platform/ui/icon_p.h"
+#include "platform/ui/idle_p.h"
 #include "platform/ui/wnd_p.h"
 
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
@@ -96,6 +97,7 @@ BOOL CToolBar::CreateEx(CFrameWnd* pParent, DWORD dwCtrlStyle, DWORD dwStyle, UI
     static bool running = false;
     if (running) return;
     running = true;
+    PaintPendingWindows();
     UpdateCmdUINow();
     running = false;
   });

@@ -2,6 +2,7 @@
 
 #include "platform/ui/answerer.h"
 #include "platform/ui/gbk_p.h"
+#include "platform/ui/idle_p.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/start_warmup_p.h"
 #include "platform/ui/wnd_p.h"
@@ -112,6 +113,7 @@ int CWinApp::Run() {
     idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
       // Idle work may be long, but it is capped so that a handler answering TRUE forever cannot
       // starve the queue.
+      PaintPendingWindows();
       for (LONG n = 0; n < 1000 && OnIdle(n); ++n) {
       }
     });

@@ -2,9 +2,11 @@
 // their update handlers when the queue runs dry, and the bars' places kept in the profile.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/frame_messages.h"
 #include "frame/main_frame.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/tool_bar.h"
 #include "res/resource.h"
@@ -60,6 +62,59 @@ TEST_F(ToolBars, ButtonsFollowTheirHandlersAndUnhandledCommandsAreDisabled) {
   CToolBar& draw = frame->m_wndDrawBar;
   draw.UpdateCmdUINow();
   for (UINT id = ID_DRAW_TOOL_FIRST; id <= ID_DRAW_HIDE; ++id) EXPECT_FALSE(draw.IsButtonEnabled(id)) << id;
+}
+
+// A window a message from outside both repaints and changes the state of a command (the session's
+// handle gone, as a closed connection leaves it); its paint notes what the tool bar showed then.
+class CRepaintedWnd : public CWnd {
+ public:
+  static constexpr UINT kPush = WM_APP + 30;
+  void OnPaint() {
+    CPaintDC dc(this);
+    dc.FillSolidRect(0, 0, 40, 20, RGB(paints % 256, 0, 0));
+    ++paints;
+    connectAtPaint = bar->IsButtonEnabled(ID_QUOTE_CONNECT) != FALSE;
+  }
+  LRESULT OnPush(WPARAM, LPARAM) {
+    handle = std::exchange(frame->Session().m_nHandle, 0);
+    Invalidate(FALSE);
+    return 0;
+  }
+  CMainFrame* frame = nullptr;
+  CToolBar* bar = nullptr;
+  int32_t handle = 0;
+  int paints = 0;
+  bool connectAtPaint = false;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRepaintedWnd, CWnd)
+  ON_WM_PAINT()
+  ON_MESSAGE(CRepaintedWnd::kPush, OnPush)
+END_MESSAGE_MAP()
+
+// The repaint a handler asked for is painted before the bars' idle update, as a waiting paint
+// comes first, and the bars still follow the command's new state without being asked.
+TEST_F(ToolBars, ARepaintAHandlerAsksForComesBeforeTheBarsFollowTheNewState) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  CToolBar& main = frame->m_wndToolBar;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return main.IsButtonEnabled(ID_QUOTE_DISCONNECT) != FALSE; }, kWaitMs));
+  CRepaintedWnd wnd;
+  wnd.frame = frame;
+  wnd.bar = &main;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 20), nullptr, 0));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return wnd.paints > 0; }, kWaitMs));
+  ASSERT_FALSE(main.IsButtonEnabled(ID_QUOTE_CONNECT));
+  const int paints = wnd.paints;
+
+  wnd.PostMessage(CRepaintedWnd::kPush, 0, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return wnd.paints > paints && main.IsButtonEnabled(ID_QUOTE_CONNECT); }, kWaitMs));
+  EXPECT_FALSE(wnd.connectAtPaint) << "the bars were updated before the waiting paint";
+  EXPECT_FALSE(main.IsButtonEnabled(ID_QUOTE_DISCONNECT));
+  frame->Session().m_nHandle = wnd.handle;
+  wnd.DestroyWindow();
 }
 
 TEST_F(ToolBars, SideAndVisibilityComeBackFromTheProfile) {

@@ -206,6 +206,49 @@ TEST_F(BasePageView, APageResizedBetweenPaintsRepaintsWholeAtItsNewSize) {
   }
 }
 
+// The window's paint draws the page straight into its store; a memory DC still gets the page drawn
+// through the page's buffer. Text, dashed lines and panes in pieces at odd places must come out the
+// same both ways, and nothing outside the piece may change.
+TEST_F(BasePageView, APiecePaintedIntoTheWindowHasThePixelsOfThePageDrawnThroughItsBuffer) {
+  MakePage(RUNTIME_CLASS(CPlainPageView), PAGE_REPORT);
+  CDrawTable* table = AddTableFirst();
+  {
+    CClientDC dc(page_);
+    table->SetCellText(0, 0, "600519 12.34", &dc, 1);
+    table->SetCellText(1, 0, "-0.56%", &dc, 1);
+  }
+  AddProbe("red", CRect(50, 50, 150, 150), kRed);
+  AddProbe("green", CRect(140, 140, 333, 251), kGreen);
+  page_->Invalidate(FALSE);
+  page_->UpdateWindow();
+
+  CDC memory;
+  CBitmap bits;
+  memory.CreateCompatibleDC(nullptr);
+  bits.CreateCompatibleBitmap(&memory, 400, 300);
+  memory.SelectObject(&bits);
+  page_->OnPrepareDC(&memory, nullptr);
+  page_->OnDraw(&memory);
+
+  constexpr COLORREF kStale = RGB(255, 0, 255);
+  for (const CRect piece : {CRect(0, 0, 400, 300), CRect(3, 1, 97, 23), CRect(137, 131, 211, 257), CRect(199, 0, 201, 300)}) {
+    {
+      CClientDC dc(page_);
+      dc.FillSolidRect(0, 0, 400, 300, kStale);
+    }
+    page_->InvalidateRect(&piece, FALSE);
+    page_->UpdateWindow();
+    int wrong = 0;
+    for (int y = 0; y < 300; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const QRgb want = piece.PtInRect(CPoint(x, y)) ? Rgb(memory.GetPixel(x, y)) : Rgb(kStale);
+        if (Pixel(x, y) != want && wrong++ == 0) ADD_FAILURE() << "piece " << piece.left << "," << piece.top << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "piece " << piece.left << "," << piece.top;
+  }
+}
+
 TEST_F(BasePageView, AScrolledPagePaintsItsPanesWhereTheScrollPutsThem) {
   MakePage(RUNTIME_CLASS(CPlainPageView));
   AddProbe("pane", CRect(50, 150, 150, 250), kRed);
