@@ -22,11 +22,11 @@ void FormatMonitorLine(char* out, size_t size, const char* what, int index, unsi
 // The records a monitor visits: those not yet cancelled or completed (state below 64). They are
 // found again when the array moves or changes its size, or after MarkStale (a record changed by
 // hand, a cancelled one restored, another day loaded); a record that finishes leaves the list in
-// the pass that sees it. A record that decided nothing keeps the contracts and quote words it was
-// decided at: while those words stand, the next pass skips it without reading the record. Outside
-// the monitor's own firing, a waiting record moves only to a state from which it never waits
-// again (a close sent by hand, a cancel, an end) or by a change that marks the list stale, so a
-// record skipped while its words stand would have decided nothing at its new state either.
+// the first pass that reads it. A record that decided nothing keeps the contracts and quote words
+// it was decided at: while those words stand, the next pass skips it without reading the record.
+// Outside the monitor's own firing, a waiting record moves only to a state from which it never
+// waits again (a close sent by hand, a cancel, an end) or by a change that marks the list stale,
+// so a record skipped while its words stand would have decided nothing at its new state either.
 class CMonitorWatch {
  public:
   struct Entry {
