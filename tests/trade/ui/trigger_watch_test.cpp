@@ -75,6 +75,7 @@ class TriggerWatch : public ::testing::Test {
     ST_TradeServer server{};
     std::strcpy(server.address, "127.0.0.1");
     server.port = gateway_.Port();
+    g_arrTradeServer.RemoveAll();
     g_arrTradeServer.Add(server);
     ST_TradeAccount a;
     std::strcpy(a.userId, "880001");
