@@ -184,7 +184,7 @@ TEST_F(TriggerWatch, APushDecidesAgainOnlyTheRecordsOfTheContractsItMoved) {
       {"contract 0 above its trigger", 0, 2797, 2796, 2798, {0, 0}, 0, false},
       {"contract 0 at its trigger", 0, 2795, 2794, 2796, {1, 0}, 0, false},
       {"contract 0 below it again", 0, 2790, 2789, 2791, {1, 0}, 0, false},
-      {"leg B up: the spread narrows to -1", 2, 2803, 2802, 2804, {1, 0}, 0, true},
+      {"leg B up: the spread falls to -1, above -5", 2, 2803, 2802, 2804, {1, 0}, 0, true},
       {"contract 1 falls through both", 1, 2790, 2789, 2791, {1, 1}, 2, true},
       {"contract 1 further down", 1, 2780, 2779, 2781, {1, 1}, 2, false},
   };
