@@ -33,22 +33,29 @@ BOOL CRankedMutex::Lock(DWORD timeout) {
     }
   }
   if (h.depth == kMaxHeld) Abort("too deep", static_cast<int>(h.lock[h.depth - 1]->Rank()), static_cast<int>(rank_));
-  if (!CMutex::Lock(timeout)) return FALSE;
+  // A lock this thread holds already is its own: taking it again cannot wait, so only the entry is
+  // kept, and the mutex is locked once however deep the nest.
+  if (!again && !CMutex::Lock(timeout)) return FALSE;
   h.lock[h.depth++] = this;
   return TRUE;
 }
 
 BOOL CRankedMutex::Unlock() {
   HeldLocks& h = t_held;
-  // Locks may be released out of order; forget the innermost entry of this one.
+  // Locks may be released out of order; forget the innermost entry of this one, and release the
+  // mutex with the last of them.
+  bool held = false, still = false;
   for (int i = h.depth - 1; i >= 0; --i) {
-    if (h.lock[i] == this) {
-      for (int j = i; j + 1 < h.depth; ++j) h.lock[j] = h.lock[j + 1];
-      --h.depth;
+    if (h.lock[i] != this) continue;
+    if (held) {
+      still = true;
       break;
     }
+    held = true;
+    for (int j = i; j + 1 < h.depth; ++j) h.lock[j] = h.lock[j + 1];
+    --h.depth;
   }
-  return CMutex::Unlock();
+  return still ? TRUE : CMutex::Unlock();
 }
 
 int HeldTradeLockRank() {
