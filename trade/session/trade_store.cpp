@@ -136,7 +136,7 @@ void CTradeStore::IndexOrder(int index) {
   const ST_WtOrder& o = m_arrOrder[index];
   if (o.orderNo != 0) {
     // The first record of a number stays the one found, as a scan from the start would.
-    const auto [at, added] = numberIndex_.emplace(NumberKey(o.accountId, o.orderNo), index);
+    const auto [at, added] = numberIndex_.try_emplace(NumberKey(o.accountId, o.orderNo), index);
     if (!added && at->second > index) at->second = index;
   }
   // Only CTP orders carry a front and a session; gateway orders are found by their numbers.
