@@ -101,5 +101,6 @@ int FindIndexedZqCode(const ST_ContractKey* key) {
 }
 
 void PrefetchIndexedZqCode(const void* keyBytes) {
-  if (!g_zqIndex.slots.empty()) __builtin_prefetch(&g_zqIndex.slots[static_cast<size_t>(Mix(KeyBits(keyBytes))) & g_zqIndex.mask]);
+  if (g_zqIndex.slots.empty()) return;
+  __builtin_prefetch(&g_zqIndex.slots[static_cast<size_t>(Mix(KeyBits(keyBytes))) & g_zqIndex.mask]);
 }

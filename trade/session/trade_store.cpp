@@ -68,7 +68,8 @@ int CTradeStore::FindCtpExecOrder(uint16_t accountId, int32_t execRef, int32_t f
 
 void CTradeStore::IndexExecOrderAt(int index) {
   const ST_ExecOrder& e = m_arrExecOrder[index];
-  if (e.frontId != 0 || e.sessionId != 0) execIndex_[OrderKey{e.accountId, e.execRef, e.frontId, e.sessionId}] = index;
+  if (e.frontId != 0 || e.sessionId != 0)
+    execIndex_[OrderKey{e.accountId, e.execRef, e.frontId, e.sessionId}] = index;
 }
 
 void CTradeStore::ClearTriggerOrder(ST_CfTrigger& trigger) { std::memset(static_cast<void*>(&trigger), 0, sizeof trigger); }
@@ -140,7 +141,8 @@ void CTradeStore::IndexOrder(int index) {
     if (!added && at->second > index) at->second = index;
   }
   // Only CTP orders carry a front and a session; gateway orders are found by their numbers.
-  if (o.frontId != 0 || o.sessionId != 0) orderIndex_[OrderKey{o.accountId, o.orderRef, o.frontId, o.sessionId}] = index;
+  if (o.frontId != 0 || o.sessionId != 0)
+    orderIndex_[OrderKey{o.accountId, o.orderRef, o.frontId, o.sessionId}] = index;
 }
 
 void CTradeStore::IndexTrade(int index) {

@@ -101,7 +101,9 @@ class CTradeStore {
     void Put(T value) {
       Append(&value, sizeof value);
     }
-    std::string_view View() const { return spill_.empty() ? std::string_view(bytes_, size_) : std::string_view(spill_); }
+    std::string_view View() const {
+      return spill_.empty() ? std::string_view(bytes_, size_) : std::string_view(spill_);
+    }
 
    private:
     void Spill(const void* bytes, size_t size);
@@ -129,7 +131,8 @@ class CTradeStore {
     char unused;
     int32_t tradeNo;
     int32_t orderNo;
-    explicit TradeNoKey(const ST_CjTrade& t) : accountId(t.accountId), exchange(t.exchange), unused(0), tradeNo(t.tradeNo), orderNo(t.orderNo) {}
+    explicit TradeNoKey(const ST_CjTrade& t)
+        : accountId(t.accountId), exchange(t.exchange), unused(0), tradeNo(t.tradeNo), orderNo(t.orderNo) {}
     bool operator==(const TradeNoKey&) const = default;
   };
   static_assert(sizeof(TradeNoKey) == 12);
