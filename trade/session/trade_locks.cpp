@@ -24,6 +24,13 @@ thread_local HeldLocks t_held;
 
 BOOL CRankedMutex::Lock(DWORD timeout) {
   HeldLocks& h = t_held;
+  // Most takes are a thread's first lock, with nothing to check.
+  if (h.depth == 0) {
+    if (!CMutex::Lock(timeout)) return FALSE;
+    h.lock[0] = this;
+    h.depth = 1;
+    return TRUE;
+  }
   bool again = false;
   for (int i = 0; i < h.depth; ++i) again = again || h.lock[i] == this;
   if (!again && h.depth > 0) {
@@ -42,6 +49,10 @@ BOOL CRankedMutex::Lock(DWORD timeout) {
 
 BOOL CRankedMutex::Unlock() {
   HeldLocks& h = t_held;
+  if (h.depth == 1 && h.lock[0] == this) {
+    h.depth = 0;
+    return CMutex::Unlock();
+  }
   // Locks may be released out of order; forget the innermost entry of this one, and release the
   // mutex with the last of them.
   bool held = false, still = false;
