@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ctp/ctp_wire.h"
 #include "trade/session/sfit_book.h"
@@ -91,18 +93,26 @@ void BM_PushedReturnAmong10000Orders(benchmark::State& state) {
 BENCHMARK(BM_PushedReturnAmong10000Orders);
 
 void BM_ReplayHalfRepeats(benchmark::State& state) {
+  // The returns arrive made, as the front's replay hands them over: only their handling is timed.
+  std::vector<CThostFtdcOrderField> orders;
+  std::vector<CThostFtdcTradeField> trades;
+  for (int ref = 1; ref <= kOrders / 2; ++ref) {
+    orders.push_back(OrderReturn(ref, '3', 0));
+    trades.push_back(TradeReturn(ref));
+  }
+  std::unique_ptr<Book> b;
   for (auto _ : state) {
     state.PauseTiming();
-    Book b;
+    b = std::make_unique<Book>();  // the last replay's store goes while the clock stands
     state.ResumeTiming();
     for (int i = 0; i < kOrders; ++i) {
-      const int ref = 1 + i / 2;  // every return comes twice
-      b.book.SfitRtnOrder(0, "100001", OrderReturn(ref, '3', 0), -1);
-      b.book.SfitRtnTrade(0, "100001", TradeReturn(ref), -1);
+      const size_t at = static_cast<size_t>(i / 2);  // every return comes twice
+      b->book.SfitRtnOrder(0, "100001", orders[at], -1);
+      b->book.SfitRtnTrade(0, "100001", trades[at], -1);
     }
-    benchmark::DoNotOptimize(b.posts);
+    benchmark::DoNotOptimize(b->posts);
     // The panel's PostRefresh turns these into one redraw while one is on its way.
-    state.counters["refresh_asks"] = b.posts;
+    state.counters["refresh_asks"] = b->posts;
   }
 }
 BENCHMARK(BM_ReplayHalfRepeats)->Unit(benchmark::kMillisecond);

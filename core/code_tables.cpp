@@ -293,22 +293,18 @@ ST_CodeRec* GetZqCodeRecByNumber(int16_t number) {
   return g_pZqCodes[i].number == inMarket ? &g_pZqCodes[i] : nullptr;
 }
 
-int SearchCodeRec(const ST_ContractKey* key, ST_CodeRec** found) {
-  if (found) *found = nullptr;
-  if (key == nullptr) return -1;
-  int index = -1;
-  if (IsQhMarket(key->market)) {
-    if (!HasQhTable()) return -1;
-    index = FindIndexedQhCode(key);
-    if (found && index >= 0) *found = &g_pQhCodes[index];
-    return index;
-  }
-  if (!HasZqTable() || (key->market & 0x0F) >= ZQ_CATEGORIES) return -1;
+namespace {
+
+// A stock-table index inside the category of a market of the two exchanges: CategoryRange's test
+// without building the range (the index is inside the table, so its clamps change nothing).
+bool InZqCategory(uint8_t market, int index) {
+  const ST_MarketCat& cat = HeadOf(market).cat[market & 0x0F];
+  return index >= cat.first && index < cat.first + cat.count;
+}
+
+// The stock key's table index where the hash gave none or one outside its category (`index`).
+[[gnu::noinline]] int SearchZqCodes(const ST_ContractKey* key, int index) {
   Range r = CategoryRange(key->market);
-  // A key the hash holds inside its category is the one the search below finds, as a category holds
-  // each key once, and the searches stop at once; any other answer searches, so a table not yet
-  // indexed is answered right.
-  index = FindIndexedZqCode(key);
   if (index >= 0 && IsZqMarket(key->market) && (index < r.first || index >= r.first + r.count)) index = -1;
   if (IsZqMarket(key->market)) {
     int lo = r.first, hi = r.first + r.count - 1;
@@ -327,6 +323,26 @@ int SearchCodeRec(const ST_ContractKey* key, ST_CodeRec** found) {
     for (int i = 0; i < g_nZqCodes && index < 0; ++i)
       if (memcmp(&g_pZqCodes[i], key, KEY_BYTES) == 0) index = i;
   }
+  return index;
+}
+
+}  // namespace
+
+int SearchCodeRec(const ST_ContractKey* key, ST_CodeRec** found) {
+  if (found) *found = nullptr;
+  if (key == nullptr) return -1;
+  int index = -1;
+  if (IsQhMarket(key->market)) {
+    if (!HasQhTable()) return -1;
+    index = FindIndexedQhCode(key);
+    if (found && index >= 0) *found = &g_pQhCodes[index];
+    return index;
+  }
+  if (!HasZqTable() || (key->market & 0x0F) >= ZQ_CATEGORIES) return -1;
+  // A key the hash holds inside its category is the one the search finds, as a category holds each
+  // key once; any other answer searches, so a table not yet indexed is answered right.
+  index = FindIndexedZqCode(key);
+  if (index < 0 || !IsZqMarket(key->market) || !InZqCategory(key->market, index)) index = SearchZqCodes(key, index);
   if (found && index >= 0) *found = &g_pZqCodes[index];
   return index;
 }

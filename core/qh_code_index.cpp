@@ -22,14 +22,9 @@ struct Index {
   size_t mask = 0;
 };
 
-Index& QhIndex() {
-  static Index index;
-  return index;
-}
-Index& ZqIndex() {
-  static Index index;
-  return index;
-}
+// Built before first use, so a lookup reads them without a guard.
+constinit Index g_qhIndex;
+constinit Index g_zqIndex;
 
 // The 7 key bytes as a number, read in two overlapping words: a 7-byte copy into a 64-bit value
 // would wait on the store of its pieces.
@@ -72,7 +67,7 @@ void Build(Index& x, const ST_CodeRec* table, int32_t count) {
 }
 
 // The first record of the key in the indexed table, -1 when the index holds none.
-int Probe(const Index& x, const ST_ContractKey* key) {
+inline int Probe(const Index& x, const ST_ContractKey* key) {
   uint64_t k = KeyBits(key);
   uint64_t h = Mix(k);
   uint32_t tag = static_cast<uint32_t>(h >> 32);
@@ -89,18 +84,23 @@ bool Current(const Index& x, const ST_CodeRec* table, int32_t count) {
 
 }  // namespace
 
-void IndexQhCodes() { Build(QhIndex(), g_pQhCodes, g_nQhCodes); }
+void IndexQhCodes() { Build(g_qhIndex, g_pQhCodes, g_nQhCodes); }
 
 int FindIndexedQhCode(const ST_ContractKey* key) {
   if (g_pQhCodes == nullptr || g_nQhCodes <= 0) return -1;
-  if (Current(QhIndex(), g_pQhCodes, g_nQhCodes)) return Probe(QhIndex(), key);
+  if (Current(g_qhIndex, g_pQhCodes, g_nQhCodes)) return Probe(g_qhIndex, key);
   for (int i = 0; i < g_nQhCodes; ++i)
     if (std::memcmp(&g_pQhCodes[i], key, 7) == 0) return i;
   return -1;
 }
 
-void IndexZqCodes() { Build(ZqIndex(), g_pZqCodes, g_nZqCodes); }
+void IndexZqCodes() { Build(g_zqIndex, g_pZqCodes, g_nZqCodes); }
 
 int FindIndexedZqCode(const ST_ContractKey* key) {
-  return Current(ZqIndex(), g_pZqCodes, g_nZqCodes) ? Probe(ZqIndex(), key) : -1;
+  return Current(g_zqIndex, g_pZqCodes, g_nZqCodes) ? Probe(g_zqIndex, key) : -1;
+}
+
+void PrefetchIndexedZqCode(const void* keyBytes) {
+  if (g_zqIndex.slots.empty()) return;
+  __builtin_prefetch(&g_zqIndex.slots[static_cast<size_t>(Mix(KeyBits(keyBytes))) & g_zqIndex.mask]);
 }

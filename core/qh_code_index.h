@@ -18,3 +18,6 @@ int FindIndexedQhCode(const ST_ContractKey* key);
 // the index holds none or was built for another table, and the caller then searches the table.
 void IndexZqCodes();
 int FindIndexedZqCode(const ST_ContractKey* key);
+// Asks the cache for the stock index's slot of a key's 7 bytes (market byte and code, as a key or a
+// wire key holds them), so a lookup of it a few keys later does not wait on memory. Only a hint.
+void PrefetchIndexedZqCode(const void* keyBytes);

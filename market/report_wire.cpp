@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/code_tables.h"
+#include "core/qh_code_index.h"
 #include "platform/afx/bytes.h"
 
 namespace {
@@ -22,6 +23,16 @@ ST_BlkItem RowOfRecord(const ST_CodeRec& rec, int index) {
   row.index = static_cast<int16_t>(index);
   row.selector = 0;
   return row;
+}
+
+// The same row written where it stays: a row put together in pieces and then copied whole waits
+// for the pieces' stores.
+void PutRowOfRecord(const ST_CodeRec& rec, int index, std::vector<ST_BlkItem>& out) {
+  ST_BlkItem& row = out.emplace_back();
+  row.market = rec.market;
+  std::memcpy(row.code, rec.code, sizeof row.code);
+  row.index = static_cast<int16_t>(index);
+  row.selector = 0;
 }
 
 }  // namespace
@@ -114,8 +125,12 @@ const char* ReadRankingReply(const uint8_t* packet, size_t size, std::vector<ST_
     if (r.selector != 0 && IsQhMarket(r.market)) selectors.emplace_back(int32_t{r.index}, uint8_t{r.selector});
   std::vector<ST_BlkItem> out;
   out.reserve(static_cast<size_t>(n));
+  // Stock keys land on scattered slots of the stock index: the slots of the keys a few places on
+  // are asked for while this one is looked up.
+  constexpr int kAhead = 8;
   for (int i = 0; i < n; ++i) {
     const uint8_t* k = packet + REQ_HEAD_SIZE + WIRE_KEY_SIZE * static_cast<size_t>(i);
+    if (i + kAhead < n && !IsQhMarket(k[WIRE_KEY_SIZE * kAhead])) PrefetchIndexedZqCode(k + WIRE_KEY_SIZE * kAhead);
     if (IsQhMarket(k[0])) {
       const int32_t index = LoadLE<int32_t>(k + 1);
       if (g_pQhCodes == nullptr || index < 0 || index >= g_nQhCodes) continue;
@@ -130,7 +145,7 @@ const char* ReadRankingReply(const uint8_t* packet, size_t size, std::vector<ST_
       int index = -1;
       const ST_CodeRec* rec = FindCodeRecCached(&key, &index);
       if (rec == nullptr || index < 0) continue;
-      out.push_back(RowOfRecord(*rec, index));
+      PutRowOfRecord(*rec, index, out);
     }
   }
   rows->swap(out);

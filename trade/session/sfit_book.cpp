@@ -287,12 +287,10 @@ void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdc
   const std::string tradeId = ctp::FieldText(in.TradeID);
   int at;
   {
+    // Found and put under one hold, so a fill another thread puts meanwhile is not added twice.
     CSingleLock lock(&store_->m_mutexTrade, TRUE);
     at = store_->FindCtpTrade(key.id, exchange, tradeId, fill.tradeNo, fill.orderNo);
     if (at >= 0 && !(store_->m_arrTrade[at].reportSeq < fill.reportSeq || index >= 0)) return;
-  }
-  {
-    CSingleLock lock(&store_->m_mutexTrade, TRUE);
     at = store_->PutCtpTrade(at, fill, tradeId);
   }
   // The trade lock goes before the order lock is taken, and comes again only after it went.

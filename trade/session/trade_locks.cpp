@@ -24,6 +24,13 @@ thread_local HeldLocks t_held;
 
 BOOL CRankedMutex::Lock(DWORD timeout) {
   HeldLocks& h = t_held;
+  // Most takes are a thread's first lock, with nothing to check.
+  if (h.depth == 0) {
+    if (!CMutex::Lock(timeout)) return FALSE;
+    h.lock[0] = this;
+    h.depth = 1;
+    return TRUE;
+  }
   bool again = false;
   for (int i = 0; i < h.depth; ++i) again = again || h.lock[i] == this;
   if (!again && h.depth > 0) {
@@ -33,22 +40,33 @@ BOOL CRankedMutex::Lock(DWORD timeout) {
     }
   }
   if (h.depth == kMaxHeld) Abort("too deep", static_cast<int>(h.lock[h.depth - 1]->Rank()), static_cast<int>(rank_));
-  if (!CMutex::Lock(timeout)) return FALSE;
+  // A lock this thread holds already is its own: taking it again cannot wait, so only the entry is
+  // kept, and the mutex is locked once however deep the nest.
+  if (!again && !CMutex::Lock(timeout)) return FALSE;
   h.lock[h.depth++] = this;
   return TRUE;
 }
 
 BOOL CRankedMutex::Unlock() {
   HeldLocks& h = t_held;
-  // Locks may be released out of order; forget the innermost entry of this one.
+  if (h.depth == 1 && h.lock[0] == this) {
+    h.depth = 0;
+    return CMutex::Unlock();
+  }
+  // Locks may be released out of order; forget the innermost entry of this one, and release the
+  // mutex with the last of them.
+  bool held = false, still = false;
   for (int i = h.depth - 1; i >= 0; --i) {
-    if (h.lock[i] == this) {
-      for (int j = i; j + 1 < h.depth; ++j) h.lock[j] = h.lock[j + 1];
-      --h.depth;
+    if (h.lock[i] != this) continue;
+    if (held) {
+      still = true;
       break;
     }
+    held = true;
+    for (int j = i; j + 1 < h.depth; ++j) h.lock[j] = h.lock[j + 1];
+    --h.depth;
   }
-  return CMutex::Unlock();
+  return still ? TRUE : CMutex::Unlock();
 }
 
 int HeldTradeLockRank() {

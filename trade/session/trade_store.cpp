@@ -2,15 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-template <typename T>
-void PutBytes(std::string& key, T value) {
-  key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-}  // namespace
-
 CTradeStore::~CTradeStore() {
   for (int i = 0; i < m_arrAccount.GetSize(); ++i) {
     delete m_arrAccount[i].marginRatios;
@@ -71,13 +62,14 @@ int CTradeStore::AddExecOrder(const ST_ExecOrder& order) {
 }
 
 int CTradeStore::FindCtpExecOrder(uint16_t accountId, int32_t execRef, int32_t frontId, int32_t sessionId) const {
-  const auto found = execIndex_.find(OrderKey(accountId, execRef, frontId, sessionId));
+  const auto found = execIndex_.find(OrderKey{accountId, execRef, frontId, sessionId});
   return found == execIndex_.end() ? -1 : found->second;
 }
 
 void CTradeStore::IndexExecOrderAt(int index) {
   const ST_ExecOrder& e = m_arrExecOrder[index];
-  if (e.frontId != 0 || e.sessionId != 0) execIndex_[OrderKey(e.accountId, e.execRef, e.frontId, e.sessionId)] = index;
+  if (e.frontId != 0 || e.sessionId != 0)
+    execIndex_[OrderKey{e.accountId, e.execRef, e.frontId, e.sessionId}] = index;
 }
 
 void CTradeStore::ClearTriggerOrder(ST_CfTrigger& trigger) { std::memset(static_cast<void*>(&trigger), 0, sizeof trigger); }
@@ -100,52 +92,70 @@ int CTradeStore::FindAccountOfUser(uint8_t broker, const char* userId) const {
   return -1;
 }
 
-std::string CTradeStore::OrderKey(uint16_t accountId, int32_t orderRef, int32_t frontId, int32_t sessionId) {
-  std::string key;
-  key.reserve(14);
-  PutBytes(key, accountId);
-  PutBytes(key, orderRef);
-  PutBytes(key, frontId);
-  PutBytes(key, sessionId);
+void CTradeStore::KeyText::Spill(const void* bytes, size_t size) {
+  if (spill_.empty()) spill_.assign(bytes_, size_);
+  spill_.append(static_cast<const char*>(bytes), size);
+}
+
+size_t CTradeStore::OrderKeyHash::operator()(const OrderKey& k) const {
+  uint64_t h = (uint64_t{k.accountId} << 32 | static_cast<uint32_t>(k.ref)) * 0x9E3779B97F4A7C15ull;
+  h ^= (uint64_t{static_cast<uint32_t>(k.frontId)} << 32 | static_cast<uint32_t>(k.sessionId)) + (h >> 29);
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<size_t>(h ^ h >> 32);
+}
+
+void CTradeStore::PutKey(KeyIndex& map, const KeyText& key, int index) {
+  const std::string_view bytes = key.View();
+  const auto found = map.find(bytes);
+  if (found != map.end())
+    found->second = index;
+  else
+    map.emplace(std::string(bytes), index);
+}
+
+int CTradeStore::FindKey(const KeyIndex& map, const KeyText& key) {
+  const auto found = map.find(key.View());
+  return found == map.end() ? -1 : found->second;
+}
+
+CTradeStore::KeyText CTradeStore::TradeIdKey(uint16_t accountId, char exchange, const std::string& tradeId) {
+  KeyText key;
+  key.Put(accountId);
+  key.Put(exchange);
+  key.Append(tradeId.data(), tradeId.size());
   return key;
 }
 
-std::string CTradeStore::TradeIdKey(uint16_t accountId, char exchange, const std::string& tradeId) {
-  std::string key(1, 'T');
-  PutBytes(key, accountId);
-  key.push_back(exchange);
-  key += tradeId;
-  return key;
-}
-
-std::string CTradeStore::TradeNoKey(const ST_CjTrade& trade) {
-  std::string key(1, 'N');
-  PutBytes(key, trade.accountId);
-  key.push_back(trade.exchange);
-  PutBytes(key, trade.tradeNo);
-  PutBytes(key, trade.orderNo);
-  return key;
+size_t CTradeStore::TradeNoKeyHash::operator()(const TradeNoKey& k) const {
+  uint64_t h = (uint64_t{k.accountId} << 8 | static_cast<uint8_t>(k.exchange)) * 0x9E3779B97F4A7C15ull;
+  h ^= (uint64_t{static_cast<uint32_t>(k.tradeNo)} << 32 | static_cast<uint32_t>(k.orderNo)) + (h >> 29);
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<size_t>(h ^ h >> 32);
 }
 
 void CTradeStore::IndexOrder(int index) {
   const ST_WtOrder& o = m_arrOrder[index];
   if (o.orderNo != 0) {
     // The first record of a number stays the one found, as a scan from the start would.
-    const auto [at, added] = numberIndex_.emplace(NumberKey(o.accountId, o.orderNo), index);
+    const auto [at, added] = numberIndex_.try_emplace(NumberKey(o.accountId, o.orderNo), index);
     if (!added && at->second > index) at->second = index;
   }
   // Only CTP orders carry a front and a session; gateway orders are found by their numbers.
-  if (o.frontId != 0 || o.sessionId != 0) orderIndex_[OrderKey(o.accountId, o.orderRef, o.frontId, o.sessionId)] = index;
+  if (o.frontId != 0 || o.sessionId != 0)
+    orderIndex_[OrderKey{o.accountId, o.orderRef, o.frontId, o.sessionId}] = index;
 }
 
 void CTradeStore::IndexTrade(int index) {
   const ST_CjTrade& t = m_arrTrade[index];
   const std::string& id = tradeIds_[static_cast<size_t>(index)];
-  tradeIndex_[id.empty() ? TradeNoKey(t) : TradeIdKey(t.accountId, t.exchange, id)] = index;
+  if (id.empty())
+    tradeNoIndex_[TradeNoKey(t)] = index;
+  else
+    PutKey(tradeIdIndex_, TradeIdKey(t.accountId, t.exchange, id), index);
 }
 
 int CTradeStore::FindCtpOrder(uint16_t accountId, int32_t orderRef, int32_t frontId, int32_t sessionId) const {
-  const auto found = orderIndex_.find(OrderKey(accountId, orderRef, frontId, sessionId));
+  const auto found = orderIndex_.find(OrderKey{accountId, orderRef, frontId, sessionId});
   return found == orderIndex_.end() ? -1 : found->second;
 }
 
@@ -164,15 +174,16 @@ void CTradeStore::RemoveOrder(int index) {
 
 int CTradeStore::FindCtpTrade(uint16_t accountId, char exchange, const std::string& tradeId, int32_t tradeNo,
                               int32_t orderNo) const {
-  auto found = tradeIndex_.find(TradeIdKey(accountId, exchange, tradeId));
-  if (found != tradeIndex_.end()) return found->second;
+  // An empty TradeID names no fill: fills without one are found by their numbers.
+  const int found = tradeId.empty() ? -1 : FindKey(tradeIdIndex_, TradeIdKey(accountId, exchange, tradeId));
+  if (found >= 0) return found;
   ST_CjTrade numbers;
   numbers.accountId = accountId;
   numbers.exchange = exchange;
   numbers.tradeNo = tradeNo;
   numbers.orderNo = orderNo;
-  found = tradeIndex_.find(TradeNoKey(numbers));
-  return found == tradeIndex_.end() ? -1 : found->second;
+  const auto numbered = tradeNoIndex_.find(TradeNoKey(numbers));
+  return numbered == tradeNoIndex_.end() ? -1 : numbered->second;
 }
 
 int CTradeStore::PutCtpTrade(int index, const ST_CjTrade& trade, const std::string& tradeId) {
@@ -185,7 +196,7 @@ int CTradeStore::PutCtpTrade(int index, const ST_CjTrade& trade, const std::stri
   } else {
     std::string& id = tradeIds_[static_cast<size_t>(index)];
     // A loaded fill seen again takes its TradeID: later repeats find it by the whole text.
-    if (id.empty() && !tradeId.empty()) tradeIndex_.erase(TradeNoKey(m_arrTrade[index]));
+    if (id.empty() && !tradeId.empty()) tradeNoIndex_.erase(TradeNoKey(m_arrTrade[index]));
     if (!tradeId.empty()) id = tradeId;
     m_arrTrade[index] = trade;
   }
@@ -198,7 +209,8 @@ void CTradeStore::RebuildCtpIndexes() {
   CSingleLock orders(&m_mutexOrder, TRUE);
   // Records loaded or moved keep no TradeID text: they are found by their numbers.
   tradeIds_.assign(static_cast<size_t>(m_arrTrade.GetSize()), std::string());
-  tradeIndex_.clear();
+  tradeIdIndex_.clear();
+  tradeNoIndex_.clear();
   for (int i = 0; i < m_arrTrade.GetSize(); ++i) IndexTrade(i);
   orderIndex_.clear();
   numberIndex_.clear();

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -82,9 +85,71 @@ class CTradeStore {
   int32_t m_nPositionCount = 0;
 
  private:
-  static std::string OrderKey(uint16_t accountId, int32_t orderRef, int32_t frontId, int32_t sessionId);
-  static std::string TradeIdKey(uint16_t accountId, char exchange, const std::string& tradeId);
-  static std::string TradeNoKey(const ST_CjTrade& trade);
+  // A lookup key's bytes put together on the stack, so a lookup allocates nothing; a key longer
+  // than the buffer (a TradeID past what the front sends) is kept on the heap.
+  class KeyText {
+   public:
+    void Append(const void* bytes, size_t size) {
+      if (spill_.empty() && size_ + size <= sizeof bytes_) {
+        std::memcpy(bytes_ + size_, bytes, size);
+        size_ += size;
+      } else {
+        Spill(bytes, size);
+      }
+    }
+    template <typename T>
+    void Put(T value) {
+      Append(&value, sizeof value);
+    }
+    std::string_view View() const {
+      return spill_.empty() ? std::string_view(bytes_, size_) : std::string_view(spill_);
+    }
+
+   private:
+    void Spill(const void* bytes, size_t size);
+    char bytes_[48];
+    size_t size_ = 0;
+    std::string spill_;
+  };
+  // An order or exercise record's CTP key: account, reference, front and session.
+  struct OrderKey {
+    uint32_t accountId;
+    int32_t ref;
+    int32_t frontId;
+    int32_t sessionId;
+    bool operator==(const OrderKey&) const = default;
+  };
+  static_assert(sizeof(OrderKey) == 16);
+  struct OrderKeyHash {
+    size_t operator()(const OrderKey& k) const;
+  };
+  using OrderIndex = std::unordered_map<OrderKey, int, OrderKeyHash>;
+  // A fill known by its numbers alone: account, exchange, trade and order number.
+  struct TradeNoKey {
+    uint16_t accountId;
+    char exchange;
+    char unused;
+    int32_t tradeNo;
+    int32_t orderNo;
+    explicit TradeNoKey(const ST_CjTrade& t)
+        : accountId(t.accountId), exchange(t.exchange), unused(0), tradeNo(t.tradeNo), orderNo(t.orderNo) {}
+    bool operator==(const TradeNoKey&) const = default;
+  };
+  static_assert(sizeof(TradeNoKey) == 12);
+  struct TradeNoKeyHash {
+    size_t operator()(const TradeNoKey& k) const;
+  };
+  // The keys' maps are looked up by the bytes alone.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  using KeyIndex = std::unordered_map<std::string, int, KeyHash, std::equal_to<>>;
+  static void PutKey(KeyIndex& map, const KeyText& key, int index);
+  static int FindKey(const KeyIndex& map, const KeyText& key);
+
+  // Account, exchange and TradeID: the usual TradeID keeps its key within a string's own bytes.
+  static KeyText TradeIdKey(uint16_t accountId, char exchange, const std::string& tradeId);
   void IndexOrder(int index);
   void IndexTrade(int index);
 
@@ -92,11 +157,12 @@ class CTradeStore {
     return uint64_t{accountId} << 32 | static_cast<uint32_t>(orderNo);
   }
 
-  std::unordered_map<std::string, int> orderIndex_;  // account, OrderRef, FrontID, SessionID
-  std::unordered_map<uint64_t, int> numberIndex_;    // account and order number
-  std::unordered_map<std::string, int> tradeIndex_;  // account, exchange, TradeID or numbers
-  std::vector<std::string> tradeIds_;                // parallel to m_arrTrade; empty when unknown
-  std::unordered_map<std::string, int> execIndex_;   // account, ExecOrderRef, FrontID, SessionID
+  OrderIndex orderIndex_;                          // account, OrderRef, FrontID, SessionID
+  std::unordered_map<uint64_t, int> numberIndex_;  // account and order number
+  KeyIndex tradeIdIndex_;                          // account, exchange, TradeID
+  std::unordered_map<TradeNoKey, int, TradeNoKeyHash> tradeNoIndex_;  // fills without a TradeID
+  std::vector<std::string> tradeIds_;              // parallel to m_arrTrade; empty when unknown
+  OrderIndex execIndex_;                           // account, ExecOrderRef, FrontID, SessionID
 };
 
 // A store's account lock, none without a store: what the window thread takes when it writes an

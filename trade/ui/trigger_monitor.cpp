@@ -55,6 +55,21 @@ double StandInPrice(char exchange, bool buy, const ST_ContractKey& key) {
   return MarketablePrice(exchange, buy, q, v != nullptr ? v->priceTick : 0, g_nShfeMarketTicks);
 }
 
+// Whether the last price a trigger was decided at still stands.
+bool LastStands(const CMonitorWatch::Entry& e) {
+  const int c = e.contracts[0];
+  return e.decided && g_pQhHq != nullptr && c >= 0 && c < g_nQhCodes && g_pQhHq[c].Word(HQ_WORD_LAST) == e.seen[0];
+}
+
+// Whether both legs' bids and asks a spread was decided at still stand.
+bool SpreadQuotesStand(const CMonitorWatch::Entry& e) {
+  if (!e.decided || g_pQhHq == nullptr) return false;
+  const int a = e.contracts[0], b = e.contracts[1];
+  return a >= 0 && a < g_nQhCodes && b >= 0 && b < g_nQhCodes && g_pQhHq[a].Word(HQ_WORD_BID) == e.seen[0] &&
+         g_pQhHq[a].Word(HQ_WORD_ASK) == e.seen[1] && g_pQhHq[b].Word(HQ_WORD_BID) == e.seen[2] &&
+         g_pQhHq[b].Word(HQ_WORD_ASK) == e.seen[3];
+}
+
 }  // namespace
 
 void FormatMonitorLine(char* line, size_t size, const char* what, int index, unsigned conditions,
@@ -107,17 +122,18 @@ void CTradeBar::TriggerCheck() {
   for (size_t w = 0; w < watched; ++w) {
     const int n = m_watchTriggers.At(w).index;
     if (n >= m_arrTrigger.GetSize()) continue;
+    if (LastStands(m_watchTriggers.At(w))) {
+      m_watchTriggers.Keep(kept++, w);
+      continue;
+    }
     // Only waiting and watched records are the monitor's: one test of the state skips the rest.
     const uint8_t state = m_arrTrigger.GetData()[n].state;
     if (state >= 64) continue;
-    CMonitorWatch::Entry& seen = m_watchTriggers.Keep(kept++, m_watchTriggers.At(w));
+    CMonitorWatch::Entry& seen = m_watchTriggers.Keep(kept++, w);
     if (state > TRIG_ST_ENTRY_FILLED || state == TRIG_ST_ENTRY_SENT || state == TRIG_ST_ENTRY_ACKED) continue;
     ST_CfTrigger& t = m_arrTrigger[n];
     if (t.mode == TRIG_MODE_ROLL && t.state != 0) continue;
     const ST_ContractKey key = t.order.key;
-    if (seen.decided && seen.state == state && g_pQhHq != nullptr && key.index >= 0 && key.index < g_nQhCodes &&
-        g_pQhHq[key.index].Word(HQ_WORD_LAST) == seen.seen[0])
-      continue;
     seen.decided = false;
     ST_TradeAccount* account = MonitorAccount(t.order.slot, t.order.accountId);
     if (account == nullptr) continue;
@@ -139,7 +155,7 @@ void CTradeBar::TriggerCheck() {
       QueueCfLog(move == TrailMove::kStarted ? "ZzMonitorBegin" : "ZzNewZsprice", n, img, last, -1);
     }
     if (reason == 0) {
-      if (move == TrailMove::kNone) seen = {n, state, true, {rawLast, 0, 0, 0}};
+      if (move == TrailMove::kNone) seen = {n, true, {key.index, -1}, {rawLast, 0, 0, 0}};
       continue;
     }
     if (last < 0) {
@@ -230,18 +246,15 @@ void CTradeBar::ArbitrageCheck() {
   for (size_t w = 0; w < watched; ++w) {
     const int n = m_watchArbitrage.At(w).index;
     if (n >= m_arrArbitrage.GetSize()) continue;
+    if (SpreadQuotesStand(m_watchArbitrage.At(w))) {
+      m_watchArbitrage.Keep(kept++, w);
+      continue;
+    }
     const uint8_t state = m_arrArbitrage.GetData()[n].state;
     if (state >= 64) continue;
-    CMonitorWatch::Entry& seen = m_watchArbitrage.Keep(kept++, m_watchArbitrage.At(w));
+    CMonitorWatch::Entry& seen = m_watchArbitrage.Keep(kept++, w);
     if (state > ARB_ST_MONITORING || state == ARB_ST_ENTRY_SENT || state == ARB_ST_ENTRY_ACKED) continue;
     ST_TaoliOrder& r = m_arrArbitrage[n];
-    if (seen.decided && seen.state == state && g_pQhHq != nullptr) {
-      const int a = r.legs[0].key.index, b = r.legs[1].key.index;
-      if (a >= 0 && a < g_nQhCodes && b >= 0 && b < g_nQhCodes && g_pQhHq[a].Word(HQ_WORD_BID) == seen.seen[0] &&
-          g_pQhHq[a].Word(HQ_WORD_ASK) == seen.seen[1] && g_pQhHq[b].Word(HQ_WORD_BID) == seen.seen[2] &&
-          g_pQhHq[b].Word(HQ_WORD_ASK) == seen.seen[3])
-        continue;
-    }
     seen.decided = false;
     ST_TradeAccount* account = MonitorAccount(r.slot, r.accountId);
     if (account == nullptr) continue;
@@ -264,7 +277,8 @@ void CTradeBar::ArbitrageCheck() {
     if (reason == 0 && move == TrailMove::kNone) {
       const ST_QhHq& qa = g_pQhHq[r.legs[0].key.index];
       const ST_QhHq& qb = g_pQhHq[r.legs[1].key.index];
-      seen = {n, state, true, {qa.Word(HQ_WORD_BID), qa.Word(HQ_WORD_ASK), qb.Word(HQ_WORD_BID), qb.Word(HQ_WORD_ASK)}};
+      seen = {n, true, {r.legs[0].key.index, r.legs[1].key.index},
+              {qa.Word(HQ_WORD_BID), qa.Word(HQ_WORD_ASK), qb.Word(HQ_WORD_BID), qb.Word(HQ_WORD_ASK)}};
     }
     if (reason == 0 || !MonitorLinkUp(*account)) continue;
     FireArbitrage(n, reason, *account);

@@ -22,22 +22,25 @@ void FormatMonitorLine(char* out, size_t size, const char* what, int index, unsi
 // The records a monitor visits: those not yet cancelled or completed (state below 64). They are
 // found again when the array moves or changes its size, or after MarkStale (a record changed by
 // hand, a cancelled one restored, another day loaded); a record that finishes leaves the list in
-// the pass that sees it. A record that decided nothing keeps the quote words and the state it was
-// decided at: while neither moves, the next pass need not decide it again.
+// the first pass that reads it. A record that decided nothing keeps the contracts and quote words
+// it was decided at: while those words stand, the next pass skips it without reading the record.
+// Outside the monitor's own firing, a waiting record moves only to a state from which it never
+// waits again (a close sent by hand, a cancel, an end) or by a change that marks the list stale,
+// so a record skipped while its words stand would have decided nothing at its new state either.
 class CMonitorWatch {
  public:
   struct Entry {
     int32_t index;
-    uint8_t state;
-    bool decided;     // seen holds the quote words of a decision that fired nothing
-    int32_t seen[4];  // the words the decision read: a trigger's last, a spread's bids and asks
+    bool decided;          // contracts and seen hold a decision that fired nothing
+    int16_t contracts[2];  // the futures code-table rows it read: a trigger's, a spread's two legs
+    int32_t seen[4];       // the words the decision read: a trigger's last, a spread's bids and asks
   };
   template <class Record>
   void Refresh(const Record* records, int count) {
     if (!m_bStale && records == m_pData && count == m_nSize) return;
     m_entries.clear();
     for (int i = 0; i < count; ++i)
-      if (records[i].state < 64) m_entries.push_back({i, records[i].state, false, {}});
+      if (records[i].state < 64) m_entries.push_back({i, false, {-1, -1}, {}});
     m_pData = records;
     m_nSize = count;
     m_bStale = false;
@@ -46,7 +49,12 @@ class CMonitorWatch {
   // The pass walks At(0 .. Count()) and keeps those it calls Keep for, in order.
   size_t Count() const { return m_entries.size(); }
   Entry& At(size_t i) { return m_entries[i]; }
-  Entry& Keep(size_t at, const Entry& entry) { return m_entries[at] = entry; }
+  // Moves entry from to at (at <= from); one kept where it stands is not copied onto itself: a copy
+  // whose halves overlap would wait on its own store.
+  Entry& Keep(size_t at, size_t from) {
+    if (at != from) m_entries[at] = m_entries[from];
+    return m_entries[at];
+  }
   void Trim(size_t kept) { m_entries.resize(kept); }
 
  private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "trade/session/trade_locks.h"
 
 namespace {
@@ -22,6 +24,34 @@ TEST(TradeLocks, LocksInTheProgramOrderNestAndRelock) {
   o.Unlock();
   CSingleLock p(&position, TRUE);
   EXPECT_EQ(HeldTradeLockRank(), static_cast<int>(TradeLockRank::kPosition));
+}
+
+// A lock taken again inside its own hold stays held, whichever of the two goes first, until the
+// last of them goes: another thread cannot take it between.
+TEST(TradeLocks, ALockTakenAgainIsFreeOnlyAfterItsLastRelease) {
+  CRankedMutex trade(TradeLockRank::kTrade), order(TradeLockRank::kOrder);
+  const auto takenElsewhere = [&trade] {
+    bool got = false;
+    std::thread other([&] {
+      got = trade.Lock(0) != FALSE;
+      if (got) trade.Unlock();
+    });
+    other.join();
+    return got;
+  };
+  for (const bool innerFirst : {true, false}) {
+    SCOPED_TRACE(innerFirst ? "inner released first" : "outer released first");
+    CSingleLock outer(&trade, TRUE);
+    CSingleLock between(&order, TRUE);
+    CSingleLock inner(&trade, TRUE);
+    between.Unlock();
+    (innerFirst ? inner : outer).Unlock();
+    EXPECT_FALSE(takenElsewhere());
+    EXPECT_EQ(HeldTradeLockRank(), static_cast<int>(TradeLockRank::kTrade));
+    (innerFirst ? outer : inner).Unlock();
+    EXPECT_EQ(HeldTradeLockRank(), 0);
+    EXPECT_TRUE(takenElsewhere());
+  }
 }
 
 TEST(TradeLocksDeathTest, PositionInsideOrderAborts) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -71,6 +73,36 @@ TEST(TradeStore, ALoadedFillIsFoundByItsNumbersAndThenByItsTradeId) {
     if (c.found >= 0) store.PutCtpTrade(at, fill, c.tradeId);
   }
   EXPECT_EQ(store.m_arrTrade.GetSize(), 1);
+}
+
+// Each fill answers to its own account, exchange and whole TradeID, however long, and to nothing
+// else: an id of one letter, the usual right-aligned twelve, the front's longest, ids longer than
+// any the front sends that differ only at their end.
+TEST(TradeStore, FillsAreFoundByTheirWholeTradeIdUnderTheirAccountAndExchange) {
+  CTradeStore store;
+  const std::string longId(60, '7');
+  const std::string ids[] = {"1", "      123456", "ABCDEFGHIJ0123456789", longId, longId + "8", longId + "9"};
+  CSingleLock lock(&store.m_mutexTrade, TRUE);
+  for (size_t i = 0; i < std::size(ids); ++i) {
+    ST_CjTrade fill;
+    fill.accountId = 3;
+    fill.exchange = '0';
+    fill.tradeNo = 100 + static_cast<int32_t>(i);
+    ASSERT_EQ(store.PutCtpTrade(-1, fill, ids[i]), static_cast<int>(i));
+  }
+  const struct {
+    uint16_t account;
+    char exchange;
+    std::string tradeId;
+    int found;
+  } cases[] = {
+      {3, '0', "1", 0},          {3, '0', "      123456", 1}, {3, '0', "ABCDEFGHIJ0123456789", 2},
+      {3, '0', longId, 3},       {3, '0', longId + "9", 5},   {3, '0', "123456", -1},
+      {3, '0', longId + "7", -1}, {4, '0', "1", -1},          {3, '1', "      123456", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(store.FindCtpTrade(c.account, c.exchange, c.tradeId, 0, 0), c.found)
+        << c.account << c.exchange << " '" << c.tradeId << "'";
 }
 
 }  // namespace
