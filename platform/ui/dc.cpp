@@ -127,6 +127,19 @@ uint32_t HashOf(unsigned long serial, COLORREF color, const char* bytes, int len
 
 }  // namespace
 
+int LineWidth(const CachedFont& font, const char* bytes, int length) {
+  if (bytes == nullptr || length <= 0) return 0;
+  CachedFont::BytesWidth& slot = font.bytesWidths[HashOf(font.serial, 0, bytes, length) % font.bytesWidths.size()];
+  const auto size = static_cast<size_t>(length);
+  if (size > sizeof slot.bytes) return LineWidth(font, GbkToQString(bytes, length));
+  if (slot.length != length || std::memcmp(slot.bytes, bytes, size) != 0) {
+    slot.width = LineWidth(font, GbkToQString(bytes, length));
+    slot.length = length;
+    std::memcpy(slot.bytes, bytes, size);
+  }
+  return slot.width;
+}
+
 bool Pictured(const QFont& font) {
   return (font.styleStrategy() & QFont::NoAntialias) && !font.underline() && !font.strikeOut();
 }
@@ -737,9 +750,12 @@ void PrepareStroke(QPainter& p, DrawSurface& surface, const DCState& s, const CP
   if (p.background().style() != Qt::SolidPattern || p.background().color() != background) p.setBackground(background);
 }
 
-// Thin solid opaque lines are written to the surface's pixels, not stroked by the painter.
-bool WritesDirectly(const CPen& pen, const Rop& rop) {
-  return IsThin(pen) && pen.m_nStyle == PS_SOLID && rop.mode == QPainter::CompositionMode_Source;
+// Thin solid opaque lines are written to the surface's pixels, not stroked by the painter. A thin
+// inside-frame pen (the tables' frames) is a solid cosmetic pen to the painter: along a row or a
+// column (straight) its stroke has the pixels written here, a slope it steps its own way.
+bool WritesDirectly(const CPen& pen, const Rop& rop, bool straight = false) {
+  return IsThin(pen) && (pen.m_nStyle == PS_SOLID || (straight && pen.m_nStyle == PS_INSIDEFRAME)) &&
+         rop.mode == QPainter::CompositionMode_Source;
 }
 
 void StrokeSegment(QPainter& p, const CPen& pen, QPoint a, QPoint b) {
@@ -761,7 +777,7 @@ BOOL CDC::LineTo(int x, int y) {
   CPoint a = ToDevice(from.x, from.y);
   CPoint b = ToDevice(x, y);
   Drew(CRect(a.x, a.y, b.x, b.y), pen.m_nWidth);
-  if (WritesDirectly(pen, rop)) {
+  if (WritesDirectly(pen, rop, a.x == b.x || a.y == b.y)) {
     if (const DirectPixels d = DCPainter::Direct(*this)) d.Line(QPoint(a.x, a.y), QPoint(b.x, b.y), PixelOf(RopColour(rop, pen.m_crColor)));
     return TRUE;
   }
@@ -916,7 +932,7 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
   // No inside, or an inside of the border's own colour: the border strips and the inside touch
   // every pixel once, as one fill does.
   const bool sameInside = m_state.brush.m_nStyle == BS_SOLID && m_state.brush.m_crColor == pen.m_crColor;
-  if (WritesDirectly(pen, rop) && (m_state.brush.m_nStyle == BS_SOLID || m_state.brush.m_nStyle == BS_NULL)) {
+  if (WritesDirectly(pen, rop, true) && (m_state.brush.m_nStyle == BS_SOLID || m_state.brush.m_nStyle == BS_NULL)) {
     // A chart's volume sticks are a thousand small rectangles: their pixels are written as the
     // painter's fills would write them.
     if (const DirectPixels d = DCPainter::Direct(*this)) {
@@ -1118,7 +1134,7 @@ CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
   const int length = CountOf(lpszString, nCount);
   int width = 0;
   if (!Pictured(cached.font) || !ComposedWidth(cached, lpszString, length, &width))
-    width = LineWidth(cached, GbkToQString(lpszString, length));
+    width = LineWidth(cached, lpszString, length);
   return CSize(LogicalLength(width, false), LogicalLength(cached.height, true));
 }
 
@@ -1259,10 +1275,14 @@ int CDC::DrawText(LPCSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
   } else {
     used = fm.boundingRect(box, flags, text);
   }
-  // A line put straight in, its background filled straight in too, leaves the painter's settings alone.
-  QPainter* p = straight ? nullptr : DC_PAINTER();
-  if (!p && !straight) return LogicalLength(used.height(), true);
+  // A line put straight in, its background filled straight in too, leaves the painter's settings
+  // alone; so does an empty line (a table's blank title), which sets no pixel, not even of its
+  // background, as it has no width: setting the painter's clip for it would cost an allocation.
+  const bool empty = single && length == 0;
+  QPainter* p = straight || empty ? nullptr : DC_PAINTER();
+  if (!p && !straight && !empty) return LogicalLength(used.height(), true);
   Drew(ToCRect((nFormat & DT_NOCLIP) ? used : used.intersected(box)), cached.height);
+  if (empty) return LogicalLength(used.height(), true);
   if (p) p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   const bool clipped = !(nFormat & DT_NOCLIP) && !box.contains(used);
   if (clipped && !straight) ClipOnce(p, m_surface.get(), box);

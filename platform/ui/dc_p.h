@@ -78,10 +78,20 @@ struct CachedFont {
     int width = -1;
   };
   mutable std::array<Width, 256> widths{};
+  // The same by a line's GBK bytes, for lines measured before they are drawn (a chart's price tags
+  // at every cursor step): finding the text to look its width up costs two allocations.
+  struct BytesWidth {
+    int length = -1;
+    char bytes[48];
+    int width = 0;
+  };
+  mutable std::array<BytesWidth, 256> bytesWidths{};
 };
 const CachedFont& FontFor(const LOGFONT& lf);
 // The advance of one line of text in the font, as QFontMetrics::horizontalAdvance gives it.
 int LineWidth(const CachedFont& font, const QString& text);
+// The same for a line of GBK bytes.
+int LineWidth(const CachedFont& font, const char* bytes, int length);
 
 // One line of GBK text as a picture in one font and colour, drawn lately. Tables draw the same few
 // texts in the same few colours on every repaint, and copying the picture costs a third of shaping

@@ -565,6 +565,77 @@ TEST_F(PixelTest, ACopyFromAnotherPictureHasThePixelsThePaintersCopyHas) {
   }
 }
 
+// A thin inside-frame pen (the tables' frame lines), its rows, columns and rectangles written
+// straight into the pixels, against Qt's painter stroking the same cosmetic lines into the same clip.
+TEST_F(PixelTest, ThinInsideFrameLinesHaveThePixelsThePaintersStrokeHas) {
+  enum Shape { kLine, kPolyline, kRectangle };
+  const struct {
+    const char* name;
+    Shape shape;
+    CPoint a, b, c;  // a line from a to b (and on to c), or the rectangle a..b
+    CPoint qtEnd;    // the last pixel of the line the painter strokes (b itself is left out)
+    bool brush;
+    CRect clip;  // none when empty
+    CPoint viewport;
+  } cases[] = {
+      {"across", kLine, {2, 5}, {30, 5}, {}, {29, 5}, false, CRect(), CPoint()},
+      {"down", kLine, {7, 2}, {7, 25}, {}, {7, 24}, false, CRect(), CPoint()},
+      {"back and up", kLine, {33, 20}, {4, 20}, {}, {5, 20}, false, CRect(), CPoint()},
+      {"a shallow slope", kLine, {1, 3}, {37, 11}, {}, {36, 11}, false, CRect(), CPoint()},
+      {"a steep slope", kLine, {20, 28}, {14, 1}, {}, {14, 2}, false, CRect(), CPoint()},
+      {"through a clip", kLine, {0, 10}, {40, 10}, {}, {39, 10}, false, CRect(5, 8, 22, 12), CPoint()},
+      {"a moved origin", kLine, {2, 2}, {2, 20}, {}, {2, 19}, false, CRect(), CPoint(6, -1)},
+      {"off the picture", kLine, {35, 4}, {60, 4}, {}, {59, 4}, false, CRect(), CPoint()},
+      {"a frame's corner", kPolyline, {3, 3}, {30, 3}, {30, 25}, {30, 24}, false, CRect(), CPoint()},
+      {"a rectangle", kRectangle, {4, 6}, {25, 20}, {}, {}, false, CRect(), CPoint()},
+      {"a filled rectangle", kRectangle, {4, 6}, {25, 20}, {}, {}, true, CRect(), CPoint()},
+      {"a clipped filled rectangle", kRectangle, {10, 2}, {38, 28}, {}, {}, true, CRect(0, 0, 20, 15), CPoint()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDC dc;
+    CBitmap bitmap;
+    MakeWhite(dc, bitmap);
+    QImage want = dc.Surface()->image.copy();
+    {
+      QPainter p(&want);
+      QPen pen(ToQColor(kBlue));
+      pen.setWidth(0);
+      pen.setCapStyle(Qt::SquareCap);
+      pen.setJoinStyle(Qt::MiterJoin);
+      p.setPen(pen);
+      if (!c.clip.IsRectEmpty()) p.setClipRect(QRect(c.clip.left, c.clip.top, c.clip.Width(), c.clip.Height()));
+      p.translate(c.viewport.x, c.viewport.y);
+      if (c.shape == kRectangle) {
+        p.setBrush(c.brush ? QBrush(ToQColor(kRed)) : QBrush(Qt::NoBrush));
+        p.drawRect(QRect(c.a.x, c.a.y, c.b.x - c.a.x - 1, c.b.y - c.a.y - 1));
+      } else if (c.shape == kPolyline) {
+        p.drawLine(QPoint(c.a.x, c.a.y), QPoint(c.b.x - 1, c.b.y));
+        p.drawLine(QPoint(c.b.x, c.b.y), QPoint(c.qtEnd.x, c.qtEnd.y));
+      } else {
+        p.drawLine(QPoint(c.a.x, c.a.y), QPoint(c.qtEnd.x, c.qtEnd.y));
+      }
+    }
+    CPen pen(PS_INSIDEFRAME, 1, kBlue);
+    CBrush brush(kRed);
+    dc.SelectObject(&pen);
+    if (c.brush) dc.SelectObject(&brush);
+    else dc.SelectStockObject(NULL_BRUSH);
+    if (!c.clip.IsRectEmpty()) dc.IntersectClipRect(&c.clip);
+    dc.SetViewportOrg(c.viewport.x, c.viewport.y);
+    if (c.shape == kRectangle) {
+      dc.Rectangle(c.a.x, c.a.y, c.b.x, c.b.y);
+    } else if (c.shape == kPolyline) {
+      const POINT points[] = {c.a, c.b, c.c};
+      dc.Polyline(points, 3);
+    } else {
+      dc.MoveTo(c.a);
+      dc.LineTo(c.b);
+    }
+    EXPECT_TRUE(dc.Surface()->image.copy() == want);
+  }
+}
+
 TEST_F(PixelTest, ClipAndSavedStates) {
   int saved = dc_.SaveDC();
   dc_.IntersectClipRect(0, 0, 10, 10);
@@ -639,6 +710,8 @@ TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
       {"MA5:3456.78", 12, false}, {"DIF:-0.07 DEA:12", 12, false}, {"RSI1:55.2,Wj%", 14, false, "", FW_BOLD},
       {"office fly AV To", 12, false, "Arial"}, {"ffi Wave LT:1.5", 14, false, "Times New Roman"},
       {"KDJ K:12.3 J:-4", 16, false, "楷体_GB2312"},
+      // A chart's price tags, measured before they are drawn.
+      {"←3192.00", 12, false}, {"3192.00→", 12, false}, {"←10.5", 14, false, "", FW_BOLD},
   };
   const COLORREF colours[] = {kRed, kBlue, kRed};
   for (const Case& c : cases) {
@@ -691,9 +764,10 @@ TEST(TextPictureTest, RedrawnTextHasThePixelsOfDrawnText) {
 }
 
 // Text on its own background, written straight into the pixels once pictured or put together from
-// its glyphs, fills the same box as Qt's drawing, cut by the cell and by the DC's clip.
+// its glyphs, fills the same box as Qt's drawing, cut by the cell and by the DC's clip; an empty
+// line (a table's blank title) fills none.
 TEST(TextPictureTest, OpaqueTextFillsTheBoxQtFillsInsideItsCellAndClip) {
-  const char* const texts[] = {"MA5:12.34", "浦发银行", "-0.5%"};
+  const char* const texts[] = {"MA5:12.34", "浦发银行", "-0.5%", ""};
   const CRect dcClip(0, 0, 200, 17);
   for (const char* text : texts) {
     SCOPED_TRACE(text);
