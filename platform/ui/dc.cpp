@@ -614,8 +614,30 @@ CDC::CDC() {
   m_generation = NextGeneration();
 }
 
+namespace {
+
+// The saved-state stacks of DCs gone, kept for the next ones: a paint makes a DC for each piece it
+// paints, and each would otherwise allocate its stack again at its first SaveDC.
+constexpr size_t kSpareStateStacks = 8;
+
+std::vector<std::vector<DCState>>& SpareStateStacks() {
+  thread_local std::vector<std::vector<DCState>> spare = [] {
+    std::vector<std::vector<DCState>> v;
+    v.reserve(kSpareStateStacks);
+    return v;
+  }();
+  return spare;
+}
+
+}  // namespace
+
 CDC::~CDC() {
   if (m_surface && m_surface->stateOwner == this) m_surface->stateOwner = nullptr;
+  std::vector<std::vector<DCState>>& spare = SpareStateStacks();
+  if (m_saved.capacity() != 0 && spare.size() < kSpareStateStacks) {
+    m_saved.clear();
+    spare.push_back(std::move(m_saved));
+  }
 }
 
 void CDC::AttachSurface(std::shared_ptr<DrawSurface> surface, const CRect* systemClip) {
@@ -1424,6 +1446,13 @@ int CDC::GetClipBox(LPRECT lpRect) const {
 }
 
 int CDC::SaveDC() {
+  if (m_saved.capacity() == 0) {
+    std::vector<std::vector<DCState>>& spare = SpareStateStacks();
+    if (!spare.empty()) {
+      m_saved = std::move(spare.back());
+      spare.pop_back();
+    }
+  }
   m_saved.push_back(m_state);
   return static_cast<int>(m_saved.size());
 }

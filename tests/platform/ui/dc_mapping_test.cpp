@@ -79,6 +79,30 @@ TEST(DCMapping, MapModeBackToTextResetsExtentsAndSaveDCKeepsTheMapping) {
   EXPECT_EQ(dc.GetViewportOrg(), CPoint(-6, 8));
 }
 
+// A DC gone with states still saved leaves its stack to the next DCs: each new DC counts its own
+// levels from 1 and restores only what it saved itself.
+TEST(DCMapping, ADcStartsItsSavedStatesAfreshWhereAnEarlierDcLeftSome) {
+  {
+    CRecordingDC gone;
+    gone.SetMapMode(MM_ANISOTROPIC);
+    gone.SaveDC();
+    gone.SetViewportOrg(7, 7);
+    gone.SaveDC();
+  }
+  for (int round = 0; round < 3; ++round) {
+    CRecordingDC dc;
+    dc.SetViewportOrg(round, 1);
+    EXPECT_EQ(dc.SaveDC(), 1) << round;
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetViewportOrg(9, 9);
+    EXPECT_EQ(dc.SaveDC(), 2) << round;
+    EXPECT_TRUE(dc.RestoreDC(1));
+    EXPECT_EQ(dc.GetMapMode(), MM_TEXT) << round;
+    EXPECT_EQ(dc.GetViewportOrg(), CPoint(round, 1)) << round;
+    EXPECT_FALSE(dc.RestoreDC(1)) << "nothing saved is left of this DC or the one gone";
+  }
+}
+
 TEST(DCMapping, RecordingDCRecordsWhereTheDrawingLands) {
   CRecordingDC dc;
   Apply(dc, kDouble);
