@@ -16,6 +16,7 @@ class CRankTable : public CDrawTable {
   // Takes the 0x080A reply for its kind to the page's latest request: its stocks become the rows.
   void OnCommData(const ST_CommEvent* event, CBasePageView* view) override;
 
+  using CDrawTable::Setup;
   // Three columns (name, last price, the panel's figure) over rows lines in the scheme's font 18.
   void Setup(CBasePageView* view, int rows);
   // The key of the selected line while it holds a stock, else NULL.

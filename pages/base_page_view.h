@@ -201,6 +201,7 @@ class CBasePageView : public CScrollView, public CPaneHost {
   // The pane selection and the mouse (base_page_view_mouse.cpp).
   void Select(CDrawObj* pane, BOOL add);
   void Deselect(CDrawObj* pane, BOOL invalidate);
+  using CView::IsSelected;
   BOOL IsSelected(CDrawObj* pane) const;
   // Selects every pane meeting the device rectangle; without add the selection is emptied first.
   void SelectWithinRect(const RECT& device, BOOL add);

@@ -109,6 +109,7 @@ class CGridCtrl : public CWnd {
   CGridCtrl(int nRows = 0, int nCols = 0, int nFixedRows = 0, int nFixedCols = 0);
   ~CGridCtrl() override;
 
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   BOOL PreTranslateMessage(MSG* pMsg) override;
 

@@ -129,6 +129,7 @@ BOOL CreateControl(CWnd* wnd, DlgClass cls, LPCSTR lpszCaption, DWORD dwStyle, c
 // DrawItem of the button's own class.
 class CButton : public CWnd {
  public:
+  using CWnd::Create;
   // The kind (push, check box, radio, group box, owner-drawn push button) follows the BS_ style.
   BOOL Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   int GetCheck() const;
@@ -144,6 +145,7 @@ class CButton : public CWnd {
 // with CR LF.
 class CEdit : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   void SetLimitText(UINT nMax);
   void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
@@ -159,11 +161,13 @@ class CEdit : public CWnd {
 
 class CStatic : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(LPCSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF);
 };
 
 class CComboBox : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   int AddString(LPCSTR lpszString);
   int InsertString(int nIndex, LPCSTR lpszString);
@@ -180,6 +184,7 @@ class CComboBox : public CWnd {
 
 class CListBox : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   int AddString(LPCSTR lpszItem);
   int InsertString(int nIndex, LPCSTR lpszItem);
@@ -209,6 +214,7 @@ class CListBox : public CWnd {
 
 class CProgressCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   void SetRange(short nLower, short nUpper) { SetRange32(nLower, nUpper); }
   void SetRange32(int nLower, int nUpper);
@@ -225,6 +231,7 @@ class CProgressCtrl : public CWnd {
 // The report view of a Windows list view.
 class CListCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   DWORD SetExtendedStyle(DWORD dwNewStyle);
   DWORD GetExtendedStyle() const { return m_dwExStyle; }
@@ -262,6 +269,7 @@ class CListCtrl : public CWnd {
 
 class CTabCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   int InsertItem(int nItem, LPCSTR lpszItem);
   // A tab with a value of the caller's kept beside it.
@@ -282,6 +290,7 @@ class CTabCtrl : public CWnd {
 
 class CSpinButtonCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   void SetRange(short nLower, short nUpper) { SetRange32(nLower, nUpper); }
   void SetRange32(int nLower, int nUpper);
@@ -295,6 +304,7 @@ class CSpinButtonCtrl : public CWnd {
 
 class CSliderCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
   int GetRangeMin() const;

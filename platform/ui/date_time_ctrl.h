@@ -11,6 +11,7 @@ class CDataExchange;
 
 class CDateTimeCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   // The date of the local time given; the time of day set is kept for GetTime.
   BOOL SetTime(const CTime& time);

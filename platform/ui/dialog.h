@@ -63,6 +63,7 @@ class CDialog : public CWnd {
   // answerer set, the answerer presses the buttons instead. Returns EndDialog's value, -1 when
   // the template does not exist or the answerer never ended the dialog.
   virtual INT_PTR DoModal();
+  using CWnd::Create;
   // A modeless dialog: ends with DestroyWindow.
   BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   // Also ends a modal loop still running (the owner went away under it); DoModal then returns -1.

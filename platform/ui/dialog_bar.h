@@ -23,6 +23,7 @@ class CDialogBar : public CControlBar {
   CDialogBar();
   ~CDialogBar() override;
 
+  using CWnd::Create;
   // Builds the bar from template nIDTemplate in pParentWnd's dock area on the side nStyle's
   // CBRS_ALIGN_ bit names (the bottom without one), hidden unless WS_VISIBLE; then sends it
   // WM_INITDIALOG. m_sizeDefault is the template's size.

@@ -21,6 +21,7 @@ struct CHARFORMAT {
 
 class CRichEditCtrl : public CWnd {
  public:
+  using CWnd::Create;
   // The window text is always plain text (CR LF between lines), never markup.
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   // Byte positions of the GBK text; (0, -1) selects all.

@@ -41,6 +41,7 @@ class CSplitterWnd : public CWnd {
   CSplitterWnd();
   ~CSplitterWnd() override;
 
+  using CWnd::Create;
   // A dynamic splitter of one pane made with pContext's view class, growing to nMaxRows x
   // nMaxCols panes; sizeMin is every row's and column's minimum.
   BOOL Create(CWnd* pParentWnd, int nMaxRows, int nMaxCols, SIZE sizeMin, CCreateContext* pContext,

@@ -6,6 +6,7 @@
 
 class CTextBrowser : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   // GBK HTML; script and style elements are left out. Shown from its top.
   void SetHtml(LPCSTR html);

@@ -43,6 +43,7 @@ class CToolBar : public CControlBar {
   CToolBar();
   ~CToolBar() override;
 
+  using CWnd::CreateEx;
   // Makes the bar in pParent's tool-bar area on the side dwStyle's CBRS_ALIGN_ bit names (the top
   // without one); WS_VISIBLE shows it.
   BOOL CreateEx(CFrameWnd* pParent, DWORD dwCtrlStyle, DWORD dwStyle, UINT nID);

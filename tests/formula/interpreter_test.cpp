@@ -28,8 +28,9 @@ Formula CompileText(const std::string& name, const std::string& source, std::vec
   Formula f;
   f.name = name;
   ResetFormerBody(&f.header);
-  for (size_t k = 0; k < params.size(); ++k) {
-    std::snprintf(f.header.aParams[k].szName, sizeof f.header.aParams[k].szName, "P%zu", k + 1);
+  for (size_t k = 0; k < params.size() && k < std::size(f.header.aParams); ++k) {
+    const std::string param = "P" + std::to_string(k + 1);
+    std::snprintf(f.header.aParams[k].szName, sizeof f.header.aParams[k].szName, "%s", param.c_str());
     f.header.aParams[k].fMin = 0;
     f.header.aParams[k].fMax = 1000;
     f.header.aParams[k].fDefault = f.header.aParams[k].fValue = params[k];
