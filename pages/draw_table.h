@@ -294,6 +294,10 @@ class CDrawTable : public CDrawObj {
   // Refresh's pieces.
   bool ResolveRow(int w);
   bool RowUnchanged(int w) const;
+  // A row of a real contract, its key's hint still on its record and no underlying to follow, whose
+  // quote kept the stamp the row was filled under: ResolveRow would leave its key as it is and
+  // RowUnchanged would skip it, so it is skipped without resolving.
+  bool RowKeptItsStamp(int w) const;
   // The linked contracts of row w's association (m_pComposite): their keys and whether each quote has
   // data; each linked quote's change is seen once by the row. True when a linked quote changed. An
   // association without a first linked key, or with an unknown one, is dropped for this row.
