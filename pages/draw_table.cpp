@@ -981,7 +981,10 @@ void CDrawTable::DrawFrame(CDC* dc, const CRect& clip) {
         dc->DrawText(title, &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
       }
       x += col->size;
-      if (c < last) DrawLine(dc, col->pen, x - 1, headerTop, x - 1, usedBottom, col->pen.widthX);
+      // As for the row lines below: a line far enough from the clip sets none of its pixels.
+      const int reach = std::max(1, col->pen.widthX);
+      if (c < last && x - 1 + reach >= clip.left && x - 1 - reach < clip.right)
+        DrawLine(dc, col->pen, x - 1, headerTop, x - 1, usedBottom, col->pen.widthX);
     }
     if (!(m_wStyle & DOS_TITLE_COLUMN)) {
       // A row's line lies at its bottom and may be wider than a pixel: rows that far from the clip are looked at too.

@@ -482,13 +482,13 @@ TEST_F(DrawTable, AnArrowStaysInsideTheCellOfAValueThatFillsIt) {
 
 // A push repaints only its row's cells; the rows, bands and separator lines passed over outside the
 // clip must leave the picture as a whole repaint leaves it, in both groups.
-// A paint through a clip looks only at the rows about it; rows of several heights whose lines are
-// wider than a pixel must still come out as a whole repaint draws them, for clips on, beside and
-// across the rows' edges.
+// A paint through a clip looks only at the rows and column lines about it; rows of several heights
+// whose lines, like the columns', are wider than a pixel must still come out as a whole repaint
+// draws them, for clips on, beside and across the rows' and cells' edges.
 TEST_F(DrawTable, AClipAnywhereOverRowsOfSeveralHeightsAndWideLinesHasThePixelsOfAWholeRepaint) {
   CDrawTable* t = Grouped(1, 6);
   t->m_bListTable = 1;
-  for (int i = 0; i < 2; ++i) Col(t, i)->pen = {PS_SOLID, 1, 1, 6};
+  for (int i = 0; i < 2; ++i) Col(t, i)->pen = {PS_SOLID, 3, 3, 6};
   const int heights[] = {12, 14, 16, 12, 13, 15};
   const int penWidths[] = {1, 3, 1, 4, 2, 1};
   DeleteTableLines(&t->m_rows);
@@ -542,6 +542,9 @@ TEST_F(DrawTable, AClipAnywhereOverRowsOfSeveralHeightsAndWideLinesHasThePixelsO
         {"the pixel above it", CRect(area.left, cell.top - 1, area.right, cell.top)},
         {"the pixel below it", CRect(area.left, cell.bottom, area.right, cell.bottom + 1)},
         {"across its lower edge", CRect(cell.left, cell.bottom - 3, cell.right, cell.bottom + 3)},
+        {"the cell", cell},
+        {"beside the cell's left edge", CRect(cell.left - 3, cell.top, cell.left, cell.bottom)},
+        {"a column left of the cell", CRect(cell.left - 2, cell.top, cell.left - 1, cell.bottom)},
     };
     for (const auto& c : clips) {
       SCOPED_TRACE(std::string(c.what) + " of row " + std::to_string(row));
