@@ -692,8 +692,14 @@ void CDrawTable::KeepLineOffsets() {
   const int slots = std::max(0, m_nGroups * m_nRowsPerGroup);
   m_offsets.rowTop.resize(static_cast<size_t>(slots) + 1);
   m_offsets.rowTop[0] = 0;
-  for (int s = 0; s < slots; ++s)
-    m_offsets.rowTop[static_cast<size_t>(s) + 1] = m_offsets.rowTop[static_cast<size_t>(s)] + GetTableLine(&m_rows, s)->size;
+  m_offsets.rowsRise = true;
+  m_offsets.widestRowPen = 0;
+  for (int s = 0; s < slots; ++s) {
+    const ST_TableLine* line = GetTableLine(&m_rows, s);
+    m_offsets.rowTop[static_cast<size_t>(s) + 1] = m_offsets.rowTop[static_cast<size_t>(s)] + line->size;
+    m_offsets.rowsRise = m_offsets.rowsRise && line->size >= 0;
+    m_offsets.widestRowPen = std::max(m_offsets.widestRowPen, line->pen.widthY);
+  }
   const int cols = m_cols.GetSize();
   m_offsets.colLeft.resize(static_cast<size_t>(cols) + 1);
   m_offsets.shownLeft.resize(static_cast<size_t>(cols) + 1);
@@ -705,6 +711,16 @@ void CDrawTable::KeepLineOffsets() {
     m_offsets.shownLeft[k + 1] = m_offsets.shownLeft[k] + ((c->flags & TLF_SHOWN) ? c->size : 0);
   }
   m_offsets.valid = true;
+}
+
+bool CDrawTable::SlotsNearClip(const CRect& clip, int margin, int* first, int* last) const {
+  if (!m_offsets.valid || !m_offsets.rowsRise || m_nGroups != 1 || m_nCols <= 0 || m_cols.GetSize() == 0) return false;
+  // Slot s spans [top + rowTop[s], top + rowTop[s + 1]), and both ends rise with s.
+  const std::vector<int>& rowTop = m_offsets.rowTop;
+  const int top = m_offsets.content.top;
+  *first = static_cast<int>(std::upper_bound(rowTop.begin() + 1, rowTop.end(), clip.top - margin - top) - (rowTop.begin() + 1));
+  *last = static_cast<int>(std::lower_bound(rowTop.begin(), rowTop.end() - 1, clip.bottom + margin - top) - rowTop.begin());
+  return true;
 }
 
 BOOL CDrawTable::GetCellRectByIndex(int index, RECT* out) {
@@ -794,7 +810,10 @@ void CDrawTable::Draw(CDC* pDC, const RECT* clip) {
     if (GetSelectionRect(m_nSelRow, &selected)) pDC->FillSolidRect(&selected, GetSchemeColor(TCLR_SELECTION_BACK));
   }
 
-  for (int row = m_nScrollRow; row < m_nRowsUsed; ++row) {
+  // A changed row is repainted through its own clip: only the rows about it are looked at.
+  int firstSlot = 0, lastSlot = m_nRowsUsed - m_nScrollRow;
+  SlotsNearClip(clipRect, 0, &firstSlot, &lastSlot);
+  for (int row = m_nScrollRow + firstSlot; row < m_nRowsUsed && row - m_nScrollRow < lastSlot; ++row) {
     // Every cell of a row shares its top and bottom: a row the clip misses has nothing to paint.
     if (RowMissesClip(row, clipRect)) continue;
     CRect cell;
@@ -962,10 +981,16 @@ void CDrawTable::DrawFrame(CDC* dc, const CRect& clip) {
         dc->DrawText(title, &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
       }
       x += col->size;
-      if (c < last) DrawLine(dc, col->pen, x - 1, headerTop, x - 1, usedBottom, col->pen.widthX);
+      // As for the row lines below: a line far enough from the clip sets none of its pixels.
+      const int reach = std::max(1, col->pen.widthX);
+      if (c < last && x - 1 + reach >= clip.left && x - 1 - reach < clip.right)
+        DrawLine(dc, col->pen, x - 1, headerTop, x - 1, usedBottom, col->pen.widthX);
     }
     if (!(m_wStyle & DOS_TITLE_COLUMN)) {
-      for (int j = 0; j < std::min(m_nRowsUsed - m_nScrollRow - g * m_nRowsPerGroup, m_nRowsPerGroup); ++j) {
+      // A row's line lies at its bottom and may be wider than a pixel: rows that far from the clip are looked at too.
+      int firstSlot = 0, lastSlot = m_nRowsPerGroup;
+      SlotsNearClip(clip, std::max(1, m_offsets.widestRowPen) + 1, &firstSlot, &lastSlot);
+      for (int j = firstSlot; j < std::min({m_nRowsUsed - m_nScrollRow - g * m_nRowsPerGroup, m_nRowsPerGroup, lastSlot}); ++j) {
         // A line far enough from the clip sets none of its pixels.
         auto missesClip = [&](int y, int width) { return y + std::max(1, width) < clip.top || y - std::max(1, width) >= clip.bottom; };
         int top, bottom;

@@ -269,6 +269,8 @@ class CDrawTable : public CDrawObj {
     std::vector<int> colLeft;    // column i: widths of columns 0..i-1
     std::vector<int> shownLeft;  // column i: widths of the shown columns among 0..i-1
     CRect content;               // the inside of the frame, where the cells lie
+    bool rowsRise = false;       // no slot's height is negative, so the slots lie in their order
+    int widestRowPen = 0;        // the widest pen of a row line
   };
   void KeepLineOffsets();
   // FrameToContent of the table's rectangle.
@@ -276,6 +278,10 @@ class CDrawTable : public CDrawObj {
   // The top and bottom of a shown row from the kept offsets, as GetCellRect places its cells; false
   // when the offsets are not kept or the row is not shown.
   bool KeptRowSpan(int row, int* top, int* bottom) const;
+  // Slots [*first, *last) of a one-group table that may come within margin pixels of the clip;
+  // every shown row of another slot lies wholly above or below that. False when the kept offsets
+  // cannot tell.
+  bool SlotsNearClip(const CRect& clip, int margin, int* first, int* last) const;
   // A shown row that lies wholly above or below the clip, known from the kept offsets alone.
   bool RowMissesClip(int row, const CRect& clip) const {
     int top, bottom;
@@ -294,6 +300,10 @@ class CDrawTable : public CDrawObj {
   // Refresh's pieces.
   bool ResolveRow(int w);
   bool RowUnchanged(int w) const;
+  // A row of a real contract, its key's hint still on its record and no underlying to follow, whose
+  // quote kept the stamp the row was filled under: ResolveRow would leave its key as it is and
+  // RowUnchanged would skip it, so it is skipped without resolving.
+  bool RowKeptItsStamp(int w) const;
   // The linked contracts of row w's association (m_pComposite): their keys and whether each quote has
   // data; each linked quote's change is seen once by the row. True when a linked quote changed. An
   // association without a first linked key, or with an unknown one, is dropped for this row.

@@ -103,6 +103,23 @@ bool CDrawTable::ResolveRow(int w) {
   return true;
 }
 
+bool CDrawTable::RowKeptItsStamp(int w) const {
+  const ST_ContractKey& k = m_pKeys[w];
+  const auto stored = static_cast<uint16_t>(m_rowStamps[w]);
+  if (stored == 0 || k.selector != SEL_REAL || k.market == 0 || k.index < 0) return false;
+  // The bytes FindCodeRec compares before it trusts a hint: the market and the code.
+  constexpr size_t kKeyBytes = 1 + sizeof k.code;
+  if (IsQhMarket(k.market)) {
+    if (g_pQhCodes == nullptr || g_pQhHq == nullptr || g_pQhContracts == nullptr || k.index >= g_nQhCodes) return false;
+    if ((g_pQhContracts[k.index].kindFlags & QH_KIND_OPTION) || std::memcmp(&g_pQhCodes[k.index], &k, kKeyBytes) != 0)
+      return false;
+    return stored == static_cast<uint16_t>(g_pQhHq[k.index].stamp);
+  }
+  if (g_pZqCodes == nullptr || g_pZqHq == nullptr || k.index >= g_nZqCodes) return false;
+  if (std::memcmp(&g_pZqCodes[k.index], &k, kKeyBytes) != 0) return false;
+  return stored == static_cast<uint16_t>(g_pZqHq[k.index].stamp);
+}
+
 bool CDrawTable::RowUnchanged(int w) const {
   auto stored = static_cast<uint16_t>(m_rowStamps[w]);
   int16_t stamp = m_row.qh != nullptr ? m_row.qh->stamp : m_row.zq->stamp;
@@ -502,11 +519,20 @@ void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
   ChangedCells changed(this, view);
 
   const int rowsToFill = titled || appending ? m_nKeys : std::min(m_nKeys, cellRows);
+  const bool composite = (m_byRefreshFlags & kRefreshComposite) != 0;
+  // A push changes a few rows of many: the others are known unchanged from their key and stamp
+  // alone. The last row is still resolved, so the row state left behind is the last row's either way.
+  bool lastKept = false;
   for (int w = 0; w < rowsToFill; ++w) {
+    if (!composite && RowKeptItsStamp(w)) {
+      m_pComposite = nullptr;
+      lastKept = w == rowsToFill - 1;
+      continue;
+    }
     if (!ResolveRow(w)) continue;
     m_pComposite = nullptr;
     bool linkedChanged = false;
-    if (m_byRefreshFlags & kRefreshComposite) {
+    if (composite) {
       if (m_compositeRows.size() != size_t(m_nKeys)) m_compositeRows.assign(size_t(m_nKeys), ST_CompositeRow{});
       m_pComposite = FindCompositeField(m_row.key);
       linkedChanged = CheckCompareRows(w);
@@ -541,6 +567,7 @@ void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
       ++changes;
     }
   }
+  if (lastKept) ResolveRow(rowsToFill - 1);
   if (changes == 0) return;
   const int page = m_nRowsPerGroup * m_nGroups;
   if (appending && m_nRowsUsed >= m_nRowsPerGroup) {

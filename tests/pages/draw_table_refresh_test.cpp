@@ -1,5 +1,7 @@
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/code_tables.h"
@@ -280,6 +282,122 @@ TEST_F(TableRefresh, AnUnchangedStampSkipsTheRowAndInvalidatesNothing) {
   t->Refresh(nullptr, &dc_);
   t->GetCellText(0, 0, &text);
   EXPECT_EQ(text, "+10.20");
+}
+
+// A table refreshed push after push skips the rows whose quotes kept their stamps; each time its
+// rows must hold what a table filled afresh from the same keys holds: the keys as resolved (a
+// relative row following its variety's main contract when another contract's open interest
+// passes it, a stale hint repaired), the stamps, the texts, and the resolved row the refresh ends on.
+TEST_F(TableRefresh, RowsSkippedOnTheirStampsEndAsAFreshTableFillsThem) {
+  ST_CodeRec next = qh_[QH_CU];
+  std::memcpy(next.code, "cu2602", 6);
+  next.number = QH_N;
+  qh_.push_back(next);
+  contracts_.push_back(contracts_[QH_CU]);
+  std::memcpy(contracts_[QH_N].instrumentId, "cu2602", 6);
+  qhHq_.push_back(ST_QhHq{});
+  series_.resize(3, ST_OptSeries{});
+  series_[1].order = 1;
+  series_[2].order = 2;
+  contracts_[QH_CU].series = 1;
+  contracts_[QH_N].series = 2;
+  g_pQhCodes = qh_.data();
+  g_nQhCodes = QH_N + 1;
+  g_pQhContracts = contracts_.data();
+  g_pQhHq = qhHq_.data();
+  g_pOptSeries[0] = series_.data();
+  g_nOptSeries[0] = 3;
+  ST_PzKey variety{'0', {'c', 'u', '2'}, 0, 0, 0, 0, 0};
+  ST_PzSlots slots{};
+  slots.slot[0] = QH_CU;
+  slots.slot[1] = QH_N;
+  slots.count = 2;
+  g_pPzKeys = &variety;
+  g_pPzSlots = &slots;
+  g_nPzKeys = 1;
+  struct Unhook {
+    ~Unhook() {
+      g_pPzKeys = nullptr;
+      g_pPzSlots = nullptr;
+      g_nPzKeys = 0;
+    }
+  } unhook;
+
+  SetColumn(0, 8, 0x11);
+  SetColumn(1, 199, 0);
+  ST_ContractKey main = QhKey(QH_CU);
+  std::memcpy(main.code, "cu2000", 6);
+  main.index = -1;
+  main.selector = SEL_MAIN;
+  ST_ContractKey staleHint = ZqKey(ZQ_SH_STOCK);
+  staleHint.index = ZQ_SH_B;
+  // In the order of a sorted report, not of the tables.
+  const ST_ContractKey keys[] = {ZqKey(ZQ_SZ_STOCK), main, staleHint, QhKey(QH_IO_CALL), QhKey(QH_CU), ZqKey(ZQ_SH_INDEX)};
+  constexpr int kRows = static_cast<int>(std::size(keys));
+  CDrawTable* kept = MakeTable({0, 1}, kRows);
+  kept->SetContractKeys(keys, kRows, &dc_);
+
+  auto pushCu = [&](int i, int32_t last, int32_t openInterest) {
+    Qh(i).SetWord(8, last);
+    Qh(i).SetWord(QH_WORD_OPEN_INTEREST, openInterest);
+    Touch(Qh(i));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> push;
+  } steps[] = {
+      {"every row's first fill",
+       [&] {
+         for (int i = 0; i < ZQ_N; ++i) {
+           Zq(i).SetWord(8, 1000 + i);
+           Touch(Zq(i));
+         }
+         pushCu(QH_CU, 70100, 500);
+         pushCu(QH_N, 70200, 100);
+         Touch(Qh(QH_IO_CALL));
+         Touch(Qh(QH_IF));
+       }},
+      {"the first row alone", [&] { Zq(ZQ_SZ_STOCK).SetWord(8, 2050), Touch(Zq(ZQ_SZ_STOCK)); }},
+      {"another contract of the variety takes the lead", [&] { pushCu(QH_N, 70300, 900); }},
+      {"the contract left behind", [&] { pushCu(QH_CU, 70400, 600); }},
+      {"the option's underlying", [&] { Qh(QH_IF).SetWord(8, 30500), Touch(Qh(QH_IF)); }},
+      {"the last row alone", [&] { Zq(ZQ_SH_INDEX).SetWord(8, 3100), Touch(Zq(ZQ_SH_INDEX)); }},
+      {"nothing", [] {}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.push();
+    kept->Refresh(nullptr, &dc_);
+    CDrawTable* fresh = MakeTable({0, 1}, kRows);
+    fresh->SetContractKeys(keys, kRows, &dc_);
+    fresh->Refresh(nullptr, &dc_);
+    for (int w = 0; w < kRows; ++w) {
+      SCOPED_TRACE("row " + std::to_string(w));
+      EXPECT_EQ(std::memcmp(&kept->m_pKeys[w], &fresh->m_pKeys[w], sizeof(ST_ContractKey)), 0);
+      EXPECT_EQ(kept->m_rowStamps[w], fresh->m_rowStamps[w]);
+      for (int col = 0; col < 2; ++col) {
+        CString a, b;
+        kept->GetCellText(col, w, &a);
+        fresh->GetCellText(col, w, &b);
+        EXPECT_EQ(a, b) << "column " << col;
+      }
+    }
+    // The column being filled is the last one filled, so it is not part of what is compared.
+    const ST_RefreshRow& a = kept->m_row;
+    const ST_RefreshRow& b = fresh->m_row;
+    EXPECT_EQ(std::memcmp(&a.key, &b.key, sizeof a.key), 0);
+    EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(a.zq, b.zq);
+    EXPECT_EQ(a.qh, b.qh);
+    EXPECT_EQ(a.finance, b.finance);
+    EXPECT_EQ(a.contract, b.contract);
+    EXPECT_EQ(a.reference, b.reference);
+    EXPECT_EQ(a.divisor, b.divisor);
+    EXPECT_EQ(a.decimals, b.decimals);
+  }
+  CString code;
+  kept->GetCellText(1, 1, &code);
+  EXPECT_EQ(code, "cu2602") << "the relative row follows the lead";
 }
 
 TEST_F(TableRefresh, AnOptionRowFollowsItsUnderlying) {

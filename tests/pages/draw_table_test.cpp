@@ -482,6 +482,91 @@ TEST_F(DrawTable, AnArrowStaysInsideTheCellOfAValueThatFillsIt) {
 
 // A push repaints only its row's cells; the rows, bands and separator lines passed over outside the
 // clip must leave the picture as a whole repaint leaves it, in both groups.
+// A paint through a clip looks only at the rows and column lines about it; rows of several heights
+// whose lines, like the columns', are wider than a pixel must still come out as a whole repaint
+// draws them, for clips on, beside and across the rows' and cells' edges.
+TEST_F(DrawTable, AClipAnywhereOverRowsOfSeveralHeightsAndWideLinesHasThePixelsOfAWholeRepaint) {
+  CDrawTable* t = Grouped(1, 6);
+  t->m_bListTable = 1;
+  for (int i = 0; i < 2; ++i) Col(t, i)->pen = {PS_SOLID, 3, 3, 6};
+  const int heights[] = {12, 14, 16, 12, 13, 15};
+  const int penWidths[] = {1, 3, 1, 4, 2, 1};
+  DeleteTableLines(&t->m_rows);
+  for (int j = 0; j < 6; ++j) {
+    auto* r = new ST_TableLine;
+    r->InitTitled(heights[j], "", 0, 0, -1, 5);
+    r->pen = {PS_SOLID, penWidths[j], penWidths[j], 5};
+    t->m_rows.Add(r);
+  }
+  t->m_position.bottom += 10;  // room for the taller rows
+  t->m_rcLayout = t->m_position;
+  t->m_nRowsUsed = 6;
+  const COLORREF rowLine = GetSchemeColor(5), colLine = GetSchemeColor(6);
+  g_sysControl.SetColor(5, RGB(200, 0, 0), TRUE);
+  g_sysControl.SetColor(6, RGB(0, 200, 0), TRUE);
+  for (int row = 0; row < 6; ++row)
+    for (int col = 0; col < 2; ++col) t->SetCellText(col, row, (" " + std::to_string(row * 10 + col)).c_str(), &dc_, 1);
+  const CRect area = t->m_position;
+  auto paint = [&](CDC& dc, const CRect* clip) {
+    if (clip != nullptr) dc.IntersectClipRect(clip);
+    dc.FillSolidRect(clip != nullptr ? clip : &area, RGB(0, 0, 0));
+    t->Draw(&dc, clip);
+    dc.SelectClipRgn(nullptr);
+  };
+  CDC whole, part;
+  CBitmap wholeBits, partBits;
+  for (auto [dc, bits] : {std::pair{&whole, &wholeBits}, std::pair{&part, &partBits}}) {
+    dc->CreateCompatibleDC(nullptr);
+    bits->CreateCompatibleBitmap(dc, area.Width(), area.Height());
+    dc->SelectObject(bits);
+  }
+  auto pixels = [&](CDC& dc) {
+    std::vector<COLORREF> p;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) p.push_back(dc.GetPixel(x, y));
+    return p;
+  };
+  int value = 0;
+  for (int row = 0; row < 6; ++row) {
+    paint(whole, nullptr);
+    const std::vector<COLORREF> wholePixels = pixels(whole);
+    CRect cell;
+    ASSERT_TRUE(t->GetCellRect(1, row, &cell));
+    const struct {
+      const char* what;
+      CRect clip;
+    } clips[] = {
+        {"the row", CRect(area.left, cell.top, area.right, cell.bottom)},
+        {"its top pixel", CRect(area.left, cell.top, area.right, cell.top + 1)},
+        {"its bottom pixel", CRect(area.left, cell.bottom - 1, area.right, cell.bottom)},
+        {"the pixel above it", CRect(area.left, cell.top - 1, area.right, cell.top)},
+        {"the pixel below it", CRect(area.left, cell.bottom, area.right, cell.bottom + 1)},
+        {"across its lower edge", CRect(cell.left, cell.bottom - 3, cell.right, cell.bottom + 3)},
+        {"the cell", cell},
+        {"beside the cell's left edge", CRect(cell.left - 3, cell.top, cell.left, cell.bottom)},
+        {"a column left of the cell", CRect(cell.left - 2, cell.top, cell.left - 1, cell.bottom)},
+    };
+    for (const auto& c : clips) {
+      SCOPED_TRACE(std::string(c.what) + " of row " + std::to_string(row));
+      // A stale picture under the clip, then the clip's paint.
+      paint(part, nullptr);
+      part.FillSolidRect(&c.clip, RGB(90, 90, 90));
+      paint(part, &c.clip);
+      EXPECT_EQ(pixels(part), wholePixels);
+    }
+    // A new value repainted through its cell alone.
+    t->SetCellText(1, row, (" " + std::to_string(90000 + ++value)).c_str(), &dc_, 1);
+    paint(part, nullptr);
+    paint(whole, nullptr);
+    t->SetCellText(1, row, (" " + std::to_string(80000 + value)).c_str(), &dc_, 1);
+    paint(part, &cell);
+    paint(whole, nullptr);
+    EXPECT_EQ(pixels(part), pixels(whole)) << "row " << row;
+  }
+  g_sysControl.SetColor(5, rowLine, TRUE);
+  g_sysControl.SetColor(6, colLine, TRUE);
+}
+
 TEST_F(DrawTable, ARowRepaintedThroughItsClipHasThePixelsOfAWholeRepaint) {
   CDrawTable* t = Grouped(2, 4);
   t->m_bListTable = 1;
