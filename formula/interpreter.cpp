@@ -1637,9 +1637,9 @@ bool FormerEngine::StoreElementLine(int l, int from, int start, int to) {
 
 // DIF:EMA(X,A)-EMA(Y,B); DEA:EMA(DIF,C); MACD:(DIF-DEA)*K, three value or hidden lines in that order
 // with A, B, C and K constants, each call and operator read only where the three statements read it:
-// the three lines are computed in one loop, their calls' running values never stored. The lines run
-// at the first line's lag (the calls are not stepped side by side with the others), so the lines
-// reading them run as late as before or later.
+// the three lines are computed in one loop, their calls' running values never stored. The three run
+// at the first line's lag (the calls are not stepped side by side with the other recurrences), and the
+// lines and recurrences reading them take their lags from theirs as from any line's.
 void FormerEngine::PlanMacds() {
   macds_.clear();
   macdOf_.assign(lines_.size(), -1);
