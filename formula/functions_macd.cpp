@@ -44,9 +44,9 @@ using F4 = float __attribute__((vector_size(16)));
 constexpr V4 kMissing{M, M, M, M};
 // The doubles whose float is finite are those below the midpoint of FLT_MAX and 2^128 in magnitude.
 constexpr double kFloatEnd = 0x1.ffffffp127;
-// Values below 2^100 in magnitude make no missing value, no float that is not finite and no
-// difference equal to FN_MISSING in the three statements while |K| <= 2^20: four bars of them take
-// the steps without the checks.
+// The first two calls' values below 2^100 in magnitude make DIF's floats finite and never missing;
+// with DEA's call's values below it too, DEA's and MACD's floats are finite and MACD's operands and
+// difference never missing while |K| <= 2^20: four bars of them take the steps without the checks.
 constexpr double kPlain = 0x1p100;
 constexpr double kPlainFactor = 0x1p20;
 
@@ -135,7 +135,7 @@ FORMER_WIDE_LOOPS void FnMacd(const FnMacdCalls& c, const double* x, const doubl
       }
       return r;
     };
-    // Both at once, DEA's call four bars behind.
+    // Both at once, DEA's call kAhead bars behind.
     auto all3 = [&](int b, V4 v, V4& pa, V4& pb) KERNEL_LAMBDA {
       V4 p, q, r;
       for (int j = 0; j < 4; ++j) {
@@ -166,17 +166,22 @@ FORMER_WIDE_LOOPS void FnMacd(const FnMacdCalls& c, const double* x, const doubl
                           : StoredOr(t * k, (v == kMissing) | (w == kMissing) | (t == kMissing));
       std::memcpy(macd + b, &fm, sizeof fm);
     };
+    // DIF's floats of the two next four bars as doubles, and whether the first two calls' values
+    // there were under the bound.
     V4 pa, pb;
     first2(i, pa, pb);
     V4 v0 = difs(i, pa, pb, false);
     first2(i + 4, pa, pb);
     V4 v1 = difs(i + 4, pa, pb, false);
+    bool plain0 = false, plain1 = false;
     for (; i + kAhead + 4 <= keep; i += 4) {
       const V4 pc = all3(i + kAhead, v0, pa, pb);
       const bool plain = All((Magnitude(pa) < plainEnd) & (Magnitude(pb) < plainEnd) & (Magnitude(pc) < plainEnd));
-      deas(i, v0, pc, plain);
+      deas(i, v0, pc, plain && plain0);
       v0 = v1;
+      plain0 = plain1;
       v1 = difs(i + kAhead, pa, pb, plain);
+      plain1 = plain;
     }
     deas(i, v0, third(v0), false);
     deas(i + 4, v1, third(v1), false);
