@@ -115,13 +115,15 @@ void PerBarCounters(benchmark::State& state, int bars, long allocations) {
 // The columns and per-call state a plan would hold, allocated once before the timing.
 struct Columns {
   std::vector<double> a, b, c, d, e, f;
+  std::vector<float> lines[3];
   std::vector<uint8_t> marks;
   std::vector<ST_FormerDrawRec> records;
   FnCostBins bins;
   CSarCalc sar;
   explicit Columns(int n)
-      : a(size_t(n)), b(size_t(n)), c(size_t(n)), d(size_t(n)), e(size_t(n)), f(size_t(n)), marks(size_t(n)),
-        records(size_t(n)) {}
+      : a(size_t(n)), b(size_t(n)), c(size_t(n)), d(size_t(n)), e(size_t(n)), f(size_t(n)),
+        lines{std::vector<float>(size_t(n)), std::vector<float>(size_t(n)), std::vector<float>(size_t(n))},
+        marks(size_t(n)), records(size_t(n)) {}
 };
 
 using Compute = std::function<void(const BenchBars&, Columns&, int n)>;
@@ -305,6 +307,18 @@ void BM_MacdHandFused(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_MacdHandFused);
+
+// The engine's kernel of MACD's three statements as a plain loop over the bars: the three EMAs, their
+// warm-ups and the three lines' floats, as the plan runs it when it recognises the statements.
+void BM_MacdFusedKernel(benchmark::State& state) {
+  RunFunction(state, kChainBars, [](const BenchBars& b, Columns& c, int n) {
+    const FnMacdCalls calls{{12, 26, 9}, {12, 26, 34}, {25, 33, 33}, 2};
+    FnMacdState st{};
+    FnMacd(calls, b.close.data(), b.close.data(), 0, n, &st, c.lines[0].data(), c.lines[1].data(),
+           c.lines[2].data(), nullptr);
+  });
+}
+BENCHMARK(BM_MacdFusedKernel);
 
 // BOLL by hand in one loop: a sliding sum and sum of squares of CLOSE over 20 bars, the sample
 // deviation from them, the bands at two deviations.

@@ -138,6 +138,28 @@ void FnSumBars(const double* x, FnSeries a, int from, int to, double* out);
 // FILTER(X, N): X true and no kept signal on the N bars before gives 1 (a kept signal), else 0. Cache.
 void FnFilter(const double* x, double n, int from, int to, double* out);
 
+// ---- MACD's statements in one loop: functions_macd.cpp -------------------------------------------
+// DIF:EMA(X,A)-EMA(Y,B); DEA:EMA(DIF,C); MACD:(DIF-DEA)*K with the bits of the three statements run
+// one after the other: DIF's float from the two calls, DEA's call stepping over DIF's floats, MACD's
+// float from both lines' floats, each line FLT_MAX before its first bar and where its float is not
+// finite, a missing operand giving a missing result.
+struct FnMacdCalls {
+  int n[3];      // the periods of EMA(X,A), EMA(Y,B) and EMA(DIF,C), each above 0
+  int L[3];      // their warm-ups
+  int first[3];  // the first bar of DIF, DEA and MACD
+  double k;
+};
+// The three calls' running values after a bar (0 at the start; in a seed window the sum so far).
+struct FnMacdState {
+  double e[3];
+};
+constexpr int FN_MACD_TAIL = 16;
+// Bars [from, to) from the values after bar from - 1 in state, which then holds those after bar
+// to - 1; tail, when not null, receives the values after each of the last FN_MACD_TAIL bars at
+// tail[bar % FN_MACD_TAIL]. The lines are indexed by bar.
+void FnMacd(const FnMacdCalls& c, const double* x, const double* y, int from, int to, FnMacdState* state,
+            float* dif, float* dea, float* macd, FnMacdState* tail);
+
 // ---- Element-wise functions: functions_elements.cpp ----------------------------------------------
 // A result that is not finite (SQRT(-1), LN(0), EXP overflow, POW) is stored as FN_MISSING.
 enum class FnMath { SIN, COS, TAN, ASIN, ACOS, ATAN, EXP, LN, LOG, ABS, SQRT };

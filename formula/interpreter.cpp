@@ -258,6 +258,7 @@ struct FormerEngine::Node {
   bool isConst = false;   // value at every bar
   bool live = false;      // a live or financial field: one value, read again every run
   bool hasCross = false;  // CROSS or LONGCROSS below: the bars where it runs matter
+  uint8_t fused = 0;      // computed by a MACD-shaped unit: 1, or 2 for a call reading the unit's input
   double value = 0;
   int col = -1;      // output column
   int fill = -1;     // a column holding the constant value, for kernels that read columns
@@ -447,6 +448,7 @@ int FormerEngine::Prepare(std::shared_ptr<const FormerImage> image, const float*
   }
   for (const Node& nd : nodes_)
     if (nd.fill >= 0) cols_[size_t(nd.fill)].Refill(nodes_[size_t(Resolve(int(&nd - nodes_.data())))].value);
+  PlanMacds();
   ShareWindowMeans();
   PlanPipeline();
   PlanFloatReads();
@@ -805,7 +807,8 @@ void FormerEngine::PlanFloatReads() {
       reads(image_->NodeIndex(FormerNodeOperand(nd.v, 0)), true);
       if (!FormerIsUnary(nd.v.nType)) reads(image_->NodeIndex(FormerNodeOperand(nd.v, 1)), true);
     }
-    for (size_t k = 0; k < nd.args.size(); ++k) reads(nd.args[k], (stepped[n] && k == 0) || ElementWise(nd));
+    for (size_t k = 0; k < nd.args.size(); ++k)
+      reads(nd.args[k], (stepped[n] && k == 0) || ElementWise(nd) || nd.fused == 1);
   }
   for (const auto& line : lines_) reads(line.root, false);
   stmtFloats_.assign(nS, 0);
@@ -959,6 +962,12 @@ void FormerEngine::PlanScratch() {
     scratchOf_[size_t(nd.col)] = int(scratch_.size());
     scratch_.emplace_back();
   }
+  // What a MACD-shaped unit computes never goes through a column.
+  for (const Node& nd : nodes_) {
+    if (!nd.fused || nd.col < 0 || scratchOf_[size_t(nd.col)] >= 0 || readBack[size_t(nd.col)]) continue;
+    scratchOf_[size_t(nd.col)] = int(scratch_.size());
+    scratch_.emplace_back();
+  }
   PlanCarries(uses, lag, readBack);
   PlanRings(lag);
   PlanWindows();
@@ -1095,6 +1104,7 @@ void FormerEngine::PlanWindows() {
       const bool window = (id == FORMER_FN_MA || id == FORMER_FN_HHV || id == FORMER_FN_LLV || id == FORMER_FN_REF) &&
                           nd.args.size() == 2 && nd.meanOut < 0 && nd.meanFrom < 0 && N > 0;
       if (stepped[n] && k == 0) read(a, std::max(N, 0), nd.depth, nd.depth);
+      else if (nd.fused == 2 && k == 0) read(a, 0, lo[n], hi[n]);
       else if (window && k == 0) read(a, N, lo[n], hi[n]);
       else if (ElementWise(nd)) read(a, 0, lo[n], hi[n]);
       else unfit(a);
@@ -1500,6 +1510,10 @@ double* FormerEngine::Mean(const Node& nd, int to) {
 }
 
 void FormerEngine::RunLine(int l, int from, int to) {
+  if (const int u = macdOf_[size_t(l)]; u >= 0) {
+    if (macds_[size_t(u)].line[0] == l) RunMacd(u, from, to);
+    return;
+  }
   const FormerLinePlan& line = lines_[size_t(l)];
   const int first = line.lookback - 1;
   const uint8_t* mask = nullptr;
@@ -1621,6 +1635,118 @@ bool FormerEngine::StoreElementLine(int l, int from, int start, int to) {
   return true;
 }
 
+// DIF:EMA(X,A)-EMA(Y,B); DEA:EMA(DIF,C); MACD:(DIF-DEA)*K, three value or hidden lines in that order
+// with A, B, C and K constants, each call and operator read only where the three statements read it:
+// the three lines are computed in one loop, their calls' running values never stored. The three run
+// at the first line's lag (the calls are not stepped side by side with the other recurrences), and the
+// lines and recurrences reading them take their lags from theirs as from any line's.
+void FormerEngine::PlanMacds() {
+  macds_.clear();
+  macdOf_.assign(lines_.size(), -1);
+  if (!blockable_) return;
+  std::vector<int> uses(nodes_.size(), 0);
+  auto use = [&](int n) {
+    if (n >= 0) ++uses[size_t(Resolve(n))];
+  };
+  for (const Node& nd : nodes_) {
+    if (nd.fwd >= 0 || !nd.planned) continue;
+    if (FormerIsOperator(nd.v.nType) && nd.col >= 0 && !nd.isConst) {
+      use(image_->NodeIndex(FormerNodeOperand(nd.v, 0)));
+      if (!FormerIsUnary(nd.v.nType)) use(image_->NodeIndex(FormerNodeOperand(nd.v, 1)));
+    }
+    for (int a : nd.args) use(a);
+  }
+  for (const auto& line : lines_)
+    if (line.kind != FORMER_LINE_DRAWING) use(line.root);
+  // A node of the shape: computed here, read once.
+  auto own = [&](int n) {
+    const Node& nd = nodes_[size_t(n)];
+    return nd.planned && nd.fwd < 0 && !nd.isConst && nd.col >= 0 && !nd.hasCross && nd.mask1 < 0 && nd.readStmt < 0 &&
+           uses[size_t(n)] == 1;
+  };
+  auto constant = [&](int n) {
+    const Node& nd = nodes_[size_t(Resolve(n))];
+    return nd.isConst && !nd.live;
+  };
+  auto period = [&](int call) {
+    const Node& nd = nodes_[size_t(call)];
+    return constant(nd.args[1]) ? FnTrunc(nodes_[size_t(Resolve(nd.args[1]))].value) : 0;
+  };
+  auto ema = [&](int n) {
+    const Node& nd = nodes_[size_t(n)];
+    return own(n) && nd.v.nType == FORMER_NODE_CALL && FormerCallField(nd.v, 0) == FORMER_FN_EMA && nd.args.size() == 2 &&
+           period(n) > 0;
+  };
+  auto op = [&](int n, int16_t type) {
+    const Node& nd = nodes_[size_t(n)];
+    return own(n) && nd.v.nType == type;
+  };
+  auto operand = [&](int n, int k) { return image_->NodeIndex(FormerNodeOperand(nodes_[size_t(n)].v, k)); };
+  auto readsLine = [&](int n, int l) {
+    return n >= 0 && nodes_[size_t(n)].fwd < 0 && nodes_[size_t(n)].readStmt == lines_[size_t(l)].stmt;
+  };
+  auto valueLine = [&](int l) {
+    const FormerLinePlan& line = lines_[size_t(l)];
+    return macdOf_[size_t(l)] < 0 && line.maskCol < 0 &&
+           (line.kind == FORMER_LINE_VALUE || line.kind == FORMER_LINE_HIDDEN);
+  };
+  const int count = LineCount();
+  for (int l0 = 0; l0 < count; ++l0) {
+    const int r0 = lines_[size_t(l0)].root;
+    if (!valueLine(l0) || !op(r0, FORMER_OP_SUB)) continue;
+    const int a = Resolve(operand(r0, 0)), b = Resolve(operand(r0, 1));
+    if (a == b || !ema(a) || !ema(b)) continue;
+    const int x = nodes_[size_t(a)].args[0], y = nodes_[size_t(b)].args[0];
+    const Node& nx = nodes_[size_t(Resolve(x))];
+    const Node& ny = nodes_[size_t(Resolve(y))];
+    if (nx.isConst || ny.isConst || nx.hasCross || ny.hasCross) continue;
+    for (int l1 = l0 + 1; l1 < count; ++l1) {
+      const int r1 = lines_[size_t(l1)].root;
+      if (!valueLine(l1) || !ema(r1) || !readsLine(nodes_[size_t(r1)].args[0], l0)) continue;
+      for (int l2 = l1 + 1; l2 < count; ++l2) {
+        const int r2 = lines_[size_t(l2)].root;
+        if (!valueLine(l2) || !op(r2, FORMER_OP_MUL) || !constant(operand(r2, 1))) continue;
+        const int d = Resolve(operand(r2, 0));
+        if (!op(d, FORMER_OP_SUB) || !readsLine(operand(d, 0), l0) || !readsLine(operand(d, 1), l1)) continue;
+        MacdUnit m;
+        m.line[0] = l0, m.line[1] = l1, m.line[2] = l2;
+        m.x = x, m.y = y;
+        const int calls[3] = {a, b, r1};
+        for (int k = 0; k < 3; ++k) {
+          m.calls.n[k] = period(calls[k]);
+          m.calls.L[k] = nodes_[size_t(calls[k])].L;
+          m.calls.first[k] = lines_[size_t(m.line[k])].lookback - 1;
+        }
+        m.calls.k = nodes_[size_t(Resolve(operand(r2, 1)))].value;
+        for (int n : {r0, r1, r2, d}) nodes_[size_t(n)].fused = 1;
+        nodes_[size_t(a)].fused = nodes_[size_t(b)].fused = 2;
+        for (int l : m.line) macdOf_[size_t(l)] = int(macds_.size());
+        macds_.push_back(m);
+        break;
+      }
+      if (macdOf_[size_t(l0)] >= 0) break;
+    }
+  }
+}
+
+// A MACD-shaped unit's three lines over [from, to), continuing from the calls' values after bar
+// from - 1 (kept from the block before, or in the tail at a run's first block).
+void FormerEngine::RunMacd(int u, int from, int to) {
+  MacdUnit& m = macds_[size_t(u)];
+  Exec(m.x, nullptr, from, to);
+  Exec(m.y, nullptr, from, to);
+  if (m.next != from) m.state = from > 0 ? m.tail[(from - 1) % FN_MACD_TAIL] : FnMacdState{};
+  // Only the blocks that reach the run's last bars keep their values.
+  const bool keep = to + FN_MACD_TAIL > runTo_;
+  FnMacd(m.calls, XCol(m.x), XCol(m.y), from, to, &m.state, LineAt(m.line[0], from), LineAt(m.line[1], from),
+         LineAt(m.line[2], from), keep ? m.tail : nullptr);
+  m.next = to;
+  const int kept = keep ? std::max(from, to - FN_MACD_TAIL) : to;
+  if (kept != m.end) m.begin = kept;
+  m.end = to;
+  m.begin = std::max(m.begin, m.end - FN_MACD_TAIL);
+}
+
 int FormerEngine::Run(int from, int to) {
   if (!image_ || from < 0 || from >= to || to > capacity_) return to;
   std::fill(laneStored_.begin(), laneStored_.end(), std::pair<int, int>{0, -1});
@@ -1629,6 +1755,7 @@ int FormerEngine::Run(int from, int to) {
   // The bars may have changed since the last run: windows are filled again.
   for (FieldWindow& w : windows_) w.from = w.to = 0;
   earliest_ = from;
+  runTo_ = to;
   if (blockable_) {
     from = CarriedFrom(from);
     // Every kernel continues from its own column below the range, so the range runs in blocks that
@@ -1711,9 +1838,16 @@ int FormerEngine::CarriedFrom(int from) {
   if (from <= ringSeedBar_) from = 0;
   for (const Carry& c : carries_)
     if (from > 0 && !(from > c.begin && from <= c.end)) from = 0;
+  for (const MacdUnit& m : macds_)
+    if (from > 0 && !(from > m.begin && from <= m.end)) from = 0;
   for (Carry& c : carries_) {
     c.end = from;
     if (from == 0) c.begin = 0;
+  }
+  for (MacdUnit& m : macds_) {
+    m.end = from;
+    if (from == 0) m.begin = 0;
+    m.next = -1;
   }
   return from;
 }
@@ -1746,7 +1880,7 @@ void FormerEngine::KeepCarried() {
 
 bool FormerEngine::Batchable(int n) const {
   const Node& nd = nodes_[size_t(n)];
-  if (nd.v.nType != FORMER_NODE_CALL || nd.fwd >= 0 || nd.col < 0 || nd.hasCross) return false;
+  if (nd.v.nType != FORMER_NODE_CALL || nd.fwd >= 0 || nd.col < 0 || nd.hasCross || nd.fused) return false;
   const int id = FormerCallField(nd.v, 0);
   const size_t c = id == FORMER_FN_EMA ? 2 : id == FORMER_FN_SMA ? 3 : 0;
   if (c == 0 || nd.args.size() != c) return false;

@@ -155,6 +155,8 @@ class FormerEngine {
   bool StoreOperatorLine(int line, int from, int start, int to);
   bool StoreOperatorPair(int16_t outer, int x, int v, int from, int start, int to, float* out);
   bool StoreElementLine(int line, int from, int start, int to);
+  void PlanMacds();
+  void RunMacd(int unit, int from, int to);
   double* Mean(const Node& nd, int to);
   template <class Range>
   void RunRecurrences(Range range);
@@ -222,6 +224,21 @@ class FormerEngine {
   };
   std::vector<Carry> carries_;
   std::vector<int> carryOf_;  // per node: its carry, -1 for none
+  // DIF:EMA(X,A)-EMA(Y,B); DEA:EMA(DIF,C); MACD:(DIF-DEA)*K computed in one loop (FnMacd) at the
+  // first line's turn: the calls' running values after the bar before each block, and after the last
+  // bars computed, bars [begin, end), bar i at tail[i % FN_MACD_TAIL], from which a later run continues.
+  struct MacdUnit {
+    int line[3] = {};
+    int x = -1, y = -1;  // the first two calls' inputs
+    FnMacdCalls calls{};
+    FnMacdState state{};
+    int next = -1;  // the bar state is before, -1 when it is to be taken from the tail
+    int begin = 0, end = 0;
+    FnMacdState tail[FN_MACD_TAIL] = {};
+  };
+  std::vector<MacdUnit> macds_;
+  std::vector<int> macdOf_;  // per line: its unit, -1 for none
+  int runTo_ = 0;            // the end of the run under way
   // A hidden line kept in blocks: bars [c * blockBars_, (c + 1) * blockBars_) at slot c % slots of its
   // store. It holds the blocks from the oldest one a reader is at to the one its line writes, and the
   // seed windows of the recurrences reading it.

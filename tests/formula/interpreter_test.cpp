@@ -201,6 +201,23 @@ std::vector<Formula> SmallFormulas() {
       "A:(EMA(C,4)+EMA(C,6))/2;B:EMA(O,3)*EMA(O,7);D:SMA(C,3,1)/SMA(O,4,1);E:(SMA(H,5,1)-SMA(L,5,1))*P1;",
       "X:IF(C>O,C-O,DRAWNULL);B:EMA(X,4);D:(X-B)*2;S:SMA(X,3,1);E:X/S;F:(S+X)/0;",
       "U:=MAX(C-REF(C,1),0);A:SMA(U,3,1)/SMA(U*0,5,1)*100;B:EMA(C,4)-EMA(C,6);D:EMA(C,4)+EMA(C,6);",
+      // MACD's three statements computed in one loop: missing values inside X, lines read back by
+      // later statements as floats and as doubles, two inputs, a hidden DIF, periods of 1, parameters,
+      // two units in one formula beside a CROSS, floats that are not finite, a factor past the bound of
+      // the unchecked steps, values about 2^100 where those steps end, a DIF past them that a long DEA
+      // keeps under them; then near-shapes that must run statement by statement (DEA over another
+      // line, a factor that varies, the operands swapped, a shared call).
+      "X:=IF(C>O AND REF(C,1)>REF(O,1),DRAWNULL,C);DIF:EMA(X,2)-EMA(X,7);DEA:EMA(DIF,3);M:(DIF-DEA)*2;",
+      "DIF:EMA(C,5)-EMA(O,11);DEA:EMA(DIF,4);M:(DIF-DEA)*3;A:DIF+DEA;B:MA(DEA,3);D:EMA(DIF,2);E:SMA(DEA,3,1)/DIF;",
+      "DIF:=EMA(C,1)-EMA(C,P1);DEA:EMA(DIF,1);M:(DIF-DEA)*P2;G:EMA(H,3)-EMA(L,8);K:EMA(G,P2);J:(G-K)*0.5;S:CROSS(K,G);",
+      "X:=C*1000000*1000000*1000000*1000000*1000000*1000000*1000000;DIF:EMA(X,3)-EMA(C,6);DEA:EMA(DIF,3);"
+      "M:(DIF-DEA)*(1000000*1000000*1000000*1000000*1000000*1000000*1000000);",
+      "X:=C*6*1000000*1000000*1000000*1000000*1000;DIF:EMA(X,3)-EMA(C,9);DEA:EMA(DIF,2);M:(DIF-DEA)*1048576;",
+      "X:=IF(BARSCOUNT(C)=2500,C*5*1000000*1000000*1000000*1000000*1000000,C);DIF:EMA(X,1)-EMA(C,2);"
+      "DEA:EMA(DIF,2100);M:(DIF-DEA)*1048576;",
+      "DIF:EMA(C,5)-EMA(C,11);G:C-O;DEA:EMA(G,4);M:(DIF-DEA)*2;",
+      "DIF:EMA(C,5)-EMA(C,11);DEA:EMA(DIF,4);M:(DIF-DEA)*V;N:(DEA-DIF)*2;",
+      "DIF:EMA(C,5)-EMA(C,11);DEA:EMA(DIF,4);M:(DIF-DEA)*2;R:EMA(C,11)/2;",
   };
   std::vector<Formula> out;
   int k = 0;
