@@ -2,6 +2,11 @@
 // stops a thread which takes them out of order.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
 #include "platform/afx/locks.h"
 
 // The order every thread takes them in: account, position, trade, order (with triggers, parked
@@ -12,8 +17,8 @@ enum class TradeLockRank : int { kAccount = 1, kPosition, kTrade, kOrder, kPendi
 // A CMutex that knows its rank. Taking it while the thread holds a lock of a later rank, or another
 // lock of the same rank, is an inversion: the process aborts with the two ranks on stderr, so the
 // deadlock shows in the first test that takes the wrong path instead of once in the field.
-// Taking a lock the thread already holds is fine (it is recursive).
-class CRankedMutex : public CMutex {
+// Taking a lock the thread already holds is fine (it is recursive). The Lock timeout is in ms.
+class CRankedMutex : public CSyncObject {
  public:
   explicit CRankedMutex(TradeLockRank rank) : rank_(rank) {}
   BOOL Lock(DWORD timeout = INFINITE) override;
@@ -21,6 +26,16 @@ class CRankedMutex : public CMutex {
   TradeLockRank Rank() const { return rank_; }
 
  private:
+  // The held-lock list already knows a thread's own re-takes, so the lock under it is taken once a
+  // nest and needs no recursion of its own. Free, it is one exchange each way; only a thread that
+  // finds it held waits on the condition.
+  bool Acquire(DWORD timeout);
+  bool AcquireWaiting(DWORD timeout);
+  void Release();
+
+  std::atomic<uint32_t> state_{0};  // 0 free, 1 held, 2 held and a thread may be waiting
+  std::mutex waitMutex_;
+  std::condition_variable freed_;
   TradeLockRank rank_;
 };
 
