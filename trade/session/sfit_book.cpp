@@ -175,7 +175,7 @@ void SfitBook::SetSfitMarginRate(uint8_t broker, const char* userId, const CThos
 }
 
 bool SfitBook::AccountKeyOf(uint8_t broker, const char* userId, ST_AccountKey* key) const {
-  CSingleLock lock(&store_->m_mutexAccount, TRUE);
+  CRankedHold lock(store_->m_mutexAccount);
   const int i = store_->FindAccountOfUser(broker, userId);
   if (i < 0) return false;
   *key = {store_->m_arrAccount[i].slot, store_->m_arrAccount[i].accountId};
@@ -252,7 +252,7 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
   int book = -1;  // the order whose hands and margin the account's own bookkeeping follows
   bool changed = false;
   {
-    CSingleLock lock(&store_->m_mutexOrder, TRUE);
+    CRankedHold lock(store_->m_mutexOrder);
     const int found = store_->FindCtpOrder(key.id, orderRef, in.FrontID, in.SessionID);
     if (found < 0) {
       const int at = store_->AddOrder(NewSfitOrder(in, c, key, exchange, pushed, static_cast<int32_t>(Now())));
@@ -304,12 +304,12 @@ void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdc
     // Found and put under one hold, so a fill another thread puts meanwhile is not added twice; its
     // order is read under the order lock taken inside it, so the open hands stored on the fill are
     // the ones of that moment.
-    CSingleLock trades(&store_->m_mutexTrade, TRUE);
+    CRankedHold trades(store_->m_mutexTrade);
     int at = store_->FindCtpTrade(key.id, exchange, tradeId, fill.tradeNo, fill.orderNo);
     if (at >= 0 && !(store_->m_arrTrade[at].reportSeq < fill.reportSeq || index >= 0)) return;
     at = store_->PutCtpTrade(at, fill, tradeId);
     const int32_t orderRef = SfitNumber(in.OrderRef);
-    CSingleLock orders(&store_->m_mutexOrder, TRUE);
+    CRankedHold orders(store_->m_mutexOrder);
     for (int i = store_->m_arrOrder.GetSize() - 1; i >= 0 && order < 0; --i) {
       ST_WtOrder& o = store_->m_arrOrder[i];
       if (o.accountId != key.id || o.exchange != exchange || o.orderNo != fill.orderNo || o.orderRef != orderRef)

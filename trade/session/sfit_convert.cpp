@@ -130,12 +130,14 @@ int32_t SfitNumber(const char* text, size_t size) {
   size_t from = 0;
   while (from < length && text[from] == ' ') ++from;
   if (length - from > 9) from = length - 10;
-  uint64_t v = 0;
-  for (size_t i = from; i < length; ++i) {
-    if (!IsDigit(text[i])) return 0;
-    v = v * 10 + static_cast<uint64_t>(text[i] - '0');
+  // Kept to 32 bits all along: the low bits of the whole number are the same.
+  uint32_t v = 0;
+  for (const char *p = text + from, *end = text + length; p != end; ++p) {
+    const uint32_t digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) return 0;
+    v = v * 10 + digit;
   }
-  return static_cast<int32_t>(static_cast<uint32_t>(v));
+  return static_cast<int32_t>(v);
 }
 
 int32_t SfitLocalTime(const char (&date)[9], const char (&time)[9]) {

@@ -18,7 +18,7 @@ enum class TradeLockRank : int { kAccount = 1, kPosition, kTrade, kOrder, kPendi
 // lock of the same rank, is an inversion: the process aborts with the two ranks on stderr, so the
 // deadlock shows in the first test that takes the wrong path instead of once in the field.
 // Taking a lock the thread already holds is fine (it is recursive). The Lock timeout is in ms.
-class CRankedMutex : public CSyncObject {
+class CRankedMutex final : public CSyncObject {
  public:
   explicit CRankedMutex(TradeLockRank rank) : rank_(rank) {}
   BOOL Lock(DWORD timeout = INFINITE) override;
@@ -37,6 +37,19 @@ class CRankedMutex : public CSyncObject {
   std::mutex waitMutex_;
   std::condition_variable freed_;
   TradeLockRank rank_;
+};
+
+// Holds a ranked lock for a scope, calling it directly where CSingleLock goes through the base
+// class: for the paths every CTP return takes.
+class CRankedHold {
+ public:
+  explicit CRankedHold(CRankedMutex& mutex) : mutex_(mutex) { mutex_.Lock(); }
+  ~CRankedHold() { mutex_.Unlock(); }
+  CRankedHold(const CRankedHold&) = delete;
+  CRankedHold& operator=(const CRankedHold&) = delete;
+
+ private:
+  CRankedMutex& mutex_;
 };
 
 // The rank of the latest lock the calling thread holds; 0 when it holds none.

@@ -15,7 +15,7 @@ int CTradeStore::AddAccount(const ST_TradeAccount& account) {
 }
 
 int CTradeStore::AddOrder(const ST_WtOrder& order) {
-  CSingleLock lock(&m_mutexOrder, TRUE);
+  CRankedHold lock(m_mutexOrder);
   m_arrOrder.SetSize(m_arrOrder.GetSize(), TradeArrayGrowBy(TradeArray::Order));
   const int index = static_cast<int>(m_arrOrder.Add(order));
   IndexOrder(index);
@@ -187,7 +187,7 @@ int CTradeStore::FindCtpTrade(uint16_t accountId, char exchange, const std::stri
 }
 
 int CTradeStore::PutCtpTrade(int index, const ST_CjTrade& trade, const std::string& tradeId) {
-  CSingleLock lock(&m_mutexTrade, TRUE);
+  CRankedHold lock(m_mutexTrade);
   tradeIds_.resize(static_cast<size_t>(m_arrTrade.GetSize()));
   if (index < 0) {
     m_arrTrade.SetSize(m_arrTrade.GetSize(), TradeArrayGrowBy(TradeArray::Trade));
