@@ -125,7 +125,9 @@ int32_t SfitMultiplierAt(int index) {
 }
 
 int32_t SfitNumber(const char* text, size_t size) {
-  size_t length = FieldLength(text, size);
+  // The fields are a dozen bytes or two: read here, not through the library's long-text search.
+  size_t length = 0;
+  while (length < size && text[length] != 0) ++length;
   while (length > 0 && text[length - 1] == ' ') --length;
   size_t from = 0;
   while (from < length && text[from] == ' ') ++from;

@@ -9,8 +9,9 @@ namespace {
 // Locks a thread holds at once are few; a deeper nest is itself a fault.
 constexpr int kMaxHeld = 16;
 
+// Zero-initialised, so a thread's list needs no first-use guard.
 struct HeldLocks {
-  const CRankedMutex* lock[kMaxHeld];
+  const CRankedMutex* lock[kMaxHeld] = {};
   int depth = 0;
 };
 
@@ -22,12 +23,6 @@ thread_local HeldLocks t_held;
 }
 
 }  // namespace
-
-bool CRankedMutex::Acquire(DWORD timeout) {
-  uint32_t free = 0;
-  if (state_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) return true;
-  return AcquireWaiting(timeout);
-}
 
 bool CRankedMutex::AcquireWaiting(DWORD timeout) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
@@ -44,8 +39,7 @@ bool CRankedMutex::AcquireWaiting(DWORD timeout) {
   return true;
 }
 
-void CRankedMutex::Release() {
-  if (state_.exchange(0, std::memory_order_release) != 2) return;
+void CRankedMutex::WakeWaiter() {
   std::lock_guard<std::mutex> wake(waitMutex_);
   freed_.notify_one();
 }
@@ -53,12 +47,15 @@ void CRankedMutex::Release() {
 BOOL CRankedMutex::Lock(DWORD timeout) {
   HeldLocks& h = t_held;
   // Most takes are a thread's first lock, with nothing to check.
-  if (h.depth == 0) {
-    if (!Acquire(timeout)) return FALSE;
-    h.lock[0] = this;
-    h.depth = 1;
-    return TRUE;
-  }
+  if (h.depth != 0) return LockNested(timeout);
+  if (!Acquire(timeout)) return FALSE;
+  h.lock[0] = this;
+  h.depth = 1;
+  return TRUE;
+}
+
+BOOL CRankedMutex::LockNested(DWORD timeout) {
+  HeldLocks& h = t_held;
   bool again = false;
   for (int i = 0; i < h.depth; ++i) again = again || h.lock[i] == this;
   if (!again && h.depth > 0) {
@@ -77,11 +74,14 @@ BOOL CRankedMutex::Lock(DWORD timeout) {
 
 BOOL CRankedMutex::Unlock() {
   HeldLocks& h = t_held;
-  if (h.depth == 1 && h.lock[0] == this) {
-    h.depth = 0;
-    Release();
-    return TRUE;
-  }
+  if (h.depth != 1 || h.lock[0] != this) return UnlockNested();
+  h.depth = 0;
+  Release();
+  return TRUE;
+}
+
+BOOL CRankedMutex::UnlockNested() {
+  HeldLocks& h = t_held;
   // Locks may be released out of order; forget the innermost entry of this one, and release the
   // mutex with the last of them.
   bool held = false, still = false;

@@ -29,9 +29,18 @@ class CRankedMutex final : public CSyncObject {
   // The held-lock list already knows a thread's own re-takes, so the lock under it is taken once a
   // nest and needs no recursion of its own. Free, it is one exchange each way; only a thread that
   // finds it held waits on the condition.
-  bool Acquire(DWORD timeout);
+  BOOL LockNested(DWORD timeout);
+  BOOL UnlockNested();
+  bool Acquire(DWORD timeout) {
+    uint32_t free = 0;
+    return state_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed) ||
+           AcquireWaiting(timeout);
+  }
+  void Release() {
+    if (state_.exchange(0, std::memory_order_release) == 2) WakeWaiter();
+  }
   bool AcquireWaiting(DWORD timeout);
-  void Release();
+  void WakeWaiter();
 
   std::atomic<uint32_t> state_{0};  // 0 free, 1 held, 2 held and a thread may be waiting
   std::mutex waitMutex_;

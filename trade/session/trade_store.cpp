@@ -104,6 +104,32 @@ size_t CTradeStore::OrderKeyHash::operator()(const OrderKey& k) const {
   return static_cast<size_t>(h ^ h >> 32);
 }
 
+size_t CTradeStore::KeyHash::operator()(std::string_view key) const {
+  // A key is a few words long (account, exchange, TradeID): a word at a time, the last word read
+  // where the key ends (overlapping the one before), the length mixed in first.
+  const auto mix = [](uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    return h ^ h >> 31;
+  };
+  const auto word = [&key](size_t at) {
+    uint64_t w;
+    std::memcpy(&w, key.data() + at, 8);
+    return w;
+  };
+  const size_t size = key.size();
+  uint64_t h = size * 0x9E3779B97F4A7C15ull;
+  if (size >= 8) {
+    for (size_t at = 0; at + 8 < size; at += 8) h = mix(h, word(at));
+    h = mix(h, word(size - 8));
+  } else {
+    uint64_t w = 0;
+    for (size_t i = 0; i < size; ++i) w |= uint64_t{static_cast<unsigned char>(key[i])} << 8 * i;
+    h = mix(h, w);
+  }
+  h *= 0x94D049BB133111EBull;
+  return static_cast<size_t>(h ^ h >> 32);
+}
+
 void CTradeStore::PutKey(KeyIndex& map, const KeyText& key, int index) {
   const std::string_view bytes = key.View();
   const auto found = map.find(bytes);

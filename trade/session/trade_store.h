@@ -142,7 +142,7 @@ class CTradeStore {
   // The keys' maps are looked up by the bytes alone.
   struct KeyHash {
     using is_transparent = void;
-    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    size_t operator()(std::string_view key) const;
   };
   using KeyIndex = std::unordered_map<std::string, int, KeyHash, std::equal_to<>>;
   static void PutKey(KeyIndex& map, const KeyText& key, int index);
