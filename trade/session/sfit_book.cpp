@@ -295,9 +295,9 @@ void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdc
   SfitContract c{};
   char exchange = 0;
   if (!MapContract(in.ExchangeID, instrument.text, "SfitRtnTrade", &c, &exchange)) return;
-  ST_CjTrade fill = NewSfitTrade(in, c, key, exchange);
   // The 32-bit trade number can collide; the whole TradeID kept beside the record cannot.
   const std::string tradeId = ctp::FieldText(in.TradeID);
+  ST_CjTrade fill;
   int order = -1;
   int32_t openQty = -1;
   {
@@ -305,8 +305,15 @@ void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdc
     // order is read under the order lock taken inside it, so the open hands stored on the fill are
     // the ones of that moment.
     CRankedHold trades(store_->m_mutexTrade);
-    int at = store_->FindCtpTrade(key.id, exchange, tradeId, fill.tradeNo, fill.orderNo);
-    if (at >= 0 && !(store_->m_arrTrade[at].reportSeq < fill.reportSeq || index >= 0)) return;
+    const auto known = [&](int at) {
+      return at >= 0 && !(store_->m_arrTrade[at].reportSeq < in.SequenceNo || index >= 0);
+    };
+    // A repeat is found by its TradeID before the record is made: the numbers are read for new fills.
+    int at = store_->FindCtpTradeId(key.id, exchange, tradeId);
+    if (known(at)) return;
+    fill = NewSfitTrade(in, c, key, exchange);
+    if (at < 0) at = store_->FindCtpTrade(key.id, exchange, std::string(), fill.tradeNo, fill.orderNo);
+    if (known(at)) return;
     at = store_->PutCtpTrade(at, fill, tradeId);
     const int32_t orderRef = SfitNumber(in.OrderRef);
     CRankedHold orders(store_->m_mutexOrder);

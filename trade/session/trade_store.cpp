@@ -200,8 +200,7 @@ void CTradeStore::RemoveOrder(int index) {
 
 int CTradeStore::FindCtpTrade(uint16_t accountId, char exchange, const std::string& tradeId, int32_t tradeNo,
                               int32_t orderNo) const {
-  // An empty TradeID names no fill: fills without one are found by their numbers.
-  const int found = tradeId.empty() ? -1 : FindKey(tradeIdIndex_, TradeIdKey(accountId, exchange, tradeId));
+  const int found = FindCtpTradeId(accountId, exchange, tradeId);
   if (found >= 0) return found;
   ST_CjTrade numbers;
   numbers.accountId = accountId;
@@ -210,6 +209,11 @@ int CTradeStore::FindCtpTrade(uint16_t accountId, char exchange, const std::stri
   numbers.orderNo = orderNo;
   const auto numbered = tradeNoIndex_.find(TradeNoKey(numbers));
   return numbered == tradeNoIndex_.end() ? -1 : numbered->second;
+}
+
+int CTradeStore::FindCtpTradeId(uint16_t accountId, char exchange, const std::string& tradeId) const {
+  // An empty TradeID names no fill: fills without one are found by their numbers.
+  return tradeId.empty() ? -1 : FindKey(tradeIdIndex_, TradeIdKey(accountId, exchange, tradeId));
 }
 
 int CTradeStore::PutCtpTrade(int index, const ST_CjTrade& trade, const std::string& tradeId) {

@@ -143,6 +143,31 @@ TEST_F(SfitBookTest, ARepeatedOrderIsFoundByTheNumberItNowCarriesAndItsFillsTake
   EXPECT_EQ(book_.Orders()[0].fillPrice, 72000);
 }
 
+// The day file keeps no TradeID: its fill is found by its numbers, replaced by a newer return and
+// then known by the whole TradeID.
+TEST_F(SfitBookTest, AFillLoadedWithoutItsTradeIdIsFoundByItsNumbersOnce) {
+  ST_CjTrade loaded;
+  loaded.accountId = 3;
+  loaded.exchange = '0';
+  loaded.tradeNo = 700123;
+  loaded.orderNo = 7;
+  loaded.reportSeq = 5;
+  store_.AddTrade(loaded);
+  struct Step {
+    int seq;
+    int index;  // -1 pushed, else queried
+    double price;
+    double kept;  // the one fill's price after the step
+  } steps[] = {{5, -1, 72000, 0}, {6, -1, 72000, 72000}, {6, -1, 73000, 72000}, {4, 0, 71000, 71000}};
+  for (const Step& step : steps) {
+    CThostFtdcTradeField t = Fill("      700123", step.seq);
+    t.Price = step.price;
+    book_.SfitRtnTrade(0, "100001", t, step.index);
+    ASSERT_EQ(book_.Trades().size(), 1u) << step.seq;
+    EXPECT_EQ(book_.Trades()[0].price, step.kept) << step.seq;
+  }
+}
+
 TEST_F(SfitBookTest, FailedOrderIsRemovedOnlyWhenTheWindowThreadApplies) {
   ST_WtOrder o;
   o.accountId = 3;
