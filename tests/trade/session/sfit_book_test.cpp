@@ -140,7 +140,7 @@ TEST_F(SfitBookTest, ARepeatedOrderIsFoundByTheNumberItNowCarriesAndItsFillsTake
   ASSERT_EQ(trades.size(), size_t{kFills} + 1);
   EXPECT_EQ(+trades[0].orderOpenQty, -1);
   for (size_t i = 1; i < trades.size(); ++i) ASSERT_TRUE(trades[i].orderOpenQty == 4 || trades[i].orderOpenQty == 3) << i;
-  EXPECT_EQ(book_.Orders()[0].fillPrice, 72000);
+  EXPECT_EQ(+book_.Orders()[0].fillPrice, 72000);
 }
 
 // The day file keeps no TradeID: its fill is found by its numbers, replaced by a newer return and
@@ -164,7 +164,7 @@ TEST_F(SfitBookTest, AFillLoadedWithoutItsTradeIdIsFoundByItsNumbersOnce) {
     t.Price = step.price;
     book_.SfitRtnTrade(0, "100001", t, step.index);
     ASSERT_EQ(book_.Trades().size(), 1u) << step.seq;
-    EXPECT_EQ(book_.Trades()[0].price, step.kept) << step.seq;
+    EXPECT_EQ(+book_.Trades()[0].price, step.kept) << step.seq;
   }
 }
 
