@@ -14,7 +14,7 @@
 // releases the later one first.
 enum class TradeLockRank : int { kAccount = 1, kPosition, kTrade, kOrder, kPending, kExec, kMessage };
 
-// A CMutex that knows its rank. Taking it while the thread holds a lock of a later rank, or another
+// A recursive mutex that knows its rank. Taking it while the thread holds a lock of a later rank, or another
 // lock of the same rank, is an inversion: the process aborts with the two ranks on stderr, so the
 // deadlock shows in the first test that takes the wrong path instead of once in the field.
 // Taking a lock the thread already holds is fine (it is recursive). The Lock timeout is in ms.
