@@ -24,6 +24,15 @@ bool IsStaleReport(const ST_WtOrder& stored, char status, int32_t filled) {
   return WtStatusRank(status) < WtStatusRank(stored.status);
 }
 
+// A return's instrument code with its NUL, copied once onto the stack for the lookups and texts.
+struct InstrumentText {
+  char text[sizeof CThostFtdcOrderField::InstrumentID + 1];
+  explicit InstrumentText(const char (&field)[sizeof CThostFtdcOrderField::InstrumentID]) {
+    std::memcpy(text, field, sizeof field);
+    text[sizeof field] = 0;
+  }
+};
+
 }  // namespace
 
 SfitBook::SfitBook(CTradeStore* store, SfitContractLookup lookup) : store_(store), lookup_(lookup) {}
@@ -166,7 +175,7 @@ void SfitBook::SetSfitMarginRate(uint8_t broker, const char* userId, const CThos
 }
 
 bool SfitBook::AccountKeyOf(uint8_t broker, const char* userId, ST_AccountKey* key) const {
-  CSingleLock lock(&store_->m_mutexAccount, TRUE);
+  CRankedHold lock(store_->m_mutexAccount);
   const int i = store_->FindAccountOfUser(broker, userId);
   if (i < 0) return false;
   *key = {store_->m_arrAccount[i].slot, store_->m_arrAccount[i].accountId};
@@ -232,18 +241,19 @@ int SfitBook::AppendOrder(const ST_WtOrder& order) {
 void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdcOrderField& in, int index) {
   ST_AccountKey key{};
   if (!AccountKeyOf(broker, userId, &key)) return;
-  const std::string instrument = ctp::FieldText(in.InstrumentID);
+  const InstrumentText instrument(in.InstrumentID);
   SfitContract c{};
   char exchange = 0;
-  if (!MapContract(in.ExchangeID, instrument.c_str(), "SfitRtnOrder有误", &c, &exchange)) return;
+  if (!MapContract(in.ExchangeID, instrument.text, "SfitRtnOrder有误", &c, &exchange)) return;
   const bool pushed = index < 0;
   const SfitOrderStatus status = SfitOrderStatusOf(in.OrderStatus, in.SequenceNo);
+  const int32_t orderRef = SfitNumber(in.OrderRef);
   std::string line;
   int book = -1;  // the order whose hands and margin the account's own bookkeeping follows
   bool changed = false;
   {
-    CSingleLock lock(&store_->m_mutexOrder, TRUE);
-    const int found = store_->FindCtpOrder(key.id, SfitNumber(in.OrderRef), in.FrontID, in.SessionID);
+    CRankedHold lock(store_->m_mutexOrder);
+    const int found = store_->FindCtpOrder(key.id, orderRef, in.FrontID, in.SessionID);
     if (found < 0) {
       const int at = store_->AddOrder(NewSfitOrder(in, c, key, exchange, pushed, static_cast<int32_t>(Now())));
       ++orderChanges_;
@@ -254,8 +264,11 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
       if (IsStaleReport(o, status.status, in.VolumeTraded)) return;
       const char before = o.status;
       const int32_t filledBefore = o.filledQty;
+      const int32_t numberBefore = o.orderNo, frontBefore = o.frontId, sessionBefore = o.sessionId;
       ApplySfitOrder(in, pushed, static_cast<int32_t>(Now()), o);
-      store_->IndexOrderAt(found);
+      // A repeat keeps the numbers the order is found by: its lookups stand as they are.
+      if (o.orderNo != numberBefore || o.frontId != frontBefore || o.sessionId != sessionBefore)
+        store_->IndexOrderAt(found);
       if (o.status != before || o.filledQty != filledBefore) {
         changed = true;
         if (pushed) ++orderChanges_;
@@ -278,41 +291,43 @@ void SfitBook::SfitRtnOrder(uint8_t broker, const char* userId, const CThostFtdc
 void SfitBook::SfitRtnTrade(uint8_t broker, const char* userId, const CThostFtdcTradeField& in, int index) {
   ST_AccountKey key{};
   if (!AccountKeyOf(broker, userId, &key)) return;
-  const std::string instrument = ctp::FieldText(in.InstrumentID);
+  const InstrumentText instrument(in.InstrumentID);
   SfitContract c{};
   char exchange = 0;
-  if (!MapContract(in.ExchangeID, instrument.c_str(), "SfitRtnTrade", &c, &exchange)) return;
-  ST_CjTrade fill = NewSfitTrade(in, c, key, exchange);
+  if (!MapContract(in.ExchangeID, instrument.text, "SfitRtnTrade", &c, &exchange)) return;
   // The 32-bit trade number can collide; the whole TradeID kept beside the record cannot.
   const std::string tradeId = ctp::FieldText(in.TradeID);
-  int at;
-  {
-    // Found and put under one hold, so a fill another thread puts meanwhile is not added twice.
-    CSingleLock lock(&store_->m_mutexTrade, TRUE);
-    at = store_->FindCtpTrade(key.id, exchange, tradeId, fill.tradeNo, fill.orderNo);
-    if (at >= 0 && !(store_->m_arrTrade[at].reportSeq < fill.reportSeq || index >= 0)) return;
-    at = store_->PutCtpTrade(at, fill, tradeId);
-  }
-  // The trade lock goes before the order lock is taken, and comes again only after it went.
+  ST_CjTrade fill;
   int order = -1;
   int32_t openQty = -1;
   {
-    CSingleLock lock(&store_->m_mutexOrder, TRUE);
+    // Found and put under one hold, so a fill another thread puts meanwhile is not added twice; its
+    // order is read under the order lock taken inside it, so the open hands stored on the fill are
+    // the ones of that moment.
+    CRankedHold trades(store_->m_mutexTrade);
+    const auto known = [&](int at) {
+      return at >= 0 && !(store_->m_arrTrade[at].reportSeq < in.SequenceNo || index >= 0);
+    };
+    // A repeat is found by its TradeID before the record is made: the numbers are read for new fills.
+    int at = store_->FindCtpTradeId(key.id, exchange, tradeId);
+    if (known(at)) return;
+    fill = NewSfitTrade(in, c, key, exchange);
+    if (at < 0) at = store_->FindCtpTrade(key.id, exchange, std::string(), fill.tradeNo, fill.orderNo);
+    if (known(at)) return;
+    at = store_->PutCtpTrade(at, fill, tradeId);
+    const int32_t orderRef = SfitNumber(in.OrderRef);
+    CRankedHold orders(store_->m_mutexOrder);
     for (int i = store_->m_arrOrder.GetSize() - 1; i >= 0 && order < 0; --i) {
       ST_WtOrder& o = store_->m_arrOrder[i];
-      if (o.accountId != key.id || o.exchange != exchange || o.orderNo != fill.orderNo ||
-          o.orderRef != SfitNumber(in.OrderRef))
+      if (o.accountId != key.id || o.exchange != exchange || o.orderNo != fill.orderNo || o.orderRef != orderRef)
         continue;
       o.fillPrice = fill.price;
       openQty = o.openQty;
       order = i;
     }
+    if (order >= 0) store_->m_arrTrade[at].orderOpenQty = openQty;
   }
   if (order < 0) return;
-  {
-    CSingleLock lock(&store_->m_mutexTrade, TRUE);
-    if (at < store_->m_arrTrade.GetSize()) store_->m_arrTrade[at].orderOpenQty = openQty;
-  }
   if (openQty == 0) ProcessTradeReport(*store_, order, desk_);
   if (index >= 0) return;
   UpdateOrderFromSfit(key.id, order, fill.qty);

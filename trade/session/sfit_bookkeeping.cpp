@@ -65,15 +65,15 @@ int SfitBook::UpdateOrderFromSfit(uint16_t accountId, int orderIndex, int hands)
   // What cannot be kept here ends early; the funds are asked again all the same.
   const int result = [&] {
     int bits = 0;
-    CSingleLock accounts(&store_->m_mutexAccount, TRUE);
+    CRankedHold accounts(store_->m_mutexAccount);
     ST_TradeAccount* a = nullptr;
     for (int i = 0; i < store_->m_arrAccount.GetSize() && a == nullptr; ++i)
       if (store_->m_arrAccount[i].accountId == accountId) a = &store_->m_arrAccount[i];
     if (a == nullptr) return SFIT_BOOK_CLAMPED | SFIT_BOOK_ASK_FUNDS;
     session = a->session;
-    CSingleLock positions(&store_->m_mutexPosition, TRUE);
+    CRankedHold positions(store_->m_mutexPosition);
     // The order's own fields are written under its lock too, taken after the position lock.
-    CSingleLock orders(&store_->m_mutexOrder, TRUE);
+    CRankedHold orders(store_->m_mutexOrder);
     if (orderIndex < 0 || orderIndex >= store_->m_arrOrder.GetSize()) return SFIT_BOOK_CLAMPED | SFIT_BOOK_ASK_FUNDS;
     ST_WtOrder& o = store_->m_arrOrder[orderIndex];
     const bool closing = !IsOpenFlags(o.flags);

@@ -13,11 +13,14 @@ namespace {
 // The length of a fixed-width field's text: up to its first NUL or its width.
 size_t FieldLength(const char* text, size_t size) { return strnlen(text, size); }
 
+// The decimal digits are '0' to '9' in every locale; asking the locale costs a call a character.
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
 bool ParseDigits(const char* text, size_t length, int* value) {
   if (length == 0) return false;
   int v = 0;
   for (size_t i = 0; i < length; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    if (!IsDigit(text[i])) return false;
     v = v * 10 + (text[i] - '0');
   }
   *value = v;
@@ -35,12 +38,35 @@ int64_t DaysToMonth(int64_t year, int month) {
   return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
 }
 
-// Seconds since the epoch of a date and time on the exchanges' clock, which is UTC+8 all year; fields
-// beyond their range carry over as mktime carries them. No zone lookup: the C library's reads the
-// zone file again for every record.
-int64_t ChinaSeconds(int year, int month, int day, int h, int m, int s) {
+// Seconds since the epoch of a day (from 1970-01-01) and time on the exchanges' clock, which is UTC+8
+// all year; fields beyond their range carry over as mktime carries them. No zone lookup: the C
+// library's reads the zone file again for every record.
+int64_t ChinaSeconds(int64_t days, int h, int m, int s) {
   constexpr int64_t kChinaUtcOffset = 8 * 3600;
-  return (DaysToMonth(year, month) + day - 1) * 86400 + h * 3600 + m * 60 + s - kChinaUtcOffset;
+  return days * 86400 + h * 3600 + m * 60 + s - kChinaUtcOffset;
+}
+
+// Days from 1970-01-01 of a "YYYYMMDD" date, days and months beyond their range carried over; false
+// when it does not parse. The records of a replay share a few dates, so each thread keeps the last
+// one it read.
+bool DaysOfDate(const char (&date)[9], int64_t* days) {
+  struct LastDate {
+    char text[8];
+    int64_t days;
+    bool known;
+  };
+  thread_local LastDate last{};
+  if (last.known && date[8] == 0 && std::memcmp(last.text, date, 8) == 0) {
+    *days = last.days;
+    return true;
+  }
+  int ymd = 0;
+  if (FieldLength(date, 9) != 8 || !ParseDigits(date, 8, &ymd)) return false;
+  *days = DaysToMonth(ymd / 10000, ymd / 100 % 100) + ymd % 100 - 1;
+  std::memcpy(last.text, date, 8);
+  last.days = *days;
+  last.known = true;
+  return true;
 }
 
 bool IsClose(char offset) { return offset == '1' || offset == '2' || offset == '4'; }
@@ -99,25 +125,30 @@ int32_t SfitMultiplierAt(int index) {
 }
 
 int32_t SfitNumber(const char* text, size_t size) {
-  size_t length = FieldLength(text, size);
+  // The fields are a dozen bytes or two: read here, not through the library's long-text search.
+  size_t length = 0;
+  while (length < size && text[length] != 0) ++length;
   while (length > 0 && text[length - 1] == ' ') --length;
   size_t from = 0;
   while (from < length && text[from] == ' ') ++from;
   if (length - from > 9) from = length - 10;
-  uint64_t v = 0;
-  for (size_t i = from; i < length; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return 0;
-    v = v * 10 + static_cast<uint64_t>(text[i] - '0');
+  // Kept to 32 bits all along: the low bits of the whole number are the same.
+  uint32_t v = 0;
+  for (const char *p = text + from, *end = text + length; p != end; ++p) {
+    const uint32_t digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) return 0;
+    v = v * 10 + digit;
   }
-  return static_cast<int32_t>(static_cast<uint32_t>(v));
+  return static_cast<int32_t>(v);
 }
 
 int32_t SfitLocalTime(const char (&date)[9], const char (&time)[9]) {
-  int day = 0, h = 0, m = 0, s = 0;
-  if (FieldLength(date, 9) != 8 || !ParseDigits(date, 8, &day) || FieldLength(time, 9) != 8 || time[2] != ':' ||
-      time[5] != ':' || !ParseDigits(time, 2, &h) || !ParseDigits(time + 3, 2, &m) || !ParseDigits(time + 6, 2, &s))
+  int64_t days = 0;
+  int h = 0, m = 0, s = 0;
+  if (!DaysOfDate(date, &days) || FieldLength(time, 9) != 8 || time[2] != ':' || time[5] != ':' ||
+      !ParseDigits(time, 2, &h) || !ParseDigits(time + 3, 2, &m) || !ParseDigits(time + 6, 2, &s))
     return 0;
-  const int64_t t = ChinaSeconds(day / 10000, day / 100 % 100, day % 100, h, m, s);
+  const int64_t t = ChinaSeconds(days, h, m, s);
   return t < 0 ? 0 : static_cast<int32_t>(t);
 }
 

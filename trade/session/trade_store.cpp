@@ -15,7 +15,7 @@ int CTradeStore::AddAccount(const ST_TradeAccount& account) {
 }
 
 int CTradeStore::AddOrder(const ST_WtOrder& order) {
-  CSingleLock lock(&m_mutexOrder, TRUE);
+  CRankedHold lock(m_mutexOrder);
   m_arrOrder.SetSize(m_arrOrder.GetSize(), TradeArrayGrowBy(TradeArray::Order));
   const int index = static_cast<int>(m_arrOrder.Add(order));
   IndexOrder(index);
@@ -104,6 +104,32 @@ size_t CTradeStore::OrderKeyHash::operator()(const OrderKey& k) const {
   return static_cast<size_t>(h ^ h >> 32);
 }
 
+size_t CTradeStore::KeyHash::operator()(std::string_view key) const {
+  // A key is a few words long (account, exchange, TradeID): a word at a time, the last word read
+  // where the key ends (overlapping the one before), the length mixed in first.
+  const auto mix = [](uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    return h ^ h >> 31;
+  };
+  const auto word = [&key](size_t at) {
+    uint64_t w;
+    std::memcpy(&w, key.data() + at, 8);
+    return w;
+  };
+  const size_t size = key.size();
+  uint64_t h = size * 0x9E3779B97F4A7C15ull;
+  if (size >= 8) {
+    for (size_t at = 0; at + 8 < size; at += 8) h = mix(h, word(at));
+    h = mix(h, word(size - 8));
+  } else {
+    uint64_t w = 0;
+    for (size_t i = 0; i < size; ++i) w |= uint64_t{static_cast<unsigned char>(key[i])} << 8 * i;
+    h = mix(h, w);
+  }
+  h *= 0x94D049BB133111EBull;
+  return static_cast<size_t>(h ^ h >> 32);
+}
+
 void CTradeStore::PutKey(KeyIndex& map, const KeyText& key, int index) {
   const std::string_view bytes = key.View();
   const auto found = map.find(bytes);
@@ -174,8 +200,7 @@ void CTradeStore::RemoveOrder(int index) {
 
 int CTradeStore::FindCtpTrade(uint16_t accountId, char exchange, const std::string& tradeId, int32_t tradeNo,
                               int32_t orderNo) const {
-  // An empty TradeID names no fill: fills without one are found by their numbers.
-  const int found = tradeId.empty() ? -1 : FindKey(tradeIdIndex_, TradeIdKey(accountId, exchange, tradeId));
+  const int found = FindCtpTradeId(accountId, exchange, tradeId);
   if (found >= 0) return found;
   ST_CjTrade numbers;
   numbers.accountId = accountId;
@@ -186,8 +211,13 @@ int CTradeStore::FindCtpTrade(uint16_t accountId, char exchange, const std::stri
   return numbered == tradeNoIndex_.end() ? -1 : numbered->second;
 }
 
+int CTradeStore::FindCtpTradeId(uint16_t accountId, char exchange, const std::string& tradeId) const {
+  // An empty TradeID names no fill: fills without one are found by their numbers.
+  return tradeId.empty() ? -1 : FindKey(tradeIdIndex_, TradeIdKey(accountId, exchange, tradeId));
+}
+
 int CTradeStore::PutCtpTrade(int index, const ST_CjTrade& trade, const std::string& tradeId) {
-  CSingleLock lock(&m_mutexTrade, TRUE);
+  CRankedHold lock(m_mutexTrade);
   tradeIds_.resize(static_cast<size_t>(m_arrTrade.GetSize()));
   if (index < 0) {
     m_arrTrade.SetSize(m_arrTrade.GetSize(), TradeArrayGrowBy(TradeArray::Trade));

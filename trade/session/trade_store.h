@@ -58,6 +58,8 @@ class CTradeStore {
   // caller holds m_mutexTrade.
   int FindCtpTrade(uint16_t accountId, char exchange, const std::string& tradeId, int32_t tradeNo,
                    int32_t orderNo) const;
+  // The first half of that lookup: the fill with that whole TradeID, or -1 (an empty one names none).
+  int FindCtpTradeId(uint16_t accountId, char exchange, const std::string& tradeId) const;
   // Appends or rewrites the fill at `index` (-1 appends), keeping its TradeID; its index. The
   // caller holds m_mutexTrade.
   int PutCtpTrade(int index, const ST_CjTrade& trade, const std::string& tradeId);
@@ -142,7 +144,7 @@ class CTradeStore {
   // The keys' maps are looked up by the bytes alone.
   struct KeyHash {
     using is_transparent = void;
-    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    size_t operator()(std::string_view key) const;
   };
   using KeyIndex = std::unordered_map<std::string, int, KeyHash, std::equal_to<>>;
   static void PutKey(KeyIndex& map, const KeyText& key, int index);

@@ -106,6 +106,68 @@ TEST_F(SfitBookTest, FillsCollidingInThirtyTwoBitsStayApartAndRepeatsCountOnce) 
   EXPECT_EQ(book_.Trades().size(), 2u);
 }
 
+TEST_F(SfitBookTest, ARepeatedOrderIsFoundByTheNumberItNowCarriesAndItsFillsTakeItsOpenHands) {
+  const auto numbered = [this](int32_t orderNo) {
+    CSingleLock lock(&store_.m_mutexOrder, TRUE);
+    return store_.FindOrderByNumber(3, orderNo);
+  };
+  book_.SfitRtnTrade(0, "100001", Fill("1", 1), -1);  // before its order: nothing to read
+  book_.SfitRtnOrder(0, "100001", Report('3', 0), -1);
+  EXPECT_EQ(numbered(7), 0);
+  CThostFtdcOrderField renumbered = Report('3', 0);
+  PutField(renumbered.OrderLocalID, "9");
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    book_.SfitRtnOrder(0, "100001", renumbered, -1);
+    EXPECT_EQ(numbered(9), 0) << repeat;
+  }
+  // Two sessions' threads hand over the same fills at once: each counts once, with the open hands
+  // its order had.
+  constexpr int kFills = 300;
+  CThostFtdcOrderField partFilled = Report('1', 1);
+  PutField(partFilled.OrderLocalID, "9");
+  const auto replay = [this, &partFilled] {
+    for (int i = 2; i < 2 + kFills; ++i) {
+      CThostFtdcTradeField t = Fill(std::to_string(i).c_str(), i);
+      PutField(t.OrderLocalID, "9");
+      book_.SfitRtnTrade(0, "100001", t, -1);
+      book_.SfitRtnOrder(0, "100001", partFilled, -1);
+    }
+  };
+  std::thread other(replay);
+  replay();
+  other.join();
+  const std::vector<ST_CjTrade> trades = book_.Trades();
+  ASSERT_EQ(trades.size(), size_t{kFills} + 1);
+  EXPECT_EQ(+trades[0].orderOpenQty, -1);
+  for (size_t i = 1; i < trades.size(); ++i) ASSERT_TRUE(trades[i].orderOpenQty == 4 || trades[i].orderOpenQty == 3) << i;
+  EXPECT_EQ(+book_.Orders()[0].fillPrice, 72000);
+}
+
+// The day file keeps no TradeID: its fill is found by its numbers, replaced by a newer return and
+// then known by the whole TradeID.
+TEST_F(SfitBookTest, AFillLoadedWithoutItsTradeIdIsFoundByItsNumbersOnce) {
+  ST_CjTrade loaded;
+  loaded.accountId = 3;
+  loaded.exchange = '0';
+  loaded.tradeNo = 700123;
+  loaded.orderNo = 7;
+  loaded.reportSeq = 5;
+  store_.AddTrade(loaded);
+  struct Step {
+    int seq;
+    int index;  // -1 pushed, else queried
+    double price;
+    double kept;  // the one fill's price after the step
+  } steps[] = {{5, -1, 72000, 0}, {6, -1, 72000, 72000}, {6, -1, 73000, 72000}, {4, 0, 71000, 71000}};
+  for (const Step& step : steps) {
+    CThostFtdcTradeField t = Fill("      700123", step.seq);
+    t.Price = step.price;
+    book_.SfitRtnTrade(0, "100001", t, step.index);
+    ASSERT_EQ(book_.Trades().size(), 1u) << step.seq;
+    EXPECT_EQ(+book_.Trades()[0].price, step.kept) << step.seq;
+  }
+}
+
 TEST_F(SfitBookTest, FailedOrderIsRemovedOnlyWhenTheWindowThreadApplies) {
   ST_WtOrder o;
   o.accountId = 3;

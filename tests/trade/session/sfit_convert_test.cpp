@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/code_tables.h"
 #include "core/futures_varieties.h"
@@ -139,6 +141,38 @@ TEST(SfitConvert, ExchangeTimesEqualTheCLibrarysChinaTimeOnEveryDay) {
   if (zone) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
+}
+
+// Records of one date come in runs; a date seen just before, a date that differs from it in one
+// place and a damaged copy of it each give their own answer, on every thread.
+TEST(SfitConvert, ExchangeTimesOfRepeatedAndChangingDatesAreEachTheirOwn) {
+  struct Case {
+    const char* date;
+    bool terminated;  // false: the ninth byte is not NUL
+    int32_t seconds;  // at 09:30:00
+  } cases[] = {{"20260105", true, 1767576600},   {"20260105", true, 1767576600},
+               {"20260106", true, 1767663000},   {"20260105", true, 1767576600},
+               {"20260105", false, 0},           {"2026010x", true, 0},
+               {"20260105", true, 1767576600},   {"2026010", true, 0},
+               {"20250105", true, 1736040600},   {"20260105", true, 1767576600},
+               {"20260231", true, 1772501400},   {"20260303", true, 1772501400}};
+  const auto run = [&cases](std::vector<int32_t>* out) {
+    for (const Case& c : cases) {
+      char date[9] = {}, time[9] = {};
+      std::memcpy(date, c.date, std::strlen(c.date));
+      if (!c.terminated) date[8] = '1';
+      PutField(time, "09:30:00");
+      out->push_back(SfitLocalTime(date, time));
+    }
+  };
+  std::vector<int32_t> here, there;
+  run(&here);
+  std::thread other(run, &there);
+  other.join();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(here[i], cases[i].seconds) << i << " " << cases[i].date;
+    EXPECT_EQ(there[i], cases[i].seconds) << i << " " << cases[i].date;
+  }
 }
 
 CThostFtdcOrderField OrderReport(char status, const char* cancelTime) {

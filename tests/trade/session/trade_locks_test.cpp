@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "trade/session/trade_locks.h"
 
@@ -52,6 +54,45 @@ TEST(TradeLocks, ALockTakenAgainIsFreeOnlyAfterItsLastRelease) {
     EXPECT_EQ(HeldTradeLockRank(), 0);
     EXPECT_TRUE(takenElsewhere());
   }
+}
+
+// Threads that find the lock held wait for it, with or without a deadline, and every hold is alone:
+// the counter written only under the lock loses no step, and a waiter gets through once it is freed.
+TEST(TradeLocks, TakersThatFindTheLockHeldWaitAndEachHoldIsAlone) {
+  CRankedMutex trade(TradeLockRank::kTrade);
+  constexpr int kThreads = 6, kSteps = 5000;
+  long counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const DWORD timeout = t % 3 == 0 ? INFINITE : t % 3 == 1 ? 50 : 0;
+      for (int i = 0; i < kSteps;) {
+        CSingleLock lock(&trade);
+        if (!lock.Lock(timeout)) continue;
+        const long seen = counter;
+        std::this_thread::yield();
+        counter = seen + 1;
+        ++i;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(counter, long{kThreads} * kSteps);
+
+  // Held here, a deadline passes; freed, the waiting thread goes on.
+  CSingleLock held(&trade, TRUE);
+  std::atomic<int> stage{0};
+  std::thread waiter([&] {
+    stage = trade.Lock(20) ? 1 : 2;
+    if (stage == 2 && trade.Lock()) {
+      stage = 3;
+      trade.Unlock();
+    }
+  });
+  while (stage.load() == 0) std::this_thread::yield();
+  EXPECT_EQ(stage.load(), 2);
+  held.Unlock();
+  waiter.join();
+  EXPECT_EQ(stage.load(), 3);
 }
 
 TEST(TradeLocksDeathTest, PositionInsideOrderAborts) {
