@@ -352,6 +352,7 @@ class CTechGraph : public CDrawGraph {
 
   std::vector<float> m_oiScratch;  // the open-interest line of the bars drawn
   std::vector<POINT> m_runScratch;  // the points of one run of a line
+  std::vector<RECT> m_lineSpans;    // a line's column spans
   // The column spans of one-pixel bars and sticks, in their two colours, and one column's spans.
   std::vector<RECT> m_spanScratch;
   std::vector<RECT> m_spanScratch2;

@@ -52,6 +52,23 @@ bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
   const FloatLanes none = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
   MaskLanes valid = {-1, -1, -1, -1};
   int k = 0;
+  // Two sets of lanes, so that each comparison waits on the one two loads before it.
+  FloatLanes low2 = low, high2 = high;
+  MaskLanes valid2 = valid;
+  for (; k + 8 <= n; k += 8) {
+    FloatLanes v, w;
+    std::memcpy(&v, values + k, sizeof v);
+    std::memcpy(&w, values + k + 4, sizeof w);
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+    valid &= v < none;
+    low2 = w < low2 ? w : low2;
+    high2 = w > high2 ? w : high2;
+    valid2 &= w < none;
+  }
+  low = low2 < low ? low2 : low;
+  high = high2 > high ? high2 : high;
+  valid &= valid2;
   for (; k + 4 <= n; k += 4) {
     FloatLanes v;
     std::memcpy(&v, values + k, sizeof v);
@@ -611,7 +628,22 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   size_t columnStart = SIZE_MAX;
   int columnLow = 0, columnHigh = 0;
   m_runScratch.clear();
+  // One pixel wide and copied as it stands, a run's pixels in a column are one span: the rows of the
+  // column's points, and of the segments from the column before and to the column after, each of
+  // which paints the first half of its steps in its own column and the rest in the next one. Runs of
+  // such columns go in as spans, filled at the end (one colour throughout); at any other step the
+  // run goes on as points for Polyline. Only bars sharing columns make spans worth their fills.
+  const bool spans = width == 1 && m_fBarSpacing < 1 && pDC->GetMapMode() == MM_TEXT && pDC->GetROP2() == R2_COPYPEN;
+  m_lineSpans.clear();
+  bool spanOpen = false;
+  RECT span{};       // the open column's rows so far
+  int spanLast = 0;  // the row of its last point, where the segment to the next column starts
+  auto closeSpan = [&]() {
+    if (spanOpen) m_lineSpans.push_back(span);
+    spanOpen = false;
+  };
   auto endRun = [&]() {
+    closeSpan();
     if (m_runScratch.size() >= 2) pDC->Polyline(m_runScratch.data(), static_cast<int>(m_runScratch.size()));
     if (!m_runScratch.empty() && m_runLastInside) pDC->SetPixel(m_runScratch.back().x, m_runScratch.back().y, colour);
     m_runScratch.clear();
@@ -640,6 +672,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // lowest, highest and last: the column's walk visits only those, and the scale is monotonic,
   // so the lowest and highest values give the column's extreme rows.
   auto visit = [&](int x, float v) {
+    closeSpan();
     const POINT p = {x, SeriesToY(v, max, min)};
     const bool inside = InClip(clip, p.x);
     const bool crosses = havePrevious && clip != nullptr && std::min(previous.x, p.x) < clip->right &&
@@ -696,6 +729,36 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
           const bool oneRow = yA == yB && ordered;
           const POINT first = {x, oneRow || v == lo ? yA : v == hi ? yB : SeriesToY(v, max, min)};
           const int yLast = oneRow || last == lo ? yA : last == hi ? yB : SeriesToY(last, max, min);
+          if (spans && m_runScratch.empty()) {
+            RECT own{x, std::min({first.y, yA, yB, yLast}), x + 1, std::max({first.y, yA, yB, yLast}) + 1};
+            if (spanOpen && previous.x + 1 == x) {
+              // The segment from the open column's last point has |d| steps, one row each; the
+              // first (|d| + 1) / 2 of them, and at least its starting pixel, stay in that column.
+              const int d = first.y - spanLast, steps = std::abs(d), sign = d > 0 ? 1 : -1;
+              const int here = std::max(1, (steps + 1) / 2);
+              const int turn = spanLast + sign * (here - 1);
+              span.top = std::min<LONG>(span.top, std::min(spanLast, turn));
+              span.bottom = std::max<LONG>(span.bottom, std::max(spanLast, turn) + 1);
+              if (here < steps) {
+                const int from = spanLast + sign * here, to = spanLast + sign * (steps - 1);
+                own.top = std::min<LONG>(own.top, std::min(from, to));
+                own.bottom = std::max<LONG>(own.bottom, std::max(from, to) + 1);
+              }
+              closeSpan();
+            } else if (spanOpen) {
+              closeSpan();
+              m_runScratch.push_back(previous);
+            }
+            if (m_runScratch.empty()) {
+              span = own;
+              spanOpen = true;
+              spanLast = yLast;
+              previous = POINT{x, yLast};
+              havePrevious = true;
+              m_runLastInside = true;
+              continue;
+            }
+          }
           columnStart = m_runScratch.size();
           m_runScratch.push_back(first);
           columnLow = std::min(yA, yB);
@@ -734,6 +797,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     i = last;
   }
   endRun();
+  if (!m_lineSpans.empty()) pDC->FillSolidRects(m_lineSpans.data(), static_cast<int>(m_lineSpans.size()), colour);
 }
 
 void CTechGraph::DrawMarks(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, int width, const float* series,
