@@ -83,8 +83,11 @@ bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
     high[0] = w > high[0] ? w : high[0];
     bad |= !(w < FLT_MAX);
   }
-  lo = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
-  hi = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+  // Folded in registers: the lanes as floats of their own, not read back through memory.
+  const float low01 = low[1] < low[0] ? low[1] : low[0], low23 = low[3] < low[2] ? low[3] : low[2];
+  const float high01 = high[0] < high[1] ? high[1] : high[0], high23 = high[2] < high[3] ? high[3] : high[2];
+  lo = low23 < low01 ? low23 : low01;
+  hi = high01 < high23 ? high23 : high01;
   return !bad;
 }
 
@@ -313,6 +316,23 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     divisor = static_cast<short>(m_pChart->m_nLegDivisor[leg] > 0 ? m_pChart->m_nLegDivisor[leg] : 1);
   }
   const BYTE mapStyle = style & BARS_RIGHT_AXIS;
+  // PriceToY with the pane's fields read once for all the bars: the same arithmetic, the same rows.
+  const bool divide = m_bFormulaPane && divisor != 0;
+  const float axisMax = mapStyle ? m_fRightMax : m_fMax, axisMin = mapStyle ? m_fRightMin : m_fMin;
+  const int top = m_rcPlot.top, bottom = m_rcPlot.bottom, penWidth = m_nPenWidth;
+  const bool inverted = m_bInverted;
+  const double height = bottom - top, lowest = axisMin, spread = static_cast<double>(axisMax) - axisMin;
+  auto row = [=](int32_t price) {
+    float value = static_cast<float>(price);
+    if (divide) value /= divisor;
+    if (!(axisMax > axisMin)) return bottom - penWidth;
+    const double d = height * (static_cast<double>(value) - lowest) / spread + 0.5;
+    const int di = static_cast<int>(std::clamp(d, -1e9, 1e9));
+    const int y = inverted ? top + di : bottom - di;
+    if (y <= top) return top + penWidth;
+    if (y >= bottom) return bottom - penWidth;
+    return y;
+  };
   DCScope scope(pDC);
   CPen risePen(PS_SOLID, 1, conditions ? conditionColour : rise);
   CPen fallPen(PS_SOLID, 1, conditions ? conditionColour : fall);
@@ -327,7 +347,6 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     CandleColumn columns[2] = {CandleColumn(m_spanScratch), CandleColumn(m_spanScratch2)};
     // The cover needs rows that never step back as prices rise: the plot's edge rows may not.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
-    auto row = [&](int32_t price) { return PriceToY(static_cast<float>(price), divisor, mapStyle); };
     int length = 1;
     for (int i = 0; i < n;) {
       const int end = NextColumnEnd(m_x, i, n, &length);
@@ -364,10 +383,7 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
       const int x = static_cast<int>(m_x[i]);
       if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
       const int left = x - m_nBodyWidth / 2, right = left + m_nBodyWidth;
-      const int yHigh = PriceToY(static_cast<float>(b.high), divisor, mapStyle);
-      const int yLow = PriceToY(static_cast<float>(b.low), divisor, mapStyle);
-      const int yOpen = PriceToY(static_cast<float>(b.open), divisor, mapStyle);
-      const int yClose = PriceToY(static_cast<float>(b.close), divisor, mapStyle);
+      const int yHigh = row(b.high), yLow = row(b.low), yOpen = row(b.open), yClose = row(b.close);
       pDC->MoveTo(x, yHigh);
       pDC->LineTo(x, yLow + 1);
       if (candles) {
@@ -730,7 +746,9 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
           const POINT first = {x, oneRow || v == lo ? yA : v == hi ? yB : SeriesToY(v, max, min)};
           const int yLast = oneRow || last == lo ? yA : last == hi ? yB : SeriesToY(last, max, min);
           if (spans && m_runScratch.empty()) {
-            RECT own{x, std::min({first.y, yA, yB, yLast}), x + 1, std::max({first.y, yA, yB, yLast}) + 1};
+            const int yFirst = first.y;
+            RECT own{x, std::min(std::min(yFirst, yLast), std::min(yA, yB)), x + 1,
+                     std::max(std::max(yFirst, yLast), std::max(yA, yB)) + 1};
             if (spanOpen && previous.x + 1 == x) {
               // The segment from the open column's last point has |d| steps, one row each; the
               // first (|d| + 1) / 2 of them, and at least its starting pixel, stay in that column.
