@@ -10,6 +10,7 @@
 #include "chart/bar_records.h"
 #include "chart/draw_tools.h"
 #include "chart/drawing_index.h"
+#include "chart/row_scale.h"
 #include "chart/tow_brick.h"
 #include "pages/draw_graph.h"
 #include "platform/afx/list.h"
@@ -317,9 +318,11 @@ class CTechGraph : public CDrawGraph {
   // The range a series of the indicator is mapped into (DrawLineAuto's choice).
   void SeriesRange(CTechAnalysisObj* ind, float* max, float* min) const;
   // The plot row of a value, inline: drawing calls it for every bar.
-  int SeriesToY(float v, float max, float min) const {
-    const double height = m_rcPlot.bottom - m_rcPlot.top;
-    const double exact = height * (static_cast<double>(v) - min) / (static_cast<double>(max) - min);
+  int SeriesToY(float v, float max, float min) const { return SeriesToY(v, RowsOf(max, min)); }
+  // The scale of a range over the plot's rows, for a drawing mapping many values into it.
+  RowScale RowsOf(float max, float min) const { return RowScale(m_rcPlot.bottom - m_rcPlot.top, max, min); }
+  int SeriesToY(float v, const RowScale& rows) const {
+    const double exact = rows.Quotient(static_cast<double>(v));
     const double scaled = exact < -1e9 ? -1e9 : exact > 1e9 ? 1e9 : exact;
     // std::lround's rounding: the fraction left by the integer part is exact below 2^52.
     const auto whole = static_cast<int64_t>(scaled);

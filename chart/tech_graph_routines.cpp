@@ -321,12 +321,12 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
   const float axisMax = mapStyle ? m_fRightMax : m_fMax, axisMin = mapStyle ? m_fRightMin : m_fMin;
   const int top = m_rcPlot.top, bottom = m_rcPlot.bottom, penWidth = m_nPenWidth;
   const bool inverted = m_bInverted;
-  const double height = bottom - top, lowest = axisMin, spread = static_cast<double>(axisMax) - axisMin;
+  const RowScale rows(bottom - top, axisMax, axisMin);
   auto row = [=](int32_t price) {
     float value = static_cast<float>(price);
     if (divide) value /= divisor;
     if (!(axisMax > axisMin)) return bottom - penWidth;
-    const double d = height * (static_cast<double>(value) - lowest) / spread + 0.5;
+    const double d = rows.Quotient(static_cast<double>(value)) + 0.5;
     const int di = static_cast<int>(std::clamp(d, -1e9, 1e9));
     const int y = inverted ? top + di : bottom - di;
     if (y <= top) return top + penWidth;
@@ -484,7 +484,8 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
   DCScope scope(pDC);
   CPen rise(PS_SOLID, 1, GetSchemeColor(kRise)), fall(PS_SOLID, 1, GetSchemeColor(kFall));
   CBrush fallBrush(GetSchemeColor(kFall));
-  const int zero = SeriesToY(0, m_fMax, m_fMin);
+  const RowScale rows = RowsOf(m_fMax, m_fMin);
+  const int zero = SeriesToY(0, rows);
   const int n = std::min(count, static_cast<int>(m_x.size()));
   if (m_nBodyWidth == 1) {
     // One pixel wide, each stick is a column span through the zero row. The columns are walked
@@ -499,6 +500,10 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
       const int end = NextColumnEnd(m_x, i, n, &length);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, 1)) {
+        // The few sticks that add rows read their bars, a column's width apart: the next column's
+        // bars are asked for while this one is walked.
+        const ST_KLine* next = m_pBars + first + end;
+        for (int k = 0, ahead = std::min(length, n - end); k < ahead; k += 2) __builtin_prefetch(next + k);
         StickColumn column(x, m_spanScratch, m_spanScratch2);
         float highest = -FLT_MAX, lowest = FLT_MAX;
         for (int k = end - 1; k >= i; --k) {
@@ -507,7 +512,7 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
           if (!Valid(v) || !column.MayAdd(v, v >= 0)) continue;
           if (v >= 0) highest = v;
           else lowest = v;
-          const int y = SeriesToY(v, m_fMax, m_fMin);
+          const int y = SeriesToY(v, rows);
           const bool falling = m_pBars[first + k].close < m_pBars[first + k].open;
           column.Add(std::min(y, zero), std::max(y, zero), falling);
         }
@@ -522,7 +527,7 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
     if (!Valid(series[i])) continue;
     const int x = static_cast<int>(m_x[i]);
     if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
-    const int y = SeriesToY(series[i], m_fMax, m_fMin);
+    const int y = SeriesToY(series[i], rows);
     const int left = x - m_nBodyWidth / 2;
     const int top = std::min(y, zero), bottom = std::max(y, zero) + 1;
     // A stick wholly above or below the clip leaves it untouched: a title strip's repaint draws only
@@ -554,7 +559,8 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
   if (!(max > min) || MissesPlot(clip, m_rcPlot)) return;
   DCScope scope(pDC);
   CPen upPen(PS_SOLID, std::max(width, 1), up), downPen(PS_SOLID, std::max(width, 1), down);
-  const int baseY = SeriesToY(base, max, min);
+  const RowScale rows = RowsOf(max, min);
+  const int baseY = SeriesToY(base, rows);
   const int n = std::min(count, static_cast<int>(m_x.size()));
   if (width <= 1 && m_nBodyWidth == 1 && !m_bInverted) {
     // Each stick's line runs from the base row towards its value and leaves its end pixel out: a
@@ -580,14 +586,14 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
         for (int k = columnEnd - 1; k >= i && baseOwner == 0; --k) {
           const float v = series[k];
           if (!Valid(v) || v == 0) continue;
-          if (v < 0 || SeriesToY(v, max, min) < baseY) baseOwner = v < 0 ? -1 : 1;
+          if (v < 0 || SeriesToY(v, rows) < baseY) baseOwner = v < 0 ? -1 : 1;
         }
         if (highest > 0) {
-          const int top = SeriesToY(highest, max, min) + 1, bottom = baseOwner > 0 ? baseY : baseY - 1;
+          const int top = SeriesToY(highest, rows) + 1, bottom = baseOwner > 0 ? baseY : baseY - 1;
           if (top <= bottom) m_spanScratch.push_back(RECT{x, top, x + 1, bottom + 1});
         }
         if (lowest < 0) {
-          const int top = baseOwner < 0 ? baseY : baseY + 1, bottom = SeriesToY(lowest, max, min);
+          const int top = baseOwner < 0 ? baseY : baseY + 1, bottom = SeriesToY(lowest, rows);
           if (top <= bottom) m_spanScratch2.push_back(RECT{x, top, x + 1, bottom + 1});
         }
       } else if (ColumnTouches(clip, x, width)) {
@@ -595,7 +601,7 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
         for (int k = columnEnd - 1; k >= i; --k) {
           const float v = series[k];
           if (!Valid(v) || v == 0 || !column.MayAdd(v, v > 0)) continue;
-          const int y = SeriesToY(v, max, min);
+          const int y = SeriesToY(v, rows);
           const int end = v > 0 ? y : y + 1;
           const int lo = end < baseY ? end + 1 : baseY, hi = end < baseY ? baseY : end - 1;
           column.Add(lo, hi, v <= 0);
@@ -612,7 +618,7 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
     if (!Valid(v) || v == 0) continue;
     const int x = static_cast<int>(m_x[i]);
     if (!ColumnTouches(clip, x, width)) continue;
-    const int y = SeriesToY(v, max, min);
+    const int y = SeriesToY(v, rows);
     pDC->SelectObject(v > 0 ? &upPen : &downPen);
     pDC->MoveTo(x, baseY);
     pDC->LineTo(x, v > 0 ? y : y + 1);
@@ -630,6 +636,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
                           float max, float min) {
   if (!(max > min) || series == nullptr || MissesPlot(clip, m_rcPlot)) return;
   DCScope scope(pDC);
+  const RowScale rows = RowsOf(max, min);
   CPen pen(width < 1 ? PS_DOT : PS_SOLID, std::max(width, 1), colour);
   pDC->SelectObject(&pen);
   // A multi-day trend in centred mode breaks its line where each day begins.
@@ -689,7 +696,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // so the lowest and highest values give the column's extreme rows.
   auto visit = [&](int x, float v) {
     closeSpan();
-    const POINT p = {x, SeriesToY(v, max, min)};
+    const POINT p = {x, SeriesToY(v, rows)};
     const bool inside = InClip(clip, p.x);
     const bool crosses = havePrevious && clip != nullptr && std::min(previous.x, p.x) < clip->right &&
                          std::max(previous.x, p.x) >= clip->left;
@@ -740,11 +747,11 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
           // leave, its first point, then its extreme rows and its last.
           // A column's first or last value is often its lowest or highest: each value is mapped once.
           // Rows follow values in order, so when the extremes share a row the ends lie on it too.
-          const int yA = SeriesToY(lo, max, min);
-          const int yB = hi == lo ? yA : SeriesToY(hi, max, min);
+          const int yA = SeriesToY(lo, rows);
+          const int yB = hi == lo ? yA : SeriesToY(hi, rows);
           const bool oneRow = yA == yB && ordered;
-          const POINT first = {x, oneRow || v == lo ? yA : v == hi ? yB : SeriesToY(v, max, min)};
-          const int yLast = oneRow || last == lo ? yA : last == hi ? yB : SeriesToY(last, max, min);
+          const POINT first = {x, oneRow || v == lo ? yA : v == hi ? yB : SeriesToY(v, rows)};
+          const int yLast = oneRow || last == lo ? yA : last == hi ? yB : SeriesToY(last, rows);
           if (spans && m_runScratch.empty()) {
             const int yFirst = first.y;
             RECT own{x, std::min(std::min(yFirst, yLast), std::min(yA, yB)), x + 1,
