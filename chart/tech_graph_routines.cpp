@@ -655,8 +655,8 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // column's points, and of the segments from the column before and to the column after, each of
   // which paints the first half of its steps in its own column and the rest in the next one. Runs of
   // such columns go in as spans, filled at the end (one colour throughout); at any other step the
-  // run goes on as points for Polyline. Only bars sharing columns make spans worth their fills.
-  const bool spans = width == 1 && m_fBarSpacing < 1 && pDC->GetMapMode() == MM_TEXT && pDC->GetROP2() == R2_COPYPEN;
+  // run goes on as points for Polyline. Only bars at most a pixel apart make spans worth their fills.
+  const bool spans = width == 1 && m_fBarSpacing <= 1 && pDC->GetMapMode() == MM_TEXT && pDC->GetROP2() == R2_COPYPEN;
   m_lineSpans.clear();
   bool spanOpen = false;
   RECT span{};       // the open column's rows so far

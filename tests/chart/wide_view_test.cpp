@@ -175,7 +175,7 @@ TEST_F(WideView, VolumeSticksPaintAsEveryStickDrawnInOrder) {
 // Every line drawn through each of its points, a run ending at each gap with its last pixel: a slow
 // line whose columns mostly keep one row, a jittering one, one with gaps and NaN, one leaving the
 // pane, flat runs, steps between neighbouring columns, under the whole pane, a range cutting it, a
-// clip cutting two columns or the rows, and with columns of one or two bars.
+// clip cutting two columns or the rows, and with columns of one or two bars or one.
 TEST_F(WideView, LinesPaintAsTheirRunsThroughEveryPoint) {
   CTechGraph& pane = *pane_;
   auto series = [&](auto value) {
@@ -208,6 +208,7 @@ TEST_F(WideView, LinesPaintAsTheirRunsThroughEveryPoint) {
       {"a clip cutting the rows", series(jitter), &rows},
       {"columns of one or two bars", series(jitter), nullptr, 0.9f},
       {"columns of one or two bars stepping", series([](int i) { return static_cast<float>((i * 53) % 101); }), nullptr, 0.6f},
+      {"a bar a column", series([](int i) { return static_cast<float>((i * 53) % 101); }), nullptr, 1},
   };
   const double height = pane.m_rcPlot.Height();
   for (const auto& c : cases) {
