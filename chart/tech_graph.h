@@ -359,6 +359,16 @@ class CTechGraph : public CDrawGraph {
   // The column spans of one-pixel bars and sticks, in their two colours, and one column's spans.
   std::vector<RECT> m_spanScratch;
   std::vector<RECT> m_spanScratch2;
+  // The end of the pixel column x of the shown bars, searched from bar start, below n.
+  int ColumnEndAt(int start, int n, int x);
+  // The end of the pixel column bar i stands in, below n.
+  int ColumnEndOf(int i, int n);
+  // Per pixel column from m_nColumnEndsFrom, the first bar of m_x at or past the next one: made
+  // when first read after LayoutAxes, so that every drawing of the panes' lines and bars finds its
+  // columns' ends without reading m_x again.
+  std::vector<int> m_columnEnds;
+  int m_nColumnEndsFrom = 0;
+  bool m_bColumnEndsMade = false;
   // What m_x was laid out for by LayoutAxes: its columns (0 none), the first one's x and the spacing.
   int m_nColumnsLaid = 0;
   float m_fColumnsStart = 0, m_fColumnsSpacing = 0;

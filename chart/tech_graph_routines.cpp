@@ -91,20 +91,6 @@ bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
   return !bad;
 }
 
-// The end of the pixel column of the ascending xs that begins at x, searched from start; a column
-// usually holds as many bars as the one before, so the search starts where a column of that length
-// would end.
-int ColumnEndFrom(const float* xs, int start, int n, int x, int length) {
-  const float next = static_cast<float>(x + 1);
-  int end = std::clamp(start + length - 1, start, n);
-  if (end > start && !(xs[end - 1] < next)) {
-    while (end > start && !(xs[end - 1] < next)) --end;
-    return end;
-  }
-  while (end < n && xs[end] < next) ++end;
-  return end;
-}
-
 float FloatOf(uint32_t bits) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
@@ -284,16 +270,46 @@ int ColumnEnd(const std::vector<float>& xs, int i, int n) {
   return end;
 }
 
-// The same end, searched from where a column as long as the one before (*length, then this one's)
-// would end.
-int NextColumnEnd(const std::vector<float>& xs, int i, int n, int* length) {
-  const int x = static_cast<int>(xs[static_cast<size_t>(i)]);
-  const int end = x >= 0 ? ColumnEndFrom(xs.data(), i + 1, n, x, *length) : ColumnEnd(xs, i, n);
-  *length = end - i;
-  return end;
+}  // namespace
+
+int CTechGraph::ColumnEndAt(int start, int n, int x) {
+  if (!m_bColumnEndsMade) {
+    m_bColumnEndsMade = true;
+    m_columnEnds.clear();
+    const int from = m_x.empty() ? -1 : static_cast<int>(m_x.front()), to = m_x.empty() ? -1 : static_cast<int>(m_x.back());
+    if (from >= 0 && to >= from && to - from < (1 << 16)) {
+      m_nColumnEndsFrom = from;
+      m_columnEnds.resize(static_cast<size_t>(to - from + 1));
+      const int size = static_cast<int>(m_x.size());
+      // A column mostly holds as many bars as the one before: each search starts where such a
+      // column would end, reading a few of the bars' x.
+      int i = 0, length = 1;
+      for (int c = from; c <= to; ++c) {
+        const float next = static_cast<float>(c + 1);
+        int end = std::min(i + length, size);
+        while (end > i && !(m_x[static_cast<size_t>(end - 1)] < next)) --end;
+        while (end < size && m_x[static_cast<size_t>(end)] < next) ++end;
+        m_columnEnds[static_cast<size_t>(c - from)] = end;
+        length = std::max(1, end - i);
+        i = end;
+      }
+    }
+  }
+  const int c = x - m_nColumnEndsFrom;
+  if (x < 0 || c < 0 || c >= static_cast<int>(m_columnEnds.size())) {
+    const float next = static_cast<float>(x + 1);
+    int end = start;
+    while (end < n && m_x[static_cast<size_t>(end)] < next) ++end;
+    return end;
+  }
+  // The columns ascend: the bars past x's column are those from its end on.
+  return std::min(n, std::max(start, m_columnEnds[static_cast<size_t>(c)]));
 }
 
-}  // namespace
+int CTechGraph::ColumnEndOf(int i, int n) {
+  const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
+  return x >= 0 ? ColumnEndAt(i + 1, n, x) : ColumnEnd(m_x, i, n);
+}
 
 void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
                                const BYTE* conditions, COLORREF conditionColour) {
@@ -347,9 +363,8 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     CandleColumn columns[2] = {CandleColumn(m_spanScratch), CandleColumn(m_spanScratch2)};
     // The cover needs rows that never step back as prices rise: the plot's edge rows may not.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
-    int length = 1;
     for (int i = 0; i < n;) {
-      const int end = NextColumnEnd(m_x, i, n, &length);
+      const int end = ColumnEndOf(i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, 1)) {
         columns[0].Start(x);
@@ -495,15 +510,14 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
     // Rows follow values in order: a stick of a sign adds no row when a later one of that sign
     // reaches as far from zero.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
-    int length = 1;
     for (int i = 0; i < n;) {
-      const int end = NextColumnEnd(m_x, i, n, &length);
+      const int end = ColumnEndOf(i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, 1)) {
         // The few sticks that add rows read their bars, a column's width apart: the next column's
         // bars are asked for while this one is walked.
         const ST_KLine* next = m_pBars + first + end;
-        for (int k = 0, ahead = std::min(length, n - end); k < ahead; k += 2) __builtin_prefetch(next + k);
+        for (int k = 0, ahead = std::min(end - i, n - end); k < ahead; k += 2) __builtin_prefetch(next + k);
         StickColumn column(x, m_spanScratch, m_spanScratch2);
         float highest = -FLT_MAX, lowest = FLT_MAX;
         for (int k = end - 1; k >= i; --k) {
@@ -567,9 +581,8 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
     // column span through the base row.
     m_spanScratch.clear();
     m_spanScratch2.clear();
-    int length = 1;
     for (int i = 0; i < n;) {
-      const int columnEnd = NextColumnEnd(m_x, i, n, &length);
+      const int columnEnd = ColumnEndOf(i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, width) && base == 0) {
         // On a zero base the rows above it belong to positive sticks only and those below to
@@ -723,7 +736,6 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // A clip that holds every column (a whole pane's paint) leaves every point inside.
   const bool allInside = clip == nullptr || (n > 0 && static_cast<int>(m_x.front()) >= clip->left &&
                                              static_cast<int>(m_x[static_cast<size_t>(n - 1)]) < clip->right);
-  int columnLength = 1;
   for (int i = from; i < n; ++i) {
     const float v = series[i];
     if (!Valid(v) || breaksAt(i)) {
@@ -735,8 +747,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     if (collapse && dayLength == 0 && x >= 0) {
       // The column's bars end at the first whose x reaches the next pixel; with every value valid
       // the walk needs only their first, lowest, highest and last.
-      const int end = ColumnEndFrom(m_x.data(), i + 1, n, x, columnLength);
-      columnLength = end - i;
+      const int end = ColumnEndAt(i + 1, n, x);
       float lo = v, hi = v;
       if (FoldExtremes(series + i + 1, end - i - 1, lo, hi)) {
         const float last = series[end - 1];
