@@ -776,9 +776,9 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
               span.top = std::min<LONG>(span.top, std::min(spanLast, turn));
               span.bottom = std::max<LONG>(span.bottom, std::max(spanLast, turn) + 1);
               if (here < steps) {
-                const int from = spanLast + sign * here, to = spanLast + sign * (steps - 1);
-                own.top = std::min<LONG>(own.top, std::min(from, to));
-                own.bottom = std::max<LONG>(own.bottom, std::max(from, to) + 1);
+                const int enter = spanLast + sign * here, reach = spanLast + sign * (steps - 1);
+                own.top = std::min<LONG>(own.top, std::min(enter, reach));
+                own.bottom = std::max<LONG>(own.bottom, std::max(enter, reach) + 1);
               }
               closeSpan();
             } else if (spanOpen) {
