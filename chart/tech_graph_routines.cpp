@@ -171,19 +171,21 @@ class StickColumn {
 // the prices whose rows they are known to cover (every one between the lowest and the highest).
 // Rows follow prices in order, so a price between two covered ones has its row between theirs: a
 // bar whose four prices lie inside adds no pixel, and a whole bar (open and close inside its low and
-// high) reaching past one side adds only the rows past that side.
+// high) reaching past one side adds only the rows past that side. Those rows are mapped once, when
+// the column ends or a bar needs them: the covered prices' extreme rows paint what each extension
+// would have painted.
+template <class Row>
 class CandleColumn {
  public:
-  explicit CandleColumn(std::vector<RECT>& out) : out_(out) {}
+  CandleColumn(std::vector<RECT>& out, const Row& row) : out_(out), row_(row) {}
   void Start(int x) {
     Flush();
     x_ = x;
     coveredLo_ = INT32_MAX;
     coveredHi_ = INT32_MIN;
   }
-  // Paints bar b, its rows given by row(price); ordered: rows never step back as prices rise.
-  template <class Row>
-  void Take(const ST_KLine& b, bool ordered, Row&& row) {
+  // Paints bar b; ordered: rows never step back as prices rise.
+  void Take(const ST_KLine& b, bool ordered) {
     const int32_t lowest = std::min(std::min(b.low, b.high), std::min(b.open, b.close));
     const int32_t highest = std::max(std::max(b.low, b.high), std::max(b.open, b.close));
     if (ordered && lowest >= coveredLo_ && highest <= coveredHi_) return;
@@ -192,25 +194,18 @@ class CandleColumn {
       const bool lowIn = b.low >= coveredLo_ && b.low <= coveredHi_;
       const bool highIn = b.high >= coveredLo_ && b.high <= coveredHi_;
       if (lowIn) {
-        const int yHigh = row(b.high);
-        if (yHigh < rowsTop_) {
-          Add(yHigh, rowsTop_ - 1);
-          rowsTop_ = yHigh;
-        }
         coveredHi_ = b.high;
+        topUnmapped_ = true;
         return;
       }
       if (highIn) {
-        const int yLow = row(b.low);
-        if (yLow > rowsBottom_) {
-          Add(rowsBottom_ + 1, yLow);
-          rowsBottom_ = yLow;
-        }
         coveredLo_ = b.low;
+        bottomUnmapped_ = true;
         return;
       }
     }
-    const int yHigh = row(b.high), yLow = row(b.low);
+    MapCovered();
+    const int yHigh = row_(b.high), yLow = row_(b.low);
     if (whole && ordered) {
       // Its wick holds its body.
       Add(yHigh, yLow);
@@ -230,15 +225,35 @@ class CandleColumn {
     // The wick's line leaves its end pixel out, also when a damaged bar's low lies above its high.
     if (yHigh <= yLow) Add(yHigh, yLow);
     else Add(yLow + 2, yHigh);
-    const int yOpen = row(b.open), yClose = row(b.close);
+    const int yOpen = row_(b.open), yClose = row_(b.close);
     Add(std::min(yOpen, yClose), std::max(yOpen, yClose));
   }
   void Flush() {
+    MapCovered();
     if (open_) out_.push_back(RECT{x_, top_, x_ + 1, bottom_ + 1});
     open_ = false;
   }
 
  private:
+  // The rows the covered prices grew to since they were last mapped.
+  void MapCovered() {
+    if (topUnmapped_) {
+      const int y = row_(coveredHi_);
+      if (y < rowsTop_) {
+        Add(y, rowsTop_ - 1);
+        rowsTop_ = y;
+      }
+      topUnmapped_ = false;
+    }
+    if (bottomUnmapped_) {
+      const int y = row_(coveredLo_);
+      if (y > rowsBottom_) {
+        Add(rowsBottom_ + 1, y);
+        rowsBottom_ = y;
+      }
+      bottomUnmapped_ = false;
+    }
+  }
   void Add(int top, int bottom) {
     if (bottom < top) return;
     if (open_ && top <= bottom_ + 1 && bottom + 1 >= top_) {
@@ -246,20 +261,22 @@ class CandleColumn {
       bottom_ = std::max(bottom_, bottom);
       return;
     }
-    Flush();
+    if (open_) out_.push_back(RECT{x_, top_, x_ + 1, bottom_ + 1});
     open_ = true;
     top_ = top;
     bottom_ = bottom;
   }
 
   std::vector<RECT>& out_;
+  const Row& row_;
   int x_ = 0;
   bool open_ = false;
   int top_ = 0, bottom_ = -1;
   // The covered prices, none while coveredLo_ > coveredHi_, and the rows painted from rowsTop_ to
-  // rowsBottom_ that hold theirs.
+  // rowsBottom_ that hold theirs, but for the covered prices' extremes not yet mapped.
   int32_t coveredLo_ = INT32_MAX, coveredHi_ = INT32_MIN;
   int rowsTop_ = 0, rowsBottom_ = -1;
+  bool topUnmapped_ = false, bottomUnmapped_ = false;
 };
 
 // The end of the pixel column that bar i begins.
@@ -360,7 +377,7 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     // are passed over unmapped (CandleColumn).
     m_spanScratch.clear();
     m_spanScratch2.clear();
-    CandleColumn columns[2] = {CandleColumn(m_spanScratch), CandleColumn(m_spanScratch2)};
+    CandleColumn<decltype(row)> columns[2] = {{m_spanScratch, row}, {m_spanScratch2, row}};
     // The cover needs rows that never step back as prices rise: the plot's edge rows may not.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
     for (int i = 0; i < n;) {
@@ -372,7 +389,7 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
         for (int k = i; k < end; ++k) {
           if (conditions != nullptr && conditions[k] == 0) continue;
           const ST_KLine& b = barData[first + k];
-          columns[b.close < b.open ? 1 : 0].Take(b, ordered, row);
+          columns[b.close < b.open ? 1 : 0].Take(b, ordered);
         }
       }
       i = end;
