@@ -162,6 +162,7 @@ void CTechGraph::LayoutAxes() {
   m_xGrid.clear();
   m_x.clear();
   m_nColumnsLaid = 0;
+  m_bColumnEndsMade = false;
   const int width = m_rcPlot.right - m_rcPlot.left - 2;
   const int height = m_rcPlot.bottom - m_rcPlot.top;
   if (m_pChart != nullptr && m_pChart->m_pSession != nullptr && m_pChart->m_nSlotsPerScreen > 0) {

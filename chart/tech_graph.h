@@ -10,6 +10,7 @@
 #include "chart/bar_records.h"
 #include "chart/draw_tools.h"
 #include "chart/drawing_index.h"
+#include "chart/row_scale.h"
 #include "chart/tow_brick.h"
 #include "pages/draw_graph.h"
 #include "platform/afx/list.h"
@@ -317,9 +318,11 @@ class CTechGraph : public CDrawGraph {
   // The range a series of the indicator is mapped into (DrawLineAuto's choice).
   void SeriesRange(CTechAnalysisObj* ind, float* max, float* min) const;
   // The plot row of a value, inline: drawing calls it for every bar.
-  int SeriesToY(float v, float max, float min) const {
-    const double height = m_rcPlot.bottom - m_rcPlot.top;
-    const double exact = height * (static_cast<double>(v) - min) / (static_cast<double>(max) - min);
+  int SeriesToY(float v, float max, float min) const { return SeriesToY(v, RowsOf(max, min)); }
+  // The scale of a range over the plot's rows, for a drawing mapping many values into it.
+  RowScale RowsOf(float max, float min) const { return RowScale(m_rcPlot.bottom - m_rcPlot.top, max, min); }
+  int SeriesToY(float v, const RowScale& rows) const {
+    const double exact = rows.Quotient(static_cast<double>(v));
     const double scaled = exact < -1e9 ? -1e9 : exact > 1e9 ? 1e9 : exact;
     // std::lround's rounding: the fraction left by the integer part is exact below 2^52.
     const auto whole = static_cast<int64_t>(scaled);
@@ -352,9 +355,20 @@ class CTechGraph : public CDrawGraph {
 
   std::vector<float> m_oiScratch;  // the open-interest line of the bars drawn
   std::vector<POINT> m_runScratch;  // the points of one run of a line
+  std::vector<RECT> m_lineSpans;    // a line's column spans
   // The column spans of one-pixel bars and sticks, in their two colours, and one column's spans.
   std::vector<RECT> m_spanScratch;
   std::vector<RECT> m_spanScratch2;
+  // The end of the pixel column x of the shown bars, searched from bar start, below n.
+  int ColumnEndAt(int start, int n, int x);
+  // The end of the pixel column bar i stands in, below n.
+  int ColumnEndOf(int i, int n);
+  // Per pixel column from m_nColumnEndsFrom, the first bar of m_x at or past the next one: made
+  // when first read after LayoutAxes, so that every drawing of the panes' lines and bars finds its
+  // columns' ends without reading m_x again.
+  std::vector<int> m_columnEnds;
+  int m_nColumnEndsFrom = 0;
+  bool m_bColumnEndsMade = false;
   // What m_x was laid out for by LayoutAxes: its columns (0 none), the first one's x and the spacing.
   int m_nColumnsLaid = 0;
   float m_fColumnsStart = 0, m_fColumnsSpacing = 0;

@@ -52,6 +52,23 @@ bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
   const FloatLanes none = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
   MaskLanes valid = {-1, -1, -1, -1};
   int k = 0;
+  // Two sets of lanes, so that each comparison waits on the one two loads before it.
+  FloatLanes low2 = low, high2 = high;
+  MaskLanes valid2 = valid;
+  for (; k + 8 <= n; k += 8) {
+    FloatLanes v, w;
+    std::memcpy(&v, values + k, sizeof v);
+    std::memcpy(&w, values + k + 4, sizeof w);
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+    valid &= v < none;
+    low2 = w < low2 ? w : low2;
+    high2 = w > high2 ? w : high2;
+    valid2 &= w < none;
+  }
+  low = low2 < low ? low2 : low;
+  high = high2 > high ? high2 : high;
+  valid &= valid2;
   for (; k + 4 <= n; k += 4) {
     FloatLanes v;
     std::memcpy(&v, values + k, sizeof v);
@@ -66,23 +83,12 @@ bool FoldExtremes(const float* values, int n, float& lo, float& hi) {
     high[0] = w > high[0] ? w : high[0];
     bad |= !(w < FLT_MAX);
   }
-  lo = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
-  hi = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+  // Folded in registers: the lanes as floats of their own, not read back through memory.
+  const float low01 = low[1] < low[0] ? low[1] : low[0], low23 = low[3] < low[2] ? low[3] : low[2];
+  const float high01 = high[0] < high[1] ? high[1] : high[0], high23 = high[2] < high[3] ? high[3] : high[2];
+  lo = low23 < low01 ? low23 : low01;
+  hi = high01 < high23 ? high23 : high01;
   return !bad;
-}
-
-// The end of the pixel column of the ascending xs that begins at x, searched from start; a column
-// usually holds as many bars as the one before, so the search starts where a column of that length
-// would end.
-int ColumnEndFrom(const float* xs, int start, int n, int x, int length) {
-  const float next = static_cast<float>(x + 1);
-  int end = std::clamp(start + length - 1, start, n);
-  if (end > start && !(xs[end - 1] < next)) {
-    while (end > start && !(xs[end - 1] < next)) --end;
-    return end;
-  }
-  while (end < n && xs[end] < next) ++end;
-  return end;
 }
 
 float FloatOf(uint32_t bits) {
@@ -165,19 +171,21 @@ class StickColumn {
 // the prices whose rows they are known to cover (every one between the lowest and the highest).
 // Rows follow prices in order, so a price between two covered ones has its row between theirs: a
 // bar whose four prices lie inside adds no pixel, and a whole bar (open and close inside its low and
-// high) reaching past one side adds only the rows past that side.
+// high) reaching past one side adds only the rows past that side. Those rows are mapped once, when
+// the column ends or a bar needs them: the covered prices' extreme rows paint what each extension
+// would have painted.
+template <class Row>
 class CandleColumn {
  public:
-  explicit CandleColumn(std::vector<RECT>& out) : out_(out) {}
+  CandleColumn(std::vector<RECT>& out, const Row& row) : out_(out), row_(row) {}
   void Start(int x) {
     Flush();
     x_ = x;
     coveredLo_ = INT32_MAX;
     coveredHi_ = INT32_MIN;
   }
-  // Paints bar b, its rows given by row(price); ordered: rows never step back as prices rise.
-  template <class Row>
-  void Take(const ST_KLine& b, bool ordered, Row&& row) {
+  // Paints bar b; ordered: rows never step back as prices rise.
+  void Take(const ST_KLine& b, bool ordered) {
     const int32_t lowest = std::min(std::min(b.low, b.high), std::min(b.open, b.close));
     const int32_t highest = std::max(std::max(b.low, b.high), std::max(b.open, b.close));
     if (ordered && lowest >= coveredLo_ && highest <= coveredHi_) return;
@@ -186,25 +194,18 @@ class CandleColumn {
       const bool lowIn = b.low >= coveredLo_ && b.low <= coveredHi_;
       const bool highIn = b.high >= coveredLo_ && b.high <= coveredHi_;
       if (lowIn) {
-        const int yHigh = row(b.high);
-        if (yHigh < rowsTop_) {
-          Add(yHigh, rowsTop_ - 1);
-          rowsTop_ = yHigh;
-        }
         coveredHi_ = b.high;
+        topUnmapped_ = true;
         return;
       }
       if (highIn) {
-        const int yLow = row(b.low);
-        if (yLow > rowsBottom_) {
-          Add(rowsBottom_ + 1, yLow);
-          rowsBottom_ = yLow;
-        }
         coveredLo_ = b.low;
+        bottomUnmapped_ = true;
         return;
       }
     }
-    const int yHigh = row(b.high), yLow = row(b.low);
+    MapCovered();
+    const int yHigh = row_(b.high), yLow = row_(b.low);
     if (whole && ordered) {
       // Its wick holds its body.
       Add(yHigh, yLow);
@@ -224,15 +225,35 @@ class CandleColumn {
     // The wick's line leaves its end pixel out, also when a damaged bar's low lies above its high.
     if (yHigh <= yLow) Add(yHigh, yLow);
     else Add(yLow + 2, yHigh);
-    const int yOpen = row(b.open), yClose = row(b.close);
+    const int yOpen = row_(b.open), yClose = row_(b.close);
     Add(std::min(yOpen, yClose), std::max(yOpen, yClose));
   }
   void Flush() {
+    MapCovered();
     if (open_) out_.push_back(RECT{x_, top_, x_ + 1, bottom_ + 1});
     open_ = false;
   }
 
  private:
+  // The rows the covered prices grew to since they were last mapped.
+  void MapCovered() {
+    if (topUnmapped_) {
+      const int y = row_(coveredHi_);
+      if (y < rowsTop_) {
+        Add(y, rowsTop_ - 1);
+        rowsTop_ = y;
+      }
+      topUnmapped_ = false;
+    }
+    if (bottomUnmapped_) {
+      const int y = row_(coveredLo_);
+      if (y > rowsBottom_) {
+        Add(rowsBottom_ + 1, y);
+        rowsBottom_ = y;
+      }
+      bottomUnmapped_ = false;
+    }
+  }
   void Add(int top, int bottom) {
     if (bottom < top) return;
     if (open_ && top <= bottom_ + 1 && bottom + 1 >= top_) {
@@ -240,20 +261,22 @@ class CandleColumn {
       bottom_ = std::max(bottom_, bottom);
       return;
     }
-    Flush();
+    if (open_) out_.push_back(RECT{x_, top_, x_ + 1, bottom_ + 1});
     open_ = true;
     top_ = top;
     bottom_ = bottom;
   }
 
   std::vector<RECT>& out_;
+  const Row& row_;
   int x_ = 0;
   bool open_ = false;
   int top_ = 0, bottom_ = -1;
   // The covered prices, none while coveredLo_ > coveredHi_, and the rows painted from rowsTop_ to
-  // rowsBottom_ that hold theirs.
+  // rowsBottom_ that hold theirs, but for the covered prices' extremes not yet mapped.
   int32_t coveredLo_ = INT32_MAX, coveredHi_ = INT32_MIN;
   int rowsTop_ = 0, rowsBottom_ = -1;
+  bool topUnmapped_ = false, bottomUnmapped_ = false;
 };
 
 // The end of the pixel column that bar i begins.
@@ -264,16 +287,46 @@ int ColumnEnd(const std::vector<float>& xs, int i, int n) {
   return end;
 }
 
-// The same end, searched from where a column as long as the one before (*length, then this one's)
-// would end.
-int NextColumnEnd(const std::vector<float>& xs, int i, int n, int* length) {
-  const int x = static_cast<int>(xs[static_cast<size_t>(i)]);
-  const int end = x >= 0 ? ColumnEndFrom(xs.data(), i + 1, n, x, *length) : ColumnEnd(xs, i, n);
-  *length = end - i;
-  return end;
+}  // namespace
+
+int CTechGraph::ColumnEndAt(int start, int n, int x) {
+  if (!m_bColumnEndsMade) {
+    m_bColumnEndsMade = true;
+    m_columnEnds.clear();
+    const int from = m_x.empty() ? -1 : static_cast<int>(m_x.front()), to = m_x.empty() ? -1 : static_cast<int>(m_x.back());
+    if (from >= 0 && to >= from && to - from < (1 << 16)) {
+      m_nColumnEndsFrom = from;
+      m_columnEnds.resize(static_cast<size_t>(to - from + 1));
+      const int size = static_cast<int>(m_x.size());
+      // A column mostly holds as many bars as the one before: each search starts where such a
+      // column would end, reading a few of the bars' x.
+      int i = 0, length = 1;
+      for (int c = from; c <= to; ++c) {
+        const float next = static_cast<float>(c + 1);
+        int end = std::min(i + length, size);
+        while (end > i && !(m_x[static_cast<size_t>(end - 1)] < next)) --end;
+        while (end < size && m_x[static_cast<size_t>(end)] < next) ++end;
+        m_columnEnds[static_cast<size_t>(c - from)] = end;
+        length = std::max(1, end - i);
+        i = end;
+      }
+    }
+  }
+  const int c = x - m_nColumnEndsFrom;
+  if (x < 0 || c < 0 || c >= static_cast<int>(m_columnEnds.size())) {
+    const float next = static_cast<float>(x + 1);
+    int end = start;
+    while (end < n && m_x[static_cast<size_t>(end)] < next) ++end;
+    return end;
+  }
+  // The columns ascend: the bars past x's column are those from its end on.
+  return std::min(n, std::max(start, m_columnEnds[static_cast<size_t>(c)]));
 }
 
-}  // namespace
+int CTechGraph::ColumnEndOf(int i, int n) {
+  const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
+  return x >= 0 ? ColumnEndAt(i + 1, n, x) : ColumnEnd(m_x, i, n);
+}
 
 void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count, BYTE style, bool candles,
                                const BYTE* conditions, COLORREF conditionColour) {
@@ -296,6 +349,23 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     divisor = static_cast<short>(m_pChart->m_nLegDivisor[leg] > 0 ? m_pChart->m_nLegDivisor[leg] : 1);
   }
   const BYTE mapStyle = style & BARS_RIGHT_AXIS;
+  // PriceToY with the pane's fields read once for all the bars: the same arithmetic, the same rows.
+  const bool divide = m_bFormulaPane && divisor != 0;
+  const float axisMax = mapStyle ? m_fRightMax : m_fMax, axisMin = mapStyle ? m_fRightMin : m_fMin;
+  const int top = m_rcPlot.top, bottom = m_rcPlot.bottom, penWidth = m_nPenWidth;
+  const bool inverted = m_bInverted;
+  const RowScale rows(bottom - top, axisMax, axisMin);
+  auto row = [=](int32_t price) {
+    float value = static_cast<float>(price);
+    if (divide) value /= divisor;
+    if (!(axisMax > axisMin)) return bottom - penWidth;
+    const double d = rows.Quotient(static_cast<double>(value)) + 0.5;
+    const int di = static_cast<int>(std::clamp(d, -1e9, 1e9));
+    const int y = inverted ? top + di : bottom - di;
+    if (y <= top) return top + penWidth;
+    if (y >= bottom) return bottom - penWidth;
+    return y;
+  };
   DCScope scope(pDC);
   CPen risePen(PS_SOLID, 1, conditions ? conditionColour : rise);
   CPen fallPen(PS_SOLID, 1, conditions ? conditionColour : fall);
@@ -307,13 +377,11 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     // are passed over unmapped (CandleColumn).
     m_spanScratch.clear();
     m_spanScratch2.clear();
-    CandleColumn columns[2] = {CandleColumn(m_spanScratch), CandleColumn(m_spanScratch2)};
+    CandleColumn<decltype(row)> columns[2] = {{m_spanScratch, row}, {m_spanScratch2, row}};
     // The cover needs rows that never step back as prices rise: the plot's edge rows may not.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
-    auto row = [&](int32_t price) { return PriceToY(static_cast<float>(price), divisor, mapStyle); };
-    int length = 1;
     for (int i = 0; i < n;) {
-      const int end = NextColumnEnd(m_x, i, n, &length);
+      const int end = ColumnEndOf(i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, 1)) {
         columns[0].Start(x);
@@ -321,7 +389,7 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
         for (int k = i; k < end; ++k) {
           if (conditions != nullptr && conditions[k] == 0) continue;
           const ST_KLine& b = barData[first + k];
-          columns[b.close < b.open ? 1 : 0].Take(b, ordered, row);
+          columns[b.close < b.open ? 1 : 0].Take(b, ordered);
         }
       }
       i = end;
@@ -347,10 +415,7 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
       const int x = static_cast<int>(m_x[i]);
       if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
       const int left = x - m_nBodyWidth / 2, right = left + m_nBodyWidth;
-      const int yHigh = PriceToY(static_cast<float>(b.high), divisor, mapStyle);
-      const int yLow = PriceToY(static_cast<float>(b.low), divisor, mapStyle);
-      const int yOpen = PriceToY(static_cast<float>(b.open), divisor, mapStyle);
-      const int yClose = PriceToY(static_cast<float>(b.close), divisor, mapStyle);
+      const int yHigh = row(b.high), yLow = row(b.low), yOpen = row(b.open), yClose = row(b.close);
       pDC->MoveTo(x, yHigh);
       pDC->LineTo(x, yLow + 1);
       if (candles) {
@@ -451,7 +516,8 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
   DCScope scope(pDC);
   CPen rise(PS_SOLID, 1, GetSchemeColor(kRise)), fall(PS_SOLID, 1, GetSchemeColor(kFall));
   CBrush fallBrush(GetSchemeColor(kFall));
-  const int zero = SeriesToY(0, m_fMax, m_fMin);
+  const RowScale rows = RowsOf(m_fMax, m_fMin);
+  const int zero = SeriesToY(0, rows);
   const int n = std::min(count, static_cast<int>(m_x.size()));
   if (m_nBodyWidth == 1) {
     // One pixel wide, each stick is a column span through the zero row. The columns are walked
@@ -461,11 +527,14 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
     // Rows follow values in order: a stick of a sign adds no row when a later one of that sign
     // reaches as far from zero.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
-    int length = 1;
     for (int i = 0; i < n;) {
-      const int end = NextColumnEnd(m_x, i, n, &length);
+      const int end = ColumnEndOf(i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, 1)) {
+        // The few sticks that add rows read their bars, a column's width apart: the next column's
+        // bars are asked for while this one is walked.
+        const ST_KLine* next = m_pBars + first + end;
+        for (int k = 0, ahead = std::min(end - i, n - end); k < ahead; k += 2) __builtin_prefetch(next + k);
         StickColumn column(x, m_spanScratch, m_spanScratch2);
         float highest = -FLT_MAX, lowest = FLT_MAX;
         for (int k = end - 1; k >= i; --k) {
@@ -474,7 +543,7 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
           if (!Valid(v) || !column.MayAdd(v, v >= 0)) continue;
           if (v >= 0) highest = v;
           else lowest = v;
-          const int y = SeriesToY(v, m_fMax, m_fMin);
+          const int y = SeriesToY(v, rows);
           const bool falling = m_pBars[first + k].close < m_pBars[first + k].open;
           column.Add(std::min(y, zero), std::max(y, zero), falling);
         }
@@ -489,7 +558,7 @@ void CTechGraph::DrawVolStick(CDC* pDC, const RECT* clip, const float* series, i
     if (!Valid(series[i])) continue;
     const int x = static_cast<int>(m_x[i]);
     if (!ColumnTouches(clip, x, m_nBodyWidth)) continue;
-    const int y = SeriesToY(series[i], m_fMax, m_fMin);
+    const int y = SeriesToY(series[i], rows);
     const int left = x - m_nBodyWidth / 2;
     const int top = std::min(y, zero), bottom = std::max(y, zero) + 1;
     // A stick wholly above or below the clip leaves it untouched: a title strip's repaint draws only
@@ -521,16 +590,16 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
   if (!(max > min) || MissesPlot(clip, m_rcPlot)) return;
   DCScope scope(pDC);
   CPen upPen(PS_SOLID, std::max(width, 1), up), downPen(PS_SOLID, std::max(width, 1), down);
-  const int baseY = SeriesToY(base, max, min);
+  const RowScale rows = RowsOf(max, min);
+  const int baseY = SeriesToY(base, rows);
   const int n = std::min(count, static_cast<int>(m_x.size()));
   if (width <= 1 && m_nBodyWidth == 1 && !m_bInverted) {
     // Each stick's line runs from the base row towards its value and leaves its end pixel out: a
     // column span through the base row.
     m_spanScratch.clear();
     m_spanScratch2.clear();
-    int length = 1;
     for (int i = 0; i < n;) {
-      const int columnEnd = NextColumnEnd(m_x, i, n, &length);
+      const int columnEnd = ColumnEndOf(i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, width) && base == 0) {
         // On a zero base the rows above it belong to positive sticks only and those below to
@@ -547,14 +616,14 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
         for (int k = columnEnd - 1; k >= i && baseOwner == 0; --k) {
           const float v = series[k];
           if (!Valid(v) || v == 0) continue;
-          if (v < 0 || SeriesToY(v, max, min) < baseY) baseOwner = v < 0 ? -1 : 1;
+          if (v < 0 || SeriesToY(v, rows) < baseY) baseOwner = v < 0 ? -1 : 1;
         }
         if (highest > 0) {
-          const int top = SeriesToY(highest, max, min) + 1, bottom = baseOwner > 0 ? baseY : baseY - 1;
+          const int top = SeriesToY(highest, rows) + 1, bottom = baseOwner > 0 ? baseY : baseY - 1;
           if (top <= bottom) m_spanScratch.push_back(RECT{x, top, x + 1, bottom + 1});
         }
         if (lowest < 0) {
-          const int top = baseOwner < 0 ? baseY : baseY + 1, bottom = SeriesToY(lowest, max, min);
+          const int top = baseOwner < 0 ? baseY : baseY + 1, bottom = SeriesToY(lowest, rows);
           if (top <= bottom) m_spanScratch2.push_back(RECT{x, top, x + 1, bottom + 1});
         }
       } else if (ColumnTouches(clip, x, width)) {
@@ -562,7 +631,7 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
         for (int k = columnEnd - 1; k >= i; --k) {
           const float v = series[k];
           if (!Valid(v) || v == 0 || !column.MayAdd(v, v > 0)) continue;
-          const int y = SeriesToY(v, max, min);
+          const int y = SeriesToY(v, rows);
           const int end = v > 0 ? y : y + 1;
           const int lo = end < baseY ? end + 1 : baseY, hi = end < baseY ? baseY : end - 1;
           column.Add(lo, hi, v <= 0);
@@ -579,7 +648,7 @@ void CTechGraph::DrawStick(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, in
     if (!Valid(v) || v == 0) continue;
     const int x = static_cast<int>(m_x[i]);
     if (!ColumnTouches(clip, x, width)) continue;
-    const int y = SeriesToY(v, max, min);
+    const int y = SeriesToY(v, rows);
     pDC->SelectObject(v > 0 ? &upPen : &downPen);
     pDC->MoveTo(x, baseY);
     pDC->LineTo(x, v > 0 ? y : y + 1);
@@ -597,6 +666,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
                           float max, float min) {
   if (!(max > min) || series == nullptr || MissesPlot(clip, m_rcPlot)) return;
   DCScope scope(pDC);
+  const RowScale rows = RowsOf(max, min);
   CPen pen(width < 1 ? PS_DOT : PS_SOLID, std::max(width, 1), colour);
   pDC->SelectObject(&pen);
   // A multi-day trend in centred mode breaks its line where each day begins.
@@ -611,7 +681,22 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   size_t columnStart = SIZE_MAX;
   int columnLow = 0, columnHigh = 0;
   m_runScratch.clear();
+  // One pixel wide and copied as it stands, a run's pixels in a column are one span: the rows of the
+  // column's points, and of the segments from the column before and to the column after, each of
+  // which paints the first half of its steps in its own column and the rest in the next one. Runs of
+  // such columns go in as spans, filled at the end (one colour throughout); at any other step the
+  // run goes on as points for Polyline. Only bars at most a pixel apart make spans worth their fills.
+  const bool spans = width == 1 && m_fBarSpacing <= 1 && pDC->GetMapMode() == MM_TEXT && pDC->GetROP2() == R2_COPYPEN;
+  m_lineSpans.clear();
+  bool spanOpen = false;
+  RECT span{};       // the open column's rows so far
+  int spanLast = 0;  // the row of its last point, where the segment to the next column starts
+  auto closeSpan = [&]() {
+    if (spanOpen) m_lineSpans.push_back(span);
+    spanOpen = false;
+  };
   auto endRun = [&]() {
+    closeSpan();
     if (m_runScratch.size() >= 2) pDC->Polyline(m_runScratch.data(), static_cast<int>(m_runScratch.size()));
     if (!m_runScratch.empty() && m_runLastInside) pDC->SetPixel(m_runScratch.back().x, m_runScratch.back().y, colour);
     m_runScratch.clear();
@@ -640,7 +725,8 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // lowest, highest and last: the column's walk visits only those, and the scale is monotonic,
   // so the lowest and highest values give the column's extreme rows.
   auto visit = [&](int x, float v) {
-    const POINT p = {x, SeriesToY(v, max, min)};
+    closeSpan();
+    const POINT p = {x, SeriesToY(v, rows)};
     const bool inside = InClip(clip, p.x);
     const bool crosses = havePrevious && clip != nullptr && std::min(previous.x, p.x) < clip->right &&
                          std::max(previous.x, p.x) >= clip->left;
@@ -667,7 +753,6 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
   // A clip that holds every column (a whole pane's paint) leaves every point inside.
   const bool allInside = clip == nullptr || (n > 0 && static_cast<int>(m_x.front()) >= clip->left &&
                                              static_cast<int>(m_x[static_cast<size_t>(n - 1)]) < clip->right);
-  int columnLength = 1;
   for (int i = from; i < n; ++i) {
     const float v = series[i];
     if (!Valid(v) || breaksAt(i)) {
@@ -679,8 +764,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     if (collapse && dayLength == 0 && x >= 0) {
       // The column's bars end at the first whose x reaches the next pixel; with every value valid
       // the walk needs only their first, lowest, highest and last.
-      const int end = ColumnEndFrom(m_x.data(), i + 1, n, x, columnLength);
-      columnLength = end - i;
+      const int end = ColumnEndAt(i + 1, n, x);
       float lo = v, hi = v;
       if (FoldExtremes(series + i + 1, end - i - 1, lo, hi)) {
         const float last = series[end - 1];
@@ -691,11 +775,43 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
           // leave, its first point, then its extreme rows and its last.
           // A column's first or last value is often its lowest or highest: each value is mapped once.
           // Rows follow values in order, so when the extremes share a row the ends lie on it too.
-          const int yA = SeriesToY(lo, max, min);
-          const int yB = hi == lo ? yA : SeriesToY(hi, max, min);
+          const int yA = SeriesToY(lo, rows);
+          const int yB = hi == lo ? yA : SeriesToY(hi, rows);
           const bool oneRow = yA == yB && ordered;
-          const POINT first = {x, oneRow || v == lo ? yA : v == hi ? yB : SeriesToY(v, max, min)};
-          const int yLast = oneRow || last == lo ? yA : last == hi ? yB : SeriesToY(last, max, min);
+          const POINT first = {x, oneRow || v == lo ? yA : v == hi ? yB : SeriesToY(v, rows)};
+          const int yLast = oneRow || last == lo ? yA : last == hi ? yB : SeriesToY(last, rows);
+          if (spans && m_runScratch.empty()) {
+            const int yFirst = first.y;
+            RECT own{x, std::min(std::min(yFirst, yLast), std::min(yA, yB)), x + 1,
+                     std::max(std::max(yFirst, yLast), std::max(yA, yB)) + 1};
+            if (spanOpen && previous.x + 1 == x) {
+              // The segment from the open column's last point has |d| steps, one row each; the
+              // first (|d| + 1) / 2 of them, and at least its starting pixel, stay in that column.
+              const int d = first.y - spanLast, steps = std::abs(d), sign = d > 0 ? 1 : -1;
+              const int here = std::max(1, (steps + 1) / 2);
+              const int turn = spanLast + sign * (here - 1);
+              span.top = std::min<LONG>(span.top, std::min(spanLast, turn));
+              span.bottom = std::max<LONG>(span.bottom, std::max(spanLast, turn) + 1);
+              if (here < steps) {
+                const int enter = spanLast + sign * here, reach = spanLast + sign * (steps - 1);
+                own.top = std::min<LONG>(own.top, std::min(enter, reach));
+                own.bottom = std::max<LONG>(own.bottom, std::max(enter, reach) + 1);
+              }
+              closeSpan();
+            } else if (spanOpen) {
+              closeSpan();
+              m_runScratch.push_back(previous);
+            }
+            if (m_runScratch.empty()) {
+              span = own;
+              spanOpen = true;
+              spanLast = yLast;
+              previous = POINT{x, yLast};
+              havePrevious = true;
+              m_runLastInside = true;
+              continue;
+            }
+          }
           columnStart = m_runScratch.size();
           m_runScratch.push_back(first);
           columnLow = std::min(yA, yB);
@@ -734,6 +850,7 @@ void CTechGraph::DrawLine(CDC* pDC, const RECT* clip, int width, COLORREF colour
     i = last;
   }
   endRun();
+  if (!m_lineSpans.empty()) pDC->FillSolidRects(m_lineSpans.data(), static_cast<int>(m_lineSpans.size()), colour);
 }
 
 void CTechGraph::DrawMarks(CDC* pDC, const RECT* clip, CTechAnalysisObj* ind, int width, const float* series,

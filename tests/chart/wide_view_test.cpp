@@ -174,7 +174,8 @@ TEST_F(WideView, VolumeSticksPaintAsEveryStickDrawnInOrder) {
 
 // Every line drawn through each of its points, a run ending at each gap with its last pixel: a slow
 // line whose columns mostly keep one row, a jittering one, one with gaps and NaN, one leaving the
-// pane, under the whole pane and under a clip cutting two columns.
+// pane, flat runs, steps between neighbouring columns, under the whole pane, a range cutting it, a
+// clip cutting two columns or the rows, and with columns of one or two bars or one.
 TEST_F(WideView, LinesPaintAsTheirRunsThroughEveryPoint) {
   CTechGraph& pane = *pane_;
   auto series = [&](auto value) {
@@ -183,26 +184,40 @@ TEST_F(WideView, LinesPaintAsTheirRunsThroughEveryPoint) {
     return out;
   };
   const float kNaN = std::nanf("");
+  const float kWide = static_cast<float>(kWidth - 130) / kBars;
   const int x = pane.GetBarX(kBars / 2);
   const CRect columns(x, 0, x + 2, kHeight);
+  const CRect rows(0, kHeight / 3, kWidth, kHeight / 2);
+  auto jitter = [](int i) { return static_cast<float>((i * 37) % 101); };
   const struct {
     const char* what;
     std::vector<float> values;
     const RECT* clip;
+    float spacing = 0, max = 100, min = 0;
   } cases[] = {
       {"a slow line", series([](int i) { return 50 + 30 * std::sin(static_cast<float>(i) / 4000); }), nullptr},
-      {"a jittering line", series([](int i) { return static_cast<float>((i * 37) % 101); }), nullptr},
+      {"a jittering line", series(jitter), nullptr},
       {"gaps and NaN", series([&](int i) {
          return i % 97 == 5 || (i > 20000 && i < 20400) ? FLT_MAX : i % 89 == 7 ? kNaN : 50 + 20 * std::sin(static_cast<float>(i) / 300);
        }), nullptr},
       {"values off the pane", series([](int i) { return static_cast<float>((i * 71) % 900) - 400; }), nullptr},
-      {"a clip cutting two columns", series([](int i) { return static_cast<float>((i * 37) % 101); }), &columns},
+      {"a clip cutting two columns", series(jitter), &columns},
+      {"flat runs", series([](int i) { return (i / 3000) % 3 == 0 ? 40.0f : (i / 3000) % 3 == 1 ? 40.5f : 75.0f; }), nullptr},
+      {"steps between neighbouring columns", series([](int i) { return static_cast<float>(((i / 47) * 53) % 101); }), nullptr},
+      {"a range cutting the line", series(jitter), nullptr, 0, 70, 30},
+      {"a clip cutting the rows", series(jitter), &rows},
+      {"columns of one or two bars", series(jitter), nullptr, 0.9f},
+      {"columns of one or two bars stepping", series([](int i) { return static_cast<float>((i * 53) % 101); }), nullptr, 0.6f},
+      {"a bar a column", series([](int i) { return static_cast<float>((i * 53) % 101); }), nullptr, 1},
   };
   const double height = pane.m_rcPlot.Height();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    pane.SetBarWidth(c.spacing > 0 ? c.spacing : kWide, nullptr);
+    pane.ScrollTo(nullptr, 0);
+    const int shown = std::min(pane.VisibleBars(), kBars);
     Picture drawn(c.clip), reference(c.clip);
-    pane.DrawLine(&drawn.dc, c.clip, 1, kRise, c.values.data(), kBars, 100, 0);
+    pane.DrawLine(&drawn.dc, c.clip, 1, kRise, c.values.data(), shown, c.max, c.min);
     CPen pen(PS_SOLID, 1, kRise);
     reference.dc.SelectObject(&pen);
     std::vector<POINT> run;
@@ -212,13 +227,14 @@ TEST_F(WideView, LinesPaintAsTheirRunsThroughEveryPoint) {
       run.clear();
     };
     int lit = 0;
-    for (int i = 0; i < kBars; ++i) {
+    for (int i = 0; i < shown; ++i) {
       const float v = c.values[static_cast<size_t>(i)];
       if (!(v < FLT_MAX)) {
         endRun();
         continue;
       }
-      const int y = pane.m_rcPlot.bottom - static_cast<int>(std::lround(height * v / 100.0));
+      const double scaled = height * (static_cast<double>(v) - c.min) / (static_cast<double>(c.max) - c.min);
+      const int y = pane.m_rcPlot.bottom - static_cast<int>(std::lround(scaled));
       run.push_back(POINT{pane.GetBarX(i), std::clamp<int>(y, pane.m_rcPlot.top + 1, pane.m_rcPlot.bottom - 1)});
     }
     endRun();

@@ -120,6 +120,71 @@ TEST_F(PixelTest, PolyPolylineAndFillSolidRectsPaintAsTheirSingleCalls) {
   EXPECT_FALSE(dc_.PolyPolyline(points, shortRun, 1));
 }
 
+// One-pixel columns side by side, as a zoomed-out chart fills them, among empty and wider
+// rectangles and ones leaving the picture, paint and report as each rectangle filled alone, under
+// clips cutting rows and columns, a shifted origin and a scaled mapping.
+TEST_F(PixelTest, FillSolidRectsPaintAndReportAsEachFilledAloneThroughAnyMapping) {
+  constexpr int kW = 64, kH = 48;
+  std::vector<RECT> rects;
+  auto column = [&](int x, int top, int bottom) { rects.push_back(RECT{x, top, x + 1, bottom}); };
+  for (int x = 0; x < 16; ++x) column(x, 4 + (x * 7) % 9, 30 + (x * 5) % 11);  // overlapping neighbours
+  for (int x = 16; x < 24; ++x) column(x, x % 2 ? 2 : 25, x % 2 ? 8 : 40);     // disjoint neighbours
+  for (int x = 24; x < 32; ++x) column(x, x == 27 ? 0 : 20, x == 27 ? kH : 22); // one tall among short ones
+  for (int x = 32; x < 40; ++x) column(x, 10, 40);
+  column(36, 1, 5);                     // a second one in a column
+  rects.push_back(RECT{40, 5, 40, 9});  // empty
+  for (int x = 41; x < 47; ++x) column(x, 3, 44);
+  rects.push_back(RECT{47, 6, 50, 12});  // wider
+  for (int x = 50; x < 70; ++x) column(x, -5, 60);  // past the right edge and both ends
+  for (int x = -4; x < 4; ++x) column(x, 12, 16);   // past the left edge
+  const CRect rows(0, 9, kW, 33), columns(5, 0, 45, kH);
+  const struct {
+    const char* what;
+    const CRect* clip;
+    CPoint viewport, window;
+    bool scaled;
+  } cases[] = {
+      {"plain", nullptr, {0, 0}, {0, 0}, false},
+      {"a clip cutting rows", &rows, {0, 0}, {0, 0}, false},
+      {"a clip cutting columns", &columns, {0, 0}, {0, 0}, false},
+      {"shifted origins", nullptr, {3, -2}, {-1, 4}, false},
+      {"a scaled mapping", nullptr, {1, 0}, {0, 0}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDC batched, single;
+    CBitmap batchedBitmap, singleBitmap;
+    MakeWhite(batched, batchedBitmap, kW, kH);
+    MakeWhite(single, singleBitmap, kW, kH);
+    for (CDC* dc : {&batched, &single}) {
+      if (c.clip != nullptr) dc->IntersectClipRect(c.clip);
+      dc->SetViewportOrg(c.viewport);
+      dc->SetWindowOrg(c.window);
+      if (c.scaled) {
+        dc->SetMapMode(MM_ANISOTROPIC);
+        dc->SetWindowExt(2, 2);
+        dc->SetViewportExt(3, 2);
+      }
+    }
+    batched.FillSolidRects(rects.data(), static_cast<int>(rects.size()), kRed);
+    for (const RECT& r : rects) single.FillSolidRect(&r, kRed);
+    EXPECT_EQ(batched.GetDrawnRect(), single.GetDrawnRect());
+    for (CDC* dc : {&batched, &single}) {
+      dc->SetMapMode(MM_TEXT);
+      dc->SetViewportOrg(0, 0);
+      dc->SetWindowOrg(0, 0);
+    }
+    int red = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        red += single.GetPixel(x, y) == kRed;
+        ASSERT_EQ(batched.GetPixel(x, y), single.GetPixel(x, y)) << x << "," << y;
+      }
+    }
+    EXPECT_GT(red, 500);
+  }
+}
+
 // Rows wide enough are copied from the rectangle's first one; narrow, wide, clipped and
 // off-picture fills all paint exactly the rectangle's pixels inside the picture and the clip.
 TEST_F(PixelTest, FillSolidRectPaintsExactlyItsRectangleAtAnyWidth) {
