@@ -44,6 +44,33 @@ class DrawTable : public QuoteTables {
   }
 };
 
+// Two memory pictures of a table's area, painted as a page paints them: the part erased, then drawn.
+struct TablePictures {
+  explicit TablePictures(CDrawTable* t) : table(t), area(t->m_position) {
+    for (auto [dc, bits] : {std::pair{&whole, &wholeBits}, std::pair{&part, &partBits}}) {
+      dc->CreateCompatibleDC(nullptr);
+      bits->CreateCompatibleBitmap(dc, area.Width(), area.Height());
+      dc->SelectObject(bits);
+    }
+  }
+  void Paint(CDC& dc, const CRect* clip) {
+    if (clip != nullptr) dc.IntersectClipRect(clip);
+    dc.FillSolidRect(clip != nullptr ? clip : &area, RGB(0, 0, 0));
+    table->Draw(&dc, clip);
+    dc.SelectClipRgn(nullptr);
+  }
+  std::vector<COLORREF> Pixels(CDC& dc) const {
+    std::vector<COLORREF> p;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) p.push_back(dc.GetPixel(x, y));
+    return p;
+  }
+  CDrawTable* table;
+  CRect area;
+  CDC whole, part;
+  CBitmap wholeBits, partBits;
+};
+
 }  // namespace
 
 TEST_F(DrawTable, OneRowDescriptorServesEveryRowAndTheHeightGivesTheRowsPerGroup) {
@@ -506,30 +533,13 @@ TEST_F(DrawTable, AClipAnywhereOverRowsOfSeveralHeightsAndWideLinesHasThePixelsO
   g_sysControl.SetColor(6, RGB(0, 200, 0), TRUE);
   for (int row = 0; row < 6; ++row)
     for (int col = 0; col < 2; ++col) t->SetCellText(col, row, (" " + std::to_string(row * 10 + col)).c_str(), &dc_, 1);
-  const CRect area = t->m_position;
-  auto paint = [&](CDC& dc, const CRect* clip) {
-    if (clip != nullptr) dc.IntersectClipRect(clip);
-    dc.FillSolidRect(clip != nullptr ? clip : &area, RGB(0, 0, 0));
-    t->Draw(&dc, clip);
-    dc.SelectClipRgn(nullptr);
-  };
-  CDC whole, part;
-  CBitmap wholeBits, partBits;
-  for (auto [dc, bits] : {std::pair{&whole, &wholeBits}, std::pair{&part, &partBits}}) {
-    dc->CreateCompatibleDC(nullptr);
-    bits->CreateCompatibleBitmap(dc, area.Width(), area.Height());
-    dc->SelectObject(bits);
-  }
-  auto pixels = [&](CDC& dc) {
-    std::vector<COLORREF> p;
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x) p.push_back(dc.GetPixel(x, y));
-    return p;
-  };
+  TablePictures pictures(t);
+  const CRect area = pictures.area;
+  CDC &whole = pictures.whole, &part = pictures.part;
   int value = 0;
   for (int row = 0; row < 6; ++row) {
-    paint(whole, nullptr);
-    const std::vector<COLORREF> wholePixels = pixels(whole);
+    pictures.Paint(whole, nullptr);
+    const std::vector<COLORREF> wholePixels = pictures.Pixels(whole);
     CRect cell;
     ASSERT_TRUE(t->GetCellRect(1, row, &cell));
     const struct {
@@ -549,19 +559,19 @@ TEST_F(DrawTable, AClipAnywhereOverRowsOfSeveralHeightsAndWideLinesHasThePixelsO
     for (const auto& c : clips) {
       SCOPED_TRACE(std::string(c.what) + " of row " + std::to_string(row));
       // A stale picture under the clip, then the clip's paint.
-      paint(part, nullptr);
+      pictures.Paint(part, nullptr);
       part.FillSolidRect(&c.clip, RGB(90, 90, 90));
-      paint(part, &c.clip);
-      EXPECT_EQ(pixels(part), wholePixels);
+      pictures.Paint(part, &c.clip);
+      EXPECT_EQ(pictures.Pixels(part), wholePixels);
     }
     // A new value repainted through its cell alone.
     t->SetCellText(1, row, (" " + std::to_string(90000 + ++value)).c_str(), &dc_, 1);
-    paint(part, nullptr);
-    paint(whole, nullptr);
+    pictures.Paint(part, nullptr);
+    pictures.Paint(whole, nullptr);
     t->SetCellText(1, row, (" " + std::to_string(80000 + value)).c_str(), &dc_, 1);
-    paint(part, &cell);
-    paint(whole, nullptr);
-    EXPECT_EQ(pixels(part), pixels(whole)) << "row " << row;
+    pictures.Paint(part, &cell);
+    pictures.Paint(whole, nullptr);
+    EXPECT_EQ(pictures.Pixels(part), pictures.Pixels(whole)) << "row " << row;
   }
   g_sysControl.SetColor(5, rowLine, TRUE);
   g_sysControl.SetColor(6, colLine, TRUE);
@@ -582,37 +592,18 @@ TEST_F(DrawTable, ARowRepaintedThroughItsClipHasThePixelsOfAWholeRepaint) {
   g_sysControl.SetColor(6, RGB(0, 200, 0), TRUE);
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 2; ++col) t->SetCellText(col, row, (" " + std::to_string(row * 10 + col)).c_str(), &dc_, 1);
-  const CRect area = t->m_position;
-  // As a page paints: the part erased, then drawn.
-  auto paint = [&](CDC& dc, const CRect* clip) {
-    if (clip != nullptr) dc.IntersectClipRect(clip);
-    dc.FillSolidRect(clip != nullptr ? clip : &area, RGB(0, 0, 0));
-    t->Draw(&dc, clip);
-    dc.SelectClipRgn(nullptr);
-  };
-  CDC whole, part;
-  CBitmap wholeBits, partBits;
-  for (auto [dc, bits] : {std::pair{&whole, &wholeBits}, std::pair{&part, &partBits}}) {
-    dc->CreateCompatibleDC(nullptr);
-    bits->CreateCompatibleBitmap(dc, area.Width(), area.Height());
-    dc->SelectObject(bits);
-  }
-  auto pixels = [&](CDC& dc) {
-    std::vector<COLORREF> p;
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x) p.push_back(dc.GetPixel(x, y));
-    return p;
-  };
+  TablePictures pictures(t);
+  CDC &whole = pictures.whole, &part = pictures.part;
   for (int row : {1, 6}) {
-    paint(part, nullptr);
-    const std::vector<COLORREF> before = pixels(part);
+    pictures.Paint(part, nullptr);
+    const std::vector<COLORREF> before = pictures.Pixels(part);
     t->SetCellText(1, row, " 12345", &dc_, 1);
     CRect cell;
     ASSERT_TRUE(t->GetCellRect(1, row, &cell));
-    paint(part, &cell);
-    paint(whole, nullptr);
-    const std::vector<COLORREF> repainted = pixels(part);
-    EXPECT_EQ(repainted, pixels(whole)) << "row " << row;
+    pictures.Paint(part, &cell);
+    pictures.Paint(whole, nullptr);
+    const std::vector<COLORREF> repainted = pictures.Pixels(part);
+    EXPECT_EQ(repainted, pictures.Pixels(whole)) << "row " << row;
     EXPECT_NE(repainted, before) << "row " << row << ": the new value is drawn";
   }
   g_bOddEvenBack = oddEven;
