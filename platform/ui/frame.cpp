@@ -235,7 +235,12 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
       if (auto* view = dynamic_cast<CView*>(CWnd::FromHandle(h))) view->OnInitialUpdate();
     }
   }
-  if (bMakeVisible && IsWindow(m_hWnd)) ShowWindow(SW_SHOW);
+  if (bMakeVisible && IsWindow(m_hWnd)) {
+    // The main window opens as the application asks, at once: shown first at its creation size it
+    // would be laid out and drawn at a size it then leaves.
+    CWinApp* app = AfxGetApp();
+    ShowWindow(app != nullptr && app->m_pMainWnd == this ? app->m_nCmdShow : SW_SHOW);
+  }
 }
 
 namespace {
