@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <cstdio>
 
 namespace {
@@ -40,6 +41,13 @@ CFrameWnd* CWnd::GetParentFrame() const {
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CView, CWnd)
+namespace {
+
+// The frame whose WM_CREATE is being handled, if any.
+const CFrameWnd* g_pFrameInCreation = nullptr;
+
+}  // namespace
+
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
 CDocument::~CDocument() {
@@ -176,9 +184,13 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
   m_pImpl->widget = w;
   m_pImpl->classIcon = LoadIconResource(nIDResource);
   ApplyWindowIcons(m_pImpl);
-  if (!WndAccess::Attach(this, w, 0, dwDefaultStyle & ~WS_VISIBLE, CRect(0, 0, 800, 600), 0, nullptr, pContext)) {
-    return FALSE;
+  bool attached;
+  {
+    const CFrameWnd* outer = std::exchange(g_pFrameInCreation, this);
+    attached = WndAccess::Attach(this, w, 0, dwDefaultStyle & ~WS_VISIBLE, CRect(0, 0, 800, 600), 0, nullptr, pContext);
+    g_pFrameInCreation = outer;
   }
+  if (!attached) return FALSE;
   HWND self = m_hWnd;
   DrawMenuBar();
   LoadAccelTable(nIDResource);
@@ -354,7 +366,9 @@ void CFrameWnd::DrawMenuBar() {
   }
   bar->show();
   HWND h = m_hWnd;
-  FillMenuBar(bar, menu, h);
+  // While the frame is being made its menu is still being built and the bar is drawn again once
+  // it is: the titles are what its layout needs, and a popup fills itself before it opens anyway.
+  FillMenuBar(bar, menu, h, g_pFrameInCreation == this);
   UpdateMenuBarNow();
   // A top menu cannot be opened to update itself: while no menu is open the bar asks again, a few
   // times a second at most, whether each has anything enabled to open.
