@@ -30,6 +30,9 @@ namespace {
 POSITION ToPosition(size_t index) { return reinterpret_cast<POSITION>(static_cast<uintptr_t>(index + 1)); }
 size_t FromPosition(POSITION pos) { return static_cast<size_t>(reinterpret_cast<uintptr_t>(pos)) - 1; }
 
+// The frame whose WM_CREATE is being handled, if any.
+const CFrameWnd* g_pFrameInCreation = nullptr;
+
 }  // namespace
 
 CFrameWnd* CWnd::GetParentFrame() const {
@@ -41,13 +44,6 @@ CFrameWnd* CWnd::GetParentFrame() const {
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CView, CWnd)
-namespace {
-
-// The frame whose WM_CREATE is being handled, if any.
-const CFrameWnd* g_pFrameInCreation = nullptr;
-
-}  // namespace
-
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
 CDocument::~CDocument() {
