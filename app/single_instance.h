@@ -25,6 +25,7 @@ class CSingleInstance {
   const std::string& ServerName() const;
 
  private:
+  class Listener;
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

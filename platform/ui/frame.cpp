@@ -22,12 +22,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <cstdio>
 
 namespace {
 
 POSITION ToPosition(size_t index) { return reinterpret_cast<POSITION>(static_cast<uintptr_t>(index + 1)); }
 size_t FromPosition(POSITION pos) { return static_cast<size_t>(reinterpret_cast<uintptr_t>(pos)) - 1; }
+
+// The frame whose WM_CREATE is being handled, if any.
+const CFrameWnd* g_pFrameInCreation = nullptr;
 
 }  // namespace
 
@@ -176,9 +180,13 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
   m_pImpl->widget = w;
   m_pImpl->classIcon = LoadIconResource(nIDResource);
   ApplyWindowIcons(m_pImpl);
-  if (!WndAccess::Attach(this, w, 0, dwDefaultStyle & ~WS_VISIBLE, CRect(0, 0, 800, 600), 0, nullptr, pContext)) {
-    return FALSE;
+  bool attached;
+  {
+    const CFrameWnd* outer = std::exchange(g_pFrameInCreation, this);
+    attached = WndAccess::Attach(this, w, 0, dwDefaultStyle & ~WS_VISIBLE, CRect(0, 0, 800, 600), 0, nullptr, pContext);
+    g_pFrameInCreation = outer;
   }
+  if (!attached) return FALSE;
   HWND self = m_hWnd;
   DrawMenuBar();
   LoadAccelTable(nIDResource);
@@ -235,7 +243,12 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
       if (auto* view = dynamic_cast<CView*>(CWnd::FromHandle(h))) view->OnInitialUpdate();
     }
   }
-  if (bMakeVisible && IsWindow(m_hWnd)) ShowWindow(SW_SHOW);
+  if (bMakeVisible && IsWindow(m_hWnd)) {
+    // The main window opens as the application asks, at once: shown first at its creation size it
+    // would be laid out and drawn at a size it then leaves.
+    CWinApp* app = AfxGetApp();
+    ShowWindow(app != nullptr && app->m_pMainWnd == this ? app->m_nCmdShow : SW_SHOW);
+  }
 }
 
 namespace {
@@ -349,7 +362,9 @@ void CFrameWnd::DrawMenuBar() {
   }
   bar->show();
   HWND h = m_hWnd;
-  FillMenuBar(bar, menu, h);
+  // While the frame is being made its menu is still being built and the bar is drawn again once
+  // it is: the titles are what its layout needs, and a popup fills itself before it opens anyway.
+  FillMenuBar(bar, menu, h, g_pFrameInCreation == this);
   UpdateMenuBarNow();
   // A top menu cannot be opened to update itself: while no menu is open the bar asks again, a few
   // times a second at most, whether each has anything enabled to open.

@@ -154,7 +154,7 @@ void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate) {
   }
 }
 
-void FillMenuBar(QMenuBar* bar, HMENU menu, HWND h) {
+void FillMenuBar(QMenuBar* bar, HMENU menu, HWND h, bool emptyPopups) {
   for (const MenuItemData& item : menu->items) {
     if (item.flags & MF_SEPARATOR) continue;
     if (item.popup == nullptr) {
@@ -168,7 +168,7 @@ void FillMenuBar(QMenuBar* bar, HMENU menu, HWND h) {
     QMenu* qmenu = bar->addMenu(GbkToQString(item.text));
     qmenu->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     HMENU popup = item.popup;
-    FillQMenu(qmenu, popup, h, h);
+    if (!emptyPopups) FillQMenu(qmenu, popup, h, h);
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, popup, h] {
       UpdateMenuTree(popup, CWnd::FromHandle(h));
       FillQMenu(qmenu, popup, h, h);

@@ -46,5 +46,6 @@ bool UpdateMenuTree(HMENU menu, CCmdTarget* target);
 // Fills qmenu with menu's items; a chosen item sends WM_COMMAND to the window hCommand (none for
 // 0), and each popup runs its update handlers through hUpdate and refills itself before it opens.
 void FillQMenu(QMenu* qmenu, HMENU menu, HWND hCommand, HWND hUpdate);
-// Adds menu's items to an empty bar: commands and popups of the window h, as FillQMenu fills them.
-void FillMenuBar(QMenuBar* bar, HMENU menu, HWND h);
+// Adds menu's items to an empty bar: commands and popups of the window h, as FillQMenu fills them;
+// with emptyPopups the popups are left empty until they first open.
+void FillMenuBar(QMenuBar* bar, HMENU menu, HWND h, bool emptyPopups = false);

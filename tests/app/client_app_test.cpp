@@ -1,8 +1,16 @@
 #include "app/client_app.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -181,6 +189,38 @@ TEST(SingleInstance, OneHolderPerFolderUntilItEnds) {
     CSingleInstance after(folderA);
     EXPECT_EQ(after.Acquire(), CSingleInstance::Result::kAcquired);
   }
+}
+
+// A later start asks the running terminal, through the folder's local socket, to show its window;
+// a caller that asks anything else, or nothing, changes nothing.
+TEST(SingleInstance, ALaterStartBringsTheRunningTerminalsWindowBack) {
+  TempDir folder("instance-raise-");
+  CSingleInstance running(folder.Path().string() + "/");
+  ASSERT_EQ(running.Acquire(), CSingleInstance::Result::kAcquired);
+  QWidget window;
+  window.showMinimized();
+  ASSERT_TRUE(window.isMinimized());
+
+  const std::string path = QDir::tempPath().toStdString() + "/" + running.ServerName();
+  for (const std::string& stranger : {std::string("lower\n"), std::string()}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    if (!stranger.empty()) ASSERT_EQ(::send(fd, stranger.data(), stranger.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stranger.size()));
+    ::close(fd);
+  }
+  PumpMessagesUntil([] { return false; }, 200);
+  EXPECT_TRUE(window.isMinimized()) << "only a raise request raises";
+
+  CSingleInstance later(folder.Path().string() + "/");
+  EXPECT_EQ(later.Acquire(), CSingleInstance::Result::kRunning);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return !window.isMinimized(); }, 5000));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "only the user may ask";
 }
 
 // Only a lock another terminal holds means "already running"; a folder that cannot take the lock

@@ -9,7 +9,9 @@
 #include "res/resource_table.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QEvent>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -361,6 +363,34 @@ TEST(WinAppTest, RunCallsOnIdleAndEndsWithTheMainFrame) {
   EXPECT_EQ(app.m_pMainWnd, nullptr);
   EXPECT_GE(app.idleCalls, 3);
   EXPECT_EQ(app.maxCount, 2);
+}
+
+// The main window opens once, the way the application asks: shown first at its creation size it
+// would flash there under a window manager and be laid out twice.
+TEST(WinAppTest, TheMainWindowIsFirstShownAsTheApplicationAsks) {
+  class ShowWatch : public QObject {
+   public:
+    std::vector<bool> maximized;  // at each show of a frame window
+
+   protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && qobject_cast<QMainWindow*>(o) != nullptr)
+        maximized.push_back(static_cast<QWidget*>(o)->isMaximized());
+      return false;
+    }
+  };
+  LoadResources();
+  TestApp app;
+  app.m_nCmdShow = SW_SHOWMAXIMIZED;
+  app.AddDocTemplate(new CSingleDocTemplate(IDR_SAMPLE_MENU, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame), RUNTIME_CLASS(TestView)));
+  ShowWatch watch;
+  qApp->installEventFilter(&watch);
+  app.OnFileNew();
+  qApp->removeEventFilter(&watch);
+  ASSERT_NE(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(watch.maximized, std::vector<bool>{true});
+  app.m_pMainWnd->SendMessage(WM_CLOSE);
+  PumpMessages();
 }
 
 }  // namespace
