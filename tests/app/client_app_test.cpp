@@ -209,7 +209,9 @@ TEST(SingleInstance, ALaterStartBringsTheRunningTerminalsWindowBack) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.data(), path.size());
     ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
-    if (!stranger.empty()) ASSERT_EQ(::send(fd, stranger.data(), stranger.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stranger.size()));
+    if (!stranger.empty()) {
+      ASSERT_EQ(::send(fd, stranger.data(), stranger.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stranger.size()));
+    }
     ::close(fd);
   }
   PumpMessagesUntil([] { return false; }, 200);
