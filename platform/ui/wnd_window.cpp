@@ -1,5 +1,6 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gbk_p.h"
+#include "platform/ui/idle_p.h"
 #include "platform/ui/sys_colors.h"
 #include "platform/ui/wnd_p.h"
 
@@ -36,7 +37,7 @@ void ShowLater(CWndImpl* impl, QWidget* w, const QRect& r) {
   // Qt keeps what it was given until it paints the widget, and giving it again costs a union of
   // its region.
   if (impl->qtPending.Contains(r)) return;
-  w->update(r);
+  AskWindowPaint(w, r);
   if (w->isVisible()) impl->qtPending.Add(r);
 }
 
@@ -709,5 +710,5 @@ CClientDC::CClientDC(CWnd* pWnd) : m_pWnd(pWnd) {
 
 CClientDC::~CClientDC() {
   QWidget* w = ClientWidgetOf(CWnd::FromHandle(m_pWnd ? m_pWnd->GetSafeHwnd() : 0));
-  if (w != nullptr && !m_drawn.IsRectEmpty()) w->update(ToQRectFrom(m_drawn));
+  if (w != nullptr && !m_drawn.IsRectEmpty()) AskWindowPaint(w, ToQRectFrom(m_drawn));
 }

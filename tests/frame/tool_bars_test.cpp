@@ -4,6 +4,10 @@
 #include <string>
 #include <utility>
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+#include <QTimer>
+
 #include "core/frame_messages.h"
 #include "frame/main_frame.h"
 #include "platform/ui/dc.h"
@@ -115,6 +119,28 @@ TEST_F(ToolBars, ARepaintAHandlerAsksForComesBeforeTheBarsFollowTheNewState) {
   EXPECT_FALSE(main.IsButtonEnabled(ID_QUOTE_DISCONNECT));
   frame->Session().m_nHandle = wnd.handle;
   wnd.DestroyWindow();
+}
+
+// A logged-in frame with nothing to do sleeps in its loop: the idle hooks run once a dry queue,
+// and nothing they do wakes the loop again (a repaint asked only when one waits, no busy turn).
+TEST_F(ToolBars, AnIdleFrameSleepsUntilSomethingHappens) {
+  WriteWorkingFolder();
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return frame->m_wndToolBar.IsButtonEnabled(ID_QUOTE_DISCONNECT) != FALSE; },
+                                kWaitMs));
+  int dryQueues = 0;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  ASSERT_NE(dispatcher, nullptr);
+  const QMetaObject::Connection counting =
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { ++dryQueues; });
+  QEventLoop loop;
+  QTimer::singleShot(500, &loop, &QEventLoop::quit);
+  loop.exec();
+  QObject::disconnect(counting);
+  // The frame's timers and the simulator's pushes wake it some tens of times in half a second; a
+  // loop that never sleeps turns thousands of times.
+  EXPECT_LT(dryQueues, 300);
 }
 
 TEST_F(ToolBars, SideAndVisibilityComeBackFromTheProfile) {
