@@ -1038,17 +1038,9 @@ void CDC::FillSolidRects(const RECT* lpRects, int nCount, COLORREF clr) {
   if (!m_surface || lpRects == nullptr || nCount <= 0) return;
   const DirectPixels d = DCPainter::Direct(*this);
   const uint32_t pixel = PixelOf(ToQColor(clr));
-  // Equal extents only move the origin, as ToDevice then does: a chart's thousands of column
-  // spans spare the general mapping.
-  const bool shifted = m_state.windowExt == m_state.viewportExt;
-  const int64_t dx = int64_t{m_state.viewportOrg.x} - m_state.windowOrg.x;
-  const int64_t dy = int64_t{m_state.viewportOrg.y} - m_state.windowOrg.y;
   CRect reach;
   for (int i = 0; i < nCount; ++i) {
-    const RECT& r = lpRects[i];
-    CRect device = shifted ? CRect(static_cast<LONG>(r.left + dx), static_cast<LONG>(r.top + dy),
-                                   static_cast<LONG>(r.right + dx), static_cast<LONG>(r.bottom + dy))
-                           : ToDevice(r);
+    CRect device = ToDevice(lpRects[i]);
     device.NormalizeRect();
     if (d) d.Fill(ToQRect(device), pixel);
     reach.UnionRect(&reach, &device);
