@@ -48,12 +48,17 @@ void LinkArbitrageLeg(CTradeStore& store, const ST_WtOrder& o, COrderDesk* desk)
   ST_TaoliOrder& t = store.m_arrArbitrage[o.originIndex];
   const bool entry = o.originState == kSentEntry;
   if (!entry && o.originState != kSentExit) return;
-  int32_t& number = entry ? t.entryOrderNo[o.leg] : t.exitOrderNo[o.leg];
-  if (number == o.orderNo) return;
-  number = o.orderNo;
+  // The record is packed: its order numbers are read and written as members, never through a
+  // pointer or reference, which would be misaligned.
+  if ((entry ? t.entryOrderNo[o.leg] : t.exitOrderNo[o.leg]) == o.orderNo) return;
+  if (entry)
+    t.entryOrderNo[o.leg] = o.orderNo;
+  else
+    t.exitOrderNo[o.leg] = o.orderNo;
   if (IsCancelled(o.status)) t.legFlags[o.leg] |= ARB_LEG_CANCELLED;
-  const int32_t* both = entry ? t.entryOrderNo : t.exitOrderNo;
-  if (both[0] != 0 && both[1] != 0 && t.state == (entry ? ARB_ST_ENTRY_SENT : ARB_ST_EXIT_SENT))
+  const bool bothKnown = entry ? t.entryOrderNo[0] != 0 && t.entryOrderNo[1] != 0
+                               : t.exitOrderNo[0] != 0 && t.exitOrderNo[1] != 0;
+  if (bothKnown && t.state == (entry ? ARB_ST_ENTRY_SENT : ARB_ST_EXIT_SENT))
     t.state = entry ? ARB_ST_ENTRY_ACKED : ARB_ST_EXIT_ACKED;
   if (desk != nullptr) desk->PostRefresh(7);
 }
