@@ -232,16 +232,23 @@ TEST_F(QuoteLogin, WithheldUdpGivesTheFirewallHint) {
 // 1003 starts one on demand.
 TEST_F(QuoteLogin, OkDuringATestEndsTheTestAndKeepsTheDialog) {
   StartServers({{0, 0, -1, false}, {0, 0, -1, false}, {0, 0, -1, false}});
+  const auto answers = [this] {
+    int sum = 0;
+    for (auto& s : sims_) sum += s->SpeedTestAnswers();
+    return sum;
+  };
+  int answeredAtOk = 0;
   login_ = [&](CQuoteLoginDlg* dlg, int round) {
     if (round == 0) {
       EXPECT_TRUE(dlg->SpeedTestRunning());
+      answeredAtOk = answers();
       return IDOK;
     }
     EXPECT_EQ(round, 1) << "asked again: the dialog stayed open";
     AwaitSpeedTest(dlg, {});
-    int answers = 0;
-    for (auto& s : sims_) answers += s->SpeedTestAnswers();
-    EXPECT_LT(answers, 3 * kSpeedTestPasses) << "the passes stopped early";
+    // The passes take 300 ms: on a machine so loaded that the dialog's start took most of them, the
+    // OK may land in the last pass, and whether the passes stopped early cannot be seen.
+    if (answeredAtOk < 3 * kSpeedTestPasses / 2) EXPECT_LT(answers(), 3 * kSpeedTestPasses) << "the passes stopped early";
     EXPECT_EQ(g_nSpeedTestState.load(), SPEEDTEST_IDLE);
     return IDCANCEL;
   };
