@@ -118,6 +118,52 @@ TEST(ReportFollowUps, BothLegsFilledMoveTheArbitrageRecordOnWithItsSpread) {
   }
 }
 
+// The first report of each leg's order names its order number in the record; the second names the
+// pair acknowledged. The record is packed, its numbers at odd offsets: the sanitizer build checks
+// every access is aligned.
+TEST(ReportFollowUps, FirstReportsOfBothLegsAcknowledgeTheArbitrageRecordOnce) {
+  const struct {
+    const char* name;
+    uint8_t sent, acked;
+    char secondStatus;
+  } cases[] = {
+      {"entry", ARB_ST_ENTRY_SENT, ARB_ST_ENTRY_ACKED, WT_ST_FILLED},
+      {"exit", ARB_ST_EXIT_SENT, ARB_ST_EXIT_ACKED, WT_ST_FILLED},
+      {"entry with a cancelled leg", ARB_ST_ENTRY_SENT, ARB_ST_ENTRY_ACKED, WT_ST_CANCELLED},
+  };
+  for (const auto& c : cases) {
+    CTradeStore store;
+    ST_TaoliOrder t;
+    t.state = c.sent;
+    store.AddArbitrage(t);
+    store.AddArbitrage(t);
+    for (uint8_t leg : {0, 1}) {
+      ST_WtOrder o = Filled(leg == 0 ? 0 : WT_SELL, c.sent);
+      o.origin = WT_ORIGIN_ARBITRAGE;
+      o.originIndex = 1;
+      o.leg = leg;
+      o.orderNo = 70 + leg;
+      if (leg == 1) o.status = c.secondStatus;
+      store.AddOrder(o);
+    }
+    ProcessOrderReport(store, 0);
+    EXPECT_EQ(+store.m_arrArbitrage[1].state, c.sent) << c.name << ": one leg known";
+    ProcessOrderReport(store, 1);
+    ProcessOrderReport(store, 1);
+    const ST_TaoliOrder& r = store.m_arrArbitrage[1];
+    const bool entry = c.sent == ARB_ST_ENTRY_SENT;
+    // Copied out: the matchers take references, which the packed fields cannot give.
+    const int32_t sent[2] = {entry ? r.entryOrderNo[0] : r.exitOrderNo[0], entry ? r.entryOrderNo[1] : r.exitOrderNo[1]};
+    const int32_t other = entry ? r.exitOrderNo[1] : r.entryOrderNo[1];
+    EXPECT_EQ(sent[0], 70) << c.name;
+    EXPECT_EQ(sent[1], 71) << c.name;
+    EXPECT_EQ(other, 0) << c.name << ": the other pair untouched";
+    EXPECT_EQ(+r.state, c.acked) << c.name;
+    EXPECT_EQ(r.legFlags[1] & ARB_LEG_CANCELLED, c.secondStatus == WT_ST_CANCELLED ? ARB_LEG_CANCELLED : 0) << c.name;
+    EXPECT_EQ(+store.m_arrArbitrage[0].state, c.sent) << c.name << ": another record untouched";
+  }
+}
+
 TEST(ReportFollowUps, AFilledConditionalOrderMovesItsRecordOnOnce) {
   const struct {
     const char* name;
