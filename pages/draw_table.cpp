@@ -1189,8 +1189,9 @@ void CDrawTable::ExpireHighlights(int64_t now, CBasePageView* view) {
 bool ChangedCells::Add(int col, int row) {
   CRect cell;
   if (!table_->GetCellRect(col, row, &cell)) return false;
-  if (row != row_) Flush();
+  if (row != row_ || col != col_ + 1) Flush();
   row_ = row;
+  col_ = col;
   if (rowRect_.IsRectEmpty()) rowRect_ = cell;
   else rowRect_.UnionRect(&rowRect_, &cell);
   return true;

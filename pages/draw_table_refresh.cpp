@@ -515,7 +515,7 @@ void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
   int changes = 0;
   bool widened = false;
   char text[FORMAT_TEXT_SIZE + CELL_NAME_CHARS];
-  // The changed cells of one row make one rectangle to repaint; rows apart are repainted apart.
+  // Changed cells side by side make one rectangle to repaint; the unchanged cells between runs are left.
   ChangedCells changed(this, view);
 
   const int rowsToFill = titled || appending ? m_nKeys : std::min(m_nKeys, cellRows);
