@@ -248,6 +248,32 @@ TEST_F(TableRefresh, ChangedCellsMarkOneRectanglePerRunOfCellsSideBySide) {
   EXPECT_EQ(t->m_rcInvalid, before);
 }
 
+// The cells a refresh changes are placed where a walk over the lines places them, and the pass
+// keeps nothing of its running sums: a line resized after it moves the cells to its right.
+TEST_F(TableRefresh, ARefreshPlacesItsChangedCellsAsAWalkDoesAndKeepsNoSumsAfter) {
+  SetColumn(0, 8, 0x11);
+  CDrawTable* t = MakeTable({0, 0, 0}, 3);
+  ST_ContractKey keys[2] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SZ_STOCK)};
+  Zq(ZQ_SH_STOCK).SetWord(8, 1010);
+  Zq(ZQ_SZ_STOCK).SetWord(8, 2020);
+  Touch(Zq(ZQ_SH_STOCK));
+  Touch(Zq(ZQ_SZ_STOCK));
+  t->SetContractKeys(keys, 2, &dc_);
+  t->Refresh(nullptr, &dc_);
+  CRect first, last, row;
+  ASSERT_TRUE(t->GetCellRect(0, 1, &first) && t->GetCellRect(2, 1, &last));
+  row.UnionRect(&first, &last);
+  Zq(ZQ_SZ_STOCK).SetWord(8, 2030);
+  Touch(Zq(ZQ_SZ_STOCK));
+  t->m_rcInvalid.SetRectEmpty();
+  t->Refresh(nullptr, &dc_);
+  EXPECT_EQ(t->m_rcInvalid, row);
+  static_cast<ST_TableLine*>(t->m_cols[0])->size += 5;
+  CRect moved;
+  ASSERT_TRUE(t->GetCellRect(2, 1, &moved));
+  EXPECT_EQ(moved.left, last.left + 5) << "no running sums are left kept after the pass";
+}
+
 TEST_F(TableRefresh, AnUnchangedStampSkipsTheRowAndInvalidatesNothing) {
   SetColumn(0, 8, 0x11);
   CDrawTable* t = MakeTable({0}, 3);
