@@ -40,6 +40,19 @@ class TableRefresh : public QuoteTables {
     t->GetCellText(0, 0, &text);
     return text;
   }
+  // A table of the columns over the Shanghai stock at 10.10 and the Shenzhen one at 20.20, filled once.
+  CDrawTable* TwoStocksFilled(std::initializer_list<int> fields) {
+    SetColumn(0, 8, 0x11);
+    CDrawTable* t = MakeTable(fields, 3);
+    ST_ContractKey keys[2] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SZ_STOCK)};
+    Zq(ZQ_SH_STOCK).SetWord(8, 1010);
+    Zq(ZQ_SZ_STOCK).SetWord(8, 2020);
+    Touch(Zq(ZQ_SH_STOCK));
+    Touch(Zq(ZQ_SZ_STOCK));
+    t->SetContractKeys(keys, 2, &dc_);
+    t->Refresh(nullptr, &dc_);
+    return t;
+  }
 };
 
 }  // namespace
@@ -251,15 +264,7 @@ TEST_F(TableRefresh, ChangedCellsMarkOneRectanglePerRunOfCellsSideBySide) {
 // The cells a refresh changes are placed where a walk over the lines places them, and the pass
 // keeps nothing of its running sums: a line resized after it moves the cells to its right.
 TEST_F(TableRefresh, ARefreshPlacesItsChangedCellsAsAWalkDoesAndKeepsNoSumsAfter) {
-  SetColumn(0, 8, 0x11);
-  CDrawTable* t = MakeTable({0, 0, 0}, 3);
-  ST_ContractKey keys[2] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SZ_STOCK)};
-  Zq(ZQ_SH_STOCK).SetWord(8, 1010);
-  Zq(ZQ_SZ_STOCK).SetWord(8, 2020);
-  Touch(Zq(ZQ_SH_STOCK));
-  Touch(Zq(ZQ_SZ_STOCK));
-  t->SetContractKeys(keys, 2, &dc_);
-  t->Refresh(nullptr, &dc_);
+  CDrawTable* t = TwoStocksFilled({0, 0, 0});
   CRect first, last, row;
   ASSERT_TRUE(t->GetCellRect(0, 1, &first) && t->GetCellRect(2, 1, &last));
   row.UnionRect(&first, &last);
@@ -275,15 +280,7 @@ TEST_F(TableRefresh, ARefreshPlacesItsChangedCellsAsAWalkDoesAndKeepsNoSumsAfter
 }
 
 TEST_F(TableRefresh, AnUnchangedStampSkipsTheRowAndInvalidatesNothing) {
-  SetColumn(0, 8, 0x11);
-  CDrawTable* t = MakeTable({0}, 3);
-  ST_ContractKey keys[2] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SZ_STOCK)};
-  Zq(ZQ_SH_STOCK).SetWord(8, 1010);
-  Zq(ZQ_SZ_STOCK).SetWord(8, 2020);
-  Touch(Zq(ZQ_SH_STOCK));
-  Touch(Zq(ZQ_SZ_STOCK));
-  t->SetContractKeys(keys, 2, &dc_);
-  t->Refresh(nullptr, &dc_);
+  CDrawTable* t = TwoStocksFilled({0});
   CString text;
   t->GetCellText(0, 1, &text);
   EXPECT_EQ(text, "+20.20");
