@@ -958,8 +958,13 @@ void CDrawTable::DrawFrame(CDC* dc, const CRect& clip) {
   FrameToContent(&content);
   int groupWidth = inner.Width() / m_nGroups;
   int usedBottom = content.top;
-  for (int j = 0; j < std::min(m_nRowsUsed - m_nScrollRow, m_nRowsPerGroup); ++j)
-    usedBottom += GetTableLine(&m_rows, j) != nullptr ? GetTableLine(&m_rows, j)->size : 0;
+  const int usedRows = std::min(m_nRowsUsed - m_nScrollRow, m_nRowsPerGroup);
+  if (m_offsets.valid && usedRows > 0 && usedRows < static_cast<int>(m_offsets.rowTop.size())) {
+    usedBottom += m_offsets.rowTop[static_cast<size_t>(usedRows)];
+  } else {
+    for (int j = 0; j < usedRows; ++j)
+      usedBottom += GetTableLine(&m_rows, j) != nullptr ? GetTableLine(&m_rows, j)->size : 0;
+  }
   for (int g = 0; g < m_nGroups; ++g) {
     int left = inner.left + g * groupWidth;
     if (g > 0 && (m_wStyle & DOS_ROW_GROUPS)) dc->FillSolidRect(left - wx, inner.top, wx, inner.Height(), frameColour);
@@ -1189,8 +1194,9 @@ void CDrawTable::ExpireHighlights(int64_t now, CBasePageView* view) {
 bool ChangedCells::Add(int col, int row) {
   CRect cell;
   if (!table_->GetCellRect(col, row, &cell)) return false;
-  if (row != row_) Flush();
+  if (row != row_ || col != col_ + 1) Flush();
   row_ = row;
+  col_ = col;
   if (rowRect_.IsRectEmpty()) rowRect_ = cell;
   else rowRect_.UnionRect(&rowRect_, &cell);
   return true;

@@ -317,14 +317,15 @@ class CDrawTable : public CDrawObj {
   void FinishMark(const ST_TableLine* line, char* text) const;
 };
 
-// Collects a table's changed cells and marks them for repaint, one rectangle per row, so that
-// cells far apart are repainted apart; cells not shown need no repaint.
+// Collects a table's changed cells and marks them for repaint, one rectangle per run of cells side
+// by side in a row, so that the unchanged cells between are not repainted; cells not shown need no
+// repaint.
 class ChangedCells {
  public:
   ChangedCells(CDrawTable* table, CPaneHost* host) : table_(table), host_(host) {}
   // Returns whether the cell is shown.
   bool Add(int col, int row);
-  // Marks the row collected last; Add does it when the row changes.
+  // Marks the run collected last; Add does it when a cell does not follow it.
   void Flush();
   // The union of every rectangle marked.
   CRect All() const { return all_; }
@@ -333,6 +334,7 @@ class ChangedCells {
   CDrawTable* table_;
   CPaneHost* host_;
   int row_ = -1;
+  int col_ = -2;  // the run's last column
   CRect rowRect_;
   CRect all_;
 };

@@ -515,8 +515,12 @@ void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
   int changes = 0;
   bool widened = false;
   char text[FORMAT_TEXT_SIZE + CELL_NAME_CHARS];
-  // The changed cells of one row make one rectangle to repaint; rows apart are repainted apart.
+  // Changed cells side by side make one rectangle to repaint; the unchanged cells between runs are left.
   ChangedCells changed(this, view);
+  // A wider text only raises its column's minimum, applied after the pass, so no line changes its
+  // size while the rows fill: the changed cells are placed from running sums, kept from the first
+  // change on. Appended rows add lines, so that pass walks them.
+  bool keptOffsets = false;
 
   const int rowsToFill = titled || appending ? m_nKeys : std::min(m_nKeys, cellRows);
   const bool composite = (m_byRefreshFlags & kRefreshComposite) != 0;
@@ -562,11 +566,16 @@ void CDrawTable::Refresh(CBasePageView* view, CDC* given) {
       if (text[0] == '\0') Copy(text, sizeof text, kEmptyValueText);
       FinishMark(line, text);
       if (m_cells[index] == text) continue;
+      if (!appending && !m_offsets.valid) {
+        KeepLineOffsets();
+        keptOffsets = m_offsets.valid;
+      }
       if (SetCellText(col, cellRow, text, dc(), oldStamp == 0 ? 1 : 0)) widened = true;
       changed.Add(col, cellRow);
       ++changes;
     }
   }
+  if (keptOffsets) m_offsets.valid = false;
   if (lastKept) ResolveRow(rowsToFill - 1);
   if (changes == 0) return;
   const int page = m_nRowsPerGroup * m_nGroups;

@@ -1,5 +1,6 @@
 #include "platform/ui/message.h"
 #include "platform/afx/kept_blocks.h"
+#include "platform/ui/idle_p.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/message_queue_p.h"
 #include "platform/ui/window_registry_p.h"
@@ -84,6 +85,10 @@ class Dispatcher : public QObject {
     if (e->type() != MessageEventType()) return QObject::event(e);
     auto* m = static_cast<MessageEvent*>(e);
     if (CWnd* wnd = LookupWindow(m->hWnd)) wnd->WindowProc(m->message, m->wParam, m->lParam);
+    // The last posted message of a burst (this one is counted until Qt frees it) paints what its
+    // handlers asked for at once, as a waiting paint follows an emptied queue: a pushed quote is
+    // shown without a further turn of the event loop.
+    if (g_pending.load() == 1) PaintPendingWindows();
     return true;
   }
 

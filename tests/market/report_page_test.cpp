@@ -576,35 +576,55 @@ std::vector<COLORREF> Pixels(CWnd* wnd) {
 
 }  // namespace
 
-// Pushed quotes repaint the rows they change, not the table between them, and the pixels are those
-// a repaint of the whole page gives.
+// Pushed quotes repaint the cells they change, not the rows between them nor the unchanged cells
+// between two changed ones of a row, and the pixels are those a repaint of the whole page gives.
 TEST_F(ReportPage, APushRepaintsOnlyItsChangedCellsWithThePixelsOfAWholeRepaint) {
   Open(0x11);
   page_->RequestData();
   page_->UpdateWindow();
   CRect client;
   page_->GetClientRect(&client);
-  // A mark on a row no push touches: only a whole repaint removes it.
-  CRect untouched;
-  ASSERT_TRUE(page_->m_pTable->GetCellRect(1, page_->m_pTable->m_nScrollRow + 8, &untouched));
-  const CPoint mark(untouched.left + 1, untouched.top + 1);
-  const COLORREF before = CClientDC(page_).GetPixel(mark.x, mark.y);
-  CClientDC(page_).SetPixel(mark.x, mark.y, RGB(1, 2, 3));
-  for (int row : {2, 15}) {
-    ST_ZqHq& q = market_->zqHq[static_cast<size_t>(page_->m_rows[static_cast<size_t>(row)].index)];
-    q.SetWord(8, q.Word(8) + 7);
-    ++q.stamp;
+  CDrawTable* table = page_->m_pTable;
+  const struct {
+    const char* what;
+    std::vector<int> rows;
+    std::vector<int> words;  // each raised by step on every row
+    int step;
+    int markRow;             // a cell no push touches: only a whole repaint removes its mark
+    int markField;
+  } cases[] = {
+      {"rows apart", {2, 15}, {8}, 7, 8, 1},
+      {"two cells of a row with unchanged ones between", {4}, {2, 26}, 100, 4, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    page_->Invalidate(FALSE);
+    page_->UpdateWindow();
+    CRect untouched;
+    ASSERT_TRUE(table->GetCellRect(ColumnOf(c.markField), table->m_nScrollRow + c.markRow, &untouched));
+    const CPoint mark(untouched.left + 1, untouched.top + 1);
+    const COLORREF before = CClientDC(page_).GetPixel(mark.x, mark.y);
+    CClientDC(page_).SetPixel(mark.x, mark.y, RGB(1, 2, 3));
+    for (int row : c.rows) {
+      ST_ZqHq& q = market_->zqHq[static_cast<size_t>(page_->m_rows[static_cast<size_t>(row)].index)];
+      for (int word : c.words) q.SetWord(word, q.Word(word) + c.step);
+      ++q.stamp;
+    }
+    CString texts[2];
+    table->GetCellText(ColumnOf(c.markField), table->m_nScrollRow + c.markRow, &texts[0]);
+    page_->SendMessage(UM_REFRESH_PANES, 0, 0);
+    table->GetCellText(ColumnOf(c.markField), table->m_nScrollRow + c.markRow, &texts[1]);
+    ASSERT_EQ(texts[0], texts[1]) << "the marked cell is one the push leaves";
+    ASSERT_TRUE(table->m_rcInvalid.PtInRect(mark)) << "the changes lie on both sides of the mark";
+    page_->UpdateWindow();
+    std::vector<COLORREF> partial = Pixels(page_);
+    const size_t at = static_cast<size_t>(mark.y * client.Width() + mark.x);
+    EXPECT_EQ(partial[at], RGB(1, 2, 3)) << "the cells between the changed ones are not repainted";
+    partial[at] = before;
+    page_->Invalidate(FALSE);
+    page_->UpdateWindow();
+    EXPECT_TRUE(Pixels(page_) == partial);
   }
-  page_->SendMessage(UM_REFRESH_PANES, 0, 0);
-  EXPECT_FALSE(page_->m_pTable->m_rcInvalid.IsRectEmpty());
-  page_->UpdateWindow();
-  std::vector<COLORREF> partial = Pixels(page_);
-  const size_t at = static_cast<size_t>(mark.y * client.Width() + mark.x);
-  EXPECT_EQ(partial[at], RGB(1, 2, 3)) << "the rows between the changed ones are not repainted";
-  partial[at] = before;
-  page_->Invalidate(FALSE);
-  page_->UpdateWindow();
-  EXPECT_TRUE(Pixels(page_) == partial);
 }
 
 namespace {

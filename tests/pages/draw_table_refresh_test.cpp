@@ -40,6 +40,19 @@ class TableRefresh : public QuoteTables {
     t->GetCellText(0, 0, &text);
     return text;
   }
+  // A table of the columns over the Shanghai stock at 10.10 and the Shenzhen one at 20.20, filled once.
+  CDrawTable* TwoStocksFilled(std::initializer_list<int> fields) {
+    SetColumn(0, 8, 0x11);
+    CDrawTable* t = MakeTable(fields, 3);
+    ST_ContractKey keys[2] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SZ_STOCK)};
+    Zq(ZQ_SH_STOCK).SetWord(8, 1010);
+    Zq(ZQ_SZ_STOCK).SetWord(8, 2020);
+    Touch(Zq(ZQ_SH_STOCK));
+    Touch(Zq(ZQ_SZ_STOCK));
+    t->SetContractKeys(keys, 2, &dc_);
+    t->Refresh(nullptr, &dc_);
+    return t;
+  }
 };
 
 }  // namespace
@@ -212,45 +225,62 @@ TEST_F(TableRefresh, TextPerFieldClass) {
   SetUp();
 }
 
-// The changed cells of a row are one rectangle for the view; rows apart are marked apart, and the
-// pane's own invalid rectangle is left to its owner.
-TEST_F(TableRefresh, ChangedCellsMarkOneRectanglePerRowThroughTheHost) {
+// Changed cells side by side are one rectangle for the view; cells apart in a row and rows apart
+// are marked apart, and the pane's own invalid rectangle is left to its owner.
+TEST_F(TableRefresh, ChangedCellsMarkOneRectanglePerRunOfCellsSideBySide) {
   struct Host : CPaneHost {
     std::vector<CRect> marked;
     void InvalidateLogical(const RECT& logical) override { marked.emplace_back(logical); }
     void DeviceToLogicalPoint(POINT*) override {}
     void LogicalToDevicePoint(POINT*) override {}
   } host;
-  CDrawTable* t = MakeTable({0, 0}, 3);
+  CDrawTable* t = MakeTable({0, 0, 0, 0}, 3);
   ST_ContractKey keys[3] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SZ_STOCK), ZqKey(ZQ_SH_INDEX)};
   t->SetContractKeys(keys, 3, &dc_);
-  CRect a, b, c;
-  ASSERT_TRUE(t->GetCellRect(0, 0, &a) && t->GetCellRect(1, 0, &b) && t->GetCellRect(1, 2, &c));
+  CRect a, b, d, c;
+  ASSERT_TRUE(t->GetCellRect(0, 0, &a) && t->GetCellRect(1, 0, &b) && t->GetCellRect(3, 0, &d) &&
+              t->GetCellRect(1, 2, &c));
+  ASSERT_LT(b.right, d.left);
   const CRect before(1, 2, 3, 4);
   t->m_rcInvalid = before;
   ChangedCells cells(t, &host);
   EXPECT_TRUE(cells.Add(0, 0));
   EXPECT_TRUE(cells.Add(1, 0));
+  EXPECT_TRUE(cells.Add(3, 0));
   EXPECT_TRUE(cells.Add(1, 2));
+  EXPECT_TRUE(cells.Add(2, 2));
   cells.Flush();
-  CRect row0, all;
-  row0.UnionRect(&a, &b);
-  all.UnionRect(&row0, &c);
-  EXPECT_EQ(host.marked, (std::vector<CRect>{row0, c}));
+  CRect run0, run2, all;
+  run0.UnionRect(&a, &b);
+  ASSERT_TRUE(t->GetCellRect(2, 2, &run2));
+  run2.UnionRect(&c, &run2);
+  all.UnionRect(&run0, &d);
+  all.UnionRect(&all, &run2);
+  EXPECT_EQ(host.marked, (std::vector<CRect>{run0, d, run2}));
   EXPECT_EQ(cells.All(), all);
   EXPECT_EQ(t->m_rcInvalid, before);
 }
 
-TEST_F(TableRefresh, AnUnchangedStampSkipsTheRowAndInvalidatesNothing) {
-  SetColumn(0, 8, 0x11);
-  CDrawTable* t = MakeTable({0}, 3);
-  ST_ContractKey keys[2] = {ZqKey(ZQ_SH_STOCK), ZqKey(ZQ_SZ_STOCK)};
-  Zq(ZQ_SH_STOCK).SetWord(8, 1010);
-  Zq(ZQ_SZ_STOCK).SetWord(8, 2020);
-  Touch(Zq(ZQ_SH_STOCK));
+// The cells a refresh changes are placed where a walk over the lines places them, and the pass
+// keeps nothing of its running sums: a line resized after it moves the cells to its right.
+TEST_F(TableRefresh, ARefreshPlacesItsChangedCellsAsAWalkDoesAndKeepsNoSumsAfter) {
+  CDrawTable* t = TwoStocksFilled({0, 0, 0});
+  CRect first, last, row;
+  ASSERT_TRUE(t->GetCellRect(0, 1, &first) && t->GetCellRect(2, 1, &last));
+  row.UnionRect(&first, &last);
+  Zq(ZQ_SZ_STOCK).SetWord(8, 2030);
   Touch(Zq(ZQ_SZ_STOCK));
-  t->SetContractKeys(keys, 2, &dc_);
+  t->m_rcInvalid.SetRectEmpty();
   t->Refresh(nullptr, &dc_);
+  EXPECT_EQ(t->m_rcInvalid, row);
+  static_cast<ST_TableLine*>(t->m_cols[0])->size += 5;
+  CRect moved;
+  ASSERT_TRUE(t->GetCellRect(2, 1, &moved));
+  EXPECT_EQ(moved.left, last.left + 5) << "no running sums are left kept after the pass";
+}
+
+TEST_F(TableRefresh, AnUnchangedStampSkipsTheRowAndInvalidatesNothing) {
+  CDrawTable* t = TwoStocksFilled({0});
   CString text;
   t->GetCellText(0, 1, &text);
   EXPECT_EQ(text, "+20.20");

@@ -212,6 +212,44 @@ TEST_F(WindowTest, AsManyScatteredPiecesAsACursorStepGivesArePaintedOneByOne) {
   EXPECT_TRUE(painted == region) << "only the invalid pieces are painted, not their bounding box";
 }
 
+// A message-only window whose posted messages ask for a repaint of another window, noting how often
+// that one had painted by then.
+class RepaintAsker : public CWnd {
+ public:
+  static constexpr UINT kAsk = WM_USER + 40;
+  LRESULT OnAsk(WPARAM, LPARAM) {
+    seen.push_back(target->paints);
+    target->InvalidateRect(CRect(5, 5, 25, 15), FALSE);
+    return 0;
+  }
+  InputWnd* target = nullptr;
+  std::vector<int> seen;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RepaintAsker, CWnd)
+  ON_MESSAGE(RepaintAsker::kAsk, OnAsk)
+END_MESSAGE_MAP()
+
+// The repaint posted messages ask for is painted when the last of them has been handled, in the same
+// pass over the queue: a burst paints once, after its last message, and no loop turn waits between.
+TEST_F(WindowTest, TheLastPostedMessageOfABurstPaintsWhatItsHandlersAskedFor) {
+  RepaintAsker asker;
+  asker.target = &top_;
+  ASSERT_TRUE(asker.CreateMessageOnly());
+  for (int burst : {1, 3}) {
+    SCOPED_TRACE(burst);
+    PumpMessages();
+    const int paints = top_.paints;
+    asker.seen.clear();
+    for (int i = 0; i < burst; ++i) ASSERT_TRUE(asker.PostMessage(RepaintAsker::kAsk, 0, 0));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(asker.seen, std::vector<int>(static_cast<size_t>(burst), paints)) << "no paint before the burst's end";
+    EXPECT_EQ(top_.paints, paints + 1);
+  }
+  asker.DestroyWindow();
+}
+
 // Qt is told of a rectangle once until it paints the widget: each invalidation after its paint, and
 // each piece painted outside a paint event, still brings a paint event that shows the store.
 TEST_F(WindowTest, EveryInvalidationAfterQtPaintedIsShownAgain) {
