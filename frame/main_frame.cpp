@@ -363,7 +363,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     MessageBox("画线数据文件有误！", nullptr, MB_OK);
   m_hintPopup.CreatePopup(this);
   LoadStoreFiles();
-  CreateAlertList();
   CreateCodeWizard();
   LendCodeWizard();
   LoadMarketLists();

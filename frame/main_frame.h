@@ -172,7 +172,8 @@ class CMainFrame : public CFrameWnd {
   int m_nTabHit = -1;         // the tab under the last right click, -1 none
   BYTE m_bTabsEdited = 0;
   BYTE m_nQuickOrderBar = 0;  // [Setup] KsxdBar, 0-2
-  CQuickOrderBar m_wndQuickOrderBar;  // 1095, shown while m_nQuickOrderBar is set
+  CQuickOrderBar m_wndQuickOrderBar;  // 1095, shown while m_nQuickOrderBar is set, made when first shown
+  BOOL MakeQuickOrderBar();           // makes and docks the bar, hidden, unless it exists
   void OnQuickOrderBarToggle();
   // 帮助: the pages of the profile's [Help] addresses, grey without one; the build text.
   void OnHelpPage(UINT nID);
@@ -245,7 +246,8 @@ class CMainFrame : public CFrameWnd {
   void RefreshCarePzPanes();
   // After each applied push packet: a row and a beep for every alert bound the last price reached.
   void CheckPriceAlerts();
-  CPredictAlertListDlg* AlertList() const { return m_pAlertList.get(); }
+  // The hit list of 条件预警, made hidden at its first use; null when it cannot be made.
+  CPredictAlertListDlg* AlertList();
 
   bool m_bCloseNoAsk = false;       // skip the exit question
   bool m_bConnectedAtCreate = false;  // the remembered login started while the frame was created
@@ -476,7 +478,6 @@ class CMainFrame : public CFrameWnd {
   // FmFld.dat, GridColInfo.dat and PredictAlert.dat: read at creation, written back at the end.
   void LoadStoreFiles();
   void SaveStoreFiles();
-  void CreateAlertList();
   void DestroyAlertList();
   void LoadFormulas();
   void LoadFunctionHelp();
@@ -489,7 +490,7 @@ class CMainFrame : public CFrameWnd {
   CFrameSession m_session{this};
   FILE* m_infoFiles[4] = {};
   HICON m_hSmallIcon = nullptr;  // VqClient.ico of the working folder, when there is one
-  std::unique_ptr<CPredictAlertListDlg> m_pAlertList;  // 条件预警, from creation to destruction
+  std::unique_ptr<CPredictAlertListDlg> m_pAlertList;  // 条件预警, from its first use to destruction
   uint8_t m_teamFileKey[8] = {};  // never stored, logged or shown
 
   DECLARE_MESSAGE_MAP()
