@@ -285,7 +285,7 @@ class CMainFrame : public CFrameWnd {
   CToolBar m_wndToolBar;   // tool bar 195
   CToolBar m_wndDrawBar;   // the drawing tools, 285
   CTradeBar m_wndTradeBar;  // the trade panel; its window comes with the trading entry 35339
-  CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
+  CHintPopup m_hintPopup;  // the charts' one hint popup, made hidden when a page first asks for it
   ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
   CNestSplitWnd* m_pRootSplit = nullptr;    // the pane tree; owned
   CView* m_pMaxPlaceholder = nullptr;       // the empty view left in a maximized view's leaf
