@@ -126,6 +126,8 @@ class CMainFrame : public CFrameWnd {
   void InitNews();
   // A template page whose head is not the shipped one: "系统文件损坏, 退出" and the frame closes.
   void CheckInfoTemplateHead();
+  // The information window, made hidden at its first use; null when it cannot be made.
+  CInfoDlg* InfoDlg();
   // Title packets merged into the store; text replies shown in the information window.
   void OnNewsTitles(const ST_CommEvent* event);
   void OnNewsText(const ST_CommEvent* event);
@@ -196,7 +198,7 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateNewsFont(CCmdUI* pCmdUI);
   CMenu* m_pNewsMenu = nullptr;
   // The information window and the text it shows last.
-  std::unique_ptr<CInfoDlg> m_pInfoDlg;
+  std::unique_ptr<CInfoDlg> m_pInfoDlg;  // from its first use (InfoDlg) to the close
   CString m_strNewsText;
   int m_nNextMenuId = DYNAMIC_MENU_FIRST;
   int m_nNextBlockMenuId = BLOCK_MENU_FIRST;
