@@ -39,7 +39,7 @@ int CarePzSlotOfPane(LPARAM pane) { return static_cast<int>(pane) - static_cast<
 
 bool IsCarePzSlot(int slot) { return slot >= 0 && slot < CARE_PZ_SLOTS; }
 
-CInfoDlg* FrameInfoDlg() { return g_pMainFrame != nullptr ? g_pMainFrame->m_pInfoDlg.get() : nullptr; }
+CInfoDlg* FrameInfoDlg() { return g_pMainFrame != nullptr ? g_pMainFrame->InfoDlg() : nullptr; }
 
 int32_t SendFrameWndRequest(void* request, int32_t length, CWnd* wnd) {
   return g_pMainFrame != nullptr ? g_pMainFrame->Session().SendWndRequest(request, length, wnd) : 0;

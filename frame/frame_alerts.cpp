@@ -43,9 +43,12 @@ void CMainFrame::SaveStoreFiles() {
   if (!SavePredictAlerts(AppFilePath("PredictAlert.dat"))) WriteLog("PredictAlert.dat could not be written");
 }
 
-void CMainFrame::CreateAlertList() {
+// Most sessions never raise an alert, so the list is not made at start.
+CPredictAlertListDlg* CMainFrame::AlertList() {
+  if (m_pAlertList != nullptr || !IsWindow(GetSafeHwnd())) return m_pAlertList.get();
   auto list = std::make_unique<CPredictAlertListDlg>();
   if (list->CreateHidden(this)) m_pAlertList = std::move(list);
+  return m_pAlertList.get();
 }
 
 void CMainFrame::DestroyAlertList() {
@@ -63,14 +66,15 @@ void CMainFrame::CheckPriceAlerts() {
 }
 
 void CMainFrame::ReportAlert(const ST_AlertHit& hit) {
-  if (m_pAlertList == nullptr) return;
+  CPredictAlertListDlg* list = AlertList();
+  if (list == nullptr) return;
   char texts[5][ALERT_TEXT_LEN] = {};
   std::memcpy(texts[0], hit.rec->name, sizeof hit.rec->name);
   texts[0][GbkSafeLength(texts[0], sizeof hit.rec->name)] = '\0';
   std::snprintf(texts[2], ALERT_TEXT_LEN, "%02d:%02d", hit.minuteOfDay / 60 % 24, hit.minuteOfDay % 60);
   FormatValue(hit.last, hit.divisor, hit.decimals, texts[3], ALERT_TEXT_LEN);
   FormatValue(hit.volume, 1, 0, texts[4], ALERT_TEXT_LEN);
-  m_pAlertList->AddAlertRow(hit.codeId, texts, hit.kind);
+  list->AddAlertRow(hit.codeId, texts, hit.kind);
 }
 
 LRESULT CMainFrame::OnBeep(WPARAM wParam, LPARAM lParam) {
@@ -89,9 +93,10 @@ void CMainFrame::OnUpdateAlertSwitch(CCmdUI* pCmdUI) { pCmdUI->SetCheck(g_bPredi
 
 // Shown as the user asked for it, the list takes the keyboard, so that its Esc closes it.
 void CMainFrame::OnAlertList() {
-  if (m_pAlertList == nullptr) return;
-  if (!m_pAlertList->IsWindowVisible()) m_pAlertList->ShowWindow(SW_SHOW);
-  if (CListCtrl* list = m_pAlertList->List()) list->SetFocus();
+  CPredictAlertListDlg* alerts = AlertList();
+  if (alerts == nullptr) return;
+  if (!alerts->IsWindowVisible()) alerts->ShowWindow(SW_SHOW);
+  if (CListCtrl* list = alerts->List()) list->SetFocus();
 }
 
 void CMainFrame::OnAlertSettings() {

@@ -50,8 +50,6 @@ void CMainFrame::InitNews() {
     case NewsOpen::kNoView: MessageBox("建立财经信息文件视图失败", nullptr, MB_OK); break;
     case NewsOpen::kOk: break;
   }
-  m_pInfoDlg = std::make_unique<CInfoDlg>(this);
-  if (!m_pInfoDlg->Create(IDD_INFO, this)) m_pInfoDlg.reset();
   CheckInfoTemplateHead();
   g_pfnIsNewsTypeInMenuItem = NewsTypeInItem;
   g_pfnRequestNewsText = RequestNewsTextHook;
@@ -113,9 +111,18 @@ void CMainFrame::AddNewsFontMenu() {
   }
 }
 
+// The window is made at its first use; the page it will load is checked at start all the same.
+CInfoDlg* CMainFrame::InfoDlg() {
+  if (m_pInfoDlg != nullptr || !IsWindow(GetSafeHwnd())) return m_pInfoDlg.get();
+  auto dlg = std::make_unique<CInfoDlg>(this);
+  if (dlg->Create(IDD_INFO, this)) m_pInfoDlg = std::move(dlg);
+  return m_pInfoDlg.get();
+}
+
 void CMainFrame::CheckInfoTemplateHead() {
-  if (m_pInfoDlg == nullptr || m_pInfoDlg->TemplatePage().IsEmpty()) return;
-  const CString head = HtmlHeadElement(m_pInfoDlg->TemplatePage());
+  const CString page = ReadInfoTemplatePage(g_nNewsFont);
+  if (page.IsEmpty()) return;
+  const CString head = HtmlHeadElement(page);
   if (CalcCrc32(static_cast<const char*>(head), static_cast<size_t>(head.GetLength())) == kInfoTemplateHeadCrc) return;
   MessageBox("系统文件损坏, 退出", nullptr, MB_OK);
   m_bCloseNoAsk = true;
@@ -174,12 +181,13 @@ void CMainFrame::OnNewsText(const ST_CommEvent* event) {
   }
   g_nNewsTextTag = 0;
   m_strNewsText = text.c_str();
-  if (m_pInfoDlg == nullptr) return;
+  CInfoDlg* info = InfoDlg();
+  if (info == nullptr) return;
   // The reply goes to the window that asked, while it exists.
   const auto requester = static_cast<HWND>(LoadLE<uint32_t>(event->pData + 4));
   CWnd* owner = requester != 0 && ::IsWindow(requester) ? CWnd::FromHandle(requester) : this;
-  m_pInfoDlg->ShowNewsText(g_szNewsCaption, m_strNewsText, static_cast<BYTE>(g_curNewsItem.flags & 0x18), owner);
-  if (CWnd* browser = m_pInfoDlg->Browser()) browser->SetFocus();
+  info->ShowNewsText(g_szNewsCaption, m_strNewsText, static_cast<BYTE>(g_curNewsItem.flags & 0x18), owner);
+  if (CWnd* browser = info->Browser()) browser->SetFocus();
 }
 
 void CMainFrame::OnNewsCategory(UINT id) {

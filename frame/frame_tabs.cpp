@@ -77,17 +77,25 @@ void CMainFrame::CreateTabBars() {
   m_nQuickOrderBar = static_cast<BYTE>(quickOrder >= 0 && quickOrder <= 2 ? quickOrder : 0);
   g_nKsxdBar = m_nQuickOrderBar;
   if (m_wndTabBar.Create(this, IDD_TAB_BAR, CBRS_ALIGN_TOP, IDD_TAB_BAR)) DockControlBar(&m_wndTabBar, CBRS_ALIGN_TOP);
-  if (!m_wndQuickOrderBar.Create(this, IDD_QUICK_ORDER_BAR, CBRS_ALIGN_TOP, IDD_QUICK_ORDER_BAR)) return;
+  // A hidden quick-order bar is made when the option first shows it: nobody sees it before, and its
+  // controls cost the start a few milliseconds. It docks after the tab bar either way.
+  if (m_nQuickOrderBar != 0 && MakeQuickOrderBar()) ShowControlBar(&m_wndQuickOrderBar, TRUE, FALSE);
+}
+
+BOOL CMainFrame::MakeQuickOrderBar() {
+  if (IsWindow(m_wndQuickOrderBar.GetSafeHwnd())) return TRUE;
+  if (!m_wndQuickOrderBar.Create(this, IDD_QUICK_ORDER_BAR, CBRS_ALIGN_TOP, IDD_QUICK_ORDER_BAR)) return FALSE;
   m_wndQuickOrderBar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
   DockControlBar(&m_wndQuickOrderBar, CBRS_ALIGN_TOP);
-  ShowControlBar(&m_wndQuickOrderBar, m_nQuickOrderBar != 0, FALSE);
+  return TRUE;
 }
 
 // 启用闪电手: the option is written back at close with the other first settings.
 void CMainFrame::OnQuickOrderBarToggle() {
   m_nQuickOrderBar = m_nQuickOrderBar ? 0 : 1;
   g_nKsxdBar = m_nQuickOrderBar;
-  if (IsWindow(m_wndQuickOrderBar.GetSafeHwnd())) ShowControlBar(&m_wndQuickOrderBar, m_nQuickOrderBar != 0, FALSE);
+  const BOOL made = m_nQuickOrderBar != 0 ? MakeQuickOrderBar() : IsWindow(m_wndQuickOrderBar.GetSafeHwnd());
+  if (made) ShowControlBar(&m_wndQuickOrderBar, m_nQuickOrderBar != 0, FALSE);
 }
 
 void CMainFrame::OnUpdateQuickOrderBarToggle(CCmdUI* pCmdUI) {

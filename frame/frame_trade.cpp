@@ -95,8 +95,8 @@ const ST_ContractKey* ActivePageContract() {
 // Statements and notices come as HTML; they are shown as plain text and nothing is loaded.
 // In the information window, which runs no script and fetches nothing; as plain text without it.
 void ShowTradeHtml(const char* title, const char* html, CWnd* owner) {
-  if (g_pMainFrame != nullptr && g_pMainFrame->m_pInfoDlg != nullptr) {
-    g_pMainFrame->m_pInfoDlg->ShowHtml(title, html, owner);
+  if (CInfoDlg* info = g_pMainFrame != nullptr ? g_pMainFrame->InfoDlg() : nullptr) {
+    info->ShowHtml(title, html, owner);
     return;
   }
   ShowSysMessage(HtmlToPlainText(html), title, kHtmlPopupMode, owner);

@@ -361,9 +361,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   ReadToolSettings();
   if (LoadDrawingIndex(g_strAppDir + "TechDraw.idx") == DrawIndexLoad::kBadRingSize)
     MessageBox("画线数据文件有误！", nullptr, MB_OK);
-  m_hintPopup.CreatePopup(this);
   LoadStoreFiles();
-  CreateAlertList();
   CreateCodeWizard();
   LendCodeWizard();
   LoadMarketLists();

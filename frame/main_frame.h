@@ -126,6 +126,8 @@ class CMainFrame : public CFrameWnd {
   void InitNews();
   // A template page whose head is not the shipped one: "系统文件损坏, 退出" and the frame closes.
   void CheckInfoTemplateHead();
+  // The information window, made hidden at its first use; null when it cannot be made.
+  CInfoDlg* InfoDlg();
   // Title packets merged into the store; text replies shown in the information window.
   void OnNewsTitles(const ST_CommEvent* event);
   void OnNewsText(const ST_CommEvent* event);
@@ -172,7 +174,8 @@ class CMainFrame : public CFrameWnd {
   int m_nTabHit = -1;         // the tab under the last right click, -1 none
   BYTE m_bTabsEdited = 0;
   BYTE m_nQuickOrderBar = 0;  // [Setup] KsxdBar, 0-2
-  CQuickOrderBar m_wndQuickOrderBar;  // 1095, shown while m_nQuickOrderBar is set
+  CQuickOrderBar m_wndQuickOrderBar;  // 1095, shown while m_nQuickOrderBar is set, made when first shown
+  BOOL MakeQuickOrderBar();           // makes and docks the bar, hidden, unless it exists
   void OnQuickOrderBarToggle();
   // 帮助: the pages of the profile's [Help] addresses, grey without one; the build text.
   void OnHelpPage(UINT nID);
@@ -195,7 +198,7 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateNewsFont(CCmdUI* pCmdUI);
   CMenu* m_pNewsMenu = nullptr;
   // The information window and the text it shows last.
-  std::unique_ptr<CInfoDlg> m_pInfoDlg;
+  std::unique_ptr<CInfoDlg> m_pInfoDlg;  // from its first use (InfoDlg) to the close
   CString m_strNewsText;
   int m_nNextMenuId = DYNAMIC_MENU_FIRST;
   int m_nNextBlockMenuId = BLOCK_MENU_FIRST;
@@ -245,7 +248,8 @@ class CMainFrame : public CFrameWnd {
   void RefreshCarePzPanes();
   // After each applied push packet: a row and a beep for every alert bound the last price reached.
   void CheckPriceAlerts();
-  CPredictAlertListDlg* AlertList() const { return m_pAlertList.get(); }
+  // The hit list of 条件预警, made hidden at its first use; null when it cannot be made.
+  CPredictAlertListDlg* AlertList();
 
   bool m_bCloseNoAsk = false;       // skip the exit question
   bool m_bConnectedAtCreate = false;  // the remembered login started while the frame was created
@@ -283,7 +287,7 @@ class CMainFrame : public CFrameWnd {
   CToolBar m_wndToolBar;   // tool bar 195
   CToolBar m_wndDrawBar;   // the drawing tools, 285
   CTradeBar m_wndTradeBar;  // the trade panel; its window comes with the trading entry 35339
-  CHintPopup m_hintPopup;  // the charts' one hint popup, hidden until they show it
+  CHintPopup m_hintPopup;  // the charts' one hint popup, made hidden when a page first asks for it
   ST_PageDesc m_curPage = FreshPageDesc();  // what the next GoToPage shows
   CNestSplitWnd* m_pRootSplit = nullptr;    // the pane tree; owned
   CView* m_pMaxPlaceholder = nullptr;       // the empty view left in a maximized view's leaf
@@ -476,7 +480,6 @@ class CMainFrame : public CFrameWnd {
   // FmFld.dat, GridColInfo.dat and PredictAlert.dat: read at creation, written back at the end.
   void LoadStoreFiles();
   void SaveStoreFiles();
-  void CreateAlertList();
   void DestroyAlertList();
   void LoadFormulas();
   void LoadFunctionHelp();
@@ -489,7 +492,7 @@ class CMainFrame : public CFrameWnd {
   CFrameSession m_session{this};
   FILE* m_infoFiles[4] = {};
   HICON m_hSmallIcon = nullptr;  // VqClient.ico of the working folder, when there is one
-  std::unique_ptr<CPredictAlertListDlg> m_pAlertList;  // 条件预警, from creation to destruction
+  std::unique_ptr<CPredictAlertListDlg> m_pAlertList;  // 条件预警, from its first use to destruction
   uint8_t m_teamFileKey[8] = {};  // never stored, logged or shown
 
   DECLARE_MESSAGE_MAP()

@@ -42,7 +42,13 @@ bool CodeBeingTyped() { return g_pMainFrame != nullptr && g_pMainFrame->m_nCodeL
 // The index pages' information mines, else a K-line page's ex-rights and information marks.
 BOOL PageHoverTip(CBasePageView* view, CPoint device) { return IndexPageHoverTip(view, device) || ChartHoverTip(view, device); }
 
-CHintPopup* FrameHintPopup() { return g_pMainFrame != nullptr ? &g_pMainFrame->m_hintPopup : nullptr; }
+// Made when a page first asks for it, not at start: most starts never hover over a mark.
+CHintPopup* FrameHintPopup() {
+  if (g_pMainFrame == nullptr) return nullptr;
+  CHintPopup& popup = g_pMainFrame->m_hintPopup;
+  if (popup.GetSafeHwnd() == 0 && IsWindow(g_pMainFrame->GetSafeHwnd())) popup.CreatePopup(g_pMainFrame);
+  return &popup;
+}
 
 // Chart requests take even sequences, so their replies never share a tag with the odd ones.
 int16_t NextEvenSequence() {

@@ -209,10 +209,14 @@ void CInfoDlg::ApplyTextSize(int size) {
   const int digit = std::min(ClampSize(size), 3);
   if (digit == m_nTemplateDigit) return;
   m_nTemplateDigit = digit;
+  m_strTemplate = ReadInfoTemplatePage(size);
+}
+
+CString ReadInfoTemplatePage(int size) {
   std::string bytes;
   CString name;
-  name.Format("tesu%d.htm", digit);
-  m_strTemplate = ReadWholeFile(static_cast<const char*>(g_strAppDir + name), bytes) ? CString(bytes.c_str()) : CString();
+  name.Format("tesu%d.htm", std::min(ClampSize(size), 3));
+  return ReadWholeFile(static_cast<const char*>(g_strAppDir + name), bytes) ? CString(bytes.c_str()) : CString();
 }
 
 CTextBrowser* CInfoDlg::Browser() { return dynamic_cast<CTextBrowser*>(GetDlgItem(IDC_INFO_BROWSER)); }

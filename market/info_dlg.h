@@ -48,6 +48,9 @@ constexpr size_t INFO_ITEM_REPLY_HEAD = 21;
 // Sends a request stamped with the asking window (the frame installs it).
 extern int32_t (*g_pfnSendWndRequest)(void* request, int32_t length, CWnd* wnd);
 
+// The template page tesu<min(size, 3)>.htm of the application folder for text size 1 to 6; empty
+// when it is missing.
+CString ReadInfoTemplatePage(int size);
 // A list line of an information item: "yy-mm-dd hh:mm  title".
 CString FormatInfoListLine(const ST_InfoItem& item);
 // The caption of a company-information item: "MM-DD HH:MM【公司资讯】code name - title".

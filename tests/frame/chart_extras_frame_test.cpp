@@ -288,7 +288,7 @@ TEST_F(ChartExtrasInFrame, F10OnAStocksDayAndTickChartsShowsItsCompanyInformatio
   const ST_BlkItem row = report->m_rows[0];
   report->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
   ASSERT_TRUE(PumpMessagesUntil([this] { return Chart() != nullptr; }, kWaitMs));
-  CInfoDlg* info = frame_->m_pInfoDlg.get();
+  CInfoDlg* info = frame_->InfoDlg();
   ASSERT_NE(info, nullptr);
   ST_WireKey wire{};
   std::memcpy(&wire, &row, 7);

@@ -35,7 +35,7 @@ class CompanyInfoFrame : public TerminalFixture {
     ASSERT_NE(frame_, nullptr);
     frame_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
     ASSERT_TRUE(PumpMessagesUntil([] { return g_nZqCodes > 0 && g_nQhCodes > 0; }, kWaitMs));
-    info_ = frame_->m_pInfoDlg.get();
+    info_ = frame_->InfoDlg();
     ASSERT_NE(info_, nullptr);
   }
   void TearDown() override {
@@ -194,7 +194,7 @@ TEST_F(InfoTemplateFrame, AnArticleIsWrittenIntoTheTemplatePageOfItsSize) {
   WriteTemplates(false);
   CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
-  CInfoDlg* info = frame->m_pInfoDlg.get();
+  CInfoDlg* info = frame->InfoDlg();
   ASSERT_NE(info, nullptr);
   EXPECT_NE(info->TemplatePage().Find("leftmargin=12"), -1) << "size 3 loads tesu3.htm";
   frame->SendMessage(WM_COMMAND, ID_NEWS_FONT_FIRST + 4, 0);

@@ -15,6 +15,7 @@
 #include "platform/ui/color_dialog.h"
 #include "res/color_ids.h"
 #include "frame/sys_message.h"
+#include "pages/base_page_view.h"
 #include "platform/afx/profile.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/message_pump.h"
@@ -332,7 +333,10 @@ TEST_F(MainFrame, ActionCodes) {
     EXPECT_EQ(g_nLogPixelsX, dc.GetDeviceCaps(LOGPIXELSX)) << "measured on the first view at start-up";
     EXPECT_EQ(g_nLogPixelsY, dc.GetDeviceCaps(LOGPIXELSY));
   }
-  EXPECT_NE(frame->m_hintPopup.GetSafeHwnd(), 0u) << "the hint popup is made at creation";
+  EXPECT_EQ(frame->m_hintPopup.GetSafeHwnd(), 0u) << "nothing has asked for the hint popup yet";
+  ASSERT_NE(g_pageViewHooks.hintPopup, nullptr);
+  EXPECT_EQ(g_pageViewHooks.hintPopup(), &frame->m_hintPopup);
+  EXPECT_NE(frame->m_hintPopup.GetSafeHwnd(), 0u) << "made when a page first asks for it";
   EXPECT_FALSE(frame->m_hintPopup.IsWindowVisible());
   EXPECT_EQ(frame->m_hintPopup.m_nScreenWidth, GetSystemMetrics(SM_CXSCREEN));
   const int64_t ticked = g_tNow;

@@ -177,7 +177,7 @@ class OwnerWindow : public CWnd {
 TEST_F(NewsDialogs, TheInformationWindowPrintsItsTextAndPagesThroughItsOwner) {
   CMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
-  CInfoDlg* info = frame->m_pInfoDlg.get();
+  CInfoDlg* info = frame->InfoDlg();
   ASSERT_NE(info, nullptr);
   ASSERT_NE(info->GetMenu(), nullptr);
   EXPECT_EQ(MenuText(info->GetMenu(), 0) + MenuText(info->GetMenu(), 1) + MenuText(info->GetMenu(), 2), "打印前条后条");

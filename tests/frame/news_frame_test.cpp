@@ -89,6 +89,7 @@ TEST_F(NewsFrame, CatchUpPushesTextsAndARestart) {
 
   // Today's title by its locators, an older day's by id and type.
   service_->SetNewsOptions({});
+  EXPECT_EQ(frame->m_pInfoDlg, nullptr) << "the information window is made by its first text";
   ASSERT_TRUE(frame->RequestNewsText(sim[8003].id, nullptr));
   EXPECT_TRUE(ShowsText(frame, TextOf(sim[8003])));
   EXPECT_EQ(service_->Requests(0x0A04), 1);

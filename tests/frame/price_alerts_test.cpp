@@ -194,6 +194,19 @@ TEST_F(FrameAlerts, AnAlertSetInTheDialogFiresOnceInTheListWithABeep) {
   EXPECT_EQ(rows->GetItemCount(), 2);
 }
 
+// The list is made at its first use: 预警列表 before any alert shows it, empty.
+TEST_F(FrameAlerts, TheListCommandBeforeAnyAlertShowsTheList) {
+  CMainFrame* frame = OpenDocument();
+  ASSERT_NE(frame, nullptr);
+  frame->SendMessage(WM_COMMAND, ID_ALERT_LIST, 0);
+  CPredictAlertListDlg* alerts = frame->AlertList();
+  ASSERT_NE(alerts, nullptr);
+  EXPECT_TRUE(alerts->IsWindowVisible());
+  CListCtrl* rows = alerts->List();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->GetItemCount(), 0);
+}
+
 // 添加品种 shows or hides the borrowed wizard; each contract chosen there is appended and selected,
 // the same one again as a second record, and the wizard's text is cleared for the next.
 TEST_F(FrameAlerts, ContractsChosenInTheBorrowedWizardAreAppended) {

@@ -14,6 +14,7 @@
 #include "core/common_utils.h"
 #include "core/push_subscription.h"
 #include "frame/quick_order_bar.h"
+#include "market/quote_order.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_pump.h"
@@ -138,14 +139,30 @@ TEST_F(QuickOrderBarInFrame, TheOptionShowsTheBarAndTheMenuEntryTogglesItAndIsWr
   EXPECT_NE(ReadFile("viDadevi.cfg").find("KsxdBar=0"), std::string::npos);
 }
 
-TEST_F(QuickOrderBarInFrame, WithoutTheOptionTheBarIsHidden) {
+// Without the option nobody sees the bar, so it is made by the first 启用闪电手, docked at the top;
+// until then an order takes the bar's defaults.
+TEST_F(QuickOrderBarInFrame, WithoutTheOptionTheBarIsMadeWhenTheMenuEntryFirstShowsIt) {
   WriteWorkingFolder();
   CMainFrame* frame = OpenDocument();
   ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(IsWindow(frame->m_wndQuickOrderBar.GetSafeHwnd()));
+  ASSERT_NE(g_orderEntryHooks.quickOrderChoices, nullptr);
+  bool extremePrice = true, hedge = true;
+  int offset = -1;
+  g_orderEntryHooks.quickOrderChoices(&extremePrice, &offset, &hedge);
+  EXPECT_FALSE(extremePrice || hedge);
+  EXPECT_EQ(offset, 0);
+
+  frame->SendMessage(WM_COMMAND, ID_QUICK_ORDER_BAR_TOGGLE, 0);
   ASSERT_TRUE(IsWindow(frame->m_wndQuickOrderBar.GetSafeHwnd()));
+  EXPECT_TRUE(frame->m_wndQuickOrderBar.IsBarVisible());
+  EXPECT_EQ(frame->m_wndQuickOrderBar.GetDockSide(), static_cast<DWORD>(CBRS_ALIGN_TOP));
+  const HWND made = frame->m_wndQuickOrderBar.GetSafeHwnd();
+  frame->SendMessage(WM_COMMAND, ID_QUICK_ORDER_BAR_TOGGLE, 0);
   EXPECT_FALSE(frame->m_wndQuickOrderBar.IsBarVisible());
   frame->SendMessage(WM_COMMAND, ID_QUICK_ORDER_BAR_TOGGLE, 0);
   EXPECT_TRUE(frame->m_wndQuickOrderBar.IsBarVisible());
+  EXPECT_EQ(frame->m_wndQuickOrderBar.GetSafeHwnd(), made) << "made once";
 }
 
 // The up arrow (a negative delta, as on Windows) adds, the down arrow takes away and stops at 0;
