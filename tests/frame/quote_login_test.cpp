@@ -248,7 +248,9 @@ TEST_F(QuoteLogin, OkDuringATestEndsTheTestAndKeepsTheDialog) {
     AwaitSpeedTest(dlg, {});
     // The passes take 300 ms: on a machine so loaded that the dialog's start took most of them, the
     // OK may land in the last pass, and whether the passes stopped early cannot be seen.
-    if (answeredAtOk < 3 * kSpeedTestPasses / 2) EXPECT_LT(answers(), 3 * kSpeedTestPasses) << "the passes stopped early";
+    if (answeredAtOk < 3 * kSpeedTestPasses / 2) {
+      EXPECT_LT(answers(), 3 * kSpeedTestPasses) << "the passes stopped early";
+    }
     EXPECT_EQ(g_nSpeedTestState.load(), SPEEDTEST_IDLE);
     return IDCANCEL;
   };
