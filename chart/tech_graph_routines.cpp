@@ -380,16 +380,51 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     CandleColumn<decltype(row)> columns[2] = {{m_spanScratch, row}, {m_spanScratch2, row}};
     // The cover needs rows that never step back as prices rise: the plot's edge rows may not.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
+    auto take = [&](int from, int to) {
+      for (int k = from; k < to; ++k) {
+        if (conditions != nullptr && conditions[k] == 0) continue;
+        const ST_KLine& b = barData[first + k];
+        columns[b.close < b.open ? 1 : 0].Take(b, ordered);
+      }
+    };
+    // A column paints the union of its bars' pixels, whatever their order: the whole blocks of bars
+    // inside it go in as a bar or two of each colour, over the union of their ranges, where the bars
+    // of the colour are whole.
+    constexpr int kBlock = BarBlocks::kBlock;
+    const int firstBlock = (first + kBlock - 1) / kBlock, endBlock = (first + n) / kBlock;
+    const BarBlocks::Block* blocks = nullptr;
+    if (ordered && conditions == nullptr && barData == m_pBars && endBlock > firstBlock)
+      blocks = m_barBlocks.Blocks(m_pBars, firstBlock, endBlock);
     for (int i = 0; i < n;) {
       const int end = ColumnEndOf(i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, 1)) {
         columns[0].Start(x);
         columns[1].Start(x);
-        for (int k = i; k < end; ++k) {
-          if (conditions != nullptr && conditions[k] == 0) continue;
-          const ST_KLine& b = barData[first + k];
-          columns[b.close < b.open ? 1 : 0].Take(b, ordered);
+        const int from = blocks != nullptr ? (first + i + kBlock - 1) / kBlock : 0;
+        const int to = blocks != nullptr ? (first + end) / kBlock : 0;
+        if (to > from) {
+          take(i, from * kBlock - first);
+          for (int k = from; k < to; ++k) {
+            const BarBlocks::Block& block = blocks[k];
+            for (int c = 0; c < 2; ++c) {
+              if (block.single & (1 << c)) {
+                for (int j = k * kBlock; j < (k + 1) * kBlock; ++j) {
+                  const ST_KLine& b = barData[j];
+                  if ((b.close < b.open ? 1 : 0) == c) columns[c].Take(b, ordered);
+                }
+              } else {
+                for (const BarBlocks::Range& r : block.joined[c]) {
+                  if (r.low > r.high) break;
+                  const ST_KLine joined{0, r.low, r.high, r.low, r.low, 0, 0};
+                  columns[c].Take(joined, ordered);
+                }
+              }
+            }
+          }
+          take(to * kBlock - first, end);
+        } else {
+          take(i, end);
         }
       }
       i = end;
@@ -1010,31 +1045,15 @@ CTechGraph::ST_PriceTags CTechGraph::FindHighLowTags(int first, int count) const
   ST_PriceTags tags;
   if (m_nPane != 0 || m_pBars == nullptr || first < 0 || first + count > m_nBarCount || count <= 0) return tags;
   if (m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_TICK) return tags;
-  int32_t high = INT32_MIN, low = INT32_MAX;
-  int highBar = -1, lowBar = -1, highCount = 0, lowCount = 0;
-  for (int i = first; i < first + count; ++i) {
-    const ST_KLine& b = m_pBars[i];
-    if (b.high > high) {
-      high = b.high;
-      highBar = i;
-      highCount = 0;
-    }
-    if (b.high == high) ++highCount;
-    if (b.low < low) {
-      low = b.low;
-      lowBar = i;
-      lowCount = 0;
-    }
-    if (b.low == low) ++lowCount;
+  const BarBlocks::Extremes e = m_barBlocks.Fold(m_pBars, first, first + count);
+  if (e.high == e.low) return tags;
+  if (e.highCount == 1) {
+    tags.highBar = e.highBar;
+    tags.high = e.high;
   }
-  if (high == low) return tags;
-  if (highCount == 1) {
-    tags.highBar = highBar;
-    tags.high = high;
-  }
-  if (lowCount == 1) {
-    tags.lowBar = lowBar;
-    tags.low = low;
+  if (e.lowCount == 1) {
+    tags.lowBar = e.lowBar;
+    tags.low = e.low;
   }
   return tags;
 }
@@ -1175,13 +1194,20 @@ float KLineVolRange(const CTechGraph* pane, int start, int end, float initialMax
 
 namespace {
 
-float PriceRange(const ST_KLine* bars, int count, int divisor, int start, int end, float initialMax, float* min) {
+// blocks, when given, are kept of bars.
+float PriceRange(const ST_KLine* bars, int count, int divisor, int start, int end, float initialMax, float* min,
+                 BarBlocks* blocks) {
   start = std::max(start, 0);
   end = std::min(end, count);
   if (bars == nullptr || start >= end) return -FLT_MAX;
   if (divisor <= 0) divisor = 1;
   int32_t high = INT32_MIN, low = INT32_MAX;
-  for (int i = start; i < end; ++i) {
+  if (blocks != nullptr) {
+    const BarBlocks::Extremes e = blocks->Fold(bars, start, end);
+    high = e.high;
+    low = e.low;
+  }
+  for (int i = blocks != nullptr ? end : start; i < end; ++i) {
     high = std::max(high, bars[i].high);
     low = std::min(low, bars[i].low);
   }
@@ -1193,12 +1219,13 @@ float PriceRange(const ST_KLine* bars, int count, int divisor, int start, int en
 
 float KLinePriceRange(const CTechGraph* pane, int start, int end, float initialMax, float* min) {
   return PriceRange(pane->m_pBars, pane->m_nBarCount, pane->m_pChart != nullptr ? pane->m_pChart->m_nPriceDivisor : 1,
-                    start, end, initialMax, min);
+                    start, end, initialMax, min, &pane->m_barBlocks);
 }
 
 float KLinePriceRangeLeg(const CTechGraph* pane, int start, int end, float initialMax, float* min, int leg) {
   const CTechTu* chart = pane->m_pChart;
   const int i = chart != nullptr ? chart->LegIndex(leg) : -1;
   if (i < 0) return KLinePriceRange(pane, start, end, initialMax, min);
-  return PriceRange(chart->m_pLegBars[i], chart->m_nLegBarCount[i], chart->m_nLegDivisor[i], start, end, initialMax, min);
+  return PriceRange(chart->m_pLegBars[i], chart->m_nLegBarCount[i], chart->m_nLegDivisor[i], start, end, initialMax, min,
+                    nullptr);
 }
