@@ -77,14 +77,20 @@ const BarBlocks::Block* BarBlocks::Blocks(const ST_KLine* bars, int firstBlock, 
     bars_ = bars;
     from_ = to_ = 0;
   }
-  if (static_cast<size_t>(endBlock) > blocks_.size()) blocks_.resize(static_cast<size_t>(endBlock));
   // The blocks taken stay one run: a request apart from it starts a new one.
-  if (from_ >= to_ || to_ < firstBlock || endBlock < from_) from_ = to_ = firstBlock;
-  for (int b = firstBlock; b < from_; ++b) blocks_[static_cast<size_t>(b)] = Take(bars + b * kBlock);
-  for (int b = to_; b < endBlock; ++b) blocks_[static_cast<size_t>(b)] = Take(bars + b * kBlock);
-  from_ = std::min(from_, firstBlock);
+  if (from_ >= to_ || to_ < firstBlock || endBlock < from_) {
+    from_ = to_ = firstBlock;
+    blocks_.clear();
+  }
+  if (firstBlock < from_) {
+    blocks_.insert(blocks_.begin(), static_cast<size_t>(from_ - firstBlock), Block{});
+    for (int b = firstBlock; b < from_; ++b) blocks_[static_cast<size_t>(b - firstBlock)] = Take(bars + b * kBlock);
+    from_ = firstBlock;
+  }
+  if (static_cast<size_t>(endBlock - from_) > blocks_.size()) blocks_.resize(static_cast<size_t>(endBlock - from_));
+  for (int b = to_; b < endBlock; ++b) blocks_[static_cast<size_t>(b - from_)] = Take(bars + b * kBlock);
   to_ = std::max(to_, endBlock);
-  return blocks_.data();
+  return blocks_.data() + (firstBlock - from_);
 }
 
 BarBlocks::Extremes BarBlocks::Fold(const ST_KLine* bars, int start, int end) {
@@ -97,7 +103,7 @@ BarBlocks::Extremes BarBlocks::Fold(const ST_KLine* bars, int start, int end) {
   FoldBars(bars, start, firstBlock * kBlock, e);
   const Block* blocks = Blocks(bars, firstBlock, endBlock);
   for (int k = firstBlock; k < endBlock; ++k) {
-    const Block& b = blocks[k];
+    const Block& b = blocks[k - firstBlock];
     // A block's first holder comes after every holder in the blocks before it.
     if (b.highest > e.high) {
       e.high = b.highest;

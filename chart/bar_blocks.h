@@ -34,9 +34,9 @@ class BarBlocks {
     int highBar = -1, lowBar = -1, highCount = 0, lowCount = 0;
   };
 
-  // The blocks of bars, indexed from the first bar's block, of which [firstBlock, endBlock) are
-  // taken: every block holds kBlock bars of the array. Blocks not yet taken, or taken of another
-  // array, are taken from bars first.
+  // The blocks [firstBlock, endBlock) of bars, the first at the pointer: block k holds bars
+  // [k * kBlock, (k + 1) * kBlock) of the array. Blocks not yet taken, or taken of another array,
+  // are taken from bars first.
   const Block* Blocks(const ST_KLine* bars, int firstBlock, int endBlock);
   // The extremes of bars [start, end), the blocks inside read in place of their bars.
   Extremes Fold(const ST_KLine* bars, int start, int end);
@@ -48,5 +48,5 @@ class BarBlocks {
 
   const ST_KLine* bars_ = nullptr;  // the array the blocks were taken of
   int from_ = 0, to_ = 0;           // the run of blocks taken
-  std::vector<Block> blocks_;
+  std::vector<Block> blocks_;       // from block from_ on, so that only the blocks read are held
 };

@@ -389,11 +389,11 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     };
     // A column paints the union of its bars' pixels, whatever their order: the whole blocks of bars
     // inside it go in as a bar or two of each colour, over the union of their ranges, where the bars
-    // of the colour are whole.
+    // of the colour are whole. Only columns of four bars and more may hold a whole block.
     constexpr int kBlock = BarBlocks::kBlock;
     const int firstBlock = (first + kBlock - 1) / kBlock, endBlock = (first + n) / kBlock;
     const BarBlocks::Block* blocks = nullptr;
-    if (ordered && conditions == nullptr && barData == m_pBars && endBlock > firstBlock)
+    if (ordered && conditions == nullptr && barData == m_pBars && m_fBarSpacing * kBlock <= 2 && endBlock > firstBlock)
       blocks = m_barBlocks.Blocks(m_pBars, firstBlock, endBlock);
     for (int i = 0; i < n;) {
       const int end = ColumnEndOf(i, n);
@@ -406,7 +406,7 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
         if (to > from) {
           take(i, from * kBlock - first);
           for (int k = from; k < to; ++k) {
-            const BarBlocks::Block& block = blocks[k];
+            const BarBlocks::Block& block = blocks[k - firstBlock];
             for (int c = 0; c < 2; ++c) {
               if (block.single & (1 << c)) {
                 for (int j = k * kBlock; j < (k + 1) * kBlock; ++j) {

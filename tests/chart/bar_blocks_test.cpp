@@ -31,11 +31,12 @@ BarBlocks::Extremes PlainWalk(const std::vector<ST_KLine>& bars, int start, int 
   return e;
 }
 
-// Every run of the bars, each fold asked twice so that the second reads the blocks the first took.
+// Every run of the bars, each fold asked twice so that the second reads the blocks the first took;
+// the starts step back, so that the blocks taken grow to the left as a scroll back makes them.
 void ExpectThePlainWalks(BarBlocks& kept, const std::vector<ST_KLine>& bars) {
   const int n = static_cast<int>(bars.size());
   int mismatches = 0;
-  for (int start = 0; start <= n; ++start) {
+  for (int start = n; start >= 0; --start) {
     for (int end = start; end <= n; ++end) {
       const BarBlocks::Extremes want = PlainWalk(bars, start, end);
       for (int again = 0; again < 2; ++again) {
