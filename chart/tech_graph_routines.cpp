@@ -189,6 +189,22 @@ class CandleColumn {
     const int32_t lowest = std::min(std::min(b.low, b.high), std::min(b.open, b.close));
     const int32_t highest = std::max(std::max(b.low, b.high), std::max(b.open, b.close));
     if (ordered && lowest >= coveredLo_ && highest <= coveredHi_) return;
+    Extend(b, ordered);
+  }
+  // Paints the prices from low to high as a whole bar does, rows ordered.
+  void TakeRange(int32_t low, int32_t high) {
+    if (low >= coveredLo_ && high <= coveredHi_) return;
+    Extend(ST_KLine{0, low, high, low, low, 0, 0}, true);
+  }
+  void Flush() {
+    MapCovered();
+    if (open_) out_.push_back(RECT{x_, top_, x_ + 1, bottom_ + 1});
+    open_ = false;
+  }
+
+ private:
+  // A bar whose prices the covered ones may not hold.
+  void Extend(const ST_KLine& b, bool ordered) {
     const bool whole = b.low <= b.high && std::min(b.open, b.close) >= b.low && std::max(b.open, b.close) <= b.high;
     if (ordered && whole && coveredLo_ <= coveredHi_) {
       const bool lowIn = b.low >= coveredLo_ && b.low <= coveredHi_;
@@ -228,13 +244,6 @@ class CandleColumn {
     const int yOpen = row_(b.open), yClose = row_(b.close);
     Add(std::min(yOpen, yClose), std::max(yOpen, yClose));
   }
-  void Flush() {
-    MapCovered();
-    if (open_) out_.push_back(RECT{x_, top_, x_ + 1, bottom_ + 1});
-    open_ = false;
-  }
-
- private:
   // The rows the covered prices grew to since they were last mapped.
   void MapCovered() {
     if (topUnmapped_) {
@@ -416,8 +425,7 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
               } else {
                 for (const BarBlocks::Range& r : block.joined[c]) {
                   if (r.low > r.high) break;
-                  const ST_KLine joined{0, r.low, r.high, r.low, r.low, 0, 0};
-                  columns[c].Take(joined, ordered);
+                  columns[c].TakeRange(r.low, r.high);
                 }
               }
             }
