@@ -50,3 +50,4 @@ class BarBlocks {
   int from_ = 0, to_ = 0;           // the run of blocks taken
   std::vector<Block> blocks_;       // from block from_ on, so that only the blocks read are held
 };
+static_assert(sizeof(BarBlocks::Block) == 48);
