@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
+
+// Four of a block's bars side by side.
+using Lanes = int32_t __attribute__((vector_size(16)));
+static_assert(BarBlocks::kBlock == 8);
 
 void FoldBars(const ST_KLine* bars, int start, int end, BarBlocks::Extremes& e) {
   for (int i = start; i < end; ++i) {
@@ -32,41 +37,67 @@ void BarBlocks::Stale(int from) {
 
 BarBlocks::Block BarBlocks::Take(const ST_KLine* bars) {
   Block out{};
-  Range ranges[2][kBlock];
-  int counts[2] = {0, 0};
-  Extremes all;
-  FoldBars(bars, 0, kBlock, all);
-  out.highest = all.high;
-  out.lowest = all.low;
-  out.highestAt = static_cast<uint8_t>(all.highBar);
-  out.lowestAt = static_cast<uint8_t>(all.lowBar);
-  out.highestCount = static_cast<uint8_t>(all.highCount);
-  out.lowestCount = static_cast<uint8_t>(all.lowCount);
+  int32_t low[kBlock], high[kBlock];
+  int colour[kBlock];
+  unsigned ofColour[2] = {0, 0};
+  out.highest = INT32_MIN;
+  out.lowest = INT32_MAX;
   for (int k = 0; k < kBlock; ++k) {
     const ST_KLine& b = bars[k];
-    const int c = b.close < b.open ? 1 : 0;
-    const bool whole = b.low <= b.high && std::min(b.open, b.close) >= b.low && std::max(b.open, b.close) <= b.high;
-    if (!whole) out.single |= static_cast<uint8_t>(1 << c);
-    ranges[c][counts[c]++] = Range{b.low, b.high};
+    low[k] = b.low;
+    high[k] = b.high;
+    out.highest = std::max(out.highest, b.high);
+    out.lowest = std::min(out.lowest, b.low);
+    colour[k] = b.close < b.open ? 1 : 0;
+    ofColour[colour[k]] |= 1u << k;
+    const int whole = (b.low <= b.high) & (std::min(b.open, b.close) >= b.low) & (std::max(b.open, b.close) <= b.high);
+    out.single |= static_cast<uint8_t>((whole ^ 1) << colour[k]);
+  }
+  // The bars holding the extremes, as a walk in order finds them: the first and how many.
+  unsigned atHighest = 0, atLowest = 0;
+  for (int k = 0; k < kBlock; ++k) {
+    atHighest |= static_cast<unsigned>(high[k] == out.highest) << k;
+    atLowest |= static_cast<unsigned>(low[k] == out.lowest) << k;
+  }
+  out.highestAt = static_cast<uint8_t>(__builtin_ctz(atHighest));
+  out.lowestAt = static_cast<uint8_t>(__builtin_ctz(atLowest));
+  out.highestCount = static_cast<uint8_t>(__builtin_popcount(atHighest));
+  out.lowestCount = static_cast<uint8_t>(__builtin_popcount(atLowest));
+  // Ranges that share a price have rows that share its row: their spans join into the span of the
+  // lowest low to the highest high; ranges only a price apart may not. Taken in order of their lows
+  // (a tie by bar), a range starts a part of the union when no range before it of its colour reaches
+  // its low. Compared all with all, without branches on the prices.
+  Lanes lows[2], highs[2], colours[2];
+  std::memcpy(lows, low, sizeof lows);
+  std::memcpy(highs, high, sizeof highs);
+  std::memcpy(colours, colour, sizeof colours);
+  const Lanes index[2] = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+  unsigned starts = 0;
+  for (int i = 0; i < kBlock; ++i) {
+    Lanes reaching = {0, 0, 0, 0};
+    for (int h = 0; h < 2; ++h) {
+      const Lanes before = (lows[h] < low[i]) | ((lows[h] == low[i]) & (index[h] < i));
+      reaching |= (colours[h] == colour[i]) & before & (highs[h] >= low[i]);
+    }
+    starts |= static_cast<unsigned>((reaching[0] | reaching[1] | reaching[2] | reaching[3]) == 0) << i;
   }
   for (int c = 0; c < 2; ++c) {
     out.joined[c][0] = out.joined[c][1] = Range{INT32_MAX, INT32_MIN};
-    if (out.single & (1 << c)) continue;
-    // Ranges that share a price have rows that share its row: their spans join into the span of
-    // the lowest low to the highest high. Ranges only a price apart may not.
-    Range* r = ranges[c];
-    std::sort(r, r + counts[c], [](const Range& a, const Range& b) { return a.low < b.low; });
-    int parts = 0;
-    for (int k = 0; k < counts[c]; ++k) {
-      if (parts > 0 && r[k].low <= out.joined[c][parts - 1].high) {
-        out.joined[c][parts - 1].high = std::max(out.joined[c][parts - 1].high, r[k].high);
-        continue;
-      }
-      if (parts == 2) {
-        out.single |= static_cast<uint8_t>(1 << c);
-        break;
-      }
-      out.joined[c][parts++] = r[k];
+    const unsigned own = starts & ofColour[c];
+    if ((out.single & (1 << c)) || own == 0) continue;
+    if (__builtin_popcount(own) > 2) {
+      out.single |= static_cast<uint8_t>(1 << c);
+      continue;
+    }
+    // The second part, when there is one, holds the ranges from its start's low on.
+    const int a = __builtin_ctz(own), z = 31 - __builtin_clz(own);
+    const int32_t split = a == z ? INT32_MAX : std::max(low[a], low[z]);
+    for (int k = 0; k < kBlock; ++k) {
+      // Bars of the other colour leave the parts as they are.
+      const bool mine = colour[k] == c;
+      Range& part = out.joined[c][low[k] < split ? 0 : 1];
+      part.low = std::min(part.low, mine ? low[k] : INT32_MAX);
+      part.high = std::max(part.high, mine ? high[k] : INT32_MIN);
     }
   }
   return out;
