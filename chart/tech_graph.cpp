@@ -379,6 +379,7 @@ void CTechGraph::SetBars(const ST_BarSet& bars, CBasePageView* view, int shift) 
   const int oldCount = m_nBarCount;
   const int oldFirst = m_nFirstBar;
   m_pBars = LegBars(bars.data);
+  m_barBlocks.Stale(bars.firstChanged);
   if (bars.count != m_nBarCount) SetPointCount(bars.count);
   // A new contract, period or indicator puts the drawings of the old key away and brings its own.
   LoadDrawings();
@@ -813,6 +814,7 @@ BOOL CTechGraph::Setup(const char* periodKey, int divisor, int decimals, int fir
   LayoutAxes();
   SetPointCount(bars.count);
   m_pBars = bars.data;
+  m_barBlocks.Stale(0);
   UpdateRange(TRUE, nullptr, -1);
   if (m_indicators.IsEmpty()) return FALSE;
   LoadIndicatorParams(periodKey);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "chart/bar_blocks.h"
 #include "chart/bar_records.h"
 #include "chart/draw_tools.h"
 #include "chart/drawing_index.h"
@@ -245,6 +246,8 @@ class CTechGraph : public CDrawGraph {
   CTechAnalysisObj* FirstIndicator() const;
 
   const ST_KLine* m_pBars = nullptr;
+  // Of m_pBars, for its one-pixel candles and the range and tags of many shown bars; taken as read.
+  mutable BarBlocks m_barBlocks;
   int m_nBarCount = 0;
   int m_nVisible = 0;
   double m_dYValueStep = 0;

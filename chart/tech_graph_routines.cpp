@@ -189,6 +189,22 @@ class CandleColumn {
     const int32_t lowest = std::min(std::min(b.low, b.high), std::min(b.open, b.close));
     const int32_t highest = std::max(std::max(b.low, b.high), std::max(b.open, b.close));
     if (ordered && lowest >= coveredLo_ && highest <= coveredHi_) return;
+    Extend(b, ordered);
+  }
+  // Paints the prices from low to high as a whole bar does, rows ordered.
+  void TakeRange(int32_t low, int32_t high) {
+    if (low >= coveredLo_ && high <= coveredHi_) return;
+    Extend(ST_KLine{0, low, high, low, low, 0, 0}, true);
+  }
+  void Flush() {
+    MapCovered();
+    if (open_) out_.push_back(RECT{x_, top_, x_ + 1, bottom_ + 1});
+    open_ = false;
+  }
+
+ private:
+  // A bar whose prices the covered ones may not hold.
+  void Extend(const ST_KLine& b, bool ordered) {
     const bool whole = b.low <= b.high && std::min(b.open, b.close) >= b.low && std::max(b.open, b.close) <= b.high;
     if (ordered && whole && coveredLo_ <= coveredHi_) {
       const bool lowIn = b.low >= coveredLo_ && b.low <= coveredHi_;
@@ -228,13 +244,6 @@ class CandleColumn {
     const int yOpen = row_(b.open), yClose = row_(b.close);
     Add(std::min(yOpen, yClose), std::max(yOpen, yClose));
   }
-  void Flush() {
-    MapCovered();
-    if (open_) out_.push_back(RECT{x_, top_, x_ + 1, bottom_ + 1});
-    open_ = false;
-  }
-
- private:
   // The rows the covered prices grew to since they were last mapped.
   void MapCovered() {
     if (topUnmapped_) {
@@ -380,16 +389,50 @@ void CTechGraph::DrawPriceBars(CDC* pDC, const RECT* clip, int first, int count,
     CandleColumn<decltype(row)> columns[2] = {{m_spanScratch, row}, {m_spanScratch2, row}};
     // The cover needs rows that never step back as prices rise: the plot's edge rows may not.
     const bool ordered = m_nPenWidth >= 0 && m_nPenWidth <= 1;
+    auto take = [&](int from, int to) {
+      for (int k = from; k < to; ++k) {
+        if (conditions != nullptr && conditions[k] == 0) continue;
+        const ST_KLine& b = barData[first + k];
+        columns[b.close < b.open ? 1 : 0].Take(b, ordered);
+      }
+    };
+    // A column paints the union of its bars' pixels, whatever their order: the whole blocks of bars
+    // inside it go in as a bar or two of each colour, over the union of their ranges, where the bars
+    // of the colour are whole. Only columns of four bars and more may hold a whole block.
+    constexpr int kBlock = BarBlocks::kBlock;
+    const int firstBlock = (first + kBlock - 1) / kBlock, endBlock = (first + n) / kBlock;
+    const BarBlocks::Block* blocks = nullptr;
+    if (ordered && conditions == nullptr && barData == m_pBars && m_fBarSpacing * kBlock <= 2 && endBlock > firstBlock)
+      blocks = m_barBlocks.Blocks(m_pBars, firstBlock, endBlock);
     for (int i = 0; i < n;) {
       const int end = ColumnEndOf(i, n);
       const int x = static_cast<int>(m_x[static_cast<size_t>(i)]);
       if (ColumnTouches(clip, x, 1)) {
         columns[0].Start(x);
         columns[1].Start(x);
-        for (int k = i; k < end; ++k) {
-          if (conditions != nullptr && conditions[k] == 0) continue;
-          const ST_KLine& b = barData[first + k];
-          columns[b.close < b.open ? 1 : 0].Take(b, ordered);
+        const int from = blocks != nullptr ? (first + i + kBlock - 1) / kBlock : 0;
+        const int to = blocks != nullptr ? (first + end) / kBlock : 0;
+        if (to > from) {
+          take(i, from * kBlock - first);
+          for (int k = from; k < to; ++k) {
+            const BarBlocks::Block& block = blocks[k - firstBlock];
+            for (int c = 0; c < 2; ++c) {
+              if (block.single & (1 << c)) {
+                for (int j = k * kBlock; j < (k + 1) * kBlock; ++j) {
+                  const ST_KLine& b = barData[j];
+                  if ((b.close < b.open ? 1 : 0) == c) columns[c].Take(b, ordered);
+                }
+              } else {
+                for (const BarBlocks::Range& r : block.joined[c]) {
+                  if (r.low > r.high) break;
+                  columns[c].TakeRange(r.low, r.high);
+                }
+              }
+            }
+          }
+          take(to * kBlock - first, end);
+        } else {
+          take(i, end);
         }
       }
       i = end;
@@ -1010,31 +1053,15 @@ CTechGraph::ST_PriceTags CTechGraph::FindHighLowTags(int first, int count) const
   ST_PriceTags tags;
   if (m_nPane != 0 || m_pBars == nullptr || first < 0 || first + count > m_nBarCount || count <= 0) return tags;
   if (m_pChart != nullptr && m_pChart->m_byKind == CHART_KIND_TICK) return tags;
-  int32_t high = INT32_MIN, low = INT32_MAX;
-  int highBar = -1, lowBar = -1, highCount = 0, lowCount = 0;
-  for (int i = first; i < first + count; ++i) {
-    const ST_KLine& b = m_pBars[i];
-    if (b.high > high) {
-      high = b.high;
-      highBar = i;
-      highCount = 0;
-    }
-    if (b.high == high) ++highCount;
-    if (b.low < low) {
-      low = b.low;
-      lowBar = i;
-      lowCount = 0;
-    }
-    if (b.low == low) ++lowCount;
+  const BarBlocks::Extremes e = m_barBlocks.Fold(m_pBars, first, first + count);
+  if (e.high == e.low) return tags;
+  if (e.highCount == 1) {
+    tags.highBar = e.highBar;
+    tags.high = e.high;
   }
-  if (high == low) return tags;
-  if (highCount == 1) {
-    tags.highBar = highBar;
-    tags.high = high;
-  }
-  if (lowCount == 1) {
-    tags.lowBar = lowBar;
-    tags.low = low;
+  if (e.lowCount == 1) {
+    tags.lowBar = e.lowBar;
+    tags.low = e.low;
   }
   return tags;
 }
@@ -1175,13 +1202,20 @@ float KLineVolRange(const CTechGraph* pane, int start, int end, float initialMax
 
 namespace {
 
-float PriceRange(const ST_KLine* bars, int count, int divisor, int start, int end, float initialMax, float* min) {
+// blocks, when given, are kept of bars.
+float PriceRange(const ST_KLine* bars, int count, int divisor, int start, int end, float initialMax, float* min,
+                 BarBlocks* blocks) {
   start = std::max(start, 0);
   end = std::min(end, count);
   if (bars == nullptr || start >= end) return -FLT_MAX;
   if (divisor <= 0) divisor = 1;
   int32_t high = INT32_MIN, low = INT32_MAX;
-  for (int i = start; i < end; ++i) {
+  if (blocks != nullptr) {
+    const BarBlocks::Extremes e = blocks->Fold(bars, start, end);
+    high = e.high;
+    low = e.low;
+  }
+  for (int i = blocks != nullptr ? end : start; i < end; ++i) {
     high = std::max(high, bars[i].high);
     low = std::min(low, bars[i].low);
   }
@@ -1193,12 +1227,13 @@ float PriceRange(const ST_KLine* bars, int count, int divisor, int start, int en
 
 float KLinePriceRange(const CTechGraph* pane, int start, int end, float initialMax, float* min) {
   return PriceRange(pane->m_pBars, pane->m_nBarCount, pane->m_pChart != nullptr ? pane->m_pChart->m_nPriceDivisor : 1,
-                    start, end, initialMax, min);
+                    start, end, initialMax, min, &pane->m_barBlocks);
 }
 
 float KLinePriceRangeLeg(const CTechGraph* pane, int start, int end, float initialMax, float* min, int leg) {
   const CTechTu* chart = pane->m_pChart;
   const int i = chart != nullptr ? chart->LegIndex(leg) : -1;
   if (i < 0) return KLinePriceRange(pane, start, end, initialMax, min);
-  return PriceRange(chart->m_pLegBars[i], chart->m_nLegBarCount[i], chart->m_nLegDivisor[i], start, end, initialMax, min);
+  return PriceRange(chart->m_pLegBars[i], chart->m_nLegBarCount[i], chart->m_nLegDivisor[i], start, end, initialMax, min,
+                    nullptr);
 }

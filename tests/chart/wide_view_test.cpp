@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "chart/bar_blocks.h"
 #include "chart/tech_graph.h"
 #include "chart/tech_tu.h"
 #include "core/sys_control.h"
@@ -43,6 +45,7 @@ class WideView : public ::testing::Test {
       }
       if (i % 211 == 13) b.open = b.high = b.low = b.close;  // flat
     }
+    bars_.reserve(kBars + BarBlocks::kBlock);  // new bars keep the array where it is
     chart_.m_pBars = bars_.data();
     chart_.m_nBarCount = kBars;
     pane_ = std::make_unique<CTechGraph>(nullptr, &chart_, 0, CRect(0, 0, kWidth, kHeight), CRect(64, 16, 64, 2), "none",
@@ -75,6 +78,27 @@ class WideView : public ::testing::Test {
     for (int y = area.top; y < area.bottom; ++y)
       for (int x = area.left; x < area.right; ++x) differing += a.GetPixel(x, y) != b.GetPixel(x, y);
     return differing;
+  }
+
+  // Every shown candle drawn alone, rising ones first, each with its wick's line and its body's
+  // rectangle.
+  void DrawEveryCandle(CDC& dc) const {
+    const CTechGraph& pane = *pane_;
+    for (const bool falling : {false, true}) {
+      CPen pen(PS_SOLID, 1, falling ? kFall : kRise);
+      CBrush brush(falling ? kFall : kBack);
+      dc.SelectObject(&pen);
+      dc.SelectObject(&brush);
+      for (int i = pane.m_nFirstBar; i < pane.m_nFirstBar + pane.VisibleBars(); ++i) {
+        const ST_KLine& b = bars_[static_cast<size_t>(i)];
+        if ((b.close < b.open) != falling) continue;
+        const int bx = pane.GetBarX(i);
+        auto y = [&](int32_t v) { return pane.PriceToY(static_cast<float>(v), 1, 0); };
+        dc.MoveTo(bx, y(b.high));
+        dc.LineTo(bx, y(b.low) + 1);
+        dc.Rectangle(bx, std::min(y(b.open), y(b.close)), bx + 1, std::max(y(b.open), y(b.close)) + 1);
+      }
+    }
   }
 
   std::vector<ST_KLine> bars_;
@@ -125,6 +149,99 @@ TEST_F(WideView, CandlesPaintAsEveryBarDrawnAlone) {
       }
     }
     EXPECT_EQ(Differing(drawn.dc, reference.dc, c.clip), 0);
+  }
+}
+
+// Candles read through the blocks kept beside the bars paint as every bar drawn alone, after each
+// change in turn, each painted twice so that the second paint reads the blocks the first took: bars
+// shown from inside a block, a block whose rising bars make three ranges apart, a push rewriting
+// the last bar's high above its column, new bars opening and filling a block, columns of one bar,
+// a range cutting the highs and lows, a clip cutting two columns, and bars a price apart whose rows
+// are not.
+TEST_F(WideView, CandlesThroughKeptBlocksPaintAsEveryBarDrawnAlone) {
+  CTechGraph& pane = *pane_;
+  const float wide = static_cast<float>(kWidth - 130) / kBars;
+  const int kBlock = BarBlocks::kBlock;
+  auto setBars = [&](int firstChanged) {
+    chart_.m_pBars = bars_.data();
+    chart_.m_nBarCount = static_cast<int>(bars_.size());
+    pane.SetBars({chart_.m_nBarCount, firstChanged, bars_.data()}, nullptr, 0);
+  };
+  auto show = [&](float spacing, int first) {
+    pane.SetBarWidth(spacing, nullptr);
+    pane.ScrollTo(nullptr, first);
+  };
+  const int x = pane.GetBarX(kBars / 3);
+  const CRect columns(x, 0, x + 2, kHeight);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const RECT* clip = nullptr;
+  } cases[] = {
+      {"bars shown from inside a block", [&] { show(wide, 5); }},
+      {"rising bars three ranges apart in a block", [&] {
+         for (int i = 0; i < kBlock; ++i) {
+           ST_KLine& b = bars_[static_cast<size_t>(30 * kBlock + i)];
+           b = ST_KLine{b.time, 3000 + 400 * (i % 3), 3100 + 400 * (i % 3), 3000 + 400 * (i % 3), 3050 + 400 * (i % 3), 1, 0};
+         }
+         setBars(30 * kBlock);
+         show(wide, 0);
+       }},
+      {"a push rewriting the last bar's high", [&] {
+         ST_KLine& last = bars_.back();
+         last.high = static_cast<int32_t>(pane.m_fMax) - 1;
+         last.open = std::min(last.open, last.close);
+         last.close = last.high - 1;
+         setBars(static_cast<int>(bars_.size()) - 1);
+       }},
+      {"a new bar opening a block", [&] {
+         ST_KLine next = bars_.back();
+         next.low -= 300;
+         bars_.push_back(next);
+         setBars(static_cast<int>(bars_.size()) - 1);
+       }},
+      {"new bars filling the block", [&] {
+         for (int i = 1; i < kBlock; ++i) {
+           ST_KLine next = bars_.back();
+           next.high += 40;
+           next.low += 40;
+           next.open = next.low;
+           next.close = next.high;
+           bars_.push_back(next);
+           setBars(static_cast<int>(bars_.size()) - 1);
+         }
+         ASSERT_EQ(bars_.size() % static_cast<size_t>(kBlock), 0u);
+       }},
+      {"columns of one bar", [&] { show(1, kBars - 1100); }},
+      {"a range cutting the highs and lows", [&] {
+         show(wide, 0);
+         const float max = pane.m_fMax, min = pane.m_fMin;
+         pane.m_fMax = min + (max - min) * 0.7f;
+         pane.m_fMin = min + (max - min) * 0.3f;
+       }},
+      {"a clip cutting two columns", [&] { pane.UpdateRange(FALSE, nullptr, -1); }, &columns},
+      {"rising bars a price apart under a narrow range", [&] {
+         for (int i = 0; i < 3 * kBlock; ++i) {
+           ST_KLine& b = bars_[static_cast<size_t>(40 * kBlock + i)];
+           const int32_t low = i % 2 ? 3011 : 3000;
+           b = ST_KLine{b.time, low, low + 10, low, low + 5, 1, 0};
+         }
+         setBars(40 * kBlock);
+         show(wide, 0);
+         pane.m_fMax = 3030;
+         pane.m_fMin = 2990;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    ASSERT_EQ(pane.m_nBodyWidth, 1);
+    for (int paint = 0; paint < 2; ++paint) {
+      Picture drawn(c.clip), reference(c.clip);
+      pane.DrawCandles(&drawn.dc, c.clip, pane.m_nFirstBar, pane.VisibleBars(), 0);
+      DrawEveryCandle(reference.dc);
+      EXPECT_EQ(Differing(drawn.dc, reference.dc, c.clip), 0);
+    }
   }
 }
 
