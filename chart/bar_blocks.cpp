@@ -10,24 +10,6 @@ namespace {
 using Lanes = int32_t __attribute__((vector_size(16)));
 static_assert(BarBlocks::kBlock == 8);
 
-void FoldBars(const ST_KLine* bars, int start, int end, BarBlocks::Extremes& e) {
-  for (int i = start; i < end; ++i) {
-    const ST_KLine& b = bars[i];
-    if (b.high > e.high) {
-      e.high = b.high;
-      e.highBar = i;
-      e.highCount = 0;
-    }
-    if (b.high == e.high) ++e.highCount;
-    if (b.low < e.low) {
-      e.low = b.low;
-      e.lowBar = i;
-      e.lowCount = 0;
-    }
-    if (b.low == e.low) ++e.lowCount;
-  }
-}
-
 }  // namespace
 
 void BarBlocks::Stale(int from) {
@@ -124,14 +106,32 @@ const BarBlocks::Block* BarBlocks::Blocks(const ST_KLine* bars, int firstBlock, 
   return blocks_.data() + (firstBlock - from_);
 }
 
+void BarBlocks::FoldEach(const ST_KLine* bars, int start, int end, Extremes& e) {
+  for (int i = start; i < end; ++i) {
+    const ST_KLine& b = bars[i];
+    if (b.high > e.high) {
+      e.high = b.high;
+      e.highBar = i;
+      e.highCount = 0;
+    }
+    if (b.high == e.high) ++e.highCount;
+    if (b.low < e.low) {
+      e.low = b.low;
+      e.lowBar = i;
+      e.lowCount = 0;
+    }
+    if (b.low == e.low) ++e.lowCount;
+  }
+}
+
 BarBlocks::Extremes BarBlocks::Fold(const ST_KLine* bars, int start, int end) {
   Extremes e;
   const int firstBlock = (start + kBlock - 1) / kBlock, endBlock = end / kBlock;
   if (start < 0 || endBlock - firstBlock < 4) {
-    FoldBars(bars, start, end, e);
+    FoldEach(bars, start, end, e);
     return e;
   }
-  FoldBars(bars, start, firstBlock * kBlock, e);
+  FoldEach(bars, start, firstBlock * kBlock, e);
   const Block* blocks = Blocks(bars, firstBlock, endBlock);
   for (int k = firstBlock; k < endBlock; ++k) {
     const Block& b = blocks[k - firstBlock];
@@ -149,6 +149,6 @@ BarBlocks::Extremes BarBlocks::Fold(const ST_KLine* bars, int start, int end) {
     }
     if (b.lowest == e.low) e.lowCount += b.lowestCount;
   }
-  FoldBars(bars, endBlock * kBlock, end, e);
+  FoldEach(bars, endBlock * kBlock, end, e);
   return e;
 }

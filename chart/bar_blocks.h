@@ -40,6 +40,8 @@ class BarBlocks {
   const Block* Blocks(const ST_KLine* bars, int firstBlock, int endBlock);
   // The extremes of bars [start, end), the blocks inside read in place of their bars.
   Extremes Fold(const ST_KLine* bars, int start, int end);
+  // Bars [start, end) folded into e one by one, as Fold does at a run's ends.
+  static void FoldEach(const ST_KLine* bars, int start, int end, Extremes& e);
   // The bars from `from` on changed: the blocks holding them are taken again when next read.
   void Stale(int from);
 

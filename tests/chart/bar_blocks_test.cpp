@@ -13,21 +13,7 @@ namespace {
 
 BarBlocks::Extremes PlainWalk(const std::vector<ST_KLine>& bars, int start, int end) {
   BarBlocks::Extremes e;
-  for (int i = start; i < end; ++i) {
-    const ST_KLine& b = bars[static_cast<size_t>(i)];
-    if (b.high > e.high) {
-      e.high = b.high;
-      e.highBar = i;
-      e.highCount = 0;
-    }
-    if (b.high == e.high) ++e.highCount;
-    if (b.low < e.low) {
-      e.low = b.low;
-      e.lowBar = i;
-      e.lowCount = 0;
-    }
-    if (b.low == e.low) ++e.lowCount;
-  }
+  BarBlocks::FoldEach(bars.data(), start, end, e);
   return e;
 }
 
