@@ -32,7 +32,7 @@ BarBlocks::Block BarBlocks::Take(const ST_KLine* bars) {
     out.lowest = std::min(out.lowest, b.low);
     colour[k] = b.close < b.open ? 1 : 0;
     ofColour[colour[k]] |= 1u << k;
-    const int whole = (b.low <= b.high) & (std::min(b.open, b.close) >= b.low) & (std::max(b.open, b.close) <= b.high);
+    const int whole = b.low <= b.high && std::min(b.open, b.close) >= b.low && std::max(b.open, b.close) <= b.high;
     out.single |= static_cast<uint8_t>((whole ^ 1) << colour[k]);
   }
   // The bars holding the extremes, as a walk in order finds them: the first and how many.
