@@ -1209,18 +1209,13 @@ float PriceRange(const ST_KLine* bars, int count, int divisor, int start, int en
   end = std::min(end, count);
   if (bars == nullptr || start >= end) return -FLT_MAX;
   if (divisor <= 0) divisor = 1;
-  int32_t high = INT32_MIN, low = INT32_MAX;
-  if (blocks != nullptr) {
-    const BarBlocks::Extremes e = blocks->Fold(bars, start, end);
-    high = e.high;
-    low = e.low;
-  }
-  for (int i = blocks != nullptr ? end : start; i < end; ++i) {
-    high = std::max(high, bars[i].high);
-    low = std::min(low, bars[i].low);
-  }
-  *min = std::min(*min, static_cast<float>(low) / divisor);
-  return std::max(initialMax, static_cast<float>(high) / divisor);
+  BarBlocks::Extremes e;
+  if (blocks != nullptr)
+    e = blocks->Fold(bars, start, end);
+  else
+    BarBlocks::FoldEach(bars, start, end, e);
+  *min = std::min(*min, static_cast<float>(e.low) / divisor);
+  return std::max(initialMax, static_cast<float>(e.high) / divisor);
 }
 
 }  // namespace
