@@ -95,32 +95,37 @@ SimNewsTitle CSimNews::Make(int32_t time, uint32_t id) {
   const int pct = static_cast<int>(Next() % 900) + 10;  // hundredths
   const int month = static_cast<int>(Next() % 12) + 1;
   const bool up = Next() % 2 == 0;
+  std::string body;
   switch (t.type) {
-    case 1: t.title = Format("%s: 第%d届董事会第%d次会议决议公告", stock.c_str(), 3 + pct % 6, 1 + pct % 20); break;
-    case 2: t.title = Format("%s: 关于股东减持股份的提示性公告", stock.c_str()); break;
-    case 3: t.title = Format("%s: 预计本年净利润同比%s%d.%02d%%", stock.c_str(), up ? "增长" : "下降", pct / 100, pct % 100); break;
-    case 4: t.title = Format("%s: 第三季度报告, 每股收益0.%02d元", stock.c_str(), pct % 100); break;
-    case 5: t.title = Format("午评: 沪指%s%d.%02d%%, 成交%d亿元", up ? "涨" : "跌", pct / 300, pct % 100, 2000 + pct * 7); break;
-    case 6: t.title = Format("%s: 机构给予%s评级", stock.c_str(), up ? "买入" : "增持"); break;
-    case 7: t.title = Format("%s: 持仓%s%d手, 多空分歧加大", contract.c_str(), up ? "增加" : "减少", 1000 + pct * 13); break;
-    case 8: t.title = Format("%d月份工业增加值同比增长%d.%d%%", month, pct / 150, pct % 10); break;
-    case 9: t.title = Format("人民币中间价报7.%04d, 较前日%s%d个基点", 1000 + pct * 3, up ? "上调" : "下调", pct % 90); break;
-    default: t.title = Format("%d月份有色金属产量同比增长%d.%d%%", month, pct / 120, pct % 10); break;
+    case 1: body = Format("%s: 第%d届董事会第%d次会议决议公告", stock.c_str(), 3 + pct % 6, 1 + pct % 20); break;
+    case 2: body = Format("%s: 关于股东减持股份的提示性公告", stock.c_str()); break;
+    case 3: body = Format("%s: 预计本年净利润同比%s%d.%02d%%", stock.c_str(), up ? "增长" : "下降", pct / 100, pct % 100); break;
+    case 4: body = Format("%s: 第三季度报告, 每股收益0.%02d元", stock.c_str(), pct % 100); break;
+    case 5: body = Format("午评: 沪指%s%d.%02d%%, 成交%d亿元", up ? "涨" : "跌", pct / 300, pct % 100, 2000 + pct * 7); break;
+    case 6: body = Format("%s: 机构给予%s评级", stock.c_str(), up ? "买入" : "增持"); break;
+    case 7: body = Format("%s: 持仓%s%d手, 多空分歧加大", contract.c_str(), up ? "增加" : "减少", 1000 + pct * 13); break;
+    case 8: body = Format("%d月份工业增加值同比增长%d.%d%%", month, pct / 150, pct % 10); break;
+    case 9: body = Format("人民币中间价报7.%04d, 较前日%s%d个基点", 1000 + pct * 3, up ? "上调" : "下调", pct % 90); break;
+    default: body = Format("%d月份有色金属产量同比增长%d.%d%%", month, pct / 120, pct % 10); break;
   }
+  // A title leads with its column in brackets, 12 bytes, which the information window's heading skips.
+  static const char* const kLeads[] = {"【公司公告】", "【市场评论】", "【期货动态】", "【宏观数据】"};
+  const int lead = t.type <= 4 || t.type == 6 ? 0 : t.type == 5 ? 1 : t.type == 7 ? 2 : 3;
+  t.title = kLeads[lead] + body;
   if (t.title.size() > 82) t.title.resize(82);
   const uint32_t kind = Next() % 20;
   if (kind == 0) t.flags |= 0x02;
   else if (kind == 1) t.flags |= 0x04;
   const uint32_t form = Next() % 10;
-  const std::string para = Format("\t%s。据统计, 相关指标较上月%s%d.%02d个百分点, 市场人士认为影响有限。\r\n", t.title.c_str(),
+  const std::string para = Format("\t%s。据统计, 相关指标较上月%s%d.%02d个百分点, 市场人士认为影响有限。\r\n", body.c_str(),
                                   up ? "提高" : "回落", pct / 100, pct % 100);
   if (form == 0) {
     t.flags |= 0x10;
-    t.text = "<html><body><h3>" + t.title + "</h3><p>" + para + "</p><p><a href=\"https://news.example.com/" +
+    t.text = "<html><body><h3>" + body + "</h3><p>" + para + "</p><p><a href=\"https://news.example.com/" +
              std::to_string(id) + "\">原文</a></p><script>document.title='x';</script></body></html>";
   } else {
     if (form == 1) t.flags |= 0x08;
-    t.text = "财经信息\r\n" + t.title + "\r\n\r\n";
+    t.text = "财经信息\r\n" + body + "\r\n\r\n";
     const int paras = 1 + static_cast<int>(Next() % 6);
     for (int i = 0; i < paras; ++i) t.text += para;
     t.text += "(本信息由模拟主站生成, 仅供测试)\r\n";
