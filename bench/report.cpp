@@ -270,4 +270,38 @@ void BM_PushToRepaintedCell(benchmark::State& state) {
 }
 BENCHMARK(BM_PushToRepaintedCell)->Unit(benchmark::kMicrosecond);
 
+// The same push on a terminal left idle between pushes, as a user's mostly is: the caches and address
+// translations hold other work's data, here 64 MB written over before each push. Arg 0 times the
+// push's apply alone, 1 with the refresh, 2 with the paint as well.
+void BM_PushToRepaintedCellCold(benchmark::State& state) {
+  EnsureWidgetApplication();
+  PushedReport report;
+  CSimMarket sim(20261218, 20261218, 0);
+  int32_t step = 0;
+  uint8_t side = 0;
+  std::vector<SimPacket> pushes(4096);
+  for (SimPacket& p : pushes) {
+    sim.StepStock(0, &step, &side);
+    p = EncodeEntriesPush(sim, {0}, {});
+  }
+  std::vector<uint8_t> other(64u << 20, 1);
+  const int part = static_cast<int>(state.range(0));
+  size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<uint8_t>(other[i] + 1);
+    state.ResumeTiming();
+    const SimPacket& p = pushes[next];
+    next = (next + 1) % pushes.size();
+    if (part == 0) benchmark::DoNotOptimize(OnPushQuote(p.data(), p.size()));
+    else benchmark::DoNotOptimize(report.Apply(p.data(), p.size(), part == 2));
+    if (part != 2) {
+      state.PauseTiming();
+      report.page->UpdateWindow();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_PushToRepaintedCellCold)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
 }  // namespace
