@@ -248,11 +248,8 @@ void BM_SocketToRepaintedCell(benchmark::State& state) {
 }
 BENCHMARK(BM_SocketToRepaintedCell)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// The handler alone, the packet in hand: apply, refresh and the page's paint of one stock's push,
-// each push a step of the market from the one before.
-void BM_PushToRepaintedCell(benchmark::State& state) {
-  EnsureWidgetApplication();
-  PushedReport report;
+// One stock's pushes, each a step of the market from the one before.
+std::vector<SimPacket> SteppedPushes() {
   CSimMarket sim(20261218, 20261218, 0);
   int32_t step = 0;
   uint8_t side = 0;
@@ -261,6 +258,14 @@ void BM_PushToRepaintedCell(benchmark::State& state) {
     sim.StepStock(0, &step, &side);
     p = EncodeEntriesPush(sim, {0}, {});
   }
+  return pushes;
+}
+
+// The handler alone, the packet in hand: apply, refresh and the page's paint of one stock's push.
+void BM_PushToRepaintedCell(benchmark::State& state) {
+  EnsureWidgetApplication();
+  PushedReport report;
+  const std::vector<SimPacket> pushes = SteppedPushes();
   size_t next = 0;
   for (auto _ : state) {
     const SimPacket& p = pushes[next];
@@ -276,14 +281,7 @@ BENCHMARK(BM_PushToRepaintedCell)->Unit(benchmark::kMicrosecond);
 void BM_PushToRepaintedCellCold(benchmark::State& state) {
   EnsureWidgetApplication();
   PushedReport report;
-  CSimMarket sim(20261218, 20261218, 0);
-  int32_t step = 0;
-  uint8_t side = 0;
-  std::vector<SimPacket> pushes(4096);
-  for (SimPacket& p : pushes) {
-    sim.StepStock(0, &step, &side);
-    p = EncodeEntriesPush(sim, {0}, {});
-  }
+  const std::vector<SimPacket> pushes = SteppedPushes();
   std::vector<uint8_t> other(64u << 20, 1);
   const int part = static_cast<int>(state.range(0));
   size_t next = 0;
