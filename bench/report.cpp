@@ -288,6 +288,8 @@ void BM_PushToRepaintedCellCold(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<uint8_t>(other[i] + 1);
+    benchmark::DoNotOptimize(other.data());
+    benchmark::ClobberMemory();
     state.ResumeTiming();
     const SimPacket& p = pushes[next];
     next = (next + 1) % pushes.size();
